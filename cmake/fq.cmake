@@ -1,0 +1,40 @@
+# Helpers shared by every folder of the build.
+#
+#   fq_library(NAME SOURCES a.cc b.cc DEPS lib1 lib2)
+#   fq_test(NAME SOURCES a_test.cc DEPS lib1 [ENV K=V ...] [RUN_SERIAL])
+#   fq_benchmark(NAME SOURCES a_bench.cc DEPS lib1)
+#
+# Includes are written from the repository root: #include "platform/foundation/run_loop.h".
+
+set(FQ_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
+
+function(fq_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${FQ_SOURCE_ROOT})
+  target_compile_definitions(${name} PRIVATE FQ_SOURCE_ROOT="${FQ_SOURCE_ROOT}")
+  if(A_DEPS)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+endfunction()
+
+function(fq_test name)
+  cmake_parse_arguments(A "RUN_SERIAL" "" "SOURCES;DEPS;ENV" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${FQ_SOURCE_ROOT})
+  target_compile_definitions(${name} PRIVATE FQ_SOURCE_ROOT="${FQ_SOURCE_ROOT}")
+  target_link_libraries(${name} PRIVATE ${A_DEPS} fq_test_main GTest::gtest GTest::gmock)
+  set(props ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1;${A_ENV}")
+  if(A_RUN_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
+
+function(fq_benchmark name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${FQ_SOURCE_ROOT})
+  target_compile_definitions(${name} PRIVATE FQ_SOURCE_ROOT="${FQ_SOURCE_ROOT}")
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,335 @@
+#include "platform/foundation/run_loop.h"
+
+#include <cassert>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/clock.h"
+
+namespace platform::foundation {
+
+struct RunLoop::Impl {
+  mutable std::mutex mu;
+  std::condition_variable cv;
+  std::deque<Task> tasks;
+  // Timers by (due tick, sequence): earliest first, ties in scheduling order.
+  std::map<std::pair<int64_t, uint64_t>, std::shared_ptr<Timer>> timers;
+  uint64_t nextSeq = 1;
+  std::thread::id thread = std::this_thread::get_id();
+  bool stopRequested = false;
+  uint64_t wakeCount = 0;
+};
+
+RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {}
+RunLoop::~RunLoop() = default;
+
+RunLoop& RunLoop::main() {
+  // Never destroyed: threads may post while the process exits.
+  static RunLoop* loop = new RunLoop();
+  return *loop;
+}
+
+bool RunLoop::isMainThread() {
+  RunLoop& loop = main();
+  std::lock_guard<std::mutex> lock(loop.impl_->mu);
+  return loop.impl_->thread == std::this_thread::get_id();
+}
+
+void RunLoop::bindToCurrentThread() {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->thread = std::this_thread::get_id();
+}
+
+void RunLoop::post(Task task) {
+  if (!task) return;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->tasks.push_back(std::move(task));
+    ++impl_->wakeCount;
+  }
+  impl_->cv.notify_all();
+}
+
+void RunLoop::postAndWait(Task task) {
+  if (!task) return;
+  if (isMainThread()) {
+    assert(!"postAndWait called on the main thread");
+    task();
+    return;
+  }
+  auto done = std::make_shared<std::promise<void>>();
+  auto future = done->get_future();
+  post([task = std::move(task), done]() {
+    task();
+    done->set_value();
+  });
+  future.wait();
+}
+
+std::shared_ptr<Timer> RunLoop::scheduleTimer(double seconds, bool repeats,
+                                              std::function<void(Timer&)> fn) {
+  if (seconds < 0.0001) seconds = 0.0001;
+  auto timer = std::shared_ptr<Timer>(new Timer(this, seconds, repeats, std::move(fn), nullptr));
+  int64_t delay = static_cast<int64_t>(seconds * 1000.0 + 0.5);
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    timer->due_ = monotonicMs() + delay;
+    timer->seq_ = impl_->nextSeq++;
+    impl_->timers.emplace(std::make_pair(timer->due_, timer->seq_), timer);
+    ++impl_->wakeCount;
+  }
+  impl_->cv.notify_all();
+  return timer;
+}
+
+std::shared_ptr<Timer> RunLoop::performAfterDelay(double seconds, Task fn, const void* target) {
+  auto timer = scheduleTimer(seconds, false, [fn = std::move(fn)](Timer&) { fn(); });
+  // The target is only read under the lock by cancelPerforms.
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  timer->target_ = target;
+  return timer;
+}
+
+void RunLoop::cancelPerforms(const void* target) {
+  if (!target) return;
+  std::vector<std::shared_ptr<Timer>> cancelled;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    for (auto it = impl_->timers.begin(); it != impl_->timers.end();) {
+      if (it->second->target_ == target && !it->second->repeats_) {
+        it->second->valid_ = false;
+        cancelled.push_back(it->second);
+        it = impl_->timers.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+void RunLoop::removeTimer(Timer* timer) {
+  std::shared_ptr<Timer> keep;  // released outside the lock
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  auto it = impl_->timers.find({timer->due_, timer->seq_});
+  if (it != impl_->timers.end() && it->second.get() == timer) {
+    keep = it->second;
+    impl_->timers.erase(it);
+  }
+}
+
+bool Timer::isValid() const { return valid_.load(); }
+
+void Timer::invalidate() {
+  if (!valid_.exchange(false)) return;
+  loop_->removeTimer(this);
+}
+
+void Timer::fire() {
+  if (!valid_.load()) return;
+  if (fn_) fn_(*this);
+  if (!repeats_) invalidate();
+}
+
+size_t RunLoop::runUntilIdle() {
+  assert(isMainThread());
+  size_t count = 0;
+  for (;;) {
+    Task task;
+    std::shared_ptr<Timer> timer;
+    {
+      std::lock_guard<std::mutex> lock(impl_->mu);
+      if (!impl_->tasks.empty()) {
+        task = std::move(impl_->tasks.front());
+        impl_->tasks.pop_front();
+      } else if (!impl_->timers.empty() && impl_->timers.begin()->first.first <= monotonicMs()) {
+        auto it = impl_->timers.begin();
+        timer = it->second;
+        impl_->timers.erase(it);
+        if (timer->repeats_) {
+          int64_t step = std::max<int64_t>(1, static_cast<int64_t>(timer->interval_ * 1000.0 + 0.5));
+          int64_t now = monotonicMs();
+          int64_t due = timer->due_ + step;
+          if (due <= now) due += ((now - due) / step + 1) * step;  // missed fires are skipped
+          timer->due_ = due;
+          timer->seq_ = impl_->nextSeq++;
+          impl_->timers.emplace(std::make_pair(timer->due_, timer->seq_), timer);
+        }
+      } else {
+        return count;
+      }
+    }
+    ++count;
+    if (task) {
+      task();
+    } else if (timer->valid_.load()) {
+      if (!timer->repeats_) timer->valid_ = false;
+      if (timer->fn_) timer->fn_(*timer);
+    }
+  }
+}
+
+void RunLoop::runFor(int64_t ms) {
+  assert(isMainThread());
+  auto clock = currentClock();
+  int64_t end = clock->monotonicMs() + std::max<int64_t>(0, ms);
+  for (;;) {
+    runUntilIdle();
+    std::unique_lock<std::mutex> lock(impl_->mu);
+    if (!impl_->tasks.empty()) continue;
+    int64_t now = clock->monotonicMs();
+    int64_t next = end;
+    if (!impl_->timers.empty()) next = std::min(next, impl_->timers.begin()->first.first);
+    if (clock->isManual()) {
+      lock.unlock();
+      if (next > now) {
+        if (auto* manual = dynamic_cast<ManualClock*>(clock.get())) manual->advanceMs(next - now);
+      }
+      if (next >= end) {
+        runUntilIdle();
+        return;
+      }
+      continue;
+    }
+    if (now >= end) return;
+    if (next > now) {
+      uint64_t seen = impl_->wakeCount;
+      impl_->cv.wait_for(lock, std::chrono::milliseconds(next - now),
+                         [&] { return impl_->wakeCount != seen; });
+    }
+  }
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& pred, int64_t timeoutMs) {
+  assert(isMainThread());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    runUntilIdle();
+    if (pred()) return true;
+    std::unique_lock<std::mutex> lock(impl_->mu);
+    if (!impl_->tasks.empty()) continue;
+    auto wakeAt = deadline;
+    auto clock = currentClock();
+    if (!clock->isManual() && !impl_->timers.empty()) {
+      int64_t wait = impl_->timers.begin()->first.first - clock->monotonicMs();
+      wakeAt = std::min(wakeAt, std::chrono::steady_clock::now() +
+                                    std::chrono::milliseconds(std::max<int64_t>(0, wait)));
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      lock.unlock();
+      return pred();
+    }
+    uint64_t seen = impl_->wakeCount;
+    impl_->cv.wait_until(lock, wakeAt, [&] { return impl_->wakeCount != seen; });
+  }
+}
+
+void RunLoop::run() {
+  assert(isMainThread());
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->stopRequested = false;
+  }
+  for (;;) {
+    runUntilIdle();
+    std::unique_lock<std::mutex> lock(impl_->mu);
+    if (impl_->stopRequested) return;
+    if (!impl_->tasks.empty()) continue;
+    auto clock = currentClock();
+    uint64_t seen = impl_->wakeCount;
+    auto pred = [&] { return impl_->wakeCount != seen || impl_->stopRequested; };
+    if (!impl_->timers.empty()) {
+      int64_t wait = impl_->timers.begin()->first.first - clock->monotonicMs();
+      if (wait <= 0) continue;
+      if (clock->isManual()) {
+        impl_->cv.wait(lock, pred);
+      } else {
+        impl_->cv.wait_for(lock, std::chrono::milliseconds(wait), pred);
+      }
+    } else {
+      impl_->cv.wait(lock, pred);
+    }
+  }
+}
+
+void RunLoop::stop() {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->stopRequested = true;
+    ++impl_->wakeCount;
+  }
+  impl_->cv.notify_all();
+}
+
+void RunLoop::wakeUp() {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    ++impl_->wakeCount;
+  }
+  impl_->cv.notify_all();
+}
+
+size_t RunLoop::pendingCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->tasks.size() + impl_->timers.size();
+}
+
+void RunLoop::reset() {
+  std::deque<Task> tasks;
+  std::map<std::pair<int64_t, uint64_t>, std::shared_ptr<Timer>> timers;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    tasks.swap(impl_->tasks);
+    timers.swap(impl_->timers);
+    for (auto& entry : timers) entry.second->valid_ = false;
+  }
+}
+
+// DisplayLink
+
+DisplayLink::DisplayLink(std::function<void(DisplayLink&)> fn) : fn_(std::move(fn)) {}
+
+DisplayLink::~DisplayLink() { invalidate(); }
+
+void DisplayLink::setFrameInterval(int frames) {
+  frameInterval_ = frames < 1 ? 1 : frames;
+  reschedule();
+}
+
+void DisplayLink::addToRunLoop() {
+  if (invalid_) return;
+  added_ = true;
+  reschedule();
+}
+
+void DisplayLink::setPaused(bool paused) {
+  paused_ = paused;
+  reschedule();
+}
+
+void DisplayLink::invalidate() {
+  invalid_ = true;
+  added_ = false;
+  if (timer_) timer_->invalidate();
+  timer_.reset();
+}
+
+void DisplayLink::step() {
+  if (invalid_) return;
+  timestamp_ = static_cast<double>(monotonicMs()) / 1000.0;
+  if (fn_) fn_(*this);
+}
+
+void DisplayLink::reschedule() {
+  if (timer_) timer_->invalidate();
+  timer_.reset();
+  if (!added_ || paused_ || invalid_) return;
+  timer_ = RunLoop::main().scheduleTimer(frameInterval_ / 60.0, true, [this](Timer&) { step(); });
+}
+
+}  // namespace platform::foundation

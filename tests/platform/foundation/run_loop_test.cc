@@ -1,0 +1,131 @@
+#include "platform/foundation/run_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/clock.h"
+
+using namespace platform::foundation;
+
+namespace {
+
+class RunLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock_ = std::make_shared<ManualClock>();
+    setCurrentClock(clock_);
+  }
+  void TearDown() override {
+    RunLoop::main().reset();
+    setCurrentClock(nullptr);
+  }
+  RunLoop& loop() { return RunLoop::main(); }
+  std::shared_ptr<ManualClock> clock_;
+};
+
+TEST_F(RunLoopTest, PostedTasksRunInOrderOnMain) {
+  std::vector<int> order;
+  std::thread worker([&] {
+    for (int i = 0; i < 3; ++i) loop().post([&order, i] { order.push_back(i); });
+  });
+  worker.join();
+  loop().post([&] { order.push_back(3); });
+  EXPECT_EQ(loop().runUntilIdle(), 4u);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(RunLoopTest, TimersFireByTheManualClockInDueOrder) {
+  std::vector<std::string> fired;
+  auto a = loop().scheduleTimer(0.5, false, [&](Timer&) { fired.push_back("a"); });
+  auto b = loop().scheduleTimer(0.2, true, [&](Timer&) { fired.push_back("b"); });
+  loop().runUntilIdle();
+  EXPECT_TRUE(fired.empty());
+  clock_->advanceMs(199);
+  loop().runUntilIdle();
+  EXPECT_TRUE(fired.empty());
+  loop().runFor(401);  // to 600 ms: b at 200, 400, a at 500, b at 600
+  EXPECT_EQ(fired, (std::vector<std::string>{"b", "b", "a", "b"}));
+  EXPECT_FALSE(a->isValid());
+  EXPECT_TRUE(b->isValid());
+  b->invalidate();
+  loop().runFor(1000);
+  EXPECT_EQ(fired.size(), 4u);
+}
+
+TEST_F(RunLoopTest, RepeatingTimerSkipsMissedFires) {
+  int count = 0;
+  auto t = loop().scheduleTimer(0.1, true, [&](Timer&) { ++count; });
+  clock_->advanceMs(350);
+  loop().runUntilIdle();
+  EXPECT_EQ(count, 1);
+  clock_->advanceMs(50);  // next due at 400
+  loop().runUntilIdle();
+  EXPECT_EQ(count, 2);
+  t->invalidate();
+}
+
+TEST_F(RunLoopTest, CancelPerformsByTarget) {
+  int mine = 0, other = 0;
+  int targetA = 0, targetB = 0;
+  loop().performAfterDelay(1, [&] { ++mine; }, &targetA);
+  loop().performAfterDelay(1, [&] { ++mine; }, &targetA);
+  loop().performAfterDelay(1, [&] { ++other; }, &targetB);
+  loop().cancelPerforms(&targetA);
+  loop().runFor(2000);
+  EXPECT_EQ(mine, 0);
+  EXPECT_EQ(other, 1);
+}
+
+TEST_F(RunLoopTest, InvalidateFromInsideCallbackStopsRepeats) {
+  int count = 0;
+  loop().scheduleTimer(0.01, true, [&](Timer& t) {
+    if (++count == 3) t.invalidate();
+  });
+  loop().runFor(1000);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(loop().pendingCount(), 0u);
+}
+
+TEST_F(RunLoopTest, RunUntilWaitsForOtherThreadsInRealTime) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] { loop().post([&] { done = true; }); });
+  EXPECT_TRUE(loop().runUntil([&] { return done.load(); }, 5000));
+  worker.join();
+  EXPECT_FALSE(loop().runUntil([] { return false; }, 20));
+}
+
+TEST_F(RunLoopTest, PostAndWaitFromWorker) {
+  int value = 0;
+  std::thread worker([&] { loop().postAndWait([&] { value = 42; }); });
+  EXPECT_TRUE(loop().runUntil([&] { return value == 42; }));
+  worker.join();
+}
+
+TEST_F(RunLoopTest, DisplayLinkFiresPerFrameInterval) {
+  int frames = 0;
+  DisplayLink link([&](DisplayLink&) { ++frames; });
+  link.setFrameInterval(2);
+  link.addToRunLoop();
+  loop().runFor(1000);
+  EXPECT_NEAR(frames, 30, 1);
+  link.setPaused(true);
+  loop().runFor(1000);
+  EXPECT_NEAR(frames, 30, 1);
+  link.step();
+  EXPECT_NEAR(frames, 31, 1);
+}
+
+TEST(RunLoopRealClock, RunForWaitsRealTime) {
+  setCurrentClock(nullptr);
+  int fired = 0;
+  RunLoop::main().scheduleTimer(0.02, false, [&](Timer&) { ++fired; });
+  auto start = monotonicMs();
+  RunLoop::main().runFor(60);
+  EXPECT_EQ(fired, 1);
+  EXPECT_GE(monotonicMs() - start, 60);
+}
+
+}  // namespace
