@@ -1,10 +1,24 @@
-// Entry of every test binary: the test thread is the main run loop's thread.
+// Entry of every test binary: the test thread is the main run loop's thread
+// and the sandbox is a fresh temporary folder, removed at the end.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/sandbox.h"
 
 int main(int argc, char** argv) {
   platform::foundation::RunLoop::main().bindToCurrentThread();
+  std::string templ = (std::filesystem::temp_directory_path() / "fq-test-XXXXXX").string();
+  char* made = mkdtemp(templ.data());
+  if (!made) return 2;
+  std::string home = made;
+  platform::foundation::Sandbox::setHome(home + "/home");
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  int rc = RUN_ALL_TESTS();
+  std::error_code ec;
+  if (!std::getenv("FQ_KEEP_TEST_HOME")) std::filesystem::remove_all(home, ec);
+  return rc;
 }
