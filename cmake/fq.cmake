@@ -1,12 +1,16 @@
 # Helpers shared by every folder of the build.
 #
 #   fq_library(NAME SOURCES a.cc b.cc DEPS lib1 lib2)
-#   fq_test(NAME SOURCES a_test.cc DEPS lib1 [ENV K=V ...] [RUN_SERIAL])
+#   fq_test(NAME SOURCES a_test.cc DEPS lib1 [ENV K=V ...] [RUN_SERIAL] [TSAN])
+#     TSAN: the test also runs in the ThreadSanitizer build of ./test (label "tsan").
 #   fq_benchmark(NAME SOURCES a_bench.cc DEPS lib1)
 #
 # Includes are written from the repository root: #include "platform/foundation/run_loop.h".
 
 set(FQ_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
+
+# The tests that the ThreadSanitizer build runs (see fq_test TSAN).
+add_custom_target(fq_tsan_tests)
 
 function(fq_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
@@ -19,7 +23,7 @@ function(fq_library name)
 endfunction()
 
 function(fq_test name)
-  cmake_parse_arguments(A "RUN_SERIAL" "" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(A "RUN_SERIAL;TSAN" "" "SOURCES;DEPS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${FQ_SOURCE_ROOT})
   target_compile_definitions(${name} PRIVATE FQ_SOURCE_ROOT="${FQ_SOURCE_ROOT}")
@@ -27,6 +31,10 @@ function(fq_test name)
   set(props ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1;${A_ENV}")
   if(A_RUN_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  if(A_TSAN)
+    list(APPEND props LABELS tsan)
+    add_dependencies(fq_tsan_tests ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
