@@ -1,0 +1,342 @@
+#include "platform/foundation/plist.h"
+
+#include <fcntl.h>
+#include <plist/plist.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <random>
+
+namespace platform::foundation {
+
+namespace {
+
+// Seconds between 1970-01-01 and 2001-01-01, the plist epoch.
+constexpr double kPlistEpoch = 978307200.0;
+constexpr int kMaxDepth = 512;
+
+struct PlistFree {
+  void operator()(plist_t p) const { plist_free(p); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+std::string takeCString(char* s) {
+  std::string out = s ? s : "";
+  std::free(s);
+  return out;
+}
+
+bool toValue(plist_t node, int depth, Value& out, std::string& error) {
+  if (depth > kMaxDepth) {
+    error = "plist nesting deeper than " + std::to_string(kMaxDepth) + " levels";
+    return false;
+  }
+  switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+      uint8_t b = 0;
+      plist_get_bool_val(node, &b);
+      out = Value(b != 0);
+      return true;
+    }
+    case PLIST_UINT: {
+      uint64_t u = 0;
+      plist_get_uint_val(node, &u);
+      out = Value(static_cast<int64_t>(u));  // stored two's complement
+      return true;
+    }
+    case PLIST_UID: {
+      uint64_t u = 0;
+      plist_get_uid_val(node, &u);
+      out = Value(u);
+      return true;
+    }
+    case PLIST_REAL: {
+      double d = 0;
+      plist_get_real_val(node, &d);
+      out = Value(d);
+      return true;
+    }
+    case PLIST_STRING: {
+      char* s = nullptr;
+      plist_get_string_val(node, &s);
+      out = Value(takeCString(s));
+      return true;
+    }
+    case PLIST_DATA: {
+      char* d = nullptr;
+      uint64_t n = 0;
+      plist_get_data_val(node, &d, &n);
+      out = Value::data(d, d ? static_cast<size_t>(n) : 0);
+      std::free(d);
+      return true;
+    }
+    case PLIST_DATE: {
+      int32_t sec = 0, usec = 0;
+      plist_get_date_val(node, &sec, &usec);
+      out = Value::date(kPlistEpoch + sec + usec / 1e6);
+      return true;
+    }
+    case PLIST_ARRAY: {
+      uint32_t n = plist_array_get_size(node);
+      Value::Array items;
+      items.reserve(n);
+      for (uint32_t i = 0; i < n; ++i) {
+        Value item;
+        if (!toValue(plist_array_get_item(node, i), depth + 1, item, error)) return false;
+        items.push_back(std::move(item));
+      }
+      out = Value(std::move(items));
+      return true;
+    }
+    case PLIST_DICT: {
+      Dictionary d;
+      plist_dict_iter it = nullptr;
+      plist_dict_new_iter(node, &it);
+      bool ok = true;
+      while (it) {
+        char* key = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(node, it, &key, &item);
+        if (!item) {
+          std::free(key);
+          break;
+        }
+        std::string k = takeCString(key);
+        Value v;
+        if (!toValue(item, depth + 1, v, error)) {
+          ok = false;
+          break;
+        }
+        d.set(std::move(k), std::move(v));
+      }
+      std::free(it);
+      if (!ok) return false;
+      out = Value(std::move(d));
+      return true;
+    }
+    default:
+      error = "plist holds a node of an unknown kind";
+      return false;
+  }
+}
+
+plist_t fromValue(const Value& v, int depth, std::string& error) {
+  if (depth > kMaxDepth) {
+    error = "value nesting too deep for a plist (a cycle?)";
+    return nullptr;
+  }
+  using T = Value::Type;
+  switch (v.type()) {
+    case T::Null: error = "a null value has no plist form"; return nullptr;
+    case T::NullObject: error = "the null object has no plist form"; return nullptr;
+    case T::Bool: return plist_new_bool(v.boolValue() ? 1 : 0);
+    case T::Integer: return plist_new_uint(static_cast<uint64_t>(v.integerValue()));
+    case T::Real: return plist_new_real(v.doubleValue());
+    case T::String: return plist_new_string(v.string().c_str());
+    case T::Data: {
+      const Bytes& b = v.bytes();
+      return plist_new_data(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+    case T::Date: {
+      double rel = v.dateValue().epochSeconds - kPlistEpoch;
+      double sec = std::floor(rel);
+      if (!(sec >= INT32_MIN && sec <= INT32_MAX)) {
+        error = "date outside the plist date range";
+        return nullptr;
+      }
+      int32_t usec = static_cast<int32_t>(std::lround((rel - sec) * 1e6));
+      if (usec >= 1000000) {
+        usec -= 1000000;
+        sec += 1;
+      }
+      return plist_new_date(static_cast<int32_t>(sec), usec);
+    }
+    case T::Array: {
+      plist_t a = plist_new_array();
+      for (const Value& item : v.arrayItems()) {
+        plist_t p = fromValue(item, depth + 1, error);
+        if (!p) {
+          plist_free(a);
+          return nullptr;
+        }
+        plist_array_append_item(a, p);
+      }
+      return a;
+    }
+    case T::Dictionary: {
+      plist_t d = plist_new_dict();
+      for (const auto& [k, item] : v.dictionaryItems()) {
+        plist_t p = fromValue(item, depth + 1, error);
+        if (!p) {
+          plist_free(d);
+          return nullptr;
+        }
+        plist_dict_set_item(d, k.c_str(), p);
+      }
+      return d;
+    }
+  }
+  error = "unknown value";
+  return nullptr;
+}
+
+std::string utcStamp() {
+  time_t t = static_cast<time_t>(std::time(nullptr));
+  struct tm tm {};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+}  // namespace
+
+PlistResult parsePlist(const void* data, size_t size) {
+  PlistResult r;
+  const char* p = static_cast<const char*>(data);
+  if (size == 0) {
+    r.error = "plist is empty";
+    return r;
+  }
+  if (size > UINT32_MAX) {
+    r.error = "plist too large";
+    return r;
+  }
+  bool binary = size >= 8 && std::memcmp(p, "bplist00", 8) == 0;
+  r.format = binary ? PlistFormat::Binary : PlistFormat::Xml;
+  plist_t root = nullptr;
+  if (binary) {
+    plist_from_bin(p, static_cast<uint32_t>(size), &root);
+  } else {
+    plist_from_xml(p, static_cast<uint32_t>(size), &root);
+  }
+  PlistPtr owner(root);
+  if (!root) {
+    r.error = binary ? "binary plist is corrupt" : "XML plist is corrupt";
+    return r;
+  }
+  Value v;
+  if (!toValue(root, 0, v, r.error)) return r;
+  r.value = std::move(v);
+  return r;
+}
+
+PlistResult readPlistFile(const std::string& path) {
+  PlistResult r;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    r.error = (errno == ENOENT ? "missing file " : "cannot open ") + path;
+    return r;
+  }
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      r.error = "cannot read " + path;
+      return r;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  r = parsePlist(bytes.data(), bytes.size());
+  if (!r.ok()) r.error += " (" + path + ")";
+  return r;
+}
+
+Bytes writePlist(const Value& value, PlistFormat format, std::string* error) {
+  std::string why;
+  PlistPtr root(fromValue(value, 0, why));
+  if (!root) {
+    if (error) *error = why;
+    return {};
+  }
+  char* out = nullptr;
+  uint32_t len = 0;
+  Bytes bytes;
+  if (format == PlistFormat::Binary) {
+    plist_to_bin(root.get(), &out, &len);
+    if (out) bytes.assign(out, out + len);
+    plist_to_bin_free(out);
+  } else {
+    plist_to_xml(root.get(), &out, &len);
+    if (out) bytes.assign(out, out + len);
+    plist_to_xml_free(out);
+  }
+  if (bytes.empty()) {
+    if (error) *error = "plist encoder failed";
+    return {};
+  }
+  if (error) error->clear();
+  return bytes;
+}
+
+bool writeFileAtomically(const std::string& path, const Bytes& bytes, std::string* error,
+                         unsigned mode) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what + " " + path + ": " + std::strerror(errno);
+    return false;
+  };
+  std::random_device rd;
+  std::string tmp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(rd());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return fail("cannot create a temporary file for");
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      errno = saved;
+      return fail("cannot write");
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    int saved = errno;
+    ::unlink(tmp.c_str());
+    errno = saved;
+    return fail("cannot flush");
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int saved = errno;
+    ::unlink(tmp.c_str());
+    errno = saved;
+    return fail("cannot replace");
+  }
+  if (error) error->clear();
+  return true;
+}
+
+bool writePlistFile(const std::string& path, const Value& value, PlistFormat format,
+                    std::string* error) {
+  Bytes bytes = writePlist(value, format, error);
+  if (bytes.empty()) return false;
+  return writeFileAtomically(path, bytes, error);
+}
+
+std::string setAsideCorruptFile(const std::string& path) {
+  std::string base = path + ".corrupt-" + utcStamp();
+  std::string target = base;
+  struct stat st {};
+  for (int i = 1; ::lstat(target.c_str(), &st) == 0; ++i) {
+    if (i > 1000) return {};
+    target = base + "-" + std::to_string(i);
+  }
+  if (::rename(path.c_str(), target.c_str()) != 0) return {};
+  return target;
+}
+
+}  // namespace platform::foundation

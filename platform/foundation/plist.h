@@ -1,0 +1,54 @@
+// Property lists (XML and binary) <-> Value, on libplist.
+//
+// Kinds: dictionaries (text keys, order kept), arrays, texts, integers
+// (signed 64-bit), reals, booleans, data and dates map one to one. A plist
+// UID reads as an integer. The null value and the null object have no plist
+// form: writing a value that holds one fails.
+//
+// Dates are stored as the plist's seconds since 2001-01-01 UTC with
+// microseconds; this library's plist dates reach from 1933 to 2069.
+//
+// All functions are thread-safe.
+#pragma once
+
+#include <string>
+
+#include "platform/foundation/value.h"
+
+namespace platform::foundation {
+
+enum class PlistFormat { Xml, Binary };
+
+struct PlistResult {
+  Value value;
+  std::string error;  // empty on success
+  PlistFormat format = PlistFormat::Xml;
+  bool ok() const { return error.empty(); }
+};
+
+// Reads a plist in either format (told apart by the "bplist00" header).
+PlistResult parsePlist(const void* data, size_t size);
+inline PlistResult parsePlist(const Bytes& data) { return parsePlist(data.data(), data.size()); }
+// Reads a file. A missing file is an error whose text starts with "missing".
+PlistResult readPlistFile(const std::string& path);
+
+// Encodes value. On failure answers empty bytes and stores the reason in
+// *error (when given).
+Bytes writePlist(const Value& value, PlistFormat format, std::string* error = nullptr);
+
+// Writes the plist of value to path atomically: a temporary file in the same
+// folder, flushed to disk, then renamed over path. On failure path is left as
+// it was and the reason is stored in *error.
+bool writePlistFile(const std::string& path, const Value& value, PlistFormat format,
+                    std::string* error = nullptr);
+
+// Writes bytes to path atomically (as writePlistFile), with mode for a new file.
+bool writeFileAtomically(const std::string& path, const Bytes& bytes, std::string* error = nullptr,
+                         unsigned mode = 0644);
+
+// Moves a file that could not be read out of the way, to
+// "<path>.corrupt-<UTC time YYYYmmdd-HHMMSS>" (with "-N" added when taken),
+// and answers the new path, or "" when it could not be moved.
+std::string setAsideCorruptFile(const std::string& path);
+
+}  // namespace platform::foundation
