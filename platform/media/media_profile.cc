@@ -1,0 +1,52 @@
+#include "platform/media/media_profile.h"
+
+#include "platform/media/audio_session.h"
+
+namespace platform::media {
+
+namespace {
+MediaProfile& profileStorage() {
+  static MediaProfile profile;
+  return profile;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+const MediaProfile& mediaProfile() { return profileStorage(); }
+
+void setMediaProfile(const MediaProfile& profile) {
+  profileStorage() = profile;
+  AudioSession::sharedInstance().resetRecordPermission(profile.recordPermission);
+}
+
+std::string pathFromFileURL(const std::string& urlOrPath) {
+  static const std::string kScheme = "file://";
+  if (urlOrPath.compare(0, kScheme.size(), kScheme) != 0) return urlOrPath;
+  std::string rest = urlOrPath.substr(kScheme.size());
+  // file://localhost/path and file:///path
+  if (rest.compare(0, 9, "localhost") == 0) rest = rest.substr(9);
+  std::string out;
+  out.reserve(rest.size());
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%') {
+      int hi = i + 1 < rest.size() ? hexValue(rest[i + 1]) : -1;
+      int lo = i + 2 < rest.size() ? hexValue(rest[i + 2]) : -1;
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    if (rest[i] == '?' || rest[i] == '#') break;
+    out.push_back(rest[i]);
+  }
+  return out;
+}
+
+}  // namespace platform::media

@@ -1,0 +1,45 @@
+// The media hardware of the device profile: the microphone's signal and the
+// answer to the record-permission question. Tests set it directly.
+#pragma once
+
+#include <string>
+
+namespace platform::media {
+
+// What the microphone hears.
+struct MicrophoneSource {
+  enum class Kind { Silence, Tone, File };
+  Kind kind = Kind::Tone;
+  // Tone: a sine of this frequency (Hz) and peak amplitude (0..1) on every
+  // channel.
+  double toneHz = 440.0;
+  double amplitude = 0.5;
+  // File: a sound file (WAV or anything libsndfile reads), converted to the
+  // recorder's rate and channels and repeated from its start when it ends.
+  // An unreadable file is heard as silence.
+  std::string file;
+};
+
+enum class RecordPermission { Undetermined, Denied, Granted };
+
+struct MediaProfile {
+  MicrophoneSource microphone;
+  // The permission before the application asks (normally Undetermined).
+  RecordPermission recordPermission = RecordPermission::Undetermined;
+  // What the user answers when asked.
+  bool userGrantsRecordPermission = true;
+  // False on a device without a microphone: recorders record silence.
+  bool microphoneAvailable = true;
+};
+
+// The current profile. Main thread (set at start-up or by tests).
+const MediaProfile& mediaProfile();
+// Replaces the profile and resets the permission state to its
+// recordPermission.
+void setMediaProfile(const MediaProfile& profile);
+
+// A local path from a "file://" URL (percent escapes decoded); any text that
+// is not a file URL is taken as a path.
+std::string pathFromFileURL(const std::string& urlOrPath);
+
+}  // namespace platform::media

@@ -1,0 +1,148 @@
+#include "platform/media/video.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+#include <memory>
+
+#include "platform/media/media_profile.h"
+
+namespace platform::media {
+
+namespace {
+
+struct FormatCloser {
+  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecCloser {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+
+FormatPtr openInput(const std::string& url) {
+  std::string path = pathFromFileURL(url);
+  if (path.empty()) return nullptr;
+  AVFormatContext* ctx = nullptr;
+  // Local files only: never a network protocol named by outside text.
+  AVDictionary* opts = nullptr;
+  av_dict_set(&opts, "protocol_whitelist", "file", 0);
+  int rc = avformat_open_input(&ctx, path.c_str(), nullptr, &opts);
+  av_dict_free(&opts);
+  if (rc < 0) return nullptr;
+  FormatPtr fmt(ctx);
+  if (avformat_find_stream_info(ctx, nullptr) < 0) return nullptr;
+  return fmt;
+}
+
+int rotationOf(const AVStream* st) {
+  size_t size = 0;
+  const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (!matrix || size < 9 * sizeof(int32_t)) return 0;
+  double angle = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+  if (std::isnan(angle)) return 0;
+  // av_display_rotation_get answers counter-clockwise degrees.
+  int deg = static_cast<int>(std::lround(-angle)) % 360;
+  if (deg < 0) deg += 360;
+  return (deg + 45) / 90 * 90 % 360;
+}
+
+double durationOf(const AVFormatContext* fmt, const AVStream* st) {
+  if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) {
+    return static_cast<double>(fmt->duration) / AV_TIME_BASE;
+  }
+  if (st && st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+    return static_cast<double>(st->duration) * av_q2d(st->time_base);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<VideoInfo> videoInfo(const std::string& url) {
+  FormatPtr fmt = openInput(url);
+  if (!fmt) return std::nullopt;
+  int index = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (index < 0) return std::nullopt;
+  const AVStream* st = fmt->streams[index];
+  VideoInfo info;
+  info.duration = durationOf(fmt.get(), st);
+  info.width = st->codecpar->width;
+  info.height = st->codecpar->height;
+  info.rotation = rotationOf(st);
+  if (st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0) info.frameRate = av_q2d(st->avg_frame_rate);
+  info.hasAudio = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+  if (const AVCodecDescriptor* d = avcodec_descriptor_get(st->codecpar->codec_id)) info.codec = d->name;
+  return info;
+}
+
+double videoDuration(const std::string& url) {
+  auto info = videoInfo(url);
+  return info ? info->duration : 0.0;
+}
+
+std::optional<RgbaImage> videoFirstFrame(const std::string& url) {
+  FormatPtr fmt = openInput(url);
+  if (!fmt) return std::nullopt;
+  const AVCodec* codec = nullptr;
+  int index = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  if (index < 0 || !codec) return std::nullopt;
+  std::unique_ptr<AVCodecContext, CodecCloser> dec(avcodec_alloc_context3(codec));
+  if (!dec) return std::nullopt;
+  if (avcodec_parameters_to_context(dec.get(), fmt->streams[index]->codecpar) < 0) return std::nullopt;
+  if (avcodec_open2(dec.get(), codec, nullptr) < 0) return std::nullopt;
+  std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+  if (!frame || !packet) return std::nullopt;
+
+  bool got = false;
+  bool flushing = false;
+  while (!got) {
+    if (!flushing) {
+      int rc = av_read_frame(fmt.get(), packet.get());
+      if (rc < 0) {
+        flushing = true;
+        avcodec_send_packet(dec.get(), nullptr);
+      } else {
+        if (packet->stream_index == index) avcodec_send_packet(dec.get(), packet.get());
+        av_packet_unref(packet.get());
+      }
+    }
+    int rc = avcodec_receive_frame(dec.get(), frame.get());
+    if (rc == 0) {
+      got = true;
+    } else if (rc == AVERROR_EOF || (flushing && rc != AVERROR(EAGAIN))) {
+      break;
+    } else if (flushing && rc == AVERROR(EAGAIN)) {
+      break;
+    }
+  }
+  if (!got || frame->width <= 0 || frame->height <= 0) return std::nullopt;
+
+  SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                   frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr,
+                                   nullptr, nullptr);
+  if (!sws) return std::nullopt;
+  RgbaImage image;
+  image.width = frame->width;
+  image.height = frame->height;
+  image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
+  uint8_t* dst[4] = {image.pixels.data(), nullptr, nullptr, nullptr};
+  int dstStride[4] = {image.width * 4, 0, 0, 0};
+  sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+  sws_freeContext(sws);
+  return image;
+}
+
+}  // namespace platform::media

@@ -1,0 +1,39 @@
+// Facts and thumbnails of video files (libavformat and libavcodec). Any
+// thread; each call opens the file on its own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::media {
+
+// Straight (not premultiplied) RGBA, 4 bytes a pixel, rows top to bottom,
+// no padding.
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+struct VideoInfo {
+  double duration = 0;    // seconds; 0 when the container does not say
+  int width = 0;          // coded frame size of the first video stream
+  int height = 0;
+  int rotation = 0;       // clockwise degrees the frame is shown turned by (0, 90, 180, 270)
+  double frameRate = 0;   // frames a second; 0 when unknown
+  bool hasAudio = false;
+  std::string codec;      // decoder name ("mpeg4", "mjpeg", "h264", ...)
+};
+
+// Facts of a video file (path or "file://" URL); nullopt when it is not a
+// readable video.
+std::optional<VideoInfo> videoInfo(const std::string& url);
+// The duration in seconds; 0 for an unreadable file.
+double videoDuration(const std::string& url);
+// The first decodable frame at its coded size, as it is stored (not turned
+// by `rotation`); nullopt when there is none.
+std::optional<RgbaImage> videoFirstFrame(const std::string& url);
+
+}  // namespace platform::media
