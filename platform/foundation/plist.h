@@ -6,7 +6,8 @@
 // form: writing a value that holds one fails.
 //
 // Dates are stored as the plist's seconds since 2001-01-01 UTC with
-// microseconds; this library's plist dates reach from 1933 to 2069.
+// microseconds in binary plists; XML plists keep whole seconds (the fraction
+// is dropped when written). This library's plist dates reach from 1933 to 2069.
 //
 // All functions are thread-safe.
 #pragma once

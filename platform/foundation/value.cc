@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <ostream>
 
 namespace platform::foundation {
 
@@ -510,6 +511,8 @@ void Value::describeInto(std::string& out, int level, bool nested) const {
     }
   }
 }
+
+std::ostream& operator<<(std::ostream& os, const Value& v) { return os << v.description(); }
 
 bool operator==(const Value& a, const Value& b) {
   using T = Value::Type;

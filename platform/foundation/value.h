@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -244,6 +245,9 @@ class Value {
 inline size_t Dictionary::size() const { return entries_.size(); }
 inline bool Dictionary::empty() const { return entries_.empty(); }
 inline void Dictionary::reserve(size_t n) { entries_.reserve(n); }
+
+// Writes v.description() (for logs and test failure messages).
+std::ostream& operator<<(std::ostream& os, const Value& v);
 
 // Lenient scanners of texts, shared with other readers of numbers.
 int64_t scanInteger(std::string_view text);

@@ -1,0 +1,176 @@
+#include "platform/foundation/plist.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/foundation/sandbox.h"
+
+namespace platform::foundation {
+namespace {
+
+namespace fs = std::filesystem;
+
+Value sample() {
+  return Value::dict({
+      {"zeta", "中文 text & <tags>"},
+      {"alpha", int64_t{-42}},
+      {"big", int64_t{9007199254740993}},
+      {"min", int64_t{INT64_MIN}},
+      {"real", 2.5},
+      {"yes", true},
+      {"no", false},
+      {"data", Value::data("\x00\x01\xff binary", 10)},
+      {"empty data", Value(Bytes{})},
+      {"date", Value::date(1700000000.25)},
+      {"old date", Value::date(-100000000.0)},
+      {"list", Value::array({1, "two", Value::array(), Value::dict({})})},
+      {"nested", Value::dict({{"b", 1}, {"a", Value::dict({{"deep", "x"}})}})},
+      {"", "empty key"},
+  });
+}
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class PlistTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = Sandbox::tmpPath() + "/plist-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string dir_;
+};
+
+TEST_F(PlistTest, RoundTripsInBothFormatsKeepKindsAndOrder) {
+  for (PlistFormat format : {PlistFormat::Xml, PlistFormat::Binary}) {
+    SCOPED_TRACE(format == PlistFormat::Xml ? "xml" : "binary");
+    std::string error;
+    Bytes bytes = writePlist(sample(), format, &error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    PlistResult r = parsePlist(bytes);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.format, format);
+    Value expected = sample();
+    if (format == PlistFormat::Xml) expected.set("date", Value::date(1700000000));  // whole seconds
+    EXPECT_EQ(r.value, expected);
+    EXPECT_EQ(r.value.keys(), sample().keys());
+    EXPECT_TRUE(r.value["alpha"].isInteger());
+    EXPECT_EQ(r.value["min"].integerValue(), INT64_MIN);
+    EXPECT_TRUE(r.value["yes"].isBool());
+    EXPECT_TRUE(r.value["data"].isData());
+    EXPECT_TRUE(r.value["date"].isDate());
+    if (format == PlistFormat::Binary) {
+      EXPECT_DOUBLE_EQ(r.value["date"].dateValue().epochSeconds, 1700000000.25);
+    }
+    EXPECT_DOUBLE_EQ(r.value["old date"].dateValue().epochSeconds, -100000000.0);
+  }
+}
+
+TEST_F(PlistTest, ReadsAHandWrittenXmlPlist) {
+  const char* xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>Offline Debug</key><true/>
+  <key>Auto Update Version Code</key><string>12</string>
+  <key>count</key><integer>-7</integer>
+  <key>when</key><date>2001-01-01T00:01:00Z</date>
+  <key>bytes</key><data>AAEC</data>
+  <key>pi</key><real>3.25</real>
+</dict>
+</plist>
+)";
+  PlistResult r = parsePlist(xml, std::strlen(xml));
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.value["Offline Debug"].boolValue());
+  EXPECT_EQ(r.value["Auto Update Version Code"].integerValue(), 12);
+  EXPECT_EQ(r.value["count"].integerValue(), -7);
+  EXPECT_DOUBLE_EQ(r.value["when"].dateValue().epochSeconds, 978307260.0);
+  EXPECT_EQ(r.value["bytes"].bytes(), (Bytes{0, 1, 2}));
+  EXPECT_DOUBLE_EQ(r.value["pi"].doubleValue(), 3.25);
+}
+
+TEST_F(PlistTest, CorruptInputIsAnError) {
+  Bytes good = writePlist(sample(), PlistFormat::Binary);
+  ASSERT_FALSE(good.empty());
+  std::vector<std::string> bad = {
+      "",
+      "not a plist at all",
+      "<?xml version=\"1.0\"?><plist><dict><key>a</key>",
+      "<plist><dict><key>a</key><integer>1</integer></plist>",
+      "bplist00",
+      std::string(good.begin(), good.begin() + static_cast<ptrdiff_t>(good.size() / 2)),
+  };
+  for (const auto& b : bad) {
+    PlistResult r = parsePlist(b.data(), b.size());
+    EXPECT_FALSE(r.ok()) << b.substr(0, 40);
+    EXPECT_TRUE(r.value.isNull());
+  }
+}
+
+TEST_F(PlistTest, ValuesWithoutAPlistFormAreRefused) {
+  for (const Value& v : {Value(), Value::nullObject(), Value::dict({{"a", Value::array({Value::nullObject()})}})}) {
+    std::string error;
+    EXPECT_TRUE(writePlist(v, PlistFormat::Xml, &error).empty());
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST_F(PlistTest, FilesAreWrittenAtomically) {
+  std::string path = dir_ + "/a.plist";
+  std::string error;
+  ASSERT_TRUE(writePlistFile(path, sample(), PlistFormat::Binary, &error)) << error;
+  PlistResult r = readPlistFile(path);
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.value, sample());
+
+  // A failed write leaves the old file whole and no temporary behind.
+  EXPECT_FALSE(writePlistFile(path, Value::dict({{"x", Value::nullObject()}}), PlistFormat::Xml, &error));
+  EXPECT_EQ(readPlistFile(path).value, sample());
+  ASSERT_TRUE(writePlistFile(path, Value::dict({{"v", 2}}), PlistFormat::Binary, &error));
+  EXPECT_EQ(readPlistFile(path).value["v"].integerValue(), 2);
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 1);
+
+  // A folder that cannot be written to reports an error.
+  EXPECT_FALSE(writePlistFile(dir_ + "/missing/b.plist", sample(), PlistFormat::Xml, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(PlistTest, MissingAndCorruptFiles) {
+  PlistResult missing = readPlistFile(dir_ + "/none.plist");
+  EXPECT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error.rfind("missing", 0), 0u) << missing.error;
+
+  std::string path = dir_ + "/bad.plist";
+  std::ofstream(path) << "<plist><dict><key>k</key>";
+  PlistResult r = readPlistFile(path);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.error.rfind("missing", 0), std::string::npos);
+  std::string aside = setAsideCorruptFile(path);
+  ASSERT_FALSE(aside.empty());
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(readAll(aside), "<plist><dict><key>k</key>");
+  EXPECT_NE(aside.find("bad.plist.corrupt-"), std::string::npos);
+  // A second corrupt file in the same second gets its own name.
+  std::ofstream(path) << "again";
+  std::string second = setAsideCorruptFile(path);
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(second, aside);
+  EXPECT_EQ(readAll(second), "again");
+}
+
+}  // namespace
+}  // namespace platform::foundation
