@@ -1,0 +1,567 @@
+#include "platform/device/device_profile.h"
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+
+#include "platform/foundation/sandbox.h"
+
+namespace platform::device {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using foundation::Sandbox;
+
+namespace {
+
+constexpr char kProfileName[] = "device-profile.json";
+constexpr char kVendorIdName[] = "device-vendor-id";
+
+struct State {
+  std::mutex mu;
+  bool loaded = false;
+  DeviceProfile profile;
+  std::vector<std::string> problems;
+  std::string bundlePath;
+  std::map<int, DeviceProfile::NetworkObserver> observers;
+  int nextToken = 1;
+  std::string vendorIdFile;  // the file vendorId was read from
+  std::string vendorId;
+};
+
+State& state() {
+  static State* s = new State;  // never destroyed: used from exit paths
+  return *s;
+}
+
+// ---- JSON reading with type checks.
+
+class Reader {
+ public:
+  Reader(const json& object, std::string prefix, std::string* error)
+      : j_(object), prefix_(std::move(prefix)), error_(error) {}
+
+  template <typename T, typename Check>
+  void read(const char* key, T* out, Check isType, const char* typeName) {
+    auto it = j_.find(key);
+    if (it == j_.end() || !error_->empty()) return;
+    if (!(it.value().*isType)()) {
+      *error_ = prefix_ + key + ": expected " + typeName;
+      return;
+    }
+    *out = it->template get<T>();
+  }
+  void text(const char* key, std::string* out) { read(key, out, &json::is_string, "a text"); }
+  void number(const char* key, double* out) { read(key, out, &json::is_number, "a number"); }
+  void integer(const char* key, int64_t* out) {
+    read(key, out, &json::is_number_integer, "an integer");
+  }
+  void flag(const char* key, bool* out) { read(key, out, &json::is_boolean, "true or false"); }
+  void texts(const char* key, std::vector<std::string>* out) {
+    auto it = j_.find(key);
+    if (it == j_.end() || !error_->empty()) return;
+    if (!it->is_array()) {
+      *error_ = prefix_ + key + ": expected an array of texts";
+      return;
+    }
+    std::vector<std::string> values;
+    for (const auto& v : *it) {
+      if (!v.is_string()) {
+        *error_ = prefix_ + key + ": expected an array of texts";
+        return;
+      }
+      values.push_back(v.get<std::string>());
+    }
+    *out = std::move(values);
+  }
+  // The object under key, or nullptr when absent; an error when not an object.
+  const json* object(const char* key) {
+    auto it = j_.find(key);
+    if (it == j_.end() || !error_->empty()) return nullptr;
+    if (!it->is_object()) {
+      *error_ = prefix_ + key + ": expected an object";
+      return nullptr;
+    }
+    return &*it;
+  }
+  const json* find(const char* key) {
+    auto it = j_.find(key);
+    return it == j_.end() || !error_->empty() ? nullptr : &*it;
+  }
+  bool failed() const { return !error_->empty(); }
+  std::string* error() { return error_; }
+
+ private:
+  const json& j_;
+  std::string prefix_;
+  std::string* error_;
+};
+
+std::string resolve(const std::string& path, const std::string& folder) {
+  if (path.empty() || path[0] == '/' || folder.empty()) return path;
+  return (fs::path(folder) / path).lexically_normal().string();
+}
+
+bool readText(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *out = s.str();
+  return true;
+}
+
+std::string executableFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+
+std::string bundleProfilePath(const std::string& bundlePath) {
+  std::vector<std::string> folders;
+  if (!bundlePath.empty()) {
+    folders.push_back(bundlePath);
+  } else {
+    if (std::string exe = executableFolder(); !exe.empty()) folders.push_back(exe + "/resources");
+#ifdef FQ_SOURCE_ROOT
+    folders.push_back(std::string(FQ_SOURCE_ROOT) + "/resources");
+#endif
+  }
+  for (const auto& folder : folders) {
+    std::string path = folder + "/" + kProfileName;
+    if (fs::exists(path)) return path;
+  }
+  return {};
+}
+
+// Builds the profile of the three layers. Call with the state locked.
+void loadLocked(State& s) {
+  s.problems.clear();
+  DeviceProfile profile;
+  std::string paths[] = {bundleProfilePath(s.bundlePath),
+                         Sandbox::libraryPath() + "/" + kProfileName};
+  for (const std::string& path : paths) {
+    std::string text;
+    if (path.empty() || !readText(path, &text)) continue;
+    std::string error;
+    auto layered = DeviceProfile::fromJson(text, profile, fs::path(path).parent_path().string(),
+                                           &error);
+    if (layered) {
+      profile = std::move(*layered);
+    } else {
+      std::string problem = "device profile " + path + " ignored: " + error;
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      s.problems.push_back(problem);
+    }
+  }
+  s.profile = std::move(profile);
+  s.loaded = true;
+  s.vendorIdFile.clear();
+  s.vendorId.clear();
+}
+
+State& loadedState(std::unique_lock<std::mutex>& lock) {
+  State& s = state();
+  lock = std::unique_lock<std::mutex>(s.mu);
+  if (!s.loaded) loadLocked(s);
+  return s;
+}
+
+void notify(std::optional<NetworkType> changed,
+            const std::vector<DeviceProfile::NetworkObserver>& observers) {
+  if (!changed) return;
+  for (const auto& observer : observers) observer(*changed);
+}
+
+std::vector<DeviceProfile::NetworkObserver> observersOf(const State& s) {
+  std::vector<DeviceProfile::NetworkObserver> out;
+  for (const auto& [token, fn] : s.observers) out.push_back(fn);
+  return out;
+}
+
+bool isUuid(const std::string& text) {
+  if (text.size() != 36) return false;
+  for (size_t i = 0; i < 36; ++i) {
+    bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
+}
+
+std::string newUuid() {
+  std::random_device rd;
+  uint8_t b[16];
+  for (auto& byte : b) byte = static_cast<uint8_t>(rd());
+  b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);
+  b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+    out.push_back(kHex[b[i] >> 4]);
+    out.push_back(kHex[b[i] & 0xF]);
+  }
+  return out;
+}
+
+bool writeAtomic(const std::string& path, const std::string& text) {
+  std::string tmp = path + ".tmp-" + std::to_string(::getpid());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << text;
+    out.flush();
+    if (!out) {
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+int64_t diskSpace(bool free) {
+  struct statvfs st;
+  if (::statvfs(Sandbox::home().c_str(), &st) != 0) return -1;
+  return int64_t(free ? st.f_bavail : st.f_blocks) * int64_t(st.f_frsize);
+}
+
+}  // namespace
+
+const char* networkTypeName(NetworkType type) {
+  switch (type) {
+    case NetworkType::none: return "none";
+    case NetworkType::wifi: return "wifi";
+    case NetworkType::cellular: return "cellular";
+  }
+  return "none";
+}
+
+std::optional<NetworkType> parseNetworkType(const std::string& text) {
+  if (text == "none") return NetworkType::none;
+  if (text == "wifi") return NetworkType::wifi;
+  if (text == "cellular") return NetworkType::cellular;
+  return std::nullopt;
+}
+
+std::optional<DeviceProfile> DeviceProfile::fromJson(const std::string& text,
+                                                     const DeviceProfile& base,
+                                                     const std::string& folder,
+                                                     std::string* error) {
+  std::string local;
+  if (!error) error = &local;
+  error->clear();
+  json j = json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    *error = "not a JSON object";
+    return std::nullopt;
+  }
+  DeviceProfile p = base;
+  Reader r(j, "", error);
+  r.text("name", &p.name);
+  r.text("model", &p.model);
+  r.text("localizedModel", &p.localizedModel);
+  r.text("machine", &p.machine);
+  r.text("systemName", &p.systemName);
+  r.text("systemVersion", &p.systemVersion);
+  r.text("vendorId", &p.vendorId);
+  std::string idiom;
+  r.text("interfaceIdiom", &idiom);
+  if (!idiom.empty() && !r.failed()) {
+    if (idiom == "phone") {
+      p.interfaceIdiom = InterfaceIdiom::phone;
+    } else if (idiom == "pad") {
+      p.interfaceIdiom = InterfaceIdiom::pad;
+    } else {
+      *error = "interfaceIdiom: expected \"phone\" or \"pad\"";
+    }
+  }
+  if (const json* bounds = r.object("screenBounds")) {
+    Reader b(*bounds, "screenBounds.", error);
+    b.number("x", &p.screenBounds.x);
+    b.number("y", &p.screenBounds.y);
+    b.number("width", &p.screenBounds.width);
+    b.number("height", &p.screenBounds.height);
+  }
+  r.number("scale", &p.scale);
+  r.number("nativeScale", &p.nativeScale);
+
+  std::string network;
+  r.text("networkType", &network);
+  if (!network.empty() && !r.failed()) {
+    if (auto type = parseNetworkType(network)) {
+      p.networkType = *type;
+    } else {
+      *error = "networkType: expected \"none\", \"wifi\" or \"cellular\"";
+    }
+  }
+  r.text("radioAccessTechnology", &p.radioAccessTechnology);
+  if (const json* list = r.find("interfaces")) {
+    if (!list->is_array()) {
+      *error = "interfaces: expected an array";
+    } else {
+      std::vector<NetworkInterface> interfaces;
+      for (const auto& entry : *list) {
+        if (!entry.is_object()) {
+          *error = "interfaces: expected objects";
+          break;
+        }
+        NetworkInterface nif;
+        Reader e(entry, "interfaces.", error);
+        e.text("name", &nif.name);
+        e.text("macAddress", &nif.macAddress);
+        e.texts("ipv4", &nif.ipv4);
+        e.texts("ipv6", &nif.ipv6);
+        if (e.failed()) break;
+        interfaces.push_back(std::move(nif));
+      }
+      if (error->empty()) p.interfaces = std::move(interfaces);
+    }
+  }
+  if (const json* carrier = r.find("carrier")) {
+    if (carrier->is_null()) {
+      p.carrier.reset();
+    } else if (!carrier->is_object()) {
+      *error = "carrier: expected an object or null";
+    } else {
+      Carrier c = p.carrier.value_or(Carrier{});
+      Reader cr(*carrier, "carrier.", error);
+      cr.text("carrierName", &c.carrierName);
+      cr.text("mobileCountryCode", &c.mobileCountryCode);
+      cr.text("mobileNetworkCode", &c.mobileNetworkCode);
+      cr.text("isoCountryCode", &c.isoCountryCode);
+      cr.flag("allowsVOIP", &c.allowsVOIP);
+      p.carrier = c;
+    }
+  }
+  r.flag("cameraAvailable", &p.cameraAvailable);
+  r.flag("frontCameraAvailable", &p.frontCameraAvailable);
+  r.flag("canSendText", &p.canSendText);
+  r.flag("canSendMail", &p.canSendMail);
+  std::string photos, camera;
+  r.text("photoLibraryPath", &photos);
+  r.text("cameraSource", &camera);
+  if (!photos.empty()) p.photoLibraryPath = resolve(photos, folder);
+  if (!camera.empty()) p.cameraSource = resolve(camera, folder);
+  if (const json* mic = r.object("microphoneSource")) {
+    Reader m(*mic, "microphoneSource.", error);
+    std::string file = p.microphoneSource.file;
+    m.text("file", &file);
+    p.microphoneSource.file = resolve(file, folder);
+    m.number("toneHz", &p.microphoneSource.toneHz);
+    m.number("amplitude", &p.microphoneSource.amplitude);
+  }
+  if (const json* pos = r.object("positionSource")) {
+    Reader ps(*pos, "positionSource.", error);
+    PositionSource& s = p.positionSource;
+    ps.number("latitude", &s.latitude);
+    ps.number("longitude", &s.longitude);
+    ps.number("altitude", &s.altitude);
+    ps.number("horizontalAccuracy", &s.horizontalAccuracy);
+    ps.number("verticalAccuracy", &s.verticalAccuracy);
+    ps.number("course", &s.course);
+    ps.number("speed", &s.speed);
+    ps.number("heading", &s.heading);
+    std::string track = s.trackFile;
+    ps.text("trackFile", &track);
+    s.trackFile = resolve(track, folder);
+  }
+  r.integer("freeDiskBytes", &p.freeDiskBytes);
+  r.integer("totalDiskBytes", &p.totalDiskBytes);
+  if (!error->empty()) return std::nullopt;
+  return p;
+}
+
+std::string DeviceProfile::toJson() const {
+  json interfacesJson = json::array();
+  for (const auto& nif : interfaces) {
+    interfacesJson.push_back(
+        {{"name", nif.name}, {"macAddress", nif.macAddress}, {"ipv4", nif.ipv4}, {"ipv6", nif.ipv6}});
+  }
+  json carrierJson = nullptr;
+  if (carrier) {
+    carrierJson = {{"carrierName", carrier->carrierName},
+                   {"mobileCountryCode", carrier->mobileCountryCode},
+                   {"mobileNetworkCode", carrier->mobileNetworkCode},
+                   {"isoCountryCode", carrier->isoCountryCode},
+                   {"allowsVOIP", carrier->allowsVOIP}};
+  }
+  json j = {
+      {"name", name},
+      {"model", model},
+      {"localizedModel", localizedModel},
+      {"machine", machine},
+      {"systemName", systemName},
+      {"systemVersion", systemVersion},
+      {"interfaceIdiom", interfaceIdiom == InterfaceIdiom::pad ? "pad" : "phone"},
+      {"vendorId", vendorId},
+      {"screenBounds",
+       {{"x", screenBounds.x},
+        {"y", screenBounds.y},
+        {"width", screenBounds.width},
+        {"height", screenBounds.height}}},
+      {"scale", scale},
+      {"nativeScale", nativeScale},
+      {"networkType", networkTypeName(networkType)},
+      {"radioAccessTechnology", radioAccessTechnology},
+      {"interfaces", interfacesJson},
+      {"carrier", carrierJson},
+      {"cameraAvailable", cameraAvailable},
+      {"frontCameraAvailable", frontCameraAvailable},
+      {"canSendText", canSendText},
+      {"canSendMail", canSendMail},
+      {"photoLibraryPath", photoLibraryPath},
+      {"cameraSource", cameraSource},
+      {"microphoneSource",
+       {{"file", microphoneSource.file},
+        {"toneHz", microphoneSource.toneHz},
+        {"amplitude", microphoneSource.amplitude}}},
+      {"positionSource",
+       {{"latitude", positionSource.latitude},
+        {"longitude", positionSource.longitude},
+        {"altitude", positionSource.altitude},
+        {"horizontalAccuracy", positionSource.horizontalAccuracy},
+        {"verticalAccuracy", positionSource.verticalAccuracy},
+        {"course", positionSource.course},
+        {"speed", positionSource.speed},
+        {"heading", positionSource.heading},
+        {"trackFile", positionSource.trackFile}}},
+      {"freeDiskBytes", freeDiskBytes},
+      {"totalDiskBytes", totalDiskBytes},
+  };
+  return j.dump(2);
+}
+
+DeviceProfile DeviceProfile::current() {
+  std::unique_lock<std::mutex> lock;
+  return loadedState(lock).profile;
+}
+
+void DeviceProfile::setCurrent(const DeviceProfile& profile) {
+  update([&](DeviceProfile& p) { p = profile; });
+}
+
+void DeviceProfile::update(const std::function<void(DeviceProfile&)>& change) {
+  std::optional<NetworkType> changed;
+  std::vector<NetworkObserver> observers;
+  {
+    std::unique_lock<std::mutex> lock;
+    State& s = loadedState(lock);
+    NetworkType before = s.profile.networkType;
+    change(s.profile);
+    if (s.profile.networkType != before) {
+      changed = s.profile.networkType;
+      observers = observersOf(s);
+    }
+  }
+  notify(changed, observers);
+}
+
+void DeviceProfile::reload() {
+  std::optional<NetworkType> changed;
+  std::vector<NetworkObserver> observers;
+  {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mu);
+    NetworkType before = s.profile.networkType;
+    bool wasLoaded = s.loaded;
+    loadLocked(s);
+    if (wasLoaded && s.profile.networkType != before) {
+      changed = s.profile.networkType;
+      observers = observersOf(s);
+    }
+  }
+  notify(changed, observers);
+}
+
+void DeviceProfile::setBundlePath(const std::string& folder) {
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.bundlePath = folder;
+}
+
+std::vector<std::string> DeviceProfile::loadProblems() {
+  std::unique_lock<std::mutex> lock;
+  return loadedState(lock).problems;
+}
+
+std::string DeviceProfile::vendorIdentifier() {
+  std::unique_lock<std::mutex> lock;
+  State& s = loadedState(lock);
+  if (!s.profile.vendorId.empty()) return s.profile.vendorId;
+  std::string path = Sandbox::libraryPath() + "/" + kVendorIdName;
+  if (s.vendorIdFile == path && !s.vendorId.empty()) return s.vendorId;
+  std::string text;
+  if (readText(path, &text)) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  }
+  if (!isUuid(text)) {
+    text = newUuid();
+    std::error_code ec;
+    fs::create_directories(Sandbox::libraryPath(), ec);
+    if (!writeAtomic(path, text + "\n")) {
+      std::fprintf(stderr, "device: cannot keep the vendor id in %s\n", path.c_str());
+    }
+  }
+  s.vendorIdFile = path;
+  s.vendorId = text;
+  return text;
+}
+
+float DeviceProfile::systemVersionNumber() {
+  std::string version = current().systemVersion;
+  // strtof stops at a second dot: "8.1.2" reads as 8.1.
+  return std::strtof(version.c_str(), nullptr);
+}
+
+std::optional<NetworkInterface> DeviceProfile::interfaceNamed(const std::string& name) {
+  std::unique_lock<std::mutex> lock;
+  for (const auto& nif : loadedState(lock).profile.interfaces) {
+    if (nif.name == name) return nif;
+  }
+  return std::nullopt;
+}
+
+int64_t DeviceProfile::freeDiskSpace() {
+  int64_t fixed = current().freeDiskBytes;
+  return fixed >= 0 ? fixed : diskSpace(true);
+}
+
+int64_t DeviceProfile::totalDiskSpace() {
+  int64_t fixed = current().totalDiskBytes;
+  return fixed >= 0 ? fixed : diskSpace(false);
+}
+
+void DeviceProfile::setNetworkType(NetworkType type) {
+  update([type](DeviceProfile& p) { p.networkType = type; });
+}
+
+int DeviceProfile::addNetworkObserver(NetworkObserver observer) {
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  int token = s.nextToken++;
+  s.observers[token] = std::move(observer);
+  return token;
+}
+
+void DeviceProfile::removeNetworkObserver(int token) {
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.observers.erase(token);
+}
+
+}  // namespace platform::device

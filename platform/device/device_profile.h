@@ -1,0 +1,170 @@
+// The device profile: the facts of the phone the application believes it
+// runs on, and the sources that stand in for its hardware.
+//
+// The profile is read once, on first use, from "Library/device-profile.json"
+// in the sandbox; fields it leaves out come from "device-profile.json" in
+// the bundle, and fields missing there from built-in defaults. Tests set it
+// directly. Every operation is thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::device {
+
+enum class InterfaceIdiom { phone, pad };
+enum class NetworkType { none, wifi, cellular };
+
+// "none", "wifi", "cellular"; parseNetworkType answers nullopt for other text.
+const char* networkTypeName(NetworkType type);
+std::optional<NetworkType> parseNetworkType(const std::string& text);
+
+struct Rect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// One network interface ("en0" is Wi-Fi, "pdp_ip0" cellular).
+struct NetworkInterface {
+  std::string name;
+  std::string macAddress;              // "aa:bb:cc:dd:ee:ff", "" for none
+  std::vector<std::string> ipv4;       // dotted addresses
+  std::vector<std::string> ipv6;
+  bool operator==(const NetworkInterface&) const = default;
+};
+
+struct Carrier {
+  std::string carrierName;        // "中国移动"
+  std::string mobileCountryCode;  // "460"
+  std::string mobileNetworkCode;  // "00"
+  std::string isoCountryCode;     // "cn"
+  bool allowsVOIP = true;
+  bool operator==(const Carrier&) const = default;
+};
+
+// A fixed position, or a track file replayed by the location service.
+struct PositionSource {
+  double latitude = 0;
+  double longitude = 0;
+  double altitude = 0;
+  double horizontalAccuracy = 10;
+  double verticalAccuracy = 10;
+  double course = -1;
+  double speed = -1;
+  double heading = 0;
+  std::string trackFile;  // absolute path; "" for the fixed point
+  bool operator==(const PositionSource&) const = default;
+};
+
+// A WAV file, or a generated tone when `file` is empty.
+struct MicrophoneSource {
+  std::string file;
+  double toneHz = 440;
+  double amplitude = 0.5;  // 0..1
+  bool operator==(const MicrophoneSource&) const = default;
+};
+
+struct DeviceProfile {
+  // Identity.
+  std::string name = "fernquill";       // the user's name for the device
+  std::string model = "iPhone";
+  std::string localizedModel = "iPhone";
+  std::string machine = "iPhone7,2";    // hardware identifier
+  std::string systemName = "iPhone OS";
+  std::string systemVersion = "9.3";
+  InterfaceIdiom interfaceIdiom = InterfaceIdiom::phone;
+  // The vendor id: a UUID text kept for the installation. Empty in a profile
+  // means "make one and keep it in the sandbox" (see vendorIdentifier()).
+  std::string vendorId;
+
+  // Main screen.
+  Rect screenBounds{0, 0, 375, 667};  // points
+  double scale = 2;
+  double nativeScale = 2;
+
+  // Network.
+  NetworkType networkType = NetworkType::wifi;
+  std::string radioAccessTechnology = "CTRadioAccessTechnologyLTE";
+  std::vector<NetworkInterface> interfaces{
+      {"lo0", "", {"127.0.0.1"}, {"::1"}},
+      {"en0", "02:00:00:00:00:00", {"192.168.1.23"}, {"fe80::1c2b:3a4d:5e6f:7081"}},
+  };
+  std::optional<Carrier> carrier = Carrier{"中国移动", "460", "00", "cn", true};
+
+  // Hardware that the platform stands in for. Paths are absolute once loaded
+  // (relative paths in a file are taken from that file's folder).
+  bool cameraAvailable = true;
+  bool frontCameraAvailable = true;
+  bool canSendText = true;  // SMS
+  bool canSendMail = true;
+  std::string photoLibraryPath;  // folder of images served by the photo picker
+  std::string cameraSource;      // image file the camera "takes"
+  MicrophoneSource microphoneSource;
+  PositionSource positionSource{39.9087, 116.3975, 44, 10, 10, -1, -1, 0, ""};
+
+  // Disk; a negative value means "measure the sandbox's file system".
+  int64_t freeDiskBytes = -1;
+  int64_t totalDiskBytes = -1;
+
+  bool operator==(const DeviceProfile&) const = default;
+
+  // ---- The process's profile.
+
+  // A copy of the current profile (loaded on first use).
+  static DeviceProfile current();
+  // Replaces the profile. Network observers hear of a changed network type.
+  static void setCurrent(const DeviceProfile& profile);
+  // Changes fields of the current profile in place, atomically:
+  //   DeviceProfile::update([](DeviceProfile& p) { p.scale = 3; });
+  static void update(const std::function<void(DeviceProfile&)>& change);
+  // Reads the profile files again (after a test or tool rewrote them).
+  static void reload();
+  // Where the bundle's "device-profile.json" is looked for: this folder when
+  // set, else "resources" beside the executable, else the source tree's.
+  static void setBundlePath(const std::string& folder);
+
+  // Reads a profile from JSON text over `base` (fields it lacks keep base's
+  // values). Relative paths are resolved against `folder`. nullopt with
+  // *error set when the text is not a JSON object or a field has the wrong
+  // type.
+  static std::optional<DeviceProfile> fromJson(const std::string& text, const DeviceProfile& base,
+                                               const std::string& folder, std::string* error);
+  // The profile as pretty JSON, readable by fromJson.
+  std::string toJson() const;
+
+  // ---- Answers derived from the profile.
+
+  // The vendor id: the profile's, else the one kept in
+  // "Library/device-vendor-id" of the sandbox (made on first use).
+  static std::string vendorIdentifier();
+  // The system version read as a float: "8.1.2" gives 8.1, "10.0.1" 10.0.
+  static float systemVersionNumber();
+  // The interface of that name, or nullopt.
+  static std::optional<NetworkInterface> interfaceNamed(const std::string& name);
+  // Free and total bytes of the sandbox's file system (statvfs) unless the
+  // profile fixes them; -1 when they cannot be measured.
+  static int64_t freeDiskSpace();
+  static int64_t totalDiskSpace();
+
+  // ---- Network type changes (reachability follows these).
+
+  // Sets the network type; observers hear of it when it changes.
+  static void setNetworkType(NetworkType type);
+  using NetworkObserver = std::function<void(NetworkType)>;
+  // Observers are called on the thread that changed the type, after the
+  // change, outside any lock. Answers a token for removeNetworkObserver.
+  static int addNetworkObserver(NetworkObserver observer);
+  static void removeNetworkObserver(int token);
+
+  // Problems met while loading the files (bad JSON, wrong types); the
+  // profile then keeps the lower layer's values.
+  static std::vector<std::string> loadProblems();
+};
+
+}  // namespace platform::device

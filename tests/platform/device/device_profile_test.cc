@@ -1,0 +1,217 @@
+#include "platform/device/device_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/foundation/sandbox.h"
+
+namespace platform::device {
+namespace {
+
+namespace fs = std::filesystem;
+using foundation::Sandbox;
+
+void writeFile(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Each test starts from an empty bundle folder and no sandbox profile.
+class DeviceProfileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    bundle_ = (fs::path(Sandbox::home()).parent_path() /
+               (std::string("bundle-") +
+                testing::UnitTest::GetInstance()->current_test_info()->name()))
+                  .string();
+    fs::remove_all(bundle_);
+    fs::create_directories(bundle_);
+    fs::remove(sandboxProfile());
+    fs::remove(Sandbox::libraryPath() + "/device-vendor-id");
+    DeviceProfile::setBundlePath(bundle_);
+    DeviceProfile::reload();
+  }
+  void TearDown() override {
+    fs::remove(sandboxProfile());
+    DeviceProfile::setBundlePath("");
+    DeviceProfile::reload();
+  }
+  static std::string sandboxProfile() { return Sandbox::libraryPath() + "/device-profile.json"; }
+  std::string bundle_;
+};
+
+TEST_F(DeviceProfileTest, BuiltInDefaultsWithoutFiles) {
+  DeviceProfile p = DeviceProfile::current();
+  EXPECT_EQ(p, DeviceProfile{});
+  EXPECT_EQ(p.machine, "iPhone7,2");
+  EXPECT_EQ(p.screenBounds, (Rect{0, 0, 375, 667}));
+  EXPECT_EQ(p.networkType, NetworkType::wifi);
+  ASSERT_TRUE(p.carrier.has_value());
+  EXPECT_EQ(p.carrier->carrierName, "中国移动");
+  EXPECT_TRUE(DeviceProfile::loadProblems().empty());
+}
+
+TEST_F(DeviceProfileTest, ShippedBundleProfileMatchesTheBuiltInDefaults) {
+  DeviceProfile::setBundlePath(std::string(FQ_SOURCE_ROOT) + "/resources");
+  DeviceProfile::reload();
+  EXPECT_TRUE(DeviceProfile::loadProblems().empty());
+  EXPECT_EQ(DeviceProfile::current(), DeviceProfile{});
+}
+
+TEST_F(DeviceProfileTest, SandboxFileOverBundleOverDefaults) {
+  writeFile(bundle_ + "/device-profile.json", R"({
+    "machine": "iPad4,7", "interfaceIdiom": "pad", "systemVersion": "8.1.2",
+    "cameraSource": "camera/shot.jpg", "carrier": {"carrierName": "中国联通"}
+  })");
+  writeFile(sandboxProfile(), R"({
+    "systemVersion": "10.0.1", "networkType": "cellular", "carrier": null,
+    "photoLibraryPath": "photos", "microphoneSource": {"file": "/data/voice.wav"},
+    "positionSource": {"trackFile": "tracks/walk.gpx", "latitude": 31.23},
+    "interfaces": [{"name": "pdp_ip0", "ipv4": ["10.1.2.3", "10.1.2.4"]}],
+    "freeDiskBytes": 1024
+  })");
+  DeviceProfile::reload();
+  EXPECT_TRUE(DeviceProfile::loadProblems().empty());
+  DeviceProfile p = DeviceProfile::current();
+  EXPECT_EQ(p.machine, "iPad4,7");                   // bundle
+  EXPECT_EQ(p.interfaceIdiom, InterfaceIdiom::pad);  // bundle
+  EXPECT_EQ(p.systemVersion, "10.0.1");              // sandbox over bundle
+  EXPECT_EQ(p.model, "iPhone");                      // built in
+  EXPECT_EQ(p.networkType, NetworkType::cellular);
+  EXPECT_FALSE(p.carrier.has_value());  // null removes the bundle's carrier
+  // Relative paths are taken from the folder of the file naming them.
+  EXPECT_EQ(p.cameraSource, bundle_ + "/camera/shot.jpg");
+  EXPECT_EQ(p.photoLibraryPath, Sandbox::libraryPath() + "/photos");
+  EXPECT_EQ(p.microphoneSource.file, "/data/voice.wav");
+  EXPECT_EQ(p.positionSource.trackFile, Sandbox::libraryPath() + "/tracks/walk.gpx");
+  EXPECT_DOUBLE_EQ(p.positionSource.latitude, 31.23);
+  EXPECT_DOUBLE_EQ(p.positionSource.longitude, 116.3975);  // kept from below
+  auto cell = DeviceProfile::interfaceNamed("pdp_ip0");
+  ASSERT_TRUE(cell.has_value());
+  EXPECT_EQ(cell->ipv4, (std::vector<std::string>{"10.1.2.3", "10.1.2.4"}));
+  EXPECT_FALSE(DeviceProfile::interfaceNamed("en0").has_value());  // list replaced
+  EXPECT_EQ(DeviceProfile::freeDiskSpace(), 1024);
+}
+
+TEST_F(DeviceProfileTest, BadFilesAreReportedAndTheLayerBelowKept) {
+  writeFile(bundle_ + "/device-profile.json", R"({"machine": "iPhone6,2"})");
+  const std::pair<std::string, std::string> cases[] = {
+      {"{ not json", "not a JSON object"},
+      {"[1, 2]", "not a JSON object"},
+      {R"({"scale": "two"})", "scale: expected a number"},
+      {R"({"networkType": "5g"})", "networkType"},
+      {R"({"screenBounds": {"width": true}})", "screenBounds.width"},
+      {R"({"interfaces": [{"name": 7}]})", "interfaces.name"},
+      {R"({"freeDiskBytes": 1.5})", "freeDiskBytes"},
+  };
+  for (const auto& [text, message] : cases) {
+    writeFile(sandboxProfile(), text);
+    DeviceProfile::reload();
+    auto problems = DeviceProfile::loadProblems();
+    ASSERT_EQ(problems.size(), 1u) << text;
+    EXPECT_NE(problems[0].find(message), std::string::npos) << problems[0];
+    EXPECT_EQ(DeviceProfile::current().machine, "iPhone6,2") << text;
+    EXPECT_TRUE(fs::exists(sandboxProfile()));  // the user's file is left alone
+  }
+}
+
+TEST_F(DeviceProfileTest, JsonRoundTrip) {
+  DeviceProfile p;
+  p.machine = "iPhone5,3";
+  p.screenBounds = {0, 0, 320, 568};
+  p.networkType = NetworkType::none;
+  p.carrier.reset();
+  p.cameraSource = "/abs/cam.png";
+  p.interfaces = {{"en0", "aa:bb:cc:dd:ee:ff", {"192.168.0.2"}, {}}};
+  p.totalDiskBytes = 64LL << 30;
+  std::string error;
+  auto back = DeviceProfile::fromJson(p.toJson(), DeviceProfile{}, "/elsewhere", &error);
+  ASSERT_TRUE(back.has_value()) << error;
+  EXPECT_EQ(*back, p);
+}
+
+TEST_F(DeviceProfileTest, TestsChangeTheProfileDirectly) {
+  DeviceProfile p;
+  p.systemVersion = "7.1";
+  DeviceProfile::setCurrent(p);
+  EXPECT_EQ(DeviceProfile::current().systemVersion, "7.1");
+  DeviceProfile::update([](DeviceProfile& d) {
+    d.scale = 3;
+    d.canSendText = false;
+  });
+  EXPECT_EQ(DeviceProfile::current().scale, 3);
+  EXPECT_FALSE(DeviceProfile::current().canSendText);
+  EXPECT_EQ(DeviceProfile::current().systemVersion, "7.1");
+}
+
+TEST_F(DeviceProfileTest, SystemVersionAsFloat) {
+  const std::pair<const char*, float> cases[] = {
+      {"8.1.2", 8.1f}, {"9.3", 9.3f}, {"10.0.1", 10.0f}, {"11", 11.0f}, {"", 0.0f}};
+  for (const auto& [text, want] : cases) {
+    DeviceProfile::update([&](DeviceProfile& d) { d.systemVersion = text; });
+    EXPECT_EQ(DeviceProfile::systemVersionNumber(), want) << text;
+  }
+}
+
+TEST_F(DeviceProfileTest, NetworkObserversHearChangesOnly) {
+  std::vector<NetworkType> heard;
+  int token = DeviceProfile::addNetworkObserver([&](NetworkType t) { heard.push_back(t); });
+  DeviceProfile::setNetworkType(NetworkType::wifi);  // unchanged
+  DeviceProfile::setNetworkType(NetworkType::cellular);
+  DeviceProfile::setNetworkType(NetworkType::none);
+  DeviceProfile::update([](DeviceProfile& d) { d.scale = 1; });  // not the network
+  DeviceProfile p = DeviceProfile::current();
+  p.networkType = NetworkType::wifi;
+  DeviceProfile::setCurrent(p);
+  // An observer may read the profile: no lock is held while it runs.
+  int nested = DeviceProfile::addNetworkObserver(
+      [&](NetworkType t) { EXPECT_EQ(DeviceProfile::current().networkType, t); });
+  DeviceProfile::setNetworkType(NetworkType::cellular);
+  DeviceProfile::removeNetworkObserver(token);
+  DeviceProfile::removeNetworkObserver(nested);
+  DeviceProfile::setNetworkType(NetworkType::none);
+  EXPECT_EQ(heard, (std::vector<NetworkType>{NetworkType::cellular, NetworkType::none,
+                                             NetworkType::wifi, NetworkType::cellular}));
+  EXPECT_EQ(parseNetworkType("cellular"), NetworkType::cellular);
+  EXPECT_FALSE(parseNetworkType("lte").has_value());
+}
+
+TEST_F(DeviceProfileTest, VendorIdIsKeptForTheInstallation) {
+  std::string id = DeviceProfile::vendorIdentifier();
+  ASSERT_EQ(id.size(), 36u);
+  EXPECT_EQ(id, DeviceProfile::vendorIdentifier());
+  DeviceProfile::reload();
+  EXPECT_EQ(id, DeviceProfile::vendorIdentifier());
+  std::ifstream in(Sandbox::libraryPath() + "/device-vendor-id");
+  std::string stored;
+  in >> stored;
+  EXPECT_EQ(stored, id);
+
+  // A damaged file gives a fresh id; a profile's own id wins.
+  writeFile(Sandbox::libraryPath() + "/device-vendor-id", "garbage");
+  DeviceProfile::reload();
+  std::string fresh = DeviceProfile::vendorIdentifier();
+  EXPECT_EQ(fresh.size(), 36u);
+  EXPECT_NE(fresh, id);
+  DeviceProfile::update(
+      [](DeviceProfile& d) { d.vendorId = "01234567-89AB-CDEF-0123-456789ABCDEF"; });
+  EXPECT_EQ(DeviceProfile::vendorIdentifier(), "01234567-89AB-CDEF-0123-456789ABCDEF");
+}
+
+TEST_F(DeviceProfileTest, DiskSpaceOfTheSandbox) {
+  int64_t free = DeviceProfile::freeDiskSpace();
+  int64_t total = DeviceProfile::totalDiskSpace();
+  EXPECT_GT(free, 0);
+  EXPECT_GE(total, free);
+  DeviceProfile::update([](DeviceProfile& d) {
+    d.freeDiskBytes = 5;
+    d.totalDiskBytes = 10;
+  });
+  EXPECT_EQ(DeviceProfile::freeDiskSpace(), 5);
+  EXPECT_EQ(DeviceProfile::totalDiskSpace(), 10);
+}
+
+}  // namespace
+}  // namespace platform::device
