@@ -19,9 +19,9 @@ namespace platform::gl {
 class GLSurface {
  public:
   // A surface of width × height points at `scale` pixels per point. Its
-  // layer is opaque with retained backing, RGBA8. `context` may be empty; then
-  // nothing is created and present answers false. The framebuffer is made by
-  // setContext or the first setFramebuffer.
+  // layer is opaque with retained backing, RGBA8. Until setContext gives it a
+  // context nothing is created and present answers false; the framebuffer is
+  // made by setContext or by the first setFramebuffer.
   GLSurface(double width, double height, double scale);
   // Deletes the framebuffer objects (when the context can be made current).
   ~GLSurface();

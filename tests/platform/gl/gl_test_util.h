@@ -1,4 +1,4 @@
-// Shared pieces of the GL tests: a current context, pixel-space drawing and
+// Helpers of the GL tests: a current context, pixel-space drawing and
 // colour checks with the rounding of a software rasteriser.
 #pragma once
 
