@@ -4,6 +4,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +41,7 @@ struct State {
   int nextToken = 1;
   std::string vendorIdFile;  // the file vendorId was read from
   std::string vendorId;
+  std::string sharedFolder;  // "" for the default
 };
 
 State& state() {
@@ -215,19 +219,22 @@ std::string newUuid() {
   return out;
 }
 
+// Writes a 0600 file beside `path`, then renames it over `path`.
 bool writeAtomic(const std::string& path, const std::string& text) {
-  std::string tmp = path + ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.flush();
-    if (!out) {
-      std::remove(tmp.c_str());
-      return false;
-    }
+  static std::atomic<unsigned> counter{0};
+  std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += size_t(n);
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
     std::remove(tmp.c_str());
     return false;
   }
@@ -279,6 +286,7 @@ std::optional<DeviceProfile> DeviceProfile::fromJson(const std::string& text,
   r.text("systemName", &p.systemName);
   r.text("systemVersion", &p.systemVersion);
   r.text("vendorId", &p.vendorId);
+  r.text("sharedDeviceId", &p.sharedDeviceId);
   std::string idiom;
   r.text("interfaceIdiom", &idiom);
   if (!idiom.empty() && !r.failed()) {
@@ -409,6 +417,7 @@ std::string DeviceProfile::toJson() const {
       {"systemVersion", systemVersion},
       {"interfaceIdiom", interfaceIdiom == InterfaceIdiom::pad ? "pad" : "phone"},
       {"vendorId", vendorId},
+      {"sharedDeviceId", sharedDeviceId},
       {"screenBounds",
        {{"x", screenBounds.x},
         {"y", screenBounds.y},
@@ -520,6 +529,71 @@ std::string DeviceProfile::vendorIdentifier() {
   s.vendorIdFile = path;
   s.vendorId = text;
   return text;
+}
+
+std::string DeviceProfile::sharedDeviceFolder() {
+  {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (!s.sharedFolder.empty()) return s.sharedFolder;
+  }
+  if (const char* env = std::getenv("FQ_DEVICE_HOME"); env && *env) return env;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    return std::string(xdg) + "/fernquill-device";
+  }
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.local/share/fernquill-device";
+}
+
+void DeviceProfile::setSharedDeviceFolder(const std::string& folder) {
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.sharedFolder = folder;
+}
+
+std::string DeviceProfile::sharedDeviceIdentifier() {
+  if (std::string fixed = current().sharedDeviceId; !fixed.empty()) return fixed;
+  std::string folder = sharedDeviceFolder();
+  std::string path = folder + "/shared-device-id";
+  // One lock for the process; the file is written once and renamed into
+  // place, so a second process at worst makes the same file twice and the
+  // last rename wins before anyone has kept the first value for long.
+  static std::mutex mu;
+  std::lock_guard<std::mutex> lock(mu);
+  std::string text;
+  if (readText(path, &text)) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  }
+  bool valid = text.size() == 40 && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+  });
+  if (valid) return text;
+  std::random_device rd;
+  static constexpr char kHex[] = "0123456789abcdef";
+  text.clear();
+  for (int i = 0; i < 40; ++i) text.push_back(kHex[rd() & 0xF]);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  if (!writeAtomic(path, text + "\n")) std::fprintf(stderr, "device: cannot keep the shared device id in %s\n", path.c_str());
+  return text;
+}
+
+std::optional<std::array<uint8_t, 6>> DeviceProfile::hardwareAddress(
+    const std::string& interfaceName) {
+  auto nif = interfaceNamed(interfaceName);
+  if (!nif || nif->macAddress.size() != 17) return std::nullopt;
+  std::array<uint8_t, 6> out{};
+  for (size_t i = 0; i < 6; ++i) {
+    const char* p = nif->macAddress.c_str() + i * 3;
+    if (i < 5 && p[2] != ':') return std::nullopt;
+    if (!std::isxdigit(static_cast<unsigned char>(p[0])) ||
+        !std::isxdigit(static_cast<unsigned char>(p[1]))) {
+      return std::nullopt;
+    }
+    out[i] = static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16));
+  }
+  return out;
 }
 
 float DeviceProfile::systemVersionNumber() {

@@ -7,6 +7,7 @@
 // directly. Every operation is thread-safe.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -82,6 +83,10 @@ struct DeviceProfile {
   // The vendor id: a UUID text kept for the installation. Empty in a profile
   // means "make one and keep it in the sandbox" (see vendorIdentifier()).
   std::string vendorId;
+  // The device identifier that the maker's applications share (40 lowercase
+  // hex digits). Empty means "make one and keep it for the user" (see
+  // sharedDeviceIdentifier()).
+  std::string sharedDeviceId;
 
   // Main screen.
   Rect screenBounds{0, 0, 375, 667};  // points
@@ -143,6 +148,18 @@ struct DeviceProfile {
   // The vendor id: the profile's, else the one kept in
   // "Library/device-vendor-id" of the sandbox (made on first use).
   static std::string vendorIdentifier();
+  // The identifier shared by every application of the user on this machine:
+  // the profile's, else the one kept in sharedDeviceFolder()/"shared-device-id"
+  // (made on first use; the folder 0700, the file 0600).
+  static std::string sharedDeviceIdentifier();
+  // FQ_DEVICE_HOME, else $XDG_DATA_HOME/fernquill-device, else
+  // ~/.local/share/fernquill-device; or what setSharedDeviceFolder set
+  // ("" restores that default). Outside any one application's sandbox.
+  static std::string sharedDeviceFolder();
+  static void setSharedDeviceFolder(const std::string& folder);
+  // The six bytes of an interface's MAC address ("aa:bb:cc:dd:ee:ff" in the
+  // profile); nullopt when the interface or its address is missing or bad.
+  static std::optional<std::array<uint8_t, 6>> hardwareAddress(const std::string& interfaceName);
   // The system version read as a float: "8.1.2" gives 8.1, "10.0.1" 10.0.
   static float systemVersionNumber();
   // The interface of that name, or nullopt.

@@ -200,6 +200,41 @@ TEST_F(DeviceProfileTest, VendorIdIsKeptForTheInstallation) {
   EXPECT_EQ(DeviceProfile::vendorIdentifier(), "01234567-89AB-CDEF-0123-456789ABCDEF");
 }
 
+TEST_F(DeviceProfileTest, SharedDeviceIdOutlivesTheSandbox) {
+  std::string folder = fs::path(bundle_).parent_path().string() + "/shared-device";
+  DeviceProfile::setSharedDeviceFolder(folder);
+  std::string id = DeviceProfile::sharedDeviceIdentifier();
+  ASSERT_EQ(id.size(), 40u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(folder + "/shared-device-id").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  // Another application (another sandbox) gets the same id.
+  std::string oldHome = Sandbox::home();
+  Sandbox::setHome(oldHome + "-other-app");
+  DeviceProfile::reload();
+  EXPECT_EQ(DeviceProfile::sharedDeviceIdentifier(), id);
+  Sandbox::setHome(oldHome);
+  DeviceProfile::update([](DeviceProfile& d) { d.sharedDeviceId = std::string(40, 'a'); });
+  EXPECT_EQ(DeviceProfile::sharedDeviceIdentifier(), std::string(40, 'a'));
+  DeviceProfile::setSharedDeviceFolder("");
+}
+
+TEST_F(DeviceProfileTest, HardwareAddressOfAnInterface) {
+  DeviceProfile::update([](DeviceProfile& d) {
+    d.interfaces = {{"en0", "a4:5E:60:0b:1c:ff", {}, {}},
+                    {"en1", "a4:5e:60", {}, {}},
+                    {"en2", "a4-5e-60-0b-1c-ff", {}, {}},
+                    {"en3", "", {}, {}}};
+  });
+  auto mac = DeviceProfile::hardwareAddress("en0");
+  ASSERT_TRUE(mac.has_value());
+  EXPECT_EQ(*mac, (std::array<uint8_t, 6>{0xa4, 0x5e, 0x60, 0x0b, 0x1c, 0xff}));
+  for (const char* name : {"en1", "en2", "en3", "pdp_ip0"}) {
+    EXPECT_FALSE(DeviceProfile::hardwareAddress(name).has_value()) << name;
+  }
+}
+
 TEST_F(DeviceProfileTest, DiskSpaceOfTheSandbox) {
   int64_t free = DeviceProfile::freeDiskSpace();
   int64_t total = DeviceProfile::totalDiskSpace();
