@@ -45,6 +45,7 @@ using State = LocationManager::State;
 struct Device {
   bool settingsSet = false;
   LocationSettings settings;
+  bool sourceRead = false;
   PositionSource source;
   AuthorizationStatus status = AuthorizationStatus::NotDetermined;
   // Track replay origin.
@@ -99,10 +100,26 @@ bool deniedNow() {
          s == AuthorizationStatus::Restricted;
 }
 
+// Follows the device profile's position source; a change starts afresh.
+void syncSource() {
+  Device& d = device();
+  PositionSource now = device::DeviceProfile::current().positionSource;
+  if (d.sourceRead && now == d.source) return;
+  d.sourceRead = true;
+  d.source = now;
+  d.trackPath.clear();
+  d.track.reset();
+  d.trackError.clear();
+  restartOrigin();
+}
+
+bool noPosition() { return !device().settings.positionAvailable; }
+
 // The loaded track, or null (no track file, or a file that does not read).
 const std::vector<TrackPoint>* currentTrack() {
+  syncSource();
   Device& d = device();
-  if (d.source.none || d.source.trackFile.empty()) return nullptr;
+  if (noPosition() || d.source.trackFile.empty()) return nullptr;
   if (d.trackPath != d.source.trackFile) {
     d.trackPath = d.source.trackFile;
     d.track = loadTrackFile(d.trackPath, &d.trackError);
@@ -154,8 +171,8 @@ std::optional<Location> devicePosition(size_t* next, int64_t* loop) {
   Device& d = device();
   *next = 0;
   *loop = 0;
-  if (d.source.none) return d.pushedLocation;
   const std::vector<TrackPoint>* track = currentTrack();
+  if (noPosition()) return d.pushedLocation;
   if (!d.source.trackFile.empty() && !track) return d.pushedLocation;
   std::optional<Location> here;
   if (track) {
@@ -199,7 +216,7 @@ std::optional<Heading> deviceHeading() {
     if (here && here->course >= 0) return headingFromTrue(here->course);
     return std::nullopt;
   }
-  if (d.source.none) return std::nullopt;
+  if (noPosition()) return std::nullopt;
   return headingFromTrue(d.source.heading);
 }
 
@@ -362,15 +379,9 @@ void setLocationSettings(const LocationSettings& settings) {
   restartOrigin();
 }
 
-PositionSource positionSource() { return device().source; }
-
-void setPositionSource(const PositionSource& source) {
-  Device& d = device();
-  d.source = source;
-  d.trackPath.clear();
-  d.track.reset();
-  d.trackError.clear();
-  restartOrigin();
+PositionSource positionSource() {
+  syncSource();
+  return device().source;
 }
 
 // ---- manager
@@ -497,9 +508,8 @@ void LocationSimulator::restartTrack() {
 void LocationSimulator::reset() {
   Device& d = device();
   d.status = d.settings.authorizationStatus;
-  d.trackPath.clear();
-  d.track.reset();
-  restartOrigin();
+  d.sourceRead = false;
+  syncSource();
 }
 
 }  // namespace platform::location

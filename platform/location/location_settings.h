@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/device/device_profile.h"
 #include "platform/location/location.h"
 
 namespace platform::location {
@@ -18,6 +19,9 @@ struct LocationSettings {
   bool locationServicesEnabled = true;
   // A compass is present.
   bool headingAvailable = true;
+  // False for a device that cannot locate itself: starting updates fails
+  // with kLocationErrorLocationUnknown (pushed fixes still arrive).
+  bool positionAvailable = true;
   // True minus magnetic north, degrees (east positive).
   double magneticDeclination = 0;
   // Accuracy reported with headings, degrees.
@@ -32,24 +36,10 @@ const LocationSettings& locationSettings();
 // the track. Main thread.
 void setLocationSettings(const LocationSettings& settings);
 
-// The position source of the device (the same fields as the device
-// profile's): a fixed point, or a track file when trackFile is set.
-struct PositionSource {
-  double latitude = 39.9087;
-  double longitude = 116.3975;
-  double altitude = 44;
-  double horizontalAccuracy = 10;
-  double verticalAccuracy = 10;
-  double course = -1;
-  double speed = -1;
-  double heading = 0;     // true heading of the fixed point, degrees
-  std::string trackFile;  // GPX or CSV; "" for the fixed point
-  // No position at all (a device that cannot locate itself).
-  bool none = false;
-};
-
+// The device profile's position source: a fixed point, or a track file when
+// its trackFile is set. A changed source is picked up at the next use, and a
+// track is replayed from its first point from then on.
+using PositionSource = device::PositionSource;
 PositionSource positionSource();
-// Sets the source and restarts the track. Main thread.
-void setPositionSource(const PositionSource& source);
 
 }  // namespace platform::location

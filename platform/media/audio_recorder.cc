@@ -112,7 +112,7 @@ bool AudioRecorder::openFile() {
   sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   file_ = f;
   framesWritten_ = 0;
-  mic_ = std::make_unique<MicrophoneStream>(mediaProfile().microphone, settings_.sampleRate,
+  mic_ = std::make_unique<MicrophoneStream>(deviceMicrophoneSource(), settings_.sampleRate,
                                             settings_.numberOfChannels);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "platform/media/media_profile.h"
 
+#include "platform/device/device_profile.h"
 #include "platform/media/audio_session.h"
 
 namespace platform::media {
@@ -19,6 +20,17 @@ int hexValue(char c) {
 }  // namespace
 
 const MediaProfile& mediaProfile() { return profileStorage(); }
+
+MicrophoneSource deviceMicrophoneSource() {
+  device::MicrophoneSource d = device::DeviceProfile::current().microphoneSource;
+  MicrophoneSource m;
+  m.toneHz = d.toneHz;
+  m.amplitude = d.amplitude;
+  m.file = d.file;
+  if (!d.file.empty()) m.kind = MicrophoneSource::Kind::File;
+  else if (d.amplitude <= 0) m.kind = MicrophoneSource::Kind::Silence;
+  return m;
+}
 
 void setMediaProfile(const MediaProfile& profile) {
   profileStorage() = profile;

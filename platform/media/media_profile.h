@@ -1,12 +1,14 @@
-// The media hardware of the device profile: the microphone's signal and the
-// answer to the record-permission question. Tests set it directly.
+// Media facts beyond the device profile: the record permission and its
+// answer, and whether there is a microphone at all. Tests set them directly.
 #pragma once
 
 #include <string>
 
 namespace platform::media {
 
-// What the microphone hears.
+// What the microphone hears (taken from the device profile's
+// microphoneSource: its file when set, else its tone; a tone of amplitude 0
+// is silence).
 struct MicrophoneSource {
   enum class Kind { Silence, Tone, File };
   Kind kind = Kind::Tone;
@@ -20,10 +22,12 @@ struct MicrophoneSource {
   std::string file;
 };
 
+// The device profile's microphone source, now.
+MicrophoneSource deviceMicrophoneSource();
+
 enum class RecordPermission { Undetermined, Denied, Granted };
 
 struct MediaProfile {
-  MicrophoneSource microphone;
   // The permission before the application asks (normally Undetermined).
   RecordPermission recordPermission = RecordPermission::Undetermined;
   // What the user answers when asked.

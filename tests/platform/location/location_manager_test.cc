@@ -7,6 +7,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
+#include "platform/device/device_profile.h"
 #include "platform/location/location_manager.h"
 #include "platform/location/location_settings.h"
 
@@ -16,6 +17,10 @@ using namespace platform::location;
 using platform::foundation::ManualClock;
 using platform::foundation::RunLoop;
 using platform::foundation::Sandbox;
+
+void setPositionSource(const PositionSource& source) {
+  platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) { p.positionSource = source; });
+}
 
 struct Recorder : LocationManagerDelegate {
   std::vector<Location> fixes;
@@ -334,9 +339,11 @@ TEST_F(LocationTest, UnknownLocationFailures) {
   // A device without a position, and a track file that does not read.
   for (int variant = 0; variant < 2; ++variant) {
     PositionSource p;
-    if (variant == 0) p.none = true;
+    LocationSettings s = locationSettings();
+    if (variant == 0) s.positionAvailable = false;
     else p.trackFile = Sandbox::tmpDir() + "missing.gpx";
     setPositionSource(p);
+    setLocationSettings(s);
     auto events = std::make_shared<Recorder>();
     LocationManager m;
     m.setDelegate(events);

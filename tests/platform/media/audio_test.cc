@@ -11,6 +11,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
+#include "platform/device/device_profile.h"
 #include "platform/media/audio_player.h"
 #include "platform/media/audio_recorder.h"
 #include "platform/media/audio_session.h"
@@ -94,11 +95,8 @@ class AudioTest : public ::testing::Test {
     RunLoop::main().reset();
     clock_ = std::make_shared<ManualClock>();
     platform::foundation::setCurrentClock(clock_);
-    MediaProfile profile;
-    profile.microphone.kind = MicrophoneSource::Kind::Tone;
-    profile.microphone.toneHz = 1000;
-    profile.microphone.amplitude = 0.5;
-    setMediaProfile(profile);
+    useMicrophone({"", 1000, 0.5});
+    setMediaProfile(MediaProfile{});
     AudioSession::sharedInstance().reset();
   }
   void TearDown() override {
@@ -106,6 +104,9 @@ class AudioTest : public ::testing::Test {
     platform::foundation::setCurrentClock(nullptr);
   }
   std::string file(const std::string& name) { return Sandbox::tmpDir() + name; }
+  static void useMicrophone(const platform::device::MicrophoneSource& source) {
+    platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) { p.microphoneSource = source; });
+  }
   std::shared_ptr<ManualClock> clock_;
 };
 
@@ -264,10 +265,7 @@ TEST_F(AudioTest, MicrophoneSources) {
   for (int i = 0; i < 800; ++i) ramp.push_back((i % 100) / 200.0 - 0.25);
   std::string source = file("source.wav");
   writeWav(source, 8000, ramp);
-  MediaProfile profile;
-  profile.microphone.kind = MicrophoneSource::Kind::File;
-  profile.microphone.file = source;
-  setMediaProfile(profile);
+  useMicrophone({source, 440, 0.5});
   AudioSettings s = speech();
   s.sampleRate = 8000;
   auto recorder = AudioRecorder::create(file("from-file.wav"), s);
@@ -283,7 +281,7 @@ TEST_F(AudioTest, MicrophoneSources) {
   // Silence, and a denied permission, record zeros.
   for (int variant = 0; variant < 2; ++variant) {
     MediaProfile p;
-    if (variant == 0) p.microphone.kind = MicrophoneSource::Kind::Silence;
+    if (variant == 0) useMicrophone({"", 440, 0.0});
     else p.userGrantsRecordPermission = false;
     setMediaProfile(p);
     auto quiet = AudioRecorder::create(file("quiet.wav"), speech());
