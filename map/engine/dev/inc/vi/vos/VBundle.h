@@ -1,0 +1,100 @@
+// The engine's typed key/value bundle with its JSON text form.
+#pragma once
+
+#include <cstdint>
+
+#include "map/engine/dev/inc/vi/vos/VMapTempl.h"
+#include "map/engine/dev/inc/vi/vos/VString.h"
+#include "map/engine/dev/inc/vi/vos/VTempl.h"
+
+struct VJsonItem;
+
+namespace _kestu_vi {
+
+class CVBundle;
+
+// One owned value: kind 1 bool, 2 number (or a 64-bit handle), 3 string,
+// 4 bundle, 5 numbers, 6 strings, 7 bundles. The payload is an engine array
+// of one of the kind's type.
+class CVBundleValue {
+ public:
+  enum { kBool = 1, kNumber = 2, kString = 3, kBundle = 4, kDoubleArray = 5, kStringArray = 6, kBundleArray = 7 };
+
+  CVBundleValue() = default;
+  virtual ~CVBundleValue();
+  CVBundleValue(const CVBundleValue&) = delete;
+  CVBundleValue& operator=(const CVBundleValue&) = delete;
+
+  // A deep copy (null when memory runs out).
+  CVBundleValue* Clone() const;
+  // The value of a JSON item, or null when the item gives none.
+  static CVBundleValue* FromJsonItem(const VJsonItem* item);
+  // The JSON item of the value, or null when it gives none.
+  VJsonItem* ToJsonItem() const;
+
+  unsigned int m_nType = 0;
+  void* m_pData = nullptr;
+};
+
+// String-keyed map of owned values (17 buckets, blocks of 10). Copies are
+// deep. A missing key reads as 0, false or null; a key of another kind
+// reads the same way. Not thread-safe.
+class CVBundle {
+ public:
+  CVBundle();
+  CVBundle(const CVBundle& other);
+  CVBundle& operator=(const CVBundle& other);
+  virtual ~CVBundle();
+
+  void Clear();
+  void Remove(const CVString& key);
+
+  bool ContainsKey(const CVString& key) const;
+  // The kind 1 to 7, 0 when absent.
+  int GetType(const CVString& key) const;
+  // Appends every key in the map's order.
+  void GetKeys(CVArray<CVString, CVString&>& keys) const;
+
+  bool GetBool(const CVString& key) const;
+  // The number truncated toward zero, saturated at the 32-bit limits.
+  int GetInt(const CVString& key) const;
+  float GetFloat(const CVString& key) const;
+  double GetDouble(const CVString& key) const;
+  uint64_t GetHandle(const CVString& key) const;
+  // Values lent by the bundle: valid until the key changes or the bundle dies.
+  const CVString* GetString(const CVString& key) const;
+  CVBundle* GetBundle(const CVString& key) const;
+  CVArray<double, double&>* GetDoubleArray(const CVString& key) const;
+  CVArray<CVString, CVString&>* GetStringArray(const CVString& key) const;
+  CVArray<CVBundle, CVBundle&>* GetBundleArray(const CVString& key) const;
+
+  void SetBool(const CVString& key, bool value);
+  void SetInt(const CVString& key, int value);
+  void SetFloat(const CVString& key, float value);
+  void SetDouble(const CVString& key, double value);
+  void SetHandle(const CVString& key, uint64_t value);
+  void SetString(const CVString& key, const CVString& value);
+  void SetBundle(const CVString& key, const CVBundle& value);
+  void SetDoubleArray(const CVString& key, const CVArray<double, double&>& value);
+  void SetStringArray(const CVString& key, const CVArray<CVString, CVString&>& value);
+  void SetBundleArray(const CVString& key, const CVArray<CVBundle, CVBundle&>& value);
+
+  // Fills the bundle from JSON text (through code page 0); 1 on success, 0
+  // when the text does not parse or its root is no object.
+  int InitWithString(const CVString& json);
+  // Stores every child of an object item; 0 when the item is no object.
+  int InitWithJsonItem(const VJsonItem* item);
+  // The compact JSON text of the bundle (keys in the map's order).
+  void SerializeToString(CVString& out) const;
+  // The object item of the whole bundle (VJsonDelete it); null on failure.
+  VJsonItem* ToJsonObject() const;
+
+ private:
+  CVBundleValue* Find(const CVString& key, unsigned int kind) const;
+  void Put(const CVString& key, CVBundleValue* value);
+  void CopyFrom(const CVBundle& other);
+
+  CVMapStringToPtr m_map;
+};
+
+}  // namespace _kestu_vi

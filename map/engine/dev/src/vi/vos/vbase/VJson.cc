@@ -1,0 +1,576 @@
+#include "map/engine/dev/inc/vi/vos/VJson.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "map/engine/dev/inc/vi/vos/VCMMap.h"
+#include "map/engine/dev/inc/vi/vos/VMem.h"
+#include "map/engine/dev/inc/vi/vos/VTempl.h"
+
+using _kestu_vi::CVCMMap;
+using _kestu_vi::CVMem;
+using _kestu_vi::CVMemBuffer;
+
+namespace {
+
+constexpr int kMaxDepth = 512;
+
+VJsonItem* NewItem() {
+  auto* item = static_cast<VJsonItem*>(CVMem::Allocate(sizeof(VJsonItem), __FILE__, __LINE__));
+  if (item) std::memset(item, 0, sizeof(VJsonItem));
+  return item;
+}
+
+char* CopyText(const char* s) {
+  size_t n = std::strlen(s);
+  if (n >= 0xFFFFFFFFu) return nullptr;
+  auto* copy = static_cast<char*>(CVMem::Allocate(static_cast<unsigned int>(n + 1), __FILE__, __LINE__));
+  if (copy) std::memcpy(copy, s, n + 1);
+  return copy;
+}
+
+int Truncate(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(v);
+}
+
+// White space: bytes 1 to 0x20 and every byte from 0x80 up.
+const unsigned char* Skip(const unsigned char* p) {
+  while (*p && (*p < 0x21 || *p >= 0x80)) ++p;
+  return p;
+}
+
+struct Reader {
+  int depth = 0;
+  const unsigned char* Value(VJsonItem* item, const unsigned char* p);
+  const unsigned char* Number(VJsonItem* item, const unsigned char* p);
+  const unsigned char* String(VJsonItem* item, const unsigned char* p, char** out);
+  const unsigned char* Array(VJsonItem* item, const unsigned char* p);
+  const unsigned char* Object(VJsonItem* item, const unsigned char* p);
+};
+
+const unsigned char* Reader::Value(VJsonItem* item, const unsigned char* p) {
+  if (!p || !*p) return nullptr;
+  const char* s = reinterpret_cast<const char*>(p);
+  if (!std::strncmp(s, "null", 4)) {
+    item->type = VJson_NULL;
+    return p + 4;
+  }
+  if (!std::strncmp(s, "false", 5)) {
+    item->type = VJson_False;
+    return p + 5;
+  }
+  if (!std::strncmp(s, "true", 4)) {
+    item->type = VJson_True;
+    item->valueint = 1;
+    return p + 4;
+  }
+  if (*p == '-' || (*p >= '0' && *p <= '9')) return Number(item, p);
+  if (*p == '"') {
+    item->type = VJson_String;
+    return String(item, p, &item->valuestring);
+  }
+  if (*p == '[') return Array(item, p);
+  if (*p == '{') return Object(item, p);
+  return nullptr;
+}
+
+const unsigned char* Reader::Number(VJsonItem* item, const unsigned char* p) {
+  double n = 0, sign = 1, scale = 0;
+  int subscale = 0, signsubscale = 1;
+  if (*p == '-') {
+    sign = -1;
+    ++p;
+  }
+  if (*p == '0') ++p;
+  if (*p >= '1' && *p <= '9') {
+    do n = n * 10.0 + (*p++ - '0');
+    while (*p >= '0' && *p <= '9');
+  }
+  if (*p == '.' && p[1] >= '0' && p[1] <= '9') {
+    ++p;
+    do {
+      n = n * 10.0 + (*p++ - '0');
+      scale--;
+    } while (*p >= '0' && *p <= '9');
+  }
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (*p == '+') {
+      ++p;
+    } else if (*p == '-') {
+      signsubscale = -1;
+      ++p;
+    }
+    while (*p >= '0' && *p <= '9') {
+      if (subscale < 100000) subscale = subscale * 10 + (*p - '0');
+      ++p;
+    }
+  }
+  n = sign * n * std::pow(10.0, scale + subscale * signsubscale);
+  item->type = VJson_Number;
+  item->valuedouble = n;
+  item->valueint = Truncate(n);
+  return p;
+}
+
+int HexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads a quoted string at p into a new text; returns the byte after the
+// closing quote, null when the text ends first.
+const unsigned char* Reader::String(VJsonItem*, const unsigned char* p, char** out) {
+  if (*p != '"') return nullptr;
+  const unsigned char* q = p + 1;
+  size_t len = 0;
+  // Bound the output: no escape grows its text.
+  while (*q && *q != '"') {
+    if (*q >= 0x80) {
+      if (!q[1]) return nullptr;
+      q += 2;
+      len += 2;
+    } else if (*q == '\\') {
+      if (!q[1]) return nullptr;
+      q += 2;
+      len += 2;
+    } else {
+      ++q;
+      ++len;
+    }
+  }
+  if (*q != '"') return nullptr;
+  if (len + 1 >= 0xFFFFFFFFu) return nullptr;
+  auto* text = static_cast<char*>(CVMem::Allocate(static_cast<unsigned int>(len + 1), __FILE__, __LINE__));
+  if (!text) return nullptr;
+  char* o = text;
+  const unsigned char* r = p + 1;
+  while (r < q) {
+    unsigned char c = *r;
+    if (c >= 0x80) {
+      *o++ = static_cast<char>(c);
+      *o++ = static_cast<char>(r[1]);
+      r += 2;
+      continue;
+    }
+    if (c != '\\') {
+      *o++ = static_cast<char>(c);
+      ++r;
+      continue;
+    }
+    unsigned char e = r[1];
+    r += 2;
+    switch (e) {
+      case '"': *o++ = '"'; break;
+      case '\\': *o++ = '\\'; break;
+      case '/': *o++ = '/'; break;
+      case 'b': *o++ = '\b'; break;
+      case 'f': *o++ = '\f'; break;
+      case 'n': *o++ = '\n'; break;
+      case 'r': *o++ = '\r'; break;
+      case 't': *o++ = '\t'; break;
+      case 'u': {
+        unsigned value = 0;
+        int digits = 0;
+        while (digits < 4 && r < q && HexValue(*r) >= 0) {
+          value = value * 16 + static_cast<unsigned>(HexValue(*r));
+          ++r;
+          ++digits;
+        }
+        if (digits == 0) {
+          *o++ = '\\';
+          *o++ = 'u';
+          break;
+        }
+        // The character in the text's own code page (code page 0).
+        if (value == 0) break;
+        if (value < 0x80) {
+          *o++ = static_cast<char>(value);
+          break;
+        }
+        unsigned short code = CVCMMap::UnitToCodePage0(static_cast<unsigned short>(value));
+        if (code != 0xFFFF && (code >> 8) != 0 && !(code >= 0x80 && code <= 0xFF)) {
+          *o++ = static_cast<char>(code & 0xFF);
+          *o++ = static_cast<char>(code >> 8);
+        }
+        break;
+      }
+      default:
+        *o++ = '\\';
+        *o++ = static_cast<char>(e);
+        break;
+    }
+  }
+  *o = 0;
+  *out = text;
+  return q + 1;
+}
+
+const unsigned char* Reader::Array(VJsonItem* item, const unsigned char* p) {
+  item->type = VJson_Array;
+  if (++depth > kMaxDepth) return nullptr;
+  p = Skip(p + 1);
+  if (*p == ']') {
+    --depth;
+    return p + 1;
+  }
+  VJsonItem* last = nullptr;
+  for (;;) {
+    VJsonItem* child = NewItem();
+    if (!child) return nullptr;
+    if (last) {
+      last->next = child;
+      child->prev = last;
+    } else {
+      item->child = child;
+    }
+    last = child;
+    p = Value(child, Skip(p));
+    if (!p) return nullptr;
+    p = Skip(p);
+    if (*p == ',') {
+      ++p;
+      continue;
+    }
+    if (*p == ']') break;
+    return nullptr;
+  }
+  --depth;
+  return p + 1;
+}
+
+const unsigned char* Reader::Object(VJsonItem* item, const unsigned char* p) {
+  item->type = VJson_Object;
+  if (++depth > kMaxDepth) return nullptr;
+  p = Skip(p + 1);
+  if (*p == '}') {
+    --depth;
+    return p + 1;
+  }
+  VJsonItem* last = nullptr;
+  for (;;) {
+    VJsonItem* child = NewItem();
+    if (!child) return nullptr;
+    if (last) {
+      last->next = child;
+      child->prev = last;
+    } else {
+      item->child = child;
+    }
+    last = child;
+    p = Skip(p);
+    if (*p != '"') return nullptr;
+    p = String(child, p, &child->string);
+    if (!p) return nullptr;
+    p = Skip(p);
+    if (*p != ':') return nullptr;
+    p = Value(child, Skip(p + 1));
+    if (!p) return nullptr;
+    p = Skip(p);
+    if (*p == ',') {
+      ++p;
+      continue;
+    }
+    if (*p == '}') break;
+    return nullptr;
+  }
+  --depth;
+  return p + 1;
+}
+
+// Writer into one growing buffer; each element is appended in place.
+struct Writer {
+  CVMemBuffer out;
+  bool ok = true;
+
+  void Put(const char* s, size_t n) {
+    if (!ok || n == 0) return;
+    if (n > 0x7FFFFFFF) {
+      ok = false;
+      return;
+    }
+    char* p = static_cast<char*>(out.Expand(static_cast<unsigned int>(n), out.GetSize() + 1024));
+    if (!p) {
+      ok = false;
+      return;
+    }
+    std::memcpy(p, s, n);
+    out.SetSize(out.GetSize() + static_cast<unsigned int>(n));
+  }
+  void Put(const char* s) { Put(s, std::strlen(s)); }
+  void PutChar(char c) { Put(&c, 1); }
+
+  void Number(const VJsonItem* item) {
+    char buf[64];
+    double d = item->valuedouble;
+    if (!std::isfinite(d)) {
+      Put("null");
+      return;
+    }
+    if (std::fabs(static_cast<double>(item->valueint) - d) <= 2.220446049250313e-16) {
+      std::snprintf(buf, sizeof buf, "%d", item->valueint);
+    } else if (std::fabs(d) >= 1e-6 && std::fabs(d) <= 1e12) {
+      std::snprintf(buf, sizeof buf, "%f", d);
+    } else {
+      std::snprintf(buf, sizeof buf, "%e", d);
+    }
+    Put(buf);
+  }
+
+  void String(const char* s) {
+    PutChar('"');
+    if (s) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+      const unsigned char* run = p;
+      auto flush = [&](const unsigned char* end) {
+        if (end > run) Put(reinterpret_cast<const char*>(run), static_cast<size_t>(end - run));
+      };
+      while (*p) {
+        unsigned char c = *p;
+        if (c >= 0x80) {
+          p += p[1] ? 2 : 1;
+          continue;
+        }
+        if (c >= 0x20 && c != '"' && c != '\\') {
+          ++p;
+          continue;
+        }
+        flush(p);
+        switch (c) {
+          case '"': Put("\\\""); break;
+          case '\\': Put("\\\\"); break;
+          case '\b': Put("\\b"); break;
+          case '\t': Put("\\t"); break;
+          case '\n': Put("\\n"); break;
+          case '\f': Put("\\f"); break;
+          case '\r': Put("\\r"); break;
+          default: break;  // other control bytes are left out
+        }
+        ++p;
+        run = p;
+      }
+      flush(p);
+    }
+    PutChar('"');
+  }
+
+  void Value(const VJsonItem* item, int depth) {
+    if (!ok) return;
+    if (depth > kMaxDepth) {
+      ok = false;
+      return;
+    }
+    switch (item->type) {
+      case VJson_False: Put("false"); break;
+      case VJson_True: Put("true"); break;
+      case VJson_NULL: Put("null"); break;
+      case VJson_Number: Number(item); break;
+      case VJson_String: String(item->valuestring); break;
+      case VJson_Array: {
+        PutChar('[');
+        for (const VJsonItem* c = item->child; c; c = c->next) {
+          if (c != item->child) PutChar(',');
+          Value(c, depth + 1);
+        }
+        PutChar(']');
+        break;
+      }
+      case VJson_Object: {
+        PutChar('{');
+        for (const VJsonItem* c = item->child; c; c = c->next) {
+          if (c != item->child) PutChar(',');
+          String(c->string);
+          PutChar(':');
+          Value(c, depth + 1);
+        }
+        PutChar('}');
+        break;
+      }
+      default: ok = false; break;
+    }
+  }
+};
+
+int FoldLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+bool SameNoCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    int x = FoldLower(static_cast<unsigned char>(*a)), y = FoldLower(static_cast<unsigned char>(*b));
+    if (x != y) return false;
+    if (!x) return true;
+  }
+}
+
+}  // namespace
+
+VJsonItem* VJsonParse(const char* text) {
+  if (!text) return nullptr;
+  VJsonItem* root = NewItem();
+  if (!root) return nullptr;
+  Reader reader;
+  if (!reader.Value(root, Skip(reinterpret_cast<const unsigned char*>(text)))) {
+    VJsonDelete(root);
+    return nullptr;
+  }
+  return root;
+}
+
+char* VJsonPrint(const VJsonItem* item) {
+  if (!item) return nullptr;
+  Writer w;
+  w.Value(item, 0);
+  w.PutChar('\0');
+  if (!w.ok) return nullptr;
+  auto* text = static_cast<char*>(CVMem::Allocate(w.out.GetSize(), __FILE__, __LINE__));
+  if (!text) return nullptr;
+  std::memcpy(text, w.out.GetData(), w.out.GetSize());
+  return text;
+}
+
+void VJsonDelete(VJsonItem* item) {
+  // Iterative over siblings, recursive over children (depth is bounded by
+  // the reader and by what the engine builds).
+  while (item) {
+    VJsonItem* next = item->next;
+    if (item->child) VJsonDelete(item->child);
+    CVMem::Deallocate(item->valuestring);
+    CVMem::Deallocate(item->string);
+    CVMem::Deallocate(item);
+    item = next;
+  }
+}
+
+int VJsonGetArraySize(const VJsonItem* item) {
+  if (!item) return 0;
+  int n = 0;
+  for (const VJsonItem* c = item->child; c; c = c->next) ++n;
+  return n;
+}
+
+VJsonItem* VJsonGetArrayItem(const VJsonItem* item, int index) {
+  if (!item || index < 0) return nullptr;
+  VJsonItem* c = item->child;
+  while (c && index > 0) {
+    c = c->next;
+    --index;
+  }
+  return c;
+}
+
+VJsonItem* VJsonGetObjectItem(const VJsonItem* item, const char* name) {
+  if (!item || !name) return nullptr;
+  for (VJsonItem* c = item->child; c; c = c->next)
+    if (c->string && SameNoCase(c->string, name)) return c;
+  return nullptr;
+}
+
+void VJsonAddItemToArray(VJsonItem* array, VJsonItem* item) {
+  if (!array || !item) return;
+  VJsonItem* c = array->child;
+  if (!c) {
+    array->child = item;
+    item->prev = nullptr;
+    return;
+  }
+  while (c->next) c = c->next;
+  c->next = item;
+  item->prev = c;
+}
+
+void VJsonAddItemToObject(VJsonItem* object, const char* name, VJsonItem* item) {
+  if (!object || !name || !item) return;
+  char* copy = CopyText(name);
+  if (!copy) return;
+  CVMem::Deallocate(item->string);
+  item->string = copy;
+  VJsonAddItemToArray(object, item);
+}
+
+VJsonItem* VJsonCreateNull() {
+  VJsonItem* i = NewItem();
+  if (i) i->type = VJson_NULL;
+  return i;
+}
+
+VJsonItem* VJsonCreateTrue() {
+  VJsonItem* i = NewItem();
+  if (i) {
+    i->type = VJson_True;
+    i->valueint = 1;
+  }
+  return i;
+}
+
+VJsonItem* VJsonCreateFalse() {
+  VJsonItem* i = NewItem();
+  if (i) i->type = VJson_False;
+  return i;
+}
+
+VJsonItem* VJsonCreateNumber(double value) {
+  VJsonItem* i = NewItem();
+  if (i) {
+    i->type = VJson_Number;
+    i->valuedouble = value;
+    i->valueint = Truncate(value);
+  }
+  return i;
+}
+
+VJsonItem* VJsonCreateString(const char* text) {
+  VJsonItem* i = NewItem();
+  if (!i) return nullptr;
+  i->type = VJson_String;
+  i->valuestring = CopyText(text ? text : "");
+  if (!i->valuestring) {
+    VJsonDelete(i);
+    return nullptr;
+  }
+  return i;
+}
+
+VJsonItem* VJsonCreateArray() {
+  VJsonItem* i = NewItem();
+  if (i) i->type = VJson_Array;
+  return i;
+}
+
+VJsonItem* VJsonCreateObject() {
+  VJsonItem* i = NewItem();
+  if (i) i->type = VJson_Object;
+  return i;
+}
+
+VJsonItem* VJsonCreateDoubleArray(const double* values, int count) {
+  VJsonItem* a = VJsonCreateArray();
+  if (!a || !values) return a;
+  for (int k = 0; k < count; ++k) {
+    VJsonItem* n = VJsonCreateNumber(values[k]);
+    if (!n) {
+      VJsonDelete(a);
+      return nullptr;
+    }
+    VJsonAddItemToArray(a, n);
+  }
+  return a;
+}
+
+VJsonItem* VJsonCreateStringArray(const char* const* texts, int count) {
+  VJsonItem* a = VJsonCreateArray();
+  if (!a || !texts) return a;
+  for (int k = 0; k < count; ++k) {
+    VJsonItem* s = VJsonCreateString(texts[k]);
+    if (!s) {
+      VJsonDelete(a);
+      return nullptr;
+    }
+    VJsonAddItemToArray(a, s);
+  }
+  return a;
+}

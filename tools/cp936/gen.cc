@@ -1,0 +1,143 @@
+// Generates the code page 0 tables of the map engine (code page 936 as the
+// Windows conversion functions define it, best-fit mappings included) from
+// ICU's windows-936 converter.
+//
+//   g++ -std=c++20 -O2 tools/cp936/gen.cc -o /tmp/cp936gen $(pkg-config --cflags --libs icu-uc)
+//   /tmp/cp936gen > map/engine/dev/src/vi/vos/vbase/VCMMapTables.inc
+//
+// Table layout (16-bit words): tag, 512, range count, 0; then {first, count}
+// per range; then the values of all ranges in order. 0xFFFF = no mapping.
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Range {
+  uint16_t first;
+  uint16_t count;
+};
+
+// The user-defined areas stay out of the tables, except ten cells of lead 0xA7.
+bool userDefined(int lead, int trail) {
+  if (lead >= 0xA1 && lead <= 0xA7 && trail >= 0x40 && trail <= 0xA0)
+    return !(lead == 0xA7 && trail >= 0x67 && trail <= 0x70);
+  if (((lead >= 0xAA && lead <= 0xAF) || (lead >= 0xF8 && lead <= 0xFE)) && trail >= 0xA1 &&
+      trail <= 0xFE)
+    return true;
+  return false;
+}
+
+// Splits codes [lo, hi] with values into ranges, cutting at runs of more than
+// `gap` unmapped codes (0xFFFF) and never across `boundary`-aligned blocks
+// when `perBlock` is set.
+void buildRanges(const std::vector<uint16_t>& values, int lo, int hi, int gap, bool perBlock,
+                 std::vector<Range>& ranges, std::vector<uint16_t>& out,
+                 const std::vector<bool>& mapped) {
+  int c = lo;
+  while (c <= hi) {
+    while (c <= hi && !mapped[c]) ++c;
+    if (c > hi) break;
+    int start = c, last = c;
+    int d = c + 1;
+    while (d <= hi) {
+      if (perBlock && (d >> 8) != (start >> 8)) break;
+      if (mapped[d]) {
+        last = d;
+      } else if (d - last > gap) {
+        break;
+      }
+      ++d;
+    }
+    ranges.push_back({static_cast<uint16_t>(start), static_cast<uint16_t>(last - start + 1)});
+    for (int k = start; k <= last; ++k) out.push_back(values[k]);
+    c = last + 1;
+  }
+}
+
+void emit(const char* name, uint16_t tag, const std::vector<Range>& ranges,
+          const std::vector<uint16_t>& values) {
+  std::vector<uint16_t> words = {tag, 512, static_cast<uint16_t>(ranges.size()), 0};
+  for (const Range& r : ranges) {
+    words.push_back(r.first);
+    words.push_back(r.count);
+  }
+  words.insert(words.end(), values.begin(), values.end());
+  std::printf("static const unsigned short %s[%zu] = {\n", name, words.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::printf("%s0x%04X,", i % 12 == 0 ? "  " : " ", words[i]);
+    if (i % 12 == 11 || i + 1 == words.size()) std::printf("\n");
+  }
+  std::printf("};\n\n");
+}
+
+}  // namespace
+
+int main() {
+  UErrorCode err = U_ZERO_ERROR;
+  UConverter* cnv = ucnv_open("windows-936", &err);
+  if (U_FAILURE(err)) {
+    std::fprintf(stderr, "ucnv_open: %s\n", u_errorName(err));
+    return 1;
+  }
+  ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+  ucnv_setFromUCallBack(cnv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+
+  // Table 1: double-byte codes to UTF-16.
+  std::vector<uint16_t> t1(0x10000, 0xFFFF);
+  std::vector<bool> m1(0x10000, false);
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      int code = lead * 256 + trail;
+      if (trail == 0x7F) {
+        t1[code] = 0x3F;  // "?" inside a range; does not open one
+        continue;
+      }
+      if (userDefined(lead, trail)) continue;
+      char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      UChar out[4];
+      err = U_ZERO_ERROR;
+      ucnv_resetToUnicode(cnv);
+      int32_t n = ucnv_toUChars(cnv, out, 4, in, 2, &err);
+      if (U_FAILURE(err) || n != 1) continue;
+      t1[code] = out[0];
+      m1[code] = true;
+    }
+  }
+  std::vector<Range> r1;
+  std::vector<uint16_t> v1;
+  buildRanges(t1, 0x8140, 0xFEFE, 32, true, r1, v1, m1);
+
+  // Table 2: UTF-16 units to double-byte codes, best fit included.
+  ucnv_setFallback(cnv, true);
+  std::vector<uint16_t> t2(0x10000, 0xFFFF);
+  std::vector<bool> m2(0x10000, false);
+  for (int u = 0x80; u <= 0xFFFF; ++u) {
+    if (u >= 0xD800 && u <= 0xDFFF) continue;
+    if (u == 0x20AC) continue;  // the single byte 0x80 is not a table entry
+    UChar in[1] = {static_cast<UChar>(u)};
+    char out[8];
+    err = U_ZERO_ERROR;
+    ucnv_resetFromUnicode(cnv);
+    int32_t n = ucnv_fromUChars(cnv, out, 8, in, 1, &err);
+    if (U_FAILURE(err) || n != 2) continue;
+    int lead = static_cast<unsigned char>(out[0]);
+    int trail = static_cast<unsigned char>(out[1]);
+    if (userDefined(lead, trail)) continue;
+    t2[u] = static_cast<uint16_t>(lead | (trail << 8));
+    m2[u] = true;
+  }
+  std::vector<Range> r2;
+  std::vector<uint16_t> v2;
+  buildRanges(t2, 0x80, 0xFFFF, 128, false, r2, v2, m2);
+  ucnv_close(cnv);
+
+  std::printf("// Generated by tools/cp936/gen.cc from ICU's windows-936 converter. Do not edit.\n");
+  std::printf("// Table 1: %zu ranges; table 2: %zu ranges.\n\n", r1.size(), r2.size());
+  emit("kCodePage0Table1", 0x4D4D, r1, v1);
+  emit("kCodePage0Table2", 0x4D57, r2, v2);
+  return 0;
+}
