@@ -127,6 +127,7 @@ struct DeviceProfile {
   static void setCurrent(const DeviceProfile& profile);
   // Changes fields of the current profile in place, atomically:
   //   DeviceProfile::update([](DeviceProfile& p) { p.scale = 3; });
+  // `change` runs with the profile locked and must not call DeviceProfile.
   static void update(const std::function<void(DeviceProfile&)>& change);
   // Reads the profile files again (after a test or tool rewrote them).
   static void reload();

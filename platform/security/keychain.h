@@ -45,6 +45,16 @@ enum class KeychainStatus : int32_t {
 // A short English text for a status ("item not found", ...).
 const char* keychainStatusMessage(KeychainStatus status);
 
+// Accessibility values, as the platform spells them. Kept and matched only:
+// this store has no lock state.
+inline constexpr char kAccessibleWhenUnlocked[] = "ak";  // the default
+inline constexpr char kAccessibleAfterFirstUnlock[] = "ck";
+inline constexpr char kAccessibleAlways[] = "dk";
+inline constexpr char kAccessibleWhenUnlockedThisDeviceOnly[] = "aku";
+inline constexpr char kAccessibleAfterFirstUnlockThisDeviceOnly[] = "cku";
+inline constexpr char kAccessibleAlwaysThisDeviceOnly[] = "dku";
+inline constexpr char kAccessibleWhenPasscodeSetThisDeviceOnly[] = "akpu";
+
 // One generic-password item. Service, account and access group identify it.
 struct KeychainItem {
   std::string service;
@@ -54,7 +64,7 @@ struct KeychainItem {
   std::string description;
   std::string comment;
   Bytes generic;           // the application's own attribute
-  std::string accessible;  // kept and matched, not enforced
+  std::string accessible = kAccessibleWhenUnlocked;
   Bytes data;              // the secret
   double creationDate = 0;      // seconds since 1970 (platform clock)
   double modificationDate = 0;
@@ -114,8 +124,8 @@ class Keychain {
   // beginning with ".".
   static bool isValidAccessGroup(const std::string& group);
 
-  // Adds one item. service and account default to ""; the group to the
-  // default group. duplicateItem when an item with the same service, account
+  // Adds one item. service and account default to "", the group to the
+  // default group, accessible to kAccessibleWhenUnlocked. duplicateItem when an item with the same service, account
   // and group exists. *added (optional) gets the stored item.
   KeychainStatus add(const KeychainAttributes& item, KeychainItem* added = nullptr);
   // Items matching every given attribute, oldest first; itemNotFound when

@@ -114,6 +114,7 @@ TEST_F(KeychainTest, AttributesAndMatching) {
   ASSERT_EQ(kc.add(token, &stored), KeychainStatus::success);
   EXPECT_EQ(stored.accessGroup, kGroup);
   EXPECT_EQ(stored.service, "");
+  EXPECT_EQ(stored.accessible, kAccessibleWhenUnlocked);
   EXPECT_GT(stored.creationDate, 0);
 
   KeychainQuery byGeneric;
@@ -131,6 +132,16 @@ TEST_F(KeychainTest, AttributesAndMatching) {
   KeychainQuery probeQuery{probe, false, true, MatchLimit::one};
   ASSERT_EQ(kc.copyMatchingOne(probeQuery, &found), KeychainStatus::success);
   EXPECT_EQ(found.accessGroup.substr(0, found.accessGroup.find('.')), "Q4TR7ZL2XW");
+
+  // Accessibility is an attribute like the others.
+  KeychainAttributes udid = item("ruzozeriduzid", "ruzozeriduzid", "id");
+  udid.accessible = kAccessibleAfterFirstUnlock;
+  ASSERT_EQ(kc.add(udid), KeychainStatus::success);
+  KeychainAttributes whenUnlocked = key("ruzozeriduzid", "ruzozeriduzid");
+  whenUnlocked.accessible = kAccessibleWhenUnlocked;
+  EXPECT_EQ(kc.copyMatching(dataQuery(whenUnlocked), nullptr), KeychainStatus::itemNotFound);
+  whenUnlocked.accessible = kAccessibleAfterFirstUnlock;
+  EXPECT_EQ(kc.copyMatching(dataQuery(whenUnlocked), nullptr), KeychainStatus::success);
 
   // Limit all answers every match, oldest first; one answers the first.
   for (const char* account : {"a", "b", "c"}) {
