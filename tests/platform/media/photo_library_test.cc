@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/device/device_profile.h"
+#include "platform/foundation/sandbox.h"
+#include "platform/media/photo_library.h"
+
+namespace {
+
+using namespace platform::media;
+using platform::device::DeviceProfile;
+
+class PhotoLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = platform::foundation::Sandbox::tmpDir() + "library-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::create_directories(folder_);
+    DeviceProfile::update([&](DeviceProfile& p) {
+      p.photoLibraryPath = folder_;
+      p.cameraAvailable = true;
+      p.cameraSource = "";
+    });
+  }
+  void put(const std::string& name, const std::string& bytes) { std::ofstream(folder_ + "/" + name, std::ios::binary) << bytes; }
+  std::string folder_;
+};
+
+std::vector<std::string> names(const std::vector<Asset>& assets) {
+  std::vector<std::string> out;
+  for (const Asset& a : assets) out.push_back(a.filename);
+  return out;
+}
+
+TEST_F(PhotoLibraryTest, AssetsInNameOrderByFilter) {
+  put("b.PNG", "png bytes");
+  put("a.jpg", "jpeg bytes");
+  put("c.mov", "movie bytes");
+  put("d.mp4", "mp4");
+  put("notes.txt", "not media");
+  put(".hidden.jpg", "hidden");
+  std::filesystem::create_directories(folder_ + "/sub.jpg");
+  EXPECT_EQ(names(libraryAssets()), (std::vector<std::string>{"a.jpg", "b.PNG", "c.mov", "d.mp4"}));
+  EXPECT_EQ(names(libraryAssets(AssetsFilter::AllPhotos)), (std::vector<std::string>{"a.jpg", "b.PNG"}));
+  EXPECT_EQ(names(libraryAssets(AssetsFilter::AllVideos)), (std::vector<std::string>{"c.mov", "d.mp4"}));
+
+  auto all = libraryAssets();
+  EXPECT_EQ(all[1].type, AssetType::Photo);
+  EXPECT_EQ(all[1].uti(), "public.png");
+  EXPECT_EQ(all[2].type, AssetType::Video);
+  EXPECT_EQ(all[2].uti(), "com.apple.quicktime-movie");
+  EXPECT_EQ(all[2].size, 11);
+  EXPECT_EQ(all[2].path, folder_ + "/c.mov");
+  EXPECT_TRUE(all[0].url.starts_with("assets-library://asset/asset.JPG?id=")) << all[0].url;
+  EXPECT_TRUE(all[0].url.ends_with("&ext=JPG"));
+  std::set<std::string> urls;
+  for (const Asset& a : all) urls.insert(a.url);
+  EXPECT_EQ(urls.size(), all.size());
+  EXPECT_EQ(libraryAssets()[0].url, all[0].url) << "stable";
+  auto found = assetForURL(all[3].url);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->filename, "d.mp4");
+  EXPECT_FALSE(assetForURL("assets-library://asset/asset.JPG?id=../../etc/passwd&ext=JPG"));
+}
+
+TEST_F(PhotoLibraryTest, BytesByOffsetAndLength) {
+  std::string content;
+  for (int i = 0; i < 70000; ++i) content.push_back(static_cast<char>(i * 7));
+  put("big.mov", content);
+  Asset a = libraryAssets()[0];
+  // Read as the file chooser copies a video: 65636-byte chunks until none.
+  std::vector<uint8_t> buffer(65636);
+  std::string copy;
+  int64_t offset = 0;
+  for (;;) {
+    int64_t n = a.getBytes(buffer.data(), offset, static_cast<int64_t>(buffer.size()));
+    ASSERT_GE(n, 0);
+    if (n == 0) break;
+    copy.append(reinterpret_cast<char*>(buffer.data()), static_cast<size_t>(n));
+    offset += n;
+  }
+  EXPECT_EQ(copy, content);
+  EXPECT_EQ(a.getBytes(buffer.data(), 69990, 100), 10);
+  EXPECT_EQ(buffer[0], static_cast<uint8_t>(69990 * 7));
+  EXPECT_EQ(a.getBytes(buffer.data(), -1, 10), -1);
+  std::filesystem::remove(a.path);
+  std::string error;
+  EXPECT_EQ(a.getBytes(buffer.data(), 0, 10, &error), -1);
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(PhotoLibraryTest, CameraSourceAndAvailability) {
+  EXPECT_TRUE(cameraAvailable());
+  EXPECT_FALSE(cameraSource()) << "no file named";
+  put("shot.jpg", "jpeg");
+  DeviceProfile::update([&](DeviceProfile& p) { p.cameraSource = folder_ + "/shot.jpg"; });
+  auto source = cameraSource();
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->type, AssetType::Photo);
+  DeviceProfile::update([&](DeviceProfile& p) {
+    p.cameraAvailable = false;
+  });
+  EXPECT_FALSE(cameraAvailable());
+  EXPECT_FALSE(frontCameraAvailable());
+  EXPECT_FALSE(cameraSource());
+  DeviceProfile::update([&](DeviceProfile& p) { p.photoLibraryPath = ""; });
+  EXPECT_TRUE(libraryAssets().empty());
+}
+
+}  // namespace
