@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "map/engine/dev/inc/vi/vos/VBundle.h"
+#include "tests/map/engine/vi/vtest_util.h"
+
+using namespace _kestu_vi;
+using vtest::Str;
+using vtest::U;
+
+namespace {
+
+std::u16string Json(const CVBundle& b) {
+  CVString out;
+  b.SerializeToString(out);
+  return Str(out);
+}
+
+}  // namespace
+
+TEST(CVBundle, NumbersAndMissingKeys) {
+  CVBundle b;
+  b.SetDouble("d", -2.7);
+  EXPECT_EQ(b.GetInt("d"), -2);
+  EXPECT_EQ(b.GetFloat("absent"), 0.0f);
+  EXPECT_EQ(b.GetInt("absent"), 0);
+  EXPECT_FALSE(b.GetBool("absent"));
+  EXPECT_EQ(b.GetString("absent"), nullptr);
+  EXPECT_EQ(b.GetType("absent"), 0);
+  b.SetDouble("big", 1e20);
+  EXPECT_EQ(b.GetInt("big"), 2147483647);
+  b.SetDouble("small", -1e20);
+  EXPECT_EQ(b.GetInt("small"), -2147483647 - 1);
+  b.SetInt("i", 7);
+  b.SetFloat("f", 0.5f);
+  EXPECT_EQ(b.GetType("i"), 2);
+  EXPECT_DOUBLE_EQ(b.GetDouble("f"), 0.5);
+  // Getters of another kind read as absent.
+  b.SetString("s", CVString("text"));
+  EXPECT_EQ(b.GetInt("s"), 0);
+  EXPECT_EQ(b.GetBundle("s"), nullptr);
+  EXPECT_EQ(b.GetBundleArray("s"), nullptr);
+  EXPECT_EQ(b.GetString("i"), nullptr);
+  EXPECT_TRUE(b.ContainsKey("s"));
+  b.Remove("s");
+  b.Remove("never");
+  EXPECT_FALSE(b.ContainsKey("s"));
+}
+
+TEST(CVBundle, Handles) {
+  CVBundle b;
+  int local = 0;
+  b.SetHandle("h", reinterpret_cast<uint64_t>(&local));
+  EXPECT_EQ(b.GetHandle("h"), reinterpret_cast<uint64_t>(&local));
+  EXPECT_EQ(b.GetType("h"), 2);
+  b.SetHandle("nan", 0x7FF8000000000001ull);
+  EXPECT_EQ(b.GetHandle("nan"), 0x7FF8000000000001ull);
+  EXPECT_EQ(b.GetInt("nan"), 0);
+}
+
+TEST(CVBundle, DeepCopy) {
+  CVBundle inner;
+  inner.SetInt("x", 1);
+  CVBundle a;
+  a.SetBundle("in", inner);
+  CVArray<CVBundle, CVBundle&> list;
+  list.SetAtGrow(0, inner);
+  a.SetBundleArray("list", list);
+  CVBundle b(a);
+  b.GetBundle("in")->SetInt("x", 2);
+  (*b.GetBundleArray("list"))[0].SetInt("x", 3);
+  EXPECT_EQ(a.GetBundle("in")->GetInt("x"), 1);
+  EXPECT_EQ((*a.GetBundleArray("list"))[0].GetInt("x"), 1);
+  CVBundle c;
+  c.SetInt("old", 1);
+  c = a;
+  EXPECT_FALSE(c.ContainsKey("old"));
+  c = c;
+  EXPECT_EQ(c.GetBundle("in")->GetInt("x"), 1);
+  // Setting a bundle to a value of itself copies before replacing.
+  c.SetBundle("in", *c.GetBundle("in"));
+  EXPECT_EQ(c.GetBundle("in")->GetInt("x"), 1);
+  // The copy iterates like the original.
+  for (const char* k : {"a", "r", "ab", "zz", "q"}) a.SetInt(k, 1);
+  CVBundle d(a);
+  EXPECT_EQ(Json(d), Json(a));
+}
+
+TEST(CVBundle, InitWithStringSkipsWhatGivesNoValue) {
+  CVBundle b;
+  EXPECT_EQ(b.InitWithString(CVString("{\"a\":[1,\"x\"],\"b\":null,\"\":5,\"c\":[]}")), 1);
+  CVArray<CVString, CVString&> keys;
+  b.GetKeys(keys);
+  EXPECT_EQ(keys.GetSize(), 0);
+
+  EXPECT_EQ(b.InitWithString(CVString("{\"a\":1,\"a\":2}")), 1);
+  EXPECT_EQ(b.GetInt("a"), 2);
+  EXPECT_EQ(b.InitWithString(CVString("[1]")), 0);
+  EXPECT_EQ(b.InitWithString(CVString("{\"a\":")), 0);
+  EXPECT_EQ(b.GetInt("a"), 2);  // a failed parse leaves the bundle
+  EXPECT_EQ(b.InitWithString(CVString()), 0);
+}
+
+TEST(CVBundle, JsonValuesOfEveryKind) {
+  CVBundle b;
+  ASSERT_EQ(b.InitWithString(U(u"{\"t\":true,\"f\":false,\"n\":-1.5,\"s\":\"\u4E2D\\u6587\",\"o\":{\"k\":1},"
+                               u"\"nums\":[1,2],\"strs\":[\"a\",\"b\"],\"objs\":[{\"x\":1},{\"x\":2}]}")),
+            1);
+  EXPECT_TRUE(b.GetBool("t"));
+  EXPECT_EQ(b.GetType("f"), 1);
+  EXPECT_DOUBLE_EQ(b.GetDouble("n"), -1.5);
+  ASSERT_NE(b.GetString("s"), nullptr);
+  EXPECT_EQ(Str(*b.GetString("s")), u"\u4E2D\u6587");
+  EXPECT_EQ(b.GetBundle("o")->GetInt("k"), 1);
+  EXPECT_EQ(b.GetDoubleArray("nums")->GetSize(), 2);
+  EXPECT_EQ(b.GetDoubleArray("nums")->m_iGrowBy, 2);
+  EXPECT_EQ(Str((*b.GetStringArray("strs"))[1]), u"b");
+  EXPECT_EQ((*b.GetBundleArray("objs"))[1].GetInt("x"), 2);
+  EXPECT_EQ(b.GetType("objs"), 7);
+  EXPECT_EQ(b.GetType("strs"), 6);
+  EXPECT_EQ(b.GetType("nums"), 5);
+}
+
+// Keys come out in the map's order: bucket of (hash mod 17) ascending,
+// newest first within a bucket. 'a' → 12, 'n' (110) → 8, 's' (115) → 13.
+TEST(CVBundle, SerializeOrderAndFormat) {
+  CVBundle b;
+  b.SetBool("a", true);
+  b.SetInt("n", 3);
+  CVArray<CVString, CVString&> none;
+  b.SetStringArray("s", none);
+  EXPECT_EQ(Json(b), u"{\"n\":3,\"a\":true}");
+
+  CVBundle c;
+  c.SetDouble("r", 0.5);   // 114 → bucket 12, same as 'a'
+  c.SetBool("a", false);   // newer, so first in bucket 12
+  c.SetString("ab", U(u"\u4F60\"\t"));  // 3299 → bucket 1
+  CVBundle inner;
+  c.SetBundle("z", inner);  // 122 → bucket 3
+  CVArray<double, double&> nums;
+  double one = 1, half = 1.5;
+  nums.Add(one);
+  nums.Add(half);
+  c.SetDoubleArray("q", nums);  // 113 → bucket 11
+  EXPECT_EQ(Json(c), u"{\"ab\":\"\u4F60\\\"\\t\",\"z\":{},\"q\":[1,1.500000],\"a\":false,\"r\":0.500000}");
+
+  CVBundle back;
+  CVString text;
+  c.SerializeToString(text);
+  ASSERT_EQ(back.InitWithString(text), 1);
+  // Read back in text order, so keys sharing a bucket swap places.
+  EXPECT_EQ(Json(back), u"{\"ab\":\"\u4F60\\\"\\t\",\"z\":{},\"q\":[1,1.500000],\"r\":0.500000,\"a\":false}");
+}
+
+TEST(CVBundle, SerializeLeavesOutWhatGivesNoItem) {
+  CVBundle b;
+  CVArray<CVBundle, CVBundle&> empty;
+  b.SetBundleArray("e", empty);
+  CVArray<double, double&> none;
+  b.SetDoubleArray("d", none);
+  EXPECT_EQ(Json(b), u"{}");
+  CVString keep = CVString("unchanged");
+  CVBundle().SerializeToString(keep);
+  EXPECT_EQ(Str(keep), u"{}");
+}
