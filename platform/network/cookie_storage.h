@@ -1,0 +1,87 @@
+// HTTP cookies and the one shared cookie store of the process (RFC 6265
+// rules). Every request of the URL loading system sends and receives its
+// cookies here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/network/url.h"
+
+namespace platform::network {
+
+struct Cookie {
+  std::string name;
+  std::string value;
+  // ".example.com": sent to example.com and every host below it.
+  // "example.com" (no leading dot): host-only, sent to that host alone.
+  std::string domain;
+  std::string path = "/";
+  bool secure = false;
+  bool HTTPOnly = false;
+  // Epoch seconds; nothing for a session cookie (gone when the process ends,
+  // unless saved and loaded by the application).
+  std::optional<double> expiresDate;
+  // Creation time (epoch seconds); orders cookies of equal path length.
+  double creationDate = 0;
+
+  bool isSessionOnly() const { return !expiresDate.has_value(); }
+  bool isHostOnly() const { return domain.empty() || domain[0] != '.'; }
+  // Expired at `now` (epoch seconds).
+  bool isExpired(double now) const { return expiresDate && *expiresDate <= now; }
+
+  // Parses one Set-Cookie value received from `url` (RFC 6265 section 5.2
+  // and 5.3). Answers nothing when the cookie must be ignored (no name-value
+  // pair, a Domain the host does not match). `now` is epoch seconds.
+  static std::optional<Cookie> parseSetCookie(std::string_view header, const URL& url, double now);
+};
+
+// Parses a cookie date (RFC 6265 section 5.1.1); epoch seconds.
+std::optional<double> parseCookieDate(std::string_view text);
+// Domain-match of RFC 6265 section 5.1.3 (both lower-case).
+bool cookieDomainMatches(std::string_view host, std::string_view domain);
+// Path-match of RFC 6265 section 5.1.4.
+bool cookiePathMatches(std::string_view requestPath, std::string_view cookiePath);
+
+// Thread-safe; any thread.
+class CookieStorage {
+ public:
+  // The process's store, used by every request.
+  static CookieStorage& shared();
+
+  CookieStorage() = default;
+
+  // Stores the cookie, replacing one of the same name, domain and path. An
+  // already expired cookie removes that cookie instead. A cookie without
+  // domain or name is ignored.
+  void setCookie(Cookie cookie);
+  void setCookies(const std::vector<Cookie>& cookies);
+  // Removes the cookie of the same name, domain and path.
+  void deleteCookie(const Cookie& cookie);
+  void deleteAllCookies();
+  // Live cookies in the order stored.
+  std::vector<Cookie> cookies() const;
+  // Cookies to send to `url`: domain- and path-matching, secure ones on https
+  // only, expired ones skipped; longer paths first, then older first.
+  std::vector<Cookie> cookiesForURL(const URL& url) const;
+  std::vector<Cookie> cookiesForURL(std::string_view url) const;
+  // The "Cookie" request header for `url` ("a=1; b=2"); empty when none.
+  std::string cookieHeaderForURL(const URL& url) const;
+  // Stores the cookies of the Set-Cookie lines of an answer from `url`.
+  void setCookiesFromHeaders(const std::vector<std::string>& setCookieLines, const URL& url);
+
+  CookieStorage(const CookieStorage&) = delete;
+  CookieStorage& operator=(const CookieStorage&) = delete;
+
+ private:
+  void setLocked(Cookie cookie, double now);
+  mutable std::mutex mu_;
+  std::vector<Cookie> cookies_;
+};
+
+}  // namespace platform::network

@@ -1,0 +1,460 @@
+#include "platform/network/network_engine.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/network/cookie_storage.h"
+#include "platform/network/network_type.h"
+#include "platform/network/url.h"
+
+namespace platform::network::detail {
+namespace {
+
+constexpr int kMaxRedirects = 16;
+constexpr const char* kUserAgent = "fernquill/1.0";
+
+// Transfers measure their idle time on the steady clock: the wire runs in
+// real time even when a test holds the platform clock still.
+int64_t steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool hasLineBreak(std::string_view s) {
+  return s.find_first_of("\r\n") != std::string_view::npos || s.find('\0') != std::string_view::npos;
+}
+
+int mapCurlCode(CURLcode rc) {
+  switch (rc) {
+    case CURLE_OPERATION_TIMEDOUT: return URLErrorTimedOut;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return URLErrorCannotFindHost;
+    case CURLE_COULDNT_CONNECT: return URLErrorCannotConnectToHost;
+    case CURLE_URL_MALFORMAT: return URLErrorBadURL;
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE: return URLErrorNetworkConnectionLost;
+    // The scheme was checked before the start: here this means an answer
+    // that is not HTTP/1.x (curl refuses HTTP/0.9).
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP3: return URLErrorBadServerResponse;
+    case CURLE_BAD_CONTENT_ENCODING: return URLErrorCannotDecodeContentData;
+    case CURLE_TOO_MANY_REDIRECTS: return URLErrorHTTPTooManyRedirects;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return URLErrorServerCertificateUntrusted;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE: return URLErrorSecureConnectionFailed;
+    case CURLE_SSL_CERTPROBLEM: return URLErrorClientCertificateRejected;
+    default: return URLErrorUnknown;
+  }
+}
+
+struct Transfer {
+  uint64_t id = 0;
+  URLRequest request;
+  std::optional<URL> current;
+  std::string method;
+  Bytes body;
+  std::shared_ptr<TransferSink> sink;
+  CURL* easy = nullptr;
+  curl_slist* headerList = nullptr;
+  char errbuf[CURL_ERROR_SIZE] = {};
+  int redirects = 0;
+  int64_t idleLimitMs = 60000;
+  int64_t lastActivityMs = 0;
+  curl_off_t lastUploaded = 0;
+  // Head of the answer being received.
+  int status = 0;
+  HTTPHeaders headers;
+  bool inHead = false;
+  bool responseSent = false;
+  std::optional<URL> redirectTo;
+
+  ~Transfer() { release(); }
+  void release() {
+    if (easy) curl_easy_cleanup(easy);
+    easy = nullptr;
+    if (headerList) curl_slist_free_all(headerList);
+    headerList = nullptr;
+  }
+};
+
+size_t onHeader(char* data, size_t size, size_t n, void* userp);
+size_t onBody(char* data, size_t size, size_t n, void* userp);
+int onProgress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow);
+
+}  // namespace
+
+struct NetworkEngine::Impl {
+  CURLM* multi = nullptr;
+  std::thread thread;
+  std::atomic<std::thread::id> threadId;
+  mutable std::mutex mu;
+  std::vector<std::function<void()>> commands;  // guarded by mu
+  std::atomic<bool> stopping{false};
+  std::atomic<uint64_t> nextId{1};
+  std::atomic<size_t> active{0};
+  // Network thread only.
+  std::map<uint64_t, std::unique_ptr<Transfer>> transfers;
+
+  void postCommand(std::function<void()> fn) {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      commands.push_back(std::move(fn));
+    }
+    curl_multi_wakeup(multi);
+  }
+
+  void run() {
+    while (!stopping.load()) {
+      std::vector<std::function<void()>> cmds;
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        cmds.swap(commands);
+      }
+      for (auto& c : cmds) c();
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      drainMessages();
+      checkIdle();
+      long curlWait = -1;
+      curl_multi_timeout(multi, &curlWait);
+      int64_t wait = 1000;
+      if (curlWait >= 0) wait = std::min<int64_t>(wait, curlWait);
+      int64_t now = steadyMs();
+      for (auto& [id, t] : transfers)
+        wait = std::min<int64_t>(wait, std::max<int64_t>(0, t->lastActivityMs + t->idleLimitMs - now));
+      if (wait > 0) curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), nullptr);
+    }
+    for (auto& [id, t] : transfers) curl_multi_remove_handle(multi, t->easy);
+    transfers.clear();
+  }
+
+  void fail(uint64_t id, int code, const std::string& detail = {}) {
+    auto it = transfers.find(id);
+    if (it == transfers.end()) return;
+    std::unique_ptr<Transfer> t = std::move(it->second);
+    transfers.erase(it);
+    if (t->easy) curl_multi_remove_handle(multi, t->easy);
+    active.fetch_sub(1);
+    std::string url = t->current ? t->current->absoluteString() : t->request.URLString();
+    t->sink->onFail(URLError::make(code, url, detail));
+  }
+
+  void finish(uint64_t id) {
+    auto it = transfers.find(id);
+    if (it == transfers.end()) return;
+    std::unique_ptr<Transfer> t = std::move(it->second);
+    transfers.erase(it);
+    curl_multi_remove_handle(multi, t->easy);
+    active.fetch_sub(1);
+    t->sink->onFinish();
+  }
+
+  void checkIdle() {
+    int64_t now = steadyMs();
+    std::vector<uint64_t> late;
+    for (auto& [id, t] : transfers)
+      if (now - t->lastActivityMs >= t->idleLimitMs) late.push_back(id);
+    for (uint64_t id : late) fail(id, URLErrorTimedOut);
+  }
+
+  void drainMessages() {
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      Transfer* t = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+      if (!t) continue;
+      CURLcode rc = msg->data.result;
+      uint64_t id = t->id;
+      if (rc != CURLE_OK) {
+        fail(id, mapCurlCode(rc), t->errbuf[0] ? t->errbuf : curl_easy_strerror(rc));
+      } else if (t->redirectTo) {
+        followRedirect(t);
+      } else if (!t->responseSent) {
+        fail(id, URLErrorBadServerResponse);
+      } else {
+        finish(id);
+      }
+    }
+  }
+
+  void followRedirect(Transfer* t) {
+    curl_multi_remove_handle(multi, t->easy);
+    t->release();
+    if (++t->redirects > kMaxRedirects) return fail(t->id, URLErrorHTTPTooManyRedirects);
+    URL next = *t->redirectTo;
+    t->redirectTo.reset();
+    if (!next.isHTTP()) return fail(t->id, URLErrorUnsupportedURL);
+    // As the phone platform does: 303 turns every method but HEAD into GET,
+    // 301 and 302 turn POST into GET; 307 and 308 keep method and body.
+    bool toGet = (t->status == 303 && t->method != "HEAD") ||
+                 ((t->status == 301 || t->status == 302) && t->method == "POST");
+    if (toGet) {
+      t->method = "GET";
+      t->body.clear();
+      t->request.setValue_forHTTPHeaderField("", "Content-Type");
+      t->request.setValue_forHTTPHeaderField("", "Content-Length");
+    }
+    t->current = next;
+    if (!configure(t)) return fail(t->id, URLErrorUnknown, "could not restart the transfer");
+  }
+
+  // Sets up a fresh easy handle for the transfer's current URL and adds it.
+  bool configure(Transfer* t) {
+    t->easy = curl_easy_init();
+    if (!t->easy) return false;
+    CURL* e = t->easy;
+    t->status = 0;
+    t->headers = HTTPHeaders();
+    t->inHead = false;
+    t->errbuf[0] = 0;
+    t->lastActivityMs = steadyMs();
+    t->lastUploaded = 0;
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
+    curl_easy_setopt(e, CURLOPT_URL, t->current->absoluteString().c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t->idleLimitMs));
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, t);
+
+    const std::string& m = t->method;
+    bool sendsBody = m != "GET" && m != "HEAD";
+    if (m == "GET") {
+      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else if (m == "HEAD") {
+      curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else if (m == "POST" || !t->body.empty()) {
+      curl_easy_setopt(e, CURLOPT_POST, 1L);
+      if (m != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
+    } else {
+      sendsBody = false;
+      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
+    }
+    if (sendsBody) {
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.empty() ? "" : reinterpret_cast<const char*>(t->body.data()));
+    }
+
+    // Request headers. Fields holding line breaks are dropped: they would
+    // let a value write headers of its own.
+    curl_slist* list = nullptr;
+    auto push = [&](const std::string& line) { list = curl_slist_append(list, line.c_str()); };
+    bool haveCookie = false;
+    for (const auto& [name, value] : t->request.allHTTPHeaderFields().fields()) {
+      if (name.empty() || hasLineBreak(name) || hasLineBreak(value) ||
+          name.find(':') != std::string::npos)
+        continue;
+      if (equalsIgnoringCase(name, "Content-Length")) continue;  // curl writes the true length
+      if (equalsIgnoringCase(name, "Cookie")) haveCookie = true;
+      push(name + ": " + value);
+    }
+    if (t->request.HTTPShouldHandleCookies() && !haveCookie) {
+      std::string cookie = CookieStorage::shared().cookieHeaderForURL(*t->current);
+      if (!cookie.empty()) push("Cookie: " + cookie);
+    }
+    push("Expect:");
+    t->headerList = list;
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+    return curl_multi_add_handle(multi, e) == CURLM_OK;
+  }
+
+  void startTransfer(std::unique_ptr<Transfer> t) {
+    uint64_t id = t->id;
+    Transfer* raw = t.get();
+    transfers[id] = std::move(t);
+    raw->lastActivityMs = steadyMs();
+    auto url = URL::parse(raw->request.URLString());
+    if (!url) return fail(id, URLErrorBadURL);
+    raw->current = url;
+    if (!url->isHTTP()) return fail(id, URLErrorUnsupportedURL);
+    if (currentNetworkType() == NetworkType::None) return fail(id, URLErrorNotConnectedToInternet);
+    if (!configure(raw)) return fail(id, URLErrorUnknown, "could not start the transfer");
+  }
+
+  void cancelTransfer(uint64_t id) {
+    auto it = transfers.find(id);
+    if (it == transfers.end()) return;
+    std::unique_ptr<Transfer> t = std::move(it->second);
+    transfers.erase(it);
+    if (t->easy) curl_multi_remove_handle(multi, t->easy);
+    active.fetch_sub(1);
+  }
+};
+
+namespace {
+
+std::string_view trimLine(std::string_view s) {
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+void headEnded(Transfer* t) {
+  t->inHead = false;
+  if (t->status >= 100 && t->status < 200) return;  // interim answer
+  if (t->request.HTTPShouldHandleCookies()) {
+    auto lines = t->headers.getAll("Set-Cookie");
+    if (!lines.empty()) CookieStorage::shared().setCookiesFromHeaders(lines, *t->current);
+  }
+  int s = t->status;
+  if (s == 301 || s == 302 || s == 303 || s == 307 || s == 308) {
+    std::string location = t->headers.get("Location");
+    if (!location.empty()) {
+      if (auto next = t->current->resolve(location)) {
+        t->redirectTo = next;
+        return;
+      }
+    }
+  }
+  URLResponse r;
+  r.statusCode = t->status;
+  r.URL = t->current->absoluteString();
+  r.allHeaderFields = t->headers;
+  std::string len = t->headers.get("Content-Length");
+  if (!len.empty() && std::all_of(len.begin(), len.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    r.expectedContentLength = std::strtoll(len.c_str(), nullptr, 10);
+  t->responseSent = true;
+  t->sink->onResponse(r);
+}
+
+size_t onHeader(char* data, size_t size, size_t n, void* userp) {
+  auto* t = static_cast<Transfer*>(userp);
+  size_t len = size * n;
+  t->lastActivityMs = steadyMs();
+  std::string_view line(data, len);
+  if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+    t->inHead = true;
+    t->headers = HTTPHeaders();
+    size_t sp = line.find(' ');
+    t->status = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
+    return len;
+  }
+  if (!t->inHead) return len;
+  if (line == "\r\n" || line == "\n") {
+    headEnded(t);
+    return len;
+  }
+  if ((line[0] == ' ' || line[0] == '\t') && !t->headers.empty()) {
+    // A folded line continues the previous field.
+    auto fields = t->headers.fields();
+    HTTPHeaders rebuilt;
+    for (size_t i = 0; i + 1 < fields.size(); ++i) rebuilt.append(fields[i].first, fields[i].second);
+    rebuilt.append(fields.back().first, fields.back().second + " " + std::string(trimLine(line)));
+    t->headers = rebuilt;
+    return len;
+  }
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return len;
+  t->headers.append(trimLine(line.substr(0, colon)), trimLine(line.substr(colon + 1)));
+  return len;
+}
+
+size_t onBody(char* data, size_t size, size_t n, void* userp) {
+  auto* t = static_cast<Transfer*>(userp);
+  size_t len = size * n;
+  t->lastActivityMs = steadyMs();
+  if (t->redirectTo || !t->responseSent || len == 0) return len;  // a redirect's body is dropped
+  t->sink->onData(Bytes(reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + len));
+  return len;
+}
+
+int onProgress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+  auto* t = static_cast<Transfer*>(userp);
+  if (ulnow != t->lastUploaded) {
+    t->lastUploaded = ulnow;
+    t->lastActivityMs = steadyMs();
+  }
+  return 0;
+}
+
+}  // namespace
+
+NetworkEngine& NetworkEngine::shared() {
+  static NetworkEngine engine;
+  return engine;
+}
+
+NetworkEngine::NetworkEngine() : impl_(std::make_unique<Impl>()) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  impl_->multi = curl_multi_init();
+  curl_multi_setopt(impl_->multi, CURLMOPT_MAXCONNECTS, 64L);
+  impl_->thread = std::thread([this] {
+    impl_->threadId.store(std::this_thread::get_id());
+    impl_->run();
+  });
+}
+
+NetworkEngine::~NetworkEngine() {
+  impl_->stopping.store(true);
+  curl_multi_wakeup(impl_->multi);
+  if (impl_->thread.joinable()) impl_->thread.join();
+  curl_multi_cleanup(impl_->multi);
+}
+
+uint64_t NetworkEngine::start(URLRequest request, std::shared_ptr<TransferSink> sink) {
+  auto t = std::make_unique<Transfer>();
+  t->id = impl_->nextId.fetch_add(1);
+  t->method = request.HTTPMethod().empty() ? "GET" : request.HTTPMethod();
+  for (char& c : t->method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  t->body = request.HTTPBody();
+  double timeout = request.timeoutInterval();
+  if (!(timeout > 0)) timeout = URLRequest::kDefaultTimeoutInterval;
+  t->idleLimitMs = static_cast<int64_t>(std::min(timeout, 1e7) * 1000.0);
+  if (t->idleLimitMs < 1) t->idleLimitMs = 1;
+  t->request = std::move(request);
+  t->sink = std::move(sink);
+  uint64_t id = t->id;
+  impl_->active.fetch_add(1);
+  Impl* impl = impl_.get();
+  auto holder = std::make_shared<std::unique_ptr<Transfer>>(std::move(t));
+  impl_->postCommand([impl, holder] { impl->startTransfer(std::move(*holder)); });
+  return id;
+}
+
+void NetworkEngine::cancel(uint64_t id) {
+  Impl* impl = impl_.get();
+  impl_->postCommand([impl, id] { impl->cancelTransfer(id); });
+}
+
+bool NetworkEngine::isNetworkThread() const { return std::this_thread::get_id() == impl_->threadId.load(); }
+
+size_t NetworkEngine::activeCount() const { return impl_->active.load(); }
+
+}  // namespace platform::network::detail

@@ -1,0 +1,158 @@
+#include "platform/network/reachability.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <map>
+
+#include "platform/foundation/run_loop.h"
+
+namespace platform::network {
+namespace {
+
+struct TypeState {
+  std::mutex mu;
+  std::function<NetworkType()> provider;
+  NetworkType lastTold = NetworkType::WiFi;
+  int nextToken = 1;
+  std::map<int, std::function<void(NetworkStatus)>> observers;
+};
+
+TypeState& typeState() {
+  static TypeState* s = new TypeState();
+  return *s;
+}
+
+}  // namespace
+
+NetworkType currentNetworkType() {
+  std::function<NetworkType()> p;
+  {
+    std::lock_guard<std::mutex> lock(typeState().mu);
+    p = typeState().provider;
+  }
+  return p ? p() : NetworkType::WiFi;
+}
+
+void setNetworkTypeProvider(std::function<NetworkType()> provider) {
+  std::lock_guard<std::mutex> lock(typeState().mu);
+  typeState().provider = std::move(provider);
+}
+
+NetworkStatus networkStatusForType(NetworkType type) {
+  switch (type) {
+    case NetworkType::WiFi: return NetworkStatus::ReachableViaWiFi;
+    case NetworkType::Cellular: return NetworkStatus::ReachableViaWWAN;
+    default: return NetworkStatus::NotReachable;
+  }
+}
+
+void networkTypeDidChange() {
+  foundation::RunLoop::main().post([] {
+    NetworkType now = currentNetworkType();
+    std::vector<std::function<void(NetworkStatus)>> toTell;
+    {
+      std::lock_guard<std::mutex> lock(typeState().mu);
+      if (now == typeState().lastTold) return;
+      typeState().lastTold = now;
+      for (auto& [token, fn] : typeState().observers) toTell.push_back(fn);
+    }
+    for (auto& fn : toTell) fn(networkStatusForType(now));
+  });
+}
+
+int Reachability::addObserver(std::function<void(NetworkStatus)> observer) {
+  auto& s = typeState();
+  std::lock_guard<std::mutex> lock(s.mu);
+  int token = s.nextToken++;
+  if (s.observers.empty()) {
+    // Changes are measured from the moment someone listens.
+    std::function<NetworkType()> p = s.provider;
+    s.lastTold = p ? p() : NetworkType::WiFi;
+  }
+  s.observers[token] = std::move(observer);
+  return token;
+}
+
+void Reachability::removeObserver(int token) {
+  std::lock_guard<std::mutex> lock(typeState().mu);
+  typeState().observers.erase(token);
+}
+
+std::shared_ptr<Reachability> Reachability::reachabilityWithHostName(std::string hostName) {
+  return std::shared_ptr<Reachability>(new Reachability(std::move(hostName)));
+}
+
+std::shared_ptr<Reachability> Reachability::reachabilityForInternetConnection() {
+  return std::shared_ptr<Reachability>(new Reachability(""));
+}
+
+Reachability::~Reachability() { stopNotifier(); }
+
+NetworkStatus Reachability::currentReachabilityStatus() const {
+  return networkStatusForType(currentNetworkType());
+}
+
+bool Reachability::startNotifier(Notifier onChange) {
+  stopNotifier();
+  std::weak_ptr<Reachability> weak = weak_from_this();
+  int token = addObserver([weak, onChange](NetworkStatus) {
+    if (auto self = weak.lock()) {
+      if (onChange) onChange(*self);
+    }
+  });
+  std::lock_guard<std::mutex> lock(mu_);
+  token_ = token;
+  return true;
+}
+
+void Reachability::stopNotifier() {
+  int token;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    token = token_;
+    token_ = 0;
+  }
+  if (token) removeObserver(token);
+}
+
+bool Reachability::checkHost(const std::string& host, int port, int timeoutMs) {
+  if (currentNetworkType() == NetworkType::None || host.empty() || port <= 0 || port > 65535)
+    return false;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* res = nullptr;
+  std::string service = std::to_string(port);
+  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &res) != 0 || !res) return false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool ok = false;
+  for (addrinfo* ai = res; ai && !ok; ai = ai->ai_next) {
+    int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+    if (fd < 0) continue;
+    int rc = connect(fd, ai->ai_addr, ai->ai_addrlen);
+    if (rc == 0) {
+      ok = true;
+    } else if (errno == EINPROGRESS) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      deadline - std::chrono::steady_clock::now())
+                      .count();
+      pollfd p{fd, POLLOUT, 0};
+      if (left > 0 && poll(&p, 1, static_cast<int>(left)) == 1) {
+        int err = 0;
+        socklen_t len = sizeof(err);
+        ok = getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+      }
+    }
+    close(fd);
+  }
+  freeaddrinfo(res);
+  return ok;
+}
+
+}  // namespace platform::network

@@ -1,0 +1,117 @@
+// URL connections: asynchronous loads with delegate events on the main run
+// loop, completion-handler loads delivered on a queue, and synchronous loads.
+// All transfers run on the one network thread (see network_engine.h).
+//
+// What callers get for each failure: a URLError with domain
+// "NSURLErrorDomain" and one of the codes of url_request.h, e.g. -1000 for a
+// text that is not a URL, -1002 for a scheme other than http/https, -1009
+// when the device's network type is none, -1003 for an unknown host, -1004
+// when nothing listens, -1001 after timeoutInterval seconds without
+// progress, -1005 when the server closes early, -1011 for an answer that is
+// not HTTP, -1016 for a body that does not decode, -1007 after 16 redirects,
+// -1200/-1202 for TLS failures. HTTP error statuses are answers, not errors.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/network/url_request.h"
+
+namespace platform::network {
+
+class URLConnection;
+
+// Events of a connection, on the main run loop, in order: one response, data
+// in pieces, then finished; or failed (after or instead of any of them).
+// All operations are optional.
+class URLConnectionDelegate {
+ public:
+  virtual ~URLConnectionDelegate() = default;
+  virtual void connection_didReceiveResponse(URLConnection& connection,
+                                             const URLResponse& response) {}
+  virtual void connection_didReceiveData(URLConnection& connection, const Bytes& data) {}
+  virtual void connectionDidFinishLoading(URLConnection& connection) {}
+  virtual void connection_didFailWithError(URLConnection& connection, const URLError& error) {}
+};
+
+// Runs a task somewhere: the main run loop, a dispatch queue, a thread pool.
+using Executor = std::function<void(std::function<void()>)>;
+// Posts to the main run loop.
+Executor mainQueue();
+
+// Completion of a load: on success the response and the body (present, maybe
+// empty) and no error; on failure only the error.
+using CompletionHandler = std::function<void(
+    std::optional<URLResponse> response, std::optional<Bytes> data, std::optional<URLError> error)>;
+
+// Handle of a completion-handler load. cancel(): the handler is not called
+// afterwards (unless it is running at that moment on another thread).
+class URLLoadHandle {
+ public:
+  virtual ~URLLoadHandle() = default;
+  virtual void cancel() = 0;
+};
+
+// Thread-safe. A running connection keeps itself and its delegate alive
+// until it has finished, failed or been cancelled; then it drops the
+// delegate. A delegate that holds its connection forms a cycle that the end
+// of the load breaks (a connection never started keeps it).
+class URLConnection : public std::enable_shared_from_this<URLConnection> {
+ public:
+  // A connection started at once.
+  static std::shared_ptr<URLConnection> connectionWithRequest_delegate(
+      const URLRequest& request, std::shared_ptr<URLConnectionDelegate> delegate);
+  static std::shared_ptr<URLConnection> create(const URLRequest& request,
+                                               std::shared_ptr<URLConnectionDelegate> delegate,
+                                               bool startImmediately = true);
+
+  // Starts the load; any thread. A second start does nothing.
+  void start();
+  // Stops the load; any thread. No delegate event runs after cancel returns
+  // (called on the main thread; from another thread, an event already
+  // running on main completes). The delegate gets no failure for it.
+  void cancel();
+
+  const URLRequest& originalRequest() const { return request_; }
+  // The delegate while the connection lives; empty after it has ended.
+  std::shared_ptr<URLConnectionDelegate> delegate() const;
+  bool isStarted() const;
+  // True once finished, failed or cancelled.
+  bool isEnded() const;
+
+  // Loads on the network thread and waits, without needing the run loop, so
+  // it works from workers and from the main thread alike (main blocks for the
+  // length of the load). Answers the body, or nothing with *error set. Bounded
+  // by the request's timeoutInterval of inactivity. Must not be called from a
+  // completion handler running on the network thread (fails with -1).
+  static std::optional<Bytes> sendSynchronousRequest_returningResponse_error(
+      const URLRequest& request, URLResponse* response, URLError* error);
+
+  // Loads asynchronously and calls handler through `queue` (the main run
+  // loop when empty) once.
+  static std::shared_ptr<URLLoadHandle> sendAsynchronousRequest_queue_completionHandler(
+      const URLRequest& request, Executor queue, CompletionHandler handler);
+
+  URLConnection(const URLConnection&) = delete;
+  URLConnection& operator=(const URLConnection&) = delete;
+  ~URLConnection();
+
+ private:
+  URLConnection(const URLRequest& request, std::shared_ptr<URLConnectionDelegate> delegate);
+  friend class ConnectionSink;
+  // Main thread: the delegate if events may still be delivered.
+  std::shared_ptr<URLConnectionDelegate> liveDelegate() const;
+  // Main thread: ends the connection; answers the delegate to tell.
+  std::shared_ptr<URLConnectionDelegate> end();
+
+  URLRequest request_;
+  mutable std::mutex mu_;
+  std::shared_ptr<URLConnectionDelegate> delegate_;
+  bool started_ = false;
+  bool ended_ = false;
+  uint64_t transferId_ = 0;
+};
+
+}  // namespace platform::network

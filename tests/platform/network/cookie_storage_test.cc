@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/clock.h"
+#include "platform/network/cookie_storage.h"
+
+namespace platform::network {
+namespace {
+
+constexpr double kNow = 1700000000;  // 2023-11-14 22:13:20 UTC
+
+URL url(const char* text) { return *URL::parse(text); }
+
+TEST(CookieDateTest, ParsesTheFormatsServersSend) {
+  struct Case {
+    const char* text;
+    std::optional<double> epoch;
+  };
+  const Case cases[] = {
+      {"Wed, 21 Oct 2015 07:28:00 GMT", 1445412480},
+      {"Wednesday, 21-Oct-15 07:28:00 GMT", 1445412480},
+      {"Wed Oct 21 07:28:00 2015", 1445412480},
+      {"21 oct 2015 7:28:0", 1445412480},
+      {"Thu, 01 Jan 1970 00:00:00 GMT", 0},
+      {"Wed, 21 Oct 2015", std::nullopt},           // no time
+      {"Wed, 31 Feb 2015 07:28:00 GMT", std::nullopt},
+      {"Wed, 21 Foo 2015 07:28:00 GMT", std::nullopt},
+      {"Mon, 01 Jan 1600 00:00:00 GMT", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parseCookieDate(c.text), c.epoch);
+  }
+}
+
+TEST(SetCookieTest, ParsesAttributes) {
+  struct Case {
+    const char* from;
+    const char* header;
+    bool accepted;
+    const char* name = "";
+    const char* value = "";
+    const char* domain = "";
+    const char* path = "";
+    bool secure = false;
+    bool httpOnly = false;
+    std::optional<double> expires = std::nullopt;
+  };
+  const Case cases[] = {
+      {"http://www.a.com/x/y", "KSUSS=abc", true, "KSUSS", "abc", "www.a.com", "/x", false, false,
+       std::nullopt},
+      {"http://www.a.com/", "k = v ; Path=/p; Secure; HttpOnly", true, "k", "v", "www.a.com", "/p",
+       true, true, std::nullopt},
+      {"http://www.a.com/", "k=v; Domain=.A.com", true, "k", "v", ".a.com", "/", false, false,
+       std::nullopt},
+      {"http://www.a.com/", "k=v; domain=a.com", true, "k", "v", ".a.com", "/", false, false,
+       std::nullopt},
+      {"http://www.a.com/", "k=v; Domain=b.com", false},
+      {"http://www.a.com/", "k=v; Domain=com", false},
+      {"http://www.a.com/", "k=v; Domain=sub.www.a.com", false},
+      {"http://127.0.0.1/", "k=v; Domain=127.0.0.1", true, "k", "v", "127.0.0.1", "/", false, false,
+       std::nullopt},
+      {"http://h.a.com/", "k=v; Max-Age=60", true, "k", "v", "h.a.com", "/", false, false, kNow + 60},
+      {"http://h.a.com/", "k=v; Expires=Wed, 21 Oct 2015 07:28:00 GMT; Max-Age=60", true, "k", "v",
+       "h.a.com", "/", false, false, kNow + 60},
+      {"http://h.a.com/", "k=v; Expires=Wed, 21 Oct 2015 07:28:00 GMT", true, "k", "v", "h.a.com",
+       "/", false, false, 1445412480},
+      {"http://h.a.com/", "k=v; Max-Age=0", true, "k", "v", "h.a.com", "/", false, false, 0},
+      {"http://h.a.com/", "k=v; Max-Age=abc", true, "k", "v", "h.a.com", "/", false, false,
+       std::nullopt},
+      {"http://h.a.com/", "k=v; Path=relative", true, "k", "v", "h.a.com", "/", false, false,
+       std::nullopt},
+      {"http://h.a.com/", "k=", true, "k", "", "h.a.com", "/", false, false, std::nullopt},
+      {"http://h.a.com/", "=v", false},
+      {"http://h.a.com/", "novalue", false},
+      {"http://h.a.com/", "k=v\x01x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    auto cookie = Cookie::parseSetCookie(c.header, url(c.from), kNow);
+    ASSERT_EQ(cookie.has_value(), c.accepted);
+    if (!c.accepted) continue;
+    EXPECT_EQ(cookie->name, c.name);
+    EXPECT_EQ(cookie->value, c.value);
+    EXPECT_EQ(cookie->domain, c.domain);
+    EXPECT_EQ(cookie->path, c.path);
+    EXPECT_EQ(cookie->secure, c.secure);
+    EXPECT_EQ(cookie->HTTPOnly, c.httpOnly);
+    EXPECT_EQ(cookie->expiresDate, c.expires);
+  }
+}
+
+class CookieStorageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock_ = std::make_shared<foundation::ManualClock>(kNow);
+    foundation::setCurrentClock(clock_);
+  }
+  void TearDown() override { foundation::setCurrentClock(nullptr); }
+  std::string names(const char* u) {
+    std::string out;
+    for (const Cookie& c : store_.cookiesForURL(url(u))) out += (out.empty() ? "" : ",") + c.name;
+    return out;
+  }
+  std::shared_ptr<foundation::ManualClock> clock_;
+  CookieStorage store_;
+};
+
+TEST_F(CookieStorageTest, CookiesForURLMatchDomainPathAndScheme) {
+  auto add = [&](const char* name, const char* domain, const char* path, bool secure = false) {
+    Cookie c;
+    c.name = name;
+    c.value = "1";
+    c.domain = domain;
+    c.path = path;
+    c.secure = secure;
+    store_.setCookie(c);
+  };
+  add("dom", ".a.com", "/");
+  add("host", "a.com", "/");
+  add("www", "www.a.com", "/");
+  add("api", ".a.com", "/api");
+  add("apiSlash", ".a.com", "/api/");
+  add("sec", ".a.com", "/", true);
+  struct Case {
+    const char* url;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"http://a.com/", "dom,host"},
+      {"http://www.a.com/", "dom,www"},
+      {"http://x.y.a.com/index", "dom"},
+      {"http://ba.com/", ""},
+      {"http://a.com.evil.org/", ""},
+      {"http://www.a.com/api", "api,dom,www"},
+      {"http://www.a.com/api/v1", "apiSlash,api,dom,www"},
+      {"http://www.a.com/apix", "dom,www"},
+      {"https://www.a.com/", "dom,www,sec"},
+      {"http://WWW.A.COM/", "dom,www"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(names(c.url), c.expected);
+  }
+  EXPECT_EQ(store_.cookieHeaderForURL(url("http://a.com/")), "dom=1; host=1");
+}
+
+TEST_F(CookieStorageTest, SetReplacesSameNameDomainPathAndExpiredCookiesGo) {
+  URL from = url("http://www.a.com/");
+  store_.setCookiesFromHeaders({"k=1", "k=2; Path=/other", "s=1; Max-Age=10"}, from);
+  store_.setCookiesFromHeaders({"k=3"}, from);
+  ASSERT_EQ(store_.cookies().size(), 3u);
+  EXPECT_EQ(store_.cookieHeaderForURL(from), "k=3; s=1");
+  clock_->advanceMs(10000);
+  EXPECT_EQ(store_.cookieHeaderForURL(from), "k=3");
+  EXPECT_EQ(store_.cookies().size(), 2u);
+  // A server deletes a cookie by sending it already expired.
+  store_.setCookiesFromHeaders({"k=gone; Expires=Thu, 01 Jan 1970 00:00:00 GMT"}, from);
+  EXPECT_EQ(store_.cookieHeaderForURL(from), "");
+  Cookie other;
+  other.name = "k";
+  other.domain = "www.a.com";
+  other.path = "/other";
+  store_.deleteCookie(other);
+  EXPECT_TRUE(store_.cookies().empty());
+}
+
+}  // namespace
+}  // namespace platform::network

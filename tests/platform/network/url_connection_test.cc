@@ -1,0 +1,449 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/run_loop.h"
+#include "platform/network/cookie_storage.h"
+#include "platform/network/network_type.h"
+#include "platform/network/url_connection.h"
+#include "tests/support/test_server.h"
+
+namespace platform::network {
+namespace {
+
+using foundation::RunLoop;
+using fqtest::Reply;
+using fqtest::TestServer;
+
+std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// Records every event; checks that each one arrives on the main thread.
+class Recorder : public URLConnectionDelegate {
+ public:
+  void connection_didReceiveResponse(URLConnection&, const URLResponse& r) override {
+    note("response");
+    response = r;
+  }
+  void connection_didReceiveData(URLConnection&, const Bytes& d) override {
+    note("data");
+    body.insert(body.end(), d.begin(), d.end());
+    ++pieces;
+  }
+  void connectionDidFinishLoading(URLConnection&) override {
+    note("finish");
+    done = true;
+  }
+  void connection_didFailWithError(URLConnection&, const URLError& e) override {
+    note("fail");
+    error = e;
+    done = true;
+  }
+  void note(const char* what) {
+    if (!RunLoop::isMainThread()) offMain = true;
+    if (events.empty() || events.back() != what) events.push_back(what);
+  }
+  std::vector<std::string> events;  // consecutive repeats folded
+  URLResponse response;
+  Bytes body;
+  int pieces = 0;
+  std::optional<URLError> error;
+  bool done = false;
+  bool offMain = false;
+};
+
+class URLConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CookieStorage::shared().deleteAllCookies(); }
+  void TearDown() override {
+    setNetworkTypeProvider(nullptr);
+    CookieStorage::shared().deleteAllCookies();
+    RunLoop::main().runUntilIdle();
+  }
+  std::shared_ptr<Recorder> load(const URLRequest& request) {
+    auto rec = std::make_shared<Recorder>();
+    auto c = URLConnection::connectionWithRequest_delegate(request, rec);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return rec->done; }, 10000));
+    EXPECT_FALSE(rec->offMain);
+    return rec;
+  }
+  TestServer server_;
+};
+
+TEST_F(URLConnectionTest, EventsArriveInOrderOnMainWithHeadersAndBody) {
+  server_.on("/hello", Reply::json(R"({"ok":1})").header("X-Answer", "42"));
+  URLRequest req(server_.url("/hello?x=1"));
+  auto rec = load(req);
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"response", "data", "finish"}));
+  EXPECT_EQ(rec->response.statusCode, 200);
+  EXPECT_EQ(rec->response.allHeaderFields.get("x-answer"), "42");
+  EXPECT_EQ(rec->response.MIMEType(), "application/json");
+  EXPECT_EQ(rec->response.expectedContentLength, 8);
+  EXPECT_EQ(rec->response.URL, server_.url("/hello?x=1"));
+  EXPECT_EQ(text(rec->body), R"({"ok":1})");
+  ASSERT_EQ(server_.requestCount(), 1u);
+  auto got = server_.requests()[0];
+  EXPECT_EQ(got.method, "GET");
+  EXPECT_EQ(got.target, "/hello?x=1");
+  EXPECT_EQ(got.version, "HTTP/1.1");
+  EXPECT_FALSE(got.hasHeader("Expect"));
+  EXPECT_NE(got.header("Accept-Encoding").find("gzip"), std::string::npos);
+}
+
+TEST_F(URLConnectionTest, HeadersSetAndAddedAndBodyByteForByte) {
+  server_.on("/post", Reply::text("ok"));
+  URLRequest req(server_.url("/post"));
+  req.setHTTPMethod("POST");
+  req.setValue_forHTTPHeaderField("XMLHttpRequest", "X-Requested-With");
+  req.addValue_forHTTPHeaderField("1", "X-FERNQUILL-APP-ID");
+  req.addValue_forHTTPHeaderField("2", "X-Multi");
+  req.addValue_forHTTPHeaderField("3", "x-multi");
+  req.setValue_forHTTPHeaderField("replaced", "X-Set");
+  req.setValue_forHTTPHeaderField("final", "x-set");
+  req.setValue_forHTTPHeaderField("application/octet-stream", "Content-Type");
+  req.setValue_forHTTPHeaderField("999", "Content-Length");  // the true length is sent
+  req.setValue_forHTTPHeaderField("a\r\nX-Injected: yes", "X-Bad");
+  Bytes body;
+  for (int i = 0; i < 3000; ++i) body.push_back(static_cast<uint8_t>(i * 7));
+  body[10] = 0;
+  req.setHTTPBody(body);
+  auto rec = load(req);
+  ASSERT_FALSE(rec->error) << rec->error->localizedDescription;
+  auto got = server_.lastRequest("/post");
+  EXPECT_EQ(got.method, "POST");
+  EXPECT_EQ(got.header("X-Requested-With"), "XMLHttpRequest");
+  EXPECT_EQ(got.header("X-FERNQUILL-APP-ID"), "1");
+  EXPECT_EQ(got.header("X-Multi"), "2,3");
+  EXPECT_EQ(got.headerValues("X-Set"), std::vector<std::string>{"final"});
+  EXPECT_EQ(got.header("Content-Type"), "application/octet-stream");
+  EXPECT_EQ(got.header("Content-Length"), "3000");
+  EXPECT_FALSE(got.hasHeader("X-Bad"));
+  EXPECT_FALSE(got.hasHeader("X-Injected"));
+  EXPECT_FALSE(got.hasHeader("Expect"));
+  EXPECT_EQ(got.body, std::string(body.begin(), body.end()));
+}
+
+TEST_F(URLConnectionTest, FormPostGetsDefaultContentType) {
+  server_.on("/form", Reply::text("ok"));
+  URLRequest req(server_.url("/form"));
+  req.setHTTPMethod("POST");
+  req.setHTTPBody(std::string_view("a=1&b=%E4%BD%A0"));
+  load(req);
+  auto got = server_.lastRequest("/form");
+  EXPECT_EQ(got.header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(got.body, "a=1&b=%E4%BD%A0");
+}
+
+TEST_F(URLConnectionTest, HTTPErrorStatusIsAnAnswer) {
+  server_.on("/err", Reply::json(R"({"error":"x"})", 500));
+  auto rec = load(URLRequest(server_.url("/err")));
+  EXPECT_FALSE(rec->error);
+  EXPECT_EQ(rec->response.statusCode, 500);
+  EXPECT_EQ(text(rec->body), R"({"error":"x"})");
+}
+
+TEST_F(URLConnectionTest, GzipAndChunkedAnswersAreDecoded) {
+  std::string big;
+  for (int i = 0; i < 5000; ++i) big += "line " + std::to_string(i) + "\n";
+  server_.on("/gz", Reply::text(big).withGzip());
+  server_.on("/chunked", Reply::text(big).withChunked(1000));
+  server_.on("/both", Reply::text(big).withGzip().withChunked(333));
+  for (const char* path : {"/gz", "/chunked", "/both"}) {
+    SCOPED_TRACE(path);
+    auto rec = load(URLRequest(server_.url(path)));
+    ASSERT_FALSE(rec->error);
+    EXPECT_EQ(text(rec->body), big);
+  }
+  EXPECT_GT(load(URLRequest(server_.url("/chunked")))->pieces, 1);
+}
+
+TEST_F(URLConnectionTest, RedirectsFollowedWithMethodRules) {
+  server_.on("/r301", Reply::redirect(301, "/target"));
+  server_.on("/r302", Reply::redirect(302, "/target"));
+  server_.on("/r303", Reply::redirect(303, "/target"));
+  server_.on("/r307", Reply::redirect(307, "/target"));
+  server_.on("/r308", Reply::redirect(308, "/target"));
+  server_.on("/target", [](const fqtest::RecordedRequest& r) {
+    return Reply::text(r.method + ":" + r.body);
+  });
+  struct Case {
+    const char* path;
+    const char* method;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/r301", "GET", "GET:"},       {"/r302", "GET", "GET:"},
+      {"/r301", "POST", "GET:"},      {"/r302", "POST", "GET:"},
+      {"/r303", "POST", "GET:"},      {"/r303", "PUT", "GET:"},
+      {"/r307", "POST", "POST:body"}, {"/r308", "PUT", "PUT:body"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.path);
+    URLRequest req(server_.url(c.path));
+    req.setHTTPMethod(c.method);
+    if (std::string(c.method) != "GET") req.setHTTPBody(std::string_view("body"));
+    auto rec = load(req);
+    ASSERT_FALSE(rec->error);
+    EXPECT_EQ(rec->response.statusCode, 200);
+    EXPECT_EQ(rec->response.URL, server_.url("/target"));
+    EXPECT_EQ(text(rec->body), c.expected);
+    EXPECT_EQ(rec->events, (std::vector<std::string>{"response", "data", "finish"}));
+  }
+}
+
+TEST_F(URLConnectionTest, RedirectLoopFailsWithTooManyRedirects) {
+  server_.on("/loop", Reply::redirect(302, "/loop"));
+  auto rec = load(URLRequest(server_.url("/loop")));
+  ASSERT_TRUE(rec->error);
+  EXPECT_EQ(rec->error->code, URLErrorHTTPTooManyRedirects);
+}
+
+TEST_F(URLConnectionTest, FailureCodes) {
+  server_.on("/slow", Reply::text("late").withDelay(3000));
+  server_.on("/slowbody", Reply::text("late").withBodyDelay(3000));
+  server_.on("/refuse", Reply::refuse());
+  server_.on("/cut", Reply::text(std::string(1000, 'x')).closeAfter(300));
+  server_.on("/garbage", Reply::raw("SSH-2.0-OpenSSH\r\n\r\n"));
+  server_.on("/badgzip", Reply::text("not gzip at all").header("Content-Encoding", "gzip"));
+  struct Case {
+    std::string url;
+    double timeout;
+    int code;
+  };
+  const Case cases[] = {
+      {server_.url("/slow"), 0.3, URLErrorTimedOut},
+      {server_.url("/slowbody"), 0.3, URLErrorTimedOut},
+      {"http://127.0.0.1:" + std::to_string(TestServer::unusedPort()) + "/", 5, URLErrorCannotConnectToHost},
+      {server_.url("/refuse"), 5, URLErrorNetworkConnectionLost},
+      {server_.url("/cut"), 5, URLErrorNetworkConnectionLost},
+      {server_.url("/garbage"), 5, URLErrorBadServerResponse},
+      {server_.url("/badgzip"), 5, URLErrorCannotDecodeContentData},
+      {"not a url", 5, URLErrorBadURL},
+      {"", 5, URLErrorBadURL},
+      {"ftp://127.0.0.1/file", 5, URLErrorUnsupportedURL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    URLRequest req(c.url);
+    req.setTimeoutInterval(c.timeout);
+    auto rec = load(req);
+    ASSERT_TRUE(rec->error);
+    EXPECT_EQ(rec->error->code, c.code) << rec->error->detail;
+    EXPECT_EQ(rec->error->domain, "NSURLErrorDomain");
+    EXPECT_FALSE(rec->error->localizedDescription.empty());
+    EXPECT_EQ(rec->events.back(), "fail");
+  }
+}
+
+TEST_F(URLConnectionTest, OfflineDeviceFailsWithNotConnected) {
+  server_.on("/x", Reply::text("x"));
+  setNetworkTypeProvider([] { return NetworkType::None; });
+  auto rec = load(URLRequest(server_.url("/x")));
+  ASSERT_TRUE(rec->error);
+  EXPECT_EQ(rec->error->code, URLErrorNotConnectedToInternet);
+  EXPECT_EQ(server_.requestCount(), 0u);
+  setNetworkTypeProvider([] { return NetworkType::Cellular; });
+  EXPECT_FALSE(load(URLRequest(server_.url("/x")))->error);
+}
+
+TEST_F(URLConnectionTest, CancelStopsEveryCallbackAndDropsTheDelegate) {
+  server_.on("/slow", Reply::text("late body").withBodyDelay(300));
+  auto rec = std::make_shared<Recorder>();
+  std::weak_ptr<Recorder> weak = rec;
+  auto c = URLConnection::connectionWithRequest_delegate(URLRequest(server_.url("/slow")), rec);
+  Recorder* events = rec.get();
+  rec.reset();
+  ASSERT_FALSE(weak.expired());  // the connection keeps its delegate
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !events->events.empty(); }));
+  auto keep = weak.lock();
+  c->cancel();
+  EXPECT_TRUE(c->isEnded());
+  EXPECT_EQ(c->delegate(), nullptr);
+  RunLoop::main().runFor(600);  // the body has come and gone meanwhile
+  EXPECT_EQ(keep->events, std::vector<std::string>{"response"});
+  keep.reset();
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(URLConnectionTest, CancelBeforeAnyEventMeansNoEvents) {
+  server_.on("/x", Reply::text("x"));
+  auto rec = std::make_shared<Recorder>();
+  auto c = URLConnection::connectionWithRequest_delegate(URLRequest(server_.url("/x")), rec);
+  // Wait off the run loop until the whole answer is queued for main.
+  ASSERT_TRUE(server_.waitForRequests(1));
+  c->cancel();
+  RunLoop::main().runFor(300);
+  EXPECT_TRUE(rec->events.empty());
+}
+
+TEST_F(URLConnectionTest, DelegateReleasedAfterFinishAndNotStartedUntilStart) {
+  server_.on("/x", Reply::text("x"));
+  auto rec = std::make_shared<Recorder>();
+  auto c = URLConnection::create(URLRequest(server_.url("/x")), rec, false);
+  RunLoop::main().runFor(100);
+  EXPECT_EQ(server_.requestCount(), 0u);
+  c->start();
+  c->start();
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec->done; }));
+  EXPECT_EQ(c->delegate(), nullptr);
+  EXPECT_EQ(rec.use_count(), 1);
+  EXPECT_EQ(server_.requestCount(), 1u);
+}
+
+TEST_F(URLConnectionTest, ConnectionOutlivesItsCallerWhileRunning) {
+  server_.on("/x", Reply::text("hello"));
+  auto rec = std::make_shared<Recorder>();
+  URLConnection::connectionWithRequest_delegate(URLRequest(server_.url("/x")), rec);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec->done; }));
+  EXPECT_EQ(text(rec->body), "hello");
+}
+
+TEST_F(URLConnectionTest, FiftyInFlightAtOnce) {
+  server_.on("/n/*", [](const fqtest::RecordedRequest& r) {
+    return Reply::text("answer " + r.path).withBodyDelay(50);
+  });
+  std::vector<std::shared_ptr<Recorder>> recs;
+  for (int i = 0; i < 50; ++i) {
+    recs.push_back(std::make_shared<Recorder>());
+    URLConnection::connectionWithRequest_delegate(URLRequest(server_.url("/n/" + std::to_string(i))),
+                                                  recs.back());
+  }
+  ASSERT_TRUE(RunLoop::main().runUntil(
+      [&] {
+        for (auto& r : recs)
+          if (!r->done) return false;
+        return true;
+      },
+      20000));
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_FALSE(recs[i]->error);
+    EXPECT_FALSE(recs[i]->offMain);
+    EXPECT_EQ(text(recs[i]->body), "answer /n/" + std::to_string(i));
+  }
+  // They were in flight together: far more than one connection was used.
+  EXPECT_GT(server_.connectionCount(), 10);
+}
+
+TEST_F(URLConnectionTest, CookiesStoredFromAnswersAndSentOnlyWhereTheyMatch) {
+  server_.on("/login", Reply::text("ok")
+                           .setCookie("KSUSS=s1; Path=/")
+                           .setCookie("api=a1; Path=/api")
+                           .setCookie("other=o; Domain=example.com")
+                           .setCookie("sec=1; Secure"));
+  server_.on("/api/list", Reply::text("ok"));
+  server_.on("/page", Reply::text("ok"));
+  load(URLRequest(server_.url("/login")));
+  auto stored = CookieStorage::shared().cookies();
+  EXPECT_EQ(stored.size(), 3u);  // the foreign Domain is refused
+  load(URLRequest(server_.url("/api/list")));
+  load(URLRequest(server_.url("/page")));
+  EXPECT_EQ(server_.lastRequest("/api/list").header("Cookie"), "api=a1; KSUSS=s1");
+  EXPECT_EQ(server_.lastRequest("/page").header("Cookie"), "KSUSS=s1");
+
+  URLRequest own(server_.url("/page"));
+  own.setValue_forHTTPHeaderField("mine=1", "Cookie");
+  load(own);
+  EXPECT_EQ(server_.lastRequest("/page").header("Cookie"), "mine=1");
+
+  URLRequest none(server_.url("/page"));
+  none.setHTTPShouldHandleCookies(false);
+  load(none);
+  EXPECT_FALSE(server_.lastRequest("/page").hasHeader("Cookie"));
+}
+
+TEST_F(URLConnectionTest, CookiesOfARedirectHopAreStoredAndSentOnTheNextHop) {
+  server_.on("/signin", Reply::redirect(302, "/home").setCookie("sid=42"));
+  server_.on("/home", Reply::text("home"));
+  auto rec = load(URLRequest(server_.url("/signin")));
+  EXPECT_EQ(text(rec->body), "home");
+  EXPECT_EQ(server_.lastRequest("/home").header("Cookie"), "sid=42");
+}
+
+TEST_F(URLConnectionTest, CompletionHandlerOnMainAndOnAnotherQueue) {
+  server_.on("/x", Reply::text("body"));
+  bool called = false;
+  URLConnection::sendAsynchronousRequest_queue_completionHandler(
+      URLRequest(server_.url("/x")), nullptr,
+      [&](std::optional<URLResponse> r, std::optional<Bytes> d, std::optional<URLError> e) {
+        EXPECT_TRUE(RunLoop::isMainThread());
+        ASSERT_TRUE(r && d);
+        EXPECT_FALSE(e);
+        EXPECT_EQ(r->statusCode, 200);
+        EXPECT_EQ(text(*d), "body");
+        called = true;
+      });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return called; }));
+
+  // A queue of our own: one worker thread that runs what it is given.
+  std::atomic<int> ranOnQueue{0};
+  std::mutex mu;
+  std::vector<std::function<void()>> tasks;
+  std::condition_variable cv;
+  Executor queue = [&](std::function<void()> t) {
+    std::lock_guard<std::mutex> lock(mu);
+    tasks.push_back(std::move(t));
+    cv.notify_all();
+  };
+  std::atomic<bool> gotError{false};
+  std::thread worker([&] {
+    std::unique_lock<std::mutex> lock(mu);
+    cv.wait(lock, [&] { return !tasks.empty(); });
+    auto t = std::move(tasks.front());
+    lock.unlock();
+    t();
+  });
+  URLConnection::sendAsynchronousRequest_queue_completionHandler(
+      URLRequest("http://127.0.0.1:" + std::to_string(TestServer::unusedPort()) + "/"), queue,
+      [&](std::optional<URLResponse> r, std::optional<Bytes> d, std::optional<URLError> e) {
+        if (!RunLoop::isMainThread()) ranOnQueue++;
+        gotError = e && e->code == URLErrorCannotConnectToHost && !r && !d;
+      });
+  worker.join();
+  EXPECT_EQ(ranOnQueue.load(), 1);
+  EXPECT_TRUE(gotError.load());
+}
+
+TEST_F(URLConnectionTest, CancelledCompletionHandlerIsNotCalled) {
+  server_.on("/slow", Reply::text("x").withDelay(200));
+  bool called = false;
+  auto handle = URLConnection::sendAsynchronousRequest_queue_completionHandler(
+      URLRequest(server_.url("/slow")), nullptr,
+      [&](std::optional<URLResponse>, std::optional<Bytes>, std::optional<URLError>) { called = true; });
+  ASSERT_TRUE(server_.waitForRequests(1));
+  handle->cancel();
+  RunLoop::main().runFor(500);
+  EXPECT_FALSE(called);
+}
+
+TEST_F(URLConnectionTest, SynchronousFromWorkerAndFromMain) {
+  server_.on("/sync", Reply::text("sync body"));
+  server_.on("/slow", Reply::text("x").withDelay(2000));
+  std::optional<Bytes> fromWorker;
+  URLResponse workerResponse;
+  std::thread worker([&] {
+    fromWorker = URLConnection::sendSynchronousRequest_returningResponse_error(
+        URLRequest(server_.url("/sync")), &workerResponse, nullptr);
+  });
+  worker.join();
+  ASSERT_TRUE(fromWorker);
+  EXPECT_EQ(text(*fromWorker), "sync body");
+  EXPECT_EQ(workerResponse.statusCode, 200);
+
+  // On main: works without the run loop turning.
+  URLResponse r;
+  URLError e;
+  auto data = URLConnection::sendSynchronousRequest_returningResponse_error(
+      URLRequest(server_.url("/sync")), &r, &e);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(text(*data), "sync body");
+
+  URLRequest slow(server_.url("/slow"));
+  slow.setTimeoutInterval(0.2);
+  EXPECT_FALSE(URLConnection::sendSynchronousRequest_returningResponse_error(slow, &r, &e));
+  EXPECT_EQ(e.code, URLErrorTimedOut);
+}
+
+}  // namespace
+}  // namespace platform::network

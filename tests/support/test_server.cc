@@ -1,0 +1,559 @@
+#include "tests/support/test_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace fqtest {
+namespace {
+
+constexpr int kMaxDelayMs = 10000;
+constexpr size_t kMaxRequestBytes = 64 * 1024 * 1024;
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string percentDecode(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out += static_cast<char>(std::strtol(std::string(s.substr(i + 1, 2)).c_str(), nullptr, 16));
+      i += 2;
+    } else if (s[i] == '+') {
+      out += ' ';
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+const char* reasonFor(int status) {
+  switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 206: return "Partial Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 416: return "Range Not Satisfiable";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+  }
+}
+
+bool sendAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string gzipBytes(std::string_view data) {
+  z_stream z{};
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, data.size()) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// ---- RecordedRequest ----
+
+std::string RecordedRequest::header(std::string_view name) const {
+  for (const auto& [k, v] : headers)
+    if (iequals(k, name)) return v;
+  return {};
+}
+
+bool RecordedRequest::hasHeader(std::string_view name) const {
+  return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return iequals(h.first, name); });
+}
+
+std::vector<std::string> RecordedRequest::headerValues(std::string_view name) const {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : headers)
+    if (iequals(k, name)) out.push_back(v);
+  return out;
+}
+
+std::string RecordedRequest::queryParam(std::string_view name) const {
+  std::string_view q = query;
+  while (!q.empty()) {
+    size_t amp = q.find('&');
+    std::string_view pair = q.substr(0, amp);
+    size_t eq = pair.find('=');
+    if (percentDecode(pair.substr(0, eq)) == name)
+      return eq == std::string_view::npos ? std::string() : percentDecode(pair.substr(eq + 1));
+    if (amp == std::string_view::npos) break;
+    q.remove_prefix(amp + 1);
+  }
+  return {};
+}
+
+// ---- Reply ----
+
+Reply Reply::text(std::string body, int status) {
+  Reply r;
+  r.status = status;
+  r.body = std::move(body);
+  return r.header("Content-Type", "text/plain; charset=utf-8");
+}
+
+Reply Reply::json(std::string body, int status) {
+  Reply r;
+  r.status = status;
+  r.body = std::move(body);
+  return r.header("Content-Type", "application/json; charset=utf-8");
+}
+
+Reply Reply::html(std::string body, int status) {
+  Reply r;
+  r.status = status;
+  r.body = std::move(body);
+  return r.header("Content-Type", "text/html; charset=utf-8");
+}
+
+Reply Reply::bytes(std::string body, std::string contentType) {
+  Reply r;
+  r.body = std::move(body);
+  return r.header("Content-Type", std::move(contentType));
+}
+
+Reply Reply::code(int status) {
+  Reply r;
+  r.status = status;
+  return r;
+}
+
+Reply Reply::redirect(int status, std::string location) {
+  Reply r;
+  r.status = status;
+  return r.header("Location", std::move(location));
+}
+
+Reply Reply::refuse() {
+  Reply r;
+  r.closeWithoutAnswer = true;
+  return r;
+}
+
+Reply Reply::raw(std::string bytes) {
+  Reply r;
+  r.rawAnswer = std::move(bytes);
+  r.haveRawAnswer = true;
+  return r;
+}
+
+Reply& Reply::header(std::string name, std::string value) {
+  headers.emplace_back(std::move(name), std::move(value));
+  return *this;
+}
+Reply& Reply::setCookie(std::string value) { return header("Set-Cookie", std::move(value)); }
+Reply& Reply::withChunked(size_t size) {
+  chunked = true;
+  chunkSize = size ? size : 1;
+  return *this;
+}
+Reply& Reply::withGzip() {
+  gzip = true;
+  return *this;
+}
+Reply& Reply::withRanges() {
+  ranges = true;
+  return *this;
+}
+Reply& Reply::withDelay(int ms) {
+  delayMs = ms;
+  return *this;
+}
+Reply& Reply::withBodyDelay(int ms) {
+  delayBodyMs = ms;
+  return *this;
+}
+Reply& Reply::closeAfter(long bytes) {
+  closeAfterBytes = bytes;
+  return *this;
+}
+
+// ---- TestServer ----
+
+TestServer::TestServer() {
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+      ::listen(listenFd_, 256) != 0) {
+    std::perror("TestServer: bind/listen");
+    std::abort();
+  }
+  socklen_t len = sizeof(addr);
+  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  if (::pipe2(wakeFds_, O_CLOEXEC) != 0) std::abort();
+  otherwise_ = [](const RecordedRequest&) { return Reply::text("not found", 404); };
+  acceptThread_ = std::thread([this] { acceptLoop(); });
+}
+
+TestServer::~TestServer() {
+  stopping_.store(true);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    cv_.notify_all();
+  }
+  char c = 1;
+  (void)!::write(wakeFds_[1], &c, 1);
+  if (acceptThread_.joinable()) acceptThread_.join();
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
+    workers.swap(workers_);
+  }
+  for (auto& t : workers) t.join();
+  ::close(listenFd_);
+  ::close(wakeFds_[0]);
+  ::close(wakeFds_[1]);
+}
+
+std::string TestServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+std::string TestServer::url(std::string_view path) const { return baseURL() + std::string(path); }
+
+void TestServer::on(std::string path, Reply reply) {
+  on(std::move(path), Handler([reply](const RecordedRequest&) { return reply; }));
+}
+
+void TestServer::on(std::string path, Handler handler) {
+  std::lock_guard<std::mutex> lock(mu_);
+  scripts_[std::move(path)] = std::move(handler);
+}
+
+void TestServer::otherwise(Reply reply) {
+  std::lock_guard<std::mutex> lock(mu_);
+  otherwise_ = [reply](const RecordedRequest&) { return reply; };
+}
+
+std::vector<RecordedRequest> TestServer::requests() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return requests_;
+}
+
+size_t TestServer::requestCount() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return requests_.size();
+}
+
+RecordedRequest TestServer::lastRequest(std::string_view path) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (auto it = requests_.rbegin(); it != requests_.rend(); ++it)
+    if (it->path == path) return *it;
+  return {};
+}
+
+bool TestServer::waitForRequests(size_t n, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mu_);
+  return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                      [&] { return requests_.size() >= n; });
+}
+
+void TestServer::clearRequests() {
+  std::lock_guard<std::mutex> lock(mu_);
+  requests_.clear();
+}
+
+int TestServer::unusedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+  socklen_t len = sizeof(addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+Handler TestServer::scriptFor(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = scripts_.find(path);
+  if (it != scripts_.end()) return it->second;
+  size_t best = 0;
+  Handler found;
+  for (const auto& [key, h] : scripts_) {
+    if (key.size() < 2 || key.back() != '*') continue;
+    std::string prefix = key.substr(0, key.size() - 1);
+    if (path.compare(0, prefix.size(), prefix) == 0 && prefix.size() >= best) {
+      best = prefix.size();
+      found = h;
+    }
+  }
+  return found ? found : otherwise_;
+}
+
+bool TestServer::pause(int ms) {
+  ms = std::clamp(ms, 0, kMaxDelayMs);
+  std::unique_lock<std::mutex> lock(mu_);
+  cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping_.load(); });
+  return !stopping_.load();
+}
+
+void TestServer::acceptLoop() {
+  while (!stopping_.load()) {
+    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents) return;
+    if (!(fds[0].revents & POLLIN)) continue;
+    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    int number = ++connections_;
+    std::lock_guard<std::mutex> lock(mu_);
+    if (stopping_.load()) {
+      ::close(fd);
+      return;
+    }
+    openFds_.push_back(fd);
+    workers_.emplace_back([this, fd, number] { serve(fd, number); });
+  }
+}
+
+namespace {
+
+// Reads from fd into buf until `done` says enough or the peer closes.
+// Answers false on close, error or stop.
+bool readMore(int fd, int wakeFd, std::string& buf) {
+  pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  for (;;) {
+    int rc = ::poll(fds, 2, -1);
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc <= 0 || fds[1].revents) return false;
+    break;
+  }
+  char chunk[16384];
+  ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+  if (n <= 0) return false;
+  buf.append(chunk, static_cast<size_t>(n));
+  return buf.size() <= kMaxRequestBytes;
+}
+
+}  // namespace
+
+void TestServer::serve(int fd, int connection) {
+  std::string buf;
+  bool keepOpen = true;
+  while (keepOpen && !stopping_.load()) {
+    // Head.
+    size_t headEnd;
+    while ((headEnd = buf.find("\r\n\r\n")) == std::string::npos)
+      if (!readMore(fd, wakeFds_[0], buf)) goto done;
+    {
+      RecordedRequest req;
+      req.connection = connection;
+      std::string head = buf.substr(0, headEnd);
+      size_t lineEnd = head.find("\r\n");
+      std::string requestLine = head.substr(0, lineEnd);
+      {
+        size_t a = requestLine.find(' ');
+        size_t b = requestLine.rfind(' ');
+        req.method = requestLine.substr(0, a);
+        if (a != std::string::npos && b > a) {
+          req.target = requestLine.substr(a + 1, b - a - 1);
+          req.version = requestLine.substr(b + 1);
+        }
+        size_t q = req.target.find('?');
+        req.path = req.target.substr(0, q);
+        if (q != std::string::npos) req.query = req.target.substr(q + 1);
+      }
+      size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
+      while (pos < head.size()) {
+        size_t e = head.find("\r\n", pos);
+        if (e == std::string::npos) e = head.size();
+        std::string line = head.substr(pos, e - pos);
+        size_t colon = line.find(':');
+        if (colon != std::string::npos)
+          req.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+        pos = e + 2;
+      }
+      size_t consumed = headEnd + 4;
+      if (iequals(req.header("Expect"), "100-continue"))
+        sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+      // Body.
+      if (iequals(req.header("Transfer-Encoding"), "chunked")) {
+        size_t p = consumed;
+        for (;;) {
+          size_t e;
+          while ((e = buf.find("\r\n", p)) == std::string::npos)
+            if (!readMore(fd, wakeFds_[0], buf)) goto done;
+          size_t size = std::strtoul(buf.substr(p, e - p).c_str(), nullptr, 16);
+          while (buf.size() < e + 2 + size + 2)
+            if (!readMore(fd, wakeFds_[0], buf)) goto done;
+          req.body += buf.substr(e + 2, size);
+          p = e + 2 + size + 2;
+          if (size == 0) break;
+        }
+        consumed = p;
+      } else {
+        size_t length = std::strtoul(req.header("Content-Length").c_str(), nullptr, 10);
+        while (buf.size() < consumed + length)
+          if (!readMore(fd, wakeFds_[0], buf)) goto done;
+        req.body = buf.substr(consumed, length);
+        consumed += length;
+      }
+      req.raw = buf.substr(0, consumed);
+      buf.erase(0, consumed);
+      Handler handler = scriptFor(req.path);
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        requests_.push_back(req);
+        cv_.notify_all();
+      }
+      Reply reply = handler ? handler(req) : Reply::code(500);
+      if (reply.delayMs > 0 && !pause(reply.delayMs)) goto done;
+      if (reply.closeWithoutAnswer) goto done;
+      if (reply.haveRawAnswer) {
+        sendAll(fd, reply.rawAnswer);
+        goto done;
+      }
+
+      bool clientCloses = iequals(req.header("Connection"), "close") || req.version == "HTTP/1.0";
+      keepOpen = !clientCloses && reply.closeAfterBytes < 0;
+      int status = reply.status;
+      std::string body = reply.body;
+      std::vector<std::pair<std::string, std::string>> headers = reply.headers;
+      if (reply.ranges && !reply.gzip) {
+        headers.emplace_back("Accept-Ranges", "bytes");
+        std::string range = req.header("Range");
+        if (range.rfind("bytes=", 0) == 0 && status == 200) {
+          std::string spec = range.substr(6);
+          size_t dash = spec.find('-');
+          long total = static_cast<long>(body.size());
+          long first = -1, last = -1;
+          if (dash == 0) {
+            long n = std::atol(spec.c_str() + 1);
+            first = std::max(0L, total - n);
+            last = total - 1;
+          } else if (dash != std::string::npos) {
+            first = std::atol(spec.substr(0, dash).c_str());
+            last = dash + 1 < spec.size() ? std::atol(spec.c_str() + dash + 1) : total - 1;
+            last = std::min(last, total - 1);
+          }
+          if (first < 0 || first >= total || last < first) {
+            status = 416;
+            headers.emplace_back("Content-Range", "bytes */" + std::to_string(total));
+            body.clear();
+          } else {
+            status = 206;
+            headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                                      std::to_string(last) + "/" +
+                                                      std::to_string(total));
+            body = body.substr(static_cast<size_t>(first), static_cast<size_t>(last - first + 1));
+          }
+        }
+      }
+      if (reply.gzip) {
+        body = gzipBytes(body);
+        headers.emplace_back("Content-Encoding", "gzip");
+      }
+      bool noBody = req.method == "HEAD" || status == 204 || status == 304;
+      std::string out = "HTTP/1.1 " + std::to_string(status) + " " +
+                        (reply.reason.empty() ? reasonFor(status) : reply.reason) + "\r\n";
+      for (const auto& [k, v] : headers) out += k + ": " + v + "\r\n";
+      if (reply.chunked)
+        out += "Transfer-Encoding: chunked\r\n";
+      else if (status != 204 && status != 304)
+        out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+      if (!keepOpen) out += "Connection: close\r\n";
+      out += "\r\n";
+      std::string payload;
+      if (!noBody) {
+        if (reply.chunked) {
+          for (size_t i = 0; i < body.size(); i += reply.chunkSize) {
+            size_t n = std::min(reply.chunkSize, body.size() - i);
+            char size[32];
+            std::snprintf(size, sizeof(size), "%zx\r\n", n);
+            payload += size;
+            payload += body.substr(i, n);
+            payload += "\r\n";
+          }
+          payload += "0\r\n\r\n";
+        } else {
+          payload = body;
+        }
+      }
+      if (reply.closeAfterBytes >= 0) {
+        std::string all = out + payload;
+        all.resize(std::min(all.size(), static_cast<size_t>(reply.closeAfterBytes)));
+        sendAll(fd, all);
+        goto done;
+      }
+      if (!sendAll(fd, out)) goto done;
+      if (reply.delayBodyMs > 0 && !pause(reply.delayBodyMs)) goto done;
+      if (!sendAll(fd, payload)) goto done;
+    }
+  }
+done:
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
+  }
+  ::shutdown(fd, SHUT_WR);
+  ::close(fd);
+}
+
+}  // namespace fqtest
