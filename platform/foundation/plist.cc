@@ -321,10 +321,10 @@ bool writeFileAtomically(const std::string& path, const Bytes& bytes, std::strin
 }
 
 bool writePlistFile(const std::string& path, const Value& value, PlistFormat format,
-                    std::string* error) {
+                    std::string* error, unsigned mode) {
   Bytes bytes = writePlist(value, format, error);
   if (bytes.empty()) return false;
-  return writeFileAtomically(path, bytes, error);
+  return writeFileAtomically(path, bytes, error, mode);
 }
 
 std::string setAsideCorruptFile(const std::string& path) {

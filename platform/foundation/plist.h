@@ -39,11 +39,11 @@ Bytes writePlist(const Value& value, PlistFormat format, std::string* error = nu
 
 // Writes the plist of value to path atomically: a temporary file in the same
 // folder, flushed to disk, then renamed over path. On failure path is left as
-// it was and the reason is stored in *error.
+// it was and the reason is stored in *error. The file gets `mode`.
 bool writePlistFile(const std::string& path, const Value& value, PlistFormat format,
-                    std::string* error = nullptr);
+                    std::string* error = nullptr, unsigned mode = 0644);
 
-// Writes bytes to path atomically (as writePlistFile), with mode for a new file.
+// Writes bytes to path atomically (as writePlistFile). The file gets `mode`.
 bool writeFileAtomically(const std::string& path, const Bytes& bytes, std::string* error = nullptr,
                          unsigned mode = 0644);
 
