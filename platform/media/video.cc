@@ -8,6 +8,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -92,7 +93,36 @@ double videoDuration(const std::string& url) {
   return info ? info->duration : 0.0;
 }
 
-std::optional<RgbaImage> videoFirstFrame(const std::string& url) {
+RgbaImage rotateImage(const RgbaImage& image, int clockwiseDegrees) {
+  int turn = ((clockwiseDegrees % 360) + 360) % 360 / 90;
+  if (turn == 0) return image;
+  RgbaImage out;
+  int w = image.width, h = image.height;
+  out.width = turn == 2 ? w : h;
+  out.height = turn == 2 ? h : w;
+  out.pixels.resize(image.pixels.size());
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      int nx, ny;
+      if (turn == 1) {
+        nx = h - 1 - y;
+        ny = x;
+      } else if (turn == 2) {
+        nx = w - 1 - x;
+        ny = h - 1 - y;
+      } else {
+        nx = y;
+        ny = w - 1 - x;
+      }
+      const uint8_t* src = &image.pixels[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+      uint8_t* dst = &out.pixels[(static_cast<size_t>(ny) * static_cast<size_t>(out.width) + static_cast<size_t>(nx)) * 4];
+      std::copy(src, src + 4, dst);
+    }
+  }
+  return out;
+}
+
+std::optional<RgbaImage> videoFirstFrame(const std::string& url, bool upright) {
   FormatPtr fmt = openInput(url);
   if (!fmt) return std::nullopt;
   const AVCodec* codec = nullptr;
@@ -142,6 +172,7 @@ std::optional<RgbaImage> videoFirstFrame(const std::string& url) {
   int dstStride[4] = {image.width * 4, 0, 0, 0};
   sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
   sws_freeContext(sws);
+  if (upright) return rotateImage(image, rotationOf(fmt->streams[index]));
   return image;
 }
 

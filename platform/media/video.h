@@ -32,8 +32,11 @@ struct VideoInfo {
 std::optional<VideoInfo> videoInfo(const std::string& url);
 // The duration in seconds; 0 for an unreadable file.
 double videoDuration(const std::string& url);
-// The first decodable frame at its coded size, as it is stored (not turned
-// by `rotation`); nullopt when there is none.
-std::optional<RgbaImage> videoFirstFrame(const std::string& url);
+// The first decodable frame; nullopt when there is none. As stored, or with
+// `upright` turned by the track's rotation (the thumbnail as shown, its width
+// and height swapped for 90 and 270 degrees).
+std::optional<RgbaImage> videoFirstFrame(const std::string& url, bool upright = false);
+// The image turned clockwise by 0, 90, 180 or 270 degrees.
+RgbaImage rotateImage(const RgbaImage& image, int clockwiseDegrees);
 
 }  // namespace platform::media

@@ -3,10 +3,13 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace test_media {
@@ -42,6 +45,17 @@ bool makeVideo(const std::string& path, const VideoSpec& spec) {
   bool ok = avcodec_open2(enc, codec, nullptr) >= 0;
   ok = ok && avcodec_parameters_from_context(st->codecpar, enc) >= 0;
   st->time_base = enc->time_base;
+  if (ok && spec.rotation != 0) {
+    auto* matrix = reinterpret_cast<int32_t*>(av_stream_new_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+    ok = matrix != nullptr;
+    if (ok) {
+      // The matrix a phone writes for frames shown turned clockwise.
+      double r = spec.rotation * M_PI / 180.0;
+      auto fixed = [](double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); };
+      int32_t m[9] = {fixed(std::cos(r)), fixed(std::sin(r)), 0, fixed(-std::sin(r)), fixed(std::cos(r)), 0, 0, 0, 1 << 30};
+      std::copy(m, m + 9, matrix);
+    }
+  }
   ok = ok && avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0;
   ok = ok && avformat_write_header(fmt, nullptr) >= 0;
 

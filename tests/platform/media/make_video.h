@@ -13,6 +13,8 @@ struct VideoSpec {
   int fps = 10;
   // Codec name for avcodec_find_encoder_by_name ("mpeg4", "mjpeg").
   std::string codec = "mpeg4";
+  // Clockwise degrees the player turns the frames by (a display matrix).
+  int rotation = 0;
 };
 
 // Frame i: the left half red, the right half blue, a green bar growing with i

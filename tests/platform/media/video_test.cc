@@ -75,6 +75,33 @@ TEST_F(VideoTest, FirstFrameAndFactsOfMadeVideos) {
   }
 }
 
+TEST_F(VideoTest, UprightFirstFrameFollowsTheTrackRotation) {
+  test_media::VideoSpec spec;
+  spec.rotation = 90;
+  std::string path = made("portrait.mp4", spec);
+  auto info = videoInfo(path);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->rotation, 90);
+  auto stored = videoFirstFrame(path);
+  auto upright = videoFirstFrame(path, true);
+  ASSERT_TRUE(stored && upright);
+  EXPECT_EQ(stored->width, 64);
+  ASSERT_EQ(upright->width, 48);
+  ASSERT_EQ(upright->height, 64);
+  // Turned clockwise: the red left half is now on top, blue below.
+  auto px = [&](int x, int y) { return &upright->pixels[static_cast<size_t>((y * 48 + x) * 4)]; };
+  EXPECT_GT(px(24, 10)[0], 180);
+  EXPECT_GT(px(24, 54)[2], 180);
+  // and the green bar (bottom left) is at the top left.
+  EXPECT_GT(px(2, 2)[1], 150);
+
+  RgbaImage tiny{2, 1, {1, 1, 1, 1, 2, 2, 2, 2}};
+  EXPECT_EQ(rotateImage(tiny, 180).pixels[0], 2);
+  EXPECT_EQ(rotateImage(tiny, 270).height, 2);
+  EXPECT_EQ(rotateImage(tiny, 270).pixels[0], 2);
+  EXPECT_EQ(rotateImage(tiny, 90).pixels[0], 1);
+}
+
 TEST_F(VideoTest, UnreadableFilesGiveNothing) {
   std::string text = Sandbox::tmpDir() + "notes.mp4";
   std::ofstream(text) << "not a video at all";
