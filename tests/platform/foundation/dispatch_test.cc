@@ -1,0 +1,268 @@
+#include "platform/foundation/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/clock.h"
+#include "platform/foundation/run_loop.h"
+
+using namespace platform::foundation;
+
+namespace {
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    RunLoop::main().reset();
+    setCurrentClock(nullptr);
+  }
+};
+
+// A gate that holds workers until opened.
+struct Gate {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool open = false;
+  void wait() {
+    std::unique_lock<std::mutex> lock(mu);
+    cv.wait(lock, [&] { return open; });
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      open = true;
+    }
+    cv.notify_all();
+  }
+};
+
+TEST_F(DispatchTest, OnceRunsOnceAcrossThreads) {
+  OnceFlag flag;
+  std::atomic<int> calls{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] { dispatchOnce(flag, [&] { ++calls; }); });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(calls.load(), 1);
+}
+
+TEST_F(DispatchTest, SerialQueueRunsInOrderOneAtATime) {
+  auto q = DispatchQueue::createSerial("serialMakeTile");
+  EXPECT_EQ(q->label(), "serialMakeTile");
+  std::vector<int> order;  // touched only by the queue's thread
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  for (int i = 0; i < 200; ++i) {
+    q->async([&, i] {
+      if (++inside > 1) overlapped = true;
+      EXPECT_TRUE(q->isCurrent());
+      order.push_back(i);
+      --inside;
+    });
+  }
+  ASSERT_TRUE(q->drain());
+  EXPECT_FALSE(overlapped.load());
+  ASSERT_EQ(order.size(), 200u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
+  EXPECT_FALSE(q->isCurrent());
+
+  // sync from outside waits; sync from inside runs inline instead of deadlocking.
+  int value = 0;
+  q->sync([&] {
+    q->sync([&] { value = 1; });
+    value += 1;
+  });
+  EXPECT_EQ(value, 2);
+}
+
+TEST_F(DispatchTest, TasksOutliveTheLastReferenceAndHopToMain) {
+  std::atomic<int> ran{0};
+  bool onMain = false;
+  Gate gate;
+  {
+    auto q = DispatchQueue::createSerial("short-lived");
+    q->async([&] { gate.wait(); });
+    for (int i = 0; i < 5; ++i) q->async([&] { ++ran; });
+    q->async([&] { RunLoop::main().postAndWait([&] { onMain = RunLoop::isMainThread(); }); });
+    gate.release();
+    // Destruction waits for the queued tasks; they may hop to main, which
+    // this thread serves through drain first.
+    ASSERT_TRUE(q->drain());
+  }
+  EXPECT_EQ(ran.load(), 5);
+  EXPECT_TRUE(onMain);
+
+  // A queue released by its own last task.
+  std::atomic<bool> done{false};
+  {
+    auto q = DispatchQueue::createSerial("self-release");
+    auto* raw = q.get();
+    raw->async([q = std::move(q), &done]() mutable {
+      q.reset();
+      done = true;
+    });
+  }
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }, 5000));
+}
+
+TEST_F(DispatchTest, GlobalQueueRunsConcurrentlyAndDrains) {
+  auto q = DispatchQueue::globalQueue();
+  std::atomic<int> inside{0}, peak{0}, done{0};
+  Gate gate;
+  for (int i = 0; i < 4; ++i) {
+    q->async([&] {
+      int now = ++inside;
+      int p = peak.load();
+      while (now > p && !peak.compare_exchange_weak(p, now)) {
+      }
+      if (now == 4) gate.release();
+      gate.wait();  // all four must be inside at once to get past
+      --inside;
+      ++done;
+    });
+  }
+  ASSERT_TRUE(q->drain());
+  EXPECT_EQ(done.load(), 4);
+  EXPECT_EQ(peak.load(), 4);
+  EXPECT_NE(DispatchQueue::globalQueue(DispatchQueue::Priority::High), q);
+}
+
+TEST_F(DispatchTest, MainQueueAndAfterFollowTheClock) {
+  auto clock = std::make_shared<ManualClock>();
+  setCurrentClock(clock);
+  auto main = DispatchQueue::mainQueue();
+  auto serial = DispatchQueue::createSerial("later");
+  std::vector<std::string> events;
+  std::mutex mu;
+  auto note = [&](const char* e) {
+    std::lock_guard<std::mutex> lock(mu);
+    events.push_back(e);
+  };
+  main->after(2.0, [&] { note("main 2s"); });
+  serial->after(1.0, [&] { note("serial 1s"); });
+  main->async([&] { note("main now"); });
+  EXPECT_TRUE(main->drain());
+  EXPECT_EQ(events, std::vector<std::string>{"main now"});
+  RunLoop::main().runFor(1000);
+  ASSERT_TRUE(serial->drain());
+  RunLoop::main().runFor(1000);
+  std::lock_guard<std::mutex> lock(mu);
+  EXPECT_EQ(events, (std::vector<std::string>{"main now", "serial 1s", "main 2s"}));
+}
+
+TEST_F(DispatchTest, InlineForTestingRunsOnTheCaller) {
+  auto q = DispatchQueue::createSerial("inline");
+  q->setInlineForTesting(true);
+  std::thread::id ranOn;
+  q->async([&] { ranOn = std::this_thread::get_id(); });
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  q->setInlineForTesting(false);
+}
+
+TEST_F(DispatchTest, OperationQueueKeepsMaxConcurrency) {
+  OperationQueue queue;
+  queue.setMaxConcurrentOperationCount(2);
+  std::atomic<int> inside{0}, peak{0}, done{0};
+  for (int i = 0; i < 20; ++i) {
+    queue.addOperationWithBlock([&] {
+      int now = ++inside;
+      int p = peak.load();
+      while (now > p && !peak.compare_exchange_weak(p, now)) {
+      }
+      std::this_thread::yield();
+      --inside;
+      ++done;
+    });
+  }
+  queue.waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(done.load(), 20);
+  EXPECT_LE(peak.load(), 2);
+  EXPECT_EQ(queue.operationCount(), 0u);
+}
+
+TEST_F(DispatchTest, OperationQueuePriorityCancelAndDependencies) {
+  OperationQueue queue;
+  queue.setMaxConcurrentOperationCount(1);
+  queue.setSuspended(true);
+  std::vector<std::string> order;  // one at a time
+  auto op = [&](const char* name, int priority) {
+    auto o = Operation::block([&order, name] { order.push_back(name); });
+    o->setQueuePriority(priority);
+    return o;
+  };
+  auto low = op("low", Operation::Low);
+  auto normal = op("normal", Operation::Normal);
+  auto high = op("high", Operation::VeryHigh);
+  auto cancelled = op("cancelled", Operation::VeryHigh);
+  auto afterLow = op("afterLow", Operation::VeryHigh);
+  afterLow->addDependency(low);
+  std::atomic<bool> completionRan{false};
+  cancelled->setCompletionBlock([&] { completionRan = true; });
+  for (auto& o : {low, normal, high, cancelled, afterLow}) queue.addOperation(o);
+  queue.addOperation(low);  // already queued: ignored
+  EXPECT_EQ(queue.operationCount(), 5u);
+  cancelled->cancel();
+  queue.setSuspended(false);
+  ASSERT_TRUE(queue.drain());
+  EXPECT_EQ(order, (std::vector<std::string>{"high", "normal", "low", "afterLow"}));
+  EXPECT_TRUE(cancelled->isFinished());
+  EXPECT_TRUE(cancelled->isCancelled());
+  EXPECT_TRUE(completionRan.load());
+}
+
+TEST_F(DispatchTest, CancelAllSkipsUnstartedOperations) {
+  OperationQueue queue;
+  queue.setMaxConcurrentOperationCount(1);
+  Gate gate;
+  std::atomic<bool> started{false};
+  std::atomic<int> ran{0};
+  auto first = Operation::block([&] {
+    started = true;
+    gate.wait();
+    ++ran;
+  });
+  queue.addOperation(first);
+  for (int i = 0; i < 5; ++i) queue.addOperationWithBlock([&] { ++ran; });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return started.load(); }, 5000));
+  queue.cancelAllOperations();
+  EXPECT_TRUE(first->isExecuting());
+  EXPECT_TRUE(first->isCancelled());  // running: told, not stopped
+  gate.release();
+  queue.waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(ran.load(), 1);
+  EXPECT_EQ(queue.operationCount(), 0u);
+}
+
+TEST_F(DispatchTest, MainOperationQueueRunsOnTheRunLoop) {
+  auto queue = OperationQueue::mainQueue();
+  std::vector<int> order;
+  bool allOnMain = true;
+  for (int i = 0; i < 3; ++i) {
+    queue->addOperationWithBlock([&, i] {
+      allOnMain = allOnMain && RunLoop::isMainThread();
+      order.push_back(i);
+    });
+  }
+  EXPECT_EQ(queue->operationCount(), 3u);
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(allOnMain);
+  EXPECT_EQ(queue->operationCount(), 0u);
+}
+
+TEST_F(DispatchTest, DestroyingAnOperationQueueFinishesItsWork) {
+  std::atomic<int> ran{0};
+  {
+    OperationQueue queue;
+    queue.setMaxConcurrentOperationCount(3);
+    for (int i = 0; i < 30; ++i) queue.addOperationWithBlock([&] { ++ran; });
+  }
+  EXPECT_EQ(ran.load(), 30);
+}
+
+}  // namespace
