@@ -10,6 +10,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 #include <memory>
 
 #include "platform/media/media_profile.h"
@@ -91,6 +93,69 @@ std::optional<VideoInfo> videoInfo(const std::string& url) {
 double videoDuration(const std::string& url) {
   auto info = videoInfo(url);
   return info ? info->duration : 0.0;
+}
+
+bool copyVideo(const std::string& url, const std::string& outPath, double maxSeconds, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (error) error->clear();
+  FormatPtr in = openInput(url);
+  if (!in) return fail("cannot read " + url);
+  AVFormatContext* outRaw = nullptr;
+  if (avformat_alloc_output_context2(&outRaw, nullptr, nullptr, outPath.c_str()) < 0 || !outRaw) {
+    return fail("no container for " + outPath);
+  }
+  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> out(outRaw, [](AVFormatContext* c) {
+    if (c->pb) avio_closep(&c->pb);
+    avformat_free_context(c);
+  });
+  std::vector<int> map(in->nb_streams, -1);
+  for (unsigned i = 0; i < in->nb_streams; ++i) {
+    const AVStream* src = in->streams[i];
+    AVMediaType type = src->codecpar->codec_type;
+    if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) continue;
+    AVStream* dst = avformat_new_stream(out.get(), nullptr);
+    if (!dst || avcodec_parameters_copy(dst->codecpar, src->codecpar) < 0) return fail("cannot copy a stream");
+    dst->codecpar->codec_tag = 0;
+    dst->time_base = src->time_base;
+    size_t size = 0;
+    if (const uint8_t* m = av_stream_get_side_data(src, AV_PKT_DATA_DISPLAYMATRIX, &size)) {
+      if (uint8_t* d = av_stream_new_side_data(dst, AV_PKT_DATA_DISPLAYMATRIX, size)) std::copy(m, m + size, d);
+    }
+    map[i] = dst->index;
+  }
+  bool ok = avio_open(&out->pb, outPath.c_str(), AVIO_FLAG_WRITE) >= 0;
+  if (!ok) return fail("cannot write " + outPath);
+  ok = avformat_write_header(out.get(), nullptr) >= 0;
+  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+  while (ok && av_read_frame(in.get(), packet.get()) >= 0) {
+    int si = packet->stream_index;
+    if (si < 0 || static_cast<size_t>(si) >= map.size() || map[static_cast<size_t>(si)] < 0) {
+      av_packet_unref(packet.get());
+      continue;
+    }
+    const AVStream* src = in->streams[si];
+    int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (maxSeconds > 0 && ts != AV_NOPTS_VALUE && static_cast<double>(ts) * av_q2d(src->time_base) >= maxSeconds - 1e-9) {
+      av_packet_unref(packet.get());
+      continue;
+    }
+    AVStream* dst = out->streams[map[static_cast<size_t>(si)]];
+    av_packet_rescale_ts(packet.get(), src->time_base, dst->time_base);
+    packet->stream_index = dst->index;
+    packet->pos = -1;
+    ok = av_interleaved_write_frame(out.get(), packet.get()) >= 0;
+    av_packet_unref(packet.get());
+  }
+  ok = ok && av_write_trailer(out.get()) >= 0;
+  out.reset();
+  if (!ok) {
+    std::remove(outPath.c_str());
+    return fail("cannot write " + outPath);
+  }
+  return true;
 }
 
 RgbaImage rotateImage(const RgbaImage& image, int clockwiseDegrees) {

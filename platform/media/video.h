@@ -36,6 +36,13 @@ double videoDuration(const std::string& url);
 // `upright` turned by the track's rotation (the thumbnail as shown, its width
 // and height swapped for 90 and 270 degrees).
 std::optional<RgbaImage> videoFirstFrame(const std::string& url, bool upright = false);
+// Copies the streams of a video into `outPath` (container by its
+// extension), up to `maxSeconds` of it (no limit when <= 0), without
+// re-encoding. False, with the reason in `error` (may be null), when the
+// input does not read or the output cannot be written (nothing is left
+// behind then).
+bool copyVideo(const std::string& url, const std::string& outPath, double maxSeconds, std::string* error = nullptr);
+
 // The image turned clockwise by 0, 90, 180 or 270 degrees.
 RgbaImage rotateImage(const RgbaImage& image, int clockwiseDegrees);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -100,6 +101,27 @@ TEST_F(VideoTest, UprightFirstFrameFollowsTheTrackRotation) {
   EXPECT_EQ(rotateImage(tiny, 270).height, 2);
   EXPECT_EQ(rotateImage(tiny, 270).pixels[0], 2);
   EXPECT_EQ(rotateImage(tiny, 90).pixels[0], 1);
+}
+
+TEST_F(VideoTest, CopiesUpToAMaximumDuration) {
+  test_media::VideoSpec spec;
+  spec.frames = 30;  // 3 s
+  spec.rotation = 270;
+  std::string path = made("long.mov", spec);
+  std::string cut = Sandbox::tmpDir() + "cut.mp4";
+  std::string error;
+  ASSERT_TRUE(copyVideo(path, cut, 1.0, &error)) << error;
+  auto info = videoInfo(cut);
+  ASSERT_TRUE(info);
+  EXPECT_NEAR(info->duration, 1.0, 0.11);
+  EXPECT_EQ(info->rotation, 270);
+  EXPECT_TRUE(videoFirstFrame(cut));
+  std::string whole = Sandbox::tmpDir() + "whole.mov";
+  ASSERT_TRUE(copyVideo(path, whole, 0, &error)) << error;
+  EXPECT_NEAR(videoDuration(whole), 3.0, 0.11);
+  EXPECT_FALSE(copyVideo(Sandbox::tmpDir() + "none.mov", whole + "2.mov", 0, &error));
+  EXPECT_FALSE(copyVideo(path, Sandbox::tmpDir() + "no/such/folder/x.mp4", 0, &error));
+  EXPECT_FALSE(std::filesystem::exists(Sandbox::tmpDir() + "no/such/folder/x.mp4"));
 }
 
 TEST_F(VideoTest, UnreadableFilesGiveNothing) {
