@@ -1,11 +1,15 @@
 #include "platform/network/cookie_storage.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 
 #include "platform/foundation/clock.h"
 
@@ -340,6 +344,88 @@ void CookieStorage::setCookiesFromHeaders(const std::vector<std::string>& lines,
     if (auto c = Cookie::parseSetCookie(line, url, now)) parsed.push_back(std::move(*c));
   std::lock_guard<std::mutex> lock(mu_);
   for (Cookie& c : parsed) setLocked(std::move(c), now);
+}
+
+foundation::Value CookieRecord::encodeWithCoder() const {
+  using foundation::Value;
+  Value fields = Value::dictionary();
+  fields.set("Name", cookie.name);
+  fields.set("Value", cookie.value);
+  fields.set("Domain", cookie.domain);
+  fields.set("Path", cookie.path);
+  fields.set("Secure", cookie.secure);
+  fields.set("HttpOnly", cookie.HTTPOnly);
+  fields.set("Created", Value::date(cookie.creationDate));
+  if (cookie.expiresDate) fields.set("Expires", Value::date(*cookie.expiresDate));
+  return fields;
+}
+
+void CookieRecord::registerArchiveClass() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    foundation::KeyedArchiver::registerClass(
+        kClassName, [](const foundation::Value& f) -> std::shared_ptr<foundation::Archivable> {
+          if (!f["Name"].isString() || !f["Domain"].isString()) return nullptr;
+          Cookie c;
+          c.name = f["Name"].stringValue();
+          c.value = f["Value"].stringValue();
+          c.domain = f["Domain"].stringValue();
+          c.path = f["Path"].isString() ? f["Path"].stringValue() : "/";
+          c.secure = f["Secure"].boolValue();
+          c.HTTPOnly = f["HttpOnly"].boolValue();
+          if (f["Created"].isDate()) c.creationDate = f["Created"].dateValue().epochSeconds;
+          if (f["Expires"].isDate()) c.expiresDate = f["Expires"].dateValue().epochSeconds;
+          if (c.name.empty() || c.domain.empty()) return nullptr;
+          return std::make_shared<CookieRecord>(std::move(c));
+        });
+  });
+}
+
+std::vector<uint8_t> CookieStorage::archivedCookies() const {
+  std::vector<std::shared_ptr<CookieRecord>> records;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const Cookie& c : cookies_) records.push_back(std::make_shared<CookieRecord>(c));
+  }
+  return foundation::KeyedArchiver::archivedDataWithRootRecords(records);
+}
+
+bool CookieStorage::loadArchivedCookies(const std::vector<uint8_t>& data) {
+  CookieRecord::registerArchiveClass();
+  std::string error;
+  auto records = foundation::KeyedUnarchiver::unarchiveRecordsOfType<CookieRecord>(data, &error);
+  if (!error.empty()) return false;
+  double now = foundation::nowEpochSeconds();
+  std::lock_guard<std::mutex> lock(mu_);
+  for (const auto& r : records) setLocked(r->cookie, now);
+  return true;
+}
+
+bool CookieStorage::saveToFile(const std::string& path) const {
+  std::vector<uint8_t> data = archivedCookies();
+  if (data.empty()) return false;
+  // Write beside the target, then rename over it.
+  std::string tmp = path + ".tmp-XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bool ok = done == data.size() && ::fsync(fd) == 0;
+  ::close(fd);
+  if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+bool CookieStorage::loadFromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return loadArchivedCookies(data);
 }
 
 }  // namespace platform::network

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/keyed_archive.h"
 #include "platform/network/url.h"
 
 namespace platform::network {
@@ -39,6 +40,21 @@ struct Cookie {
   // and 5.3). Answers nothing when the cookie must be ignored (no name-value
   // pair, a Domain the host does not match). `now` is epoch seconds.
   static std::optional<Cookie> parseSetCookie(std::string_view header, const URL& url, double now);
+};
+
+// A cookie as a keyed-archive record of class "NSHTTPCookie", with the
+// fields "Name", "Value", "Domain", "Path" (texts), "Secure", "HttpOnly"
+// (bools), "Created" and, for a cookie that is not session-only, "Expires"
+// (dates).
+class CookieRecord : public foundation::Archivable {
+ public:
+  static constexpr const char* kClassName = "NSHTTPCookie";
+  explicit CookieRecord(Cookie c) : cookie(std::move(c)) {}
+  std::string archiveClassName() const override { return kClassName; }
+  foundation::Value encodeWithCoder() const override;
+  // Registers the record's decoder with the keyed archiver; idempotent.
+  static void registerArchiveClass();
+  Cookie cookie;
 };
 
 // Parses a cookie date (RFC 6265 section 5.1.1); epoch seconds.
@@ -74,6 +90,17 @@ class CookieStorage {
   std::string cookieHeaderForURL(const URL& url) const;
   // Stores the cookies of the Set-Cookie lines of an answer from `url`.
   void setCookiesFromHeaders(const std::vector<std::string>& setCookieLines, const URL& url);
+
+  // All cookies, session ones too, as one keyed archive (an array of
+  // CookieRecord).
+  std::vector<uint8_t> archivedCookies() const;
+  // Adds the cookies of such an archive (replacing same name, domain and
+  // path; expired ones are dropped). False, and nothing added, for bytes that
+  // are not one.
+  bool loadArchivedCookies(const std::vector<uint8_t>& data);
+  // The same through a file, written atomically.
+  bool saveToFile(const std::string& path) const;
+  bool loadFromFile(const std::string& path);
 
   CookieStorage(const CookieStorage&) = delete;
   CookieStorage& operator=(const CookieStorage&) = delete;

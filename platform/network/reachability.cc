@@ -10,6 +10,7 @@
 #include <chrono>
 #include <map>
 
+#include "platform/device/device_profile.h"
 #include "platform/foundation/run_loop.h"
 
 namespace platform::network {
@@ -28,6 +29,22 @@ TypeState& typeState() {
   return *s;
 }
 
+NetworkType deviceNetworkType() {
+  switch (device::DeviceProfile::current().networkType) {
+    case device::NetworkType::none: return NetworkType::None;
+    case device::NetworkType::cellular: return NetworkType::Cellular;
+    default: return NetworkType::WiFi;
+  }
+}
+
+// The device profile tells of its changes once someone listens.
+void watchDevice() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    device::DeviceProfile::addNetworkObserver([](device::NetworkType) { networkTypeDidChange(); });
+  });
+}
+
 }  // namespace
 
 NetworkType currentNetworkType() {
@@ -36,7 +53,7 @@ NetworkType currentNetworkType() {
     std::lock_guard<std::mutex> lock(typeState().mu);
     p = typeState().provider;
   }
-  return p ? p() : NetworkType::WiFi;
+  return p ? p() : deviceNetworkType();
 }
 
 void setNetworkTypeProvider(std::function<NetworkType()> provider) {
@@ -67,14 +84,13 @@ void networkTypeDidChange() {
 }
 
 int Reachability::addObserver(std::function<void(NetworkStatus)> observer) {
+  watchDevice();
+  NetworkType now = currentNetworkType();
   auto& s = typeState();
   std::lock_guard<std::mutex> lock(s.mu);
   int token = s.nextToken++;
-  if (s.observers.empty()) {
-    // Changes are measured from the moment someone listens.
-    std::function<NetworkType()> p = s.provider;
-    s.lastTold = p ? p() : NetworkType::WiFi;
-  }
+  // Changes are measured from the moment someone listens.
+  if (s.observers.empty()) s.lastTold = now;
   s.observers[token] = std::move(observer);
   return token;
 }

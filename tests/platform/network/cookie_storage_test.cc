@@ -167,3 +167,51 @@ TEST_F(CookieStorageTest, SetReplacesSameNameDomainPathAndExpiredCookiesGo) {
 
 }  // namespace
 }  // namespace platform::network
+
+namespace platform::network {
+namespace {
+
+TEST_F(CookieStorageTest, ArchiveRoundTripKeepsEveryFieldAndSessionCookies) {
+  URL from = url("https://www.a.com/app/page");
+  store_.setCookiesFromHeaders(
+      {"KSUSS=s; Domain=a.com; Path=/; Secure; HttpOnly", "pref=zh; Max-Age=3600",
+       "old=1; Max-Age=5"},
+      from);
+  std::string path = std::string(::testing::TempDir()) + "/cookies-" +
+                     std::to_string(reinterpret_cast<uintptr_t>(this)) + ".archive";
+  ASSERT_TRUE(store_.saveToFile(path));
+  clock_->advanceMs(10000);  // "old" expires before the load
+
+  CookieStorage loaded;
+  ASSERT_TRUE(loaded.loadFromFile(path));
+  auto cookies = loaded.cookies();
+  ASSERT_EQ(cookies.size(), 2u);
+  EXPECT_EQ(cookies[0].name, "KSUSS");
+  EXPECT_EQ(cookies[0].domain, ".a.com");
+  EXPECT_TRUE(cookies[0].secure);
+  EXPECT_TRUE(cookies[0].HTTPOnly);
+  EXPECT_TRUE(cookies[0].isSessionOnly());
+  EXPECT_EQ(cookies[1].name, "pref");
+  EXPECT_EQ(cookies[1].path, "/app");
+  EXPECT_EQ(cookies[1].expiresDate, kNow + 3600);
+  EXPECT_EQ(loaded.cookieHeaderForURL(url("https://m.a.com/app/x")), "KSUSS=s");
+  EXPECT_EQ(loaded.cookieHeaderForURL(from), "pref=zh; KSUSS=s");
+
+  // Loading replaces cookies of the same name, domain and path.
+  Cookie changed = cookies[1];
+  changed.value = "en";
+  loaded.setCookie(changed);
+  ASSERT_TRUE(loaded.loadArchivedCookies(store_.archivedCookies()));
+  EXPECT_EQ(loaded.cookies().size(), 2u);
+  EXPECT_EQ(loaded.cookiesForURL("https://www.a.com/app/")[0].value, "zh");
+
+  EXPECT_FALSE(loaded.loadArchivedCookies({1, 2, 3}));
+  EXPECT_FALSE(loaded.loadFromFile(path + ".absent"));
+  CookieStorage empty;
+  CookieStorage fromEmpty;
+  EXPECT_TRUE(fromEmpty.loadArchivedCookies(empty.archivedCookies()));
+  EXPECT_TRUE(fromEmpty.cookies().empty());
+}
+
+}  // namespace
+}  // namespace platform::network

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/device/device_profile.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/network/reachability.h"
 #include "tests/support/test_server.h"
@@ -62,6 +63,25 @@ TEST_F(ReachabilityTest, DestroyedWatcherIsNotCalled) {
   }
   change(NetworkType::Cellular);
   EXPECT_EQ(calls, 0);
+}
+
+TEST(ReachabilityDeviceTest, TheDeviceProfileDrivesStatusAndNotices) {
+  using device::DeviceProfile;
+  DeviceProfile::setNetworkType(device::NetworkType::wifi);
+  auto r = Reachability::reachabilityForInternetConnection();
+  std::vector<NetworkStatus> seen;
+  r->startNotifier([&](Reachability& who) { seen.push_back(who.currentReachabilityStatus()); });
+  DeviceProfile::setNetworkType(device::NetworkType::cellular);
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(currentNetworkType(), NetworkType::Cellular);
+  DeviceProfile::setNetworkType(device::NetworkType::none);
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(seen, (std::vector<NetworkStatus>{NetworkStatus::ReachableViaWWAN,
+                                              NetworkStatus::NotReachable}));
+  EXPECT_FALSE(Reachability::checkHost("127.0.0.1", 1, 100));
+  DeviceProfile::setNetworkType(device::NetworkType::wifi);
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(seen.back(), NetworkStatus::ReachableViaWiFi);
 }
 
 TEST_F(ReachabilityTest, OneShotHostCheck) {
