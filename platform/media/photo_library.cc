@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "platform/device/device_profile.h"
+#include "platform/foundation/sandbox.h"
 
 namespace platform::media {
 
@@ -136,6 +137,48 @@ std::optional<Asset> cameraSource() {
   device::DeviceProfile p = device::DeviceProfile::current();
   if (!p.cameraAvailable || p.cameraSource.empty()) return std::nullopt;
   return assetOfFile(std::filesystem::path(p.cameraSource));
+}
+
+bool cameraCanRecordMovies() {
+  auto source = cameraSource();
+  return source && source->type == AssetType::Video;
+}
+
+std::optional<CameraCapture> captureFromCamera(bool movie, double maxDuration, std::string* error) {
+  if (error) error->clear();
+  auto source = cameraSource();
+  if (!source) {
+    if (error) *error = "no camera";
+    return std::nullopt;
+  }
+  CameraCapture c;
+  if (!movie) {
+    c.type = AssetType::Photo;
+    if (source->type == AssetType::Photo) {
+      c.imageFile = source->path;
+      return c;
+    }
+    c.frame = videoFirstFrame(source->path, true);
+    if (!c.frame) {
+      if (error) *error = "the camera's video does not decode";
+      return std::nullopt;
+    }
+    return c;
+  }
+  if (source->type != AssetType::Video) {
+    if (error) *error = "the camera records no movies";
+    return std::nullopt;
+  }
+  static int counter = 0;
+  std::string folder = foundation::Sandbox::tmpDir() + "capture/";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  size_t dot = source->filename.rfind('.');
+  std::string ext = dot == std::string::npos ? ".mov" : source->filename.substr(dot);
+  c.type = AssetType::Video;
+  c.movieFile = folder + "capturedvideo-" + std::to_string(++counter) + ext;
+  if (!copyVideo(source->path, c.movieFile, maxDuration, error)) return std::nullopt;
+  return c;
 }
 
 }  // namespace platform::media

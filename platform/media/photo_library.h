@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/video.h"
+
 namespace platform::media {
 
 enum class AssetType { Photo, Video };
@@ -48,5 +50,27 @@ bool frontCameraAvailable();
 // camera is not available, the profile names no file, or the file is not an
 // image or video.
 std::optional<Asset> cameraSource();
+
+// Movies the camera can record: only from a video source. Photos it can take
+// from either kind of source.
+bool cameraCanRecordMovies();
+
+// What the camera "took".
+struct CameraCapture {
+  AssetType type = AssetType::Photo;
+  // Photo from an image source: the source file (decode it as the picture).
+  std::string imageFile;
+  // Photo from a video source: the video's first frame, upright.
+  std::optional<RgbaImage> frame;
+  // Movie: a new file in the sandbox's tmp folder, a copy of the source cut
+  // to the longest duration.
+  std::string movieFile;
+};
+
+// Takes a photo (movie false) or records a movie of at most maxDuration
+// seconds (no limit when <= 0). nullopt, with the reason in `error` (may be
+// null), without a camera or source, or when a movie is asked of an image
+// source. Main thread.
+std::optional<CameraCapture> captureFromCamera(bool movie, double maxDuration, std::string* error = nullptr);
 
 }  // namespace platform::media

@@ -9,6 +9,7 @@
 #include "platform/device/device_profile.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/media/photo_library.h"
+#include "tests/platform/media/make_video.h"
 
 namespace {
 
@@ -110,6 +111,40 @@ TEST_F(PhotoLibraryTest, CameraSourceAndAvailability) {
   EXPECT_FALSE(cameraSource());
   DeviceProfile::update([&](DeviceProfile& p) { p.photoLibraryPath = ""; });
   EXPECT_TRUE(libraryAssets().empty());
+}
+
+TEST_F(PhotoLibraryTest, CameraTakesPhotosAndMoviesFromItsSource) {
+  put("shot.png", "png");
+  DeviceProfile::update([&](DeviceProfile& p) { p.cameraSource = folder_ + "/shot.png"; });
+  EXPECT_FALSE(cameraCanRecordMovies());
+  auto photo = captureFromCamera(false, 0);
+  ASSERT_TRUE(photo);
+  EXPECT_EQ(photo->type, AssetType::Photo);
+  EXPECT_EQ(photo->imageFile, folder_ + "/shot.png");
+  std::string error;
+  EXPECT_FALSE(captureFromCamera(true, 10, &error));
+  EXPECT_FALSE(error.empty());
+
+  test_media::VideoSpec spec;
+  spec.frames = 40;  // 4 s
+  ASSERT_TRUE(test_media::makeVideo(folder_ + "/clip.mov", spec));
+  DeviceProfile::update([&](DeviceProfile& p) { p.cameraSource = folder_ + "/clip.mov"; });
+  EXPECT_TRUE(cameraCanRecordMovies());
+  auto movie = captureFromCamera(true, 2, &error);
+  ASSERT_TRUE(movie) << error;
+  EXPECT_EQ(movie->type, AssetType::Video);
+  EXPECT_NE(movie->movieFile, folder_ + "/clip.mov");
+  EXPECT_NEAR(videoDuration(movie->movieFile), 2.0, 0.11);
+  auto second = captureFromCamera(true, 0, &error);
+  ASSERT_TRUE(second) << error;
+  EXPECT_NE(second->movieFile, movie->movieFile);
+  EXPECT_NEAR(videoDuration(second->movieFile), 4.0, 0.11);
+  auto still = captureFromCamera(false, 0);
+  ASSERT_TRUE(still && still->frame);
+  EXPECT_EQ(still->frame->width, 64);
+
+  DeviceProfile::update([&](DeviceProfile& p) { p.cameraAvailable = false; });
+  EXPECT_FALSE(captureFromCamera(false, 0, &error));
 }
 
 }  // namespace
