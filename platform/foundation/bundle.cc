@@ -283,7 +283,8 @@ std::vector<std::string> Bundle::pathsForResourcesOfType_inDirectory(
   namespace fs = std::filesystem;
   std::vector<std::string> out;
   std::string suffix;
-  if (!type.empty()) suffix = (type.front() == '.' ? "" : ".") + std::string(type);
+  if (!type.empty() && type.front() != '.') suffix.push_back('.');
+  suffix.append(type);
   std::error_code ec;
   for (fs::directory_iterator it(joinPath(path_, directory), ec), end; !ec && it != end;
        it.increment(ec)) {
