@@ -1,0 +1,128 @@
+// 1,000 small GETs over loopback: our asynchronous connections against plain
+// libcurl easy handles in a loop.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/run_loop.h"
+#include "platform/network/url_connection.h"
+#include "tests/support/test_server.h"
+
+namespace {
+
+using platform::foundation::RunLoop;
+using namespace platform::network;
+
+constexpr int kRequests = 1000;
+
+fqtest::TestServer& server() {
+  static fqtest::TestServer* s = [] {
+    auto* srv = new fqtest::TestServer();
+    srv->on("/small", fqtest::Reply::json(R"({"ok":1,"data":"0123456789"})"));
+    return srv;
+  }();
+  return *s;
+}
+
+struct Counter : URLConnectionDelegate {
+  int* done;
+  size_t* bytes;
+  Counter(int* d, size_t* b) : done(d), bytes(b) {}
+  void connection_didReceiveData(URLConnection&, const Bytes& d) override { *bytes += d.size(); }
+  void connectionDidFinishLoading(URLConnection&) override { ++*done; }
+  void connection_didFailWithError(URLConnection&, const URLError&) override { ++*done; }
+};
+
+// One after another: each GET starts when the one before has finished.
+void BM_OurConnectionsSequential(benchmark::State& state) {
+  URLRequest req(server().url("/small"));
+  for (auto _ : state) {
+    int done = 0;
+    size_t bytes = 0;
+    for (int i = 0; i < kRequests; ++i) {
+      URLConnection::connectionWithRequest_delegate(req, std::make_shared<Counter>(&done, &bytes));
+      RunLoop::main().runUntil([&] { return done == i + 1; }, 10000);
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * kRequests);
+}
+BENCHMARK(BM_OurConnectionsSequential)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same GETs with up to 8 in flight at a time.
+void BM_OurConnectionsEightInFlight(benchmark::State& state) {
+  URLRequest req(server().url("/small"));
+  for (auto _ : state) {
+    int done = 0, started = 0;
+    size_t bytes = 0;
+    while (done < kRequests) {
+      while (started < kRequests && started - done < 8) {
+        URLConnection::connectionWithRequest_delegate(req, std::make_shared<Counter>(&done, &bytes));
+        ++started;
+      }
+      int before = done;
+      RunLoop::main().runUntil([&] { return done > before; }, 10000);
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * kRequests);
+}
+BENCHMARK(BM_OurConnectionsEightInFlight)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+size_t sinkWrite(char*, size_t size, size_t n, void* userp) {
+  *static_cast<size_t*>(userp) += size * n;
+  return size * n;
+}
+
+// A new easy handle for every GET, performed in a loop.
+void BM_CurlEasyHandlesInALoop(benchmark::State& state) {
+  std::string url = server().url("/small");
+  for (auto _ : state) {
+    size_t bytes = 0;
+    for (int i = 0; i < kRequests; ++i) {
+      CURL* e = curl_easy_init();
+      curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+      curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, sinkWrite);
+      curl_easy_setopt(e, CURLOPT_WRITEDATA, &bytes);
+      curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+      curl_easy_perform(e);
+      curl_easy_cleanup(e);
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * kRequests);
+}
+BENCHMARK(BM_CurlEasyHandlesInALoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One easy handle reused for every GET (its connection stays open).
+void BM_CurlOneEasyHandleReused(benchmark::State& state) {
+  std::string url = server().url("/small");
+  for (auto _ : state) {
+    size_t bytes = 0;
+    CURL* e = curl_easy_init();
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, sinkWrite);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &bytes);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    for (int i = 0; i < kRequests; ++i) curl_easy_perform(e);
+    curl_easy_cleanup(e);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * kRequests);
+}
+BENCHMARK(BM_CurlOneEasyHandleReused)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RunLoop::main().bindToCurrentThread();
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
