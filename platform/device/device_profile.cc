@@ -18,6 +18,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/sandbox.h"
 
 namespace platform::device {
@@ -126,27 +127,11 @@ bool readText(const std::string& path, std::string* out) {
   return true;
 }
 
-std::string executableFolder() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
-
 std::string bundleProfilePath(const std::string& bundlePath) {
-  std::vector<std::string> folders;
-  if (!bundlePath.empty()) {
-    folders.push_back(bundlePath);
-  } else {
-    if (std::string exe = executableFolder(); !exe.empty()) folders.push_back(exe + "/resources");
-#ifdef FQ_SOURCE_ROOT
-    folders.push_back(std::string(FQ_SOURCE_ROOT) + "/resources");
-#endif
-  }
-  for (const auto& folder : folders) {
-    std::string path = folder + "/" + kProfileName;
-    if (fs::exists(path)) return path;
-  }
-  return {};
+  std::string folder =
+      bundlePath.empty() ? foundation::Bundle::main()->bundlePath() : bundlePath;
+  std::string path = folder + "/" + kProfileName;
+  return fs::exists(path) ? path : std::string();
 }
 
 // Builds the profile of the three layers. Call with the state locked.

@@ -1,9 +1,10 @@
 // The device profile: the facts of the phone the application believes it
 // runs on, and the sources that stand in for its hardware.
 //
-// The profile is read once, on first use, from "Library/device-profile.json"
-// in the sandbox; fields it leaves out come from "device-profile.json" in
-// the bundle, and fields missing there from built-in defaults. Tests set it
+// The profile is read once, on first use (and again on reload()), from
+// "Library/device-profile.json" in the sandbox; fields it leaves out come
+// from "device-profile.json" in the main bundle, and fields missing there
+// from built-in defaults. Tests set it
 // directly. Every operation is thread-safe.
 #pragma once
 
@@ -132,7 +133,7 @@ struct DeviceProfile {
   // Reads the profile files again (after a test or tool rewrote them).
   static void reload();
   // Where the bundle's "device-profile.json" is looked for: this folder when
-  // set, else "resources" beside the executable, else the source tree's.
+  // set ("" unsets), else the main bundle's folder.
   static void setBundlePath(const std::string& folder);
 
   // Reads a profile from JSON text over `base` (fields it lacks keep base's

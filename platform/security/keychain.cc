@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 
 namespace platform::security {
@@ -254,8 +255,17 @@ void Keychain::setDefaultAccessGroup(std::string group) {
 }
 
 std::string Keychain::processDefaultAccessGroup() {
-  std::lock_guard<std::mutex> lock(g_sharedMu);
-  return g_defaultGroup.empty() ? std::string(kFallbackAccessGroup) : g_defaultGroup;
+  {
+    std::lock_guard<std::mutex> lock(g_sharedMu);
+    if (!g_defaultGroup.empty()) return g_defaultGroup;
+  }
+  auto bundle = foundation::Bundle::main();
+  std::string team = bundle->objectForInfoDictionaryKey("AppIdentifierPrefix").string();
+  while (!team.empty() && team.back() == '.') team.pop_back();
+  if (team.empty()) team = kFallbackTeamIdentifier;
+  std::string bundleId = bundle->bundleIdentifier();
+  if (bundleId.empty()) bundleId = kFallbackBundleIdentifier;
+  return team + "." + bundleId;
 }
 
 std::string Keychain::defaultAccessGroup() const {

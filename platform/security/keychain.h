@@ -109,11 +109,15 @@ class Keychain {
   // Points shared() at another store (tests, start-up); "" restores the default.
   static void setSharedRoot(std::string root);
 
-  // The application's own group: team id + "." + bundle id. Set at start-up
-  // from the bundle; until then kFallbackAccessGroup.
+  // The application's own group: team id + "." + bundle id, from the main
+  // bundle's Info settings "AppIdentifierPrefix" (the team id and a ".";
+  // kFallbackTeamIdentifier when absent) and "CFBundleIdentifier"
+  // (kFallbackBundleIdentifier when absent). setDefaultAccessGroup replaces
+  // it for the process; "" goes back to the bundle's.
   static void setDefaultAccessGroup(std::string group);
   static std::string processDefaultAccessGroup();
-  static constexpr const char* kFallbackAccessGroup = "FQ00000000.com.fernquill.app";
+  static constexpr const char* kFallbackTeamIdentifier = "Q4TR7ZL2XW";
+  static constexpr const char* kFallbackBundleIdentifier = "com.fernquill.app";
 
   // The group that add uses when the item names none.
   std::string defaultAccessGroup() const;

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/sandbox.h"
 
 namespace platform::security {
@@ -356,7 +357,24 @@ TEST(KeychainDefaultsTest, SharedRootAndDefaultGroup) {
   Keychain::setSharedRoot(root);
   EXPECT_EQ(Keychain::defaultRoot(), root);
   EXPECT_EQ(Keychain::shared()->root(), root);
-  EXPECT_EQ(Keychain::shared()->defaultAccessGroup(), Keychain::kFallbackAccessGroup);
+
+  // The group follows the main bundle's Info settings.
+  std::string bundle = foundation::Sandbox::home() + "/../keychain-bundle";
+  fs::create_directories(bundle);
+  auto writeInfo = [&](const std::string& entries) {
+    std::ofstream(bundle + "/Info.plist", std::ios::trunc)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<plist version=\"1.0\"><dict>"
+        << entries << "</dict></plist>\n";
+    foundation::Bundle::setMainBundlePath(bundle);
+  };
+  writeInfo("<key>AppIdentifierPrefix</key><string>ABCDE12345.</string>"
+            "<key>CFBundleIdentifier</key><string>com.example.tasks</string>");
+  EXPECT_EQ(Keychain::shared()->defaultAccessGroup(), "ABCDE12345.com.example.tasks");
+  writeInfo("");
+  EXPECT_EQ(Keychain::shared()->defaultAccessGroup(), "Q4TR7ZL2XW.com.fernquill.app");
+  foundation::Bundle::setMainBundlePath("");
+
   Keychain::setDefaultAccessGroup("TEAM123456.com.fernquill.app");
   KeychainItem added;
   ASSERT_EQ(Keychain::shared()->add(item("s", "a", "x"), &added), KeychainStatus::success);
