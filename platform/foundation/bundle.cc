@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/console.h"
 #include "platform/foundation/plist.h"
 
 #ifndef FQ_SOURCE_ROOT
@@ -222,7 +223,7 @@ Bundle::Bundle(std::string path) : path_(std::move(path)) {
     info_ = r.value;
     return;
   }
-  std::fprintf(stderr, "fernquill: bundle info unreadable: %s\n", infoError_.c_str());
+  Console::logf("bundle info unreadable: %s", infoError_.c_str());
 }
 
 std::shared_ptr<Bundle> Bundle::main() {
@@ -313,14 +314,14 @@ const Dictionary* Bundle::stringsTable(const std::string& file) const {
       if (r.ok() && r.value.isDictionary()) {
         *table = r.value.dictionaryItems();
       } else {
-        std::fprintf(stderr, "fernquill: strings file %s unreadable: %s\n", file.c_str(),
-                     r.ok() ? "not a dictionary" : r.error.c_str());
+        Console::logf("strings file %s unreadable: %s", file.c_str(),
+                      r.ok() ? "not a dictionary" : r.error.c_str());
       }
     } else {
       std::string error;
       *table = parseStringsFile(text, &error);
       if (!error.empty()) {
-        std::fprintf(stderr, "fernquill: strings file %s: %s\n", file.c_str(), error.c_str());
+        Console::logf("strings file %s: %s", file.c_str(), error.c_str());
       }
     }
   }

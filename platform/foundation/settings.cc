@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/plist.h"
 
 namespace platform::foundation {
@@ -58,7 +59,7 @@ void loadLocked(State& s) {
   s.errors.clear();
   std::shared_ptr<Bundle> bundle = Bundle::main();
   s.info = bundle->infoDictionary();
-  if (!bundle->infoError().empty()) s.errors += bundle->infoError() + "\n";
+  if (!bundle->infoError().empty()) s.errors += bundle->infoError() + "";
   std::string path = s.secretsPath.empty() ? defaultSecretsPath(*bundle) : s.secretsPath;
   PlistResult r = readPlistFile(path);
   if (r.ok() && r.value.isDictionary()) {
@@ -66,13 +67,13 @@ void loadLocked(State& s) {
     struct stat st {};
     bool deployed = path != bundle->bundlePath() + "/Secrets.plist";
     if (deployed && ::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
-      std::fprintf(stderr, "fernquill: secrets file %s is readable by other users\n", path.c_str());
+      Console::logf("secrets file %s is readable by other users", path.c_str());
     }
   } else {
     s.secrets = Value::dictionary();
     std::string why = r.ok() ? path + " does not hold a dictionary" : r.error;
-    s.errors += why + "\n";
-    std::fprintf(stderr, "fernquill: secrets unavailable: %s\n", why.c_str());
+    s.errors += why + "";
+    Console::logf("secrets unavailable: %s", why.c_str());
   }
 }
 
@@ -112,7 +113,7 @@ Value expandLocked(State& s, const Value& v, int depth) {
     out.append(t, i, open - i);
     std::string name = t.substr(open + 2, close - open - 2);
     if (depth >= kMaxReferenceDepth) {
-      s.errors += "setting reference ${" + name + "} nests too deep\n";
+      s.errors += "setting reference ${" + name + "} nests too deep";
     } else {
       out.append(lookupLocked(s, name, depth + 1).stringValue());
     }
@@ -296,7 +297,7 @@ std::string Settings::describeForLog() {
       Value v = exactLocked(s, k, 0);
       out += v.isString() ? v.string() : v.description();
     }
-    out += "\n";
+    out += "";
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/plist.h"
 #include "platform/foundation/sandbox.h"
 
@@ -68,7 +69,7 @@ void UserDefaults::load() {
   std::string aside = setAsideCorruptFile(path_);
   lastError_ = "user defaults " + path_ + " unreadable (" + why + "); " +
                (aside.empty() ? "could not be moved aside" : "moved to " + aside);
-  std::fprintf(stderr, "fernquill: %s\n", lastError_.c_str());
+  Console::logf("%s", lastError_.c_str());
 }
 
 Value UserDefaults::objectForKey(std::string_view key) const {
@@ -141,7 +142,7 @@ bool UserDefaults::saveLocked() {
   std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
   if (!writePlistFile(path_, values_, PlistFormat::Binary, &error, 0600)) {
     lastError_ = "user defaults not saved: " + error;
-    std::fprintf(stderr, "fernquill: %s\n", lastError_.c_str());
+    Console::logf("%s", lastError_.c_str());
     return false;
   }
   dirty_ = false;

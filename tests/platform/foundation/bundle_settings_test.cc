@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/plist.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/settings.h"
@@ -194,6 +195,7 @@ TEST_F(BundleFixture, CommandLineOverrides) {
 TEST_F(BundleFixture, SecretsAreMaskedInTheLog) {
   writeInfo(Value::dict({{"HOST", "http://h"}, {"FQ_TOKEN_SEPARATOR", "leaked?"}}));
   writeSecrets(Value::dict({{"MY_SECRET", "hunter2"}, {"KS_API_KEY.test", "k3y"}}));
+  ConsoleCapture console;
   useAsMain();
   Settings::override("PEXO_APP_KEY", "abc123secret");
   std::string log = Settings::describeForLog();
@@ -201,6 +203,7 @@ TEST_F(BundleFixture, SecretsAreMaskedInTheLog) {
   EXPECT_NE(log.find("MY_SECRET = <secret>"), std::string::npos) << log;
   for (const char* value : {"hunter2", "k3y", "abc123secret", "leaked?"}) {
     EXPECT_EQ(log.find(value), std::string::npos) << value;
+    EXPECT_FALSE(console.contains(value)) << value;
   }
   EXPECT_TRUE(Settings::isSecret("KS_API_KEY"));
   EXPECT_TRUE(Settings::isSecret("MY_SECRET.prod"));

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/foundation/console.h"
 #include "platform/foundation/plist.h"
 #include "platform/foundation/sandbox.h"
 
@@ -112,8 +113,10 @@ TEST_F(UserDefaultsTest, CorruptFileIsSetAsideNotEmptied) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     std::ofstream(path_, std::ios::binary) << content;
+    ConsoleCapture console;
     UserDefaults d(path_);
     EXPECT_NE(d.lastError().find("moved to"), std::string::npos) << d.lastError();
+    EXPECT_TRUE(console.contains("com.example.test.plist unreadable"));
     EXPECT_TRUE(d.dictionaryRepresentation().empty());
     auto files = filesInDir();
     ASSERT_EQ(files.size(), 1u);
