@@ -43,6 +43,7 @@ std::string pathFromFileURL(const std::string& urlOrPath) {
   std::string rest = urlOrPath.substr(kScheme.size());
   // file://localhost/path and file:///path
   if (rest.compare(0, 9, "localhost") == 0) rest = rest.substr(9);
+  if (rest.empty() || rest[0] != '/') return "";  // a file on another host
   std::string out;
   out.reserve(rest.size());
   for (size_t i = 0; i < rest.size(); ++i) {

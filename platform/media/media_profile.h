@@ -42,8 +42,9 @@ const MediaProfile& mediaProfile();
 // recordPermission.
 void setMediaProfile(const MediaProfile& profile);
 
-// A local path from a "file://" URL (percent escapes decoded); any text that
-// is not a file URL is taken as a path.
+// A local path from a "file://" URL (percent escapes decoded; "" for a file
+// URL naming another host); any text that is not a file URL is taken as a
+// path.
 std::string pathFromFileURL(const std::string& urlOrPath);
 
 }  // namespace platform::media

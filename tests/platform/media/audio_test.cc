@@ -418,6 +418,8 @@ TEST(MediaUrl, FileUrlsBecomePaths) {
   EXPECT_EQ(pathFromFileURL("file://localhost/tmp/x.wav"), "/tmp/x.wav");
   EXPECT_EQ(pathFromFileURL("/plain/path.wav"), "/plain/path.wav");
   EXPECT_EQ(pathFromFileURL("file:///tmp/100%"), "/tmp/100%");
+  EXPECT_EQ(pathFromFileURL("file://server/share/x.wav"), "");
+  EXPECT_FALSE(AudioPlayer::createWithContentsOfURL("file://server/share/x.wav"));
 }
 
 }  // namespace
