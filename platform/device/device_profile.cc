@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/sandbox.h"
 
 namespace platform::device {
@@ -150,7 +151,7 @@ void loadLocked(State& s) {
       profile = std::move(*layered);
     } else {
       std::string problem = "device profile " + path + " ignored: " + error;
-      std::fprintf(stderr, "%s\n", problem.c_str());
+      foundation::Console::log(problem);
       s.problems.push_back(problem);
     }
   }
@@ -508,7 +509,7 @@ std::string DeviceProfile::vendorIdentifier() {
     std::error_code ec;
     fs::create_directories(Sandbox::libraryPath(), ec);
     if (!writeAtomic(path, text + "\n")) {
-      std::fprintf(stderr, "device: cannot keep the vendor id in %s\n", path.c_str());
+      foundation::Console::log("device: cannot keep the vendor id in " + path);
     }
   }
   s.vendorIdFile = path;
@@ -560,7 +561,9 @@ std::string DeviceProfile::sharedDeviceIdentifier() {
   std::error_code ec;
   fs::create_directories(folder, ec);
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-  if (!writeAtomic(path, text + "\n")) std::fprintf(stderr, "device: cannot keep the shared device id in %s\n", path.c_str());
+  if (!writeAtomic(path, text + "\n")) {
+    foundation::Console::log("device: cannot keep the shared device id in " + path);
+  }
   return text;
 }
 

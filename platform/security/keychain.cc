@@ -16,6 +16,7 @@
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/console.h"
 
 namespace platform::security {
 
@@ -294,7 +295,7 @@ void Keychain::report(const std::string& problem) {
   if (problemHandler_) {
     problemHandler_(problem);
   } else {
-    std::fprintf(stderr, "keychain: %s\n", problem.c_str());
+    foundation::Console::log("keychain: " + problem);
   }
 }
 

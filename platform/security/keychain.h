@@ -145,7 +145,8 @@ class Keychain {
 
   // Receives each problem found in the store (a corrupt file set aside, a
   // failed write), on the calling thread while this keychain is locked: the
-  // handler must not call back into it. By default problems go to stderr.
+  // handler must not call back into it. By default problems go to the
+  // system console.
   void setProblemHandler(std::function<void(const std::string&)> handler);
 
   const std::string& root() const { return root_; }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/foundation/console.h"
 #include "platform/foundation/sandbox.h"
 
 namespace platform::device {
@@ -108,7 +109,9 @@ TEST_F(DeviceProfileTest, BadFilesAreReportedAndTheLayerBelowKept) {
   };
   for (const auto& [text, message] : cases) {
     writeFile(sandboxProfile(), text);
+    foundation::ConsoleCapture console;
     DeviceProfile::reload();
+    EXPECT_TRUE(console.contains(message)) << text;
     auto problems = DeviceProfile::loadProblems();
     ASSERT_EQ(problems.size(), 1u) << text;
     EXPECT_NE(problems[0].find(message), std::string::npos) << problems[0];

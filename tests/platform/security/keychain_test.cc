@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/sandbox.h"
 
 namespace platform::security {
@@ -336,9 +337,9 @@ TEST_F(KeychainTest, ItemMovedToAnotherGroupDoesNotOpen) {
     fs::copy_file(f, other + "/" + fs::path(f).filename().string());
   }
   Keychain thief(root_, "Q4TR7ZL2XW.other");
-  thief.setProblemHandler([this](const std::string& p) { problems_.push_back(p); });
+  foundation::ConsoleCapture console;  // problems go to the console by default
   EXPECT_EQ(read(thief, "s", "a"), std::nullopt);
-  EXPECT_EQ(problems_.size(), 1u);
+  EXPECT_TRUE(console.contains("does not open; set aside")) << console.messages().size();
   EXPECT_EQ(read(*keychain_, "s", "a"), "x");
 }
 
