@@ -1,10 +1,11 @@
 // fernquill: the program's entry.
-#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
 
-#include "platform/foundation/run_loop.h"
+#include "app/shell/shell.h"
 
 int main(int argc, char** argv) {
-  platform::foundation::RunLoop::main().bindToCurrentThread();
-  std::printf("fernquill started\n");
-  return 0;
+  std::vector<std::string> args(argv, argv + argc);
+  return app::shell::run(args, std::cout, std::cerr);
 }

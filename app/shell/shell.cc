@@ -1,0 +1,201 @@
+#include "app/shell/shell.h"
+
+#include <csignal>
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <ostream>
+
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/console.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/sandbox.h"
+#include "platform/foundation/settings.h"
+
+namespace app::shell {
+
+namespace pf = platform::foundation;
+
+namespace {
+
+// Set by the signal handler, read by a timer on the main run loop.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void onStopSignal(int sig) { g_stopSignal.store(sig); }
+
+// Installs the stop handlers for as long as it lives.
+class SignalScope {
+ public:
+  SignalScope() {
+    g_stopSignal.store(0);
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &oldInt_);
+    sigaction(SIGTERM, &sa, &oldTerm_);
+  }
+  ~SignalScope() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+  SignalScope(const SignalScope&) = delete;
+  SignalScope& operator=(const SignalScope&) = delete;
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+};
+
+// An option's operand: after "=" in the same argument or the next argument.
+bool operand(const std::vector<std::string>& args, size_t& i, const std::string& name,
+             std::string* value, std::string* error) {
+  const std::string& arg = args[i];
+  if (arg.size() > name.size() && arg[name.size()] == '=') {
+    *value = arg.substr(name.size() + 1);
+  } else if (i + 1 < args.size()) {
+    *value = args[++i];
+  } else {
+    *error = name + " needs a value";
+    return false;
+  }
+  if (value->empty()) {
+    *error = name + " needs a value";
+    return false;
+  }
+  return true;
+}
+
+bool isOption(const std::string& arg, const std::string& name) {
+  return arg == name || (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+                         arg[name.size()] == '=');
+}
+
+}  // namespace
+
+ParseResult parseOptions(const std::vector<std::string>& args) {
+  ParseResult r;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string value;
+    if (arg == "--help" || arg == "-h") {
+      r.options.help = true;
+    } else if (isOption(arg, "--home")) {
+      if (!operand(args, i, "--home", &value, &r.error)) return r;
+      r.options.home = value;
+    } else if (isOption(arg, "--set")) {
+      if (!operand(args, i, "--set", &value, &r.error)) return r;
+      size_t eq = value.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        r.error = "--set needs KEY=VALUE, got \"" + value + "\"";
+        return r;
+      }
+      r.options.sets.push_back(value);
+    } else if (isOption(arg, "--seconds")) {
+      if (!operand(args, i, "--seconds", &value, &r.error)) return r;
+      double seconds = -1;
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+      if (ec != std::errc() || end != value.data() + value.size() || !std::isfinite(seconds) ||
+          seconds < 0) {
+        r.error = "--seconds needs a number of seconds >= 0, got \"" + value + "\"";
+        return r;
+      }
+      r.options.seconds = seconds;
+    } else if (!arg.empty() && arg[0] == '-') {
+      r.error = "unknown option \"" + arg + "\"";
+      return r;
+    } else {
+      r.error = "unexpected argument \"" + arg + "\"";
+      return r;
+    }
+  }
+  r.ok = true;
+  return r;
+}
+
+std::string usage(const std::string& program) {
+  return "usage: " + program +
+         " [--home DIR] [--set KEY=VALUE]... [--seconds N] [--help]\n"
+         "  --home DIR        the sandbox folder (default: $FERNQUILL_HOME, else the user's\n"
+         "                    data folder)\n"
+         "  --set KEY=VALUE   override a bundle setting (repeatable)\n"
+         "  --seconds N       stop after N seconds (default: run until SIGINT or SIGTERM)\n"
+         "  --help            show this text\n";
+}
+
+int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+  std::string program = argv.empty() ? "fernquill" : argv[0];
+  size_t slash = program.find_last_of('/');
+  if (slash != std::string::npos) program = program.substr(slash + 1);
+  ParseResult parsed = parseOptions(std::vector<std::string>(argv.begin() + (argv.empty() ? 0 : 1),
+                                                             argv.end()));
+  if (!parsed.ok) {
+    err << program << ": " << parsed.error << "\n" << usage(program);
+    return kExitUsage;
+  }
+  const Options& opts = parsed.options;
+  if (opts.help) {
+    out << usage(program);
+    return kExitOk;
+  }
+
+  // Before anything is logged, so that a stop request seen after the start
+  // line always ends in a clean exit.
+  SignalScope signals;
+  pf::RunLoop& loop = pf::RunLoop::main();
+  loop.bindToCurrentThread();
+
+  std::string home = opts.home.empty() ? pf::Sandbox::defaultHome() : opts.home;
+  if (!pf::Sandbox::setHome(home)) {
+    err << program << ": cannot create the sandbox in " << home << "\n";
+    return kExitFailure;
+  }
+
+  std::shared_ptr<pf::Bundle> bundle = pf::Bundle::main();
+  for (const std::string& set : opts.sets) {
+    std::string error;
+    if (!pf::Settings::applySetOption(set, &error)) {
+      err << program << ": " << error << "\n" << usage(program);
+      return kExitUsage;
+    }
+  }
+
+  pf::Console::log("fernquill started");
+  pf::Console::log("sandbox: " + pf::Sandbox::home());
+  pf::Console::log("bundle: " + bundle->bundlePath());
+  if (!bundle->infoError().empty()) pf::Console::log("bundle Info.plist: " + bundle->infoError());
+  if (std::string problems = pf::Settings::loadErrors(); !problems.empty()) {
+    pf::Console::log("settings problems: " + problems);
+  }
+  pf::Console::log(std::string("settings variant: ") +
+                   (pf::Settings::isProduction() ? "production" : "test") + ", environment " +
+                   std::to_string(pf::Settings::environment()));
+  for (const std::string& set : opts.sets) {
+    std::string key = set.substr(0, set.find('='));
+    pf::Console::log("setting overridden: " + key +
+                     (pf::Settings::isSecret(key) ? " = <secret>" : " = " + set.substr(key.size() + 1)));
+  }
+
+  std::string reason = "stopped";
+  auto watch = loop.scheduleTimer(0.05, true, [&](pf::Timer&) {
+    if (int sig = g_stopSignal.load()) {
+      reason = sig == SIGINT ? "SIGINT" : "SIGTERM";
+      pf::RunLoop::main().stop();
+    }
+  });
+  std::shared_ptr<pf::Timer> limit;
+  if (opts.seconds) {
+    limit = loop.scheduleTimer(*opts.seconds, false, [&](pf::Timer&) {
+      reason = "time limit";
+      pf::RunLoop::main().stop();
+    });
+  }
+  loop.run();
+  watch->invalidate();
+  if (limit) limit->invalidate();
+  pf::Console::log("fernquill stopping (" + reason + ")");
+  return kExitOk;
+}
+
+}  // namespace app::shell

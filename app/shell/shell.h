@@ -1,0 +1,47 @@
+// The program's shell: command-line options, the sandbox and settings it
+// starts with, and the main run loop until a time limit or a stop signal.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app::shell {
+
+// Exit codes of the program.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // the sandbox could not be made
+inline constexpr int kExitUsage = 2;    // bad options
+
+struct Options {
+  std::string home;               // --home DIR; empty = FERNQUILL_HOME or the default
+  std::vector<std::string> sets;  // --set KEY=VALUE, in order
+  std::optional<double> seconds;  // --seconds N; empty = until a signal
+  bool help = false;              // --help, -h
+};
+
+struct ParseResult {
+  bool ok = false;
+  Options options;
+  std::string error;  // why parsing failed, for the usage message
+};
+
+// Parses the arguments after the program name. Options take their operand
+// as the next argument or after "=" ("--home=DIR"). Fails on an unknown
+// option, a positional argument, a missing or empty operand, a --set without
+// "KEY=" or a --seconds that is not a number >= 0.
+ParseResult parseOptions(const std::vector<std::string>& args);
+
+// The usage text.
+std::string usage(const std::string& program);
+
+// Runs the program with argv (program name first) on the calling thread,
+// which becomes the main thread: prints usage for --help (exit 0), a usage
+// message for bad options (exit 2); otherwise makes the sandbox, applies the
+// --set overrides to the bundle's settings, logs the start on the console
+// and runs the main run loop until --seconds have passed or SIGINT/SIGTERM
+// arrives, then answers 0. Signal handlers are restored before returning.
+int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);
+
+}  // namespace app::shell

@@ -1,0 +1,212 @@
+#include "app/shell/shell.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/console.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/sandbox.h"
+#include "platform/foundation/settings.h"
+
+extern char** environ;
+
+using namespace app::shell;
+namespace pf = platform::foundation;
+
+namespace {
+
+TEST(ShellOptionsTest, AcceptedForms) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string home;
+    std::vector<std::string> sets;
+    std::optional<double> seconds;
+    bool help;
+  };
+  const std::vector<Case> cases = {
+      {{}, "", {}, std::nullopt, false},
+      {{"--home", "/tmp/h"}, "/tmp/h", {}, std::nullopt, false},
+      {{"--home=/tmp/h2"}, "/tmp/h2", {}, std::nullopt, false},
+      {{"--set", "A=1", "--set=B=x=y", "--set", "C="}, "", {"A=1", "B=x=y", "C="}, std::nullopt,
+       false},
+      {{"--seconds", "0"}, "", {}, 0.0, false},
+      {{"--seconds=2.5"}, "", {}, 2.5, false},
+      {{"--help"}, "", {}, std::nullopt, true},
+      {{"-h", "--home", "x"}, "x", {}, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    ParseResult r = parseOptions(c.args);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.home, c.home);
+    EXPECT_EQ(r.options.sets, c.sets);
+    EXPECT_EQ(r.options.seconds, c.seconds);
+    EXPECT_EQ(r.options.help, c.help);
+  }
+}
+
+TEST(ShellOptionsTest, BadOptionsAreUsageErrors) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--frobnicate"}, "unknown option \"--frobnicate\""},
+      {{"extra"}, "unexpected argument \"extra\""},
+      {{"--home"}, "--home needs a value"},
+      {{"--home="}, "--home needs a value"},
+      {{"--set", "NOEQUALS"}, "--set needs KEY=VALUE"},
+      {{"--set", "=v"}, "--set needs KEY=VALUE"},
+      {{"--seconds", "-1"}, "--seconds needs a number"},
+      {{"--seconds", "soon"}, "--seconds needs a number"},
+      {{"--seconds", "1x"}, "--seconds needs a number"},
+      {{"--seconds", "inf"}, "--seconds needs a number"},
+      {{"--homes", "x"}, "unknown option"},
+  };
+  for (const auto& [args, message] : cases) {
+    ParseResult r = parseOptions(args);
+    EXPECT_FALSE(r.ok) << args[0];
+    EXPECT_NE(r.error.find(message), std::string::npos) << r.error;
+
+    std::vector<std::string> argv{"fernquill"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(run(argv, out, err), kExitUsage);
+    EXPECT_NE(err.str().find("usage: fernquill"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(message), std::string::npos) << err.str();
+    EXPECT_TRUE(out.str().empty());
+  }
+}
+
+class ShellRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { savedHome_ = pf::Sandbox::home(); }
+  void TearDown() override {
+    pf::Settings::clearOverrides();
+    pf::Sandbox::setHome(savedHome_);
+    pf::RunLoop::main().reset();
+  }
+  std::string savedHome_;
+};
+
+TEST_F(ShellRunTest, HelpPrintsUsage) {
+  std::ostringstream out, err;
+  EXPECT_EQ(run({"/usr/bin/fernquill", "--help"}, out, err), kExitOk);
+  EXPECT_EQ(out.str().rfind("usage: fernquill [--home DIR]", 0), 0u) << out.str();
+  EXPECT_TRUE(err.str().empty());
+}
+
+TEST_F(ShellRunTest, SecondsZeroMakesTheSandboxAndExits) {
+  std::string home = savedHome_ + "/../shell-home";
+  pf::ConsoleCapture console;
+  std::ostringstream out, err;
+  int rc = run({"fernquill", "--home", home, "--seconds", "0", "--set", "Offline Debug=1",
+                "--set", "SHELL_TEST_KEY=v"},
+               out, err);
+  EXPECT_EQ(rc, kExitOk) << err.str();
+  for (const char* sub : {"/Documents", "/Library", "/Library/Preferences", "/Library/Caches",
+                          "/tmp"}) {
+    EXPECT_TRUE(pf::FileManager::isDirectory(home + sub)) << sub;
+  }
+  EXPECT_EQ(pf::Sandbox::home(), home);
+  EXPECT_EQ(pf::Settings::stringForKey("SHELL_TEST_KEY"), "v");
+  EXPECT_TRUE(console.contains("fernquill started"));
+  EXPECT_TRUE(console.contains("sandbox: " + home));
+  EXPECT_TRUE(console.contains("settings variant: "));
+  EXPECT_TRUE(console.contains("setting overridden: SHELL_TEST_KEY = v"));
+  EXPECT_TRUE(console.contains("fernquill stopping (time limit)"));
+}
+
+TEST_F(ShellRunTest, StopsCleanlyOnSignals) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    pf::ConsoleCapture console;
+    // Raised from within the running loop, as a signal from outside would
+    // arrive; the program must still exit 0 with the reason logged.
+    pf::RunLoop::main().performAfterDelay(0.01, [sig] { std::raise(sig); });
+    std::ostringstream out, err;
+    int rc = run({"fernquill", "--home", savedHome_ + "/../signal-home"}, out, err);
+    EXPECT_EQ(rc, kExitOk);
+    EXPECT_TRUE(console.contains(sig == SIGINT ? "stopping (SIGINT)" : "stopping (SIGTERM)"));
+  }
+  // The default handlers are back afterwards.
+  struct sigaction now {};
+  sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// The built program, run as a child process.
+struct Child {
+  pid_t pid = -1;
+  int errFd = -1;
+};
+
+Child spawnProgram(const std::vector<std::string>& args) {
+  std::vector<std::string> all{FERNQUILL_BIN};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  Child child;
+  if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) child.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  child.errFd = fds[0];
+  return child;
+}
+
+// Reads the child's standard error until `until` appears or it closes.
+std::string readUntil(int fd, const std::string& until) {
+  std::string text;
+  char buf[512];
+  while (until.empty() || text.find(until) == std::string::npos) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+int waitExit(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(ProgramTest, RunsAndStopsAsAProcess) {
+  std::string home = pf::Sandbox::home() + "/../program-home";
+  Child quick = spawnProgram({"--home", home, "--seconds", "0"});
+  ASSERT_GT(quick.pid, 0);
+  std::string log = readUntil(quick.errFd, "");
+  close(quick.errFd);
+  EXPECT_EQ(waitExit(quick.pid), 0) << log;
+  EXPECT_NE(log.find("fernquill started"), std::string::npos) << log;
+  EXPECT_TRUE(pf::FileManager::isDirectory(home + "/Library/Caches"));
+
+  Child bad = spawnProgram({"--bogus"});
+  ASSERT_GT(bad.pid, 0);
+  std::string badLog = readUntil(bad.errFd, "");
+  close(bad.errFd);
+  EXPECT_EQ(waitExit(bad.pid), 2);
+  EXPECT_NE(badLog.find("unknown option \"--bogus\""), std::string::npos) << badLog;
+
+  Child running = spawnProgram({"--home", home});
+  ASSERT_GT(running.pid, 0);
+  std::string started = readUntil(running.errFd, "settings variant");
+  ASSERT_NE(started.find("settings variant"), std::string::npos) << started;
+  kill(running.pid, SIGINT);
+  std::string rest = readUntil(running.errFd, "");
+  close(running.errFd);
+  EXPECT_EQ(waitExit(running.pid), 0);
+  EXPECT_NE(rest.find("stopping (SIGINT)"), std::string::npos) << rest;
+}
+
+}  // namespace
