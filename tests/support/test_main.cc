@@ -1,5 +1,6 @@
 // Entry of every test binary: the test thread is the main run loop's thread
-// and the sandbox is a fresh temporary folder, removed at the end.
+// and the sandbox, keychain and shared device folders are in a fresh
+// temporary folder, removed at the end.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
   if (!made) return 2;
   std::string home = made;
   platform::foundation::Sandbox::setHome(home + "/home");
+  // Stores kept outside the sandbox (keychain, shared device id) stay in it too.
+  setenv("FQ_KEYCHAIN_HOME", (home + "/keychain").c_str(), 1);
+  setenv("FQ_DEVICE_HOME", (home + "/device").c_str(), 1);
   testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
   std::error_code ec;
