@@ -14,6 +14,8 @@
 #include <memory>
 #include <random>
 
+#include "platform/foundation/text.h"
+
 namespace platform::foundation {
 
 namespace {
@@ -127,6 +129,20 @@ bool toValue(plist_t node, int depth, Value& out, std::string& error) {
   }
 }
 
+// Texts a plist can hold unchanged: UTF-8 without NUL characters (the
+// library would cut them at a NUL or write an unreadable file).
+bool checkText(const std::string& t, std::string& error) {
+  if (t.find('\0') != std::string::npos) {
+    error = "a text with a NUL character has no plist form";
+    return false;
+  }
+  if (!text::isValidUtf8(t)) {
+    error = "a text that is not valid UTF-8 has no plist form";
+    return false;
+  }
+  return true;
+}
+
 plist_t fromValue(const Value& v, int depth, std::string& error) {
   if (depth > kMaxDepth) {
     error = "value nesting too deep for a plist (a cycle?)";
@@ -139,7 +155,9 @@ plist_t fromValue(const Value& v, int depth, std::string& error) {
     case T::Bool: return plist_new_bool(v.boolValue() ? 1 : 0);
     case T::Integer: return plist_new_uint(static_cast<uint64_t>(v.integerValue()));
     case T::Real: return plist_new_real(v.doubleValue());
-    case T::String: return plist_new_string(v.string().c_str());
+    case T::String:
+      if (!checkText(v.string(), error)) return nullptr;
+      return plist_new_string(v.string().c_str());
     case T::Data: {
       const Bytes& b = v.bytes();
       return plist_new_data(reinterpret_cast<const char*>(b.data()), b.size());
@@ -173,7 +191,7 @@ plist_t fromValue(const Value& v, int depth, std::string& error) {
     case T::Dictionary: {
       plist_t d = plist_new_dict();
       for (const auto& [k, item] : v.dictionaryItems()) {
-        plist_t p = fromValue(item, depth + 1, error);
+        plist_t p = checkText(k, error) ? fromValue(item, depth + 1, error) : nullptr;
         if (!p) {
           plist_free(d);
           return nullptr;

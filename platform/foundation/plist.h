@@ -3,7 +3,8 @@
 // Kinds: dictionaries (text keys, order kept), arrays, texts, integers
 // (signed 64-bit), reals, booleans, data and dates map one to one. A plist
 // UID reads as an integer. The null value and the null object have no plist
-// form: writing a value that holds one fails.
+// form: writing a value that holds one fails, as does a text (or key) that
+// holds a NUL character or is not valid UTF-8.
 //
 // Dates are stored as the plist's seconds since 2001-01-01 UTC with
 // microseconds in binary plists; XML plists keep whole seconds (the fraction

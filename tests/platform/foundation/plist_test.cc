@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 Value sample() {
   return Value::dict({
-      {"zeta", "中文 text & <tags>"},
+      {"zeta", "中文 text & <tags> ]]> \x01\t\r\n"},
       {"alpha", int64_t{-42}},
       {"big", int64_t{9007199254740993}},
       {"min", int64_t{INT64_MIN}},
@@ -117,10 +117,21 @@ TEST_F(PlistTest, CorruptInputIsAnError) {
 }
 
 TEST_F(PlistTest, ValuesWithoutAPlistFormAreRefused) {
-  for (const Value& v : {Value(), Value::nullObject(), Value::dict({{"a", Value::array({Value::nullObject()})}})}) {
-    std::string error;
-    EXPECT_TRUE(writePlist(v, PlistFormat::Xml, &error).empty());
-    EXPECT_FALSE(error.empty());
+  using namespace std::string_literals;
+  const Value refused[] = {
+      Value(),
+      Value::nullObject(),
+      Value::dict({{"a", Value::array({Value::nullObject()})}}),
+      Value("cut\0here"s),
+      Value("\xff not UTF-8"),
+      Value::dict({{"\xc3", "bad key"}}),
+  };
+  for (const Value& v : refused) {
+    for (PlistFormat format : {PlistFormat::Xml, PlistFormat::Binary}) {
+      std::string error;
+      EXPECT_TRUE(writePlist(v, format, &error).empty()) << v;
+      EXPECT_FALSE(error.empty());
+    }
   }
 }
 
