@@ -7,6 +7,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -77,9 +82,22 @@ const char* reasonFor(int status) {
   }
 }
 
-bool sendAll(int fd, std::string_view data) {
+// One accepted connection, plain or TLS.
+struct Conn {
+  int fd = -1;
+  SSL* ssl = nullptr;
+};
+
+bool sendAll(Conn& c, std::string_view data) {
   while (!data.empty()) {
-    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    ssize_t n;
+    if (c.ssl) {
+      int w = SSL_write(c.ssl, data.data(), static_cast<int>(data.size()));
+      if (w <= 0) return false;
+      n = w;
+    } else {
+      n = ::send(c.fd, data.data(), data.size(), MSG_NOSIGNAL);
+    }
     if (n <= 0) {
       if (n < 0 && errno == EINTR) continue;
       return false;
@@ -225,7 +243,47 @@ Reply& Reply::closeAfter(long bytes) {
 
 // ---- TestServer ----
 
-TestServer::TestServer() {
+namespace {
+
+// A self-signed certificate for 127.0.0.1 and its key, in a server context.
+SSL_CTX* makeTLSContext(std::string* pem) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* cert = X509_new();
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 7 * 24 * 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509V3_CTX v3;
+  X509V3_set_ctx_nodb(&v3);
+  X509V3_set_ctx(&v3, cert, cert, nullptr, nullptr, 0);
+  if (X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &v3, NID_subject_alt_name, "IP:127.0.0.1")) {
+    X509_add_ext(cert, san, -1);
+    X509_EXTENSION_free(san);
+  }
+  X509_sign(cert, key, EVP_sha256());
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(bio, cert);
+  char* data = nullptr;
+  long len = BIO_get_mem_data(bio, &data);
+  pem->assign(data, static_cast<size_t>(len));
+  BIO_free(bio);
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  SSL_CTX_use_certificate(ctx, cert);
+  SSL_CTX_use_PrivateKey(ctx, key);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return ctx;
+}
+
+}  // namespace
+
+TestServer::TestServer(Scheme scheme) : scheme_(scheme) {
+  if (scheme_ == Scheme::HTTPS) tls_ = makeTLSContext(&certificatePEM_);
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int one = 1;
   setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
@@ -263,11 +321,15 @@ TestServer::~TestServer() {
   }
   for (auto& t : workers) t.join();
   ::close(listenFd_);
+  if (tls_) SSL_CTX_free(static_cast<SSL_CTX*>(tls_));
   ::close(wakeFds_[0]);
   ::close(wakeFds_[1]);
 }
 
-std::string TestServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string TestServer::baseURL() const {
+  return std::string(scheme_ == Scheme::HTTPS ? "https" : "http") + "://127.0.0.1:" +
+         std::to_string(port_);
+}
 
 std::string TestServer::url(std::string_view path) const { return baseURL() + std::string(path); }
 
@@ -377,16 +439,16 @@ namespace {
 
 // Reads from fd into buf until `done` says enough or the peer closes.
 // Answers false on close, error or stop.
-bool readMore(int fd, int wakeFd, std::string& buf) {
-  pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-  for (;;) {
+bool readMore(Conn& c, int wakeFd, std::string& buf) {
+  pollfd fds[2] = {{c.fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  while (!(c.ssl && SSL_pending(c.ssl) > 0)) {
     int rc = ::poll(fds, 2, -1);
     if (rc < 0 && errno == EINTR) continue;
     if (rc <= 0 || fds[1].revents) return false;
     break;
   }
   char chunk[16384];
-  ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+  ssize_t n = c.ssl ? SSL_read(c.ssl, chunk, sizeof(chunk)) : ::recv(c.fd, chunk, sizeof(chunk), 0);
   if (n <= 0) return false;
   buf.append(chunk, static_cast<size_t>(n));
   return buf.size() <= kMaxRequestBytes;
@@ -395,13 +457,20 @@ bool readMore(int fd, int wakeFd, std::string& buf) {
 }  // namespace
 
 void TestServer::serve(int fd, int connection) {
+  Conn conn{fd, nullptr};
+  if (tls_) {
+    conn.ssl = SSL_new(static_cast<SSL_CTX*>(tls_));
+    SSL_set_fd(conn.ssl, fd);
+    if (SSL_accept(conn.ssl) != 1) goto done;  // e.g. the client refused the certificate
+  }
+  {
   std::string buf;
   bool keepOpen = true;
   while (keepOpen && !stopping_.load()) {
     // Head.
     size_t headEnd;
     while ((headEnd = buf.find("\r\n\r\n")) == std::string::npos)
-      if (!readMore(fd, wakeFds_[0], buf)) goto done;
+      if (!readMore(conn, wakeFds_[0], buf)) goto done;
     {
       RecordedRequest req;
       req.connection = connection;
@@ -432,17 +501,17 @@ void TestServer::serve(int fd, int connection) {
       }
       size_t consumed = headEnd + 4;
       if (iequals(req.header("Expect"), "100-continue"))
-        sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+        sendAll(conn, "HTTP/1.1 100 Continue\r\n\r\n");
       // Body.
       if (iequals(req.header("Transfer-Encoding"), "chunked")) {
         size_t p = consumed;
         for (;;) {
           size_t e;
           while ((e = buf.find("\r\n", p)) == std::string::npos)
-            if (!readMore(fd, wakeFds_[0], buf)) goto done;
+            if (!readMore(conn, wakeFds_[0], buf)) goto done;
           size_t size = std::strtoul(buf.substr(p, e - p).c_str(), nullptr, 16);
           while (buf.size() < e + 2 + size + 2)
-            if (!readMore(fd, wakeFds_[0], buf)) goto done;
+            if (!readMore(conn, wakeFds_[0], buf)) goto done;
           req.body += buf.substr(e + 2, size);
           p = e + 2 + size + 2;
           if (size == 0) break;
@@ -451,7 +520,7 @@ void TestServer::serve(int fd, int connection) {
       } else {
         size_t length = std::strtoul(req.header("Content-Length").c_str(), nullptr, 10);
         while (buf.size() < consumed + length)
-          if (!readMore(fd, wakeFds_[0], buf)) goto done;
+          if (!readMore(conn, wakeFds_[0], buf)) goto done;
         req.body = buf.substr(consumed, length);
         consumed += length;
       }
@@ -467,7 +536,7 @@ void TestServer::serve(int fd, int connection) {
       if (reply.delayMs > 0 && !pause(reply.delayMs)) goto done;
       if (reply.closeWithoutAnswer) goto done;
       if (reply.haveRawAnswer) {
-        sendAll(fd, reply.rawAnswer);
+        sendAll(conn, reply.rawAnswer);
         goto done;
       }
 
@@ -539,15 +608,20 @@ void TestServer::serve(int fd, int connection) {
       if (reply.closeAfterBytes >= 0) {
         std::string all = out + payload;
         all.resize(std::min(all.size(), static_cast<size_t>(reply.closeAfterBytes)));
-        sendAll(fd, all);
+        sendAll(conn, all);
         goto done;
       }
-      if (!sendAll(fd, out)) goto done;
+      if (!sendAll(conn, out)) goto done;
       if (reply.delayBodyMs > 0 && !pause(reply.delayBodyMs)) goto done;
-      if (!sendAll(fd, payload)) goto done;
+      if (!sendAll(conn, payload)) goto done;
     }
   }
+  }
 done:
+  if (conn.ssl) {
+    SSL_shutdown(conn.ssl);
+    SSL_free(conn.ssl);
+  }
   {
     std::lock_guard<std::mutex> lock(mu_);
     openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());

@@ -93,13 +93,19 @@ using Handler = std::function<Reply(const RecordedRequest&)>;
 
 class TestServer {
  public:
+  // HTTPS serves TLS with a self-signed certificate for 127.0.0.1 made at
+  // start (no client trusts it unless told to).
+  enum class Scheme { HTTP, HTTPS };
+
   // Binds 127.0.0.1 on a free port and starts serving.
-  TestServer();
+  explicit TestServer(Scheme scheme = Scheme::HTTP);
   ~TestServer();
 
   int port() const { return port_; }
-  // "http://127.0.0.1:PORT"
+  // "http://127.0.0.1:PORT" ("https://..." for an HTTPS server)
   std::string baseURL() const;
+  // The HTTPS server's certificate (PEM); empty for HTTP.
+  const std::string& certificatePEM() const { return certificatePEM_; }
   // baseURL() + path ("/x" → "http://127.0.0.1:PORT/x").
   std::string url(std::string_view path) const;
 
@@ -133,6 +139,9 @@ class TestServer {
   Handler scriptFor(const std::string& path) const;
   bool pause(int ms);  // false when stopping
 
+  Scheme scheme_;
+  void* tls_ = nullptr;  // SSL_CTX of an HTTPS server
+  std::string certificatePEM_;
   int listenFd_ = -1;
   int wakeFds_[2] = {-1, -1};
   int port_ = 0;

@@ -237,6 +237,16 @@ TEST_F(URLConnectionTest, FailureCodes) {
   }
 }
 
+TEST_F(URLConnectionTest, HTTPSRefusesAnUntrustedCertificate) {
+  TestServer tls(TestServer::Scheme::HTTPS);
+  tls.on("/secret", Reply::text("should not be read"));
+  auto rec = load(URLRequest(tls.url("/secret")));
+  ASSERT_TRUE(rec->error);
+  EXPECT_EQ(rec->error->code, URLErrorServerCertificateUntrusted) << rec->error->detail;
+  EXPECT_EQ(rec->events, std::vector<std::string>{"fail"});
+  EXPECT_EQ(tls.requestCount(), 0u);
+}
+
 TEST_F(URLConnectionTest, OfflineDeviceFailsWithNotConnected) {
   server_.on("/x", Reply::text("x"));
   setNetworkTypeProvider([] { return NetworkType::None; });
