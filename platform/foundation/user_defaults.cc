@@ -17,26 +17,6 @@ namespace {
 std::mutex g_standardMu;
 std::shared_ptr<UserDefaults> g_standard;
 
-// True when v can be written to a plist.
-bool isPlistValue(const Value& v, int depth = 0) {
-  if (depth > 512) return false;
-  switch (v.type()) {
-    case Value::Type::Null:
-    case Value::Type::NullObject: return false;
-    case Value::Type::Array:
-      for (const Value& e : v.arrayItems()) {
-        if (!isPlistValue(e, depth + 1)) return false;
-      }
-      return true;
-    case Value::Type::Dictionary:
-      for (const auto& [k, e] : v.dictionaryItems()) {
-        if (!isPlistValue(e, depth + 1)) return false;
-      }
-      return true;
-    default: return true;
-  }
-}
-
 }  // namespace
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() {
@@ -107,9 +87,11 @@ bool UserDefaults::setObject_forKey(const Value& value, std::string_view key) {
     removeObjectForKey(key);
     return true;
   }
-  if (!isPlistValue(value)) {
+  // A value the file cannot hold would block every later save.
+  std::string why;
+  if (writePlist(value, PlistFormat::Binary, &why).empty()) {
     std::lock_guard<std::mutex> lock(mu_);
-    lastError_ = "user defaults refused a value without a plist form for key " + std::string(key);
+    lastError_ = "user defaults refused the value for key " + std::string(key) + ": " + why;
     return false;
   }
   std::lock_guard<std::mutex> lock(mu_);

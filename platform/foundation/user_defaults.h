@@ -11,8 +11,9 @@
 // inspection); the defaults then start empty. lastError() says what happened.
 //
 // Values are copied in and out (a dictionary read from the defaults is the
-// caller's own), and may only be plist values: the null object, or a
-// container that holds one, is refused. Setting a null value removes the key.
+// caller's own), and may only be values a plist can hold: the null object (or
+// a container holding one), texts with NUL characters or invalid UTF-8 are
+// refused. Setting a null value removes the key.
 //
 // Thread safety: every operation may be called from any thread.
 #pragma once

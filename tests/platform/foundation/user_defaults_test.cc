@@ -99,6 +99,8 @@ TEST_F(UserDefaultsTest, ValuesWithoutAPlistFormAreRefused) {
   d.setObject_forKey("kept", "k");
   EXPECT_FALSE(d.setObject_forKey(Value::nullObject(), "k"));
   EXPECT_FALSE(d.setObject_forKey(Value::array({Value::nullObject()}), "k"));
+  EXPECT_FALSE(d.setObject_forKey("\xff\xfe", "other"));
+  EXPECT_TRUE(d.synchronize());  // nothing refused is pending
   EXPECT_FALSE(d.lastError().empty());
   EXPECT_EQ(UserDefaults(path_).stringForKey("k"), "kept");
   EXPECT_TRUE(d.setObject_forKey(Value(), "k"));  // null removes
