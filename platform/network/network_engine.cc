@@ -218,6 +218,13 @@ struct NetworkEngine::Impl {
       t->request.setValue_forHTTPHeaderField("", "Content-Type");
       t->request.setValue_forHTTPHeaderField("", "Content-Length");
     }
+    // Credentials given for one origin are not handed to another.
+    const URL& prev = *t->current;
+    if (prev.scheme() != next.scheme() || prev.host() != next.host() || prev.port() != next.port()) {
+      t->request.setValue_forHTTPHeaderField("", "Authorization");
+      t->request.setValue_forHTTPHeaderField("", "Proxy-Authorization");
+      t->request.setValue_forHTTPHeaderField("", "Cookie");
+    }
     t->current = next;
     if (!configure(t)) return fail(t->id, URLErrorUnknown, "could not restart the transfer");
   }

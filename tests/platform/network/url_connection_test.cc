@@ -193,6 +193,28 @@ TEST_F(URLConnectionTest, RedirectsFollowedWithMethodRules) {
   }
 }
 
+TEST_F(URLConnectionTest, CredentialsAreNotCarriedToAnotherOrigin) {
+  TestServer other;
+  other.on("/landing", Reply::text("other"));
+  server_.on("/away", Reply::redirect(302, other.url("/landing")));
+  server_.on("/here", Reply::redirect(302, "/landing"));
+  server_.on("/landing", Reply::text("same"));
+  for (const char* path : {"/away", "/here"}) {
+    URLRequest req(server_.url(path));
+    req.setValue_forHTTPHeaderField("Basic dTpw", "Authorization");
+    req.setValue_forHTTPHeaderField("sid=1", "Cookie");
+    req.setValue_forHTTPHeaderField("kept", "X-Custom");
+    EXPECT_FALSE(load(req)->error);
+  }
+  auto away = other.lastRequest("/landing");
+  EXPECT_FALSE(away.hasHeader("Authorization"));
+  EXPECT_FALSE(away.hasHeader("Cookie"));
+  EXPECT_EQ(away.header("X-Custom"), "kept");
+  auto here = server_.lastRequest("/landing");
+  EXPECT_EQ(here.header("Authorization"), "Basic dTpw");
+  EXPECT_EQ(here.header("Cookie"), "sid=1");
+}
+
 TEST_F(URLConnectionTest, RedirectLoopFailsWithTooManyRedirects) {
   server_.on("/loop", Reply::redirect(302, "/loop"));
   auto rec = load(URLRequest(server_.url("/loop")));
@@ -220,6 +242,7 @@ TEST_F(URLConnectionTest, FailureCodes) {
       {server_.url("/cut"), 5, URLErrorNetworkConnectionLost},
       {server_.url("/garbage"), 5, URLErrorBadServerResponse},
       {server_.url("/badgzip"), 5, URLErrorCannotDecodeContentData},
+      {"http://no-such-host.invalid/", 20, URLErrorCannotFindHost},
       {"not a url", 5, URLErrorBadURL},
       {"", 5, URLErrorBadURL},
       {"ftp://127.0.0.1/file", 5, URLErrorUnsupportedURL},
