@@ -11,6 +11,7 @@
 #include <map>
 
 #include "platform/device/device_profile.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 
 namespace platform::network {
@@ -117,10 +118,13 @@ NetworkStatus Reachability::currentReachabilityStatus() const {
 bool Reachability::startNotifier(Notifier onChange) {
   stopNotifier();
   std::weak_ptr<Reachability> weak = weak_from_this();
-  int token = addObserver([weak, onChange](NetworkStatus) {
-    if (auto self = weak.lock()) {
-      if (onChange) onChange(*self);
-    }
+  int token = addObserver([weak, onChange](NetworkStatus status) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (onChange) onChange(*self);
+    foundation::NotificationCenter::defaultCenter()->postNotificationName(
+        kReachabilityChangedNotification, self,
+        foundation::Value::dict({{"status", static_cast<int>(status)}}));
   });
   std::lock_guard<std::mutex> lock(mu_);
   token_ = token;

@@ -12,6 +12,12 @@
 
 namespace platform::network {
 
+// Posted on the default notification centre by a watcher whose notifier is
+// started, on the main run loop, each time the status changes; the object is
+// the watcher (std::shared_ptr<Reachability>), userInfo {"status": 0/1/2}.
+inline constexpr const char* kReachabilityChangedNotification =
+    "kNetworkReachabilityChangedNotification";
+
 enum class NetworkStatus { NotReachable = 0, ReachableViaWiFi = 1, ReachableViaWWAN = 2 };
 
 NetworkStatus networkStatusForType(NetworkType type);
@@ -30,9 +36,10 @@ class Reachability : public std::enable_shared_from_this<Reachability> {
   NetworkStatus currentReachabilityStatus() const;
   bool isReachable() const { return currentReachabilityStatus() != NetworkStatus::NotReachable; }
 
-  // Calls `onChange` on the main run loop each time the status changes, until
-  // stopNotifier or the watcher's destruction. Answers true.
-  bool startNotifier(Notifier onChange);
+  // From now on, each time the status changes and until stopNotifier or the
+  // watcher's destruction: on the main run loop, calls `onChange` (may be
+  // empty) and posts kReachabilityChangedNotification. Answers true.
+  bool startNotifier(Notifier onChange = nullptr);
   void stopNotifier();
 
   // Process-wide observers of status changes, told on the main run loop with

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/device/device_profile.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/network/reachability.h"
 #include "tests/support/test_server.h"
@@ -38,6 +39,12 @@ TEST_F(ReachabilityTest, StatusFollowsTheDeviceAndNotifiesChangesOnMain) {
     EXPECT_EQ(&who, r.get());
     seen.push_back(who.currentReachabilityStatus());
   });
+  std::vector<int> posted;
+  auto observation = foundation::NotificationCenter::defaultCenter()->addObserverForName(
+      kReachabilityChangedNotification, r.get(), [&](const foundation::Notification& n) {
+        EXPECT_EQ(n.objectAs<Reachability>(), r);
+        posted.push_back(static_cast<int>(n.userInfo["status"].integerValue()));
+      });
   std::vector<NetworkStatus> global;
   int token = Reachability::addObserver([&](NetworkStatus s) { global.push_back(s); });
   change(NetworkType::Cellular);
@@ -50,6 +57,8 @@ TEST_F(ReachabilityTest, StatusFollowsTheDeviceAndNotifiesChangesOnMain) {
   change(NetworkType::None);
   EXPECT_EQ(seen, (std::vector<NetworkStatus>{NetworkStatus::ReachableViaWWAN,
                                               NetworkStatus::NotReachable}));
+  foundation::NotificationCenter::defaultCenter()->removeObserver(observation);
+  EXPECT_EQ(posted, (std::vector<int>{2, 0}));
   EXPECT_EQ(global, (std::vector<NetworkStatus>{NetworkStatus::ReachableViaWWAN,
                                                 NetworkStatus::NotReachable,
                                                 NetworkStatus::ReachableViaWiFi}));
