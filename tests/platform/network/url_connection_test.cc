@@ -157,6 +157,21 @@ TEST_F(URLConnectionTest, GzipAndChunkedAnswersAreDecoded) {
     EXPECT_EQ(text(rec->body), big);
   }
   EXPECT_GT(load(URLRequest(server_.url("/chunked")))->pieces, 1);
+  // A caller's own Accept-Encoding is sent as given and the answer still decoded.
+  URLRequest own(server_.url("/gz"));
+  own.setValue_forHTTPHeaderField("gzip", "Accept-Encoding");
+  EXPECT_EQ(text(load(own)->body), big);
+  EXPECT_EQ(server_.lastRequest("/gz").header("Accept-Encoding"), "gzip");
+}
+
+TEST_F(URLConnectionTest, HeadGetsTheHeadOnly) {
+  server_.on("/h", Reply::text("0123456789"));
+  URLRequest req(server_.url("/h"));
+  req.setHTTPMethod("HEAD");
+  auto rec = load(req);
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"response", "finish"}));
+  EXPECT_EQ(rec->response.expectedContentLength, 10);
+  EXPECT_EQ(server_.lastRequest("/h").method, "HEAD");
 }
 
 TEST_F(URLConnectionTest, RedirectsFollowedWithMethodRules) {
