@@ -48,6 +48,7 @@ class BundleFixture : public ::testing::Test {
 
 TEST(RepositoryBundle, InfoPlistHoldsTheApplicationKeys) {
   auto main = Bundle::main();
+  EXPECT_EQ(main->bundlePath(), FQ_SOURCE_ROOT "/resources");  // no bundle beside a test program
   EXPECT_TRUE(main->infoError().empty()) << main->infoError();
   EXPECT_EQ(main->bundleIdentifier(), "com.fernquill.app");
   for (const char* key : {"Auto Update App ID", "Auto Update Version Code", "Offline Debug",
