@@ -2,14 +2,18 @@
 // loop, completion-handler loads delivered on a queue, and synchronous loads.
 // All transfers run on the one network thread (see network_engine.h).
 //
-// What callers get for each failure: a URLError with domain
-// "NSURLErrorDomain" and one of the codes of url_request.h, e.g. -1000 for a
-// text that is not a URL, -1002 for a scheme other than http/https, -1009
-// when the device's network type is none, -1003 for an unknown host, -1004
-// when nothing listens, -1001 after timeoutInterval seconds without
-// progress, -1005 when the server closes early, -1011 for an answer that is
-// not HTTP, -1016 for a body that does not decode, -1007 after 16 redirects,
-// -1200/-1202 for TLS failures. HTTP error statuses are answers, not errors.
+// What callers get for each failure: a URLError (domain "NSURLErrorDomain",
+// a code of url_request.h, a one-line description, the failing URL):
+//   -1000 the text is not a URL        -1002 a scheme other than http/https
+//   -1009 the device's network is none -1003 the host name does not resolve
+//   -1004 nothing accepts the connection
+//   -1001 timeoutInterval seconds pass without progress (connect included)
+//   -1005 the server closes before the whole answer (or without any)
+//   -1011 the answer is not HTTP/1.x   -1016 the body does not decode
+//   -1007 more than 16 redirects       -1202 the certificate is not trusted
+//   -1200 another TLS failure          -1 anything else
+// HTTP error statuses (404, 500, ...) are answers, not errors. A cancelled
+// load reports nothing: no -999 reaches a delegate or completion handler.
 #pragma once
 
 #include <functional>
