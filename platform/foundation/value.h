@@ -200,6 +200,10 @@ class Value {
   bool contains(std::string_view key) const;
   // Keys of a dictionary in order; empty otherwise.
   std::vector<std::string> keys() const;
+  // Range-for over the items of an array (none for other kinds); iterate a
+  // dictionary's entries with dictionaryItems().
+  Array::const_iterator begin() const { return arrayItems().begin(); }
+  Array::const_iterator end() const { return arrayItems().end(); }
   // Entries of an array or dictionary; 0 for other kinds.
   size_t count() const;
   bool empty() const { return count() == 0; }

@@ -161,6 +161,10 @@ TEST(ValueContainers, LookupsOnWrongKindsAnswerNull) {
   EXPECT_EQ(a[1]["k"].string(), "v");
   EXPECT_TRUE(a[1]["k"]["deeper"][3].isNull());
   EXPECT_EQ(Value().count(), 0u);
+  int items = 0;
+  for (const Value& e : a) items += e.isNull() ? 0 : 1;
+  for (const Value& e : s) items += 100 + e.isNull();  // a text has no items
+  EXPECT_EQ(items, 2);
 
   EXPECT_FALSE(s.set("k", 1));
   EXPECT_FALSE(s.append(1));
