@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/value.h"
 #include "platform/media/video.h"
 
 namespace platform::media {
@@ -110,6 +112,10 @@ void MoviePlayer::postFinish(FinishReason reason, const std::string& error) {
     FinishHandler observer = finishObserver();
     if (handler) handler(*self, reason, error);
     if (observer) observer(*self, reason, error);
+    foundation::Value info = foundation::Value::dict({{kPlaybackDidFinishReasonUserInfoKey, static_cast<int>(reason)}});
+    if (reason == FinishReason::PlaybackError) info.set("error", error);
+    foundation::NotificationCenter::defaultCenter()->postNotificationName(kPlaybackDidFinishNotification, self,
+                                                                         std::move(info));
   });
 }
 

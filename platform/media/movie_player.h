@@ -58,12 +58,15 @@ class MoviePlayer : public std::enable_shared_from_this<MoviePlayer> {
   int naturalWidth() const { return width_; }
   int naturalHeight() const { return height_; }
 
-  // Called on the main run loop once per finish.
+  // Called on the main run loop once per finish, before the notification.
   void setFinishHandler(FinishHandler handler) { handler_ = std::move(handler); }
 
-  // Process-wide observer of every player's finish, by which the notification
-  // named kPlaybackDidFinishNotification is posted (the host application
-  // connects it to its notification centre). Main thread.
+  // Every finish is also posted on the default notification centre as
+  // kPlaybackDidFinishNotification, the player as its object, userInfo
+  // {kPlaybackDidFinishReasonUserInfoKey: reason number, "error": text (on
+  // failure only)}.
+
+  // A process-wide observer of every player's finish (tools). Main thread.
   static void setFinishObserver(FinishHandler observer);
 
   MoviePlayer(const MoviePlayer&) = delete;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/media/movie_player.h"
@@ -145,6 +146,13 @@ TEST_F(VideoTest, MoviePlayerFinishesByTheClock) {
     EXPECT_EQ(&p, player.get());
     observed.push_back(r);
   });
+  std::vector<int> posted;
+  auto center = platform::foundation::NotificationCenter::defaultCenter();
+  auto observation = center->addObserverForName(
+      MoviePlayer::kPlaybackDidFinishNotification, player.get(), [&](const platform::foundation::Notification& n) {
+        EXPECT_EQ(n.objectAs<MoviePlayer>(), player);
+        posted.push_back(static_cast<int>(n.userInfo.get(MoviePlayer::kPlaybackDidFinishReasonUserInfoKey).integerValue()));
+      });
   player->setControlStyle(MoviePlayer::ControlStyle::Fullscreen);
   player->setScalingMode(MoviePlayer::ScalingMode::AspectFit);
   player->play();
@@ -164,6 +172,7 @@ TEST_F(VideoTest, MoviePlayerFinishesByTheClock) {
   RunLoop::main().runFor(20);
   ASSERT_EQ(reasons, std::vector<MoviePlayer::FinishReason>{MoviePlayer::FinishReason::PlaybackEnded});
   EXPECT_EQ(observed, reasons);
+  EXPECT_EQ(posted, std::vector<int>{0});
   EXPECT_EQ(player->playbackState(), MoviePlayer::PlaybackState::Stopped);
 
   // The Done control ends playback as the user's exit.
@@ -173,6 +182,8 @@ TEST_F(VideoTest, MoviePlayerFinishesByTheClock) {
   RunLoop::main().runFor(5000);
   ASSERT_EQ(reasons.size(), 2u);
   EXPECT_EQ(reasons[1], MoviePlayer::FinishReason::UserExited);
+  EXPECT_EQ(posted, (std::vector<int>{0, 2}));
+  center->removeObserver(observation);
 }
 
 TEST_F(VideoTest, MoviePlayerOfAMissingFileFinishesWithAnError) {
