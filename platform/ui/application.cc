@@ -1,0 +1,169 @@
+#include "platform/ui/application.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/foundation/run_loop.h"
+
+namespace platform::ui {
+
+Application& Application::sharedApplication() {
+  static Application* app = new Application();
+  return *app;
+}
+
+bool Application::launchWithOptions(const foundation::Value& options) {
+  state_ = ApplicationState::inactive;
+  bool ok = true;
+  if (delegate_) {
+    auto d = delegate_;
+    ok = d->application_willFinishLaunchingWithOptions(*this, options);
+    ok = d->application_didFinishLaunchingWithOptions(*this, options) && ok;
+  }
+  becomeActive();
+  return ok;
+}
+
+void Application::becomeActive() {
+  if (state_ == ApplicationState::active) return;
+  state_ = ApplicationState::active;
+  if (auto d = delegate_) d->applicationDidBecomeActive(*this);
+}
+
+void Application::resignActive() {
+  if (state_ != ApplicationState::active) return;
+  if (auto d = delegate_) d->applicationWillResignActive(*this);
+  state_ = ApplicationState::inactive;
+}
+
+void Application::enterBackground() {
+  if (state_ == ApplicationState::background) return;
+  resignActive();
+  state_ = ApplicationState::background;
+  if (auto d = delegate_) d->applicationDidEnterBackground(*this);
+}
+
+void Application::enterForeground() {
+  if (state_ != ApplicationState::background) return;
+  state_ = ApplicationState::inactive;
+  if (auto d = delegate_) d->applicationWillEnterForeground(*this);
+  becomeActive();
+}
+
+void Application::terminate() {
+  if (auto d = delegate_) d->applicationWillTerminate(*this);
+}
+
+bool Application::openURLFromOutside(const std::string& url, const std::string& source,
+                                     const foundation::Value& annotation) {
+  auto d = delegate_;
+  return d && d->application_openURL_sourceApplication_annotation(*this, url, source, annotation);
+}
+
+void Application::receiveRemoteNotification(const foundation::Value& userInfo) {
+  if (auto d = delegate_) d->application_didReceiveRemoteNotification(*this, userInfo);
+}
+
+void Application::receiveMemoryWarning() {
+  if (auto d = delegate_) d->applicationDidReceiveMemoryWarning(*this);
+}
+
+Rect Application::statusBarFrame() const {
+  if (statusBarHidden_) return Rect();
+  return Rect(0, 0, Screen::bounds().width(), 20);
+}
+
+static std::string schemeOf(const std::string& url) {
+  auto colon = url.find(':');
+  if (colon == std::string::npos || colon == 0) return {};
+  std::string s = url.substr(0, colon);
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+
+bool Application::canOpenURL(const std::string& url) {
+  queried_.push_back(url);
+  std::string s = schemeOf(url);
+  if (s.empty()) return false;
+  auto it = schemes_.find(s);
+  if (it != schemes_.end()) return it->second;
+  return s == "http" || s == "https" || s == "tel" || s == "sms" || s == "mailto";
+}
+
+bool Application::openURL(const std::string& url) {
+  opened_.push_back(url);
+  std::string s = schemeOf(url);
+  if (s.empty()) return false;
+  auto it = schemes_.find(s);
+  if (it != schemes_.end()) return it->second;
+  return s == "http" || s == "https" || s == "tel" || s == "sms" || s == "mailto";
+}
+
+void Application::setCanOpenScheme(const std::string& scheme, bool can) {
+  std::string s = scheme;
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  schemes_[s] = can;
+}
+
+void Application::answerRegistration() {
+  foundation::RunLoop::main().post([this] {
+    auto d = delegate_;
+    if (remoteNotificationAnswer.granted) {
+      registered_ = true;
+      if (d) d->application_didRegisterForRemoteNotificationsWithDeviceToken(
+          *this, remoteNotificationAnswer.deviceToken);
+    } else {
+      registered_ = false;
+      if (d) d->application_didFailToRegisterForRemoteNotificationsWithError(
+          *this, remoteNotificationAnswer.error);
+    }
+  });
+}
+
+void Application::registerForRemoteNotifications() {
+  if (!types_) types_ = RemoteNotificationTypeAlert | RemoteNotificationTypeBadge | RemoteNotificationTypeSound;
+  answerRegistration();
+}
+
+void Application::registerForRemoteNotificationTypes(unsigned types) {
+  types_ = types;
+  answerRegistration();
+}
+
+void Application::registerUserNotificationSettings(unsigned types) {
+  types_ = types;
+  foundation::RunLoop::main().post([this, types] {
+    if (auto d = delegate_) d->application_didRegisterUserNotificationSettings(*this, types);
+  });
+}
+
+void Application::unregisterForRemoteNotifications() { registered_ = false; }
+
+unsigned long Application::beginBackgroundTaskWithExpirationHandler(std::function<void()> h) {
+  unsigned long id = nextTask_++;
+  tasks_[id] = std::move(h);
+  return id;
+}
+
+void Application::endBackgroundTask(unsigned long id) { tasks_.erase(id); }
+
+void Application::resetForTesting() {
+  delegate_.reset();
+  state_ = ApplicationState::inactive;
+  statusBarStyle_ = StatusBarStyle::defaultStyle;
+  statusBarHidden_ = false;
+  orientation_ = InterfaceOrientation::portrait;
+  badge_ = 0;
+  opened_.clear();
+  queried_.clear();
+  schemes_.clear();
+  registered_ = false;
+  types_ = 0;
+  ignoring_ = 0;
+  tasks_.clear();
+  remoteNotificationAnswer = RemoteNotificationAnswer();
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,28 @@
+// Drawing view trees into images and PNG files.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/graphics.h"
+#include "platform/ui/image.h"
+#include "platform/ui/view.h"
+
+namespace platform::ui {
+
+// Draws `view` and its subtree into ctx, in the view's bounds coordinates
+// (background, layer contents, drawn content, subviews, border, with
+// alpha, transforms, corner radii and clipping).
+void renderView(View& view, GraphicsContext& ctx);
+
+// The view tree drawn into an image of bounds.size * scale pixels (0: the
+// screen scale). Layout runs first. Never null for a non-empty view.
+std::shared_ptr<Image> snapshotView(View& view, double scale = 0);
+// The same written as PNG. False when it cannot be written.
+bool writeSnapshotPNG(View& view, const std::string& path, double scale = 0);
+
+// Every visible window, lowest level first, drawn at its screen position
+// into one screen-sized image.
+std::shared_ptr<Image> snapshotScreen(double scale = 0);
+
+}  // namespace platform::ui

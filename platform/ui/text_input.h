@@ -1,0 +1,152 @@
+// Editable text: the one-line text field and the multi-line text view.
+// Typing comes from the test driver (insertText / deleteBackward /
+// returnKey) while the field is the first responder.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/control.h"
+#include "platform/ui/label.h"
+#include "platform/ui/scroll_view.h"
+
+namespace platform::ui {
+
+class TextField;
+class TextView;
+
+enum class ReturnKeyType { defaultKey, go, google, join, next, route, search, send, yahoo, done, emergencyCall };
+enum class KeyboardType { defaultType, asciiCapable, numbersAndPunctuation, url, numberPad, phonePad, namePhonePad, emailAddress, decimalPad };
+enum class TextBorderStyle { none, line, bezel, roundedRect };
+enum class TextFieldViewMode { never, whileEditing, unlessEditing, always };
+
+// A range in UTF-16 units.
+struct TextRange {
+  size_t location = 0;
+  size_t length = 0;
+};
+
+class TextFieldDelegate {
+ public:
+  virtual ~TextFieldDelegate() = default;
+  virtual bool textFieldShouldBeginEditing(TextField& f) { return true; }
+  virtual void textFieldDidBeginEditing(TextField& f) {}
+  virtual bool textFieldShouldEndEditing(TextField& f) { return true; }
+  virtual void textFieldDidEndEditing(TextField& f) {}
+  virtual bool textField_shouldChangeCharactersInRange_replacementString(TextField& f, TextRange r,
+                                                                        const std::string& s) {
+    return true;
+  }
+  virtual bool textFieldShouldClear(TextField& f) { return true; }
+  virtual bool textFieldShouldReturn(TextField& f) { return true; }
+};
+
+class TextField : public Control {
+ public:
+  TextField();
+  explicit TextField(const Rect& frame);
+
+  const std::string& text() const { return text_; }
+  // Setting by code sends no delegate calls or events.
+  void setText(const std::string& t);
+  std::string placeholder;
+  Font font = Font::systemFontOfSize(17);
+  Color textColor = Color::black();
+  Color placeholderColor = Color::white(0.7);
+  TextAlignment textAlignment = TextAlignment::left;
+  TextBorderStyle borderStyle = TextBorderStyle::none;
+  bool secureTextEntry = false;
+  KeyboardType keyboardType = KeyboardType::defaultType;
+  ReturnKeyType returnKeyType = ReturnKeyType::defaultKey;
+  TextFieldViewMode clearButtonMode = TextFieldViewMode::never;
+  bool clearsOnBeginEditing = false;
+  std::shared_ptr<View> leftView, rightView;
+  TextFieldViewMode leftViewMode = TextFieldViewMode::never;
+  TextFieldViewMode rightViewMode = TextFieldViewMode::never;
+  std::shared_ptr<View> inputView, inputAccessoryView;
+  // Not owned.
+  TextFieldDelegate* delegate = nullptr;
+  bool isEditing() const { return isFirstResponder(); }
+
+  // Typing (first responder only; false otherwise or when the delegate
+  // refuses). Text is appended at the end.
+  bool insertText(const std::string& s);
+  bool deleteBackward();
+  // Replaces a range as a paste would.
+  bool replaceRange(TextRange r, const std::string& s);
+  // The return key: asks textFieldShouldReturn, then sends
+  // editing-did-end-on-exit (which ends editing only when actions exist for it).
+  void returnKey();
+  // The clear button.
+  void clear();
+  // What is drawn (dots for secure entry).
+  std::string displayedText() const;
+
+  bool canBecomeFirstResponder() const override;
+  bool becomeFirstResponder() override;
+  bool resignFirstResponder() override;
+
+  void drawRect(const Rect& rect) override;
+  void layoutSubviews() override;
+  Rect textRectForBounds(const Rect& b) const;
+
+ protected:
+  void didTapInside() override;
+
+ private:
+  std::string text_;
+};
+
+class TextViewDelegate {
+ public:
+  virtual ~TextViewDelegate() = default;
+  virtual bool textViewShouldBeginEditing(TextView& v) { return true; }
+  virtual void textViewDidBeginEditing(TextView& v) {}
+  virtual bool textViewShouldEndEditing(TextView& v) { return true; }
+  virtual void textViewDidEndEditing(TextView& v) {}
+  virtual bool textView_shouldChangeTextInRange_replacementText(TextView& v, TextRange r,
+                                                                const std::string& s) {
+    return true;
+  }
+  virtual void textViewDidChange(TextView& v) {}
+};
+
+class TextView : public ScrollView {
+ public:
+  TextView();
+  explicit TextView(const Rect& frame);
+
+  const std::string& text() const { return text_; }
+  void setText(const std::string& t);
+  Font font = Font::systemFontOfSize(12);
+  Color textColor = Color::black();
+  TextAlignment textAlignment = TextAlignment::left;
+  bool editable = true;
+  bool selectable = true;
+  ReturnKeyType returnKeyType = ReturnKeyType::defaultKey;
+  KeyboardType keyboardType = KeyboardType::defaultType;
+  EdgeInsets textContainerInset{8, 5, 8, 5};
+  // Not owned.
+  TextViewDelegate* textViewDelegate = nullptr;
+
+  // Typing (first responder only). "\n" inserts a line break (after the
+  // delegate's should-change, which screens use to catch the return key).
+  bool insertText(const std::string& s);
+  bool deleteBackward();
+
+  bool canBecomeFirstResponder() const override { return editable; }
+  bool becomeFirstResponder() override;
+  bool resignFirstResponder() override;
+  Size sizeThatFits(Size size) const override;
+  void drawRect(const Rect& rect) override;
+  void touchesEnded_withEvent(const TouchSet& t, const Event& e) override;
+
+ private:
+  bool change(TextRange r, const std::string& s);
+  std::string text_;
+};
+
+// Length of a UTF-8 text in UTF-16 units.
+size_t utf16Length(const std::string& s);
+
+}  // namespace platform::ui

@@ -1,0 +1,259 @@
+#include "platform/ui/window.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/foundation/clock.h"
+#include "platform/ui/gesture.h"
+#include "platform/ui/screenshot.h"
+#include "platform/ui/view_controller.h"
+
+namespace platform::ui {
+
+namespace {
+Rect g_screenBounds(0, 0, 375, 667);
+double g_screenScale = 2;
+std::vector<Window*>& registry() {
+  static std::vector<Window*> r;
+  return r;
+}
+Window* g_key = nullptr;
+uint64_t g_order = 0;
+}  // namespace
+
+Rect Screen::bounds() { return g_screenBounds; }
+double Screen::scale() { return g_screenScale; }
+void Screen::setBounds(const Rect& r) { g_screenBounds = r; }
+void Screen::setScale(double s) {
+  g_screenScale = s > 0 ? s : 1;
+  setMainScreenScale(g_screenScale);
+}
+
+struct Window::Tracking {
+  struct Entry {
+    View* view = nullptr;
+    std::weak_ptr<View> viewRef;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+    bool cancelled = false;
+  };
+  std::map<Touch*, Entry> touches;
+  Point lastTapPoint;
+  double lastTapTime = -10;
+  int lastTapCount = 0;
+};
+
+Window::Window() : Window(Screen::bounds()) {}
+
+Window::Window(const Rect& frame) : View(frame), tracking_(std::make_unique<Tracking>()) {
+  order_ = ++g_order;
+  registry().push_back(this);
+  setHidden(true);
+}
+
+Window::~Window() {
+  auto& r = registry();
+  r.erase(std::remove(r.begin(), r.end(), this), r.end());
+  if (g_key == this) g_key = nullptr;
+}
+
+std::vector<Window*> Window::allWindows() {
+  std::vector<Window*> out = registry();
+  std::stable_sort(out.begin(), out.end(), [](Window* a, Window* b) {
+    if (a->level_ != b->level_) return a->level_ < b->level_;
+    return a->order_ < b->order_;
+  });
+  return out;
+}
+
+Window* Window::keyWindow() { return g_key; }
+
+bool Window::isKeyWindow() const { return g_key == this; }
+
+void Window::makeKeyWindow() {
+  if (g_key == this) return;
+  Window* old = g_key;
+  g_key = this;
+  if (old) old->resignKeyWindow();
+  becomeKeyWindow();
+}
+
+void Window::makeKeyAndVisible() {
+  setHidden(false);
+  makeKeyWindow();
+  if (root_) layoutIfNeeded();
+  notifyScreenChanged();
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> vc) {
+  if (vc == root_) return;
+  if (root_) {
+    auto old = root_;
+    bool shown = old->isViewLoaded() && old->view()->window() == this;
+    if (shown) old->beginAppearanceTransition(false, false);
+    if (old->isViewLoaded()) old->view()->removeFromSuperview();
+    if (shown) old->endAppearanceTransition();
+  }
+  root_ = std::move(vc);
+  if (!root_) return;
+  auto v = root_->view();
+  v->setFrame(bounds());
+  v->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+  root_->beginAppearanceTransition(true, false);
+  addSubview(v);
+  root_->endAppearanceTransition();
+  notifyScreenChanged();
+}
+
+void Window::layoutSubviews() {}
+
+void Window::sendEvent(Event& event) {
+  using S = GestureRecognizerState;
+  auto keepSelf = shared_from_this();
+  // Group the touches of this event by phase.
+  TouchSet began, moved, ended, cancelled;
+  for (auto& t : event.allTouches) {
+    t->window = this;
+    switch (t->phase) {
+      case TouchPhase::began: began.push_back(t); break;
+      case TouchPhase::moved: moved.push_back(t); break;
+      case TouchPhase::ended: ended.push_back(t); break;
+      case TouchPhase::cancelled: cancelled.push_back(t); break;
+      default: break;
+    }
+  }
+  auto& tr = *tracking_;
+  double now = foundation::monotonicMs() / 1000.0;
+  if (event.timestamp == 0) event.timestamp = now;
+
+  for (auto& t : began) {
+    layoutIfNeeded();
+    View* hit = hitTest_withEvent(t->locationInWindow, &event);
+    t->view = hit;
+    t->timestamp = event.timestamp;
+    if (t->tapCount <= 0) {
+      bool near = std::abs(t->locationInWindow.x - tr.lastTapPoint.x) < 45 &&
+                  std::abs(t->locationInWindow.y - tr.lastTapPoint.y) < 45;
+      t->tapCount = (near && event.timestamp - tr.lastTapTime < 0.35) ? tr.lastTapCount + 1 : 1;
+    }
+    Tracking::Entry e;
+    e.view = hit;
+    if (hit) e.viewRef = hit->shared_from_this();
+    for (View* v = hit; v; v = v->superview()) {
+      for (auto& g : v->gestureRecognizers()) {
+        if (!g->isEnabled()) continue;
+        if (v != hit && hit->blocksAncestorTaps()) {
+          auto* tap = dynamic_cast<TapGestureRecognizer*>(g.get());
+          if (tap && tap->numberOfTapsRequired == 1) continue;
+        }
+        if (g->delegate && !g->delegate->gestureRecognizer_shouldReceiveTouch(*g, *t)) continue;
+        e.recognizers.push_back(g);
+      }
+    }
+    tr.touches[t.get()] = std::move(e);
+  }
+
+  // Recognisers first, then the views.
+  auto feed = [&](const TouchSet& set, auto method) {
+    std::map<GestureRecognizer*, std::pair<std::shared_ptr<GestureRecognizer>, TouchSet>> by;
+    for (auto& t : set) {
+      auto it = tr.touches.find(t.get());
+      if (it == tr.touches.end()) continue;
+      for (auto& g : it->second.recognizers) {
+        auto& slot = by[g.get()];
+        slot.first = g;
+        slot.second.push_back(t);
+      }
+    }
+    for (auto& [raw, p] : by) ((*p.first).*method)(p.second, event);
+  };
+  std::map<GestureRecognizer*, S> before;
+  for (auto& [t, e] : tr.touches)
+    for (auto& g : e.recognizers) before[g.get()] = g->state();
+
+  feed(began, &GestureRecognizer::handleTouchesBegan);
+  feed(moved, &GestureRecognizer::handleTouchesMoved);
+  feed(ended, &GestureRecognizer::handleTouchesEnded);
+  feed(cancelled, &GestureRecognizer::handleTouchesCancelled);
+
+  // A recogniser that has just recognised makes the others of the same
+  // touches fail, unless they may recognise together.
+  for (auto& [t, e] : tr.touches) {
+    for (auto& g : e.recognizers) {
+      bool now = g->state() == S::began || g->state() == S::ended;
+      if (!now || before[g.get()] == g->state()) continue;
+      for (auto& o : e.recognizers) {
+        if (o == g || o->state() != S::possible) continue;
+        bool together =
+            (g->delegate && g->delegate->gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(*g, *o)) ||
+            (o->delegate && o->delegate->gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(*o, *g));
+        bool waits = false;
+        for (auto& w : o->mustFail_)
+          if (w.lock() == g) waits = true;
+        if (!together && !waits) o->setState(S::failed);
+      }
+    }
+  }
+
+  auto cancelsView = [&](Tracking::Entry& e) {
+    for (auto& g : e.recognizers) {
+      S s = g->state();
+      if (g->cancelsTouchesInView && (s == S::began || s == S::changed || s == S::ended))
+        return true;
+    }
+    return false;
+  };
+
+  auto deliver = [&](const TouchSet& set, TouchPhase phase) {
+    std::map<View*, TouchSet> byView;
+    std::map<View*, TouchSet> toCancel;
+    for (auto& t : set) {
+      auto it = tr.touches.find(t.get());
+      if (it == tr.touches.end() || !it->second.view || it->second.viewRef.expired()) continue;
+      auto& e = it->second;
+      if (e.cancelled) continue;
+      if (phase != TouchPhase::began && cancelsView(e)) {
+        e.cancelled = true;
+        toCancel[e.view].push_back(t);
+        continue;
+      }
+      if (phase == TouchPhase::began) {
+        bool delayed = false;
+        for (auto& g : e.recognizers) delayed = delayed || g->delaysTouchesBegan;
+        if (delayed) continue;
+      }
+      byView[e.view].push_back(t);
+    }
+    for (auto& [v, ts] : toCancel) v->touchesCancelled_withEvent(ts, event);
+    for (auto& [v, ts] : byView) {
+      switch (phase) {
+        case TouchPhase::began: v->touchesBegan_withEvent(ts, event); break;
+        case TouchPhase::moved: v->touchesMoved_withEvent(ts, event); break;
+        case TouchPhase::ended: v->touchesEnded_withEvent(ts, event); break;
+        default: v->touchesCancelled_withEvent(ts, event); break;
+      }
+    }
+  };
+  deliver(began, TouchPhase::began);
+  deliver(moved, TouchPhase::moved);
+  deliver(ended, TouchPhase::ended);
+  deliver(cancelled, TouchPhase::cancelled);
+
+  for (auto& t : ended) {
+    tr.lastTapPoint = t->locationInWindow;
+    tr.lastTapTime = event.timestamp;
+    tr.lastTapCount = t->tapCount;
+  }
+  // Forget finished touches; reset recognisers whose touches are all gone.
+  std::vector<std::shared_ptr<GestureRecognizer>> released;
+  for (auto* set : {&ended, &cancelled})
+    for (auto& t : *set) {
+      auto it = tr.touches.find(t.get());
+      if (it == tr.touches.end()) continue;
+      for (auto& g : it->second.recognizers) released.push_back(g);
+      tr.touches.erase(it);
+    }
+  for (auto& g : released)
+    if (g->numberOfTouches() == 0 && g->isFinished()) g->reset();
+}
+
+}  // namespace platform::ui

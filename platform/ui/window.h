@@ -1,0 +1,74 @@
+// Windows and the main screen.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/view.h"
+
+namespace platform::ui {
+
+class ViewController;
+
+// The main screen: bounds in points and scale. Defaults 375 x 667 at 2;
+// the program sets them from the device profile, tests directly.
+class Screen {
+ public:
+  static Rect bounds();
+  static double scale();
+  static void setBounds(const Rect& r);
+  static void setScale(double s);
+};
+
+// Window levels.
+constexpr double WindowLevelNormal = 0;
+constexpr double WindowLevelStatusBar = 1000;
+constexpr double WindowLevelAlert = 2000;
+
+class Window : public View {
+ public:
+  Window();
+  explicit Window(const Rect& frame);
+  ~Window() override;
+
+  Window* window() const override { return const_cast<Window*>(this); }
+
+  double windowLevel() const { return level_; }
+  void setWindowLevel(double level) { level_ = level; }
+
+  // The root controller; its view fills the window.
+  const std::shared_ptr<ViewController>& rootViewController() const { return root_; }
+  void setRootViewController(std::shared_ptr<ViewController> vc);
+
+  // Makes this the key window (the previous key window resigns) and shows it.
+  virtual void makeKeyAndVisible();
+  virtual void makeKeyWindow();
+  bool isKeyWindow() const;
+  // Hooks of the key role.
+  virtual void becomeKeyWindow() {}
+  virtual void resignKeyWindow() {}
+
+  // Delivers a touch event: hit-testing on began, gesture recognisers of
+  // the touched view and its ancestors, then the responder chain.
+  void sendEvent(Event& event);
+
+  // Every live window, lowest level first (equal levels in creation order).
+  static std::vector<Window*> allWindows();
+  // The key window, or null (not owned).
+  static Window* keyWindow();
+
+  // Runs layout in the window's tree.
+  void layoutSubviews() override;
+
+ private:
+  double level_ = WindowLevelNormal;
+  std::shared_ptr<ViewController> root_;
+  uint64_t order_ = 0;
+  // Touches being delivered with their gesture recognisers.
+  struct Tracking;
+  std::unique_ptr<Tracking> tracking_;
+};
+
+using WindowPtr = std::shared_ptr<Window>;
+
+}  // namespace platform::ui
