@@ -274,4 +274,7 @@ TEST_F(ThreadControlTest, Manager) {
   // 301 keeps its wake tick: it stays running while the tick lies ahead.
   EXPECT_EQ(man->Resume(301, VTime_GetTickCount() + 1000), 0);
   EXPECT_EQ(man->Control(301)->IsPaused(), 0);
+  // Back to the state of the start.
+  man->Control(301)->SetRunning(0);
+  man->Control(301)->RequestPause();
 }
