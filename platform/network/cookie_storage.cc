@@ -248,7 +248,7 @@ bool sameCookie(const Cookie& a, const Cookie& b) {
 void CookieStorage::setLocked(Cookie cookie, double now) {
   if (cookie.name.empty() || cookie.domain.empty()) return;
   cookie.domain = lower(cookie.domain);
-  if (cookie.path.empty()) cookie.path = "/";
+  if (cookie.path.empty()) cookie.path.push_back('/');
   auto it = std::find_if(cookies_.begin(), cookies_.end(),
                          [&](const Cookie& c) { return sameCookie(c, cookie); });
   if (cookie.isExpired(now)) {

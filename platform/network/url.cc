@@ -71,7 +71,7 @@ std::optional<URL> URL::fromHandle(void* handle) {
   std::string port = part(u, CURLUPART_PORT, CURLU_DEFAULT_PORT);
   url.port_ = port.empty() ? -1 : std::atoi(port.c_str());
   url.path_ = part(u, CURLUPART_PATH);
-  if (url.path_.empty()) url.path_ = "/";
+  if (url.path_.empty()) url.path_.push_back('/');
   url.query_ = part(u, CURLUPART_QUERY);
   url.absolute_ = part(u, CURLUPART_URL);
   return url;

@@ -107,12 +107,12 @@ class CookieStorageTest : public ::testing::Test {
 };
 
 TEST_F(CookieStorageTest, CookiesForURLMatchDomainPathAndScheme) {
-  auto add = [&](const char* name, const char* domain, const char* path, bool secure = false) {
+  auto add = [&](std::string name, std::string domain, std::string path, bool secure = false) {
     Cookie c;
-    c.name = name;
-    c.value = "1";
-    c.domain = domain;
-    c.path = path;
+    c.name = std::move(name);
+    c.value = std::string(1, '1');
+    c.domain = std::move(domain);
+    c.path = std::move(path);
     c.secure = secure;
     store_.setCookie(c);
   };
