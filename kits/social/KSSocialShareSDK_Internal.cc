@@ -1,0 +1,102 @@
+#include "kits/social/KSSocialShareSDK_Internal.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "kits/social/KSSocialConfig.h"
+#include "platform/foundation/console.h"
+
+using platform::foundation::Value;
+
+namespace {
+std::mutex& presenterMu() {
+  static std::mutex mu;
+  return mu;
+}
+std::function<void(const KSSocialError&)>& presenter() {
+  static std::function<void(const KSSocialError&)> fn;
+  return fn;
+}
+
+void raise(int code, const std::string& message) {
+  std::function<void(const KSSocialError&)> fn;
+  {
+    std::lock_guard lock(presenterMu());
+    fn = presenter();
+  }
+  KSSocialError error{code, message};
+  if (fn)
+    fn(error);
+  else
+    platform::foundation::Console::log("KSSocial error " + std::to_string(code) + ": " + message);
+}
+
+bool listed(const std::vector<std::string>& list, const std::string& key) {
+  return std::find(list.begin(), list.end(), key) != list.end();
+}
+}  // namespace
+
+void KSSocialShareSDK_Internal::setErrorPresenter(std::function<void(const KSSocialError&)> fn) {
+  std::lock_guard lock(presenterMu());
+  presenter() = std::move(fn);
+}
+
+void KSSocialShareSDK_Internal::registerApiKey_supportSharePlatforms(
+    const std::string& apiKey, const std::optional<std::vector<std::string>>& platforms) {
+  if (apiKey.empty()) {
+    raise(1002, "无效的apiKey");
+    return;
+  }
+  auto config = KSSocialConfig::currentConfig();
+  config->apiKey = apiKey;
+  config->imageBundleName = "KestuSocialShareSource.bundle";
+  const auto& fullAuth = KSSocialConfig::fullAuthPlatforms();
+  const auto& fullShare = KSSocialConfig::fullSharePlatforms();
+  Value auth = Value::array(), share = Value::array();
+  if (!platforms) {
+    for (const auto& k : fullAuth) auth.append(k);
+    for (const auto& k : fullShare) share.append(k);
+  } else {
+    for (const auto& k : *platforms) {
+      if (listed(fullAuth, k)) auth.append(k);
+      if (listed(fullShare, k)) share.append(k);
+    }
+  }
+  Value lists = Value::dictionary();
+  lists.set("auth_platform", auth);
+  lists.set("share_platform", share);
+  config->supportPlatforms = lists;
+}
+
+void KSSocialShareSDK_Internal::registerWXApp(const std::string& appId) {
+  if (appId.empty()) {
+    raise(1002, "无效的appId");
+    return;
+  }
+  KSSocialConfig::currentConfig()->thirdPlatformsAppID.set("weixin", appId);
+}
+
+void KSSocialShareSDK_Internal::registerSinaWeiboApp(const std::string& appKey) {
+  if (appKey.empty()) {
+    raise(1002, "无效的appId");
+    return;
+  }
+  auto config = KSSocialConfig::currentConfig();
+  config->thirdPlatformsAppID.set("sinaweibo", appKey);
+  config->thirdPlatformsSSOFlag |= KSSocialSSOFlagSinaWeibo;
+}
+
+void KSSocialShareSDK_Internal::registerQQApp_enableSSO(const std::string& appId, bool enableSSO) {
+  if (appId.empty()) {
+    raise(1002, "无效的appId");
+    return;
+  }
+  auto config = KSSocialConfig::currentConfig();
+  config->thirdPlatformsAppID.set("qqdenglu", appId);
+  config->thirdPlatformsAppID.set("qqfriend", appId);
+  if (enableSSO) config->thirdPlatformsSSOFlag |= KSSocialSSOFlagQQ;
+}
+
+void KSSocialShareSDK_Internal::setAnimationTime(double seconds) {
+  KSSocialConfig::currentConfig()->animationTime = seconds;
+}

@@ -1,0 +1,103 @@
+// The trace log: file names, line format, console-only lines and the
+// keeping of the 4 newest trace files.
+#include <gtest/gtest.h>
+
+#include "app/core/util/log_helper.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/console.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/sandbox.h"
+
+using platform::foundation::FileManager;
+
+namespace {
+
+class LogHelperTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    LogHelper::stop();
+    FileManager::removeItem(platform::foundation::Sandbox::documentsPath() + "/Log");
+    // 2015-06-01 10:00:00 UTC (TZ=UTC)
+    clock_ = std::make_shared<platform::foundation::ManualClock>(1433152800.0);
+    platform::foundation::setCurrentClock(clock_);
+  }
+  void TearDown() override {
+    LogHelper::stop();
+    platform::foundation::setCurrentClock(nullptr);
+  }
+  std::string folder() { return LogHelper::logFolder(); }
+  void makeTrace(const std::string& name, double mtime) {
+    std::string path = folder() + "/" + name;
+    ASSERT_TRUE(FileManager::writeAtomically(path, "old"));
+    ASSERT_TRUE(FileManager::setModificationDate(path, mtime));
+  }
+  std::shared_ptr<platform::foundation::ManualClock> clock_;
+};
+
+TEST_F(LogHelperTest, FileNameAndLineFormat) {
+  platform::foundation::ConsoleCapture console;
+  LogHelper::start();
+  std::string path = LogHelper::currentLogPath();
+  EXPECT_EQ(path, folder() + "/trace-2015-06-01-10-00-00-000.log");
+  LogHelper::log_as_fromTag("App starting", LogHelper::kInfo, "Env");
+  clock_->advanceMs(1234);
+  LogHelper::log_as_fromTag("失败", LogHelper::kError, "FQHTTPApi");
+  LogHelper::log("n=%d %s", 7, "x");
+  LogHelper::log_as_fromTag("console only", LogHelper::kVerbose, "Env");
+  LogHelper::log(nullptr);
+  EXPECT_EQ(FileManager::contentsAtPath(path).value_or(""),
+            "[2015/06/01 10:00:00.000][INFO][Env]App starting\n"
+            "[2015/06/01 10:00:01.234][ERROR][FQHTTPApi]失败\n"
+            "[2015/06/01 10:00:01.234][INFO][NULL]n=7 x\n");
+  // The console gets the message alone, level 0 included.
+  auto messages = console.messages();
+  ASSERT_EQ(messages.size(), 4u);
+  EXPECT_EQ(messages[0], "App starting");
+  EXPECT_EQ(messages[3], "console only");
+}
+
+TEST_F(LogHelperTest, BeforeStartOnlyConsoleAndStartTwiceKeepsOneFile) {
+  LogHelper::log_as_fromTag("early", LogHelper::kInfo, "Env");
+  LogHelper::start();
+  std::string first = LogHelper::currentLogPath();
+  clock_->advanceMs(5000);
+  LogHelper::start();
+  EXPECT_EQ(LogHelper::currentLogPath(), first);
+  EXPECT_EQ(FileManager::contentsOfDirectory(folder()).size(), 1u);
+  EXPECT_EQ(FileManager::contentsAtPath(first).value_or("x"), "");
+}
+
+TEST_F(LogHelperTest, KeepsTheFourNewestTraceFilesOfEarlierLaunches) {
+  // Names do not follow age; the modification dates decide.
+  makeTrace("trace-a.log", 600);
+  makeTrace("trace-b.log", 100);
+  makeTrace("trace-c.log", 500);
+  makeTrace("trace-d.log", 200);
+  makeTrace("trace-e.log", 400);
+  makeTrace("trace-f.log", 300);
+  makeTrace("other.txt", 1);
+  LogHelper::start();
+  auto names = FileManager::contentsOfDirectory(folder());
+  std::vector<std::string> expected = {"other.txt",   "trace-2015-06-01-10-00-00-000.log",
+                                       "trace-a.log", "trace-c.log",
+                                       "trace-e.log", "trace-f.log"};
+  EXPECT_EQ(names, expected);
+}
+
+TEST_F(LogHelperTest, FewerThanFourAreAllKept) {
+  makeTrace("trace-a.log", 1);
+  makeTrace("trace-b.log", 2);
+  makeTrace("trace-c.log", 3);
+  LogHelper::shrinkLogFolder(folder());
+  EXPECT_EQ(FileManager::contentsOfDirectory(folder()).size(), 3u);
+}
+
+TEST(LogLevelTest, Names) {
+  auto names = LogHelper::logLevelDisplayNames();
+  EXPECT_EQ(names[0], "VERBOSE");
+  EXPECT_EQ(names[1], "INFO");
+  EXPECT_EQ(names[2], "WARNING");
+  EXPECT_EQ(names[3], "ERROR");
+}
+
+}  // namespace
