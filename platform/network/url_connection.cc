@@ -14,6 +14,16 @@ Executor mainQueue() {
   return [](std::function<void()> task) { RunLoop::main().post(std::move(task)); };
 }
 
+Executor executorFor(std::shared_ptr<foundation::DispatchQueue> queue) {
+  if (!queue) return mainQueue();
+  return [queue](std::function<void()> task) { queue->async(std::move(task)); };
+}
+
+Executor executorFor(std::shared_ptr<foundation::OperationQueue> queue) {
+  if (!queue) return mainQueue();
+  return [queue](std::function<void()> task) { queue->addOperationWithBlock(std::move(task)); };
+}
+
 // Hands the network thread's events to the main run loop.
 class ConnectionSink : public detail::TransferSink {
  public:
@@ -201,6 +211,13 @@ std::shared_ptr<URLLoadHandle> URLConnection::sendAsynchronousRequest_queue_comp
   handle->transferId.store(
       NetworkEngine::shared().start(request, std::make_shared<CollectingSink>(std::move(deliver))));
   return handle;
+}
+
+std::shared_ptr<URLLoadHandle> URLConnection::sendAsynchronousRequest_queue_completionHandler(
+    const URLRequest& request, std::shared_ptr<foundation::OperationQueue> queue,
+    CompletionHandler handler) {
+  return sendAsynchronousRequest_queue_completionHandler(request, executorFor(std::move(queue)),
+                                                         std::move(handler));
 }
 
 }  // namespace platform::network

@@ -16,11 +16,13 @@
 // load reports nothing: no -999 reaches a delegate or completion handler.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include "platform/foundation/dispatch.h"
 #include "platform/network/url_request.h"
 
 namespace platform::network {
@@ -44,6 +46,10 @@ class URLConnectionDelegate {
 using Executor = std::function<void(std::function<void()>)>;
 // Posts to the main run loop.
 Executor mainQueue();
+// Submits to a dispatch queue (async), or adds an operation to an operation
+// queue (so that cancelling its unstarted operations drops the answers).
+Executor executorFor(std::shared_ptr<foundation::DispatchQueue> queue);
+Executor executorFor(std::shared_ptr<foundation::OperationQueue> queue);
 
 // Completion of a load: on success the response and the body (present, maybe
 // empty) and no error; on failure only the error.
@@ -97,6 +103,14 @@ class URLConnection : public std::enable_shared_from_this<URLConnection> {
   // loop when empty) once.
   static std::shared_ptr<URLLoadHandle> sendAsynchronousRequest_queue_completionHandler(
       const URLRequest& request, Executor queue, CompletionHandler handler);
+  static std::shared_ptr<URLLoadHandle> sendAsynchronousRequest_queue_completionHandler(
+      const URLRequest& request, std::nullptr_t mainRunLoop, CompletionHandler handler) {
+    return sendAsynchronousRequest_queue_completionHandler(request, Executor(), std::move(handler));
+  }
+  // The handler as one operation of `queue` (the main run loop when empty).
+  static std::shared_ptr<URLLoadHandle> sendAsynchronousRequest_queue_completionHandler(
+      const URLRequest& request, std::shared_ptr<foundation::OperationQueue> queue,
+      CompletionHandler handler);
 
   URLConnection(const URLConnection&) = delete;
   URLConnection& operator=(const URLConnection&) = delete;

@@ -453,6 +453,41 @@ TEST_F(URLConnectionTest, CompletionHandlerOnMainAndOnAnotherQueue) {
   EXPECT_TRUE(gotError.load());
 }
 
+TEST_F(URLConnectionTest, CompletionOnOperationAndDispatchQueues) {
+  server_.on("/x", Reply::text("body"));
+  auto ops = std::make_shared<foundation::OperationQueue>();
+  ops->setSuspended(true);
+  std::atomic<int> calls{0};
+  auto handler = [&](std::optional<URLResponse>, std::optional<Bytes> d, std::optional<URLError>) {
+    EXPECT_FALSE(RunLoop::isMainThread());
+    if (d && text(*d) == "body") calls++;
+  };
+  URLConnection::sendAsynchronousRequest_queue_completionHandler(URLRequest(server_.url("/x")), ops,
+                                                                 handler);
+  URLConnection::sendAsynchronousRequest_queue_completionHandler(URLRequest(server_.url("/x")), ops,
+                                                                 handler);
+  // Both answers wait as operations of the suspended queue; cancelling
+  // unstarted operations drops them.
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return ops->operationCount() == 2; }));
+  ops->cancelAllOperations();
+  ops->setSuspended(false);
+  ASSERT_TRUE(ops->drain());
+  EXPECT_EQ(calls.load(), 0);
+  URLConnection::sendAsynchronousRequest_queue_completionHandler(URLRequest(server_.url("/x")), ops,
+                                                                 handler);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return calls.load() == 1; }));
+
+  auto serial = foundation::DispatchQueue::createSerial("net-test");
+  URLConnection::sendAsynchronousRequest_queue_completionHandler(
+      URLRequest(server_.url("/x")), executorFor(serial),
+      [&](std::optional<URLResponse>, std::optional<Bytes> d, std::optional<URLError>) {
+        EXPECT_TRUE(serial->isCurrent());
+        if (d) calls++;
+      });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return calls.load() == 2; }));
+  serial->drain();
+}
+
 TEST_F(URLConnectionTest, CancelledCompletionHandlerIsNotCalled) {
   server_.on("/slow", Reply::text("x").withDelay(200));
   bool called = false;
