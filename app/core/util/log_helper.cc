@@ -1,6 +1,9 @@
 #include "app/core/util/log_helper.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdarg>
 #include <memory>
 #include <mutex>
@@ -95,6 +98,14 @@ void LogHelper::log(const char* format, ...) {
   }
   va_end(args);
   log_as_fromTag(message, kInfo, "NULL");
+}
+
+std::string LogHelper::className(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string out = (status == 0 && name) ? name : type.name();
+  std::free(name);
+  return out;
 }
 
 std::string LogHelper::currentLogPath() {

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 class LogHelper {
  public:
@@ -21,6 +22,17 @@ class LogHelper {
 
   // Writes one entry; a missing message writes nothing.
   static void log_as_fromTag(std::string_view message, unsigned level, std::string_view tag);
+  // The tag is the sender's class name, or "NULL" without a sender.
+  template <class T>
+  static void log_as_from(std::string_view message, unsigned level, const T* sender) {
+    log_as_fromTag(message, level, sender ? className(typeid(*sender)) : std::string("NULL"));
+  }
+  template <class T>
+  static void log_from(std::string_view message, const T* sender) {
+    log_as_from(message, kInfo, sender);
+  }
+  // The readable name of a class ("TaskManager").
+  static std::string className(const std::type_info& type);
   // INFO with a tag.
   static void log_from(std::string_view message, std::string_view tag) {
     log_as_fromTag(message, kInfo, tag);

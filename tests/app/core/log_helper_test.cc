@@ -2,6 +2,9 @@
 // keeping of the 4 newest trace files.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "app/core/util/log_helper.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/console.h"
@@ -90,6 +93,42 @@ TEST_F(LogHelperTest, FewerThanFourAreAllKept) {
   makeTrace("trace-c.log", 3);
   LogHelper::shrinkLogFolder(folder());
   EXPECT_EQ(FileManager::contentsOfDirectory(folder()).size(), 3u);
+}
+
+TEST_F(LogHelperTest, LinesFromSeveralThreadsStayWhole) {
+  LogHelper::start();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 100; ++i)
+        LogHelper::log_as_fromTag("thread " + std::to_string(t) + " line " + std::to_string(i),
+                                  LogHelper::kInfo, "T");
+    });
+  for (auto& th : threads) th.join();
+  std::string text = FileManager::contentsAtPath(LogHelper::currentLogPath()).value_or("");
+  size_t lines = 0, start = 0;
+  for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1, ++lines) {
+    std::string line = text.substr(start, nl - start);
+    EXPECT_TRUE(line.starts_with("[2015/06/01 10:00:00.000][INFO][T]thread ")) << line;
+  }
+  EXPECT_EQ(lines, 400u);
+  EXPECT_EQ(start, text.size());
+}
+
+struct TaskScreen {
+  virtual ~TaskScreen() = default;
+};
+struct SceneTaskScreen : TaskScreen {};
+
+TEST_F(LogHelperTest, SenderTagIsItsClassName) {
+  LogHelper::start();
+  SceneTaskScreen screen;
+  const TaskScreen* sender = &screen;
+  LogHelper::log_from("a", sender);
+  LogHelper::log_as_from("b", LogHelper::kError, static_cast<const TaskScreen*>(nullptr));
+  std::string text = FileManager::contentsAtPath(LogHelper::currentLogPath()).value_or("");
+  EXPECT_NE(text.find("[INFO][(anonymous namespace)::SceneTaskScreen]a\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[ERROR][NULL]b\n"), std::string::npos) << text;
 }
 
 TEST(LogLevelTest, Names) {

@@ -6,6 +6,7 @@
 #include "app/core/qw_parser.h"
 #include "app/core/server_api.h"
 #include "app/core/web_service.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/settings.h"
 
@@ -85,6 +86,18 @@ TEST(ReplyCheckTest, NilDelegateHearsNothingAndCallbacksMayCallAgain) {
   auto again = std::make_shared<Again>();
   WebService::sharedWebService()->processError_andDelegate_andProcess("", again, nullptr);
   EXPECT_EQ(again->calls, 2);
+}
+
+TEST(ReplyCheckTest, LoggedReplyHidesSecrets) {
+  platform::foundation::ConsoleCapture console;
+  auto delegate = std::make_shared<StateRecorder>();
+  WebService::sharedWebService()->processError_andDelegate_andProcess(
+      R"({"result":{"result":"Success","ksuss":"SESSION-1","access_token":"AT-1","name":"张三"}})",
+      delegate, [](Value&) {});
+  EXPECT_FALSE(console.contains("SESSION-1"));
+  EXPECT_FALSE(console.contains("AT-1"));
+  EXPECT_TRUE(console.contains("张三"));
+  EXPECT_TRUE(console.contains("Response Begin"));
 }
 
 TEST(QWParserTest, ErrMsgTable) {
