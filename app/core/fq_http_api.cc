@@ -1,5 +1,6 @@
 #include "app/core/fq_http_api.h"
 
+#include <cassert>
 #include <cstdio>
 
 #include "app/core/env.h"
@@ -10,6 +11,7 @@
 #include "platform/foundation/files.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/keyed_archive.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/foundation/text.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/network/cookie_storage.h"
@@ -68,6 +70,7 @@ void FQHTTPApi::
     getRemoteDataWithUrl_andUrlType_andData_andFiles_andJsonObject_andModifier_FinishCallbackBlock(
         const std::string& url, int32_t urlType, const Value& data, const Value& files, bool json,
         bool modifier, FinishCallback finish) {
+  assert(platform::foundation::RunLoop::isMainThread());
   // In place before the request starts, so that every event finds it.
   finishCallbackBlock_ = std::move(finish);
   Value params = modifier ? setDefaultURLModifier(data) : data;

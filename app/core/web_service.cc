@@ -1,9 +1,12 @@
 #include "app/core/web_service.h"
 
+#include <cassert>
+
 #include "app/core/log_mask.h"
 #include "app/core/qw_parser.h"
 #include "app/core/util/log_helper.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/run_loop.h"
 
 using platform::foundation::Value;
 
@@ -34,6 +37,7 @@ void WebService::replaceNullValues(Value& value) {
 void WebService::processError_andDelegate_andProcess(const std::optional<std::string>& reply,
                                                      const std::shared_ptr<TaskManageDelegate>& delegate,
                                                      const Process& process) {
+  assert(platform::foundation::RunLoop::isMainThread());
   std::lock_guard lock(lock_);
   auto fail = [&] {
     if (delegate) delegate->completeWithState_andData(TaskManageStateFailure, std::any());
