@@ -313,13 +313,13 @@ TestServer::~TestServer() {
   char c = 1;
   (void)!::write(wakeFds_[1], &c, 1);
   if (acceptThread_.joinable()) acceptThread_.join();
-  std::vector<std::thread> workers;
+  std::vector<Worker> workers;
   {
     std::lock_guard<std::mutex> lock(mu_);
     for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
     workers.swap(workers_);
   }
-  for (auto& t : workers) t.join();
+  for (auto& w : workers) w.thread.join();
   ::close(listenFd_);
   if (tls_) SSL_CTX_free(static_cast<SSL_CTX*>(tls_));
   ::close(wakeFds_[0]);
@@ -431,7 +431,17 @@ void TestServer::acceptLoop() {
       return;
     }
     openFds_.push_back(fd);
-    workers_.emplace_back([this, fd, number] { serve(fd, number); });
+    // Threads of closed connections are joined as new ones come.
+    auto done = std::partition(workers_.begin(), workers_.end(),
+                               [](const Worker& w) { return !w.finished->load(); });
+    for (auto it = done; it != workers_.end(); ++it) it->thread.join();
+    workers_.erase(done, workers_.end());
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    workers_.push_back({std::thread([this, fd, number, finished] {
+                          serve(fd, number);
+                          finished->store(true);
+                        }),
+                        finished});
   }
 }
 

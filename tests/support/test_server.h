@@ -153,7 +153,11 @@ class TestServer {
   std::map<std::string, Handler> scripts_;
   Handler otherwise_;
   std::vector<RecordedRequest> requests_;
-  std::vector<std::thread> workers_;
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+  std::vector<Worker> workers_;
   std::vector<int> openFds_;
 };
 
