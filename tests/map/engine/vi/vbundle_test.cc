@@ -3,6 +3,7 @@
 #include <string>
 
 #include "map/engine/dev/inc/vi/vos/VBundle.h"
+#include "map/engine/dev/inc/vi/vos/VJson.h"
 #include "tests/map/engine/vi/vtest_util.h"
 
 using namespace _kestu_vi;
@@ -163,4 +164,38 @@ TEST(CVBundle, SerializeLeavesOutWhatGivesNoItem) {
   CVString keep = CVString("unchanged");
   CVBundle().SerializeToString(keep);
   EXPECT_EQ(Str(keep), u"{}");
+}
+
+// The text written straight from a bundle equals the print of its tree.
+TEST(CVBundle, TextEqualsThePrintOfTheTree) {
+  CVBundle b;
+  ASSERT_EQ(b.InitWithString(U(u"{\"t\":true,\"n\":-1.5,\"big\":1e13,\"s\":\"\u4E2D\\\"\\t\",\"o\":{\"k\":1,\"e\":{}},"
+                               u"\"nums\":[1,2.25],\"strs\":[\"a\",\"\"],\"objs\":[{\"x\":1},{}]}")),
+            1);
+  b.SetHandle("h", 0x7FF0000000000000ull);  // infinity's bits
+  CVArray<CVString, CVString&> none;
+  b.SetStringArray("none", none);
+  VJsonItem* tree = b.ToJsonObject();
+  ASSERT_NE(tree, nullptr);
+  char* text = VJsonPrint(tree);
+  VJsonDelete(tree);
+  ASSERT_NE(text, nullptr);
+  CVString direct;
+  b.SerializeToString(direct);
+  EXPECT_EQ(Str(direct), Str(CVString(text)));
+  CVMem::Deallocate(text);
+
+  // Nesting beyond the writer's depth fails in both forms.
+  CVBundle deep;
+  for (int i = 0; i < 600; ++i) {
+    CVBundle outer;
+    outer.SetBundle("d", deep);
+    deep = outer;
+  }
+  CVString keep("unchanged");
+  deep.SerializeToString(keep);
+  EXPECT_EQ(Str(keep), u"unchanged");
+  VJsonItem* deepTree = deep.ToJsonObject();
+  EXPECT_EQ(VJsonPrint(deepTree), nullptr);
+  VJsonDelete(deepTree);
 }

@@ -17,7 +17,7 @@ std::vector<std::u16string> KeysInOrder(const CVMapStringToPtr& m) {
   VPOSITION pos = m.GetStartPosition();
   while (pos) {
     CVString k;
-    void* v;
+    void* v = nullptr;
     m.GetNextAssoc(pos, k, v);
     keys.push_back(Str(k));
   }
@@ -92,7 +92,7 @@ TEST(CVMapStringToPtr, BlocksAndRemovalDuringIteration) {
   int seen = 0;
   while (pos) {
     CVString k;
-    void* v;
+    void* v = nullptr;
     m.GetNextAssoc(pos, k, v);
     m.RemoveKey(k);
     ++seen;
@@ -137,13 +137,13 @@ TEST(CVMapPtrToPtr, BucketsAndIteration) {
   std::vector<void*> order;
   VPOSITION pos = m.GetStartPosition();
   while (pos) {
-    void* k;
-    void* v;
+    void* k = nullptr;
+    void* v = nullptr;
     m.GetNextAssoc(pos, k, v);
     order.push_back(k);
   }
   EXPECT_EQ(order, (std::vector<void*>{P(0x1000), P(0x10), P(0x20)}));
-  void* v;
+  void* v = nullptr;
   EXPECT_EQ(m.Lookup(P(0x1000), v), 1);
   EXPECT_EQ(v, P(2));
   EXPECT_EQ(m.RemoveKey(P(0x10)), 1);
@@ -154,7 +154,7 @@ TEST(CVMapWordAndULong, Basics) {
   CVMapWordToPtr w(10);
   w[7] = P(7);
   w.SetAt(0x100, P(9));
-  void* v;
+  void* v = nullptr;
   EXPECT_EQ(w.Lookup(7, v), 1);
   EXPECT_EQ(w.GetCount(), 2);
   CVMapULongToULong u(10);

@@ -12,6 +12,7 @@ struct VJsonItem;
 namespace _kestu_vi {
 
 class CVBundle;
+struct VJsonWriter;
 
 // One owned value: kind 1 bool, 2 number (or a 64-bit handle), 3 string,
 // 4 bundle, 5 numbers, 6 strings, 7 bundles. The payload is an engine array
@@ -93,6 +94,7 @@ class CVBundle {
   CVBundleValue* Find(const CVString& key, unsigned int kind) const;
   void Put(const CVString& key, CVBundleValue* value);
   void CopyFrom(const CVBundle& other);
+  friend struct CVBundleTextWriter;
 
   CVMapStringToPtr m_map;
 };

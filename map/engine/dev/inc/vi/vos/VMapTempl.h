@@ -134,6 +134,29 @@ class CVMapCore {
     value = a->value;
   }
 
+  // The same walk without copying: key points into the map (valid until
+  // the entry changes).
+  void GetNextAssocPtr(VPOSITION& pos, const KEY*& key, VALUE& value) const {
+    CAssoc* a = static_cast<CAssoc*>(pos);
+    if (!a || !m_pHashTable) {
+      pos = nullptr;
+      return;
+    }
+    if (pos == VBEFORE_START_POSITION) {
+      a = nullptr;
+      for (unsigned int b = 0; b < m_nHashTableSize && !a; ++b) a = m_pHashTable[b];
+      if (!a) {
+        pos = nullptr;
+        return;
+      }
+    }
+    CAssoc* next = a->pNext;
+    for (unsigned int b = a->nHashValue + 1; !next && b < m_nHashTableSize; ++b) next = m_pHashTable[b];
+    pos = next;
+    key = &a->key;
+    value = a->value;
+  }
+
   unsigned int GetHashTableSize() const { return m_nHashTableSize; }
   int GetBlockCount() const {
     int n = 0;

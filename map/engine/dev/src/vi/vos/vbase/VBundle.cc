@@ -5,6 +5,7 @@
 
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VJson.h"
+#include "map/engine/dev/src/vi/vos/vbase/VJsonWriter.h"
 
 namespace _kestu_vi {
 namespace {
@@ -211,7 +212,7 @@ void CVBundle::CopyFrom(const CVBundle& other) {
   VPOSITION pos = other.m_map.GetStartPosition();
   while (pos) {
     CVString k;
-    void* v;
+    void* v = nullptr;
     other.m_map.GetNextAssoc(pos, k, v);
     keys.Add(k);
     values.Add(v);
@@ -226,7 +227,7 @@ void CVBundle::Clear() {
   VPOSITION pos = m_map.GetStartPosition();
   while (pos) {
     CVString k;
-    void* v;
+    void* v = nullptr;
     m_map.GetNextAssoc(pos, k, v);
     VDELETE(static_cast<CVBundleValue*>(v));
   }
@@ -234,14 +235,14 @@ void CVBundle::Clear() {
 }
 
 void CVBundle::Remove(const CVString& key) {
-  void* v;
+  void* v = nullptr;
   if (!m_map.Lookup(key, v)) return;
   VDELETE(static_cast<CVBundleValue*>(v));
   m_map.RemoveKey(key);
 }
 
 CVBundleValue* CVBundle::Find(const CVString& key, unsigned int kind) const {
-  void* v;
+  void* v = nullptr;
   if (!m_map.Lookup(key, v) || !v) return nullptr;
   auto* value = static_cast<CVBundleValue*>(v);
   if (kind && value->m_nType != kind) return nullptr;
@@ -259,7 +260,7 @@ void CVBundle::GetKeys(CVArray<CVString, CVString&>& keys) const {
   VPOSITION pos = m_map.GetStartPosition();
   while (pos) {
     CVString k;
-    void* v;
+    void* v = nullptr;
     m_map.GetNextAssoc(pos, k, v);
     keys.Add(k);
   }
@@ -408,7 +409,7 @@ VJsonItem* CVBundle::ToJsonObject() const {
   VPOSITION pos = m_map.GetStartPosition();
   while (pos) {
     CVString k;
-    void* v;
+    void* v = nullptr;
     m_map.GetNextAssoc(pos, k, v);
     VJsonItem* item = static_cast<CVBundleValue*>(v)->ToJsonItem();
     if (!item) continue;
@@ -425,14 +426,124 @@ VJsonItem* CVBundle::ToJsonObject() const {
   return object;
 }
 
+// Writes a bundle's JSON text straight into one buffer, with the same result
+// as printing the tree of ToJsonObject.
+struct CVBundleTextWriter {
+  VJsonWriter w;
+  CVMemBuffer scratch;
+
+  // Zero-terminated code-page-0 bytes of s in the scratch buffer.
+  const char* CodePage0(const CVString& s) {
+    int len = s.GetLength();
+    auto* p = static_cast<char*>(scratch.Allocate(static_cast<unsigned int>(len) * 2 + 1));
+    if (!p) {
+      w.ok = false;
+      return "";
+    }
+    int n = len ? CVCMMap::WideCharToMultiByte(0, s.GetBuffer(), len, p, len * 2) : 0;
+    p[n] = 0;
+    return p;
+  }
+
+  // False for a value that gives no JSON item.
+  static bool GivesItem(const CVBundleValue* v) {
+    if (!v->m_pData) return v->m_nType == CVBundleValue::kNumber;
+    switch (v->m_nType) {
+      case CVBundleValue::kBool:
+      case CVBundleValue::kNumber:
+      case CVBundleValue::kString:
+      case CVBundleValue::kBundle: return true;
+      case CVBundleValue::kDoubleArray: return static_cast<DoubleArray*>(v->m_pData)->GetSize() > 0;
+      case CVBundleValue::kStringArray: return static_cast<StringArray*>(v->m_pData)->GetSize() > 0;
+      case CVBundleValue::kBundleArray: return static_cast<BundleArray*>(v->m_pData)->GetSize() > 0;
+      default: return false;
+    }
+  }
+
+  // Writes a value whose item lies `depth` levels below the root.
+  void Value(const CVBundleValue* v, int depth) {
+    if (depth > kVJsonMaxDepth) {
+      w.ok = false;
+      return;
+    }
+    bool array = v->m_nType >= CVBundleValue::kDoubleArray && v->m_nType <= CVBundleValue::kBundleArray;
+    if (array && depth + 1 > kVJsonMaxDepth) {
+      w.ok = false;
+      return;
+    }
+    if (!v->m_pData) {
+      w.Number(0);
+      return;
+    }
+    switch (v->m_nType) {
+      case CVBundleValue::kBool: w.Put(*static_cast<uint32_t*>(v->m_pData) ? "true" : "false"); break;
+      case CVBundleValue::kNumber: w.Number(*static_cast<double*>(v->m_pData)); break;
+      case CVBundleValue::kString: w.String(CodePage0(*static_cast<CVString*>(v->m_pData))); break;
+      case CVBundleValue::kBundle: Bundle(*static_cast<CVBundle*>(v->m_pData), depth); break;
+      case CVBundleValue::kDoubleArray: {
+        auto* a = static_cast<DoubleArray*>(v->m_pData);
+        w.PutChar('[');
+        for (int i = 0; i < a->GetSize(); ++i) {
+          if (i) w.PutChar(',');
+          w.Number((*a)[i]);
+        }
+        w.PutChar(']');
+        break;
+      }
+      case CVBundleValue::kStringArray: {
+        auto* a = static_cast<StringArray*>(v->m_pData);
+        w.PutChar('[');
+        for (int i = 0; i < a->GetSize(); ++i) {
+          if (i) w.PutChar(',');
+          w.String(CodePage0((*a)[i]));
+        }
+        w.PutChar(']');
+        break;
+      }
+      case CVBundleValue::kBundleArray: {
+        auto* a = static_cast<BundleArray*>(v->m_pData);
+        w.PutChar('[');
+        for (int i = 0; i < a->GetSize(); ++i) {
+          if (i) w.PutChar(',');
+          Bundle((*a)[i], depth + 1);
+        }
+        w.PutChar(']');
+        break;
+      }
+      default: break;
+    }
+  }
+
+  void Bundle(const CVBundle& b, int depth) {
+    if (depth > kVJsonMaxDepth) {
+      w.ok = false;
+      return;
+    }
+    w.PutChar('{');
+    bool first = true;
+    VPOSITION pos = b.m_map.GetStartPosition();
+    while (pos && w.ok) {
+      const CVString* key = nullptr;
+      void* v = nullptr;
+      b.m_map.GetNextAssocPtr(pos, key, v);
+      auto* value = static_cast<const CVBundleValue*>(v);
+      if (!value || !GivesItem(value)) continue;
+      if (!first) w.PutChar(',');
+      first = false;
+      w.String(CodePage0(*key));
+      w.PutChar(':');
+      Value(value, depth + 1);
+    }
+    w.PutChar('}');
+  }
+};
+
 void CVBundle::SerializeToString(CVString& out) const {
-  VJsonItem* object = ToJsonObject();
-  if (!object) return;
-  char* text = VJsonPrint(object);
-  VJsonDelete(object);
-  if (!text) return;
-  out = text;
-  CVMem::Deallocate(text);
+  CVBundleTextWriter writer;
+  writer.Bundle(*this, 0);
+  writer.w.PutChar('\0');
+  if (!writer.w.ok) return;
+  out = static_cast<const char*>(writer.w.out.GetData());
 }
 
 }  // namespace _kestu_vi

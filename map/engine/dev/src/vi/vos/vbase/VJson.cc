@@ -7,14 +7,15 @@
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VMem.h"
 #include "map/engine/dev/inc/vi/vos/VTempl.h"
+#include "map/engine/dev/src/vi/vos/vbase/VJsonWriter.h"
 
 using _kestu_vi::CVCMMap;
 using _kestu_vi::CVMem;
-using _kestu_vi::CVMemBuffer;
+using _kestu_vi::VJsonWriter;
 
 namespace {
 
-constexpr int kMaxDepth = 512;
+constexpr int kMaxDepth = _kestu_vi::kVJsonMaxDepth;
 
 VJsonItem* NewItem() {
   auto* item = static_cast<VJsonItem*>(CVMem::Allocate(sizeof(VJsonItem), __FILE__, __LINE__));
@@ -30,12 +31,6 @@ char* CopyText(const char* s) {
   return copy;
 }
 
-int Truncate(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int>(v);
-}
 
 // White space: bytes 1 to 0x20 and every byte from 0x80 up.
 const unsigned char* Skip(const unsigned char* p) {
@@ -113,7 +108,7 @@ const unsigned char* Reader::Number(VJsonItem* item, const unsigned char* p) {
   n = sign * n * std::pow(10.0, scale + subscale * signsubscale);
   item->type = VJson_Number;
   item->valuedouble = n;
-  item->valueint = Truncate(n);
+  item->valueint = _kestu_vi::VJsonTruncate(n);
   return p;
 }
 
@@ -284,119 +279,6 @@ const unsigned char* Reader::Object(VJsonItem* item, const unsigned char* p) {
   return p + 1;
 }
 
-// Writer into one growing buffer; each element is appended in place.
-struct Writer {
-  CVMemBuffer out;
-  bool ok = true;
-
-  void Put(const char* s, size_t n) {
-    if (!ok || n == 0) return;
-    if (n > 0x7FFFFFFF) {
-      ok = false;
-      return;
-    }
-    char* p = static_cast<char*>(out.Expand(static_cast<unsigned int>(n), out.GetSize() + 1024));
-    if (!p) {
-      ok = false;
-      return;
-    }
-    std::memcpy(p, s, n);
-    out.SetSize(out.GetSize() + static_cast<unsigned int>(n));
-  }
-  void Put(const char* s) { Put(s, std::strlen(s)); }
-  void PutChar(char c) { Put(&c, 1); }
-
-  void Number(const VJsonItem* item) {
-    char buf[64];
-    double d = item->valuedouble;
-    if (!std::isfinite(d)) {
-      Put("null");
-      return;
-    }
-    if (std::fabs(static_cast<double>(item->valueint) - d) <= 2.220446049250313e-16) {
-      std::snprintf(buf, sizeof buf, "%d", item->valueint);
-    } else if (std::fabs(d) >= 1e-6 && std::fabs(d) <= 1e12) {
-      std::snprintf(buf, sizeof buf, "%f", d);
-    } else {
-      std::snprintf(buf, sizeof buf, "%e", d);
-    }
-    Put(buf);
-  }
-
-  void String(const char* s) {
-    PutChar('"');
-    if (s) {
-      const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
-      const unsigned char* run = p;
-      auto flush = [&](const unsigned char* end) {
-        if (end > run) Put(reinterpret_cast<const char*>(run), static_cast<size_t>(end - run));
-      };
-      while (*p) {
-        unsigned char c = *p;
-        if (c >= 0x80) {
-          p += p[1] ? 2 : 1;
-          continue;
-        }
-        if (c >= 0x20 && c != '"' && c != '\\') {
-          ++p;
-          continue;
-        }
-        flush(p);
-        switch (c) {
-          case '"': Put("\\\""); break;
-          case '\\': Put("\\\\"); break;
-          case '\b': Put("\\b"); break;
-          case '\t': Put("\\t"); break;
-          case '\n': Put("\\n"); break;
-          case '\f': Put("\\f"); break;
-          case '\r': Put("\\r"); break;
-          default: break;  // other control bytes are left out
-        }
-        ++p;
-        run = p;
-      }
-      flush(p);
-    }
-    PutChar('"');
-  }
-
-  void Value(const VJsonItem* item, int depth) {
-    if (!ok) return;
-    if (depth > kMaxDepth) {
-      ok = false;
-      return;
-    }
-    switch (item->type) {
-      case VJson_False: Put("false"); break;
-      case VJson_True: Put("true"); break;
-      case VJson_NULL: Put("null"); break;
-      case VJson_Number: Number(item); break;
-      case VJson_String: String(item->valuestring); break;
-      case VJson_Array: {
-        PutChar('[');
-        for (const VJsonItem* c = item->child; c; c = c->next) {
-          if (c != item->child) PutChar(',');
-          Value(c, depth + 1);
-        }
-        PutChar(']');
-        break;
-      }
-      case VJson_Object: {
-        PutChar('{');
-        for (const VJsonItem* c = item->child; c; c = c->next) {
-          if (c != item->child) PutChar(',');
-          String(c->string);
-          PutChar(':');
-          Value(c, depth + 1);
-        }
-        PutChar('}');
-        break;
-      }
-      default: ok = false; break;
-    }
-  }
-};
-
 int FoldLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
 bool SameNoCase(const char* a, const char* b) {
@@ -423,7 +305,7 @@ VJsonItem* VJsonParse(const char* text) {
 
 char* VJsonPrint(const VJsonItem* item) {
   if (!item) return nullptr;
-  Writer w;
+  VJsonWriter w;
   w.Value(item, 0);
   w.PutChar('\0');
   if (!w.ok) return nullptr;
@@ -518,7 +400,7 @@ VJsonItem* VJsonCreateNumber(double value) {
   if (i) {
     i->type = VJson_Number;
     i->valuedouble = value;
-    i->valueint = Truncate(value);
+    i->valueint = _kestu_vi::VJsonTruncate(value);
   }
   return i;
 }

@@ -33,7 +33,7 @@ unsigned int CVComRegistry::RegisterComponent(const CVString& name, VComFactory 
   Registry& r = TheRegistry();
   CVMutexLock guard(r.lock);
   if (!r.names || name.IsEmpty() || !factory) return VI_E_UNEXPECTED;
-  void* existing;
+  void* existing = nullptr;
   if (r.names->Lookup(name, existing)) return VI_E_UNEXPECTED;
   r.names->SetAt(name, reinterpret_cast<void*>(factory));
   return 0;

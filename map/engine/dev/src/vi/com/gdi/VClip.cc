@@ -1,0 +1,128 @@
+#include "map/engine/dev/src/vi/com/gdi/VClip.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+struct P64 {
+  int64_t x;
+  int64_t y;
+};
+
+struct Box {
+  int64_t left, top, right, bottom;
+};
+
+int OutCode(const Box& b, const P64& p) {
+  int code = 0;
+  if (p.x < b.left) code |= 1;
+  else if (p.x > b.right) code |= 2;
+  if (p.y < b.top) code |= 8;
+  else if (p.y > b.bottom) code |= 4;
+  return code;
+}
+
+int64_t RoundHalfAway(double v) { return static_cast<int64_t>(std::llround(v)); }
+
+// Cohen-Sutherland on 64-bit coordinates.
+bool ClipScaled(const Box& b, P64 a, P64 c, P64* outA, P64* outC) {
+  int codeA = OutCode(b, a), codeC = OutCode(b, c);
+  // Each move puts a point on an edge; a few rounds always settle it.
+  for (int round = 0; round < 8; ++round) {
+    if ((codeA | codeC) == 0) {
+      *outA = a;
+      *outC = c;
+      return true;
+    }
+    if (codeA & codeC) return false;
+    bool first = codeA != 0;
+    P64& p = first ? a : c;
+    const P64& q = first ? c : a;
+    int code = first ? codeA : codeC;
+    P64 moved;
+    if (code & 1 || code & 2) {
+      int64_t edge = (code & 1) ? b.left : b.right;
+      moved.x = edge;
+      moved.y = p.y + RoundHalfAway(static_cast<double>(q.y - p.y) * static_cast<double>(edge - p.x) /
+                                    static_cast<double>(q.x - p.x));
+    } else {
+      int64_t edge = (code & 4) ? b.bottom : b.top;
+      moved.y = edge;
+      moved.x = p.x + RoundHalfAway(static_cast<double>(q.x - p.x) * static_cast<double>(edge - p.y) /
+                                    static_cast<double>(q.y - p.y));
+    }
+    p = moved;
+    if (first) codeA = OutCode(b, a);
+    else codeC = OutCode(b, c);
+  }
+  return false;
+}
+
+Box ScaledBox(const _VPoint& lt, const _VPoint& rb) {
+  return Box{static_cast<int64_t>(lt.x) * 256, static_cast<int64_t>(lt.y) * 256, static_cast<int64_t>(rb.x) * 256,
+             static_cast<int64_t>(rb.y) * 256};
+}
+
+P64 Scaled(const _VPoint& p) { return P64{static_cast<int64_t>(p.x) * 256, static_cast<int64_t>(p.y) * 256}; }
+
+_VPoint Unscaled(const P64& p) { return _VPoint{static_cast<int>(p.x >> 8), static_cast<int>(p.y >> 8)}; }
+
+// Geographic degrees to map units: the first band of the projection table.
+void ProjectWorldCorner(double lon, double lat, double* x, double* y) {
+  static const double f[10] = {-0.0015702102444,       111320.7020616939,     1704480524535203.0,
+                               -1.033898737604234e+16, 2.611266785660388e+16, -3.51496691766537e+16,
+                               2.659570071840392e+16,  -1.072501245418824e+16, 1800819912950474.0,
+                               82.5};
+  double px = f[0] + f[1] * std::fabs(lon);
+  double t = std::fabs(lat) / f[9];
+  double py = f[2];
+  for (int k = 3; k <= 8; ++k) {
+    double term = f[k];
+    for (int m = 0; m < k - 2; ++m) term = t * term;
+    py += term;
+  }
+  *x = lon < 0 ? -px : px;
+  *y = lat < 0 ? -py : py;
+}
+
+}  // namespace
+
+int ClipSegmentByRect(const _VPoint& leftTop, const _VPoint& rightBottom, const _VPoint& from, const _VPoint& to,
+                      _VPoint* outFrom, _VPoint* outTo) {
+  P64 a, c;
+  if (!ClipScaled(ScaledBox(leftTop, rightBottom), Scaled(from), Scaled(to), &a, &c)) return 0;
+  if (outFrom) *outFrom = Unscaled(a);
+  if (outTo) *outTo = Unscaled(c);
+  return 1;
+}
+
+int ClipPolylineByRect(const _VPoint& leftTop, const _VPoint& rightBottom, const _VPoint* points, _VPoint* out,
+                       int count) {
+  if (!points || !out || count < 2) return 0;
+  Box box = ScaledBox(leftTop, rightBottom);
+  int written = 0;
+  bool visible = false;
+  bool separated = false;
+  for (int i = 0; i + 1 < count; ++i) {
+    P64 a, c;
+    if (ClipScaled(box, Scaled(points[i]), Scaled(points[i + 1]), &a, &c)) {
+      out[written++] = Unscaled(a);
+      out[written++] = Unscaled(c);
+      visible = true;
+      separated = false;
+    } else if (!separated) {
+      out[written++] = _VPoint{-1, -1};
+      separated = true;
+    }
+  }
+  return visible ? written : 0;
+}
+
+void GetWorldMapSize(double* width, double* height) {
+  double x1, y1, x2, y2;
+  ProjectWorldCorner(-180, -85, &x1, &y1);
+  ProjectWorldCorner(180, 85, &x2, &y2);
+  if (width) *width = x2 - x1;
+  if (height) *height = y2 - y1;
+}

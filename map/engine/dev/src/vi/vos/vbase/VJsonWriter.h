@@ -1,0 +1,155 @@
+// The compact JSON writer shared by the JSON module and the bundles.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "map/engine/dev/inc/vi/vos/VJson.h"
+#include "map/engine/dev/inc/vi/vos/VTempl.h"
+
+namespace _kestu_vi {
+
+// The number truncated toward zero, saturated at the 32-bit limits.
+inline int VJsonTruncate(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(v);
+}
+
+constexpr int kVJsonMaxDepth = 512;
+
+// Writes into one growing buffer; `ok` turns false on any failure.
+struct VJsonWriter {
+  CVMemBuffer out;
+  bool ok = true;
+
+  void Put(const char* s, size_t n) {
+    if (!ok || n == 0) return;
+    if (n > 0x7FFFFFFF) {
+      ok = false;
+      return;
+    }
+    char* p = static_cast<char*>(out.Expand(static_cast<unsigned int>(n), out.GetSize() + 1024));
+    if (!p) {
+      ok = false;
+      return;
+    }
+    std::memcpy(p, s, n);
+    out.SetSize(out.GetSize() + static_cast<unsigned int>(n));
+  }
+  void Put(const char* s) { Put(s, std::strlen(s)); }
+  void PutChar(char c) { Put(&c, 1); }
+
+  // A number as the item of that value prints it.
+  void Number(double d) {
+    char buf[64];
+    if (!std::isfinite(d)) {
+      Put("null");
+      return;
+    }
+    int i = VJsonTruncate(d);
+    if (std::fabs(static_cast<double>(i) - d) <= 2.220446049250313e-16) {
+      std::snprintf(buf, sizeof buf, "%d", i);
+    } else if (std::fabs(d) >= 1e-6 && std::fabs(d) <= 1e12) {
+      std::snprintf(buf, sizeof buf, "%f", d);
+    } else {
+      std::snprintf(buf, sizeof buf, "%e", d);
+    }
+    Put(buf);
+  }
+
+  void NumberOf(const VJsonItem* item) {
+    char buf[64];
+    double d = item->valuedouble;
+    if (!std::isfinite(d)) {
+      Put("null");
+      return;
+    }
+    if (std::fabs(static_cast<double>(item->valueint) - d) <= 2.220446049250313e-16) {
+      std::snprintf(buf, sizeof buf, "%d", item->valueint);
+      Put(buf);
+      return;
+    }
+    Number(d);
+  }
+
+  // A string of code-page-0 bytes: quotes, backslashes and the control
+  // characters 8, 9, 10, 12, 13 escaped, other bytes below 0x20 left out,
+  // a lead byte copied with the byte after it.
+  void String(const char* s) {
+    PutChar('"');
+    if (s) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+      const unsigned char* run = p;
+      auto flush = [&](const unsigned char* end) {
+        if (end > run) Put(reinterpret_cast<const char*>(run), static_cast<size_t>(end - run));
+      };
+      while (*p) {
+        unsigned char c = *p;
+        if (c >= 0x80) {
+          p += p[1] ? 2 : 1;
+          continue;
+        }
+        if (c >= 0x20 && c != '"' && c != '\\') {
+          ++p;
+          continue;
+        }
+        flush(p);
+        switch (c) {
+          case '"': Put("\\\""); break;
+          case '\\': Put("\\\\"); break;
+          case '\b': Put("\\b"); break;
+          case '\t': Put("\\t"); break;
+          case '\n': Put("\\n"); break;
+          case '\f': Put("\\f"); break;
+          case '\r': Put("\\r"); break;
+          default: break;  // other control bytes are left out
+        }
+        ++p;
+        run = p;
+      }
+      flush(p);
+    }
+    PutChar('"');
+  }
+
+  void Value(const VJsonItem* item, int depth) {
+    if (!ok) return;
+    if (depth > kVJsonMaxDepth) {
+      ok = false;
+      return;
+    }
+    switch (item->type) {
+      case VJson_False: Put("false"); break;
+      case VJson_True: Put("true"); break;
+      case VJson_NULL: Put("null"); break;
+      case VJson_Number: NumberOf(item); break;
+      case VJson_String: String(item->valuestring); break;
+      case VJson_Array: {
+        PutChar('[');
+        for (const VJsonItem* c = item->child; c; c = c->next) {
+          if (c != item->child) PutChar(',');
+          Value(c, depth + 1);
+        }
+        PutChar(']');
+        break;
+      }
+      case VJson_Object: {
+        PutChar('{');
+        for (const VJsonItem* c = item->child; c; c = c->next) {
+          if (c != item->child) PutChar(',');
+          String(c->string);
+          PutChar(':');
+          Value(c, depth + 1);
+        }
+        PutChar('}');
+        break;
+      }
+      default: ok = false; break;
+    }
+  }
+};
+
+}  // namespace _kestu_vi
