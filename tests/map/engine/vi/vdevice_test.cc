@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "map/engine/dev/inc/vi/vos/VThread.h"
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "platform/device/device_profile.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
@@ -32,14 +34,14 @@ TEST(VDeviceAPI, FoldersAndScreen) {
   EXPECT_EQ(vtest::Str(s), U16(pf::Sandbox::documentsPath() + "/"));
   VDeviceAPI::GetCachePath(s);
   EXPECT_EQ(vtest::Str(s), U16(pf::Sandbox::cachesPath() + "/"));
-  VDeviceAPI::SetBundlePath("/opt/app/bundle");
+  std::string bundle = pf::Sandbox::tmpPath() + "/App.app";
+  std::filesystem::create_directories(bundle);
+  pf::Bundle::setMainBundlePath(bundle);
   VDeviceAPI::GetBundlePath(s);
-  EXPECT_EQ(vtest::Str(s), u"/opt/app/bundle/");
+  EXPECT_EQ(vtest::Str(s), U16(bundle + "/"));
   VDeviceAPI::GetResourcePath(s);
-  EXPECT_EQ(vtest::Str(s), u"/opt/app/bundle/mapapi.bundle/files/");
-  VDeviceAPI::SetBundlePath("");
-  VDeviceAPI::GetBundlePath(s);
-  EXPECT_EQ(vtest::Str(s).substr(vtest::Str(s).size() - 11), u"/resources/");
+  EXPECT_EQ(vtest::Str(s), U16(bundle + "/mapapi.bundle/files/"));
+  pf::Bundle::setMainBundlePath("");
 
   DeviceProfile saved = DeviceProfile::current();
   DeviceProfile::update([](DeviceProfile& p) {

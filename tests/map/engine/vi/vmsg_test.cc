@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -186,41 +185,30 @@ TEST_F(MsgTest, MutedInTheBackground) {
   EXPECT_EQ(seen_.size(), 1u);
 }
 
-namespace {
-
-// A stand-in for the kit's notification centre.
-class FakeCenter : public EnvNotificationCenter {
- public:
-  void addObserver(const void* observer, const std::string& name, std::function<void()> handler) override {
-    handlers[name].push_back({observer, std::move(handler)});
-  }
-  void removeObserver(const void* observer, const std::string& name) override {
-    auto& list = handlers[name];
-    std::erase_if(list, [&](const auto& e) { return e.first == observer; });
-  }
-  void post(const std::string& name) {
-    auto list = handlers[name];
-    for (auto& e : list) e.second();
-  }
-  std::map<std::string, std::vector<std::pair<const void*, std::function<void()>>>> handlers;
-};
-
-}  // namespace
-
 TEST_F(MsgTest, RelayFollowsTheKitNotifications) {
-  auto center = std::make_shared<FakeCenter>();
-  EnvPostMsg::setNotificationCenter(center);
   EnvPostMsg* relay = CVMsg::GetRelay();
-  center->post("KMKNotificationDidEnterBackground");
+  auto center = EnvPostMsg::kitNotificationCenter();
+  center->postNotificationName("KMKNotificationDidEnterBackground");
   EXPECT_TRUE(relay->appRunBackGround());
-  center->post("KMKNotificationEnterNavi");
+  center->postNotificationName("KMKNotificationEnterNavi");
   EXPECT_TRUE(relay->bEnterNavi());
-  center->post("KMKNotificationExitNavi");
+  center->postNotificationName("KMKNotificationExitNavi");
   EXPECT_FALSE(relay->bEnterNavi());
-  center->post("KMKNotificationDidEnterForeground");
+  center->postNotificationName("KMKNotificationDidEnterForeground");
   EXPECT_FALSE(relay->appRunBackGround());
+
+  // The kit installs its own centre: the relay moves over to it.
+  auto kit = std::make_shared<platform::foundation::NotificationCenter>();
+  EnvPostMsg::setNotificationCenter(kit);
+  EXPECT_EQ(EnvPostMsg::kitNotificationCenter(), kit);
+  EXPECT_EQ(kit->observerCount(), 4u);
+  center->postNotificationName("KMKNotificationDidEnterBackground");
+  EXPECT_FALSE(relay->appRunBackGround());
+  kit->postNotificationName("KMKNotificationDidEnterBackground");
+  EXPECT_TRUE(relay->appRunBackGround());
   EnvPostMsg::setNotificationCenter(nullptr);
-  EXPECT_TRUE(center->handlers["KMKNotificationDidEnterBackground"].empty());
+  EXPECT_EQ(kit->observerCount(), 0u);
+  EXPECT_EQ(EnvPostMsg::kitNotificationCenter(), center);
 }
 
 // Messages posted from several threads all arrive on the main thread, in

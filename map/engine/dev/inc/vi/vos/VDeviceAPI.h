@@ -50,7 +50,7 @@ class VDeviceAPI {
   // Out strings are replaced; each answers 1.
   static int GetSystemVersion(CVString& out);
   static int GetResourcePath(CVString& out);  // bundle + "mapapi.bundle/files/"
-  static int GetBundlePath(CVString& out);    // with a trailing "/"
+  static int GetBundlePath(CVString& out);    // the application bundle, with a trailing "/"
   static int GetDocumentPath(CVString& out);
   static int GetCachePath(CVString& out);
   // The main screen in pixels (points × scale).
@@ -73,9 +73,6 @@ class VDeviceAPI {
   // ---- Seams.
   // Makes the location manager (installed by the map kit core).
   static void SetLocationManagerFactory(std::function<std::shared_ptr<IVLocationManager>()> factory);
-  // The application bundle folder; "" restores the default ("resources"
-  // beside the executable).
-  static void SetBundlePath(const char* utf8Path);
 };
 
 }  // namespace _kestu_vi

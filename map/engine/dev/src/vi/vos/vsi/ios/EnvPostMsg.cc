@@ -7,8 +7,11 @@
 
 namespace {
 
-std::mutex g_lock;  // guards the centre and the list of relays
-std::shared_ptr<EnvNotificationCenter> g_center;
+namespace pf = platform::foundation;
+
+std::mutex g_lock;  // guards the centres and the list of relays
+std::shared_ptr<pf::NotificationCenter> g_ownCenter;  // made here
+std::shared_ptr<pf::NotificationCenter> g_center;     // installed by the kit
 std::vector<std::weak_ptr<EnvPostMsg>> g_relays;
 
 // Owns the parameter block until the message is delivered or dropped, also
@@ -25,12 +28,24 @@ struct PendingMessage {
 
 }  // namespace
 
+// The centre in use; g_lock held.
+std::shared_ptr<pf::NotificationCenter> CurrentCenter() {
+  if (g_center) return g_center;
+  if (!g_ownCenter) g_ownCenter = std::make_shared<pf::NotificationCenter>();
+  return g_ownCenter;
+}
+
 std::shared_ptr<EnvPostMsg> EnvPostMsg::create() {
   std::shared_ptr<EnvPostMsg> relay(new EnvPostMsg());
   std::lock_guard<std::mutex> guard(g_lock);
   g_relays.push_back(relay);
-  if (g_center) relay->registerOn(g_center);
+  relay->registerOn(CurrentCenter());
   return relay;
+}
+
+std::shared_ptr<pf::NotificationCenter> EnvPostMsg::kitNotificationCenter() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return CurrentCenter();
 }
 
 EnvPostMsg::~EnvPostMsg() {
@@ -40,12 +55,13 @@ EnvPostMsg::~EnvPostMsg() {
   }
 }
 
-void EnvPostMsg::setNotificationCenter(std::shared_ptr<EnvNotificationCenter> center) {
+void EnvPostMsg::setNotificationCenter(std::shared_ptr<pf::NotificationCenter> center) {
   std::lock_guard<std::mutex> guard(g_lock);
-  g_center = center;
+  g_center = std::move(center);
+  std::shared_ptr<pf::NotificationCenter> now = CurrentCenter();
   for (auto it = g_relays.begin(); it != g_relays.end();) {
     if (auto relay = it->lock()) {
-      relay->registerOn(center);
+      relay->registerOn(now);
       ++it;
     } else {
       it = g_relays.erase(it);
@@ -54,7 +70,7 @@ void EnvPostMsg::setNotificationCenter(std::shared_ptr<EnvNotificationCenter> ce
 }
 
 // Called with g_lock held.
-void EnvPostMsg::registerOn(const std::shared_ptr<EnvNotificationCenter>& center) {
+void EnvPostMsg::registerOn(const std::shared_ptr<pf::NotificationCenter>& center) {
   if (center_ == center) return;
   if (center_) {
     for (const char* name : {kDidEnterBackground, kDidEnterForeground, kEnterNavi, kExitNavi})
@@ -64,14 +80,14 @@ void EnvPostMsg::registerOn(const std::shared_ptr<EnvNotificationCenter>& center
   if (!center_) return;
   std::weak_ptr<EnvPostMsg> weak = weak_from_this();
   auto on = [weak](void (EnvPostMsg::*fn)()) {
-    return [weak, fn] {
+    return [weak, fn](const pf::Notification&) {
       if (auto self = weak.lock()) (self.get()->*fn)();
     };
   };
-  center_->addObserver(this, kDidEnterBackground, on(&EnvPostMsg::appBackground));
-  center_->addObserver(this, kDidEnterForeground, on(&EnvPostMsg::appForground));
-  center_->addObserver(this, kEnterNavi, on(&EnvPostMsg::enterNavi));
-  center_->addObserver(this, kExitNavi, on(&EnvPostMsg::exitNavi));
+  center_->addObserver(this, on(&EnvPostMsg::appBackground), kDidEnterBackground);
+  center_->addObserver(this, on(&EnvPostMsg::appForground), kDidEnterForeground);
+  center_->addObserver(this, on(&EnvPostMsg::enterNavi), kEnterNavi);
+  center_->addObserver(this, on(&EnvPostMsg::exitNavi), kExitNavi);
 }
 
 bool EnvPostMsg::PostMessage_arg1_arg2(unsigned int msgId, _kestu_vi::tagVMsgParam* param, int lParam) {

@@ -9,16 +9,7 @@
 #include <string>
 
 #include "map/engine/dev/inc/vi/vos/VMsg.h"
-
-// What the relay needs of the kit's private notification centre: observe a
-// name for an observer, and remove those registrations. The map kit core
-// installs its centre with EnvPostMsg::setNotificationCenter.
-class EnvNotificationCenter {
- public:
-  virtual ~EnvNotificationCenter() = default;
-  virtual void addObserver(const void* observer, const std::string& name, std::function<void()> handler) = 0;
-  virtual void removeObserver(const void* observer, const std::string& name) = 0;
-};
+#include "platform/foundation/notification_center.h"
 
 // Record boxed for the main queue ("{_MsgParam_t=I^vi}").
 struct EnvMsgRecord {
@@ -35,12 +26,16 @@ class EnvPostMsg : public std::enable_shared_from_this<EnvPostMsg> {
   static constexpr const char* kEnterNavi = "KMKNotificationEnterNavi";
   static constexpr const char* kExitNavi = "KMKNotificationExitNavi";
 
-  // A relay registered on the installed notification centre (init).
+  // A relay registered on the kit's notification centre (init).
   static std::shared_ptr<EnvPostMsg> create();
   ~EnvPostMsg();  // dealloc: removes the four registrations
 
-  // The kit's centre; the existing relays register on it. Any thread.
-  static void setNotificationCenter(std::shared_ptr<EnvNotificationCenter> center);
+  // The map kit's private notification centre (KMKNotificationCenter's
+  // centre): made here on first use unless the kit installed its own.
+  static std::shared_ptr<platform::foundation::NotificationCenter> kitNotificationCenter();
+  // Installs the kit's centre; existing relays move their registrations to
+  // it. Null goes back to the centre made here. Any thread.
+  static void setNotificationCenter(std::shared_ptr<platform::foundation::NotificationCenter> center);
 
   bool appRunBackGround() const { return _appRunBackGround.load(); }
   void setAppRunBackGround(bool v) { _appRunBackGround.store(v); }
@@ -62,9 +57,9 @@ class EnvPostMsg : public std::enable_shared_from_this<EnvPostMsg> {
 
  private:
   EnvPostMsg() = default;
-  void registerOn(const std::shared_ptr<EnvNotificationCenter>& center);
+  void registerOn(const std::shared_ptr<platform::foundation::NotificationCenter>& center);
 
   std::atomic<bool> _appRunBackGround{false};
   std::atomic<bool> _bEnterNavi{false};
-  std::shared_ptr<EnvNotificationCenter> center_;  // where it is registered
+  std::shared_ptr<platform::foundation::NotificationCenter> center_;  // where it is registered
 };

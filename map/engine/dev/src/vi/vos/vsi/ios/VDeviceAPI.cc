@@ -1,7 +1,5 @@
 #include "map/engine/dev/inc/vi/vos/VDeviceAPI.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -11,6 +9,7 @@
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VMutex.h"
 #include "platform/device/device_profile.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
 
@@ -25,18 +24,6 @@ CVString FromUtf8(const std::string& s) { return CVCMMap::Utf8ToUnicode(s.data()
 std::string WithSlash(std::string s) {
   if (s.empty() || s.back() != '/') s += '/';
   return s;
-}
-
-std::mutex g_pathLock;
-std::string g_bundlePath;
-
-std::string DefaultBundlePath() {
-  char exe[4096];
-  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "resources";
-  std::string path(exe, static_cast<size_t>(n));
-  size_t slash = path.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/resources";
 }
 
 struct LocationState {
@@ -74,12 +61,7 @@ int VDeviceAPI::GetSystemVersion(CVString& out) {
 }
 
 int VDeviceAPI::GetBundlePath(CVString& out) {
-  std::string path;
-  {
-    std::lock_guard<std::mutex> guard(g_pathLock);
-    path = g_bundlePath.empty() ? DefaultBundlePath() : g_bundlePath;
-  }
-  out = FromUtf8(WithSlash(path));
+  out = FromUtf8(WithSlash(pf::Bundle::main()->bundlePath()));
   return 1;
 }
 
@@ -111,11 +93,6 @@ int VDeviceAPI::GetScreenScale(float& scale) {
   double s = pd::DeviceProfile::current().scale;
   scale = s > 0 ? static_cast<float>(s) : 1.0f;
   return 1;
-}
-
-void VDeviceAPI::SetBundlePath(const char* utf8Path) {
-  std::lock_guard<std::mutex> guard(g_pathLock);
-  g_bundlePath = utf8Path ? utf8Path : "";
 }
 
 void VDeviceAPI::SetLocationManagerFactory(std::function<std::shared_ptr<IVLocationManager>()> factory) {
