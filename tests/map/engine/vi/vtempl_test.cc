@@ -6,6 +6,7 @@
 #include "map/engine/dev/inc/vi/vos/VMem.h"
 #include "map/engine/dev/inc/vi/vos/VString.h"
 #include "map/engine/dev/inc/vi/vos/VTempl.h"
+#include "map/engine/dev/inc/vi/vos/VTypes.h"
 
 using namespace _kestu_vi;
 
@@ -160,4 +161,19 @@ TEST(VMem, EngineArrays) {
   EXPECT_NE(m, nullptr);
   CVMem::Deallocate(m);
   CVMem::Deallocate(nullptr);
+}
+
+TEST(CVArray, PointRecords) {
+  CVArray<_VPointF3> v;
+  _VPointF3 pts[3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+  EXPECT_EQ(v.Append(pts, 3), 0);
+  EXPECT_EQ(v.Append(pts, 2), 3);
+  EXPECT_EQ(v.GetSize(), 5);
+  EXPECT_EQ(v[4].y, 5.0f);
+  v.SetAtGrow(7, pts[2]);
+  EXPECT_EQ(v[6].x, 0.0f);  // new slots are zeroed
+  EXPECT_EQ(v[7].z, 9.0f);
+  CVArray<CVArray<_VPoint>*> parts;
+  parts.SetSize(3);
+  EXPECT_EQ(parts[2], nullptr);
 }

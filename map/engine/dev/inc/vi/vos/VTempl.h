@@ -83,10 +83,16 @@ class CVArray {
   void SetAtGrow(int index, ARG_TYPE value) {
     if (index < 0) return;
     if (index >= m_iSize) {
-      // The value may live inside this array: copy it before growing.
-      TYPE keep(value);
+      const TYPE* v = &value;
+      if (m_pData && v >= m_pData && v < m_pData + m_iMaxSize) {
+        // The value lives inside this array: copy it before growing.
+        TYPE keep(value);
+        SetSize(index + 1, -1);
+        if (index < m_iSize) m_pData[index] = keep;
+        return;
+      }
       SetSize(index + 1, -1);
-      if (index < m_iSize) m_pData[index] = keep;
+      if (index < m_iSize) m_pData[index] = value;
       return;
     }
     m_pData[index] = value;
