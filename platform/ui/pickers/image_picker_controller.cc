@@ -1,0 +1,229 @@
+#include "platform/ui/pickers/image_picker_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/device/device_profile.h"
+#include "platform/foundation/clock.h"
+#include "platform/media/photo_library.h"
+#include "platform/media/video.h"
+#include "platform/ui/color.h"
+#include "platform/ui/image_view.h"
+#include "platform/foundation/sandbox.h"
+#include "platform/ui/window.h"
+
+namespace platform::ui {
+
+namespace {
+
+// A movie is at least this long, however quickly it was stopped.
+constexpr double kShortestMovie = 0.1;
+
+bool libraryAvailable() { return !device::DeviceProfile::current().photoLibraryPath.empty(); }
+
+// What a camera without a source file sees: an even grey at the screen's size.
+ImagePtr greyPicture() {
+  Rect r = Screen::bounds();
+  int w = std::max(1, static_cast<int>(std::lround(r.size.width * Screen::scale())));
+  int h = std::max(1, static_cast<int>(std::lround(r.size.height * Screen::scale())));
+  std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    px[i] = px[i + 1] = px[i + 2] = 128;
+    px[i + 3] = 255;
+  }
+  return Image::fromRGBA(w, h, std::move(px), false);
+}
+
+ImagePtr cameraPicture(const media::CameraCapture& c) {
+  if (c.frame) return Image::fromRGBA(c.frame->width, c.frame->height, c.frame->pixels, false);
+  auto image = Image::fromFile(c.imageFile);
+  if (!image) return nullptr;
+  auto up = image->fixedOrientation();
+  return up ? up->withScale(1) : nullptr;
+}
+
+}  // namespace
+
+ImagePickerController::ImagePickerController() = default;
+
+ImagePickerController::~ImagePickerController() {
+  if (recordTimer_) recordTimer_->invalidate();
+}
+
+bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
+  if (type == ImagePickerSourceType::camera) return media::cameraAvailable();
+  return libraryAvailable();
+}
+
+bool ImagePickerController::isCameraDeviceAvailable(ImagePickerCameraDevice device) {
+  return device == ImagePickerCameraDevice::front ? media::frontCameraAvailable() : media::cameraAvailable();
+}
+
+std::vector<std::string> ImagePickerController::availableMediaTypesForSourceType(ImagePickerSourceType type) {
+  if (!isSourceTypeAvailable(type)) return {};
+  if (type == ImagePickerSourceType::camera && !media::cameraCanRecordMovies()) return {kMediaTypeImage};
+  return {kMediaTypeImage, kMediaTypeMovie};
+}
+
+ImagePickerCameraCaptureMode ImagePickerController::cameraCaptureMode() const {
+  if (captureMode_) return *captureMode_;
+  return allows(kMediaTypeImage) ? ImagePickerCameraCaptureMode::photo : ImagePickerCameraCaptureMode::video;
+}
+
+bool ImagePickerController::allows(const char* type) const {
+  return std::find(mediaTypes.begin(), mediaTypes.end(), type) != mediaTypes.end();
+}
+
+void ImagePickerController::setCameraOverlayView(std::shared_ptr<View> v) {
+  if (overlay_) overlay_->removeFromSuperview();
+  overlay_ = std::move(v);
+  if (overlay_ && isViewLoaded() && sourceType == ImagePickerSourceType::camera) view()->addSubview(overlay_);
+}
+
+void ImagePickerController::loadView() {
+  auto root = std::make_shared<View>(Screen::bounds());
+  root->setBackgroundColor(Color::black());
+  Rect bounds{0, 0, Screen::bounds().size.width, Screen::bounds().size.height};
+  if (sourceType == ImagePickerSourceType::camera) {
+    preview_ = std::make_shared<ImageView>(bounds);
+    preview_->setContentMode(ViewContentMode::scaleAspectFit);
+    std::string ignored;
+    if (auto c = media::captureFromCamera(false, 0, &ignored)) preview_->setImage(cameraPicture(*c));
+    root->addSubview(preview_);
+    if (overlay_) root->addSubview(overlay_);
+  } else {
+    double side = bounds.size.width / 4;
+    auto items = libraryItems();
+    for (size_t i = 0; i < items.size(); ++i) {
+      auto tile = std::make_shared<ImageView>(
+          Rect{static_cast<double>(i % 4) * side, static_cast<double>(i / 4) * side, side - 2, side - 2});
+      tile->setImage(items[i]->thumbnail(static_cast<int>(side * Screen::scale())));
+      tile->setTag(static_cast<int>(i));
+      root->addSubview(tile);
+    }
+  }
+  setView(root);
+}
+
+void ImagePickerController::sendPhoto(ImagePtr image, const std::string& referenceURL) {
+  PickedMediaInfo info;
+  info.mediaType = kMediaTypeImage;
+  info.originalImage = image;
+  info.referenceURL = referenceURL;
+  if (allowsEditing && image) {
+    int w = image->pixelWidth(), h = image->pixelHeight(), s = std::min(w, h);
+    info.cropRect = Rect{static_cast<double>((w - s) / 2), static_cast<double>((h - s) / 2), static_cast<double>(s),
+                         static_cast<double>(s)};
+    info.editedImage = image->cropped((w - s) / 2, (h - s) / 2, s, s);
+  }
+  auto keep = shared_from_this();
+  if (auto d = delegate_.lock()) d->imagePickerController_didFinishPickingMediaWithInfo(*this, info);
+}
+
+bool ImagePickerController::takePicture() {
+  if (sourceType != ImagePickerSourceType::camera || !media::cameraAvailable() || recording_) return false;
+  if (cameraCaptureMode() != ImagePickerCameraCaptureMode::photo || !allows(kMediaTypeImage)) return false;
+  std::string error;
+  ImagePtr picture;
+  if (auto c = media::captureFromCamera(false, 0, &error)) {
+    picture = cameraPicture(*c);
+    if (!picture) return false;
+  } else {
+    picture = greyPicture();
+  }
+  sendPhoto(picture, "");
+  return true;
+}
+
+bool ImagePickerController::startVideoCapture() {
+  if (sourceType != ImagePickerSourceType::camera || recording_ || !media::cameraCanRecordMovies()) return false;
+  if (cameraCaptureMode() != ImagePickerCameraCaptureMode::video || !allows(kMediaTypeMovie)) return false;
+  recording_ = true;
+  recordStartMs_ = foundation::monotonicMs();
+  if (videoMaximumDuration > 0) {
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    recordTimer_ = foundation::RunLoop::main().scheduleTimer(videoMaximumDuration, false, [weak](foundation::Timer&) {
+      if (auto self = std::static_pointer_cast<ImagePickerController>(weak.lock())) self->finishRecording();
+    });
+  }
+  return true;
+}
+
+void ImagePickerController::stopVideoCapture() {
+  if (recording_) finishRecording();
+}
+
+void ImagePickerController::finishRecording() {
+  recording_ = false;
+  if (recordTimer_) recordTimer_->invalidate();
+  recordTimer_.reset();
+  double seconds = static_cast<double>(foundation::monotonicMs() - recordStartMs_) / 1000.0;
+  if (videoMaximumDuration > 0) seconds = std::min(seconds, videoMaximumDuration);
+  seconds = std::max(seconds, kShortestMovie);
+  std::string error;
+  auto c = media::captureFromCamera(true, seconds, &error);
+  if (!c) return;
+  PickedMediaInfo info;
+  info.mediaType = kMediaTypeMovie;
+  info.mediaURL = "file://" + c->movieFile;
+  auto keep = shared_from_this();
+  if (auto d = delegate_.lock()) d->imagePickerController_didFinishPickingMediaWithInfo(*this, info);
+}
+
+std::vector<LibraryAssetPtr> ImagePickerController::libraryItems() const {
+  bool images = allows(kMediaTypeImage), movies = allows(kMediaTypeMovie);
+  if (!images && !movies) return {};
+  media::AssetsFilter filter = images && movies ? media::AssetsFilter::AllAssets
+                               : images         ? media::AssetsFilter::AllPhotos
+                                                : media::AssetsFilter::AllVideos;
+  std::vector<LibraryAssetPtr> out;
+  for (auto& a : media::libraryAssets(filter)) out.push_back(std::make_shared<LibraryAsset>(std::move(a)));
+  return out;
+}
+
+bool ImagePickerController::pickLibraryItemAtIndex(size_t index) {
+  if (sourceType == ImagePickerSourceType::camera) return false;
+  auto items = libraryItems();
+  if (index >= items.size()) return false;
+  const LibraryAsset& item = *items[index];
+  if (!item.isVideo()) {
+    ImagePtr image = item.defaultRepresentation().fullResolutionImage();
+    if (!image) return false;
+    sendPhoto(image, item.url());
+    return true;
+  }
+  static int counter = 0;
+  std::string folder = foundation::Sandbox::tmpDir() + "picked/";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::string& name = item.asset().filename;
+  size_t dot = name.rfind('.');
+  std::string out = folder + "trim-" + std::to_string(++counter) + (dot == std::string::npos ? ".mov" : name.substr(dot));
+  std::string error;
+  if (!media::copyVideo(item.path(), out, videoMaximumDuration, &error)) return false;
+  PickedMediaInfo info;
+  info.mediaType = kMediaTypeMovie;
+  info.mediaURL = "file://" + out;
+  info.referenceURL = item.url();
+  auto keep = shared_from_this();
+  if (auto d = delegate_.lock()) d->imagePickerController_didFinishPickingMediaWithInfo(*this, info);
+  return true;
+}
+
+void ImagePickerController::cancel() {
+  if (recording_) {
+    recording_ = false;
+    if (recordTimer_) recordTimer_->invalidate();
+    recordTimer_.reset();
+  }
+  auto keep = shared_from_this();
+  auto d = delegate_.lock();
+  if (d && d->respondsToDidCancel()) {
+    d->imagePickerControllerDidCancel(*this);
+  } else if (presentingViewController()) {
+    dismissViewControllerAnimated_completion(true);
+  }
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/device/device_profile.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/sandbox.h"
+#include "platform/media/media_profile.h"
+#include "platform/media/video.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/pickers/assets_picker_controller.h"
+#include "platform/ui/pickers/image_picker_controller.h"
+#include "platform/ui/window.h"
+#include "tests/platform/media/make_video.h"
+
+namespace {
+
+using namespace platform::ui;
+using platform::device::DeviceProfile;
+using platform::foundation::RunLoop;
+
+struct PickerEvents : ImagePickerControllerDelegate {
+  std::vector<PickedMediaInfo> picked;
+  int cancels = 0;
+  bool answersCancel = true;
+  bool dismiss = true;
+  void imagePickerController_didFinishPickingMediaWithInfo(ImagePickerController& p, const PickedMediaInfo& info) override {
+    picked.push_back(info);
+    if (dismiss) p.dismissViewControllerAnimated_completion(true);
+  }
+  bool respondsToDidCancel() const override { return answersCancel; }
+  void imagePickerControllerDidCancel(ImagePickerController&) override { ++cancels; }
+};
+
+struct AlbumEvents : AssetsPickerControllerDelegate {
+  std::vector<std::vector<std::string>> finished;  // file names
+  int cancels = 0;
+  void assetsPickerController_didFinishPickingAssets(AssetsPickerController&,
+                                                    const std::vector<LibraryAssetPtr>& assets) override {
+    std::vector<std::string> names;
+    for (auto& a : assets) names.push_back(a->defaultRepresentation().filename());
+    finished.push_back(names);
+  }
+  void assetsPickerControllerDidCancel(AssetsPickerController&) override { ++cancels; }
+};
+
+// A picture of w x h pixels: left half red, right half blue.
+void writePicture(const std::string& path, int w, int h) {
+  std::vector<uint8_t> px(static_cast<size_t>(w * h * 4));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &px[static_cast<size_t>((y * w + x) * 4)];
+      p[0] = x < w / 2 ? 255 : 0;
+      p[2] = x < w / 2 ? 0 : 255;
+      p[3] = 255;
+    }
+  }
+  ASSERT_TRUE(Image::fromRGBA(w, h, std::move(px), false)->writeToFile(path, 0.95));
+}
+
+class PickersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunLoop::main().reset();
+    clock_ = std::make_shared<platform::foundation::ManualClock>();
+    platform::foundation::setCurrentClock(clock_);
+    Screen::setBounds(Rect{0, 0, 375, 667});
+    Screen::setScale(2);
+    std::string base = platform::foundation::Sandbox::tmpDir() +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+    library_ = base + "library";
+    std::filesystem::create_directories(library_);
+    writePicture(library_ + "/a-wide.jpg", 2000, 1000);
+    writePicture(library_ + "/b-small.png", 40, 30);
+    test_media::VideoSpec spec;
+    spec.frames = 30;  // 3 s
+    ASSERT_TRUE(test_media::makeVideo(library_ + "/c-clip.mov", spec));
+    writePicture(base + "camera.jpg", 800, 600);
+    camera_ = base + "camera.jpg";
+    cameraVideo_ = library_ + "/c-clip.mov";
+    DeviceProfile::update([&](DeviceProfile& p) {
+      p.photoLibraryPath = library_;
+      p.cameraSource = camera_;
+      p.cameraAvailable = true;
+    });
+    window_ = std::make_shared<Window>();
+    root_ = std::make_shared<ViewController>();
+    window_->setRootViewController(root_);
+    window_->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    window_.reset();
+    root_.reset();
+    RunLoop::main().reset();
+    platform::foundation::setCurrentClock(nullptr);
+  }
+  std::shared_ptr<ImagePickerController> presentPicker(ImagePickerSourceType source, std::shared_ptr<PickerEvents> events) {
+    auto picker = std::make_shared<ImagePickerController>();
+    picker->sourceType = source;
+    picker->setDelegate(events);
+    EXPECT_TRUE(root_->presentViewController_animated_completion(picker, true));
+    return picker;
+  }
+  std::shared_ptr<platform::foundation::ManualClock> clock_;
+  std::string library_, camera_, cameraVideo_;
+  std::shared_ptr<Window> window_;
+  std::shared_ptr<ViewController> root_;
+};
+
+TEST_F(PickersTest, CameraTakesTheProfilesPicture) {
+  EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::camera));
+  EXPECT_EQ(ImagePickerController::availableMediaTypesForSourceType(ImagePickerSourceType::camera),
+            std::vector<std::string>{kMediaTypeImage});
+  auto events = std::make_shared<PickerEvents>();
+  auto picker = presentPicker(ImagePickerSourceType::camera, events);
+  picker->allowsEditing = true;
+  auto overlay = std::make_shared<View>(Rect{0, 0, 100, 100});
+  picker->setCameraOverlayView(overlay);
+  EXPECT_EQ(overlay->superview(), picker->view().get());
+  ASSERT_TRUE(picker->previewView());
+  EXPECT_EQ(picker->previewView()->image()->pixelWidth(), 800);
+  EXPECT_FALSE(picker->startVideoCapture()) << "photo mode";
+  ASSERT_TRUE(picker->takePicture());
+  ASSERT_EQ(events->picked.size(), 1u);
+  const PickedMediaInfo& info = events->picked[0];
+  EXPECT_EQ(info.mediaType, kMediaTypeImage);
+  ASSERT_TRUE(info.originalImage);
+  EXPECT_EQ(info.originalImage->pixelWidth(), 800);
+  EXPECT_EQ(info.originalImage->pixelHeight(), 600);
+  EXPECT_GT((info.originalImage->pixelAt(100, 300) >> 24) & 0xFF, 240u) << "red on the left";
+  EXPECT_LT((info.originalImage->pixelAt(100, 300) >> 8) & 0xFF, 20u);
+  ASSERT_TRUE(info.editedImage);
+  EXPECT_EQ(info.editedImage->pixelWidth(), 600);
+  EXPECT_EQ(info.cropRect, (Rect{100, 0, 600, 600}));
+  EXPECT_TRUE(info.mediaURL.empty());
+  EXPECT_EQ(root_->presentedViewController(), nullptr) << "the delegate dismissed it";
+
+  // No camera: the picker says so and takes nothing.
+  DeviceProfile::update([](DeviceProfile& p) { p.cameraAvailable = false; });
+  EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::camera));
+  EXPECT_TRUE(ImagePickerController::availableMediaTypesForSourceType(ImagePickerSourceType::camera).empty());
+  auto second = presentPicker(ImagePickerSourceType::camera, events);
+  EXPECT_FALSE(second->takePicture());
+  EXPECT_EQ(events->picked.size(), 1u);
+}
+
+TEST_F(PickersTest, CameraRecordsMoviesByTheClockUpToTheLongestDuration) {
+  DeviceProfile::update([&](DeviceProfile& p) { p.cameraSource = cameraVideo_; });
+  EXPECT_EQ(ImagePickerController::availableMediaTypesForSourceType(ImagePickerSourceType::camera),
+            (std::vector<std::string>{kMediaTypeImage, kMediaTypeMovie}));
+  auto events = std::make_shared<PickerEvents>();
+  events->dismiss = false;
+  auto picker = presentPicker(ImagePickerSourceType::camera, events);
+  picker->mediaTypes = {kMediaTypeMovie};
+  picker->videoQuality = ImagePickerQualityType::type640x480;
+  picker->videoMaximumDuration = 1.5;
+  EXPECT_EQ(picker->cameraCaptureMode(), ImagePickerCameraCaptureMode::video);
+  EXPECT_FALSE(picker->takePicture());
+  ASSERT_TRUE(picker->startVideoCapture());
+  RunLoop::main().runFor(1499);
+  EXPECT_TRUE(picker->isCapturingVideo());
+  EXPECT_TRUE(events->picked.empty());
+  RunLoop::main().runFor(5000);
+  EXPECT_FALSE(picker->isCapturingVideo());
+  ASSERT_EQ(events->picked.size(), 1u);
+  EXPECT_EQ(events->picked[0].mediaType, kMediaTypeMovie);
+  std::string path = platform::media::pathFromFileURL(events->picked[0].mediaURL);
+  EXPECT_NEAR(platform::media::videoDuration(path), 1.5, 0.11);
+
+  // Stopped by the user after 0.7 s.
+  ASSERT_TRUE(picker->startVideoCapture());
+  RunLoop::main().runFor(700);
+  picker->stopVideoCapture();
+  ASSERT_EQ(events->picked.size(), 2u);
+  std::string second = platform::media::pathFromFileURL(events->picked[1].mediaURL);
+  EXPECT_NE(second, path);
+  EXPECT_NEAR(platform::media::videoDuration(second), 0.7, 0.11);
+  // A cancel while recording sends nothing.
+  ASSERT_TRUE(picker->startVideoCapture());
+  picker->cancel();
+  RunLoop::main().runFor(5000);
+  EXPECT_EQ(events->picked.size(), 2u);
+  EXPECT_EQ(events->cancels, 1);
+}
+
+TEST_F(PickersTest, LibraryPicksTheProfilesFilesInOrder) {
+  auto events = std::make_shared<PickerEvents>();
+  auto picker = presentPicker(ImagePickerSourceType::photoLibrary, events);
+  auto items = picker->libraryItems();
+  ASSERT_EQ(items.size(), 2u) << "photos only by default";
+  EXPECT_EQ(items[0]->defaultRepresentation().filename(), "a-wide.jpg");
+  EXPECT_EQ(items[1]->defaultRepresentation().filename(), "b-small.png");
+  EXPECT_EQ(picker->view()->subviews().size(), 2u) << "one tile an item";
+  ASSERT_TRUE(picker->pickLibraryItemAtIndex(1));
+  ASSERT_EQ(events->picked.size(), 1u);
+  EXPECT_EQ(events->picked[0].originalImage->pixelWidth(), 40);
+  EXPECT_EQ(events->picked[0].referenceURL, items[1]->url());
+  EXPECT_FALSE(events->picked[0].editedImage);
+  EXPECT_FALSE(picker->pickLibraryItemAtIndex(5));
+
+  auto movies = presentPicker(ImagePickerSourceType::savedPhotosAlbum, events);
+  movies->mediaTypes = {kMediaTypeMovie};
+  movies->videoMaximumDuration = 2;
+  ASSERT_EQ(movies->libraryItems().size(), 1u);
+  ASSERT_TRUE(movies->pickLibraryItemAtIndex(0));
+  ASSERT_EQ(events->picked.size(), 2u);
+  std::string copy = platform::media::pathFromFileURL(events->picked[1].mediaURL);
+  EXPECT_NE(copy, cameraVideo_);
+  EXPECT_NEAR(platform::media::videoDuration(copy), 2.0, 0.11);
+  EXPECT_EQ(events->picked[1].mediaType, kMediaTypeMovie);
+}
+
+TEST_F(PickersTest, CancelTellsTheDelegateOrClosesThePicker) {
+  auto events = std::make_shared<PickerEvents>();
+  auto picker = presentPicker(ImagePickerSourceType::photoLibrary, events);
+  picker->cancel();
+  EXPECT_EQ(events->cancels, 1);
+  EXPECT_EQ(root_->presentedViewController(), picker) << "the delegate decides";
+  root_->dismissViewControllerAnimated_completion(false);
+  events->answersCancel = false;
+  picker = presentPicker(ImagePickerSourceType::photoLibrary, events);
+  picker->cancel();
+  EXPECT_EQ(events->cancels, 1);
+  EXPECT_EQ(root_->presentedViewController(), nullptr);
+}
+
+TEST_F(PickersTest, AlbumMultiPickerReportsTheSelectionInOrderAndCloses) {
+  auto events = std::make_shared<AlbumEvents>();
+  auto album = std::make_shared<AssetsPickerController>();
+  album->assetsFilter = platform::media::AssetsFilter::AllAssets;
+  album->setDelegate(events);
+  ASSERT_TRUE(root_->presentViewController_animated_completion(album, true));
+  const auto& assets = album->assets();
+  ASSERT_EQ(assets.size(), 3u);
+  EXPECT_TRUE(assets[2]->isVideo());
+  EXPECT_EQ(assets[2]->type(), "ALAssetTypeVideo");
+  EXPECT_NEAR(assets[2]->duration(), 3.0, 0.11);
+  ASSERT_TRUE(album->toggleAssetAtIndex(2));
+  ASSERT_TRUE(album->toggleAssetAtIndex(0));
+  ASSERT_TRUE(album->toggleAssetAtIndex(1));
+  ASSERT_TRUE(album->toggleAssetAtIndex(1));  // deselected again
+  EXPECT_FALSE(album->toggleAssetAtIndex(7));
+  album->finishPicking();
+  ASSERT_EQ(events->finished.size(), 1u);
+  EXPECT_EQ(events->finished[0], (std::vector<std::string>{"c-clip.mov", "a-wide.jpg"}));
+  EXPECT_EQ(root_->presentedViewController(), nullptr) << "it closes itself";
+
+  // Full-screen images fit the screen's pixels (750 x 1334) and are never enlarged.
+  AssetRepresentation wide = assets[0]->defaultRepresentation();
+  ImagePtr full = wide.fullScreenImage();
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->pixelWidth(), 750);
+  EXPECT_EQ(full->pixelHeight(), 375);
+  EXPECT_EQ(assets[1]->defaultRepresentation().fullScreenImage()->pixelWidth(), 40);
+  ImagePtr frame = assets[2]->defaultRepresentation().fullScreenImage();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->pixelWidth(), 64);
+  EXPECT_EQ(assets[0]->thumbnail(100)->pixelWidth(), 100);
+
+  // Bytes by offset and length are the file's.
+  std::ifstream in(assets[2]->path(), std::ios::binary);
+  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  AssetRepresentation clip = assets[2]->defaultRepresentation();
+  EXPECT_EQ(clip.size(), static_cast<int64_t>(file.size()));
+  std::vector<uint8_t> buf(100);
+  ASSERT_EQ(clip.getBytes_fromOffset_length_error(buf.data(), 10, 100), 100);
+  EXPECT_EQ(std::string(buf.begin(), buf.end()), file.substr(10, 100));
+  EXPECT_EQ(clip.url(), assets[2]->url());
+  EXPECT_EQ(clip.uti(), "com.apple.quicktime-movie");
+
+  // Photos only, at most two, cancelled.
+  auto photos = std::make_shared<AssetsPickerController>();
+  photos->assetsFilter = platform::media::AssetsFilter::AllPhotos;
+  photos->maximumNumberOfSelection = 1;
+  photos->setDelegate(events);
+  ASSERT_TRUE(root_->presentViewController_animated_completion(photos, true));
+  EXPECT_EQ(photos->assets().size(), 2u);
+  EXPECT_EQ(photos->view()->subviews().size(), 2u);
+  EXPECT_TRUE(photos->toggleAssetAtIndex(1));
+  EXPECT_FALSE(photos->toggleAssetAtIndex(0)) << "beyond the maximum";
+  photos->cancel();
+  EXPECT_EQ(events->cancels, 1);
+  EXPECT_EQ(events->finished.size(), 1u);
+  EXPECT_EQ(root_->presentedViewController(), nullptr);
+}
+
+}  // namespace
