@@ -11,6 +11,7 @@
 using _kestu_vi::CComplexPt;
 using _kestu_vi::CVArray;
 using _kestu_vi::CVString;
+using _kestu_vi::_VPoint;
 
 namespace {
 

@@ -80,7 +80,7 @@ CVString& EncodePointCode(int x, int y, CVString& out) {
   return out;
 }
 
-int DecodePointCode(const char* text, _VPoint* point) {
+int DecodePointCode(const char* text, _kestu_vi::_VPoint* point) {
   if (!text || !point || !HasChars(text, 8)) return -1;
   uint32_t dx = 0, dy = 0;
   if (!ReadDigits(text, 4, &dx) || !ReadDigits(text + 4, 4, &dy)) return -2;
@@ -89,7 +89,7 @@ int DecodePointCode(const char* text, _VPoint* point) {
   return 0;
 }
 
-int DecodePointCodeLong(const char* text, _VPoint* point) {
+int DecodePointCodeLong(const char* text, _kestu_vi::_VPoint* point) {
   if (!text || !point || !HasChars(text, 13)) return -1;
   uint32_t x = 0, y = 0;
   if (!ReadDigits(text + 1, 6, &x) || !ReadDigits(text + 7, 6, &y)) return -2;
@@ -105,15 +105,15 @@ int FormatGeoString(const CComplexPt* geometry, CVString* out) {
   if (type < 1 || type > 3) return -3;
   std::string s(1, TypeChar(type));
   for (int p = 0; p < geometry->GetPartSize(); ++p) {
-    const CVArray<_VPoint>* part = geometry->GetPart(p);
+    const CVArray<_kestu_vi::_VPoint>* part = geometry->GetPart(p);
     int count = part ? part->GetSize() : 0;
     for (int i = 0; i < count; ++i) {
-      const _VPoint& pt = (*part)[i];
+      const _kestu_vi::_VPoint& pt = (*part)[i];
       if (i == 0) {
         AppendAbsolute(s, pt.x, pt.y);
         continue;
       }
-      const _VPoint& prev = (*part)[i - 1];
+      const _kestu_vi::_VPoint& prev = (*part)[i - 1];
       int64_t dx = static_cast<int64_t>(pt.x) - prev.x;
       int64_t dy = static_cast<int64_t>(pt.y) - prev.y;
       if (dx >= kStepLimit || dx <= -kStepLimit || dy >= kStepLimit || dy <= -kStepLimit) {
@@ -136,8 +136,8 @@ int ParseComplexGeoString(const char* text, CComplexPt* geometry) {
   if (length < 2) return -1;
   int kind = GeoCodeKind(text);
   if (kind == 0 || kind != geometry->GetType()) return 0;
-  _VPoint running = {0, 0};
-  CVArray<_VPoint> points;
+  _kestu_vi::_VPoint running = {0, 0};
+  CVArray<_kestu_vi::_VPoint> points;
   size_t i = 1;
   while (i < length) {
     char c = text[i];

@@ -25,12 +25,12 @@ _kestu_vi::CVString& EncodePointCode(int x, int y, _kestu_vi::CVString& out);
 // Adds the relative code at text (8 characters) to *point: 0; -1 when shorter
 // than 8 characters or an argument is null; -2 for a character outside the
 // alphabet (the point is then unchanged).
-int DecodePointCode(const char* text, _VPoint* point);
+int DecodePointCode(const char* text, _kestu_vi::_VPoint* point);
 
 // Sets *point from the absolute code at text (its first character, "=", is
 // skipped): 0; -1 when shorter than 13 characters or an argument is null; -2
 // for a character outside the alphabet (the point is then unchanged).
-int DecodePointCodeLong(const char* text, _VPoint* point);
+int DecodePointCodeLong(const char* text, _kestu_vi::_VPoint* point);
 
 // Writes the geometry text of every part: the length written; -1 no
 // geometry (or no memory), -2 no output, -3 a type outside 1..3. A point

@@ -1,27 +1,11 @@
-// Engine integer points and rectangles, and the point records of the engine's
-// arrays. Points travel packed in one 64-bit value: x in the low 32 bits, y in
-// the high 32 bits; a rectangle as its (left, top) and (right, bottom) points.
+// Engine integer points and rectangles. Points travel packed in one 64-bit
+// value: x in the low 32 bits, y in the high 32 bits; a rectangle as its
+// (left, top) and (right, bottom) points.
 #pragma once
 
 #include <cstdint>
 
-// Point records kept in engine arrays.
-struct _VPoint {
-  int x;
-  int y;
-};
-
-struct _VPoint3 {
-  int x;
-  int y;
-  int z;
-};
-
-struct _VPointF3 {
-  float x;
-  float y;
-  float z;
-};
+#include "map/engine/dev/inc/vi/vos/VTypes.h"
 
 namespace _kestu_vi {
 
