@@ -59,14 +59,14 @@ bool ClipScaled(const Box& b, P64 a, P64 c, P64* outA, P64* outC) {
   return false;
 }
 
-Box ScaledBox(const _VPoint& lt, const _VPoint& rb) {
+Box ScaledBox(const _kestu_vi::_VPoint& lt, const _kestu_vi::_VPoint& rb) {
   return Box{static_cast<int64_t>(lt.x) * 256, static_cast<int64_t>(lt.y) * 256, static_cast<int64_t>(rb.x) * 256,
              static_cast<int64_t>(rb.y) * 256};
 }
 
-P64 Scaled(const _VPoint& p) { return P64{static_cast<int64_t>(p.x) * 256, static_cast<int64_t>(p.y) * 256}; }
+P64 Scaled(const _kestu_vi::_VPoint& p) { return P64{static_cast<int64_t>(p.x) * 256, static_cast<int64_t>(p.y) * 256}; }
 
-_VPoint Unscaled(const P64& p) { return _VPoint{static_cast<int>(p.x >> 8), static_cast<int>(p.y >> 8)}; }
+_kestu_vi::_VPoint Unscaled(const P64& p) { return _kestu_vi::_VPoint{static_cast<int>(p.x >> 8), static_cast<int>(p.y >> 8)}; }
 
 // Geographic degrees to map units: the first band of the projection table.
 void ProjectWorldCorner(double lon, double lat, double* x, double* y) {
@@ -88,8 +88,8 @@ void ProjectWorldCorner(double lon, double lat, double* x, double* y) {
 
 }  // namespace
 
-int ClipSegmentByRect(const _VPoint& leftTop, const _VPoint& rightBottom, const _VPoint& from, const _VPoint& to,
-                      _VPoint* outFrom, _VPoint* outTo) {
+int ClipSegmentByRect(const _kestu_vi::_VPoint& leftTop, const _kestu_vi::_VPoint& rightBottom, const _kestu_vi::_VPoint& from, const _kestu_vi::_VPoint& to,
+                      _kestu_vi::_VPoint* outFrom, _kestu_vi::_VPoint* outTo) {
   P64 a, c;
   if (!ClipScaled(ScaledBox(leftTop, rightBottom), Scaled(from), Scaled(to), &a, &c)) return 0;
   if (outFrom) *outFrom = Unscaled(a);
@@ -97,7 +97,7 @@ int ClipSegmentByRect(const _VPoint& leftTop, const _VPoint& rightBottom, const 
   return 1;
 }
 
-int ClipPolylineByRect(const _VPoint& leftTop, const _VPoint& rightBottom, const _VPoint* points, _VPoint* out,
+int ClipPolylineByRect(const _kestu_vi::_VPoint& leftTop, const _kestu_vi::_VPoint& rightBottom, const _kestu_vi::_VPoint* points, _kestu_vi::_VPoint* out,
                        int count) {
   if (!points || !out || count < 2) return 0;
   Box box = ScaledBox(leftTop, rightBottom);
@@ -112,7 +112,7 @@ int ClipPolylineByRect(const _VPoint& leftTop, const _VPoint& rightBottom, const
       visible = true;
       separated = false;
     } else if (!separated) {
-      out[written++] = _VPoint{-1, -1};
+      out[written++] = _kestu_vi::_VPoint{-1, -1};
       separated = true;
     }
   }

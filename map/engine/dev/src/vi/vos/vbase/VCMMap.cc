@@ -94,6 +94,25 @@ int CVCMMap::MultiByteToWideChar(unsigned int codePage, const char* bytes, int l
   int i = 0;
   while (i < length && b[i] != 0) {
     unsigned c = b[i];
+    // Fast paths: ASCII and complete 3-byte sequences (most Chinese text).
+    if (c < 0x80) {
+      if (out) {
+        if (n >= outSize) break;
+        out[n] = static_cast<unsigned short>(c);
+      }
+      ++n;
+      ++i;
+      continue;
+    }
+    if (c >= 0xE0 && c < 0xF0 && i + 2 < length && b[i + 1] != 0 && b[i + 2] != 0) {
+      if (out) {
+        if (n >= outSize) break;
+        out[n] = static_cast<unsigned short>(((c & 0x0F) << 12) | ((b[i + 1] & 0x3F) << 6) | (b[i + 2] & 0x3F));
+      }
+      ++n;
+      i += 3;
+      continue;
+    }
     int extra;
     unsigned value;
     if (c < 0xC0) {
