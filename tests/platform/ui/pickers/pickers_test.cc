@@ -16,6 +16,9 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/pickers/assets_picker_controller.h"
 #include "platform/ui/pickers/image_picker_controller.h"
+#include "platform/ui/pickers/movie_player_view_controller.h"
+#include "platform/ui/button.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/ui/window.h"
 #include "tests/platform/media/make_video.h"
 
@@ -288,6 +291,41 @@ TEST_F(PickersTest, AlbumMultiPickerReportsTheSelectionInOrderAndCloses) {
   EXPECT_EQ(events->cancels, 1);
   EXPECT_EQ(events->finished.size(), 1u);
   EXPECT_EQ(root_->presentedViewController(), nullptr);
+}
+
+TEST_F(PickersTest, MovieScreenPlaysInAWindowAndPostsItsFinish) {
+  using platform::media::MoviePlayer;
+  auto screen = std::make_shared<MoviePlayerViewController>("file://" + cameraVideo_);
+  std::vector<int> reasons;
+  auto center = platform::foundation::NotificationCenter::defaultCenter();
+  std::shared_ptr<View> shown;
+  auto observation = center->addObserverForName(
+      MoviePlayer::kPlaybackDidFinishNotification, screen->moviePlayer().get(),
+      [&](const platform::foundation::Notification& n) {
+        reasons.push_back(static_cast<int>(n.userInfo[MoviePlayer::kPlaybackDidFinishReasonUserInfoKey].integerValue()));
+        if (shown) shown->removeFromSuperview();  // as the photo list does
+      });
+  shown = screen->view();
+  ASSERT_TRUE(screen->frameView()->image());
+  EXPECT_EQ(screen->frameView()->image()->pixelWidth(), 64);
+  EXPECT_EQ(screen->moviePlayer()->playbackState(), MoviePlayer::PlaybackState::Stopped);
+  window_->addSubview(shown);
+  EXPECT_EQ(screen->moviePlayer()->playbackState(), MoviePlayer::PlaybackState::Playing);
+  auto ms = static_cast<int64_t>(screen->moviePlayer()->duration() * 1000);
+  ASSERT_GT(ms, 2500);
+  RunLoop::main().runFor(ms - 50);
+  EXPECT_TRUE(reasons.empty());
+  RunLoop::main().runFor(100);
+  EXPECT_EQ(reasons, std::vector<int>{0});
+  EXPECT_EQ(shown->superview(), nullptr);
+
+  // Done ends it as the user's exit.
+  window_->addSubview(shown);
+  RunLoop::main().runFor(500);
+  screen->doneButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(reasons, (std::vector<int>{0, 2}));
+  center->removeObserver(observation);
 }
 
 }  // namespace
