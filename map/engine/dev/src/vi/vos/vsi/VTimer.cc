@@ -1,5 +1,7 @@
 #include "map/engine/dev/inc/vi/vos/VTimer.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -114,6 +116,7 @@ void RunRound(TimerState& s) {
 }
 
 void* TimerThread(void*) {
+  pthread_setname_np(pthread_self(), "Razuv-Timer");
   TimerState& s = State();
   CVThreadControlMan* controls = CVThreadControlMan::GetInstance();
   controls->CheckPoint(100);
