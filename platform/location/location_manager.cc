@@ -422,6 +422,7 @@ double LocationManager::headingFilter() const { return state_->headingFilter; }
 void LocationManager::setHeadingFilter(double degrees) { state_->headingFilter = degrees; }
 
 void LocationManager::startUpdatingLocation() {
+  assert(RunLoop::isMainThread());
   if (state_->updatingLocation) return;
   state_->updatingLocation = true;
   beginLocating(state_);
@@ -434,6 +435,7 @@ void LocationManager::stopUpdatingLocation() {
 }
 
 void LocationManager::startUpdatingHeading() {
+  assert(RunLoop::isMainThread());
   if (state_->updatingHeading) return;
   state_->updatingHeading = true;
   if (!device().settings.headingAvailable) return;

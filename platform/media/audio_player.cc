@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "platform/foundation/clock.h"
@@ -43,6 +44,7 @@ double AudioPlayer::currentTime() const {
 }
 
 bool AudioPlayer::play() {
+  assert(foundation::RunLoop::isMainThread());
   if (playing_) return true;
   if (position_ >= duration_) position_ = 0;
   playing_ = true;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "platform/foundation/clock.h"
@@ -135,6 +136,7 @@ bool AudioRecorder::prepareToRecord() {
 }
 
 bool AudioRecorder::record() {
+  assert(foundation::RunLoop::isMainThread());
   if (recording_) return true;
   if (!file_ && !prepareToRecord()) return false;
   RecordPermission permission = AudioSession::sharedInstance().resolveRecordPermission();

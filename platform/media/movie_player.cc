@@ -1,6 +1,7 @@
 #include "platform/media/movie_player.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "platform/foundation/clock.h"
@@ -60,6 +61,7 @@ void MoviePlayer::setCurrentPlaybackTime(double seconds) {
 }
 
 void MoviePlayer::play() {
+  assert(foundation::RunLoop::isMainThread());
   if (state_ == PlaybackState::Playing) return;
   if (!prepareToPlay()) return;
   if (position_ >= duration_) position_ = 0;
