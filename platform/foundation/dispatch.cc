@@ -164,7 +164,8 @@ struct DispatchQueue::Serial {
     }
   }
 
-  static void submit(const std::shared_ptr<Serial>& self, Task task) {
+  // `self` by value: the task may release the queue object that held it.
+  static void submit(std::shared_ptr<Serial> self, Task task) {
     {
       std::lock_guard<std::mutex> lock(self->mu);
       self->tasks.push_back(std::move(task));
@@ -193,8 +194,18 @@ DispatchQueue::~DispatchQueue() {
   serial_->cv.notify_all();
   if (!thread.joinable()) return;
   // Destroyed by one of its own tasks: the worker finishes on its own.
-  if (thread.get_id() == std::this_thread::get_id()) thread.detach();
-  else thread.join();
+  if (thread.get_id() == std::this_thread::get_id()) {
+    thread.detach();
+    return;
+  }
+  // On the main thread, serve the run loop while the last tasks finish, so
+  // that a task waiting for the main thread cannot deadlock the join.
+  if (RunLoop::isMainThread()) {
+    Serial* s = serial_.get();
+    while (!waitFor([s] { return s->tasks.empty() && !s->running; }, s->mu, s->idle, 60000)) {
+    }
+  }
+  thread.join();
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::mainQueue() {
@@ -474,7 +485,9 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
     }
     {
       std::lock_guard<std::mutex> lock(mu);
-      if (idleWorkers == 0 && static_cast<int>(threads.size()) < limit() && !shutdown) {
+      bool waiting = std::any_of(ops.begin(), ops.end(),
+                                 [](const auto& op) { return !op->started_.load(); });
+      if (waiting && idleWorkers == 0 && static_cast<int>(threads.size()) < limit()) {
         threads.emplace_back([self = shared_from_this()] { self->work(); });
       }
     }
@@ -489,15 +502,24 @@ OperationQueue::OperationQueue(bool onMain) : state_(std::make_shared<State>()) 
 }
 
 OperationQueue::~OperationQueue() {
+  bool onWorker = false;
+  {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->shutdown = true;  // also lifts a suspension
+    for (auto& t : state_->threads) onWorker = onWorker || t.get_id() == std::this_thread::get_id();
+  }
+  state_->schedule();
+  // Destroyed by one of its operations: the workers finish on their own.
+  if (!onWorker && !state_->onMain) {
+    while (!drain(60000)) {
+    }
+  }
   std::vector<std::thread> threads;
   {
     std::lock_guard<std::mutex> lock(state_->mu);
-    state_->shutdown = true;
     threads = std::move(state_->threads);
   }
   state_->cv.notify_all();
-  bool onWorker = false;
-  for (auto& t : threads) onWorker = onWorker || t.get_id() == std::this_thread::get_id();
   for (auto& t : threads) {
     if (onWorker) t.detach();
     else t.join();

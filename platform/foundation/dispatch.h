@@ -144,7 +144,11 @@ class OperationQueue {
   static constexpr int kDefaultMaxConcurrentOperationCount = -1;  // one per CPU
 
   OperationQueue();
-  // Waits for the queued and running operations, then joins its threads.
+  // Runs the queued operations (a suspended queue too) and waits for them,
+  // serving the main run loop meanwhile when on the main thread, then joins
+  // its threads. Destroyed by one of its own operations, it lets them finish
+  // on their own instead. An operation whose dependency never finishes keeps
+  // the destructor waiting.
   ~OperationQueue();
   OperationQueue(const OperationQueue&) = delete;
   OperationQueue& operator=(const OperationQueue&) = delete;

@@ -90,9 +90,8 @@ TEST_F(DispatchTest, TasksOutliveTheLastReferenceAndHopToMain) {
     for (int i = 0; i < 5; ++i) q->async([&] { ++ran; });
     q->async([&] { RunLoop::main().postAndWait([&] { onMain = RunLoop::isMainThread(); }); });
     gate.release();
-    // Destruction waits for the queued tasks; they may hop to main, which
-    // this thread serves through drain first.
-    ASSERT_TRUE(q->drain());
+    // Destruction on the main thread waits for the queued tasks and serves
+    // the main run loop meanwhile, so the hop to main cannot deadlock.
   }
   EXPECT_EQ(ran.load(), 5);
   EXPECT_TRUE(onMain);
@@ -218,17 +217,16 @@ TEST_F(DispatchTest, OperationQueuePriorityCancelAndDependencies) {
 TEST_F(DispatchTest, CancelAllSkipsUnstartedOperations) {
   OperationQueue queue;
   queue.setMaxConcurrentOperationCount(1);
-  Gate gate;
-  std::atomic<bool> started{false};
+  Gate gate, started;
   std::atomic<int> ran{0};
   auto first = Operation::block([&] {
-    started = true;
+    started.release();
     gate.wait();
     ++ran;
   });
   queue.addOperation(first);
   for (int i = 0; i < 5; ++i) queue.addOperationWithBlock([&] { ++ran; });
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return started.load(); }, 5000));
+  started.wait();
   queue.cancelAllOperations();
   EXPECT_TRUE(first->isExecuting());
   EXPECT_TRUE(first->isCancelled());  // running: told, not stopped
@@ -257,12 +255,23 @@ TEST_F(DispatchTest, MainOperationQueueRunsOnTheRunLoop) {
 
 TEST_F(DispatchTest, DestroyingAnOperationQueueFinishesItsWork) {
   std::atomic<int> ran{0};
+  std::atomic<int> onMain{0};
   {
     OperationQueue queue;
     queue.setMaxConcurrentOperationCount(3);
     for (int i = 0; i < 30; ++i) queue.addOperationWithBlock([&] { ++ran; });
+    queue.addOperationWithBlock([&] {
+      RunLoop::main().postAndWait([&] { onMain += RunLoop::isMainThread() ? 1 : 0; });
+    });
   }
   EXPECT_EQ(ran.load(), 30);
+  EXPECT_EQ(onMain.load(), 1);
+  {
+    OperationQueue suspended;
+    suspended.setSuspended(true);
+    suspended.addOperationWithBlock([&] { ++ran; });
+  }
+  EXPECT_EQ(ran.load(), 31);
 }
 
 }  // namespace
