@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "platform/device/device_profile.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/sandbox.h"
 
 namespace platform::media {
@@ -176,7 +177,7 @@ std::optional<CameraCapture> captureFromCamera(bool movie, double maxDuration, s
   size_t dot = source->filename.rfind('.');
   std::string ext = dot == std::string::npos ? ".mov" : source->filename.substr(dot);
   c.type = AssetType::Video;
-  c.movieFile = folder + "capturedvideo-" + std::to_string(++counter) + ext;
+  c.movieFile = folder + "capturedvideo-" + std::to_string(foundation::nowEpochMs()) + "-" + std::to_string(++counter) + ext;
   if (!copyVideo(source->path, c.movieFile, maxDuration, error)) return std::nullopt;
   return c;
 }

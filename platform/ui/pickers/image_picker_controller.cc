@@ -199,7 +199,8 @@ bool ImagePickerController::pickLibraryItemAtIndex(size_t index) {
   std::filesystem::create_directories(folder, ec);
   const std::string& name = item.asset().filename;
   size_t dot = name.rfind('.');
-  std::string out = folder + "trim-" + std::to_string(++counter) + (dot == std::string::npos ? ".mov" : name.substr(dot));
+  std::string out = folder + "trim-" + std::to_string(foundation::nowEpochMs()) + "-" + std::to_string(++counter) +
+                    (dot == std::string::npos ? ".mov" : name.substr(dot));
   std::string error;
   if (!media::copyVideo(item.path(), out, videoMaximumDuration, &error)) return false;
   PickedMediaInfo info;
