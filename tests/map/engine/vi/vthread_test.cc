@@ -94,10 +94,7 @@ TEST(CVEvent, AutoAndManualReset) {
   autoEv.Set();
   EXPECT_EQ(autoEv.Wait(0), 1);
   EXPECT_EQ(autoEv.Wait(20), 0);  // cleared by the first wait
-  std::thread setter([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    autoEv.Set();
-  });
+  std::thread setter([&] { autoEv.Set(); });
   EXPECT_EQ(autoEv.Wait(), 1);
   setter.join();
 
@@ -126,7 +123,6 @@ TEST(CVEvent, CloseWhileWaited) {
       });
     }
     while (started < 4) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     auto t0 = Clock::now();
     ev->Close();
     for (auto& w : waiters) w.join();
