@@ -40,7 +40,8 @@ class Builder {
 
   bool Push(MarkupNode* element) {
     if (t_.m_nStackLen == t_.m_nStackCap) {
-      int cap = t_.m_nStackCap + 10;
+      // At least 10 more entries; deep documents grow it by half.
+      int cap = t_.m_nStackCap + (t_.m_nStackCap / 2 > 10 ? t_.m_nStackCap / 2 : 10);
       auto** stack = static_cast<MarkupNode**>(std::realloc(t_.m_ppStack, sizeof(MarkupNode*) * cap));
       if (!stack) return false;
       t_.m_ppStack = stack;
