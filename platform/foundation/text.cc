@@ -725,27 +725,33 @@ std::optional<T> whole(std::string_view text, F scan) {
 
 }  // namespace
 
-void Scanner::skip() {
-  while (pos_ < text_.size()) {
-    unsigned char c = static_cast<unsigned char>(text_[pos_]);
+size_t Scanner::skipFrom(size_t pos) const {
+  while (pos < text_.size()) {
+    unsigned char c = static_cast<unsigned char>(text_[pos]);
     if (isScanSpace(c)) {
-      ++pos_;
-    } else if (c == 0xC2 && pos_ + 1 < text_.size() &&
-               (static_cast<unsigned char>(text_[pos_ + 1]) == 0xA0 ||
-                static_cast<unsigned char>(text_[pos_ + 1]) == 0x85)) {
-      pos_ += 2;
-    } else if (text_.compare(pos_, 3, "\xE3\x80\x80") == 0) {
-      pos_ += 3;
+      ++pos;
+    } else if (c == 0xC2 && pos + 1 < text_.size() &&
+               (static_cast<unsigned char>(text_[pos + 1]) == 0xA0 ||
+                static_cast<unsigned char>(text_[pos + 1]) == 0x85)) {
+      pos += 2;
+    } else if (text_.compare(pos, 3, "\xE3\x80\x80") == 0) {
+      pos += 3;
     } else {
       break;
     }
   }
+  return pos;
 }
 
-bool Scanner::isAtEnd() const {
-  Scanner copy(*this);
-  copy.skip();
-  return copy.pos_ >= copy.text_.size();
+void Scanner::skip() { pos_ = skipFrom(pos_); }
+
+bool Scanner::isAtEnd() const { return skipFrom(pos_) >= text_.size(); }
+
+size_t Scanner::find(std::string_view s, size_t from) const {
+  if (caseSensitive_) return text_.find(s, from);
+  std::string lowered = asciiLower(std::string_view(text_).substr(from));
+  size_t at = lowered.find(asciiLower(s));
+  return at == std::string::npos ? at : at + from;
 }
 
 bool Scanner::scanLongLong(long long* value) {
@@ -848,7 +854,9 @@ bool Scanner::scanHexInt(unsigned* value) {
 bool Scanner::scanString(std::string_view s) {
   size_t start = pos_;
   skip();
-  if (!s.empty() && text_.compare(pos_, s.size(), s) == 0) {
+  if (!s.empty() && pos_ + s.size() <= text_.size() &&
+      (caseSensitive_ ? text_.compare(pos_, s.size(), s) == 0
+                      : asciiLower(std::string_view(text_).substr(pos_, s.size())) == asciiLower(s))) {
     pos_ += s.size();
     return true;
   }
@@ -859,7 +867,7 @@ bool Scanner::scanString(std::string_view s) {
 bool Scanner::scanUpToString(std::string_view stop, std::string* into) {
   size_t start = pos_;
   skip();
-  size_t end = stop.empty() ? std::string::npos : text_.find(stop, pos_);
+  size_t end = stop.empty() ? std::string::npos : find(stop, pos_);
   if (end == std::string::npos) end = text_.size();
   if (end == pos_) {
     pos_ = start;

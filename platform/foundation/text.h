@@ -133,19 +133,24 @@ class Scanner {
   bool scanDouble(double* value);
   // Hexadecimal digits with an optional "0x"/"0X"; clamped to UINT_MAX.
   bool scanHexInt(unsigned* value);
-  // The given text, exactly.
+  // The given text (ASCII letters in any case unless case-sensitive).
   bool scanString(std::string_view s);
   // Everything up to (not including) `stop`, or to the end; fails when
-  // nothing is read.
+  // nothing is read. `stop` is matched as scanString matches.
   bool scanUpToString(std::string_view stop, std::string* into);
   bool isAtEnd() const;
   size_t scanLocation() const { return pos_; }
   void setScanLocation(size_t pos) { pos_ = pos < text_.size() ? pos : text_.size(); }
+  // Off by default, as on the platform.
+  void setCaseSensitive(bool caseSensitive) { caseSensitive_ = caseSensitive; }
 
  private:
+  size_t skipFrom(size_t pos) const;
   void skip();
+  size_t find(std::string_view s, size_t from) const;
   std::string text_;
   size_t pos_ = 0;
+  bool caseSensitive_ = false;
 };
 
 // Whole-text shorthands: the text is exactly one number (surrounding white

@@ -252,7 +252,7 @@ TEST(TextScanner, ReadsNumbersAsThePlatformScannerDoes) {
   EXPECT_EQ(i, 12);
   EXPECT_FALSE(s.scanInt(&i));  // "ab" is no number: the scanner stays
   EXPECT_EQ(s.scanLocation(), 2u);
-  EXPECT_TRUE(s.scanString("ab"));
+  EXPECT_TRUE(s.scanString("AB"));  // case-insensitive by default
   EXPECT_TRUE(s.scanDouble(&d));
   EXPECT_EQ(d, 3.25);  // "e" without digits is not an exponent
   EXPECT_TRUE(s.scanString("e"));
@@ -263,6 +263,17 @@ TEST(TextScanner, ReadsNumbersAsThePlatformScannerDoes) {
   EXPECT_TRUE(s.scanUpToString("", &word));
   EXPECT_EQ(word, "g rest");
   EXPECT_TRUE(s.isAtEnd());
+
+  Scanner strict("Key=1");
+  strict.setCaseSensitive(true);
+  EXPECT_FALSE(strict.scanString("key"));
+  EXPECT_TRUE(strict.scanUpToString("=", &word));
+  EXPECT_EQ(word, "Key");
+  Scanner loose("name: VALUE;rest");
+  EXPECT_TRUE(loose.scanString("NAME:"));
+  EXPECT_TRUE(loose.scanUpToString("value", &word) == false);  // already at it
+  EXPECT_TRUE(loose.scanUpToString(";", &word));
+  EXPECT_EQ(word, "VALUE");
 }
 
 TEST(TextRegex, HelpersNeverThrowAndEscapeOutsideText) {
