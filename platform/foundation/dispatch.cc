@@ -270,21 +270,8 @@ void DispatchQueue::after(double seconds, Task task) {
     async(std::move(task));
     return;
   }
-  // Keeps what it needs to submit alive, not the queue object itself.
-  std::function<void(Task)> submit;
-  switch (kind_) {
-    case Kind::Main: submit = [q = mainQueue()](Task t) { q->async(std::move(t)); }; break;
-    case Kind::Global: {
-      auto q = globalQueue(static_cast<Priority>(priority_));
-      submit = [q](Task t) { q->async(std::move(t)); };
-      break;
-    }
-    case Kind::Serial: {
-      std::shared_ptr<Serial> s = serial_;
-      submit = [s](Task t) { Serial::submit(s, std::move(t)); };
-      break;
-    }
-  }
+  // The queue stays alive until the task has been submitted.
+  auto submit = [q = shared_from_this()](Task t) { q->async(std::move(t)); };
   RunLoop::main().performAfterDelay(std::max(0.0, seconds),
                                     [submit = std::move(submit), task = std::move(task)]() mutable {
                                       submit(std::move(task));

@@ -26,7 +26,7 @@ void dispatchOnce(OnceFlag& flag, F&& fn) {
   std::call_once(flag, std::forward<F>(fn));
 }
 
-class DispatchQueue {
+class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
  public:
   using Task = std::function<void()>;
   enum class Priority { Background = 0, Low = 1, Default = 2, High = 3 };
@@ -54,7 +54,8 @@ class DispatchQueue {
   // thread, runs the task inline instead of deadlocking.
   void sync(Task task);
   // Submits a task after `seconds` of platform-clock time, timed by the main
-  // run loop (so a manual clock and runFor drive it in tests).
+  // run loop (so a manual clock and runFor drive it in tests). The queue is
+  // kept alive until then.
   void after(double seconds, Task task);
 
   // Tests: with inline set, async and after(0) run the task at once on the

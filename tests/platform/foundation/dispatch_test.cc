@@ -144,14 +144,23 @@ TEST_F(DispatchTest, MainQueueAndAfterFollowTheClock) {
   };
   main->after(2.0, [&] { note("main 2s"); });
   serial->after(1.0, [&] { note("serial 1s"); });
+  std::weak_ptr<DispatchQueue> released;
+  {
+    auto gone = DispatchQueue::createSerial("released before its delayed task");
+    released = gone;
+    gone->after(1.5, [&] { note("released 1.5s"); });
+  }
+  EXPECT_FALSE(released.expired());
   main->async([&] { note("main now"); });
   EXPECT_TRUE(main->drain());
   EXPECT_EQ(events, std::vector<std::string>{"main now"});
   RunLoop::main().runFor(1000);
   ASSERT_TRUE(serial->drain());
-  RunLoop::main().runFor(1000);
+  RunLoop::main().runFor(1000);  // the released queue runs its task, then goes
+  EXPECT_TRUE(released.expired());
   std::lock_guard<std::mutex> lock(mu);
-  EXPECT_EQ(events, (std::vector<std::string>{"main now", "serial 1s", "main 2s"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"main now", "serial 1s", "released 1.5s", "main 2s"}));
 }
 
 TEST_F(DispatchTest, InlineForTestingRunsOnTheCaller) {
