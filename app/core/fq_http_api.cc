@@ -256,33 +256,6 @@ void FQHTTPApi::connection_didFailWithError(platform::network::URLConnection&,
 
 namespace {
 
-Value cookieRecord(const platform::network::Cookie& c) {
-  Value r = Value::dictionary();
-  r.set("name", c.name);
-  r.set("value", c.value);
-  r.set("domain", c.domain);
-  r.set("path", c.path);
-  r.set("secure", c.secure);
-  r.set("HTTPOnly", c.HTTPOnly);
-  if (c.expiresDate) r.set("expiresDate", Value::date(*c.expiresDate));
-  r.set("creationDate", Value::date(c.creationDate));
-  return r;
-}
-
-std::optional<platform::network::Cookie> cookieFromRecord(const Value& r) {
-  if (!r.isDictionary() || !r["name"].isString() || !r["domain"].isString()) return std::nullopt;
-  platform::network::Cookie c;
-  c.name = r["name"].string();
-  c.value = r["value"].stringValue();
-  c.domain = r["domain"].string();
-  if (r["path"].isString()) c.path = r["path"].string();
-  c.secure = r["secure"].boolValue();
-  c.HTTPOnly = r["HTTPOnly"].boolValue();
-  if (r["expiresDate"].isDate()) c.expiresDate = r["expiresDate"].dateValue().epochSeconds;
-  if (r["creationDate"].isDate()) c.creationDate = r["creationDate"].dateValue().epochSeconds;
-  return c;
-}
-
 platform::security::KeychainAttributes cookieItemQuery() {
   platform::security::KeychainAttributes q;
   q.service = FQHTTPApi::kCookieItem;
@@ -294,13 +267,9 @@ platform::security::KeychainAttributes cookieItemQuery() {
 
 void FQHTTPApi::saveCookies() {
   using platform::security::KeychainStatus;
-  Value all = Value::array();
-  for (const auto& c : platform::network::CookieStorage::shared().cookies())
-    all.append(cookieRecord(c));
-  std::string error;
-  auto data = platform::foundation::KeyedArchiver::archivedDataWithRootObject(all, &error);
+  auto data = platform::network::CookieStorage::shared().archivedCookies();
   if (data.empty()) {
-    LogHelper::log_as_fromTag("cookies not archived: " + error, LogHelper::kError, "FQHTTPApi");
+    LogHelper::log_as_fromTag("cookies not archived", LogHelper::kError, "FQHTTPApi");
     return;
   }
   auto keychain = platform::security::Keychain::shared();
@@ -327,7 +296,7 @@ void FQHTTPApi::loadCookies() {
   if (platform::security::Keychain::shared()->copyMatchingOne(query, &item) !=
       platform::security::KeychainStatus::success)
     return;
-  Value all = platform::foundation::KeyedUnarchiver::unarchiveObjectWithData(item.data);
-  for (const auto& r : all.arrayItems())
-    if (auto c = cookieFromRecord(r)) platform::network::CookieStorage::shared().setCookie(*c);
+  if (!platform::network::CookieStorage::shared().loadArchivedCookies(item.data))
+    LogHelper::log_as_fromTag("cookies not restored: the keychain item is not a cookie archive",
+                              LogHelper::kError, "FQHTTPApi");
 }
