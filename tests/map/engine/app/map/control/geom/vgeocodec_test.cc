@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -209,4 +210,26 @@ TEST(GeoCodecTest, MutatedTextsParseSafely) {
     CComplexPt framed;
     framed.FromChars(("." + s.substr(0, 14) + "|" + s).c_str());
   }
+}
+
+TEST(GeoCodecTest, Base64OfByteStrings) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  for (const auto& c : cases) {
+    char out[16];
+    std::memset(out, 'x', sizeof out);
+    EXPECT_EQ(Base64Encode(out, c.in), static_cast<int>(std::strlen(c.out)));
+    EXPECT_STREQ(out, c.out);
+  }
+  const unsigned char bytes[] = {0, 0xFF, 0xFE, 0};
+  char out[16];
+  EXPECT_EQ(Base64Encode(out, bytes, 4), 8);
+  EXPECT_STREQ(out, "AP/+AA==");
+  char untouched[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_EQ(Base64Encode(untouched, nullptr), 0);
+  EXPECT_EQ(untouched[0], 'x');
+  EXPECT_EQ(Base64Encode(nullptr, "f"), 0);
 }
