@@ -93,6 +93,44 @@ Bytes MakeJpeg(int width, int height, int components, J_COLOR_SPACE in, bool jfi
   return out;
 }
 
+// A progressive grey JFIF image whose AC coefficients are sent one at a
+// time, each in `levels` successive-approximation scans.
+Bytes MakeManyScanJpeg(int levels, int* scans) {
+  std::vector<jpeg_scan_info> script;
+  script.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
+  for (int k = 1; k <= 63; ++k) {
+    script.push_back({1, {0, 0, 0, 0}, k, k, 0, levels - 1});
+    for (int al = levels - 2; al >= 0; --al) script.push_back({1, {0, 0, 0, 0}, k, k, al + 1, al});
+  }
+  *scans = static_cast<int>(script.size());
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = 16;
+  c.image_height = 16;
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  c.scan_info = script.data();
+  c.num_scans = *scans;
+  jpeg_start_compress(&c, TRUE);
+  Bytes row(16);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) row[x] = static_cast<unsigned char>(x * y);
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  Bytes out(mem, mem + size);
+  free(mem);
+  return out;
+}
+
 uint32_t PixelAt(const GDI_BITMAP* bm, int x, int y) {
   uint32_t v;
   std::memcpy(&v, bm->pBits + static_cast<size_t>(bm->rowBytes) * y + 4 * x, 4);
@@ -310,6 +348,20 @@ TEST(DecoderLimitsTest, HugeImagesAreRefused) {
   EXPECT_EQ(q.data, nullptr);
   Bytes many = MakePng({5000, 5000, PNG_COLOR_TYPE_GRAY, 1}, std::vector<Bytes>(5000, Bytes(625, 0)));
   EXPECT_EQ(DecodePngToBitmap(many.data(), static_cast<unsigned int>(many.size())), nullptr);
+}
+
+TEST(DecoderLimitsTest, JpegScanCountIsBounded) {
+  int scans = 0;
+  Bytes usual = MakeManyScanJpeg(1, &scans);
+  EXPECT_EQ(scans, 64);
+  Plain p;
+  DecodeJpeg(usual, &p);
+  EXPECT_NE(p.data, nullptr);
+  Bytes endless = MakeManyScanJpeg(4, &scans);
+  EXPECT_EQ(scans, 253);
+  Plain q;
+  DecodeJpeg(endless, &q);
+  EXPECT_EQ(q.data, nullptr);
 }
 
 TEST(DecoderLimitsTest, TruncatedAndCorruptPng) {

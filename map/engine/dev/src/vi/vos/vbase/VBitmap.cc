@@ -220,9 +220,19 @@ void JpegMessage(j_common_ptr cinfo, int level) {
   if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
+// A progressive image of very many scans takes unbounded time; real ones
+// have about ten.
+constexpr int kJpegMaxScans = 200;
+
+void JpegProgress(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kJpegMaxScans) longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
 struct JpegJob {
   jpeg_decompress_struct cinfo;
   JpegError error;
+  jpeg_progress_mgr progress;
   bool created = false;
   unsigned char* out = nullptr;
   uint64_t outBytes = 0;
@@ -239,6 +249,8 @@ bool JpegDecode(JpegJob* job, const unsigned char* data, unsigned int size) {
   if (setjmp(job->error.jump)) return false;
   jpeg_create_decompress(cinfo);
   job->created = true;
+  job->progress.progress_monitor = JpegProgress;
+  cinfo->progress = &job->progress;
   jpeg_mem_src(cinfo, data, size);
   if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
   if (!SizeAllowed(cinfo->image_width, cinfo->image_height)) return false;
