@@ -310,16 +310,19 @@ namespace {
 void paintPart(cairo_t* cr, cairo_surface_t* s, double sx, double sy, double sw, double sh,
                double dx, double dy, double dw, double dh, double alpha) {
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+  // A sub-surface keeps the filter from reaching into neighbouring parts.
+  cairo_surface_t* part = cairo_surface_create_for_rectangle(s, sx, sy, sw, sh);
   cairo_save(cr);
   cairo_rectangle(cr, dx, dy, dw, dh);
   cairo_clip(cr);
   cairo_translate(cr, dx, dy);
   cairo_scale(cr, dw / sw, dh / sh);
-  cairo_set_source_surface(cr, s, -sx, -sy);
+  cairo_set_source_surface(cr, part, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_paint_with_alpha(cr, alpha);
   cairo_restore(cr);
+  cairo_surface_destroy(part);
 }
 }  // namespace
 

@@ -95,7 +95,10 @@ void ScrollView::handlePan(PanGestureRecognizer& g) {
       Point target{dragStart_.x - t.x, dragStart_.y - t.y};
       if (contentSize_.width <= bounds().width() && !alwaysBounceHorizontal) target.x = contentOffset().x;
       if (contentSize_.height <= bounds().height() && !alwaysBounceVertical) target.y = contentOffset().y;
-      setContentOffset(clamp(target));
+      Point c = clamp(target);
+      // Past the edges a bouncing view follows the finger at half speed.
+      if (bounces) c = {c.x + (target.x - c.x) / 2, c.y + (target.y - c.y) / 2};
+      setContentOffset(c);
       break;
     }
     case GestureRecognizerState::ended:
@@ -120,7 +123,13 @@ void ScrollView::handlePan(PanGestureRecognizer& g) {
         setContentOffset(clamp(target));
         if (delegate) delegate->scrollViewDidEndDecelerating(*this);
       } else {
-        if (delegate) delegate->scrollViewDidEndDragging_willDecelerate(*this, false);
+        Point back = clamp(contentOffset());
+        bool out = back != contentOffset();
+        if (delegate) delegate->scrollViewDidEndDragging_willDecelerate(*this, out);
+        if (out) {
+          setContentOffset(clamp(contentOffset()));
+          if (delegate) delegate->scrollViewDidEndDecelerating(*this);
+        }
       }
       break;
     }

@@ -4,6 +4,25 @@
 
 namespace platform::ui {
 
+namespace {
+// The header drawn for a section title: the title inset from the left.
+class SectionTitleLabel : public Label {
+ public:
+  void drawRect(const Rect&) override {
+    GraphicsContext* ctx = currentContext();
+    if (!ctx) return;
+    TextStyle st;
+    st.font = font();
+    st.color = textColor();
+    st.numberOfLines = 1;
+    st.lineBreakMode = LineBreakMode::byTruncatingTail;
+    Rect b = bounds().inset(EdgeInsets{0, 15, 0, 15});
+    Size s = measureText(text(), st, b.width());
+    ctx->drawText(text(), Rect(b.x(), b.y() + (b.height() - s.height) / 2, b.width(), s.height), st);
+  }
+};
+}  // namespace
+
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
     : View(Rect(0, 0, 320, 44)), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
   setBackgroundColor(Color::whiteColor());
@@ -174,8 +193,8 @@ void TableView::computeGeometry() {
       std::optional<double> hh = tableDelegate ? tableDelegate->tableView_heightForHeaderInSection(*this, s) : std::nullopt;
       sec.headerH = hh ? *hh : ((sec.headerView || title || style_ == TableViewStyle::grouped) ? sectionHeaderHeight : 0);
       if (!sec.headerView && title && !title->empty()) {
-        auto l = std::make_shared<Label>();
-        l->setText("   " + *title);
+        auto l = std::make_shared<SectionTitleLabel>();
+        l->setText(*title);
         l->setFont(Font::boldSystemFontOfSize(14));
         l->setBackgroundColor(Color::white(0.94));
         sec.headerView = l;

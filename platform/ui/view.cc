@@ -356,11 +356,12 @@ void View::setNeedsLayout() {
 
 void View::layoutIfNeeded() {
   if (needsLayout_) {
-    needsLayout_ = false;
     ViewController* vc = controller_;
     if (vc) vc->viewWillLayoutSubviews();
     layoutSubviews();
     if (vc) vc->viewDidLayoutSubviews();
+    // Changes the view makes to itself while laying out do not ask again.
+    needsLayout_ = false;
   }
   // Copy: layout may change the tree.
   auto subs = subviews_;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+
+#include "platform/device/device_profile.h"
 
 #include "platform/foundation/clock.h"
 #include "platform/ui/gesture.h"
@@ -11,8 +14,8 @@
 namespace platform::ui {
 
 namespace {
-Rect g_screenBounds(0, 0, 375, 667);
-double g_screenScale = 2;
+std::optional<Rect> g_screenBounds;
+std::optional<double> g_screenScale;
 std::vector<Window*>& registry() {
   static std::vector<Window*> r;
   return r;
@@ -21,12 +24,25 @@ Window* g_key = nullptr;
 uint64_t g_order = 0;
 }  // namespace
 
-Rect Screen::bounds() { return g_screenBounds; }
-double Screen::scale() { return g_screenScale; }
+Rect Screen::bounds() {
+  if (g_screenBounds) return *g_screenBounds;
+  auto r = device::DeviceProfile::current().screenBounds;
+  return Rect(r.x, r.y, r.width, r.height);
+}
+double Screen::scale() {
+  if (g_screenScale) return *g_screenScale;
+  double s = device::DeviceProfile::current().scale;
+  return s > 0 ? s : 1;
+}
 void Screen::setBounds(const Rect& r) { g_screenBounds = r; }
 void Screen::setScale(double s) {
   g_screenScale = s > 0 ? s : 1;
-  setMainScreenScale(g_screenScale);
+  setMainScreenScale(*g_screenScale);
+}
+void Screen::useDeviceProfile() {
+  g_screenBounds.reset();
+  g_screenScale.reset();
+  setMainScreenScale(scale());
 }
 
 struct Window::Tracking {

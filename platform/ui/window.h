@@ -10,14 +10,16 @@ namespace platform::ui {
 
 class ViewController;
 
-// The main screen: bounds in points and scale. Defaults 375 x 667 at 2;
-// the program sets them from the device profile, tests directly.
+// The main screen: bounds in points and scale, from the device profile
+// unless set.
 class Screen {
  public:
   static Rect bounds();
   static double scale();
   static void setBounds(const Rect& r);
   static void setScale(double s);
+  // Forgets set values: the device profile answers again.
+  static void useDeviceProfile();
 };
 
 // Window levels.

@@ -1,0 +1,227 @@
+#include "platform/ui/web_view.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+
+#include "platform/foundation/run_loop.h"
+
+namespace platform::ui {
+
+namespace {
+std::function<std::shared_ptr<WebPage>(const std::string&)>& provider() {
+  static std::function<std::shared_ptr<WebPage>(const std::string&)> p;
+  return p;
+}
+
+std::string schemeOf(const std::string& url) {
+  auto colon = url.find(':');
+  if (colon == std::string::npos) return {};
+  std::string s = url.substr(0, colon);
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+
+// The visible text of a page: tags, scripts and styles dropped.
+std::string visibleText(const std::string& html) {
+  std::string out;
+  bool inTag = false;
+  for (size_t i = 0; i < html.size(); ++i) {
+    char c = html[i];
+    if (c == '<') {
+      auto lower = [&](size_t at, const char* word) {
+        size_t n = std::char_traits<char>::length(word);
+        if (at + n > html.size()) return false;
+        for (size_t k = 0; k < n; ++k)
+          if (std::tolower(static_cast<unsigned char>(html[at + k])) != word[k]) return false;
+        return true;
+      };
+      for (const char* skip : {"script", "style", "head"}) {
+        if (lower(i + 1, skip)) {
+          std::string close = std::string("</") + skip;
+          size_t end = i;
+          while (end < html.size() && !lower(end, close.c_str())) ++end;
+          i = end;
+          break;
+        }
+      }
+      if (lower(i + 1, "br") || lower(i + 1, "p") || lower(i + 1, "div") || lower(i + 1, "/p"))
+        out += '\n';
+      inTag = true;
+      continue;
+    }
+    if (c == '>') {
+      inTag = false;
+      continue;
+    }
+    if (!inTag) out += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+  }
+  return out;
+}
+}  // namespace
+
+void WebView::setPageProvider(std::function<std::shared_ptr<WebPage>(const std::string&)> p) {
+  provider() = std::move(p);
+}
+
+WebView::WebView(const Rect& frame) : ScrollView(frame) { setBackgroundColor(Color::whiteColor()); }
+
+WebView::~WebView() {
+  if (handle_) handle_->cancel();
+}
+
+void WebView::loadRequest(const network::URLRequest& r) { navigate(r, WebViewNavigationType::other); }
+
+void WebView::navigate(const network::URLRequest& r, WebViewNavigationType type) {
+  auto keep = shared_from_this();
+  if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, type)) return;
+  start(r, type, type != WebViewNavigationType::backForward && type != WebViewNavigationType::reload);
+}
+
+void WebView::start(const network::URLRequest& r, WebViewNavigationType, bool addHistory) {
+  if (loading_) stopLoading();
+  uint64_t gen = ++generation_;
+  request_ = r;
+  if (addHistory) {
+    if (index_ + 1 < long(history_.size())) history_.resize(size_t(index_ + 1));
+    history_.push_back(r);
+    index_ = long(history_.size()) - 1;
+  }
+  loading_ = true;
+  if (delegate) delegate->webViewDidStartLoad(*this);
+  std::string url = r.URLString();
+  std::string scheme = schemeOf(url);
+  std::weak_ptr<View> weak = shared_from_this();
+  if (scheme == "about") {
+    foundation::RunLoop::main().post([weak, gen, url] {
+      auto self = std::static_pointer_cast<WebView>(weak.lock());
+      if (self && self->generation_ == gen) self->finish(url, "");
+    });
+    return;
+  }
+  if (scheme == "file") {
+    std::string path = url.substr(5);
+    if (path.rfind("//", 0) == 0) path = path.substr(2);
+    foundation::RunLoop::main().post([weak, gen, url, path] {
+      auto self = std::static_pointer_cast<WebView>(weak.lock());
+      if (!self || self->generation_ != gen) return;
+      std::ifstream in(path, std::ios::binary);
+      if (!in) {
+        self->fail(network::URLErrorResourceUnavailable, url);
+        return;
+      }
+      std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      self->finish(url, body);
+    });
+    return;
+  }
+  if (scheme != "http" && scheme != "https") {
+    foundation::RunLoop::main().post([weak, gen, url] {
+      auto self = std::static_pointer_cast<WebView>(weak.lock());
+      if (self && self->generation_ == gen) self->fail(network::URLErrorUnsupportedURL, url);
+    });
+    return;
+  }
+  handle_ = network::URLConnection::sendAsynchronousRequest_queue_completionHandler(
+      r, nullptr,
+      [weak, gen, url](std::optional<network::URLResponse> resp, std::optional<network::Bytes> data,
+                       std::optional<network::URLError> error) {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self || self->generation_ != gen) return;
+        self->handle_.reset();
+        if (error) {
+          self->loading_ = false;
+          auto keep = self;
+          if (self->delegate) self->delegate->webView_didFailLoadWithError(*self, *error);
+          return;
+        }
+        if (resp) self->response_ = *resp;
+        std::string body = data ? std::string(data->begin(), data->end()) : std::string();
+        self->finish(resp && !resp->URL.empty() ? resp->URL : url, body);
+      });
+}
+
+void WebView::finish(const std::string& url, const std::string& html) {
+  auto keep = shared_from_this();
+  html_ = html;
+  loading_ = false;
+  if (!page && provider()) page = provider()(url);
+  if (page) page->didLoad(*this, url, html);
+  setNeedsDisplay();
+  if (delegate) delegate->webViewDidFinishLoad(*this);
+}
+
+void WebView::fail(int code, const std::string& url) {
+  auto keep = shared_from_this();
+  loading_ = false;
+  if (delegate) delegate->webView_didFailLoadWithError(*this, network::URLError::make(code, url));
+}
+
+void WebView::loadHTMLString_baseURL(const std::string& html, const std::string& baseURL) {
+  auto keep = shared_from_this();
+  network::URLRequest r(baseURL.empty() ? "about:blank" : baseURL);
+  if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, WebViewNavigationType::other))
+    return;
+  if (loading_) stopLoading();
+  uint64_t gen = ++generation_;
+  request_ = r;
+  loading_ = true;
+  if (delegate) delegate->webViewDidStartLoad(*this);
+  std::weak_ptr<View> weak = shared_from_this();
+  std::string url = r.URLString();
+  foundation::RunLoop::main().post([weak, gen, url, html] {
+    auto self = std::static_pointer_cast<WebView>(weak.lock());
+    if (self && self->generation_ == gen) self->finish(url, html);
+  });
+}
+
+void WebView::stopLoading() {
+  if (!loading_) return;
+  ++generation_;
+  if (handle_) handle_->cancel();
+  handle_.reset();
+  fail(network::URLErrorCancelled, request_.URLString());
+}
+
+void WebView::reload() {
+  if (index_ < 0) return;
+  navigate(history_[size_t(index_)], WebViewNavigationType::reload);
+}
+
+void WebView::goBack() {
+  if (!canGoBack()) return;
+  auto keep = shared_from_this();
+  const network::URLRequest r = history_[size_t(index_ - 1)];
+  if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, WebViewNavigationType::backForward))
+    return;
+  --index_;
+  start(r, WebViewNavigationType::backForward, false);
+}
+
+void WebView::goForward() {
+  if (!canGoForward()) return;
+  auto keep = shared_from_this();
+  const network::URLRequest r = history_[size_t(index_ + 1)];
+  if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, WebViewNavigationType::backForward))
+    return;
+  ++index_;
+  start(r, WebViewNavigationType::backForward, false);
+}
+
+std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+  if (!page) return {};
+  auto keep = shared_from_this();
+  auto p = page;
+  return p->evaluateScript(*this, script);
+}
+
+void WebView::drawRect(const Rect&) {
+  GraphicsContext* ctx = currentContext();
+  if (!ctx || html_.empty()) return;
+  TextStyle st;
+  st.font = Font::systemFontOfSize(14);
+  ctx->drawText(visibleText(html_), Rect(8, 8, bounds().width() - 16, 0), st);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,102 @@
+// The web view: loads requests through the URL layer (with the shared
+// cookie store) and HTML strings, asks its delegate before each navigation
+// and reports start, finish and failure. There is no script engine: a
+// page object (WebPage), supplied by tests or by a provider, answers
+// scripts and may start navigations as a page would.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/network/url_connection.h"
+#include "platform/network/url_request.h"
+#include "platform/ui/scroll_view.h"
+
+namespace platform::ui {
+
+class WebView;
+
+enum class WebViewNavigationType { linkClicked, formSubmitted, backForward, reload, formResubmitted, other };
+
+class WebViewDelegate {
+ public:
+  virtual ~WebViewDelegate() = default;
+  virtual bool webView_shouldStartLoadWithRequest_navigationType(WebView& w,
+                                                                 const network::URLRequest& r,
+                                                                 WebViewNavigationType type) {
+    return true;
+  }
+  virtual void webViewDidStartLoad(WebView& w) {}
+  virtual void webViewDidFinishLoad(WebView& w) {}
+  virtual void webView_didFailLoadWithError(WebView& w, const network::URLError& error) {}
+};
+
+// What a loaded page does. Override to script a page in tests.
+class WebPage {
+ public:
+  virtual ~WebPage() = default;
+  // A page finished loading into the view (its URL and its text).
+  virtual void didLoad(WebView& view, const std::string& url, const std::string& html) {}
+  // The answer to a script; "" when the page has none.
+  virtual std::string evaluateScript(WebView& view, const std::string& script) { return {}; }
+};
+
+class WebView : public ScrollView {
+ public:
+  explicit WebView(const Rect& frame = Rect());
+  ~WebView() override;
+
+  // Not owned.
+  WebViewDelegate* delegate = nullptr;
+  bool scalesPageToFit = false;
+
+  // Navigation "other". Schemes other than http, https, file and about fail
+  // with -1002 once the delegate lets them through.
+  void loadRequest(const network::URLRequest& request);
+  void loadHTMLString_baseURL(const std::string& html, const std::string& baseURL);
+  // A navigation started by the page (a link, a form, a script setting
+  // location): the delegate is asked with `type` first.
+  void navigate(const network::URLRequest& request, WebViewNavigationType type);
+  void clickLink(const std::string& url) {
+    navigate(network::URLRequest(url), WebViewNavigationType::linkClicked);
+  }
+  // Cancels a running load (the delegate hears -999).
+  void stopLoading();
+  void reload();
+  bool canGoBack() const { return index_ > 0; }
+  bool canGoForward() const { return index_ + 1 < long(history_.size()); }
+  void goBack();
+  void goForward();
+  bool isLoading() const { return loading_; }
+  // The request of the page shown (or being loaded).
+  const network::URLRequest& request() const { return request_; }
+  const std::string& html() const { return html_; }
+  const network::URLResponse& response() const { return response_; }
+
+  // Script: answered by the page object.
+  std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+  std::shared_ptr<WebPage> page;
+  // Makes the page object of each load when `page` is not set (tests
+  // install one for screens that make their own web views).
+  static void setPageProvider(
+      std::function<std::shared_ptr<WebPage>(const std::string& url)> provider);
+
+  void drawRect(const Rect& rect) override;
+
+ private:
+  void start(const network::URLRequest& request, WebViewNavigationType type, bool history);
+  void finish(const std::string& url, const std::string& html);
+  void fail(int code, const std::string& url);
+  network::URLRequest request_;
+  network::URLResponse response_;
+  std::string html_;
+  bool loading_ = false;
+  uint64_t generation_ = 0;
+  std::shared_ptr<network::URLLoadHandle> handle_;
+  std::vector<network::URLRequest> history_;
+  long index_ = -1;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/alert.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/image_view.h"
+#include "tests/platform/ui/ui_fixture.h"
+
+namespace ui = platform::ui;
+namespace drv = platform::ui::testing;
+using ui::Rect;
+
+namespace {
+struct AlertLog : ui::AlertViewDelegate, ui::ActionSheetDelegate {
+  std::vector<std::string> log;
+  void alertView_clickedButtonAtIndex(ui::AlertView&, long i) override { log.push_back("clicked " + std::to_string(i)); }
+  void alertView_didDismissWithButtonIndex(ui::AlertView&, long i) override { log.push_back("dismissed " + std::to_string(i)); }
+  void actionSheet_clickedButtonAtIndex(ui::ActionSheet& s, long i) override { log.push_back("sheet " + s.buttonTitleAtIndex(i)); }
+};
+}  // namespace
+
+TEST_F(UiTest, AlertsAreReadAndClicked) {
+  AlertLog d;
+  auto alert = std::make_shared<ui::AlertView>("oops", "这个任务不适合iOS平台，做其他的任务吧~", &d, "好哒",
+                                               std::vector<std::string>{});
+  alert->show();
+  auto top = drv::topAlert();
+  ASSERT_EQ(top, alert);
+  EXPECT_EQ(top->title, "oops");
+  EXPECT_EQ(top->numberOfButtons(), 1);
+  EXPECT_EQ(top->cancelButtonIndex(), 0);
+  EXPECT_EQ(top->firstOtherButtonIndex(), -1);
+  // The alert is drawn in its own window above the screen.
+  EXPECT_NE(drv::findByText("oops"), nullptr);
+  EXPECT_TRUE(drv::answerAlert("好哒"));
+  EXPECT_EQ(d.log, (std::vector<std::string>{"clicked 0", "dismissed 0"}));
+  EXPECT_EQ(drv::topAlert(), nullptr);
+  EXPECT_EQ(drv::findByText("oops"), nullptr);
+
+  // Cancel first, then the others; a tap on the drawn button clicks too.
+  d.log.clear();
+  long blockIndex = -1;
+  auto two = std::make_shared<ui::AlertView>("出现错误", "", &d, "取消", std::vector<std::string>{"确定"});
+  two->onClick = [&](ui::AlertView&, long i) { blockIndex = i; };
+  two->show();
+  EXPECT_EQ(two->firstOtherButtonIndex(), 1);
+  EXPECT_TRUE(drv::tapText("确定") || blockIndex == 1);
+  EXPECT_EQ(blockIndex, 1);
+  EXPECT_EQ(d.log, (std::vector<std::string>{"clicked 1", "dismissed 1"}));
+
+  // Action sheets: destructive first, cancel last.
+  d.log.clear();
+  auto sheet = std::make_shared<ui::ActionSheet>("选择", &d, "取消", "删除", std::vector<std::string>{"拍照", "相册"});
+  sheet->showInView(window.get());
+  EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+  EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+  EXPECT_EQ(sheet->firstOtherButtonIndex(), 1);
+  EXPECT_TRUE(drv::answerSheet("相册"));
+  EXPECT_EQ(d.log, (std::vector<std::string>{"sheet 相册"}));
+  EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST_F(UiTest, AnimationsCompleteByTheClock) {
+  auto clock = manualClock();
+  auto v = std::make_shared<ui::View>(Rect(0, 0, 10, 10));
+  window->addSubview(v);
+  std::vector<std::string> done;
+  ui::View::animateWithDuration_delay_options_animations_completion(
+      0.3, 0.2, ui::AnimationOptionCurveEaseIn,
+      [&] {
+        v->setAlpha(0);
+        v->setFrame(Rect(100, 0, 10, 10));
+      },
+      [&](bool finished) { done.push_back(finished ? "slide" : "slide cancelled"); });
+  // The model values are the final ones at once; the completion waits.
+  EXPECT_EQ(v->alpha(), 0);
+  EXPECT_EQ(v->frame().x(), 100);
+  ASSERT_EQ(ui::Animator::records().size(), 1u);
+  const auto& r = ui::Animator::records()[0];
+  EXPECT_DOUBLE_EQ(r.duration, 0.3);
+  EXPECT_DOUBLE_EQ(r.delay, 0.2);
+  EXPECT_EQ(r.curve, ui::AnimationCurve::easeIn);
+  EXPECT_EQ(r.changes.size(), 2u);
+  auto& loop = platform::foundation::RunLoop::main();
+  loop.runFor(400);
+  EXPECT_TRUE(done.empty());
+  loop.runFor(150);
+  EXPECT_EQ(done, (std::vector<std::string>{"slide"}));
+
+  // The begin/commit form calls its stop handler with the name and context.
+  int context = 7;
+  std::string stopped;
+  ui::Animator::beginAnimations_context("KSSocialViewControllerShow", &context);
+  ui::Animator::setAnimationDuration(0.25);
+  ui::Animator::setAnimationCurve(ui::AnimationCurve::easeIn);
+  ui::Animator::setAnimationDidStopHandler([&](const std::string& name, bool finished, void* ctx) {
+    stopped = name + (finished && ctx == &context ? " ok" : " bad");
+  });
+  v->setCenter({50, 50});
+  ui::Animator::commitAnimations();
+  EXPECT_EQ(v->center(), (ui::Point{50, 50}));
+  loop.runFor(200);
+  EXPECT_TRUE(stopped.empty());
+  loop.runFor(100);
+  EXPECT_EQ(stopped, "KSSocialViewControllerShow ok");
+
+  // Removing a view's animations completes them as not finished.
+  ui::View::animateWithDuration_animations_completion(
+      1, [&] { v->setAlpha(1); }, [&](bool finished) { done.push_back(finished ? "fade" : "fade cancelled"); });
+  ui::Animator::removeAllAnimations(v.get());
+  loop.runUntilIdle();
+  EXPECT_EQ(done.back(), "fade cancelled");
+  loop.runFor(2000);
+  EXPECT_EQ(done.size(), 2u);
+}
+
+TEST_F(UiTest, ProgressDisplayHidesAfterDelayAndImagesAnimate) {
+  auto clock = manualClock();
+  auto hud = ui::ProgressHUD::showHUDAddedTo_animated(window.get(), true);
+  hud->mode = ui::ProgressHUDMode::text;
+  hud->labelText = "正在获取当前位置";
+  drv::pump();
+  EXPECT_EQ(ui::ProgressHUD::HUDForView(window.get()), hud.get());
+  EXPECT_NE(drv::findByText("正在获取当前位置"), nullptr);
+  bool completed = false;
+  hud->completionBlock = [&] { completed = true; };
+  hud->hide_afterDelay(true, 2.0);
+  platform::foundation::RunLoop::main().runFor(1900);
+  EXPECT_TRUE(hud->isShown());
+  platform::foundation::RunLoop::main().runFor(200);
+  EXPECT_FALSE(hud->isShown());
+  EXPECT_TRUE(completed);
+  EXPECT_EQ(ui::ProgressHUD::HUDForView(window.get()), nullptr);
+  EXPECT_FALSE(ui::ProgressHUD::hideHUDForView_animated(window.get(), true));
+
+  // An image view cycles its frames over the duration, by the clock.
+  auto frame = [](uint8_t shade) {
+    return ui::Image::fromRGBA(1, 1, {shade, shade, shade, 255}, false);
+  };
+  auto iv = std::make_shared<ui::ImageView>(Rect(0, 0, 10, 10));
+  iv->animationImages = {frame(0), frame(100), frame(200)};
+  iv->animationDuration = 0.3;
+  iv->animationRepeatCount = 1;
+  window->addSubview(iv);
+  iv->startAnimating();
+  EXPECT_EQ(iv->currentFrameIndex(), 0u);
+  platform::foundation::RunLoop::main().runFor(150);
+  EXPECT_EQ(iv->currentFrameIndex(), 1u);
+  platform::foundation::RunLoop::main().runFor(300);
+  EXPECT_FALSE(iv->isAnimating());
+}

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/button.h"
+#include "platform/ui/gesture.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/text_input.h"
+#include "platform/ui/value_controls.h"
+#include "tests/platform/ui/ui_fixture.h"
+
+namespace ui = platform::ui;
+namespace drv = platform::ui::testing;
+using ui::Rect;
+
+TEST_F(UiTest, TapReachesTheButtonThroughHitTesting) {
+  auto button = ui::Button::buttonWithType(ui::ButtonType::system);
+  button->setFrame(Rect(20, 20, 100, 44));
+  button->setTitle_forState("提交", ui::ControlStateNormal);
+  std::vector<unsigned> events;
+  button->addTarget_action_forControlEvents(
+      this, [&](ui::Control&, unsigned e) { events.push_back(e); },
+      ui::ControlEventTouchDown | ui::ControlEventTouchUpInside);
+  window->addSubview(button);
+
+  EXPECT_TRUE(drv::tap(*button));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0], unsigned(ui::ControlEventTouchDown));
+  EXPECT_EQ(events[1], unsigned(ui::ControlEventTouchUpInside));
+  EXPECT_FALSE(button->isHighlighted());
+
+  // By its title; a view on top takes the touch instead.
+  events.clear();
+  EXPECT_TRUE(drv::tapText("提交"));
+  EXPECT_EQ(events.size(), 2u);
+  auto cover = std::make_shared<ui::View>(Rect(0, 0, 320, 200));
+  window->addSubview(cover);
+  events.clear();
+  EXPECT_FALSE(drv::tap(*button));
+  EXPECT_TRUE(events.empty());
+  cover->setUserInteractionEnabled(false);
+  EXPECT_TRUE(drv::tap(*button));
+
+  // Disabled: no actions; removing the target stops them.
+  events.clear();
+  button->setEnabled(false);
+  drv::tap(*button);
+  EXPECT_TRUE(events.empty());
+  button->setEnabled(true);
+  button->removeTarget_action_forControlEvents(this, ui::ControlEventAllEvents);
+  drv::tap(*button);
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(UiTest, ButtonStateValuesFallBackToNormal) {
+  ui::Button b(Rect(0, 0, 100, 40));
+  b.setTitle_forState("正常", ui::ControlStateNormal);
+  b.setTitle_forState("选中", ui::ControlStateSelected);
+  b.setTitleColor_forState(ui::Color::red(), ui::ControlStateHighlighted);
+  EXPECT_EQ(b.currentTitle(), "正常");
+  b.setSelected(true);
+  EXPECT_EQ(b.currentTitle(), "选中");
+  EXPECT_EQ(b.titleLabel()->text(), "选中");
+  b.setSelected(false);
+  b.setHighlighted(true);
+  EXPECT_EQ(b.currentTitle(), "正常");
+  EXPECT_EQ(b.currentTitleColor(), ui::Color::red());
+}
+
+TEST_F(UiTest, TapGesturesWithDoubleTapWaitingForFailure) {
+  auto clock = manualClock();
+  auto v = std::make_shared<ui::View>(Rect(0, 0, 200, 200));
+  window->addSubview(v);
+  int singles = 0, doubles = 0;
+  auto single = std::make_shared<ui::TapGestureRecognizer>([&](ui::GestureRecognizer& g) {
+    if (g.state() == ui::GestureRecognizerStateRecognized) ++singles;
+  });
+  auto dbl = std::make_shared<ui::TapGestureRecognizer>([&](ui::GestureRecognizer& g) {
+    if (g.state() == ui::GestureRecognizerStateRecognized) ++doubles;
+  });
+  dbl->numberOfTapsRequired = 2;
+  single->requireGestureRecognizerToFail(dbl);
+  v->addGestureRecognizer(single);
+  v->addGestureRecognizer(dbl);
+
+  drv::doubleTap(*v);
+  EXPECT_EQ(doubles, 1);
+  EXPECT_EQ(singles, 0);
+  platform::foundation::RunLoop::main().runFor(500);
+  EXPECT_EQ(singles, 0);
+
+  // One tap: the single tap fires once the double tap has given up.
+  drv::tap(*v);
+  EXPECT_EQ(singles, 0);
+  platform::foundation::RunLoop::main().runFor(400);
+  EXPECT_EQ(singles, 1);
+  EXPECT_EQ(doubles, 1);
+}
+
+TEST_F(UiTest, ButtonBeatsAnAncestorTapButNotAPan) {
+  auto v = std::make_shared<ui::View>(Rect(0, 0, 320, 400));
+  window->addSubview(v);
+  int taps = 0, actions = 0;
+  v->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([&](ui::GestureRecognizer& g) {
+    if (g.state() == ui::GestureRecognizerStateRecognized) ++taps;
+  }));
+  auto b = std::make_shared<ui::Button>(Rect(10, 10, 80, 40));
+  b->addTarget_action_forControlEvents(nullptr, [&](ui::Control&, unsigned) { ++actions; },
+                                       ui::ControlEventTouchUpInside);
+  v->addSubview(b);
+  drv::tap(*b);
+  EXPECT_EQ(actions, 1);
+  EXPECT_EQ(taps, 0);
+  drv::tapAt(*window, {200, 200});
+  EXPECT_EQ(taps, 1);
+}
+
+TEST_F(UiTest, LongPressPanPinchAndSwipe) {
+  auto clock = manualClock();
+  auto v = std::make_shared<ui::View>(Rect(0, 0, 320, 400));
+  window->addSubview(v);
+  std::vector<ui::GestureRecognizerState> pressStates;
+  auto press = std::make_shared<ui::LongPressGestureRecognizer>(
+      [&](ui::GestureRecognizer& g) { pressStates.push_back(g.state()); });
+  v->addGestureRecognizer(press);
+  drv::longPress(*v, 0.8);
+  ASSERT_EQ(pressStates.size(), 2u);
+  EXPECT_EQ(pressStates[0], ui::GestureRecognizerState::began);
+  EXPECT_EQ(pressStates[1], ui::GestureRecognizerState::ended);
+  v->removeGestureRecognizer(press.get());
+
+  ui::Point moved;
+  int panEnds = 0;
+  auto pan = std::make_shared<ui::PanGestureRecognizer>([&](ui::GestureRecognizer& g) {
+    auto& p = static_cast<ui::PanGestureRecognizer&>(g);
+    moved = p.translationInView(v.get());
+    if (g.state() == ui::GestureRecognizerState::ended) ++panEnds;
+  });
+  v->addGestureRecognizer(pan);
+  drv::drag(*window, {100, 100}, {160, 140});
+  EXPECT_EQ(panEnds, 1);
+  EXPECT_NEAR(moved.x, 60, 1e-9);
+  EXPECT_NEAR(moved.y, 40, 1e-9);
+  v->removeGestureRecognizer(pan.get());
+
+  unsigned swiped = 0;
+  for (unsigned dir : {ui::SwipeDirectionLeft, ui::SwipeDirectionRight, ui::SwipeDirectionUp}) {
+    auto s = std::make_shared<ui::SwipeGestureRecognizer>([&, dir](ui::GestureRecognizer& g) {
+      if (g.state() == ui::GestureRecognizerStateRecognized) swiped |= dir;
+    });
+    s->direction = dir;
+    v->addGestureRecognizer(s);
+  }
+  drv::swipe(*v, ui::SwipeDirectionLeft);
+  EXPECT_EQ(swiped, unsigned(ui::SwipeDirectionLeft));
+  drv::swipe(*v, ui::SwipeDirectionUp);
+  EXPECT_EQ(swiped, unsigned(ui::SwipeDirectionLeft | ui::SwipeDirectionUp));
+
+  // Pinch: two fingers moving apart double the scale.
+  auto pinch = std::make_shared<ui::PinchGestureRecognizer>();
+  double scale = 0;
+  pinch->addTarget_action(nullptr, [&](ui::GestureRecognizer& g) {
+    scale = static_cast<ui::PinchGestureRecognizer&>(g).scale;
+  });
+  auto w2 = std::make_shared<ui::View>(Rect(0, 0, 320, 400));
+  window->addSubview(w2);
+  w2->addGestureRecognizer(pinch);
+  auto a = std::make_shared<ui::Touch>(), b = std::make_shared<ui::Touch>();
+  auto sendBoth = [&](ui::TouchPhase ph, ui::Point pa, ui::Point pb) {
+    a->phase = b->phase = ph;
+    a->locationInWindow = pa;
+    b->locationInWindow = pb;
+    ui::Event e;
+    e.allTouches = {a, b};
+    window->sendEvent(e);
+  };
+  sendBoth(ui::TouchPhase::began, {150, 200}, {170, 200});
+  sendBoth(ui::TouchPhase::moved, {140, 200}, {180, 200});
+  sendBoth(ui::TouchPhase::ended, {140, 200}, {180, 200});
+  EXPECT_NEAR(scale, 2.0, 1e-9);
+}
+
+TEST_F(UiTest, ScrollViewDragsPagesAndReportsScrolling) {
+  struct Delegate : ui::ScrollViewDelegate {
+    int scrolls = 0, ends = 0;
+    void scrollViewDidScroll(ui::ScrollView&) override { ++scrolls; }
+    void scrollViewDidEndDecelerating(ui::ScrollView&) override { ++ends; }
+  } d;
+  auto sv = std::make_shared<ui::ScrollView>(Rect(0, 0, 320, 400));
+  sv->setContentSize({320 * 3, 400});
+  sv->pagingEnabled = true;
+  sv->delegate = &d;
+  window->addSubview(sv);
+  drv::drag(*window, {250, 200}, {150, 200});
+  EXPECT_EQ(sv->contentOffset().x, 320);
+  EXPECT_EQ(d.ends, 1);
+  EXPECT_GT(d.scrolls, 1);
+  // Never past the last page.
+  drv::drag(*window, {250, 200}, {100, 200});
+  drv::drag(*window, {250, 200}, {100, 200});
+  EXPECT_EQ(sv->contentOffset().x, 640);
+  sv->setContentOffset({0, 0});
+  EXPECT_EQ(sv->contentOffset().x, 0);
+  // Subviews move with the offset.
+  auto child = std::make_shared<ui::View>(Rect(330, 10, 10, 10));
+  sv->addSubview(child);
+  sv->setContentOffset({320, 0});
+  EXPECT_EQ(child->convertPoint_toView({0, 0}, nullptr), (ui::Point{10, 10}));
+}
+
+namespace {
+struct FieldDelegate : ui::TextFieldDelegate {
+  std::vector<std::string> log;
+  size_t maxLength = 100;
+  bool textFieldShouldBeginEditing(ui::TextField&) override { log.push_back("shouldBegin"); return true; }
+  void textFieldDidBeginEditing(ui::TextField&) override { log.push_back("didBegin"); }
+  void textFieldDidEndEditing(ui::TextField&) override { log.push_back("didEnd"); }
+  bool textField_shouldChangeCharactersInRange_replacementString(ui::TextField& f, ui::TextRange r,
+                                                                 const std::string& s) override {
+    return ui::utf16Length(f.text()) - r.length + ui::utf16Length(s) <= maxLength;
+  }
+  bool textFieldShouldReturn(ui::TextField& f) override {
+    log.push_back("return");
+    f.resignFirstResponder();
+    return true;
+  }
+};
+}  // namespace
+
+TEST_F(UiTest, TextFieldTypingGoesThroughTheDelegate) {
+  auto field = std::make_shared<ui::TextField>(Rect(10, 10, 200, 30));
+  field->placeholder = "请输入手机号";
+  FieldDelegate d;
+  d.maxLength = 11;
+  field->delegate = &d;
+  int changes = 0;
+  field->addTarget_action_forControlEvents(nullptr, [&](ui::Control&, unsigned) { ++changes; },
+                                           ui::ControlEventEditingChanged);
+  window->addSubview(field);
+  EXPECT_EQ(drv::findByText("请输入手机号"), field.get());
+
+  EXPECT_TRUE(drv::typeText(*field, "1380013800"));
+  EXPECT_TRUE(field->isFirstResponder());
+  EXPECT_FALSE(drv::typeText(*field, "99"));  // the twelfth character is refused
+  EXPECT_EQ(field->text(), "13800138009");
+  EXPECT_EQ(changes, 11);
+  EXPECT_TRUE(field->deleteBackward());
+  EXPECT_EQ(field->text(), "1380013800");
+
+  drv::pressReturn(*field);
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_EQ(d.log, (std::vector<std::string>{"shouldBegin", "didBegin", "return", "didEnd"}));
+
+  // Typing needs the first responder; a secure field shows dots.
+  EXPECT_FALSE(field->insertText("x"));
+  field->secureTextEntry = true;
+  field->setText("密码");
+  EXPECT_EQ(field->displayedText(), "\u2022\u2022");
+
+  // Tapping another field moves the first responder; endEditing resigns it.
+  auto other = std::make_shared<ui::TextField>(Rect(10, 60, 200, 30));
+  window->addSubview(other);
+  drv::tap(*field);
+  drv::tap(*other);
+  EXPECT_TRUE(other->isFirstResponder());
+  window->endEditing(true);
+  EXPECT_EQ(ui::Responder::currentFirstResponder(), nullptr);
+}
+
+TEST_F(UiTest, SwitchAndPageControlSendValueChanged) {
+  auto sw = std::make_shared<ui::Switch>(Rect(10, 10, 0, 0));
+  auto pc = std::make_shared<ui::PageControl>(Rect(0, 100, 320, 37));
+  pc->setNumberOfPages(3);
+  int changes = 0;
+  auto count = [&](ui::Control&, unsigned) { ++changes; };
+  sw->addTarget_action_forControlEvents(nullptr, count, ui::ControlEventValueChanged);
+  pc->addTarget_action_forControlEvents(nullptr, count, ui::ControlEventValueChanged);
+  window->addSubview(sw);
+  window->addSubview(pc);
+  drv::tap(*sw);
+  EXPECT_TRUE(sw->isOn());
+  drv::tapAt(*window, {300, 118});
+  EXPECT_EQ(pc->currentPage(), 1);
+  drv::tapAt(*window, {20, 118});
+  drv::tapAt(*window, {20, 118});  // already at the first page: no event
+  EXPECT_EQ(pc->currentPage(), 0);
+  EXPECT_EQ(changes, 3);
+  pc->setCurrentPage(9);
+  EXPECT_EQ(pc->currentPage(), 2);
+}

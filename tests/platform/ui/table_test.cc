@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/collection_view.h"
+#include "platform/ui/table_view.h"
+#include "tests/platform/ui/ui_fixture.h"
+
+namespace ui = platform::ui;
+namespace drv = platform::ui::testing;
+using ui::IndexPath;
+using ui::Rect;
+
+namespace {
+// A list screen's data: sections of texts; row 0 of section 1 is tall.
+struct ListData : ui::TableViewDataSource, ui::TableViewDelegate {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<IndexPath> selected;
+  std::vector<IndexPath> deleted;
+  long cellRequests = 0;
+  long numberOfSectionsInTableView(ui::TableView&) override { return long(rows.size()); }
+  long tableView_numberOfRowsInSection(ui::TableView&, long s) override {
+    return long(rows[size_t(s)].size());
+  }
+  ui::TableViewCellPtr tableView_cellForRowAtIndexPath(ui::TableView& t, IndexPath ip) override {
+    ++cellRequests;
+    auto cell = t.dequeueReusableCellWithIdentifier("Cell");
+    if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::subtitle, "Cell");
+    cell->textLabel()->setText(rows[size_t(ip.section)][size_t(ip.row)]);
+    return cell;
+  }
+  std::optional<std::string> tableView_titleForHeaderInSection(ui::TableView&, long s) override {
+    return "分组" + std::to_string(s);
+  }
+  std::optional<double> tableView_heightForRowAtIndexPath(ui::TableView&, IndexPath ip) override {
+    if (ip.section == 1 && ip.row == 0) return 100;
+    return std::nullopt;
+  }
+  void tableView_didSelectRowAtIndexPath(ui::TableView&, IndexPath ip) override { selected.push_back(ip); }
+  bool respondsToCommitEditingStyle() const override { return true; }
+  bool tableView_canEditRowAtIndexPath(ui::TableView&, IndexPath ip) override { return ip.section == 0; }
+  void tableView_commitEditingStyle_forRowAtIndexPath(ui::TableView& t, ui::TableViewCellEditingStyle,
+                                                      IndexPath ip) override {
+    deleted.push_back(ip);
+    rows[size_t(ip.section)].erase(rows[size_t(ip.section)].begin() + ip.row);
+    t.deleteRowsAtIndexPaths_withRowAnimation({ip}, ui::TableViewRowAnimation::automatic);
+  }
+};
+
+std::vector<std::string> numbered(const std::string& prefix, int n) {
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) out.push_back(prefix + std::to_string(i));
+  return out;
+}
+}  // namespace
+
+TEST_F(UiTest, TableLaysOutHeightsAndReusesCells) {
+  ListData data;
+  data.rows = {numbered("a", 30), numbered("b", 30)};
+  auto table = std::make_shared<ui::TableView>(Rect(0, 0, 320, 480));
+  table->dataSource = &data;
+  table->tableDelegate = &data;
+  window->addSubview(table);
+  table->reloadData();
+
+  // Header 22, 30 rows of 44, header 22, one row of 100, 29 rows of 44.
+  EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), Rect(0, 66, 320, 44));
+  EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}), Rect(0, 22 + 30 * 44 + 22, 320, 100));
+  EXPECT_EQ(table->contentSize().height, 22 + 30 * 44 + 22 + 100 + 29 * 44);
+  size_t visible = table->visibleCells().size();
+  EXPECT_EQ(visible, 11u);  // rows meeting 0..480
+  ASSERT_NE(table->cellForRowAtIndexPath({0, 0}), nullptr);
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->textLabel()->text(), "a0");
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 20}), nullptr);
+
+  // Scrolling through the whole table makes few cells.
+  for (double y = 0; y < table->contentSize().height; y += 50) {
+    table->setContentOffset({0, y});
+    table->layoutIfNeeded();
+  }
+  EXPECT_LE(table->cellsCreated(), visible + 3);
+  EXPECT_GE(data.cellRequests, 60);
+
+  // Reload after a change shows the new text in place.
+  table->setContentOffset({0, 0});
+  data.rows[0][0] = "改过的";
+  table->reloadData();
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->textLabel()->text(), "改过的");
+  EXPECT_EQ(drv::findByText("分组0") != nullptr, true);
+}
+
+TEST_F(UiTest, TableSelectionByTapAndSwipeToDelete) {
+  ListData data;
+  data.rows = {numbered("a", 5), numbered("b", 3)};
+  auto table = std::make_shared<ui::TableView>(Rect(0, 0, 320, 480));
+  table->dataSource = &data;
+  table->tableDelegate = &data;
+  window->addSubview(table);
+  table->reloadData();
+
+  EXPECT_TRUE(drv::tapRow(*table, {0, 2}));
+  EXPECT_TRUE(drv::tapText("b1"));
+  ASSERT_EQ(data.selected.size(), 2u);
+  EXPECT_EQ(data.selected[0], (IndexPath{0, 2}));
+  EXPECT_EQ(data.selected[1], (IndexPath{1, 1}));
+  EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{1, 1}));
+  EXPECT_TRUE(table->cellForRowAtIndexPath({1, 1})->isSelected());
+  EXPECT_FALSE(table->cellForRowAtIndexPath({0, 2})->isSelected());
+
+  // Only editable rows offer delete; tapping the delete button commits.
+  EXPECT_FALSE(table->showDeleteConfirmationForRow({1, 0}));
+  ASSERT_TRUE(table->showDeleteConfirmationForRow({0, 1}));
+  auto* cell = table->cellForRowAtIndexPath({0, 1});
+  ASSERT_TRUE(cell->showingDeleteConfirmation());
+  drv::tap(*cell->deleteConfirmationButton());
+  ASSERT_EQ(data.deleted.size(), 1u);
+  EXPECT_EQ(data.deleted[0], (IndexPath{0, 1}));
+  EXPECT_EQ(table->numberOfRowsInSection(0), 4);
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->textLabel()->text(), "a2");
+}
+
+TEST_F(UiTest, CollectionFlowLayoutWrapsAndSelects) {
+  struct Grid : ui::CollectionViewDataSource, ui::CollectionViewDelegate {
+    long selected = -1;
+    long collectionView_numberOfItemsInSection(ui::CollectionView&, long) override { return 7; }
+    ui::CollectionViewCellPtr collectionView_cellForItemAtIndexPath(ui::CollectionView& c, IndexPath ip) override {
+      return c.dequeueReusableCellWithReuseIdentifier_forIndexPath("G", ip);
+    }
+    void collectionView_didSelectItemAtIndexPath(ui::CollectionView&, IndexPath ip) override { selected = ip.row; }
+  } grid;
+  ui::CollectionViewFlowLayout layout;
+  layout.itemSize = {100, 80};
+  layout.minimumInteritemSpacing = 5;
+  layout.minimumLineSpacing = 10;
+  layout.sectionInset = {10, 5, 10, 5};
+  auto cv = std::make_shared<ui::CollectionView>(Rect(0, 0, 320, 480), layout);
+  cv->registerClass_forCellWithReuseIdentifier([] { return std::make_shared<ui::CollectionViewCell>(); }, "G");
+  cv->dataSource = &grid;
+  cv->collectionDelegate = &grid;
+  window->addSubview(cv);
+  cv->reloadData();
+  // Three a line: 5 + 100 + 5 + 100 + 5 + 100 = 315 <= 315.
+  EXPECT_EQ(cv->frameForItemAtIndexPath({0, 2}), Rect(215, 10, 100, 80));
+  EXPECT_EQ(cv->frameForItemAtIndexPath({0, 3}), Rect(5, 100, 100, 80));
+  EXPECT_EQ(cv->contentSize().height, 10 + 3 * 80 + 2 * 10 + 10);
+  EXPECT_EQ(cv->visibleCells().size(), 7u);
+  drv::tapAt(*window, {60, 140});
+  EXPECT_EQ(grid.selected, 3);
+}

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "platform/network/cookie_storage.h"
+#include "platform/ui/web_view.h"
+#include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/test_server.h"
+
+namespace ui = platform::ui;
+namespace net = platform::network;
+namespace drv = platform::ui::testing;
+using ui::Rect;
+
+namespace {
+struct NavLog : ui::WebViewDelegate {
+  std::vector<std::string> log;
+  std::vector<int> errors;
+  bool webView_shouldStartLoadWithRequest_navigationType(ui::WebView&, const net::URLRequest& r,
+                                                         ui::WebViewNavigationType t) override {
+    const std::string& url = r.URLString();
+    log.push_back("should " + url + " " + std::to_string(int(t)));
+    // The page's native calls are caught here and never loaded.
+    return url.rfind("pexo://", 0) != 0;
+  }
+  void webViewDidStartLoad(ui::WebView&) override { log.push_back("start"); }
+  void webViewDidFinishLoad(ui::WebView&) override { log.push_back("finish"); }
+  void webView_didFailLoadWithError(ui::WebView&, const net::URLError& e) override {
+    log.push_back("fail");
+    errors.push_back(e.code);
+  }
+};
+
+// A page that reports its height and asks the native side to close.
+struct Page : ui::WebPage {
+  int loads = 0;
+  void didLoad(ui::WebView& v, const std::string&, const std::string& html) override {
+    ++loads;
+    if (html.find("auto-close") != std::string::npos)
+      v.navigate(net::URLRequest("pexo://close?from=page"), ui::WebViewNavigationType::other);
+  }
+  std::string evaluateScript(ui::WebView&, const std::string& script) override {
+    if (script == "document.getElementById('view').offsetHeight") return "321";
+    return {};
+  }
+};
+}  // namespace
+
+TEST_F(UiTest, WebViewLoadsOverHttpAndAsksBeforeEachNavigation) {
+  fqtest::TestServer server;
+  server.on("/page", fqtest::Reply::html("<html><body><p>你好 auto-close</p></body></html>")
+                         .setCookie("KSUSS=abc; Path=/"));
+  server.on("/next", fqtest::Reply::html("<html><body>next</body></html>"));
+  server.on("/missing", fqtest::Reply::code(404));
+  auto web = std::make_shared<ui::WebView>(Rect(0, 0, 320, 400));
+  NavLog d;
+  web->delegate = &d;
+  auto page = std::make_shared<Page>();
+  web->page = page;
+  window->addSubview(web);
+
+  web->loadRequest(net::URLRequest(server.url("/page")));
+  EXPECT_TRUE(web->isLoading());
+  ASSERT_TRUE(drv::pumpUntil([&] { return !web->isLoading(); }));
+  // The page's own navigation is asked while it loads, before the finish.
+  std::vector<std::string> expected{"should " + server.url("/page") + " 5", "start",
+                                    "should pexo://close?from=page 5", "finish"};
+  EXPECT_EQ(d.log, expected);
+  EXPECT_EQ(page->loads, 1);
+  EXPECT_NE(web->html().find("你好"), std::string::npos);
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.getElementById('view').offsetHeight"), "321");
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("unknown()"), "");
+  // The page's cookie went into the shared store.
+  bool found = false;
+  for (auto& c : net::CookieStorage::shared().cookiesForURL(server.url("/")))
+    if (c.name == "KSUSS" && c.value == "abc") found = true;
+  EXPECT_TRUE(found);
+
+  // A clicked link is asked with its type; a refused one never starts.
+  d.log.clear();
+  web->clickLink("pexo://share");
+  EXPECT_EQ(d.log, (std::vector<std::string>{"should pexo://share 0"}));
+  EXPECT_FALSE(web->isLoading());
+  d.log.clear();
+  web->clickLink(server.url("/next"));
+  ASSERT_TRUE(drv::pumpUntil([&] { return !web->isLoading(); }));
+  EXPECT_EQ(d.log.back(), "finish");
+  EXPECT_TRUE(web->canGoBack());
+
+  // Failures carry URL-error codes: unsupported scheme, refused connection.
+  d.log.clear();
+  web->delegate = &d;
+  web->loadRequest(net::URLRequest("ftp://example.invalid/x"));
+  ASSERT_TRUE(drv::pumpUntil([&] { return !web->isLoading(); }));
+  EXPECT_EQ(d.errors.back(), net::URLErrorUnsupportedURL);
+  web->loadRequest(net::URLRequest("http://127.0.0.1:" + std::to_string(fqtest::TestServer::unusedPort()) + "/"));
+  ASSERT_TRUE(drv::pumpUntil([&] { return !web->isLoading(); }));
+  EXPECT_EQ(d.errors.back(), net::URLErrorCannotConnectToHost);
+}
+
+TEST_F(UiTest, WebViewHtmlStringsAndStopping) {
+  auto web = std::make_shared<ui::WebView>(Rect(0, 0, 320, 400));
+  NavLog d;
+  web->delegate = &d;
+  window->addSubview(web);
+  web->loadHTMLString_baseURL("<p>条款</p>", "http://127.0.0.1/base/");
+  drv::pump();
+  EXPECT_EQ(d.log, (std::vector<std::string>{"should http://127.0.0.1/base/ 5", "start", "finish"}));
+  EXPECT_EQ(web->html(), "<p>条款</p>");
+
+  // A new load replaces a running one, which reports -999.
+  fqtest::TestServer server;
+  server.on("/slow", fqtest::Reply::html("slow").withDelay(2000));
+  server.on("/fast", fqtest::Reply::html("fast"));
+  d.log.clear();
+  web->loadRequest(net::URLRequest(server.url("/slow")));
+  web->loadRequest(net::URLRequest(server.url("/fast")));
+  ASSERT_TRUE(drv::pumpUntil([&] { return !web->isLoading(); }));
+  ASSERT_FALSE(d.errors.empty());
+  EXPECT_EQ(d.errors.front(), net::URLErrorCancelled);
+  EXPECT_EQ(web->html(), "fast");
+}
