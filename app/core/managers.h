@@ -4,6 +4,8 @@
 // state. Main thread.
 #pragma once
 
+#include <any>
+#include <cstdint>
 #include <memory>
 
 #include "app/core/fq_http_api.h"
@@ -31,8 +33,15 @@ class SysManager : public BaseManager {
   static std::shared_ptr<SysManager> sharedSysManager();
 };
 
-// The marking-task manager; its operations and MarkManageDelegate come with
-// the marking tasks.
+// The caller of a marking call (and of the answer file upload queue).
+class MarkManageDelegate {
+ public:
+  virtual ~MarkManageDelegate() = default;
+  virtual void completeMarkWithState_andData(int32_t state, const std::any& data) = 0;
+  virtual void completeGetTaskRankListWithState_andData(int32_t state, const std::any& data) {}
+};
+
+// The marking-task manager; its operations come with the marking tasks.
 class MarkTaskManager {
  public:
   static std::shared_ptr<MarkTaskManager> sharedMarkTaskManager();

@@ -1,0 +1,98 @@
+#include "app/core/services/task_submit.h"
+
+#include "app/core/services/service_tokens.h"
+#include "app/core/util/strings.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/json.h"
+#include "platform/foundation/sandbox.h"
+
+using platform::foundation::FileManager;
+using platform::foundation::Value;
+
+namespace FQTaskSubmit {
+
+namespace {
+
+Value parseArray(const std::string& text) {
+  auto parsed = platform::foundation::parseJson(text);
+  if (!parsed.ok() || !parsed.value.isArray()) return Value::array();
+  return std::move(parsed.value);
+}
+
+// The name sent for the kinds that carry "files".
+const char* fileKindName(int32_t uiType) {
+  switch (uiType) {
+    case 0: return "GPSPhotoUrlList";
+    case 8: return "VideoUrlList";
+    case 10: return "PhotoUrlList";
+    case 11: return "ShootUploadUrlList";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+Value inputObject(const FQSubmitInput& input) {
+  Value object = Value::dict({{"extra", input.extraDesc},
+                              {"content", input.detail},
+                              {"name", input.name},
+                              {"complete_time", FQServiceToken::millisecondsText(input.completeDate)}});
+  if (const char* name = fileKindName(input.uiType)) {
+    object.set("name", name);
+    const char* key = input.uiType == 8 ? "video" : "photo";
+    Value files = Value::array();
+    for (const Value& element : parseArray(input.detail)) {
+      const std::string url = element[key].stringValue();
+      files.append(Value::dict({{"url", url}, {"name", NSString_QW::getFileNameFromUrl(url)}}));
+    }
+    object.set("files", files);
+  }
+  return object;
+}
+
+Value submitBody(int32_t taskServerId, double completeDate, const std::vector<FQSubmitInput>& inputs,
+                 double now) {
+  const std::string taskId = std::to_string(taskServerId);
+  const std::string completeTime = FQServiceToken::millisecondsText(completeDate);
+  const std::string time = FQServiceToken::secondsText(now);
+  Value list = Value::array();
+  for (const auto& input : inputs) list.append(inputObject(input));
+  return Value::dict({{"task_id", taskId},
+                      {"complete_time", completeTime},
+                      {"time", time},
+                      {"token", FQServiceToken::submitToken(taskId, completeTime, time)},
+                      {"input_list", list}});
+}
+
+std::string mediaPath(const std::string& folder, const std::string& url) {
+  // The server's URL names the file after its last "_"; a "/" or ".." left in
+  // that name must not reach outside the folder.
+  std::string name = NSString_QW::getFileNameFromPath(NSString_QW::getFileNameFromUrl(url));
+  if (name.empty() || name == "." || name == "..") return std::string();
+  return FileManager::safeJoin(platform::foundation::Sandbox::cachesDir() + folder, name)
+      .value_or(std::string());
+}
+
+int deleteLocalMedia(const std::vector<FQSubmitInput>& inputs) {
+  int deleted = 0;
+  for (const auto& input : inputs) {
+    const char* key = nullptr;
+    const char* folder = nullptr;
+    switch (input.uiType) {
+      case 0: case 10: case 11: key = "photo"; folder = "photo"; break;
+      case 8: key = "video"; folder = "video"; break;
+      case 9: key = "audio"; folder = "audio"; break;
+      default: continue;
+    }
+    for (const Value& element : parseArray(input.detail)) {
+      const Value& url = element[key];
+      if (!url.isString() || url.string().empty()) continue;
+      const std::string path = mediaPath(folder, url.string());
+      if (path.empty() || FileManager::isDirectory(path) || !FileManager::fileExists(path)) continue;
+      if (FileManager::removeItem(path)) ++deleted;
+    }
+  }
+  return deleted;
+}
+
+}  // namespace FQTaskSubmit

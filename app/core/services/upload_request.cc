@@ -1,0 +1,58 @@
+#include "app/core/services/upload_request.h"
+
+#include "app/core/log_mask.h"
+#include "app/core/qw_parser.h"
+#include "app/core/server_api.h"
+#include "app/core/services/service_tokens.h"
+#include "app/core/util/log_helper.h"
+#include "app/core/web_service.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/json.h"
+
+using platform::foundation::FileManager;
+using platform::foundation::Value;
+
+namespace FQUploadRequest {
+
+uint64_t fileSize(const std::string& path) { return FileManager::fileSize(path).value_or(0); }
+
+void send(const Value& files, FQHTTPApi::FinishCallback finish) {
+  const std::string url = ServerAPI::sharedAPI()->getUrlWithUploadFile();
+  auto api = FQHTTPApi::create();
+  api->setTimeOut(kTimeOutSeconds);
+  const std::string time = FQServiceToken::nowMilliseconds();
+  Value params = Value::dict({{"time", time}, {"token", FQServiceToken::uploadToken(time)}});
+  api->getRemoteDataWithUrl_andUrlType_andData_andFiles_andJsonObject_andModifier_FinishCallbackBlock(
+      url, 0, params, files, false, true, std::move(finish));
+}
+
+std::optional<Value> checkReply(const std::optional<std::string>& reply) {
+  if (!reply || reply->empty()) return std::nullopt;
+  LogHelper::log_as_fromTag(
+      "*****************Response Begin************\r\n" + FQLogMask::maskedReply(*reply),
+      LogHelper::kInfo, "NULL");
+  LogHelper::log_as_fromTag("*****************Response End************", LogHelper::kInfo, "NULL");
+  auto parsed = platform::foundation::parseJson(*reply);
+  if (!parsed.ok() || (!parsed.value.isDictionary() && !parsed.value.isArray())) return std::nullopt;
+  Value object = std::move(parsed.value);
+  WebService::replaceNullValues(object);
+  if (QWParser::errMsg(object)) return std::nullopt;
+  return object;
+}
+
+Value uploadedFiles(const Value& reply) {
+  const Value& data = reply["result"]["data"];
+  return data.isArray() ? data : Value::array();
+}
+
+void logPath(const std::string& path) {
+  LogHelper::log_as_fromTag("本次上传文件路径：" + path + "\r\n", LogHelper::kInfo, "NULL");
+}
+
+void logBatch(size_t count, uint64_t totalSize) {
+  LogHelper::log_as_fromTag("本次上传*****************文件个数:" + std::to_string(count) + " 文件大小" +
+                                std::to_string(totalSize) + "************\r\n",
+                            LogHelper::kInfo, "NULL");
+}
+
+}  // namespace FQUploadRequest
