@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/ui/notifications.h"
 
 namespace platform::ui {
+
+namespace {
+void post(const char* name, const Application* app) {
+  foundation::NotificationCenter::defaultCenter()->postNotificationName(name, app);
+}
+}  // namespace
 
 Application& Application::sharedApplication() {
   static Application* app = new Application();
@@ -20,6 +28,7 @@ bool Application::launchWithOptions(const foundation::Value& options) {
     ok = d->application_willFinishLaunchingWithOptions(*this, options);
     ok = d->application_didFinishLaunchingWithOptions(*this, options) && ok;
   }
+  post(ApplicationDidFinishLaunchingNotification, this);
   becomeActive();
   return ok;
 }
@@ -28,11 +37,13 @@ void Application::becomeActive() {
   if (state_ == ApplicationState::active) return;
   state_ = ApplicationState::active;
   if (auto d = delegate_) d->applicationDidBecomeActive(*this);
+  post(ApplicationDidBecomeActiveNotification, this);
 }
 
 void Application::resignActive() {
   if (state_ != ApplicationState::active) return;
   if (auto d = delegate_) d->applicationWillResignActive(*this);
+  post(ApplicationWillResignActiveNotification, this);
   state_ = ApplicationState::inactive;
 }
 
@@ -41,17 +52,20 @@ void Application::enterBackground() {
   resignActive();
   state_ = ApplicationState::background;
   if (auto d = delegate_) d->applicationDidEnterBackground(*this);
+  post(ApplicationDidEnterBackgroundNotification, this);
 }
 
 void Application::enterForeground() {
   if (state_ != ApplicationState::background) return;
   state_ = ApplicationState::inactive;
   if (auto d = delegate_) d->applicationWillEnterForeground(*this);
+  post(ApplicationWillEnterForegroundNotification, this);
   becomeActive();
 }
 
 void Application::terminate() {
   if (auto d = delegate_) d->applicationWillTerminate(*this);
+  post(ApplicationWillTerminateNotification, this);
 }
 
 bool Application::openURLFromOutside(const std::string& url, const std::string& source,

@@ -124,6 +124,14 @@ void TableViewCell::layoutSubviews() {
     detailTextLabel_->setFrame(Rect(x + w / 3, 0, 2 * w / 3, c.height()));
 }
 
+void TableViewCell::drawRect(const Rect&) {
+  GraphicsContext* ctx = currentContext();
+  if (!ctx || !separatorColor) return;
+  Rect b = bounds();
+  ctx->setFillColor(*separatorColor);
+  ctx->fillRect(Rect(separatorLeftInset, b.height() - 0.5, b.width() - separatorLeftInset, 0.5));
+}
+
 TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame), style_(style) {
   setBackgroundColor(style == TableViewStyle::grouped ? Color::rgb255(239, 239, 244) : Color::whiteColor());
   alwaysBounceVertical = true;
@@ -240,6 +248,9 @@ void TableView::showCell(const IndexPath& ip) {
   const Section& sec = sections_[size_t(ip.section)];
   cell->setFrame(Rect(0, sec.rowY[size_t(ip.row)], bounds().width(), sec.rowH[size_t(ip.row)]));
   cell->setEditing_animated(editing_, false);
+  if (separatorStyle == TableViewCellSeparatorStyle::singleLine) cell->separatorColor = separatorColor;
+  else cell->separatorColor.reset();
+  cell->separatorLeftInset = separatorInset.left;
   bool sel = std::find(selected_.begin(), selected_.end(), ip) != selected_.end();
   cell->setSelected_animated(sel, false);
   visible_[ip] = cell;
@@ -496,10 +507,5 @@ void TableView::commitDeleteForRow(IndexPath ip) {
   if (dataSource) dataSource->tableView_commitEditingStyle_forRowAtIndexPath(*this, TableViewCellEditingStyle::deleteStyle, ip);
 }
 
-void TableView::drawRect(const Rect&) {
-  GraphicsContext* ctx = currentContext();
-  if (!ctx || separatorStyle == TableViewCellSeparatorStyle::none) return;
-  (void)ctx;
-}
 
 }  // namespace platform::ui

@@ -62,6 +62,10 @@ class TableViewCell : public View {
   // Called before a reused cell is handed out again.
   virtual void prepareForReuse() {}
   void layoutSubviews() override;
+  void drawRect(const Rect& rect) override;
+  // The separator the table draws under the cell (none when empty).
+  std::optional<Color> separatorColor;
+  double separatorLeftInset = 15;
 
  private:
   friend class TableView;
@@ -212,7 +216,6 @@ class TableView : public ScrollView {
   void touchesCancelled_withEvent(const TouchSet& t, const Event& e) override {}
   // Cells made so far (tests of reuse).
   size_t cellsCreated() const { return seen_.size(); }
-  void drawRect(const Rect& rect) override;
 
  private:
   struct Section {

@@ -2,7 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/notifications.h"
+
 namespace platform::ui {
+
+static void post(const char* name, const void* sender) {
+  foundation::NotificationCenter::defaultCenter()->postNotificationName(name, sender);
+}
 
 size_t utf16Length(const std::string& s) {
   size_t n = 0;
@@ -46,7 +53,9 @@ bool TextField::becomeFirstResponder() {
   if (delegate && !delegate->textFieldShouldBeginEditing(*this)) return false;
   if (!Responder::becomeFirstResponder()) return false;
   if (clearsOnBeginEditing) text_.clear();
+  Keyboard::textInputBegan();
   if (delegate) delegate->textFieldDidBeginEditing(*this);
+  post(TextFieldTextDidBeginEditingNotification, this);
   sendActionsForControlEvents(ControlEventEditingDidBegin);
   setNeedsDisplay();
   return true;
@@ -57,7 +66,9 @@ bool TextField::resignFirstResponder() {
   auto keep = shared_from_this();
   if (delegate && !delegate->textFieldShouldEndEditing(*this)) return false;
   if (!Responder::resignFirstResponder()) return false;
+  Keyboard::textInputEnded();
   if (delegate) delegate->textFieldDidEndEditing(*this);
+  post(TextFieldTextDidEndEditingNotification, this);
   sendActionsForControlEvents(ControlEventEditingDidEnd);
   setNeedsDisplay();
   return true;
@@ -76,6 +87,7 @@ bool TextField::replaceRange(TextRange r, const std::string& s) {
   text_ = replaced(text_, r, s);
   setNeedsDisplay();
   sendActionsForControlEvents(ControlEventEditingChanged);
+  post(TextFieldTextDidChangeNotification, this);
   return true;
 }
 
@@ -112,6 +124,7 @@ void TextField::clear() {
   text_.clear();
   setNeedsDisplay();
   sendActionsForControlEvents(ControlEventEditingChanged);
+  post(TextFieldTextDidChangeNotification, this);
 }
 
 std::string TextField::displayedText() const {
@@ -203,6 +216,7 @@ bool TextView::becomeFirstResponder() {
   auto keep = shared_from_this();
   if (textViewDelegate && !textViewDelegate->textViewShouldBeginEditing(*this)) return false;
   if (!Responder::becomeFirstResponder()) return false;
+  Keyboard::textInputBegan();
   if (textViewDelegate) textViewDelegate->textViewDidBeginEditing(*this);
   return true;
 }
@@ -212,6 +226,7 @@ bool TextView::resignFirstResponder() {
   auto keep = shared_from_this();
   if (textViewDelegate && !textViewDelegate->textViewShouldEndEditing(*this)) return false;
   if (!Responder::resignFirstResponder()) return false;
+  Keyboard::textInputEnded();
   if (textViewDelegate) textViewDelegate->textViewDidEndEditing(*this);
   return true;
 }
@@ -223,6 +238,7 @@ bool TextView::change(TextRange r, const std::string& s) {
     return false;
   setText(replaced(text_, r, s));
   if (textViewDelegate) textViewDelegate->textViewDidChange(*this);
+  post(TextViewTextDidChangeNotification, this);
   return true;
 }
 

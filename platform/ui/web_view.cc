@@ -10,6 +10,9 @@
 namespace platform::ui {
 
 namespace {
+// The URL-error code of a refused read of a local file.
+constexpr int kNoPermissionsToReadFile = -1102;
+
 std::function<std::shared_ptr<WebPage>(const std::string&)>& provider() {
   static std::function<std::shared_ptr<WebPage>(const std::string&)> p;
   return p;
@@ -71,10 +74,21 @@ WebView::~WebView() {
   if (handle_) handle_->cancel();
 }
 
-void WebView::loadRequest(const network::URLRequest& r) { navigate(r, WebViewNavigationType::other); }
+void WebView::loadRequest(const network::URLRequest& r) {
+  auto keep = shared_from_this();
+  if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, WebViewNavigationType::other))
+    return;
+  start(r, WebViewNavigationType::other, true);
+}
 
 void WebView::navigate(const network::URLRequest& r, WebViewNavigationType type) {
   auto keep = shared_from_this();
+  // A page from the network may not open local files.
+  std::string from = schemeOf(request_.URLString());
+  if (schemeOf(r.URLString()) == "file" && (from == "http" || from == "https")) {
+    fail(kNoPermissionsToReadFile, r.URLString());
+    return;
+  }
   if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, type)) return;
   start(r, type, type != WebViewNavigationType::backForward && type != WebViewNavigationType::reload);
 }

@@ -57,7 +57,9 @@ class WebView : public ScrollView {
   void loadRequest(const network::URLRequest& request);
   void loadHTMLString_baseURL(const std::string& html, const std::string& baseURL);
   // A navigation started by the page (a link, a form, a script setting
-  // location): the delegate is asked with `type` first.
+  // location): the delegate is asked with `type` first. A page loaded from
+  // the network may not open file URLs (failure -1102, the delegate is not
+  // asked).
   void navigate(const network::URLRequest& request, WebViewNavigationType type);
   void clickLink(const std::string& url) {
     navigate(network::URLRequest(url), WebViewNavigationType::linkClicked);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/notification_center.h"
 #include "platform/ui/button.h"
+#include "platform/ui/notifications.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_input.h"
@@ -285,4 +287,33 @@ TEST_F(UiTest, SwitchAndPageControlSendValueChanged) {
   EXPECT_EQ(changes, 3);
   pc->setCurrentPage(9);
   EXPECT_EQ(pc->currentPage(), 2);
+}
+
+TEST_F(UiTest, KeyboardNotificationsFollowTheTextInputs) {
+  auto center = platform::foundation::NotificationCenter::defaultCenter();
+  std::vector<std::string> names;
+  ui::Rect shownFrame;
+  int token = 0;
+  for (const char* n : {ui::KeyboardWillShowNotification, ui::KeyboardWillHideNotification,
+                        ui::TextFieldTextDidChangeNotification})
+    center->addObserver(&token, [&](const platform::foundation::Notification& note) {
+      names.push_back(note.name);
+      if (note.name == ui::KeyboardWillShowNotification)
+        shownFrame = ui::keyboardFrameFromUserInfo(note.userInfo);
+    }, n);
+  auto a = std::make_shared<ui::TextField>(Rect(10, 10, 200, 30));
+  auto b = std::make_shared<ui::TextView>(Rect(10, 60, 200, 100));
+  window->addSubview(a);
+  window->addSubview(b);
+  drv::typeText(*a, "x");
+  drv::tap(*b);  // the keyboard stays up from one input to the next
+  drv::pump();
+  EXPECT_TRUE(b->isFirstResponder());
+  window->endEditing(true);
+  drv::pump();
+  center->removeObserver(&token);
+  EXPECT_EQ(names, (std::vector<std::string>{ui::KeyboardWillShowNotification, ui::TextFieldTextDidChangeNotification,
+                                             ui::KeyboardWillHideNotification}));
+  EXPECT_EQ(shownFrame, Rect(0, 480 - 216, 320, 216));
+  EXPECT_FALSE(ui::Keyboard::isVisible());
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ui/collection_view.h"
+#include "platform/ui/refresh_header.h"
 #include "platform/ui/table_view.h"
 #include "tests/platform/ui/ui_fixture.h"
 
@@ -147,4 +148,47 @@ TEST_F(UiTest, CollectionFlowLayoutWrapsAndSelects) {
   EXPECT_EQ(cv->visibleCells().size(), 7u);
   drv::tapAt(*window, {60, 140});
   EXPECT_EQ(grid.selected, 3);
+}
+
+TEST_F(UiTest, PullToRefreshHeaderFollowsTheDrag) {
+  struct Screen : ListData, ui::ScrollViewDelegate, ui::RefreshTableHeaderDelegate {
+    ui::RefreshTableHeaderView* header = nullptr;
+    bool loading = false;
+    int refreshes = 0;
+    void scrollViewDidScroll(ui::ScrollView& s) override { header->refreshScrollViewDidScroll(s); }
+    void scrollViewDidEndDragging_willDecelerate(ui::ScrollView& s, bool) override {
+      header->refreshScrollViewDidEndDragging(s);
+    }
+    void refreshTableHeaderDidTriggerRefresh(ui::RefreshTableHeaderView&) override {
+      loading = true;
+      ++refreshes;
+    }
+    bool refreshTableHeaderDataSourceIsLoading(ui::RefreshTableHeaderView&) override { return loading; }
+  } screen;
+  screen.rows = {numbered("r", 20)};
+  auto table = std::make_shared<ui::TableView>(Rect(0, 0, 320, 480));
+  auto header = std::make_shared<ui::RefreshTableHeaderView>(Rect(0, -480, 320, 480));
+  header->delegate = &screen;
+  screen.header = header.get();
+  table->dataSource = &screen;
+  table->delegate = &screen;
+  table->addSubview(header);
+  window->addSubview(table);
+  table->reloadData();
+
+  // A short pull does nothing; a long one (past 65 points) refreshes.
+  drv::drag(*window, {160, 100}, {160, 180});
+  EXPECT_EQ(screen.refreshes, 0);
+  EXPECT_EQ(header->state(), ui::PullRefreshState::normal);
+  EXPECT_EQ(table->contentOffset().y, 0);
+  drv::drag(*window, {160, 100}, {160, 300});
+  EXPECT_EQ(screen.refreshes, 1);
+  EXPECT_EQ(header->state(), ui::PullRefreshState::loading);
+  EXPECT_EQ(header->statusLabel()->text(), "加载中...");
+  EXPECT_EQ(table->contentInset().top, 60);
+  screen.loading = false;
+  header->refreshScrollViewDataSourceDidFinishedLoading(*table);
+  EXPECT_EQ(header->state(), ui::PullRefreshState::normal);
+  EXPECT_EQ(table->contentInset().top, 0);
+  EXPECT_EQ(table->contentOffset().y, 0);
 }

@@ -85,6 +85,14 @@ TEST_F(UiTest, WebViewLoadsOverHttpAndAsksBeforeEachNavigation) {
   EXPECT_EQ(d.log.back(), "finish");
   EXPECT_TRUE(web->canGoBack());
 
+  // A network page may not open local files; the delegate is not asked.
+  d.log.clear();
+  web->clickLink("file:///etc/passwd");
+  drv::pump();
+  EXPECT_EQ(d.log, (std::vector<std::string>{"fail"}));
+  EXPECT_EQ(d.errors.back(), -1102);
+  EXPECT_EQ(web->html().find("root:"), std::string::npos);
+
   // Failures carry URL-error codes: unsupported scheme, refused connection.
   d.log.clear();
   web->delegate = &d;

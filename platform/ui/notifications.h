@@ -1,0 +1,47 @@
+// Notifications of the view system on the default notification centre,
+// under the platform's names.
+#pragma once
+
+#include "platform/foundation/value.h"
+#include "platform/ui/geometry.h"
+
+namespace platform::ui {
+
+inline constexpr const char* KeyboardWillShowNotification = "UIKeyboardWillShowNotification";
+inline constexpr const char* KeyboardDidShowNotification = "UIKeyboardDidShowNotification";
+inline constexpr const char* KeyboardWillHideNotification = "UIKeyboardWillHideNotification";
+inline constexpr const char* KeyboardDidHideNotification = "UIKeyboardDidHideNotification";
+// userInfo keys: frames as "{{x, y}, {w, h}}" texts, the duration in seconds.
+inline constexpr const char* KeyboardFrameBeginUserInfoKey = "UIKeyboardFrameBeginUserInfoKey";
+inline constexpr const char* KeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
+inline constexpr const char* KeyboardAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
+
+inline constexpr const char* TextFieldTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
+inline constexpr const char* TextFieldTextDidBeginEditingNotification = "UITextFieldTextDidBeginEditingNotification";
+inline constexpr const char* TextFieldTextDidEndEditingNotification = "UITextFieldTextDidEndEditingNotification";
+inline constexpr const char* TextViewTextDidChangeNotification = "UITextViewTextDidChangeNotification";
+
+inline constexpr const char* ApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
+inline constexpr const char* ApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+inline constexpr const char* ApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+inline constexpr const char* ApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* ApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* ApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+
+// The on-screen keyboard: shown while a text field or text view is the first
+// responder (it stays up when the role moves from one to another).
+class Keyboard {
+ public:
+  static bool isVisible();
+  // Its frame on screen (216 points high at the bottom) while visible.
+  static Rect frame();
+  // Called by the text inputs.
+  static void textInputBegan();
+  static void textInputEnded();
+};
+
+// Reads a "{{x, y}, {w, h}}" text (as the keyboard's userInfo carries).
+Rect rectFromString(const std::string& s);
+Rect keyboardFrameFromUserInfo(const foundation::Value& userInfo);
+
+}  // namespace platform::ui
