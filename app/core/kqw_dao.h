@@ -1,0 +1,120 @@
+// The local store: the stack (KQWCDataManager) over the object store file
+// "quarnwork.sqlite" in Documents, the data access objects and their
+// factory. Local ids come from one counter ("Sequence") for every entity,
+// starting at 1. Every changing operation saves before it returns; failed
+// fetches read as no records and failed saves are logged, not reported.
+//
+// Main thread only (the one context lives there).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "app/core/fq_models.h"
+#include "platform/coredata/store.h"
+
+class KQWCDataManager {
+ public:
+  static std::shared_ptr<KQWCDataManager> sharedCDataManager();
+
+  // The context, opened on first use; null when no store can be opened
+  // (then every DAO operation reads and writes nothing).
+  std::shared_ptr<platform::coredata::ManagedObjectContext> managedObjectContext();
+  // The entities "Sequence", "TaskInfo", "Task", "UserInput", "User", "Message".
+  static std::shared_ptr<const platform::coredata::ManagedObjectModel> managedObjectModel();
+  // Documents/"quarnwork.sqlite".
+  static std::string storePath();
+  static std::string applicationDocumentsDirectory();
+  // Saves when there are changes; a failure is logged "Unresolved error %@, %@".
+  void saveContext();
+  // Closes the store so that the next use opens it again (tests, sandbox changes).
+  void resetForTesting();
+
+  KQWCDataManager(const KQWCDataManager&) = delete;
+  KQWCDataManager& operator=(const KQWCDataManager&) = delete;
+
+ private:
+  KQWCDataManager() = default;
+  std::shared_ptr<platform::coredata::ManagedObjectContext> context_;
+};
+
+class KQWAbsDAO {
+ public:
+  virtual ~KQWAbsDAO() = default;
+  std::shared_ptr<platform::coredata::ManagedObjectContext> getManagedObjectConext() const;
+  // The next local id of the store; 0 when there is no store.
+  int32_t getNextSeq();
+
+ protected:
+  KQWAbsDAO() = default;
+  // Fetch on one entity with attribute == value pairs; no records on failure.
+  std::vector<platform::coredata::ManagedObjectPtr> fetch(const platform::coredata::FetchRequest& request) const;
+  void save() const;
+};
+
+class KQWTaskInfoDAO : public KQWAbsDAO {
+ public:
+  static std::shared_ptr<KQWTaskInfoDAO> sharedDAO();
+  // Inserts or updates by server id; answers the record's local id. The
+  // awards passed in are left as they are (their copies are written).
+  int32_t updateTaskInfo(const FQTaskInfo& info);
+  // The award-list JSON text; gift awards carry their extra text as value.
+  std::string getJsonStrFromAwardList(const std::vector<std::shared_ptr<FQAward>>& awards);
+  void setAwardList_andAwardJsonStr(FQTaskInfo& info, const std::string& json);
+  std::shared_ptr<FQTaskInfo> findTaskInfoWithId(int32_t localId);
+};
+
+class KQWUserInputDAO : public KQWAbsDAO {
+ public:
+  static std::shared_ptr<KQWUserInputDAO> sharedDAO();
+  void insertNewUserInput_andTaskId(const FQUserInput& input, int32_t taskId);
+  // Also deletes the photo files of GPS-photo answers.
+  void delUserInputByTaskId(int32_t taskId);
+  std::vector<std::shared_ptr<FQUserInput>> getUserInputListByTaskId(int32_t taskId);
+};
+
+class KQWTaskDAO : public KQWAbsDAO {
+ public:
+  static std::shared_ptr<KQWTaskDAO> sharedDAO();
+  // Stores a draft and its answers for the signed-in user.
+  void insertNewTask_andTaskInfoId(const FQTask& task, int32_t taskInfoId);
+  void deleteTaskById(int32_t localId);
+  // The signed-in user's drafts, newest first.
+  std::vector<std::shared_ptr<FQTask>> getAllTaskList();
+};
+
+class KQWUserDAO : public KQWAbsDAO {
+ public:
+  static std::shared_ptr<KQWUserDAO> sharedDAO();
+  // Inserts or updates by server id and gives the signed-in user the local id.
+  void updateUser(const FQUser& user);
+};
+
+class KQWMessageDAO : public KQWAbsDAO {
+ public:
+  static std::shared_ptr<KQWMessageDAO> sharedDAO();
+  void insertNewMessage(const FQMessage& message);
+  // Changes the first stored notice with that noticeId; nothing without one.
+  void updateMessage(const FQMessage& message);
+  // Deletes every stored notice with that noticeId.
+  void delMessage(const FQMessage& message);
+  std::shared_ptr<FQMessage> finddMessageByNoticeId(int32_t noticeId);
+  // Newest publish_time first.
+  std::vector<std::shared_ptr<FQMessage>> getAllMessage();
+  // type 1, in store order.
+  std::vector<std::shared_ptr<FQMessage>> getNewMessage();
+};
+
+class KQWDAOFactory {
+ public:
+  // The shared DAO of that class (KQWMessageDAO, KQWUserDAO, KQWTaskInfoDAO,
+  // KQWUserInputDAO, KQWTaskDAO); null for any other class.
+  static std::shared_ptr<KQWAbsDAO> createDAOWithType(std::type_index type);
+  template <class T>
+  static std::shared_ptr<T> createDAOWithType() {
+    return std::dynamic_pointer_cast<T>(createDAOWithType(std::type_index(typeid(T))));
+  }
+};
