@@ -276,8 +276,9 @@ ManagedObjectContext::OpenResult ManagedObjectContext::openStore(const std::stri
   std::string error;
   sqlite3* db = openDatabase(path, &error);
   if (db) {
-    exec(db, "PRAGMA journal_mode=WAL", nullptr);
+    // Nothing is written before the file is known to be ours.
     std::string why = checkSchema(db, *model);
+    if (why.empty()) exec(db, "PRAGMA journal_mode=WAL", nullptr);
     if (why.empty() && !prepareSchema(db, *model, &why) && why.empty()) why = "cannot prepare the store";
     if (!why.empty()) {
       sqlite3_close(db);
