@@ -172,6 +172,12 @@ void View::setWindowRecursive(Window* w) {
 }
 
 void View::detachChild(View* v) {
+  // Constraints naming the view leave with it.
+  constraints_.erase(std::remove_if(constraints_.begin(), constraints_.end(),
+                                    [v](const LayoutConstraintPtr& c) {
+                                      return c && (c->firstItem == v || c->secondItem == v);
+                                    }),
+                     constraints_.end());
   auto it = std::find_if(subviews_.begin(), subviews_.end(),
                          [v](const ViewPtr& p) { return p.get() == v; });
   if (it != subviews_.end()) subviews_.erase(it);
@@ -181,7 +187,8 @@ void View::insertSubview_atIndex(const std::shared_ptr<View>& v, size_t index) {
   if (!v || v.get() == this || isDescendantOfView(v.get())) return;
   ViewPtr keep = v;
   if (v->superview_ == this) {
-    detachChild(v.get());
+    // A move within this view keeps its constraints.
+    subviews_.erase(std::find(subviews_.begin(), subviews_.end(), v));
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + long(index), keep);
     return;
@@ -358,6 +365,7 @@ void View::layoutIfNeeded() {
   if (needsLayout_) {
     ViewController* vc = controller_;
     if (vc) vc->viewWillLayoutSubviews();
+    if (!constraints_.empty()) applyConstraints(*this, constraints_);
     layoutSubviews();
     if (vc) vc->viewDidLayoutSubviews();
     // Changes the view makes to itself while laying out do not ask again.
@@ -407,6 +415,23 @@ void View::autoresizeSubview(View* v, Size o, Size n) {
   axis(f.y(), f.height(), o.height, n.height, m & AutoresizingFlexibleTopMargin,
        m & AutoresizingFlexibleHeight, m & AutoresizingFlexibleBottomMargin, y, h);
   v->setFrame(Rect(x, y, w, h));
+}
+
+void View::addConstraint(LayoutConstraintPtr c) {
+  if (!c) return;
+  constraints_.push_back(std::move(c));
+  setNeedsLayout();
+}
+
+void View::addConstraints(const std::vector<LayoutConstraintPtr>& cs) {
+  for (auto& c : cs) addConstraint(c);
+}
+
+void View::removeConstraint(const LayoutConstraint* c) {
+  constraints_.erase(std::remove_if(constraints_.begin(), constraints_.end(),
+                                    [c](const LayoutConstraintPtr& p) { return p.get() == c; }),
+                     constraints_.end());
+  setNeedsLayout();
 }
 
 void View::setNeedsDisplay() { needsDisplay_ = true; }

@@ -11,6 +11,7 @@
 #include "platform/ui/geometry.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/image.h"
+#include "platform/ui/layout_constraint.h"
 #include "platform/ui/responder.h"
 
 namespace platform::ui {
@@ -179,6 +180,13 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   bool autoresizesSubviews() const { return autoresizesSubviews_; }
   void setAutoresizesSubviews(bool on) { autoresizesSubviews_ = on; }
 
+  // Constraints held by this view (between it and its subviews or among
+  // its subviews), applied before layoutSubviews.
+  const std::vector<LayoutConstraintPtr>& constraints() const { return constraints_; }
+  void addConstraint(LayoutConstraintPtr c);
+  void addConstraints(const std::vector<LayoutConstraintPtr>& cs);
+  void removeConstraint(const LayoutConstraint* c);
+
   // Drawing. drawRect draws the view's own content with currentContext();
   // it runs whenever the view is drawn (snapshots).
   void setNeedsDisplay();
@@ -261,6 +269,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   ViewController* controller_ = nullptr;
   std::vector<std::shared_ptr<View>> subviews_;
   std::vector<std::shared_ptr<GestureRecognizer>> gestures_;
+  std::vector<LayoutConstraintPtr> constraints_;
 };
 
 using ViewPtr = std::shared_ptr<View>;

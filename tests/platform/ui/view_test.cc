@@ -332,3 +332,62 @@ TEST(Controllers, NavigationBarShowsTitleBackAndItems) {
   EXPECT_EQ(bar->titleLabel()->text(), "首页");
   EXPECT_EQ(bar->backButton(), nullptr);
 }
+
+TEST(Constraints, EdgesAndSizesFollowTheSuperview) {
+  using ui::LayoutAttribute;
+  using ui::LayoutConstraint;
+  using ui::LayoutRelation;
+  auto root = std::make_shared<ui::View>(Rect(0, 0, 375, 100));
+  auto save = std::make_shared<ui::View>(Rect(0, 0, 100, 40));
+  auto commit = std::make_shared<ui::View>(Rect(0, 0, 100, 40));
+  root->addSubview(save);
+  root->addSubview(commit);
+  root->addConstraint(LayoutConstraint::constraintWithItem(save.get(), LayoutAttribute::leading, LayoutRelation::equal,
+                                                           root.get(), LayoutAttribute::leading, 1, 20));
+  root->addConstraint(LayoutConstraint::constraintWithItem(save.get(), LayoutAttribute::width, LayoutRelation::equal,
+                                                           root.get(), LayoutAttribute::width, 0.5, -30));
+  auto lead = LayoutConstraint::constraintWithItem(commit.get(), LayoutAttribute::leading, LayoutRelation::equal,
+                                                   save.get(), LayoutAttribute::trailing, 1, 20);
+  root->addConstraint(lead);
+  root->addConstraint(LayoutConstraint::constraintWithItem(commit.get(), LayoutAttribute::trailing,
+                                                           LayoutRelation::equal, root.get(),
+                                                           LayoutAttribute::trailing, 1, -20));
+  root->addConstraint(LayoutConstraint::constraintWithItem(commit.get(), LayoutAttribute::centerY,
+                                                           LayoutRelation::equal, root.get(),
+                                                           LayoutAttribute::centerY, 1, 0));
+  root->layoutIfNeeded();
+  EXPECT_EQ(save->frame(), Rect(20, 0, 157.5, 40));
+  EXPECT_EQ(commit->frame(), Rect(197.5, 30, 157.5, 40));
+  // A screen moves a button by changing a constant, as a storyboard's would.
+  for (auto& c : root->constraints())
+    if ((c->firstItem == commit.get() || c->secondItem == commit.get()) &&
+        c->firstAttribute == LayoutAttribute::leading)
+      c->constant = 375 * -0.5 + 20.0;
+  root->setNeedsLayout();
+  root->layoutIfNeeded();
+  EXPECT_EQ(commit->frame().x(), 177.5 - 187.5 + 20);
+  // Removing a view drops the constraints naming it.
+  commit->removeFromSuperview();
+  EXPECT_EQ(root->constraints().size(), 2u);
+}
+
+TEST(Snapshot, ViewsCanSupplyTheirOwnPixels) {
+  // As a GL view does with its read-back: a 2x2 image of its own pixels.
+  struct PixelView : ui::View {
+    using ui::View::View;
+    void drawContentIntoSnapshot(ui::GraphicsContext& ctx) override {
+      std::vector<uint8_t> px(2 * 2 * 4, 0);
+      for (size_t i = 0; i < px.size(); i += 4) {
+        px[i + 1] = 200;
+        px[i + 3] = 255;
+      }
+      ctx.drawImage(*ui::Image::fromRGBA(2, 2, px, false), bounds());
+    }
+  };
+  auto root = std::make_shared<ui::View>(Rect(0, 0, 40, 40));
+  root->setBackgroundColor(ui::Color::whiteColor());
+  root->addSubview(std::make_shared<PixelView>(Rect(10, 10, 20, 20)));
+  auto img = ui::snapshotView(*root, 1);
+  EXPECT_EQ(img->pixelAt(20, 20), 0x00C800FFu);
+  EXPECT_EQ(img->pixelAt(5, 5), 0xFFFFFFFFu);
+}
