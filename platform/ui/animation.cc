@@ -92,6 +92,13 @@ void Animator::animate(double duration, double delay, unsigned options,
   if (animations) animations();
   st().open.pop_back();
   AnimationRecord& r = st().records[idx];
+  if ((options & AnimationOptionRepeat) && st().enabled && r.duration > 0) {
+    // Repeats until removed; only removal completes it (not finished).
+    Running run;
+    run.completion = std::move(completion);
+    st().running[r.id] = std::move(run);
+    return;
+  }
   double total = st().enabled ? r.delay + r.duration : 0;
   schedule(r.id, total, std::move(completion));
 }

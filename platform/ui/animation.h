@@ -49,6 +49,7 @@ class Animator {
  public:
   // Runs `animations` now, recording it; `completion` (may be empty) gets
   // true after delay + duration, or false when the animation is cancelled.
+  // A repeating animation runs until removed (its completion gets false).
   // With animations disabled the completion is posted at once.
   static void animate(double duration, double delay, unsigned options,
                       std::function<void()> animations, std::function<void(bool)> completion);

@@ -148,3 +148,26 @@ TEST_F(UiTest, ProgressDisplayHidesAfterDelayAndImagesAnimate) {
   platform::foundation::RunLoop::main().runFor(300);
   EXPECT_FALSE(iv->isAnimating());
 }
+
+TEST_F(UiTest, RepeatingAnimationsRunUntilRemoved) {
+  auto clock = manualClock();
+  auto spinner = std::make_shared<ui::View>(Rect(0, 0, 20, 20));
+  window->addSubview(spinner);
+  int calls = 0;
+  bool finishedFlag = true;
+  ui::View::animateWithDuration_delay_options_animations_completion(
+      1.0, 0, ui::AnimationOptionRepeat | ui::AnimationOptionCurveLinear,
+      [&] { spinner->setTransform(ui::AffineTransform::rotation(3.14159)); },
+      [&](bool finished) {
+        ++calls;
+        finishedFlag = finished;
+      });
+  platform::foundation::RunLoop::main().runFor(5000);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(ui::Animator::runningCount(), 1u);
+  ui::Animator::removeAllAnimations(spinner.get());
+  platform::foundation::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(finishedFlag);
+  EXPECT_EQ(ui::Animator::runningCount(), 0u);
+}
