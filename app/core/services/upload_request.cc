@@ -41,7 +41,7 @@ std::optional<Value> checkReply(const std::optional<std::string>& reply) {
 }
 
 Value uploadedFiles(const Value& reply) {
-  const Value& data = reply["result"]["data"];
+  Value data = QWParser::processUploadFile(reply);
   return data.isArray() ? data : Value::array();
 }
 

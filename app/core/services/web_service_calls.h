@@ -16,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "app/core/qw_parser.h"
 #include "app/core/services/task_submit.h"
 #include "app/core/web_service.h"
+
+class FQPush;
 
 // One task on its way to the server: what the apply, upload and submit
 // steps read and write of the task and its answers.
@@ -29,6 +32,8 @@ struct FQSubmission {
   std::vector<FQSubmitInput> inputs;
   // Removes the local draft by its id after a successful submit.
   std::function<void(int64_t mid)> removeDraft;
+  // Told the task id of a successful apply (the caller's task keeps it).
+  std::function<void(int32_t taskServerId)> onApplied;
 };
 
 namespace WebService_Task {
@@ -58,6 +63,47 @@ void callServiceWithNewInfoWithDelegate(std::shared_ptr<TaskManageDelegate> dele
 // The task id of an apply reply: "result"."task_id", 0 when absent.
 int32_t appliedTaskId(const platform::foundation::Value& reply);
 
+// On the models (the data of each answer is named with its parser's result).
+// GET "/app/appTaskV2/querylist" "TaskInfo" (with "task_scene_id" for a scene
+// id of 1 or more): vector<shared_ptr<FQTaskInfo>>, state 0.
+void callServiceWithTaskInfoListWithDelegate_andSceneId(std::shared_ptr<TaskManageDelegate> delegate,
+                                                        int32_t sceneId);
+void callServiceWithTaskInfoListWithDelegate_andSceneId_andOffset_andLimit(
+    std::shared_ptr<TaskManageDelegate> delegate, int32_t sceneId, int32_t offset, int32_t limit);
+// "TaskInfo" for a scene, else "GeoTaskInfo"; x longitude, y latitude.
+void callServiceWithGEOTaskWithDelegate_andSceneId_andX_andY_andOffset_andLimit(
+    std::shared_ptr<TaskManageDelegate> delegate, int32_t sceneId, float x, float y, int32_t offset,
+    int32_t limit);
+// "TaskScene" with the dictionary's "offset" and "limit": vector<shared_ptr<FQScene>>.
+void callServiceWithSceneListWithDelegate_andData(std::shared_ptr<TaskManageDelegate> delegate,
+                                                  const platform::foundation::Value& data);
+// "Task" ordered by "-complete_time": vector<shared_ptr<FQTask>>.
+void callServiceWithHistoryTaskWithDelegate_andOffset_andLimit(
+    std::shared_ptr<TaskManageDelegate> delegate, int32_t offset, int32_t limit);
+// The chain for a draft: its task info looked up by local id (set on the
+// task), the task's serverId set from the apply, then upload and submit.
+void callServiceWithSumbitTask3to1WithTaskInfoId_andTask_WithDelegate(
+    int32_t taskInfoLocalId, std::shared_ptr<FQTask> task, std::shared_ptr<TaskManageDelegate> delegate);
+// The submit of a task whose answers hold their URLs.
+void callServiceWithSubmitTask_WithDelegate(const std::shared_ptr<FQTask>& task,
+                                            std::shared_ptr<TaskManageDelegate> delegate);
+// The task's answers and ids as the chain reads them.
+FQSubmission submissionOfTask(const FQTask& task);
+// "IOS_CHANNEL" task info: shared_ptr<FQTaskInfo>, state 3.
+void callServiceWithChannelTaskWithDelegate(std::shared_ptr<TaskManageDelegate> delegate);
+// shared_ptr<FQChannel>, state 3.
+void callServiceWithChannelDetailWithDelegate_andTaskInfoId(std::shared_ptr<TaskManageDelegate> delegate,
+                                                            int32_t taskInfoId);
+// QWVoteList, state 0.
+void callServiceWithVoteListWithDelegate_andTaskInfoId(std::shared_ptr<TaskManageDelegate> delegate,
+                                                       int32_t taskInfoId);
+// State 6, no data.
+void callServiceWithVoteAddWithDelegate_andChoiceId(std::shared_ptr<TaskManageDelegate> delegate,
+                                                    int32_t choiceId);
+// "/app/appTaskV2/verify": the reply's "result", state 11.
+void callServiceWithTaskInfoStatusWithDelegate_andTaskInfoId(std::shared_ptr<TaskManageDelegate> delegate,
+                                                             int32_t taskInfoId);
+
 }  // namespace WebService_Task
 
 namespace WebService_User {
@@ -79,6 +125,27 @@ void callServiceWithUserBindVerifyCodeWithDelegate_andPhone_andCheckNum(
 // form POST "/app/appService/CheckIn" with "time" and "token"; state 0 with the reply.
 void callServiceWithUserCheckInWithDelegate(std::shared_ptr<TaskManageDelegate> delegate);
 
+// The signed-in user's server id (0 when signed out).
+int32_t currentUserId();
+// shared_ptr<FQUser> (the signed-in user, updated and stored), state 0.
+void callServiceWithUserScoreWithDelegate(std::shared_ptr<TaskManageDelegate> delegate);
+// QWRankList, state 0.
+void callServiceWithUserRank(std::shared_ptr<TaskManageDelegate> delegate);
+// No default parameters; "parent_user_id" is "null" below 1. shared_ptr<FQRelation>.
+void callServiceWithBindUserRealation_andUserId_andParentId(std::shared_ptr<TaskManageDelegate> delegate,
+                                                            int32_t userId, int32_t parentId);
+// GET without default parameters: Value arrays of entries, state 0.
+void callServiceWithScoreByTaskWithDelegate(std::shared_ptr<TaskManageDelegate> delegate);
+void callServiceWithScoreDetailByTaskWithDelegate_andTaskId(std::shared_ptr<TaskManageDelegate> delegate,
+                                                            int32_t taskId);
+void callServiceWithScoreByMonthWithDelegate(std::shared_ptr<TaskManageDelegate> delegate);
+void callServiceWithScoreDetailByMonthWithDelegate_andMonth(std::shared_ptr<TaskManageDelegate> delegate,
+                                                            const std::string& month);
+// The reply, state 9; no default parameters.
+void callServiceWithUserBindInfoWithDelegate(std::shared_ptr<TaskManageDelegate> delegate);
+// The reply's "result", state 12; no default parameters.
+void callServiceWithShareInfoWithDelegate(std::shared_ptr<TaskManageDelegate> delegate);
+
 }  // namespace WebService_User
 
 namespace WebService_Sys {
@@ -94,6 +161,10 @@ void callServiceWithFeedback_andDelegate(const std::string& content,
 void callServiceWithDeviceRegister_andPushAppId_andPushChannelId_andPushUserId_andDelegate(
     const std::string& deviceToken, const std::string& pushAppId, const std::string& pushChannelId,
     const std::string& pushUserId, std::shared_ptr<TaskManageDelegate> delegate);
+// The same with the push model's three texts.
+void callServiceWithDeviceRegister_andPushModel_andDelegate(const std::string& deviceToken,
+                                                            const std::shared_ptr<FQPush>& pushModel,
+                                                            std::shared_ptr<TaskManageDelegate> delegate);
 // form POST "/app/actionLog/add"; state 8 with the reply.
 void callServiceWithActionLog_andDelegate(const std::string& action,
                                           std::shared_ptr<TaskManageDelegate> delegate);

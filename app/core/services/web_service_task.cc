@@ -1,5 +1,6 @@
 #include <cassert>
 
+#include "app/core/qw_parser.h"
 #include "app/core/server_api.h"
 #include "app/core/services/call_support.h"
 #include "app/core/services/file_upload_manager.h"
@@ -25,10 +26,7 @@ Value applyParams(int32_t taskInfoServerId) {
 
 }  // namespace
 
-int32_t appliedTaskId(const Value& reply) {
-  const Value& id = reply["result"]["task_id"];
-  return id.isNull() ? 0 : id.intValue();
-}
+int32_t appliedTaskId(const Value& reply) { return QWParser::processApplyTask(reply); }
 
 void callServiceWithApplyTask_withDelegate(int32_t taskInfoServerId,
                                            std::shared_ptr<TaskManageDelegate> delegate) {
@@ -47,6 +45,7 @@ void callServiceWithSumbitTask3to1WithSubmission_WithDelegate(
       ServerAPI::sharedAPI()->getUrlWithApplyTask(), kPost, applyParams(taskInfoId), Value(), false,
       true, delegate, [submission = std::move(submission), delegate](Value& reply) mutable {
         submission.taskServerId = appliedTaskId(reply);
+        if (submission.onApplied) submission.onApplied(submission.taskServerId);
         FileUploadManager::Answers answers;
         for (const auto& input : submission.inputs) answers.push_back({input.uiType, input.detail});
         auto paths = FileUploadManager::collectFilePaths(answers);
@@ -75,14 +74,14 @@ void callServiceWithSubmitTask_WithDelegate(const FQSubmission& submission,
                     "TASK_COMPLETE", nullptr,
                     Value::dict({{"task_info_id", submission.taskInfoServerId}}));
                 if (submission.removeDraft) submission.removeDraft(submission.mid);
-                tell(delegate, TaskManageStateSuccess, std::any(reply["result"]["score_result"]));
+                tell(delegate, TaskManageStateSuccess, std::any(QWParser::processSubmitTask(reply)));
               });
 }
 
 void callServiceWithNewInfoWithDelegate(std::shared_ptr<TaskManageDelegate> delegate) {
   sendChecked(ServerAPI::sharedAPI()->getUrlWithSearchNewInfo(), kGet, Value::dictionary(), Value(),
               false, true, delegate, [delegate](Value& reply) {
-                tell(delegate, TaskManageStateNewInfo, std::any(reply["result"]));
+                tell(delegate, TaskManageStateNewInfo, std::any(QWParser::processNewInfo(reply)));
               });
 }
 

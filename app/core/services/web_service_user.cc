@@ -1,3 +1,4 @@
+#include "app/core/qw_parser.h"
 #include "app/core/server_api.h"
 #include "app/core/services/call_support.h"
 #include "app/core/services/service_tokens.h"
@@ -21,9 +22,11 @@ void sendForReply(const std::string& url, int32_t urlType, const Value& params, 
 
 void callServiceWithNoticesList_andUpdateTime(std::shared_ptr<TaskManageDelegate> delegate,
                                               const std::string& updateTime) {
-  sendForReply(ServerAPI::sharedAPI()->getUrlWithNoticesList(), kGet,
-               Value::dict({{"app_id", "6"}, {"update_time", updateTime}}), true,
-               TaskManageStateNotices, std::move(delegate));
+  sendChecked(ServerAPI::sharedAPI()->getUrlWithNoticesList(), kGet,
+              Value::dict({{"app_id", "6"}, {"update_time", updateTime}}), Value(), false, true, delegate,
+              [delegate](Value& reply) {
+                tell(delegate, TaskManageStateNotices, std::any(QWParser::processNoticesList(reply)));
+              });
 }
 
 void callServiceWithUserRegisterWithDelegate(std::shared_ptr<TaskManageDelegate> delegate) {
