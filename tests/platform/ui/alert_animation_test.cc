@@ -171,3 +171,36 @@ TEST_F(UiTest, RepeatingAnimationsRunUntilRemoved) {
   EXPECT_FALSE(finishedFlag);
   EXPECT_EQ(ui::Animator::runningCount(), 0u);
 }
+
+TEST_F(UiTest, ModalPopupAndTipViews) {
+  auto& popup = ui::ModalPopupView::shared();
+  popup.backgroundColor = ui::Color::whiteColor();
+  popup.showsCloseButton = true;
+  auto content = std::make_shared<ui::View>(Rect(0, 0, 240, 220));
+  auto ok = std::make_shared<ui::Button>(Rect(10, 170, 220, 40));
+  ok->setTitle_forState("我知道了", ui::ControlStateNormal);
+  ok->addTarget_action_forControlEvents(nullptr, [](ui::Control&, unsigned) { ui::ModalPopupView::shared().hide(true); },
+                                        ui::ControlEventTouchUpInside);
+  content->addSubview(ok);
+  popup.showWithContentView(content);
+  ASSERT_TRUE(popup.isShowing());
+  // Centred on the screen, above the application's window.
+  EXPECT_EQ(content->convertRect_toView(content->bounds(), nullptr), Rect(40, 130, 240, 220));
+  EXPECT_TRUE(drv::tapText("我知道了"));
+  EXPECT_FALSE(popup.isShowing());
+  popup.showWithContentView(std::make_shared<ui::View>(Rect(0, 0, 100, 100)));
+  ASSERT_TRUE(drv::tapText("×"));
+  EXPECT_FALSE(popup.isShowing());
+
+  auto target = std::make_shared<ui::View>(Rect(100, 100, 40, 20));
+  window->addSubview(target);
+  auto tip = std::make_shared<ui::PopTipView>("点击这里分享");
+  int dismissed = 0;
+  tip->onDismiss = [&](ui::PopTipView&) { ++dismissed; };
+  tip->presentPointingAtView_inView_animated(target.get(), window.get(), true);
+  EXPECT_EQ(tip->superview(), window.get());
+  EXPECT_GE(tip->frame().y(), target->frame().maxY());
+  drv::tap(*tip);
+  EXPECT_EQ(dismissed, 1);
+  EXPECT_EQ(tip->superview(), nullptr);
+}

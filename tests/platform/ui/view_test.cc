@@ -391,3 +391,33 @@ TEST(Snapshot, ViewsCanSupplyTheirOwnPixels) {
   EXPECT_EQ(img->pixelAt(20, 20), 0x00C800FFu);
   EXPECT_EQ(img->pixelAt(5, 5), 0xFFFFFFFFu);
 }
+
+TEST(Snapshot, AttributedColourRunsColourTheirCharacters) {
+  auto root = std::make_shared<ui::View>(Rect(0, 0, 200, 40));
+  root->setBackgroundColor(ui::Color::whiteColor());
+  auto label = std::make_shared<ui::Label>(Rect(0, 0, 200, 40));
+  ui::AttributedText t{"获得10积分", {}};
+  ui::TextRun run;
+  run.location = 2;  // "10", in UTF-16 units
+  run.length = 2;
+  run.color = ui::Color::red();
+  t.runs.push_back(run);
+  label->setAttributedText(t);
+  label->setFont(ui::Font::boldSystemFontOfSize(30));
+  root->addSubview(label);
+  auto img = ui::snapshotView(*root, 1);
+  ui::TextStyle plain;
+  plain.font = ui::Font::boldSystemFontOfSize(30);
+  double w = ui::measureText("获得", plain).width;
+  int redLeft = 0, redIn = 0, dark = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x) {
+      uint32_t p = img->pixelAt(x, y);
+      int r = int(p >> 24), g = int((p >> 16) & 0xFF);
+      if (r > 200 && g < 60) (x < w - 1 ? redLeft : redIn)++;
+      if (r < 60 && g < 60) ++dark;
+    }
+  EXPECT_EQ(redLeft, 0);
+  EXPECT_GT(redIn, 20);
+  EXPECT_GT(dark, 50);
+}
