@@ -266,7 +266,7 @@ void ProgressHUD::hide(bool) {
   timer_.reset();
   if (!shown_) return;
   shown_ = false;
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   setHidden(true);
   if (removeFromSuperViewOnHide) removeFromSuperview();
   if (completionBlock) {
@@ -278,7 +278,7 @@ void ProgressHUD::hide(bool) {
 
 void ProgressHUD::hide_afterDelay(bool animated, double delay) {
   if (timer_) timer_->invalidate();
-  std::weak_ptr<View> weak = shared_from_this();
+  std::weak_ptr<View> weak = weak_from_this();
   timer_ = foundation::RunLoop::main().performAfterDelay(delay, [weak, animated] {
     if (auto self = std::static_pointer_cast<ProgressHUD>(weak.lock())) self->hide(animated);
   });
@@ -398,7 +398,7 @@ void PopTipView::presentPointingAtView_inView_animated(View* target, View* conta
 }
 
 void PopTipView::dismissAnimated(bool) {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   removeFromSuperview();
   if (onDismiss) onDismiss(*this);
 }

@@ -94,7 +94,7 @@ void CollectionView::computeLayout() {
 }
 
 void CollectionView::reloadData() {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   loaded_ = true;
   for (auto& [ip, c] : visible_) {
     c->removeFromSuperview();
@@ -169,7 +169,7 @@ void CollectionView::selectItemAtIndexPath(IndexPath ip) {
 
 void CollectionView::userSelectItem(IndexPath ip) {
   if (!allowsSelection || ip.row >= numberOfItemsInSection(ip.section)) return;
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   if (collectionDelegate && !collectionDelegate->collectionView_shouldSelectItemAtIndexPath(*this, ip)) return;
   auto old = selected_;
   selectItemAtIndexPath(ip);

@@ -19,7 +19,7 @@ void Control::removeTarget_action_forControlEvents(const void* target, unsigned 
 }
 
 void Control::sendActionsForControlEvents(unsigned events) {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   auto list = actions_;
   for (auto& e : list)
     if (e.events & events) e.action(*this, events & e.events);

@@ -71,7 +71,7 @@ bool GestureRecognizer::isFinished() const {
 }
 
 void GestureRecognizer::fireTargets() {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   auto targets = targets_;
   for (auto& [t, fn] : targets) fn(*this);
 }
@@ -114,7 +114,7 @@ void GestureRecognizer::otherFailed(GestureRecognizer* other) {
   }
   deferred_ = false;
   state_ = GestureRecognizerState::ended;
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   fireTargets();
   if (touches_.empty()) reset();
 }
@@ -186,7 +186,7 @@ void TapGestureRecognizer::reset() {
 
 void TapGestureRecognizer::arm() {
   if (timer_) timer_->invalidate();
-  std::weak_ptr<GestureRecognizer> weak = shared_from_this();
+  std::weak_ptr<GestureRecognizer> weak = weak_from_this();
   timer_ = foundation::RunLoop::main().performAfterDelay(0.35, [weak] {
     auto self = std::static_pointer_cast<TapGestureRecognizer>(weak.lock());
     if (!self || self->state() != GestureRecognizerState::possible) return;
@@ -240,7 +240,7 @@ void LongPressGestureRecognizer::touchesBegan(const TouchSet&, const Event&) {
   start_ = centroid(touches());
   if (int(touches().size()) != numberOfTouchesRequired) return;
   if (timer_) timer_->invalidate();
-  std::weak_ptr<GestureRecognizer> weak = shared_from_this();
+  std::weak_ptr<GestureRecognizer> weak = weak_from_this();
   timer_ = foundation::RunLoop::main().performAfterDelay(minimumPressDuration, [weak] {
     auto self = std::static_pointer_cast<LongPressGestureRecognizer>(weak.lock());
     if (self && self->state() == GestureRecognizerState::possible && !self->touches().empty())

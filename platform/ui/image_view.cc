@@ -26,7 +26,7 @@ void ImageView::startAnimating() {
   frame_ = 0;
   startedMs_ = foundation::monotonicMs();
   double per = animationDuration > 0 ? animationDuration / double(animationImages.size()) : 1.0 / 30;
-  std::weak_ptr<View> weak = shared_from_this();
+  std::weak_ptr<View> weak = weak_from_this();
   timer_ = foundation::RunLoop::main().scheduleTimer(per, true, [weak](foundation::Timer& t) {
     auto self = std::static_pointer_cast<ImageView>(weak.lock());
     if (!self) {

@@ -56,7 +56,7 @@ void NavigationBar::layoutSubviews() {
   NavigationItem* top = topItem();
   if (!top) return;
   for (auto* item : items()) {
-    std::weak_ptr<View> weak = shared_from_this();
+    std::weak_ptr<View> weak = weak_from_this();
     item->onChange = [weak] {
       if (auto v = weak.lock()) v->setNeedsLayout();
     };
@@ -202,7 +202,7 @@ ViewController* NavigationController::visibleViewController() const {
 }
 
 void NavigationController::transition(std::vector<ViewControllerPtr> next, bool animated) {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   ViewControllerPtr oldTop = stack_.empty() ? nullptr : stack_.back();
   ViewControllerPtr newTop = next.empty() ? nullptr : next.back();
   std::vector<ViewControllerPtr> removed;

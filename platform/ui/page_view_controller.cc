@@ -58,7 +58,7 @@ void PageViewController::show(ViewControllerPtr vc) {
 void PageViewController::setViewControllers_direction_animated_completion(
     std::vector<ViewControllerPtr> vcs, PageViewControllerNavigationDirection, bool,
     std::function<void(bool)> completion) {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   pages_ = std::move(vcs);
   if (!pages_.empty()) show(pages_.front());
   if (completion) completion(true);
@@ -66,7 +66,7 @@ void PageViewController::setViewControllers_direction_animated_completion(
 
 bool PageViewController::turnPage(PageViewControllerNavigationDirection d) {
   if (pages_.empty() || !dataSource) return false;
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   ViewControllerPtr current = pages_.front();
   ViewControllerPtr next = d == PageViewControllerNavigationDirection::forward
                                ? dataSource->pageViewController_viewControllerAfterViewController(*this, *current)

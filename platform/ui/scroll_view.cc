@@ -58,14 +58,14 @@ void ScrollView::setContentOffset(Point p) {
   setBounds(Rect(p, b.size));
   contentOffsetChanged();
   setNeedsLayout();
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   if (delegate) delegate->scrollViewDidScroll(*this);
 }
 
 void ScrollView::setContentOffset_animated(Point p, bool animated) {
   setContentOffset(p);
   if (!animated) return;
-  std::weak_ptr<View> weak = shared_from_this();
+  std::weak_ptr<View> weak = weak_from_this();
   foundation::RunLoop::main().post([weak] {
     auto self = std::static_pointer_cast<ScrollView>(weak.lock());
     if (self && self->delegate) self->delegate->scrollViewDidEndScrollingAnimation(*self);
@@ -83,7 +83,7 @@ void ScrollView::scrollRectToVisible_animated(const Rect& r, bool animated) {
 }
 
 void ScrollView::handlePan(PanGestureRecognizer& g) {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   switch (g.state()) {
     case GestureRecognizerState::began:
       dragging_ = true;

@@ -110,7 +110,7 @@ void TabBarController::layoutContent() {
 }
 
 void TabBarController::setViewControllers_animated(std::vector<ViewControllerPtr> vcs, bool) {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   bool shown = isViewLoaded() && isVisible();
   ViewControllerPtr old = selected_ < tabs_.size() ? tabs_[selected_] : nullptr;
   if (old && shown) old->beginAppearanceTransition(false, false);
@@ -139,7 +139,7 @@ ViewController* TabBarController::selectedViewController() const {
 
 void TabBarController::show(size_t index) {
   if (index >= tabs_.size() || index == selected_) return;
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   bool shown = isViewLoaded() && isVisible();
   ViewControllerPtr old = selected_ < tabs_.size() ? tabs_[selected_] : nullptr;
   ViewControllerPtr next = tabs_[index];

@@ -260,7 +260,7 @@ void TableView::showCell(const IndexPath& ip) {
 }
 
 void TableView::reloadData() {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   loaded_ = true;
   hideDeleteConfirmation();
   std::vector<IndexPath> shown;
@@ -426,7 +426,7 @@ std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
 
 void TableView::userSelectRow(IndexPath ip) {
   if (!allowsSelection || ip.row >= numberOfRowsInSection(ip.section)) return;
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   if (confirming_) {
     hideDeleteConfirmation();
     return;
@@ -502,7 +502,7 @@ void TableView::hideDeleteConfirmation() {
 }
 
 void TableView::commitDeleteForRow(IndexPath ip) {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   hideDeleteConfirmation();
   if (dataSource) dataSource->tableView_commitEditingStyle_forRowAtIndexPath(*this, TableViewCellEditingStyle::deleteStyle, ip);
 }

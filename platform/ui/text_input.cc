@@ -49,7 +49,7 @@ bool TextField::canBecomeFirstResponder() const { return isEnabled(); }
 bool TextField::becomeFirstResponder() {
   if (isFirstResponder()) return true;
   if (!canBecomeFirstResponder()) return false;
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   if (delegate && !delegate->textFieldShouldBeginEditing(*this)) return false;
   if (!Responder::becomeFirstResponder()) return false;
   if (clearsOnBeginEditing) text_.clear();
@@ -63,7 +63,7 @@ bool TextField::becomeFirstResponder() {
 
 bool TextField::resignFirstResponder() {
   if (!isFirstResponder()) return true;
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   if (delegate && !delegate->textFieldShouldEndEditing(*this)) return false;
   if (!Responder::resignFirstResponder()) return false;
   Keyboard::textInputEnded();
@@ -81,7 +81,7 @@ bool TextField::replaceRange(TextRange r, const std::string& s) {
   size_t len = utf16Length(text_);
   r.location = std::min(r.location, len);
   r.length = std::min(r.length, len - r.location);
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   if (delegate && !delegate->textField_shouldChangeCharactersInRange_replacementString(*this, r, s))
     return false;
   text_ = replaced(text_, r, s);
@@ -110,7 +110,7 @@ bool TextField::deleteBackward() {
 }
 
 void TextField::returnKey() {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   bool ok = !delegate || delegate->textFieldShouldReturn(*this);
   if (ok && (allControlEvents() & ControlEventEditingDidEndOnExit)) {
     sendActionsForControlEvents(ControlEventEditingDidEndOnExit);
@@ -119,7 +119,7 @@ void TextField::returnKey() {
 }
 
 void TextField::clear() {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   if (delegate && !delegate->textFieldShouldClear(*this)) return;
   text_.clear();
   setNeedsDisplay();
@@ -213,7 +213,7 @@ void TextView::setText(const std::string& t) {
 bool TextView::becomeFirstResponder() {
   if (isFirstResponder()) return true;
   if (!editable) return false;
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   if (textViewDelegate && !textViewDelegate->textViewShouldBeginEditing(*this)) return false;
   if (!Responder::becomeFirstResponder()) return false;
   Keyboard::textInputBegan();
@@ -223,7 +223,7 @@ bool TextView::becomeFirstResponder() {
 
 bool TextView::resignFirstResponder() {
   if (!isFirstResponder()) return true;
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   if (textViewDelegate && !textViewDelegate->textViewShouldEndEditing(*this)) return false;
   if (!Responder::resignFirstResponder()) return false;
   Keyboard::textInputEnded();
@@ -233,7 +233,7 @@ bool TextView::resignFirstResponder() {
 
 bool TextView::change(TextRange r, const std::string& s) {
   if (!isFirstResponder()) return false;
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   if (textViewDelegate && !textViewDelegate->textView_shouldChangeTextInRange_replacementText(*this, r, s))
     return false;
   setText(replaced(text_, r, s));

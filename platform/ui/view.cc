@@ -248,7 +248,7 @@ void View::insertSubview_belowSubview(const std::shared_ptr<View>& v, const View
 void View::removeFromSuperview() {
   View* sup = superview_;
   if (!sup) return;
-  ViewPtr keep = shared_from_this();
+  ViewPtr keep = weak_from_this().lock();
   if (Responder* fr = Responder::currentFirstResponder()) {
     if (auto* fv = dynamic_cast<View*>(fr); fv && fv->isDescendantOfView(this))
       fv->resignFirstResponder();

@@ -146,7 +146,7 @@ void ViewController::addChildViewController(const std::shared_ptr<ViewController
 void ViewController::removeFromParentViewController() {
   ViewController* p = parent_;
   if (!p) return;
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   p->removeChildRaw(this);
   didMoveToParentViewController(nullptr);
 }
@@ -221,7 +221,7 @@ void ViewController::dismissViewControllerAnimated_completion(bool animated,
     }
     host = presenter;
   }
-  auto keepHost = host->shared_from_this();
+  auto keepHost = host->weak_from_this().lock();
   auto top = host->presented_;
   // Whatever the presented controller presents goes first, without calls.
   std::vector<ViewControllerPtr> chain;
@@ -285,7 +285,7 @@ bool ViewController::triggerSegue(const std::string& id, std::any sender) {
 }
 
 void ViewController::runSegue(const std::string& id, const std::any& sender) {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   SegueDefinition def;
   for (auto& s : segues_)
     if (s.identifier == id) def = s;

@@ -75,14 +75,14 @@ WebView::~WebView() {
 }
 
 void WebView::loadRequest(const network::URLRequest& r) {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, WebViewNavigationType::other))
     return;
   start(r, WebViewNavigationType::other, true);
 }
 
 void WebView::navigate(const network::URLRequest& r, WebViewNavigationType type) {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   // A page from the network may not open local files.
   std::string from = schemeOf(request_.URLString());
   if (schemeOf(r.URLString()) == "file" && (from == "http" || from == "https")) {
@@ -106,7 +106,7 @@ void WebView::start(const network::URLRequest& r, WebViewNavigationType, bool ad
   if (delegate) delegate->webViewDidStartLoad(*this);
   std::string url = r.URLString();
   std::string scheme = schemeOf(url);
-  std::weak_ptr<View> weak = shared_from_this();
+  std::weak_ptr<View> weak = weak_from_this();
   if (scheme == "about") {
     foundation::RunLoop::main().post([weak, gen, url] {
       auto self = std::static_pointer_cast<WebView>(weak.lock());
@@ -157,7 +157,7 @@ void WebView::start(const network::URLRequest& r, WebViewNavigationType, bool ad
 }
 
 void WebView::finish(const std::string& url, const std::string& html) {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   html_ = html;
   loading_ = false;
   if (!page && provider()) page = provider()(url);
@@ -167,13 +167,13 @@ void WebView::finish(const std::string& url, const std::string& html) {
 }
 
 void WebView::fail(int code, const std::string& url) {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   loading_ = false;
   if (delegate) delegate->webView_didFailLoadWithError(*this, network::URLError::make(code, url));
 }
 
 void WebView::loadHTMLString_baseURL(const std::string& html, const std::string& baseURL) {
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   network::URLRequest r(baseURL.empty() ? "about:blank" : baseURL);
   if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, WebViewNavigationType::other))
     return;
@@ -182,7 +182,7 @@ void WebView::loadHTMLString_baseURL(const std::string& html, const std::string&
   request_ = r;
   loading_ = true;
   if (delegate) delegate->webViewDidStartLoad(*this);
-  std::weak_ptr<View> weak = shared_from_this();
+  std::weak_ptr<View> weak = weak_from_this();
   std::string url = r.URLString();
   foundation::RunLoop::main().post([weak, gen, url, html] {
     auto self = std::static_pointer_cast<WebView>(weak.lock());
@@ -205,7 +205,7 @@ void WebView::reload() {
 
 void WebView::goBack() {
   if (!canGoBack()) return;
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   const network::URLRequest r = history_[size_t(index_ - 1)];
   if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, WebViewNavigationType::backForward))
     return;
@@ -215,7 +215,7 @@ void WebView::goBack() {
 
 void WebView::goForward() {
   if (!canGoForward()) return;
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   const network::URLRequest r = history_[size_t(index_ + 1)];
   if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, WebViewNavigationType::backForward))
     return;
@@ -225,7 +225,7 @@ void WebView::goForward() {
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
   if (!page) return {};
-  auto keep = shared_from_this();
+  auto keep = weak_from_this().lock();
   auto p = page;
   return p->evaluateScript(*this, script);
 }

@@ -49,6 +49,7 @@ struct Window::Tracking {
   struct Entry {
     View* view = nullptr;
     std::weak_ptr<View> viewRef;
+    bool hadRef = false;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
     bool cancelled = false;
   };
@@ -124,7 +125,7 @@ void Window::layoutSubviews() {}
 
 void Window::sendEvent(Event& event) {
   using S = GestureRecognizerState;
-  auto keepSelf = shared_from_this();
+  auto keepSelf = weak_from_this().lock();
   // Group the touches of this event by phase.
   TouchSet began, moved, ended, cancelled;
   for (auto& t : event.allTouches) {
@@ -153,7 +154,10 @@ void Window::sendEvent(Event& event) {
     }
     Tracking::Entry e;
     e.view = hit;
-    if (hit) e.viewRef = hit->shared_from_this();
+    if (hit) {
+      e.viewRef = hit->weak_from_this();
+      e.hadRef = !e.viewRef.expired();
+    }
     for (View* v = hit; v; v = v->superview()) {
       for (auto& g : v->gestureRecognizers()) {
         if (!g->isEnabled()) continue;
@@ -224,7 +228,7 @@ void Window::sendEvent(Event& event) {
     std::map<View*, TouchSet> toCancel;
     for (auto& t : set) {
       auto it = tr.touches.find(t.get());
-      if (it == tr.touches.end() || !it->second.view || it->second.viewRef.expired()) continue;
+      if (it == tr.touches.end() || !it->second.view || (it->second.hadRef && it->second.viewRef.expired())) continue;
       auto& e = it->second;
       if (e.cancelled) continue;
       if (phase != TouchPhase::began && cancelsView(e)) {

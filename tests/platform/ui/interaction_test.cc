@@ -65,6 +65,11 @@ TEST_F(UiTest, ButtonStateValuesFallBackToNormal) {
   b.setHighlighted(true);
   EXPECT_EQ(b.currentTitle(), "正常");
   EXPECT_EQ(b.currentTitleColor(), ui::Color::red());
+  // A control not held by a shared pointer still sends its actions.
+  int sent = 0;
+  b.addTarget_action_forControlEvents(nullptr, [&](ui::Control&, unsigned) { ++sent; }, ui::ControlEventValueChanged);
+  b.sendActionsForControlEvents(ui::ControlEventValueChanged);
+  EXPECT_EQ(sent, 1);
 }
 
 TEST_F(UiTest, TapGesturesWithDoubleTapWaitingForFailure) {
