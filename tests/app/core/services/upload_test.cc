@@ -316,6 +316,31 @@ TEST_F(UploadFileServiceTest, DuplicateNameIsSkippedOnceStored) {
   EXPECT_EQ(fileFields(requests[0]).size(), 16u);
 }
 
+TEST_F(UploadFileServiceTest, FirstPassEndingOnAStoredNameStillRetriesTheOthers) {
+  // The first batch stores only p0; the last entry repeats p0's name and is
+  // skipped, which ends the first pass: the second pass sends p1..p15 again.
+  int served = 0;
+  server().on("/app/appFile/upload", [&served](const RecordedRequest& r) {
+    if (served++ == 0)
+      return Reply::json(R"({"result":{"result":"Success","data":[{"name":"p0.png","url":"http://f/p0"}]}})");
+    return storeAll(r);
+  });
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 16; ++i) {
+    std::string name = "p" + std::to_string(i) + ".png";
+    files.emplace_back(makeFile(name), name);
+  }
+  files.emplace_back(makeFile("p0.png"), "p0.png");
+  auto service = std::make_shared<UploadFileService>();
+  auto recorder = upload(*service, entries(files));
+  ASSERT_EQ(recorder->calls.size(), 1u);
+  EXPECT_EQ(recorder->calls[0].second.count(), 16u);
+  auto requests = uploads();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(fileFields(requests[1]).size(), 15u);
+  EXPECT_EQ(fileFields(requests[1]).front(), "p1.png");
+}
+
 TEST_F(UploadFileServiceTest, SecondPageWaitsAndKeepsItsOwnDelegate) {
   server().on("/app/appFile/upload", storeAll);
   auto service = std::make_shared<UploadFileService>();
