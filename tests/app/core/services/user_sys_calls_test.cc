@@ -4,6 +4,7 @@
 
 #include "app/core/env.h"
 #include "app/core/services/web_service_calls.h"
+#include "app/core/util/strings.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/sandbox.h"
 #include "tests/app/core/services/services_fixture.h"
@@ -62,7 +63,7 @@ TEST_F(UserSysCallsTest, FormCallsParametersAndStates) {
        [](auto d) { WebService_Sys::callServiceWithFeedback_andDelegate("很好 & fine", d); },
        {{"scene_id", "1"}, {"content", "很好 & fine"}, {"type", "ios"}}, 0, false},
       {"/app/actionLog/add", [](auto d) { WebService_Sys::callServiceWithActionLog_andDelegate("EnterApp", d); },
-       {{"client_time", "2023-11-14 22:13:20"},
+       {{"client_time", NSDate_QW::toStandardful(platform::foundation::Date{1700000000.123})},
         {"main_channel", "online"},
         {"channel_name", "online"},
         {"personal_channel", "online"},
