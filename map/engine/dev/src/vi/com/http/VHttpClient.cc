@@ -1,0 +1,1011 @@
+#include "map/engine/dev/src/vi/com/http/VHttpClient.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "map/engine/dev/inc/vi/vos/VCMMap.h"
+#include "map/engine/dev/inc/vi/vos/VTime.h"
+#include "map/engine/dev/src/vi/com/http/VHttpGet.h"
+#include "map/engine/dev/src/vi/com/http/VHttpPost.h"
+#include "map/engine/dev/src/vi/com/util/gzip/GZipHelper.h"
+#include "map/engine/dev/src/vi/vos/vsi/ios/VSocket.h"
+#include "platform/foundation/settings.h"
+
+namespace _kestu_vi {
+
+namespace {
+
+std::atomic<int> g_bInitialised{0};
+std::atomic<int> g_bReported1100{0};
+const char* kModule = "vi/vos/com/http";
+const int kPortion = 102400;
+const CVString kCancelKey("default_cancel_key");
+
+// "bytes=A-B" → A and B (B 0 when absent).
+void ParseRange(const CVString& value, int& start, int& end) {
+  std::string v = VHttpBytes(value);
+  start = end = 0;
+  size_t eq = v.find('=');
+  size_t dash = v.find('-');
+  if (eq != std::string::npos) start = std::atoi(v.c_str() + eq + 1);
+  if (dash != std::string::npos) end = std::atoi(v.c_str() + dash + 1);
+  if (start < 0) start = 0;
+  if (end < 0) end = 0;
+}
+
+const char* TimingKey(int code) {
+  switch (code) {
+    case 3: return "conoktm";
+    case 4: return "resstoktm";
+    case 5: return "resheadctm";
+    case 6: return "resdatartm";
+    case 7: return "resdatactm";
+    case 100: return "conerrtm";
+    case 101: return "contouttm";
+    case 102: return "serrtm";
+    case 103: return "stouttm";
+    case 104: return "rerrtm";
+    case 105: return "rtouttm";
+    case 106: return "dnserrtm";
+    case 107: return "dnstouttm";
+    case 108: return "dataerrtm";
+    case 109: return "allocerrtm";
+    case 110: return "nsuprangetm";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+int CVHttpClient::GlobalInit() {
+  g_bInitialised = 1;
+  CVSocketMan* man = CVSocketMan::GetInstance();
+  man->Init(256);
+  return man->Start();
+}
+
+int CVHttpClient::GlobalUnInit() {
+  g_bInitialised = 0;
+  return 1;
+}
+
+int CVHttpClient::IsGlobalInit() { return g_bInitialised.load(); }
+
+CVHttpClient::CVHttpClient() {
+  m_bufferLock.Create();
+  m_pendingLock.Create();
+  m_observerLock.Create();
+  m_fieldsLock.Create();
+  m_statLock.Create();
+  CVSocketMan::GetInstance();
+}
+
+CVHttpClient::~CVHttpClient() {
+  // Connections first: each waits for the socket thread's pass to end.
+  for (CVHttpSocket* s : m_sockets) delete s;
+  m_sockets.clear();
+  {
+    CVMutexLock guard(m_observerLock);
+    m_observers.clear();
+  }
+  CVMem::Deallocate(m_pBody);
+}
+
+int CVHttpClient::Init(int count, int blockSize) {
+  if (m_bInit || count < 1 || blockSize < 1) return 0;
+  m_bInit = 1;
+  for (int i = 0; i < count; ++i) {
+    auto* s = new CVHttpSocket();
+    s->SetTimeOut(m_nTimeOut);
+    s->SetCallback(&CVHttpClient::SocketProc, this);
+    if (!s->Init()) {
+      delete s;
+      continue;
+    }
+    m_sockets.push_back(s);
+  }
+  m_nSocketCnt = static_cast<int>(m_sockets.size());
+  m_ownerStart.assign(m_sockets.size(), -1);
+  m_ownerEnd.assign(m_sockets.size(), -1);
+  m_ownerDone.assign(m_sockets.size(), 0);
+  m_bParallel = count >= 2 ? 1 : 0;
+  m_nBlockSize = blockSize;
+  m_blocks.clear();
+  if (m_nSocketCnt != count) {
+    VErrorLog(CVString("Error: iSocketCnt != m_iSocketCnt"), kModule, __FILE__, __LINE__);
+    return 0;
+  }
+  return 1;
+}
+
+int CVHttpClient::AttachHttpEventObserver(CVHttpEventObserver* observer) {
+  if (!observer) return 0;
+  CVMutexLock guard(m_observerLock);
+  if (std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end()) return 0;
+  m_observers.push_back(observer);
+  return 1;
+}
+
+int CVHttpClient::DetachHttpEventObserver(CVHttpEventObserver* observer) {
+  CVMutexLock guard(m_observerLock);
+  if (!observer) {
+    m_observers.clear();
+    return 1;
+  }
+  auto it = std::find(m_observers.begin(), m_observers.end(), observer);
+  if (it == m_observers.end()) return 0;
+  m_observers.erase(it);
+  return 1;
+}
+
+void CVHttpClient::SetTimeOut(unsigned int ms) {
+  m_nTimeOut = ms;
+  for (CVHttpSocket* s : m_sockets) s->SetTimeOut(ms);
+}
+
+void CVHttpClient::SetMultiSocketDownload(int on, int blockSize) {
+  m_bParallel = on;
+  m_nBlockSize = blockSize;
+}
+
+void CVHttpClient::SetMMProxyMode(int mode) {
+  if (mode == 0) {
+    m_nProxyMode = 0;
+    return;
+  }
+  m_bProxyPermitted = 1;
+  m_nProxyMode = mode;
+}
+
+void CVHttpClient::SetNetworkOverride(int on, int parallel, int gzip) {
+  m_bOverrideOn = on;
+  m_nOverrideParallel = parallel;
+  m_nOverrideGzip = gzip;
+}
+
+void CVHttpClient::AddHeader(const CVString& name, const CVString& value) {
+  if (name.IsEmpty()) return;
+  CVMutexLock guard(m_fieldsLock);
+  m_headers.Set(name, value);
+}
+
+void CVHttpClient::ClearHeaders() {
+  CVMutexLock guard(m_fieldsLock);
+  m_headers.Clear();
+}
+
+int CVHttpClient::GetHeaderCount() {
+  CVMutexLock guard(m_fieldsLock);
+  return m_headers.GetCount();
+}
+
+void CVHttpClient::AddPostParam(const CVString& name, const CVString& value) {
+  if (name.IsEmpty()) return;
+  CVMutexLock guard(m_fieldsLock);
+  m_fields.Set(name, value);
+}
+
+void CVHttpClient::ClearPostParams() {
+  CVMutexLock guard(m_fieldsLock);
+  m_fields.Clear();
+}
+
+int CVHttpClient::AddPostData(const CVString& name, const unsigned char* bytes, int length) {
+  if (name.IsEmpty() || !bytes || length < 1) return 0;
+  CVMutexLock guard(m_fieldsLock);
+  tag_PostDataInfo part;
+  part.name = name;
+  part.length = length;
+  part.data.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+  m_parts.push_back(std::move(part));
+  return 1;
+}
+
+int CVHttpClient::AddPostFile(const CVString& name, const CVString& path, const CVString& contentType) {
+  if (name.IsEmpty() || path.IsEmpty()) return 0;
+  CVMutexLock guard(m_fieldsLock);
+  tag_PostDataInfo part;
+  part.name = name;
+  part.path = path;
+  part.contentType = contentType;
+  part.isFile = true;
+  m_parts.push_back(std::move(part));
+  return 1;
+}
+
+void CVHttpClient::ClearPostData() {
+  CVMutexLock guard(m_fieldsLock);
+  m_parts.clear();
+}
+
+// ---- queuing ----
+
+void CVHttpClient::QueueUrl(const CVString& url, int method, unsigned int callerId) {
+  {
+    CVMutexLock guard(m_pendingLock);
+    m_strPendingUrl = url;
+    m_nPendingId = callerId;
+    m_nPendingMethod = method;
+  }
+  m_nMethod = method;
+}
+
+int CVHttpClient::RequestGet(const CVString& url, unsigned int callerId, int flag, int newRecord) {
+  if (newRecord)
+    for (CVHttpSocket* s : m_sockets) s->ClearBytesReceived();
+  if (url.IsEmpty() || !g_bInitialised || m_sockets.empty()) return 0;
+  if (m_bOverrideOn) {
+    int p = m_nOverrideParallel;
+    if (p == 1) {
+      m_bParallel = 1;
+      m_nBlockSize = 204800;
+      if (m_bProxyPermitted) m_nProxyMode = 1;
+    } else if (p != -1) {
+      m_bParallel = 0;
+      m_nBlockSize = 204800;
+      m_nProxyMode = 0;
+    }
+    if (m_nOverrideGzip != -1) m_bGzip = m_nOverrideGzip.load() ? 1 : 0;
+  }
+  {
+    CVMutexLock buffer(m_bufferLock);
+    CVMutexLock guard(m_pendingLock);
+    m_strPendingUrl = url;
+    m_nPendingId = callerId;
+    m_nPendingMethod = 0;
+    m_nMethod = 0;
+    m_nFlag = flag;
+  }
+  if (newRecord) {
+    CVMutexLock guard(m_statLock);
+    m_nErrorRetries = 0;
+    m_nLastProgress = VTime_GetTickCount();
+    m_nRepeatCount = 0;
+    m_requestRecord.Clear();
+    m_timingRecord.Clear();
+    m_requestRecord.SetBool(CVString("range"), m_bParallel != 0);
+    m_requestRecord.SetInt(CVString("scnt"), m_nSocketCnt);
+    m_requestRecord.SetBool(CVString("gzip"), m_bGzip != 0);
+    m_requestRecord.SetDouble(CVString("socketreqtm"), VTime_GetTickCount());
+  }
+  for (CVHttpSocket* s : m_sockets) s->PostRequest(url);
+  return 1;
+}
+
+int CVHttpClient::RequestPost(const CVString& url, unsigned int callerId, int newRecord) {
+  if (url.IsEmpty() || !g_bInitialised || m_sockets.empty()) return 0;
+  {
+    CVMutexLock guard(m_pendingLock);
+    m_strPendingUrl = url;
+    m_nPendingId = callerId;
+    m_nPendingMethod = 1;
+    m_nMethod = 1;
+  }
+  if (newRecord) {
+    CVMutexLock guard(m_statLock);
+    m_nErrorRetries = 0;
+    m_nLastProgress = VTime_GetTickCount();
+    m_nRepeatCount = 0;
+    m_requestRecord.Clear();
+    m_timingRecord.Clear();
+    m_requestRecord.SetBool(CVString("range"), m_bParallel != 0);
+    m_requestRecord.SetInt(CVString("scnt"), m_nSocketCnt);
+    m_requestRecord.SetBool(CVString("gzip"), m_bGzip != 0);
+    m_requestRecord.SetDouble(CVString("socketreqtm"), VTime_GetTickCount());
+  }
+  m_sockets[0]->PostRequest(url);
+  return 1;
+}
+
+int CVHttpClient::RepeatRequest(int useRedirect, int keepRecord) {
+  CVString url;
+  unsigned int id;
+  {
+    CVMutexLock guard(m_pendingLock);
+    url = useRedirect ? m_strRedirectUrl : m_strCurrentUrl;
+    id = m_nCurrentId;
+  }
+  if (url.IsEmpty()) return 1;
+  int method = m_nMethod;
+  if (method == 1) return RequestPost(url, id, keepRecord ? 0 : 1);
+  if (!g_bInitialised || m_sockets.empty()) return 0;
+  QueueUrl(url, 0, id);
+  if (!keepRecord) {
+    CVMutexLock guard(m_statLock);
+    m_nLastProgress = VTime_GetTickCount();
+    m_nRepeatCount = 0;
+    m_requestRecord.Clear();
+    m_timingRecord.Clear();
+    m_requestRecord.SetBool(CVString("range"), m_bParallel != 0);
+    m_requestRecord.SetInt(CVString("scnt"), m_nSocketCnt);
+    m_requestRecord.SetBool(CVString("gzip"), m_bGzip != 0);
+    m_requestRecord.SetDouble(CVString("socketreqtm"), VTime_GetTickCount());
+  }
+  for (CVHttpSocket* s : m_sockets) s->PostRequest(url);
+  return 1;
+}
+
+int CVHttpClient::CancelRequest() {
+  for (CVHttpSocket* s : m_sockets) s->SetStopped(1);
+  {
+    CVMutexLock guard(m_pendingLock);
+    m_strPendingUrl.Empty();
+  }
+  for (CVHttpSocket* s : m_sockets) s->PostCancel(kCancelKey);
+  return 1;
+}
+
+int CVHttpClient::IsBusy() {
+  {
+    CVMutexLock guard(m_pendingLock);
+    if (!m_strPendingUrl.IsEmpty()) return 1;
+  }
+  for (CVHttpSocket* s : m_sockets)
+    if (s->IsBusy()) return 1;
+  return 0;
+}
+
+int CVHttpClient::GetCheckCode(CVString& out) {
+  CVMutexLock guard(m_bufferLock);
+  out = m_strCheckCode;
+  return 1;
+}
+
+int CVHttpClient::GetStatusCode() {
+  if (m_bParallel && m_nSocketCnt >= 2 && m_nMethod == 0 && m_nFirstStatus != 0) return m_nFirstStatus;
+  return m_nStatusCode;
+}
+
+int CVHttpClient::GetContentLength() {
+  if (m_bParallel && m_nSocketCnt >= 2 && m_nMethod == 0 && m_nTotalSize > 0) return m_nTotalSize;
+  return m_nContentLength;
+}
+
+int CVHttpClient::ReadData(void* buf, int n) {
+  if (!buf || n < 1) return 0;
+  CVMutexLock guard(m_bufferLock);
+  int take = std::min(n, m_nAvailable);
+  if (take <= 0) return 0;
+  std::memcpy(buf, m_pBody, static_cast<size_t>(take));
+  std::memmove(m_pBody, m_pBody + take, static_cast<size_t>(m_nUsed - take));
+  m_nAvailable -= take;
+  m_nUsed -= take;
+  m_nConsumed += take;
+  return take;
+}
+
+CVBundle CVHttpClient::GetStatistics() {
+  int status = GetStatusCode();
+  int size = GetContentLength();
+  CVMutexLock guard(m_statLock);
+  m_requestRecord.SetInt(CVString("ver"), 1);
+  m_requestRecord.SetInt(CVString("repeatcnt"), m_nRepeatCount);
+  m_requestRecord.SetInt(CVString("httpcode"), status);
+  m_requestRecord.SetInt(CVString("dosize"), size);
+  m_requestRecord.SetInt(CVString("neterrorcode"), m_nLastEvent);
+  m_requestRecord.SetBundle(CVString("progress"), m_timingRecord);
+  return m_requestRecord;
+}
+
+CVString CVHttpClient::BuildMMProxyUrl(const CVString& url) {
+  std::string host = platform::foundation::Settings::stringForKey("MAP_CLIENT_HOST");
+  CVString out(host.c_str());
+  out += "/?qt=rg&mmproxyver=1&url=";
+  out += CVCMMap::UrlEncode(url);
+  out += "&rc=0";
+  m_strProxyUrl = out;
+  return out;
+}
+
+// ---- socket thread ----
+
+int CVHttpClient::SocketProc(void* context, CVHttpSocket* connection, int flag) {
+  return static_cast<CVHttpClient*>(context)->OnSocketEvent(connection, flag);
+}
+
+int CVHttpClient::ConnectionIndex(CVHttpSocket* connection) const {
+  for (size_t i = 0; i < m_sockets.size(); ++i)
+    if (m_sockets[i] == connection) return static_cast<int>(i);
+  return -1;
+}
+
+bool CVHttpClient::ParallelApplies() const { return m_nSocketCnt >= 2 && m_bParallel && m_nMethod == 0; }
+
+void CVHttpClient::Report(int event, void* data, unsigned int length) {
+  tagHttpRequestInfo info{m_nMethod, m_nRequestType, event == 1100 ? 0u : m_nCurrentId};
+  CVMutexLock guard(m_observerLock);
+  std::vector<CVHttpEventObserver*> list = m_observers;
+  for (CVHttpEventObserver* o : list) {
+    if (std::find(m_observers.begin(), m_observers.end(), o) == m_observers.end()) continue;
+    if (o->Update(this, event, data, length, &info) == 1) break;
+  }
+}
+
+int CVHttpClient::OnSocketEvent(CVHttpSocket* connection, int flag) {
+  if (flag == 0) {
+    if (!g_bReported1100 && m_nSocketCnt > 0 && g_bReported1100.exchange(1) == 0) Report(1100, nullptr, 0);
+    StartPending();
+    return 0;
+  }
+  int code = connection->GetEventCode();
+  OnConnectionEvent(connection, code);
+  return 0;
+}
+
+void CVHttpClient::StartPending() {
+  {
+    CVMutexLock guard(m_pendingLock);
+    if (m_strPendingUrl.IsEmpty()) return;
+    m_strCurrentUrl = m_strPendingUrl;
+    m_nCurrentId = m_nPendingId;
+    m_nMethod = m_nPendingMethod.load();
+  }
+  std::fill(m_ownerStart.begin(), m_ownerStart.end(), -1);
+  std::fill(m_ownerDone.begin(), m_ownerDone.end(), 0);
+  ResetBody();
+  m_nStatusCode = 0;
+  m_nContentLength = 0;
+  m_bRangeFailure = 0;
+  m_bWholeInFirst = 0;
+  if (m_nMethod == 0)
+    SendGet();
+  else
+    SendPost();
+  {
+    CVMutexLock guard(m_statLock);
+    m_requestRecord.SetDouble(CVString("socketreqtm"), VTime_GetTickCount());
+  }
+  CVMutexLock guard(m_pendingLock);
+  m_strPendingUrl.Empty();
+}
+
+void CVHttpClient::StopSockets() {
+  for (CVHttpSocket* s : m_sockets) s->SetStopped(1);
+  CVMutexLock guard(m_pendingLock);
+  m_strPendingUrl.Empty();
+}
+
+void CVHttpClient::ResetBody() {
+  CVMutexLock guard(m_bufferLock);
+  CVMem::Deallocate(m_pBody);
+  m_pBody = nullptr;
+  m_nAvailable = m_nUsed = m_nCapacity = m_nConsumed = 0;
+  m_blocks.clear();
+  m_nFirstStatus = 0;
+  m_nTotalSize = 0;
+  m_strCheckCode.Empty();
+}
+
+CVHttpRequestBase* CVHttpClient::BuildRequest(int method, int first, int last) {
+  CVHttpRequestBase* request = method == 0 ? static_cast<CVHttpRequestBase*>(new CVHttpGet())
+                                           : static_cast<CVHttpRequestBase*>(new CVHttpPost());
+  CVString url = m_strCurrentUrl;
+  if (method == 0 && ParallelApplies() && m_nProxyMode) url = BuildMMProxyUrl(m_strCurrentUrl);
+  request->SetUrl(url);
+  request->m_bRangeInQuery = m_bRangeInQuery;
+  if (m_bGzip) request->SetHeader(CVString("Accept-Encoding"), CVString("gzip"));
+  {
+    CVMutexLock buffer(m_bufferLock);
+    if (!m_strCheckCode.IsEmpty()) request->SetHeader(CVString("CheckCode"), m_strCheckCode);
+  }
+  CVMutexLock guard(m_fieldsLock);
+  for (auto& h : m_headers.Items()) request->SetHeader(h.first, h.second);
+  if (first >= 0 && last >= 0) {
+    CVString range;
+    range.Format("bytes=%d-%d", first, last);
+    request->SetHeader(CVString("Range"), range);
+  }
+  if (method == 1) {
+    auto* post = static_cast<CVHttpPost*>(request);
+    for (auto& f : m_fields.Items()) post->AddField(f.first, f.second);
+    for (auto& p : m_parts) {
+      if (!p.isFile)
+        post->AddData(p.name, reinterpret_cast<const unsigned char*>(p.data.data()), static_cast<int>(p.data.size()));
+      else
+        post->AddFile(p.name, p.path, p.contentType);
+    }
+  }
+  return request;
+}
+
+void CVHttpClient::SendGet() {
+  StopSockets();
+  if (!ParallelApplies()) {
+    CVHttpRequestBase* request = BuildRequest(0, -1, -1);
+    int ok = m_sockets[0]->SetRequest(request);
+    delete request;
+    if (!ok) Report(1004, nullptr, 0);
+    return;
+  }
+  CVString range;
+  {
+    CVMutexLock guard(m_fieldsLock);
+    const CVString* r = m_headers.Find(CVString("Range"));
+    if (r) range = *r;
+  }
+  if (!range.IsEmpty())
+    ParseRange(range, m_nRangeStart, m_nRangeEnd);
+  else
+    m_nRangeStart = m_nRangeEnd = 0;
+  int first = m_nRangeStart;
+  int last = first + m_nBlockSize - 1;
+  if (m_nRangeEnd > 0 && last > m_nRangeEnd) last = m_nRangeEnd;
+  CVHttpRequestBase* request = BuildRequest(0, first, last);
+  int ok = m_sockets[0]->SetRequest(request);
+  delete request;
+  if (!ok) {
+    Report(1004, nullptr, 0);
+    return;
+  }
+  m_ownerStart[0] = first;
+  m_ownerEnd[0] = last;
+  m_ownerDone[0] = 0;
+}
+
+void CVHttpClient::SendPost() {
+  StopSockets();
+  CVHttpRequestBase* request = BuildRequest(1, -1, -1);
+  int ok = m_sockets[0]->SetRequest(request);
+  delete request;
+  if (!ok) Report(1004, nullptr, 0);
+}
+
+void CVHttpClient::RecordTiming(int code) {
+  m_nLastEvent = code;
+  const char* key = TimingKey(code);
+  if (!key) return;
+  CVMutexLock guard(m_statLock);
+  m_timingRecord.SetDouble(CVString(key), VTime_GetTickCount());
+  if (code >= 100) ++m_nRepeatCount;
+}
+
+void CVHttpClient::OnConnectionEvent(CVHttpSocket* connection, int code) {
+  int index = ConnectionIndex(connection);
+  if (index < 0) return;
+  RecordTiming(code);
+  switch (code) {
+    case VHTTP_CONNECTED: {
+      Report(1000, nullptr, 0);
+      CVMutexLock guard(m_pendingLock);
+      if (!m_strPendingUrl.IsEmpty() && m_nCurrentId != m_nPendingId) {
+        m_nCurrentId = m_nPendingId;
+      }
+      break;
+    }
+    case VHTTP_STATUS:
+      m_nLastProgress = VTime_GetTickCount();
+      if (index == 0 || !ParallelApplies()) m_nStatusCode = connection->Answer().GetStatus();
+      Report(1001, nullptr, 0);
+      m_bWholeBody = connection->Answer().IsGzip();
+      if (ParallelApplies()) OnParallelStatus(connection);
+      break;
+    case VHTTP_HEADERS: {
+      m_nLastProgress = VTime_GetTickCount();
+      CVHttpResponse& a = connection->Answer();
+      if (index == 0) m_nContentLength = a.GetRangeTotal() >= 0 ? a.GetRangeTotal() : a.GetContentLength();
+      if (ParallelApplies()) OnParallelHeaders(connection, index);
+      break;
+    }
+    case VHTTP_DATA:
+      m_nLastProgress = VTime_GetTickCount();
+      if (AppendData(connection) < 0) {
+        CancelRequest();
+        Report(1006, nullptr, 0);
+      }
+      break;
+    case VHTTP_COMPLETE:
+      m_nRetryCounter = 0;
+      m_nErrorRetries = 0;
+      m_nLastProgress = VTime_GetTickCount();
+      Complete(connection, index);
+      break;
+    case VHTTP_CONNECT_ERROR:
+    case VHTTP_CONNECT_TIMEOUT:
+    case VHTTP_SEND_ERROR:
+    case VHTTP_SEND_TIMEOUT:
+    case VHTTP_RECV_ERROR:
+    case VHTTP_RECV_TIMEOUT:
+    case VHTTP_DNS_ERROR:
+    case VHTTP_DNS_TIMEOUT:
+      OnFailure(connection, index, code);
+      break;
+    case VHTTP_DATA_ERROR:
+      CancelRequest();
+      Report(1006, nullptr, 0);
+      break;
+    case VHTTP_NO_MEMORY:
+      CancelRequest();
+      Report(1007, nullptr, 0);
+      break;
+    case VHTTP_NO_RANGES:
+      CancelRequest();
+      if (ParallelApplies() && m_nProxyMode) {
+        m_bParallel = 0;
+        RepeatRequest(0, 1);
+      } else {
+        m_bRangeFailure = 1;
+        Report(1008, nullptr, 0);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CVHttpClient::OnFailure(CVHttpSocket* connection, int index, int code) {
+  bool timeout = code == VHTTP_CONNECT_TIMEOUT || code == VHTTP_SEND_TIMEOUT || code == VHTTP_RECV_TIMEOUT ||
+                 code == VHTTP_DNS_TIMEOUT;
+  bool retry;
+  if (timeout) {
+    ++m_nRetryCounter;
+    retry = m_nRetryCounter < m_nRetryLimit;
+  } else {
+    // A peer that fails every attempt after some progress would be retried
+    // forever: at most kMaxErrorRetries receive errors in a row.
+    if (code == VHTTP_RECV_ERROR) ++m_nErrorRetries;
+    retry = VTime_GetTickCount() - m_nLastProgress < static_cast<unsigned int>(m_nRetryWindow) &&
+            m_nErrorRetries <= kMaxErrorRetries;
+  }
+  if (retry) {
+    Retry(connection, index);
+    return;
+  }
+  CancelRequest();
+  m_nRetryCounter = 0;
+  m_nErrorRetries = 0;
+  int event = 1004;
+  bool detailed = m_bDetailedError != 0;
+  switch (code) {
+    case VHTTP_CONNECT_ERROR: event = 1004; break;
+    case VHTTP_CONNECT_TIMEOUT: event = detailed ? 1012 : 1011; break;
+    case VHTTP_SEND_ERROR: event = detailed ? 1005 : 1004; break;
+    case VHTTP_SEND_TIMEOUT: event = detailed ? 1013 : 1011; break;
+    case VHTTP_RECV_ERROR: event = detailed ? 1006 : 1004; break;
+    case VHTTP_RECV_TIMEOUT: event = detailed ? 1014 : 1011; break;
+    case VHTTP_DNS_ERROR: event = detailed ? 1015 : 1004; break;
+    case VHTTP_DNS_TIMEOUT: event = detailed ? 1016 : 1011; break;
+    default: break;
+  }
+  Report(event, nullptr, 0);
+}
+
+void CVHttpClient::Retry(CVHttpSocket* connection, int index) {
+  bool blockMode = ParallelApplies() && m_nTotalSize > 0 && !m_bWholeInFirst && index >= 0 &&
+                   m_ownerStart[static_cast<size_t>(index)] >= 0;
+  if (!blockMode) {
+    connection->SetStopped(1);
+    RepeatRequest(0, 1);
+    return;
+  }
+  size_t i = static_cast<size_t>(index);
+  int start = m_ownerStart[i] + m_ownerDone[i];
+  if (start > m_nRangeEnd) start = m_ownerStart[i];
+  {
+    CVMutexLock guard(m_bufferLock);
+    m_blocks.insert(m_blocks.begin(), start);
+  }
+  m_ownerStart[i] = -1;
+  m_ownerDone[i] = 0;
+  connection->SetStopped(1);
+  DispatchBlocks();
+}
+
+void CVHttpClient::OnParallelStatus(CVHttpSocket* connection) {
+  int status = connection->Answer().GetStatus();
+  if (m_nFirstStatus != 0 && status != m_nFirstStatus) {
+    CancelRequest();
+    Report(1006, nullptr, 0);
+  }
+}
+
+void CVHttpClient::OnParallelHeaders(CVHttpSocket* connection, int index) {
+  CVHttpResponse& a = connection->Answer();
+  if (m_nTotalSize > 0) {
+    CVString name("CheckCode"), code;
+    a.GetHeader(name, code);
+    CVString stored;
+    {
+      CVMutexLock guard(m_bufferLock);
+      stored = m_strCheckCode;
+    }
+    if (a.GetRangeTotal() != m_nTotalSize || code.Compare(stored) != 0) {
+      CancelRequest();
+      Report(1006, nullptr, 0);
+      Report(1009, nullptr, 0);
+    }
+    return;
+  }
+  if (index != 0 || m_nFirstStatus != 0) return;
+  int status = a.GetStatus();
+  if (a.GetRangeTotal() < 0) {
+    // No ranges in this answer (an error page, say): it is the whole answer.
+    m_nFirstStatus = status;
+    m_bWholeInFirst = 1;
+    return;
+  }
+  if (a.GetRangeFirst() != m_nRangeStart) return;
+  m_nFirstStatus = status;
+  int total = a.GetRangeTotal();
+  if (static_cast<int64_t>(total) > VHttpMaxAnswerBytes()) {
+    CancelRequest();
+    Report(1006, nullptr, 0);
+    return;
+  }
+  m_nTotalSize = total;
+  CVString name("CheckCode"), code;
+  a.GetHeader(name, code);
+  {
+    CVMutexLock guard(m_bufferLock);
+    m_strCheckCode = code;
+    m_blocks.clear();
+  }
+  if (m_nRangeEnd == 0 || m_nRangeEnd >= total) m_nRangeEnd = total - 1;
+  if (m_ownerEnd[0] > m_nRangeEnd) m_ownerEnd[0] = m_nRangeEnd;
+  if (a.GetContentLength() >= 1 && a.GetContentLength() == total) {
+    m_bWholeInFirst = 1;
+    return;
+  }
+  {
+    CVMutexLock guard(m_bufferLock);
+    int bs = m_nBlockSize;
+    for (int64_t s = static_cast<int64_t>(m_nRangeStart) + bs; s < m_nRangeEnd; s += bs)
+      m_blocks.push_back(static_cast<int>(s));
+  }
+  for (size_t i = 1; i < m_sockets.size(); ++i) m_sockets[i]->SetStopped(1);
+  DispatchBlocks();
+}
+
+void CVHttpClient::DispatchBlocks() {
+  for (size_t i = 0; i < m_sockets.size(); ++i) {
+    int s;
+    {
+      CVMutexLock guard(m_bufferLock);
+      if (m_blocks.empty()) return;
+      if (m_sockets[i]->IsBusy()) continue;
+      s = m_blocks.front();
+      m_blocks.erase(m_blocks.begin());
+    }
+    int bs = m_nBlockSize;
+    int64_t b = m_nRangeStart + (static_cast<int64_t>(s - m_nRangeStart) / bs + 1) * bs;
+    int e = (b < m_nRangeEnd || m_nRangeEnd < 1) ? static_cast<int>(b - 1) : m_nRangeEnd;
+    CVHttpRequestBase* request = BuildRequest(0, s, e);
+    int ok = m_sockets[i]->SetRequest(request);
+    delete request;
+    if (!ok) {
+      Report(1004, nullptr, 0);
+      return;
+    }
+    m_ownerStart[i] = s;
+    m_ownerEnd[i] = e;
+    m_ownerDone[i] = 0;
+  }
+}
+
+int CVHttpClient::Reserve(int64_t need) {
+  if (need <= m_nCapacity) return 1;
+  if (need > VHttpMaxAnswerBytes()) return 0;
+  int64_t cap = m_nCapacity ? m_nCapacity * 2LL : 51200;
+  if (cap < need) cap = need;
+  if (cap > 0x7FFFFFFF) cap = 0x7FFFFFFF;
+  auto* grown = static_cast<unsigned char*>(m_pBody ? CVMem::Reallocate(m_pBody, static_cast<unsigned>(cap + 1))
+                                                    : CVMem::Allocate(static_cast<unsigned>(cap + 1), __FILE__, __LINE__));
+  if (!grown) return 0;
+  m_pBody = grown;
+  m_nCapacity = static_cast<int>(cap);
+  return 1;
+}
+
+int CVHttpClient::AppendData(CVHttpSocket* connection) {
+  if (m_bRangeFailure) return 0;
+  CVHttpResponse& a = connection->Answer();
+  m_bWholeBody = a.IsGzip();
+  int index = ConnectionIndex(connection);
+  if (ParallelApplies() && !(m_bWholeInFirst && index == 0)) return AppendParallel(connection, index);
+  const unsigned char* p = nullptr;
+  int n;
+  int appendedAt;
+  {
+    CVMutexLock guard(m_bufferLock);
+    n = a.PeekBody(&p);
+    if (n <= 0) return 0;
+    if (!Reserve(static_cast<int64_t>(m_nUsed) + n)) return -1;
+    std::memcpy(m_pBody + m_nUsed, p, static_cast<size_t>(n));
+    appendedAt = m_nUsed;
+    m_nUsed += n;
+    m_nAvailable = m_nUsed;
+  }
+  std::vector<unsigned char> drop(static_cast<size_t>(n));
+  a.ReadBody(drop.data(), n);
+  // A 404 body is never handed out: observers see an empty answer.
+  if (!m_bProgressive || a.GetStatus() == 404) return 0;
+  if (m_bWholeBody) {
+    Report(1002, m_pBody + appendedAt, static_cast<unsigned int>(n));
+    return 0;
+  }
+  if (m_nSocketCnt == 1 || m_nMethod == 1) {
+    std::vector<unsigned char> portion(kPortion);
+    for (;;) {
+      int got = ReadData(portion.data(), kPortion);
+      if (got <= 0) break;
+      Report(1002, portion.data(), static_cast<unsigned int>(got));
+    }
+  }
+  return 0;
+}
+
+int CVHttpClient::AppendParallel(CVHttpSocket* connection, int index) {
+  CVHttpResponse& a = connection->Answer();
+  size_t i = static_cast<size_t>(index);
+  const unsigned char* p = nullptr;
+  int n = a.PeekBody(&p);
+  std::vector<unsigned char> bytes;
+  if (n > 0) {
+    bytes.assign(p, p + n);
+    a.ReadBody(bytes.data(), n);
+  }
+  if (index < 0 || m_ownerStart[i] < 0) return 0;  // a block no longer wanted
+  int status = a.GetStatus();
+  if (a.GetRangeTotal() < 0 && (status == 200 || status == 206)) {
+    CancelRequest();
+    m_bRangeFailure = 1;
+    Report(1008, nullptr, 0);
+    return 0;
+  }
+  int rangeLength = a.GetRangeLast() - a.GetRangeFirst() + 1;
+  if (a.GetContentLength() != rangeLength && a.GetContentLength() != a.GetRangeTotal()) {
+    CancelRequest();
+    return -1;
+  }
+  if (n <= 0) return 0;
+  int start = m_ownerStart[i];
+  int blockEnd = m_ownerEnd[i] + 1;
+  int take = std::min<int64_t>(n, static_cast<int64_t>(blockEnd) - start - m_ownerDone[i]);
+  if (take > 0) {
+    CVMutexLock guard(m_bufferLock);
+    int64_t off = static_cast<int64_t>(start) - m_nRangeStart + m_ownerDone[i] - m_nConsumed;
+    if (off < 0 || !Reserve(off + take)) return -1;
+    std::memcpy(m_pBody + off, bytes.data(), static_cast<size_t>(take));
+    if (off + take > m_nUsed) m_nUsed = static_cast<int>(off + take);
+    m_ownerDone[i] += take;
+  }
+  ReportAssembled();
+  return 0;
+}
+
+void CVHttpClient::ReportAssembled() {
+  int oldAvailable, newAvailable;
+  {
+    CVMutexLock guard(m_bufferLock);
+    int64_t end = static_cast<int64_t>(m_nRangeEnd) + 1;
+    for (size_t k = 0; k < m_sockets.size(); ++k) {
+      if (m_ownerStart[k] < 0) continue;
+      int64_t limit = static_cast<int64_t>(m_ownerStart[k]) + m_ownerDone[k];
+      end = std::min(end, limit);
+    }
+    for (int s : m_blocks) end = std::min<int64_t>(end, s);
+    int64_t avail = end - m_nRangeStart - m_nConsumed;
+    if (avail > m_nUsed) avail = m_nUsed;
+    oldAvailable = m_nAvailable;
+    if (avail <= m_nAvailable) return;
+    m_nAvailable = static_cast<int>(avail);
+    newAvailable = m_nAvailable;
+  }
+  if (!m_bProgressive) return;
+  if (m_bWholeBody) {
+    Report(1002, m_pBody + oldAvailable, static_cast<unsigned int>(newAvailable - oldAvailable));
+    return;
+  }
+  std::vector<unsigned char> portion(kPortion);
+  for (;;) {
+    int got = ReadData(portion.data(), kPortion);
+    if (got <= 0) break;
+    Report(1002, portion.data(), static_cast<unsigned int>(got));
+  }
+}
+
+void CVHttpClient::Complete(CVHttpSocket* connection, int index) {
+  if (AppendData(connection) < 0) {
+    CancelRequest();
+    Report(1006, nullptr, 0);
+    return;
+  }
+  if (m_bRangeFailure) return;
+  if (ParallelApplies() && !(m_bWholeInFirst && index == 0)) {
+    if (index >= 0) {
+      m_ownerStart[static_cast<size_t>(index)] = -1;
+      m_ownerDone[static_cast<size_t>(index)] = 0;
+    }
+    connection->SetStopped(1);
+    DispatchBlocks();
+    ReportAssembled();
+    bool pending;
+    {
+      CVMutexLock guard(m_bufferLock);
+      pending = !m_blocks.empty();
+    }
+    if (pending) return;
+    for (CVHttpSocket* s : m_sockets)
+      if (s->IsBusy()) return;
+    CVMutexLock guard(m_bufferLock);
+    int64_t len = static_cast<int64_t>(m_nRangeEnd) + 1 - m_nRangeStart - m_nConsumed;
+    if (len < 0) len = 0;
+    if (len > m_nUsed) len = m_nUsed;
+    m_nAvailable = static_cast<int>(len);
+    connection->PostCancel(kCancelKey);
+  } else {
+    connection->PostCancel(kCancelKey);
+    if (!ParallelApplies()) m_nContentLength = connection->Answer().GetRangeTotal() >= 0
+                                                  ? connection->Answer().GetRangeTotal()
+                                                  : connection->Answer().GetReceived();
+  }
+  if (!FinishBody()) {
+    CancelRequest();
+    Report(1006, nullptr, 0);
+    return;
+  }
+  int status = GetStatusCode();
+  if (status == 404) {
+    CVMutexLock guard(m_bufferLock);
+    m_nAvailable = m_nUsed = 0;
+  }
+  if (status == 302) {
+    CVString name("Location"), location;
+    if (connection->Answer().GetHeader(name, location)) {
+      if (location.Find("error.") >= 0) {
+        Report(1006, nullptr, 0);
+        return;
+      }
+      if (!location.IsEmpty()) {
+        {
+          CVMutexLock guard(m_pendingLock);
+          m_strRedirectUrl = location;
+        }
+        Report(1120, nullptr, 0);
+        return;
+      }
+    }
+  }
+  StopSockets();
+  DeliverBody();
+}
+
+int CVHttpClient::FinishBody() {
+  CVMutexLock guard(m_bufferLock);
+  if (!m_bWholeBody || m_nAvailable <= 0) return 1;
+  unsigned char* out = nullptr;
+  unsigned int outLength = 0;
+  if (!GZipDecompress(m_pBody, static_cast<unsigned>(m_nAvailable), &out, &outLength)) return 0;
+  CVMem::Deallocate(m_pBody);
+  m_pBody = out;
+  m_nCapacity = static_cast<int>(outLength);
+  m_nAvailable = m_nUsed = static_cast<int>(outLength);
+  return 1;
+}
+
+void CVHttpClient::DeliverBody() {
+  if (m_bWholeBody) {
+    int n;
+    unsigned char* body;
+    {
+      CVMutexLock guard(m_bufferLock);
+      n = m_nAvailable;
+      body = m_pBody;
+    }
+    Report(1003, n > 0 ? body : nullptr, n > 0 ? static_cast<unsigned int>(n) : 0);
+  } else {
+    std::vector<unsigned char> rest;
+    {
+      CVMutexLock guard(m_bufferLock);
+      if (m_nAvailable > 0) rest.assign(m_pBody, m_pBody + m_nAvailable);
+      m_nAvailable = m_nUsed = 0;
+    }
+    if (!rest.empty()) Report(1002, rest.data(), static_cast<unsigned int>(rest.size()));
+    Report(1003, nullptr, 0);
+  }
+  CVMutexLock guard(m_bufferLock);
+  CVMem::Deallocate(m_pBody);
+  m_pBody = nullptr;
+  m_nAvailable = m_nUsed = m_nCapacity = 0;
+}
+
+}  // namespace _kestu_vi

@@ -1,0 +1,212 @@
+// The engine's asynchronous HTTP/1.1 client. A caller hands it a URL and a
+// caller id; a connection picks the request up on the socket manager's
+// thread, sends it and reports progress, data and failures as numbered
+// events (1000-1016, 1100, 1120) to the observers, all on the socket thread.
+// Retries: errors within a 5000 ms window since the last progress, and up to
+// the retry limit of time-outs. With two or more connections and parallel
+// mode on, a GET is fetched in ranged blocks side by side.
+//
+// Threads: setters, RequestGet/RequestPost/RepeatRequest/CancelRequest and
+// the readers may be called from any thread; events run on the socket
+// thread, where observers may call back into the client.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "map/engine/dev/inc/vi/vos/VBundle.h"
+#include "map/engine/dev/inc/vi/vos/VMutex.h"
+#include "map/engine/dev/inc/vi/vos/VTempl.h"
+#include "map/engine/dev/src/vi/com/http/VHttpSocket.h"
+
+namespace _kestu_vi {
+
+class CVHttpClient;
+class CVHttpRequestBase;
+
+// Passed with every event.
+struct tagHttpRequestInfo {
+  int method;            // 0 GET, 1 POST
+  int requestType;       // SetRequestType
+  unsigned int callerId; // the id given with the request
+};
+
+class CVHttpEventObserver {
+ public:
+  virtual ~CVHttpEventObserver() = default;
+  // Returning 1 hides the event from the observers attached later.
+  virtual int Update(CVHttpClient* client, int event, void* data, unsigned int length, tagHttpRequestInfo* info) = 0;
+};
+
+class CVHttpClient {
+ public:
+  struct tag_PostDataInfo {
+    CVString name;
+    CVString path;
+    CVString contentType;
+    int length = 0;
+    std::string data;  // bytes of a byte part; empty for a file part
+    bool isFile = false;
+  };
+
+  static int GlobalInit();
+  static int GlobalUnInit();
+  static int IsGlobalInit();
+
+  CVHttpClient();
+  virtual ~CVHttpClient();
+  CVHttpClient(const CVHttpClient&) = delete;
+  CVHttpClient& operator=(const CVHttpClient&) = delete;
+
+  int Init(int count, int blockSize);
+  int AttachHttpEventObserver(CVHttpEventObserver* observer);
+  // Null removes every observer.
+  int DetachHttpEventObserver(CVHttpEventObserver* observer);
+  void SetRequestType(int type) { m_nRequestType = type; }
+  int GetRequestType() const { return m_nRequestType; }
+  void SetTimeOut(unsigned int ms);
+  unsigned int GetTimeOut() const { return m_nTimeOut; }
+  void SetRetryCount(int n) {
+    if (n >= 0) m_nRetryLimit = n;
+  }
+  void SetUseGzip(int on) { m_bGzip = on ? 1 : 0; }
+  int GetUseGzip() const { return m_bGzip; }
+  void SetKeepAlive(int) { m_bKeepAlive = 0; }
+  void SetDetailedError(int on) { m_bDetailedError = on ? 1 : 0; }
+  void SetMultiSocketDownload(int on, int blockSize);
+  int IsMultiSocketDownload() const { return m_bParallel; }
+  int GetBlockSize() const { return m_nBlockSize; }
+  void SetMMProxyMode(int mode);
+  void EnableMMProxy(int on) { m_bProxyPermitted = on ? 1 : 0; }
+  int GetMMProxyMode() const { return m_nProxyMode; }
+  int IsMMProxyPermitted() const { return m_bProxyPermitted; }
+  void SetNetworkOverride(int on, int parallel, int gzip);
+  void AddHeader(const CVString& name, const CVString& value);
+  void ClearHeaders();
+  int GetHeaderCount();
+  void AddPostParam(const CVString& name, const CVString& value);
+  void ClearPostParams();
+  // Parts of the next POST (multipart): bytes, or a file by path.
+  int AddPostData(const CVString& name, const unsigned char* bytes, int length);
+  int AddPostFile(const CVString& name, const CVString& path, const CVString& contentType);
+  void ClearPostData();
+
+  int RequestGet(const CVString& url, unsigned int callerId, int flag, int newRecord);
+  int RequestPost(const CVString& url, unsigned int callerId, int newRecord);
+  int RepeatRequest(int useRedirect, int keepRecord);
+  int CancelRequest();
+  int IsBusy();
+  int GetCheckCode(CVString& out);
+  // The answer's status (parallel GET: the first block's), also after 1003.
+  int GetStatusCode();
+  int GetContentLength();
+  int ReadData(void* buf, int n);
+  int IsWholeBodyMode() const { return m_bWholeBody; }
+  CVBundle GetStatistics();
+  // The proxy query URL of url (MAP_CLIENT_HOST + "/?qt=rg&mmproxyver=1&url=" ... "&rc=0").
+  CVString BuildMMProxyUrl(const CVString& url);
+  const CVString& GetRedirectUrl() const { return m_strRedirectUrl; }
+  int GetConnectionCount() const { return m_nSocketCnt; }
+  CVHttpSocket* GetConnection(int i) { return i >= 0 && i < m_nSocketCnt ? m_sockets[static_cast<size_t>(i)] : nullptr; }
+
+  // Written directly by callers; requests then carry their Range as a query
+  // parameter too.
+  std::atomic<int> m_bRangeInQuery{0};
+
+ private:
+  static int SocketProc(void* context, CVHttpSocket* connection, int flag);
+  int OnSocketEvent(CVHttpSocket* connection, int flag);
+  void StartPending();
+  void OnConnectionEvent(CVHttpSocket* connection, int code);
+  int ConnectionIndex(CVHttpSocket* connection) const;
+  bool ParallelApplies() const;
+  void Report(int event, void* data, unsigned int length);
+  CVHttpRequestBase* BuildRequest(int method, int first, int last);
+  void SendGet();
+  void SendPost();
+  void StopSockets();
+  void ResetBody();
+  int Reserve(int64_t need);
+  int AppendData(CVHttpSocket* connection);
+  int AppendParallel(CVHttpSocket* connection, int index);
+  void ReportAssembled();
+  void Complete(CVHttpSocket* connection, int index);
+  int FinishBody();
+  void DeliverBody();
+  void OnFailure(CVHttpSocket* connection, int index, int code);
+  void Retry(CVHttpSocket* connection, int index);
+  void OnParallelStatus(CVHttpSocket* connection);
+  void OnParallelHeaders(CVHttpSocket* connection, int index);
+  void DispatchBlocks();
+  void QueueUrl(const CVString& url, int method, unsigned int callerId);
+  void RecordTiming(int code);
+
+  // body buffer (buffer lock)
+  unsigned char* m_pBody = nullptr;
+  int m_nAvailable = 0;   // bytes ready to hand out
+  int m_nUsed = 0;        // bytes written (parallel: up to the furthest block)
+  int m_nCapacity = 0;
+  int m_nConsumed = 0;
+  CVMutex m_bufferLock;
+  CVString m_strPendingUrl;
+  CVMutex m_pendingLock;
+  CVString m_strCurrentUrl;
+  CVString m_strRedirectUrl;
+  std::atomic<int> m_nMethod{0};
+  std::atomic<int> m_nPendingMethod{0};
+  std::atomic<int> m_bGzip{0};
+  int m_nRetryCounter = 0;
+  int m_nErrorRetries = 0;
+  static const int kMaxErrorRetries = 10;
+  unsigned int m_nLastProgress = 0;
+  std::atomic<int> m_nRetryLimit{3};
+  int m_nRetryWindow = 5000;
+  int m_nRepeatCount = 0;
+  std::atomic<int> m_nLastEvent{0};
+  std::atomic<int> m_nRequestType{-1};
+  unsigned int m_nCurrentId = 0;
+  unsigned int m_nPendingId = 0;
+  int m_bProgressive = 1;
+  int m_nFlag = 0;
+  std::atomic<int> m_bDetailedError{0};
+  std::vector<CVHttpSocket*> m_sockets;
+  int m_nSocketCnt = 0;
+  int m_bKeepAlive = 0;
+  std::atomic<unsigned int> m_nTimeOut{10000};
+  std::atomic<int> m_bProxyPermitted{0};
+  std::atomic<int> m_nProxyMode{0};
+  std::atomic<int> m_nBlockSize{204800};
+  std::vector<int> m_blocks;        // starts of blocks not yet handed out
+  std::vector<int> m_ownerStart;    // per connection: block start, -1 none
+  std::vector<int> m_ownerEnd;      // per connection: block's last byte
+  std::vector<int> m_ownerDone;     // per connection: bytes of the block placed
+  int m_nRangeStart = 0;
+  int m_nRangeEnd = 0;
+  std::atomic<int> m_nFirstStatus{0};
+  std::atomic<int> m_nTotalSize{0};
+  CVString m_strCheckCode;
+  CVOrderedMap<CVString> m_headers;  // caller headers (fields lock)
+  CVOrderedMap<CVString> m_fields;   // form fields (fields lock)
+  std::vector<tag_PostDataInfo> m_parts;
+  std::vector<CVHttpEventObserver*> m_observers;
+  int m_bInit = 0;
+  std::atomic<int> m_bWholeBody{0};
+  CVMutex m_observerLock;
+  int m_bRangeFailure = 0;
+  int m_bWholeInFirst = 0;
+  CVString m_strProxyUrl;
+  std::atomic<int> m_bParallel{0};
+  std::atomic<int> m_bOverrideOn{0};
+  std::atomic<int> m_nOverrideParallel{-1};
+  std::atomic<int> m_nOverrideGzip{-1};
+  CVMutex m_fieldsLock;
+  CVMutex m_statLock;
+  CVBundle m_requestRecord;
+  CVBundle m_timingRecord;
+  std::atomic<int> m_nStatusCode{0};
+  std::atomic<int> m_nContentLength{0};
+  unsigned int m_nRequestSerial = 0;  // raised for every request handed to a connection
+};
+
+}  // namespace _kestu_vi

@@ -1,0 +1,486 @@
+// The HTTP client, its connections, the socket thread, the pool and the
+// network check, on the wire against the loopback test server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "map/engine/dev/src/vi/com/http/VHttpClient.h"
+#include "map/engine/dev/src/vi/com/http/VHttpClientPool.h"
+#include "map/engine/dev/src/vi/vos/vsi/ios/VNetworkDetect.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/sandbox.h"
+#include "platform/foundation/settings.h"
+#include "tests/support/test_server.h"
+
+using namespace _kestu_vi;
+using platform::foundation::RunLoop;
+using platform::foundation::Settings;
+using platform::foundation::Value;
+
+namespace {
+
+struct Seen {
+  int event;
+  std::string data;
+  tagHttpRequestInfo info;
+};
+
+// Records every event; thread-safe.
+class Recorder : public CVHttpEventObserver {
+ public:
+  explicit Recorder(int answer = 0) : answer_(answer) {}
+  int Update(CVHttpClient* client, int event, void* data, unsigned int length, tagHttpRequestInfo* info) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    Seen s{event, data ? std::string(static_cast<char*>(data), length) : std::string(), *info};
+    if (event == 1003 && client) status_ = client->GetStatusCode();
+    seen_.push_back(std::move(s));
+    if (onEvent) onEvent(client, event);
+    RunLoop::main().post([] {});  // wakes a test waiting in runUntil
+    return answer_;
+  }
+  std::vector<Seen> seen() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return seen_;
+  }
+  std::vector<int> events(bool skip1100 = true) {
+    std::vector<int> out;
+    for (auto& s : seen())
+      if (!(skip1100 && s.event == 1100)) out.push_back(s.event);
+    return out;
+  }
+  bool finished() {
+    for (int e : events())
+      if (e == 1003 || (e >= 1004 && e <= 1016) || e == 1120) return true;
+    return false;
+  }
+  // Bytes of every 1002 (and the data of 1003).
+  std::string body() {
+    std::string b;
+    for (auto& s : seen())
+      if (s.event == 1002 || s.event == 1003) b += s.data;
+    return b;
+  }
+  int count(int event) {
+    int n = 0;
+    for (int e : events()) n += e == event;
+    return n;
+  }
+  int statusAt1003() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return status_;
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(mu_);
+    seen_.clear();
+  }
+  std::function<void(CVHttpClient*, int)> onEvent;
+
+ private:
+  std::mutex mu_;
+  std::vector<Seen> seen_;
+  int answer_;
+  int status_ = 0;
+};
+
+bool WaitFor(Recorder& r, int timeoutMs = 8000) {
+  return RunLoop::main().runUntil([&] { return r.finished(); }, timeoutMs);
+}
+
+// Drives the run loop in short turns until pred holds (state kept off the loop).
+bool Poll(const std::function<bool()>& pred, int timeoutMs = 8000) {
+  for (int waited = 0; waited < timeoutMs; waited += 10) {
+    if (pred()) return true;
+    RunLoop::main().runFor(10);
+  }
+  return pred();
+}
+
+class VHttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(CVHttpClient::GlobalInit(), 1); }
+  void TearDown() override { Settings::clearOverrides(); }
+
+  std::unique_ptr<CVHttpClient> Client(int connections, int blockSize = 204800) {
+    auto c = std::make_unique<CVHttpClient>();
+    EXPECT_EQ(c->Init(connections, blockSize), 1);
+    return c;
+  }
+};
+
+std::string Body(size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += static_cast<char>('a' + (i * 7 + i / 26) % 26);
+  return s;
+}
+
+}  // namespace
+
+TEST_F(VHttpClientTest, GetWireFormEventsAndPortions) {
+  fqtest::TestServer server;
+  std::string big = Body(300000);
+  server.on("/data", fqtest::Reply::bytes(big));
+  Recorder rec;
+  auto client = Client(1);
+  client->AttachHttpEventObserver(&rec);
+  client->SetRequestType(14);
+  client->AddHeader(CVString("X-Extra"), CVString("1"));
+  EXPECT_EQ(client->RequestGet(CVString(""), 1, 0, 1), 0);
+  ASSERT_EQ(client->RequestGet(CVString(server.url("/data?q=1").c_str()), 77, 0, 1), 1);
+  ASSERT_TRUE(WaitFor(rec));
+  auto req = server.lastRequest("/data");
+  EXPECT_EQ(req.raw, "GET /data?q=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                         "\r\nUser-Agent: RiveziZuv\r\nX-Extra: 1\r\n\r\n");
+  auto events = rec.events();
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ(events[0], 1000);
+  EXPECT_EQ(events[1], 1001);
+  EXPECT_EQ(events.back(), 1003);
+  EXPECT_EQ(rec.body(), big);
+  for (auto& s : rec.seen()) {
+    if (s.event == 1100) continue;
+    EXPECT_LE(s.data.size(), 102400u);
+    EXPECT_EQ(s.info.callerId, 77u);
+    EXPECT_EQ(s.info.requestType, 14);
+    EXPECT_EQ(s.info.method, 0);
+  }
+  EXPECT_EQ(client->GetStatusCode(), 200);
+  EXPECT_EQ(client->GetContentLength(), 300000);
+  CVBundle stats = client->GetStatistics();
+  EXPECT_EQ(stats.GetInt(CVString("httpcode")), 200);
+  EXPECT_EQ(stats.GetInt(CVString("neterrorcode")), 7);
+  ASSERT_NE(stats.GetBundle(CVString("progress")), nullptr);
+  EXPECT_TRUE(stats.GetBundle(CVString("progress"))->ContainsKey(CVString("resdatactm")));
+}
+
+TEST_F(VHttpClientTest, AnswerKindsEndAsSpecified) {
+  fqtest::TestServer server;
+  server.on("/missing", fqtest::Reply::text("not here", 404));
+  server.on("/fail", fqtest::Reply::text("oops", 500));
+  server.on("/gz", fqtest::Reply::text(Body(70000)).withGzip());
+  server.on("/chunked", fqtest::Reply::text(Body(1000)).withChunked(100));
+  server.on("/noreason", fqtest::Reply::raw("HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok"));
+  server.on("/toclose", fqtest::Reply::raw("HTTP/1.1 200 OK\r\nX: y\r\n\r\nall of it until close"));
+  server.on("/early", fqtest::Reply::text(Body(5000)).closeAfter(100));
+  server.on("/badchunk", fqtest::Reply::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFF\r\n"));
+  server.on("/badgzip", fqtest::Reply::raw(std::string("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 12\r\n\r\n") +
+                                           std::string("\x1f\x8b\x08\x00garbage!", 12)));
+  struct Case {
+    const char* path;
+    std::vector<int> tail;  // last events
+    std::string body;
+    int status;
+    int whole;
+  } cases[] = {
+      {"/missing", {1001, 1003}, "", 404, 0},
+      {"/fail", {1002, 1003}, "oops", 500, 0},
+      {"/gz", {1003}, Body(70000), 200, 1},
+      {"/chunked", {1002, 1003}, Body(1000), 200, 0},
+      {"/noreason", {1002, 1003}, "ok", 200, 0},
+      {"/toclose", {1002, 1003}, "all of it until close", 200, 0},
+      {"/badchunk", {1006}, "", 200, 0},
+      {"/badgzip", {1006}, "", 200, 1},
+  };
+  for (auto& c : cases) {
+    Recorder rec;
+    auto client = Client(1);
+    client->AttachHttpEventObserver(&rec);
+    client->SetUseGzip(1);
+    ASSERT_EQ(client->RequestGet(CVString(server.url(c.path).c_str()), 5, 0, 1), 1);
+    ASSERT_TRUE(WaitFor(rec)) << c.path;
+    auto events = rec.events();
+    ASSERT_GE(events.size(), c.tail.size()) << c.path;
+    std::vector<int> tail(events.end() - static_cast<long>(c.tail.size()), events.end());
+    EXPECT_EQ(tail, c.tail) << c.path;
+    if (c.whole) {
+      EXPECT_EQ(client->IsWholeBodyMode(), 1) << c.path;
+      std::string last = rec.seen().back().data;
+      EXPECT_EQ(last, c.body) << c.path;
+    } else {
+      EXPECT_EQ(rec.body(), c.body) << c.path;
+    }
+    if (events.back() == 1003) {
+      EXPECT_EQ(rec.statusAt1003(), c.status) << c.path;
+    }
+    EXPECT_EQ(server.lastRequest(c.path).header("Accept-Encoding"), "gzip") << c.path;
+  }
+  // A peer that closes before the answer is complete: retried, then 1004.
+  Recorder rec;
+  auto client = Client(1);
+  client->AttachHttpEventObserver(&rec);
+  client->RequestGet(CVString(server.url("/early").c_str()), 1, 0, 1);
+  ASSERT_TRUE(WaitFor(rec, 12000));
+  EXPECT_EQ(rec.events().back(), 1004);
+  EXPECT_EQ(rec.count(1004), 1);
+}
+
+TEST_F(VHttpClientTest, RedirectsAndHiddenEvents) {
+  fqtest::TestServer server;
+  server.on("/to-error", fqtest::Reply::redirect(302, "http://h/error.html"));
+  server.on("/moved", fqtest::Reply::redirect(302, server.url("/target")));
+  server.on("/target", fqtest::Reply::text("arrived"));
+  {
+    Recorder rec;
+    auto client = Client(1);
+    client->AttachHttpEventObserver(&rec);
+    client->RequestGet(CVString(server.url("/to-error").c_str()), 1, 0, 1);
+    ASSERT_TRUE(WaitFor(rec));
+    EXPECT_EQ(rec.events().back(), 1006);
+  }
+  Recorder first(1), later;
+  auto client = Client(1);
+  client->AttachHttpEventObserver(&first);
+  client->AttachHttpEventObserver(&later);
+  EXPECT_EQ(client->AttachHttpEventObserver(&first), 0);
+  client->RequestGet(CVString(server.url("/moved").c_str()), 9, 0, 1);
+  ASSERT_TRUE(WaitFor(first));
+  EXPECT_EQ(first.events().back(), 1120);
+  EXPECT_EQ(first.count(1002) + first.count(1003), 0);
+  EXPECT_TRUE(later.events().empty());
+  first.clear();
+  ASSERT_EQ(client->RepeatRequest(1, 0), 1);
+  ASSERT_TRUE(WaitFor(first));
+  EXPECT_EQ(first.body(), "arrived");
+  EXPECT_EQ(first.seen().back().info.callerId, 9u);
+}
+
+TEST_F(VHttpClientTest, PooledClientDeliversAtCompletionAndPostsForms) {
+  fqtest::TestServer server;
+  server.on("/body", fqtest::Reply::bytes(Body(150000)));
+  server.on("/form", [](const fqtest::RecordedRequest& r) { return fqtest::Reply::text("got " + r.body); });
+  Recorder rec;
+  auto client = Client(3);
+  client->SetMultiSocketDownload(0, 204800);
+  client->AttachHttpEventObserver(&rec);
+  client->RequestGet(CVString(server.url("/body").c_str()), 1, 0, 1);
+  ASSERT_TRUE(WaitFor(rec));
+  auto events = rec.events();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(rec.count(1002), 1);
+  EXPECT_EQ(events[events.size() - 2], 1002);
+  EXPECT_EQ(rec.body(), Body(150000));
+  rec.clear();
+  client->AddPostParam(CVString("a"), CVString("1"));
+  client->AddPostParam(CVString("b"), CVString("2"));
+  client->RequestPost(CVString(server.url("/form").c_str()), 3, 1);
+  ASSERT_TRUE(WaitFor(rec));
+  EXPECT_EQ(rec.body(), "got a=1&b=2");
+  auto req = server.lastRequest("/form");
+  EXPECT_EQ(req.header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(req.header("Content-Length"), "7");
+  EXPECT_EQ(rec.seen().back().info.method, 1);
+}
+
+TEST_F(VHttpClientTest, RefusalAndTimeOuts) {
+  int port = fqtest::TestServer::unusedPort();
+  fqtest::TestServer server;
+  server.on("/slow", fqtest::Reply::text("late").withDelay(3000));
+  Recorder refusedRec;
+  auto refused = Client(1);
+  refused->AttachHttpEventObserver(&refusedRec);
+  refused->RequestGet(CVString(("http://127.0.0.1:" + std::to_string(port) + "/x").c_str()), 1, 0, 1);
+
+  Recorder slowRec;
+  auto slow = Client(1);
+  slow->AttachHttpEventObserver(&slowRec);
+  slow->SetTimeOut(300);
+  slow->SetDetailedError(1);
+  slow->RequestGet(CVString(server.url("/slow").c_str()), 1, 0, 1);
+  ASSERT_TRUE(WaitFor(slowRec, 8000));
+  EXPECT_EQ(slowRec.events().back(), 1014);
+  EXPECT_EQ(server.requestCount(), 3u);
+  EXPECT_EQ(slow->GetStatistics().GetInt(CVString("repeatcnt")), 3);
+
+  ASSERT_TRUE(WaitFor(refusedRec, 12000));
+  EXPECT_EQ(refusedRec.events(), std::vector<int>{1004});
+}
+
+TEST_F(VHttpClientTest, ParallelRangedDownloadAgreesOnCheckCode) {
+  fqtest::TestServer server;
+  std::string entity = Body(2500);
+  // Ranged answers with a check code; "/changed" answers later blocks with another one.
+  auto ranged = [entity](const fqtest::RecordedRequest& r, bool change) {
+    std::string range = r.header("Range");
+    int a = 0, b = 0;
+    sscanf(range.c_str(), "bytes=%d-%d", &a, &b);
+    if (b >= static_cast<int>(entity.size())) b = static_cast<int>(entity.size()) - 1;
+    auto reply = fqtest::Reply::bytes(entity.substr(static_cast<size_t>(a), static_cast<size_t>(b - a + 1)));
+    reply.status = 206;
+    reply.header("Content-Range", "bytes " + std::to_string(a) + "-" + std::to_string(b) + "/" +
+                                      std::to_string(entity.size()));
+    reply.header("CheckCode", change && a > 0 ? "other" : "abc123");
+    return reply;
+  };
+  server.on("/file", [ranged](const fqtest::RecordedRequest& r) { return ranged(r, false); });
+  server.on("/changed", [ranged](const fqtest::RecordedRequest& r) { return ranged(r, true); });
+  server.on("/plain", fqtest::Reply::bytes(entity));
+
+  Recorder rec;
+  auto client = Client(3, 1000);
+  client->AttachHttpEventObserver(&rec);
+  client->RequestGet(CVString(server.url("/file").c_str()), 1, 0, 1);
+  ASSERT_TRUE(WaitFor(rec));
+  EXPECT_EQ(rec.events().back(), 1003);
+  EXPECT_EQ(rec.body(), entity);
+  EXPECT_EQ(client->GetContentLength(), 2500);
+  CVString code;
+  client->GetCheckCode(code);
+  EXPECT_EQ(code.Compare("abc123"), 0);
+  std::vector<std::string> ranges;
+  for (auto& r : server.requests()) ranges.push_back(r.header("Range"));
+  std::sort(ranges.begin(), ranges.end());
+  EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-999", "bytes=1000-1999", "bytes=2000-2499"}));
+  for (auto& r : server.requests())
+    if (r.header("Range") != "bytes=0-999") {
+      EXPECT_EQ(r.header("CheckCode"), "abc123");
+    }
+
+  // A caller range of bytes 1000-2999 with 1000-byte blocks.
+  server.clearRequests();
+  rec.clear();
+  client->AddHeader(CVString("Range"), CVString("bytes=1000-2499"));
+  client->RequestGet(CVString(server.url("/file").c_str()), 2, 0, 1);
+  ASSERT_TRUE(WaitFor(rec));
+  EXPECT_EQ(rec.body(), entity.substr(1000));
+  client->ClearHeaders();
+
+  rec.clear();
+  client->RequestGet(CVString(server.url("/changed").c_str()), 3, 0, 1);
+  ASSERT_TRUE(WaitFor(rec));
+  RunLoop::main().runFor(50);
+  auto events = rec.events();
+  auto at = std::find(events.begin(), events.end(), 1006);
+  ASSERT_NE(at, events.end());
+  ASSERT_NE(at + 1, events.end());
+  EXPECT_EQ(*(at + 1), 1009);
+
+  rec.clear();
+  client->RequestGet(CVString(server.url("/plain").c_str()), 4, 0, 1);
+  ASSERT_TRUE(WaitFor(rec));
+  EXPECT_EQ(rec.events().back(), 1008);
+}
+
+TEST_F(VHttpClientTest, ProxyQueryAndNetworkCheck) {
+  fqtest::TestServer server;
+  Settings::override("MAP_CLIENT_HOST", Value(server.baseURL()));
+  std::string answer = R"({"result":{"err_no":5}})";
+  server.on("/", [&answer](const fqtest::RecordedRequest& r) {
+    auto reply = fqtest::Reply::json(answer);
+    reply.status = 206;
+    reply.header("Content-Range", "bytes 0-" + std::to_string(answer.size() - 1) + "/" + std::to_string(answer.size()));
+    return reply;
+  });
+  CVHttpClient probe;
+  CVString proxy = probe.BuildMMProxyUrl(CVString("http://a/b?c=1"));
+  EXPECT_EQ(proxy.Compare((server.baseURL() + "/?qt=rg&mmproxyver=1&url=http%3A%2F%2Fa%2Fb%3Fc%3D1&rc=0").c_str()), 0);
+
+  CVComRegistry::Init();
+  CVComRegistry::RegisterComponent(CVString("kestu_base_httpclientpool_0"), _kestu_framework::CreateHttpClientPoolInstance);
+  void* out = nullptr;
+  ASSERT_EQ(_kestu_framework::CreateNetworkDetectInstance(CVString("kestu_base_networkdetect_interface"), &out), 0u);
+  auto* detector = static_cast<_kestu_framework::CNetworkDetectEngine*>(
+      static_cast<_kestu_framework::IVNetworkDetectInterface*>(out));
+  Recorder rec;
+  auto other = Client(3);
+  other->EnableMMProxy(1);
+  detector->AddHttpClient(other.get());
+  ASSERT_EQ(detector->StartDetect(), 1);
+  ASSERT_TRUE(Poll([&] { return detector->GetState() == 1; }));
+  auto req = server.lastRequest("/");
+  EXPECT_EQ(req.queryParam("qt"), "rg");
+  EXPECT_EQ(req.queryParam("url"), server.baseURL() + "/rchksdk.dat?");
+  EXPECT_EQ(req.header("Range"), "bytes=0-49");
+  // The registered client switches to the proxy query at its next request.
+  other->AttachHttpEventObserver(&rec);
+  other->RequestGet(CVString((server.baseURL() + "/x").c_str()), 1, 0, 1);
+  ASSERT_TRUE(WaitFor(rec));
+  EXPECT_EQ(other->GetMMProxyMode(), 1);
+  EXPECT_EQ(server.lastRequest("/").queryParam("url"), server.baseURL() + "/x");
+  detector->RemoveHttpClient(other.get());
+
+  answer = R"({"result":[]})";
+  ASSERT_EQ(detector->StartDetect(), 1);
+  Poll([&] { return server.requestCount() >= 3; });
+  RunLoop::main().runFor(300);
+  EXPECT_EQ(detector->GetState(), 0);
+  detector->Release();
+}
+
+TEST_F(VHttpClientTest, PoolLendsGrowsAndResets) {
+  fqtest::TestServer server;
+  server.on("/h", [](const fqtest::RecordedRequest& r) { return fqtest::Reply::text(r.header("X-Who")); });
+  void* out = nullptr;
+  ASSERT_EQ(_kestu_framework::CreateHttpClientPoolInstance(CVString("nope"), &out), VI_E_NOINTERFACE);
+  ASSERT_EQ(_kestu_framework::CreateHttpClientPoolInstance(CVString("kestu_base_httpclientpool_control"), &out), 0u);
+  auto* pool = static_cast<_kestu_framework::CVHttpClientPool*>(static_cast<_kestu_framework::IVHttpClientPoolInterface*>(out));
+  std::vector<CVHttpClient*> lent;
+  for (int i = 0; i < 31; ++i) lent.push_back(pool->GetClient());
+  EXPECT_EQ(pool->GetItemCount(), 40);
+  CVHttpClient* c = lent.back();
+  Recorder rec;
+  c->AttachHttpEventObserver(&rec);
+  c->AddHeader(CVString("X-Who"), CVString("first"));
+  c->SetUseGzip(1);
+  c->SetTimeOut(500);
+  c->SetRequestType(17);
+  c->SetMultiSocketDownload(0, 10);
+  CVHttpClient stranger;
+  EXPECT_EQ(pool->ReleaseClient(&stranger), 0);
+  for (auto* l : lent) EXPECT_EQ(pool->ReleaseClient(l), 1);
+  EXPECT_EQ(c->GetUseGzip(), 0);
+  EXPECT_EQ(c->GetTimeOut(), 10000u);
+  EXPECT_EQ(c->IsMultiSocketDownload(), 1);
+  EXPECT_EQ(c->GetBlockSize(), 204800);
+  EXPECT_EQ(c->GetHeaderCount(), 0);
+  EXPECT_EQ(c->GetRequestType(), -1);
+  EXPECT_EQ(c->DetachHttpEventObserver(&rec), 0);
+
+  // Many clients at once on the one socket thread.
+  std::vector<CVHttpClient*> many;
+  std::vector<std::unique_ptr<Recorder>> recs;
+  for (int i = 0; i < 20; ++i) {
+    many.push_back(pool->GetClient());
+    recs.push_back(std::make_unique<Recorder>());
+    many.back()->SetMultiSocketDownload(0, 204800);
+    many.back()->AttachHttpEventObserver(recs.back().get());
+    many.back()->AddHeader(CVString("X-Who"), CVString(std::to_string(i).c_str()));
+  }
+  for (int i = 0; i < 20; ++i) many[static_cast<size_t>(i)]->RequestGet(CVString(server.url("/h").c_str()), i, 0, 1);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] {
+    for (auto& r : recs)
+      if (!r->finished()) return false;
+    return true;
+  }, 10000));
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(recs[static_cast<size_t>(i)]->body(), std::to_string(i));
+  for (auto* m : many) pool->ReleaseClient(m);
+  pool->Release();
+}
+
+TEST_F(VHttpClientTest, HttpsVerifiesThePeer) {
+  fqtest::TestServer server(fqtest::TestServer::Scheme::HTTPS);
+  server.on("/s", fqtest::Reply::text("secret"));
+  std::filesystem::create_directories(platform::foundation::Sandbox::tmpPath());
+  std::string ca = platform::foundation::Sandbox::tmpDir() + "ca-" + std::to_string(server.port()) + ".pem";
+  std::ofstream(ca) << server.certificatePEM();
+  Recorder bad;
+  auto untrusted = Client(1);
+  untrusted->AttachHttpEventObserver(&bad);
+  untrusted->RequestGet(CVString(server.url("/s").c_str()), 1, 0, 1);
+  ASSERT_TRUE(WaitFor(bad, 12000));
+  EXPECT_EQ(bad.events().back(), 1004);
+  EXPECT_EQ(bad.count(1002), 0);
+
+  Settings::override("MAP_HTTP_CA_FILE", Value(ca));
+  Recorder rec;
+  auto client = Client(1);
+  client->AttachHttpEventObserver(&rec);
+  client->RequestGet(CVString(server.url("/s").c_str()), 1, 0, 1);
+  ASSERT_TRUE(WaitFor(rec));
+  EXPECT_EQ(rec.body(), "secret");
+  EXPECT_EQ(server.lastRequest("/s").header("Host"), "127.0.0.1:" + std::to_string(server.port()));
+}

@@ -1,0 +1,97 @@
+// Seeded mutation loops over the response parser and the gzip decoder (a
+// bounded time each); AddressSanitizer catches what they break.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "map/engine/dev/inc/vi/vos/VMem.h"
+#include "map/engine/dev/src/vi/com/http/VHttpResponse.h"
+#include "map/engine/dev/src/vi/com/util/gzip/GZipHelper.h"
+#include "tests/support/test_server.h"
+
+using namespace _kestu_vi;
+
+namespace {
+
+std::string Mutate(const std::string& seed, std::mt19937& rng) {
+  std::string s = seed;
+  int edits = 1 + static_cast<int>(rng() % 8);
+  for (int i = 0; i < edits; ++i) {
+    size_t at = s.empty() ? 0 : rng() % s.size();
+    switch (rng() % 5) {
+      case 0: if (!s.empty()) s[at] = static_cast<char>(rng()); break;
+      case 1: s.insert(at, 1, static_cast<char>(rng())); break;
+      case 2: if (!s.empty()) s.erase(at, 1 + rng() % 4); break;
+      case 3: s.insert(at, "\r\n"); break;
+      default: if (!s.empty()) s.insert(at, s.substr(at, rng() % 16)); break;
+    }
+  }
+  return s;
+}
+
+template <class F>
+void ForAWhile(int ms, F f) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end)
+    for (int i = 0; i < 64; ++i) f();
+}
+
+}  // namespace
+
+TEST(VHttpFuzz, ResponseParserSurvivesMutatedAnswers) {
+  const std::vector<std::string> seeds = {
+      "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Range: bytes 0-4/10\r\n\r\nhello",
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n3;e=1\r\nabc\r\n0\r\nX-T: 1\r\n\r\n",
+      "HTTP/1.1 302\r\nLocation:/x\r\n\r\n",
+      "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\nrest-of-stream",
+  };
+  std::mt19937 rng(20261221);
+  CVHttpResponse r;
+  unsigned char out[512];
+  int complete = 0;
+  ForAWhile(2000, [&] {
+    std::string input = Mutate(seeds[rng() % seeds.size()], rng);
+    r.Reset();
+    size_t at = 0;
+    while (at < input.size()) {
+      size_t n = 1 + rng() % 64;
+      if (n > input.size() - at) n = input.size() - at;
+      int res = r.Feed(reinterpret_cast<const unsigned char*>(input.data() + at), static_cast<int>(n));
+      at += n;
+      ASSERT_TRUE(res == 0 || res == -5 || res == -1) << res;
+      if (res < 0) break;
+      while (r.ReadBody(out, sizeof out) > 0) {
+      }
+      ASSERT_GE(r.GetAvailable(), 0);
+    }
+    complete += r.IsComplete();
+  });
+  EXPECT_GT(complete, 0);
+}
+
+TEST(VHttpFuzz, GzipDecoderSurvivesMutatedStreams) {
+  const std::vector<std::string> seeds = {fqtest::gzipBytes("hello hello hello"),
+                                          fqtest::gzipBytes(std::string(3000, 'a') + "tail"),
+                                          fqtest::gzipBytes("a") + fqtest::gzipBytes("b")};
+  std::mt19937 rng(4242);
+  int decoded = 0;
+  ForAWhile(2000, [&] {
+    std::string input = Mutate(seeds[rng() % seeds.size()], rng);
+    unsigned char* out = nullptr;
+    unsigned len = 0;
+    int ok = GZipDecompressLimited(reinterpret_cast<const unsigned char*>(input.data()),
+                                   static_cast<unsigned>(input.size()), &out, &len, 1u << 20);
+    if (ok) {
+      ASSERT_NE(out, nullptr);
+      ASSERT_EQ(out[len], 0);
+      ++decoded;
+    } else {
+      ASSERT_EQ(out, nullptr);
+    }
+    CVMem::Deallocate(out);
+  });
+  EXPECT_GT(decoded, 0);
+}
