@@ -19,6 +19,8 @@
 
 #include "app/core/web_service.h"
 
+class FQTask;
+
 // One answer of the task, as the upload step reads and writes it: its kind
 // (FQInputKind) and its detail text (for the file kinds, a JSON array of
 // dictionaries whose "photo" holds the local path before the upload).
@@ -46,6 +48,12 @@ class FileUploadManager : public std::enable_shared_from_this<FileUploadManager>
   void uploadBatchFile_andAnswers_andSubmit_andTaskManagerDelegate(
       std::vector<std::string> paths, Answers answers, Submit submit,
       std::shared_ptr<TaskManageDelegate> delegate);
+
+  // The same for a task: works on a copy of it (FQTask::copyInstance), so the
+  // caller's answers keep their local paths, and submits the copy.
+  void uploadBatchFile_andTask_WithDelegate_andTaskManagerDelegate(
+      std::vector<std::string> paths, const std::shared_ptr<FQTask>& task,
+      std::shared_ptr<WebService> service, std::shared_ptr<TaskManageDelegate> delegate);
 
   // Sends the next batch, or ends the upload step.
   void uploadFile();

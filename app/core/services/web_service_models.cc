@@ -6,6 +6,7 @@
 #include "app/core/managers.h"
 #include "app/core/qw_parser_calls.h"
 #include "app/core/server_api.h"
+#include "app/core/services/file_upload_manager.h"
 #include "app/core/services/call_support.h"
 #include "app/core/services/web_service_calls.h"
 #include "platform/foundation/run_loop.h"
@@ -28,6 +29,27 @@ double epochOf(const std::optional<platform::foundation::Date>& date) {
 }
 
 }  // namespace
+
+void FileUploadManager::uploadBatchFile_andTask_WithDelegate_andTaskManagerDelegate(
+    std::vector<std::string> paths, const std::shared_ptr<FQTask>& task, std::shared_ptr<WebService> service,
+    std::shared_ptr<TaskManageDelegate> delegate) {
+  if (!task) {
+    tell(delegate, TaskManageStateFailure);
+    return;
+  }
+  std::shared_ptr<FQTask> copy = FQTask::copyInstance(*task);
+  Answers answers;
+  for (const auto& input : copy->userinputList)
+    answers.push_back(input ? FileUploadAnswer{input->uiType(), input->detail} : FileUploadAnswer{-1, ""});
+  uploadBatchFile_andAnswers_andSubmit_andTaskManagerDelegate(
+      std::move(paths), std::move(answers),
+      [copy, delegate](Answers written) {
+        for (size_t i = 0; i < copy->userinputList.size() && i < written.size(); ++i)
+          if (copy->userinputList[i]) copy->userinputList[i]->detail = written[i].detail;
+        WebService_Task::callServiceWithSubmitTask_WithDelegate(copy, delegate);
+      },
+      delegate);
+}
 
 namespace WebService_Task {
 

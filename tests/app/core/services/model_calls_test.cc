@@ -7,6 +7,7 @@
 #include "app/core/kqw_dao.h"
 #include "app/core/managers.h"
 #include "app/core/qw_parser_calls.h"
+#include "app/core/services/file_upload_manager.h"
 #include "app/core/services/web_service_calls.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/notification_center.h"
@@ -234,6 +235,29 @@ TEST_F(ModelCallsTest, StoredDraftSubmittedEndToEnd) {
   EXPECT_TRUE(FileManager::fileExists(keep));
   // The caller's answers keep their local paths (URLs went into a copy).
   EXPECT_NE(stored->userinputList[0]->detail.find(photo1), std::string::npos);
+}
+
+TEST_F(ModelCallsTest, UploadOfATaskSubmitsACopy) {
+  server().on("/app/appFile/upload",
+              Reply::json(R"({"result":{"result":"Success","data":[{"name":"t.png","url":"http://f/1_t.png"}]}})"));
+  server().on("/app/appTaskV2/submit", Reply::json(R"({"result":{"result":"Success","score_result":1}})"));
+  std::string photo = AppFolderHelper::getPhotoCachePath() + "/t.png";
+  ASSERT_TRUE(FileManager::writeAtomically(photo, "x"));
+  auto input = FQUserInput::buildUserInputWithType_andDetail(
+      0, platform::foundation::toJson(Value::array({Value::dict({{"photo", photo}})})));
+  auto task = FQTask::buildTaskWithTaskId_andUserIputList(31, {input});
+  const std::string before = input->detail;
+  FileUploadManager::sharedFileUploadManager()->uploadBatchFile_andTask_WithDelegate_andTaskManagerDelegate(
+      {photo}, task, WebService::sharedWebService(), recorder_);
+  ASSERT_TRUE(waitFor(*recorder_));
+  settle();
+  EXPECT_EQ(recorder_->calls[0].state, 0);
+  Value body = platform::foundation::parseJson(server().lastRequest("/app/appTaskV2/submit").body).value;
+  EXPECT_EQ(body["task_id"].stringValue(), "31");
+  EXPECT_EQ(body["input_list"][0]["name"].stringValue(), "GPSPhotoUrlList");
+  EXPECT_EQ(body["input_list"][0]["files"][0]["url"].stringValue(), "http://f/1_t.png");
+  EXPECT_EQ(task->userinputList[0]->detail, before);
+  EXPECT_FALSE(FileManager::fileExists(photo));
 }
 
 TEST_F(ModelCallsTest, FailedSubmitKeepsTheDraftAndItsMedia) {
