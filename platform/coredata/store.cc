@@ -15,7 +15,16 @@ using platform::foundation::FileManager;
 
 namespace {
 
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+// An SQL identifier; model names are checked in debug builds, and quotes are
+// doubled all the same.
+std::string quoted(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
 
 const char* sqlType(AttributeType t) {
   switch (t) {
@@ -81,7 +90,7 @@ int compareValues(const Value& a, const Value& b, AttributeType type) {
   return 0;
 }
 
-bool validName(const std::string& name) {
+[[maybe_unused]] bool validName(const std::string& name) {
   if (name.empty()) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
