@@ -12,10 +12,16 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/settings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/screenshot.h"
+#include "platform/ui/storyboard.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
 
 namespace app::shell {
 
 namespace pf = platform::foundation;
+namespace ui = platform::ui;
 
 namespace {
 
@@ -72,6 +78,38 @@ bool isOption(const std::string& arg, const std::string& name) {
                          arg[name.size()] == '=');
 }
 
+// The program's application delegate: shows the start screen in the key
+// window.
+class ShellAppDelegate : public ui::ApplicationDelegate {
+ public:
+  bool application_didFinishLaunchingWithOptions(ui::Application& app,
+                                                 const pf::Value& options) override {
+    window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
+    window_->setBackgroundColor(ui::Color::whiteColor());
+    window_->setRootViewController(startScreen());
+    window_->makeKeyAndVisible();
+    return true;
+  }
+  void applicationWillTerminate(ui::Application& app) override {
+    if (window_) window_->setRootViewController(nullptr);
+    window_.reset();
+  }
+
+ private:
+  static std::shared_ptr<ui::ViewController> startScreen() {
+    // The main storyboard named by the Info settings, as on the phone.
+    std::string name = pf::Settings::stringForKey("UIMainStoryboardFile");
+    if (!name.empty())
+      if (auto board = ui::Storyboard::storyboardWithName_bundle(name))
+        if (auto vc = board->instantiateInitialViewController()) return vc;
+    auto vc = std::make_shared<ui::ViewController>();
+    vc->view()->setBackgroundColor(ui::Color::whiteColor());
+    return vc;
+  }
+
+  std::shared_ptr<ui::Window> window_;
+};
+
 }  // namespace
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -102,6 +140,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         return r;
       }
       r.options.seconds = seconds;
+    } else if (isOption(arg, "--screenshot")) {
+      if (!operand(args, i, "--screenshot", &value, &r.error)) return r;
+      r.options.screenshotDir = value;
     } else if (!arg.empty() && arg[0] == '-') {
       r.error = "unknown option \"" + arg + "\"";
       return r;
@@ -116,11 +157,12 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
 
 std::string usage(const std::string& program) {
   return "usage: " + program +
-         " [--home DIR] [--set KEY=VALUE]... [--seconds N] [--help]\n"
+         " [--home DIR] [--set KEY=VALUE]... [--seconds N] [--screenshot DIR] [--help]\n"
          "  --home DIR        the sandbox folder (default: $FERNQUILL_HOME, else the user's\n"
          "                    data folder)\n"
          "  --set KEY=VALUE   override a bundle setting (repeatable)\n"
          "  --seconds N       stop after N seconds (default: run until SIGINT or SIGTERM)\n"
+         "  --screenshot DIR  write a PNG of the screen into DIR after each screen change\n"
          "  --help            show this text\n";
 }
 
@@ -177,6 +219,20 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
                      (pf::Settings::isSecret(key) ? " = <secret>" : " = " + set.substr(key.size() + 1)));
   }
 
+  if (!opts.screenshotDir.empty()) {
+    if (!ui::enableScreenshots(opts.screenshotDir)) {
+      err << program << ": cannot create the screenshot folder " << opts.screenshotDir << "\n";
+      return kExitFailure;
+    }
+    pf::Console::log("screenshots: " + opts.screenshotDir);
+  }
+  const size_t shotsBefore = ui::writtenScreenshots().size();
+  ui::Application& app = ui::Application::sharedApplication();
+  app.setDelegate(std::make_shared<ShellAppDelegate>());
+  app.launchWithOptions(pf::Value());
+  // The start screen's picture is taken before any time limit can stop.
+  loop.runUntilIdle();
+
   std::string reason = "stopped";
   auto watch = loop.scheduleTimer(0.05, true, [&](pf::Timer&) {
     if (int sig = g_stopSignal.load()) {
@@ -195,6 +251,13 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
   watch->invalidate();
   if (limit) limit->invalidate();
   pf::Console::log("fernquill stopping (" + reason + ")");
+  app.terminate();
+  app.setDelegate(nullptr);
+  if (!opts.screenshotDir.empty()) {
+    size_t written = ui::writtenScreenshots().size() - shotsBefore;
+    pf::Console::log("screenshots written: " + std::to_string(written));
+    ui::enableScreenshots("");
+  }
   return kExitOk;
 }
 

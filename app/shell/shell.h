@@ -18,6 +18,7 @@ struct Options {
   std::string home;               // --home DIR; empty = FERNQUILL_HOME or the default
   std::vector<std::string> sets;  // --set KEY=VALUE, in order
   std::optional<double> seconds;  // --seconds N; empty = until a signal
+  std::string screenshotDir;      // --screenshot DIR; empty = no screenshots
   bool help = false;              // --help, -h
 };
 
@@ -39,9 +40,15 @@ std::string usage(const std::string& program);
 // Runs the program with argv (program name first) on the calling thread,
 // which becomes the main thread: prints usage for --help (exit 0), a usage
 // message for bad options (exit 2); otherwise makes the sandbox, applies the
-// --set overrides to the bundle's settings, logs the start on the console
-// and runs the main run loop until --seconds have passed or SIGINT/SIGTERM
-// arrives, then answers 0. Signal handlers are restored before returning.
+// --set overrides to the bundle's settings, logs the start on the console,
+// launches the application (its key window shows the start screen: the
+// initial scene of the storyboard named by the "UIMainStoryboardFile"
+// setting when one is registered, else a plain screen) and runs the main
+// run loop until --seconds have passed or SIGINT/SIGTERM arrives, then
+// terminates the application and answers 0.
+// With --screenshot DIR a PNG of the screen is written into DIR after each
+// screen change ("NNNN-<controller class>.png"); a folder that cannot be
+// made answers 1. Signal handlers are restored before returning.
 int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);
 
 }  // namespace app::shell

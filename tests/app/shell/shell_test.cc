@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,12 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/settings.h"
+#include "platform/gl/context.h"
+#include "platform/ui/gl/gl_view.h"
+#include "platform/ui/image.h"
+#include "platform/ui/storyboard.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
 
 extern char** environ;
 
@@ -30,6 +38,7 @@ TEST(ShellOptionsTest, AcceptedForms) {
     std::vector<std::string> sets;
     std::optional<double> seconds;
     bool help;
+    std::string screenshotDir = "";
   };
   const std::vector<Case> cases = {
       {{}, "", {}, std::nullopt, false},
@@ -41,6 +50,8 @@ TEST(ShellOptionsTest, AcceptedForms) {
       {{"--seconds=2.5"}, "", {}, 2.5, false},
       {{"--help"}, "", {}, std::nullopt, true},
       {{"-h", "--home", "x"}, "x", {}, std::nullopt, true},
+      {{"--screenshot", "shots"}, "", {}, std::nullopt, false, "shots"},
+      {{"--screenshot=/tmp/s"}, "", {}, std::nullopt, false, "/tmp/s"},
   };
   for (const Case& c : cases) {
     ParseResult r = parseOptions(c.args);
@@ -49,6 +60,7 @@ TEST(ShellOptionsTest, AcceptedForms) {
     EXPECT_EQ(r.options.sets, c.sets);
     EXPECT_EQ(r.options.seconds, c.seconds);
     EXPECT_EQ(r.options.help, c.help);
+    EXPECT_EQ(r.options.screenshotDir, c.screenshotDir);
   }
 }
 
@@ -65,6 +77,8 @@ TEST(ShellOptionsTest, BadOptionsAreUsageErrors) {
       {{"--seconds", "1x"}, "--seconds needs a number"},
       {{"--seconds", "inf"}, "--seconds needs a number"},
       {{"--homes", "x"}, "unknown option"},
+      {{"--screenshot"}, "--screenshot needs a value"},
+      {{"--screenshot="}, "--screenshot needs a value"},
   };
   for (const auto& [args, message] : cases) {
     ParseResult r = parseOptions(args);
@@ -137,6 +151,93 @@ TEST_F(ShellRunTest, StopsCleanlyOnSignals) {
   EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
+// A start screen: a blue band over white and a GL view cleared to green.
+class ShotScreen : public platform::ui::ViewController {
+ public:
+  void viewDidLoad() override {
+    namespace ui = platform::ui;
+    view()->setBackgroundColor(ui::Color::whiteColor());
+    auto band = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 40));
+    band->setBackgroundColor(ui::Color::rgba(0, 0, 1));
+    view()->addSubview(band);
+    context_ = platform::gl::GLContext::create(platform::gl::kGLRenderingAPIOpenGLES1);
+    auto gl = std::make_shared<ui::EAGLView>(ui::Rect(20, 100, 100, 50));
+    view()->addSubview(gl);
+    gl->setContext(context_);
+    if (gl->setFramebuffer()) {
+      glClearColor(0, 1, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      gl->presentFramebuffer();
+    }
+    platform::gl::GLContext::clearCurrent();
+  }
+
+ private:
+  std::shared_ptr<platform::gl::GLContext> context_;
+};
+
+class ModalScreen : public platform::ui::ViewController {
+ public:
+  void viewDidLoad() override { view()->setBackgroundColor(platform::ui::Color::rgba(1, 0, 0)); }
+};
+
+TEST_F(ShellRunTest, ScreenshotsOfTheStartScreenAndEachChange) {
+  namespace ui = platform::ui;
+  ui::Screen::setBounds(ui::Rect(0, 0, 320, 480));
+  ui::Screen::setScale(2);
+  std::shared_ptr<ui::ViewController> root;
+  ui::Storyboard::registerScene(
+      "Main", "start",
+      [&root] {
+        root = std::make_shared<ShotScreen>();
+        return root;
+      },
+      true);
+  pf::RunLoop::main().performAfterDelay(0.02, [&root] {
+    if (root)
+      root->presentViewController_animated_completion(std::make_shared<ModalScreen>(), false,
+                                                      nullptr);
+  });
+  std::string dir = savedHome_ + "/../shots";
+  pf::ConsoleCapture console;
+  std::ostringstream out, err;
+  int rc = run({"fernquill", "--home", savedHome_, "--set", "UIMainStoryboardFile=Main",
+                "--screenshot", dir, "--seconds", "0.3"},
+               out, err);
+  ui::Storyboard::resetRegistry();
+  ui::Screen::useDeviceProfile();
+  EXPECT_EQ(rc, kExitOk) << err.str();
+  EXPECT_TRUE(console.contains("screenshots written: 2"));
+  // The application let its window go at the end.
+  EXPECT_EQ(ui::Window::keyWindow(), nullptr);
+  root.reset();
+
+  auto start = ui::Image::fromFile(dir + "/0001-ShotScreen.png");
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->pixelWidth(), 640);
+  EXPECT_EQ(start->pixelHeight(), 960);
+  EXPECT_EQ(start->pixelAt(300, 40), 0x0000FFFFu);   // the band
+  EXPECT_EQ(start->pixelAt(300, 300), 0xFFFFFFFFu);  // the screen
+  EXPECT_EQ(start->pixelAt(50, 210), 0x00FF00FFu);   // the GL view's picture
+  EXPECT_EQ(start->pixelAt(230, 290), 0x00FF00FFu);
+  EXPECT_EQ(start->pixelAt(250, 210), 0xFFFFFFFFu);  // right of it
+
+  auto modal = ui::Image::fromFile(dir + "/0002-ModalScreen.png");
+  ASSERT_TRUE(modal);
+  EXPECT_EQ(modal->pixelAt(300, 300), 0xFF0000FFu);
+}
+
+TEST_F(ShellRunTest, ScreenshotFolderThatCannotBeMade) {
+  std::string file = savedHome_ + "/../not-a-folder";
+  ASSERT_TRUE(pf::FileManager::writeAtomically(file, "x"));
+  std::ostringstream out, err;
+  EXPECT_EQ(run({"fernquill", "--home", savedHome_, "--screenshot", file + "/shots", "--seconds",
+                 "0"},
+                out, err),
+            kExitFailure);
+  EXPECT_NE(err.str().find("cannot create the screenshot folder"), std::string::npos) << err.str();
+}
+
 // The built program, run as a child process.
 struct Child {
   pid_t pid = -1;
@@ -207,6 +308,27 @@ TEST(ProgramTest, RunsAndStopsAsAProcess) {
   close(running.errFd);
   EXPECT_EQ(waitExit(running.pid), 0);
   EXPECT_NE(rest.find("stopping (SIGINT)"), std::string::npos) << rest;
+}
+
+TEST(ProgramTest, WritesAScreenshotOfTheStartScreen) {
+  std::string home = pf::Sandbox::home() + "/../shot-home";
+  std::string dir = pf::Sandbox::home() + "/../program-shots";
+  Child child = spawnProgram({"--home", home, "--screenshot", dir, "--seconds", "0"});
+  ASSERT_GT(child.pid, 0);
+  std::string log = readUntil(child.errFd, "");
+  close(child.errFd);
+  ASSERT_EQ(waitExit(child.pid), 0) << log;
+  EXPECT_NE(log.find("screenshots written: 1"), std::string::npos) << log;
+  std::string path = dir + "/0001-ViewController.png";
+  auto img = platform::ui::Image::fromFile(path);
+  ASSERT_TRUE(img) << log;
+  EXPECT_GT(img->pixelWidth(), 0);
+  EXPECT_EQ(img->pixelAt(img->pixelWidth() / 2, img->pixelHeight() / 2), 0xFFFFFFFFu);
+  if (const char* art = std::getenv("FQ_ARTIFACTS_DIR"); art && *art) {
+    std::filesystem::create_directories(art);
+    std::filesystem::copy_file(path, std::string(art) + "/fernquill-start-screen.png",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 }  // namespace

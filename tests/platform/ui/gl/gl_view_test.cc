@@ -135,6 +135,15 @@ TEST_F(GLViewTest, DrawingAppearsInWindowSnapshotAtItsFrameAndScale) {
     std::filesystem::copy_file(path, std::string(dir) + "/gl-view-in-window.png",
                                std::filesystem::copy_options::overwrite_existing);
   }
+
+  // After a resize the new picture fills the new frame.
+  cover->removeFromSuperview();
+  v->setFrame(Rect(20, 20, 40, 40));
+  drawHalves(*v, kRed, kGreen);
+  auto img = snapshotView(*window, 1);
+  EXPECT_TRUE(near(*img, 21, 21, 0xFF0000FF));
+  EXPECT_TRUE(near(*img, 58, 58, 0x00FF00FF));
+  EXPECT_TRUE(near(*img, 61, 58, 0xFFFFFFFF));
 }
 
 TEST_F(GLViewTest, SnapshotShowsThePresentedPictureWhenReadingBackOnPresent) {
@@ -202,13 +211,6 @@ TEST_F(GLViewTest, ResizeRecreatesRenderbuffersWithTheNewSize) {
               static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_OES));
   }
 
-  // The picture drawn after the resize fills the new frame.
-  v->setFrame(Rect(20, 20, 40, 40));
-  drawHalves(*v, kRed, kGreen);
-  auto img = snapshotView(*window, 1);
-  EXPECT_TRUE(near(*img, 21, 21, 0xFF0000FF));
-  EXPECT_TRUE(near(*img, 58, 58, 0x00FF00FF));
-  EXPECT_TRUE(near(*img, 61, 58, 0xFFFFFFFF));
 }
 
 TEST_F(GLViewTest, TwoViewsKeepTheirOwnContents) {
@@ -237,7 +239,8 @@ TEST_F(GLViewTest, TwoViewsKeepTheirOwnContents) {
 
 TEST_F(GLViewTest, DeletingTheViewFreesItsGLObjects) {
   auto v = addGLView(Rect(0, 0, 40, 40), context);
-  GLuint fb = v->defaultFramebuffer(), color = v->colorRenderbuffer(), depth = v->depthRenderbuffer();
+  GLuint fb = v->defaultFramebuffer();
+  GLuint color = v->colorRenderbuffer(), depth = v->depthRenderbuffer();
   ASSERT_TRUE(fb && color && depth);
   ASSERT_TRUE(context->makeCurrent());
   EXPECT_TRUE(glIsFramebufferOES(fb));
