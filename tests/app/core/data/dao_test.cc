@@ -3,6 +3,7 @@
 
 #include "app/core/io_util.h"
 #include "data_fixture.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/sandbox.h"
 
@@ -129,10 +130,12 @@ TEST_F(DaoTest, DraftsAreListedNewestFirstForTheirUserAndSurviveReopen) {
 }
 
 TEST_F(DaoTest, DraftWithUnknownTaskInfoIsKept) {
+  platform::foundation::ConsoleCapture console;
   KQWTaskDAO::sharedDAO()->insertNewTask_andTaskInfoId(*draft({"x"}), 4242);
   auto list = KQWTaskDAO::sharedDAO()->getAllTaskList();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_FALSE(list[0]->taskInfo);
+  EXPECT_TRUE(console.contains("error can not find taskinfoId -- 4242"));
   EXPECT_EQ(list[0]->userinputList.size(), 1u);
 }
 

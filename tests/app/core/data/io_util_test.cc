@@ -3,6 +3,7 @@
 #include "app/core/io_util.h"
 #include "data_fixture.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/sandbox.h"
 #include "tests/platform/media/make_video.h"
@@ -170,9 +171,11 @@ TEST_F(IOUtilTest, MediaListBuilders) {
   auto gps = FQGPS::buildQuickWithX_andY_andAccuray(1, 2, 3);
   auto image = testImage(4, 4);
   // The second item lacks its image: no answer, the first photo stays saved.
+  platform::foundation::ConsoleCapture console;
   EXPECT_FALSE(FQUserInput::buildGPSPhotoUrlListWithArray(
       {item(image, gps), item(nullptr, gps), item(image, gps)}));
   EXPECT_EQ(photoCount(), 1u);
+  EXPECT_TRUE(console.contains("gps or photo can not nil"));
 
   auto list = FQUserInput::buildGPSPhotoUrlListWithArray({item(image, gps), item(image, gps)});
   ASSERT_TRUE(list);
@@ -194,6 +197,7 @@ TEST_F(IOUtilTest, MediaListBuilders) {
   EXPECT_EQ(json(audio->detail.c_str())[0]["description"].string(), "");
   EXPECT_EQ(json(audio->detail.c_str())[0]["photo"].string(), "/a.wav");
   EXPECT_FALSE(FQUserInput::buildVideoUrlListWithArray({item(nullptr)}));
+  EXPECT_TRUE(console.contains("vide path can not nil"));
   EXPECT_FALSE(FQUserInput::buildAudioUrlListWithArray({item(nullptr)}));
 
   auto files = FQUserInput::buildFileChooserListWithArray(
