@@ -156,6 +156,9 @@ TEST_F(VHttpClientTest, GetWireFormEventsAndPortions) {
   EXPECT_EQ(stats.GetInt(CVString("neterrorcode")), 7);
   ASSERT_NE(stats.GetBundle(CVString("progress")), nullptr);
   EXPECT_TRUE(stats.GetBundle(CVString("progress"))->ContainsKey(CVString("resdatactm")));
+  CVHttpClient::GlobalUnInit();
+  EXPECT_EQ(client->RequestGet(CVString(server.url("/data").c_str()), 1, 0, 1), 0);
+  CVHttpClient::GlobalInit();
 }
 
 TEST_F(VHttpClientTest, AnswerKindsEndAsSpecified) {
@@ -274,6 +277,34 @@ TEST_F(VHttpClientTest, PooledClientDeliversAtCompletionAndPostsForms) {
   EXPECT_EQ(req.header("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_EQ(req.header("Content-Length"), "7");
   EXPECT_EQ(rec.seen().back().info.method, 1);
+
+  rec.clear();
+  client->ClearPostParams();
+  const unsigned char blob[] = {1, 2, 3};
+  client->AddPostData(CVString("blob"), blob, 3);
+  client->RequestPost(CVString(server.url("/form").c_str()), 4, 1);
+  ASSERT_TRUE(WaitFor(rec));
+  auto multi = server.lastRequest("/form");
+  const std::string B = "-----------------------------98684676334";
+  EXPECT_EQ(multi.header("Content-Type"), "multipart/form-data; boundary=" + B);
+  EXPECT_EQ(multi.body, "--" + B + "\r\nContent-Disposition: form-data; name=\"blob\"\r\n\r\n\x01\x02\x03\r\n--" + B + "--");
+}
+
+TEST_F(VHttpClientTest, ProxyPageWithoutRangesIsRepeatedPlain) {
+  fqtest::TestServer server;
+  Settings::override("MAP_CLIENT_HOST", Value(server.baseURL()));
+  server.on("/", fqtest::Reply::text("gateway page"));
+  server.on("/real", fqtest::Reply::text("direct"));
+  Recorder rec;
+  auto client = Client(3);
+  client->SetMMProxyMode(1);
+  client->AttachHttpEventObserver(&rec);
+  client->RequestGet(CVString(server.url("/real").c_str()), 1, 0, 1);
+  ASSERT_TRUE(WaitFor(rec));
+  EXPECT_EQ(rec.events().back(), 1003);
+  EXPECT_EQ(rec.body(), "direct");
+  EXPECT_EQ(client->IsMultiSocketDownload(), 0);
+  EXPECT_EQ(server.lastRequest("/").queryParam("url"), server.url("/real"));
 }
 
 TEST_F(VHttpClientTest, RefusalAndTimeOuts) {

@@ -23,7 +23,7 @@ CVHttpSocket::CVHttpSocket() {
 
 CVHttpSocket::~CVHttpSocket() {
   if (m_bRegistered) {
-    CVSocketMan* man = CVSocketMan::GetInstance();
+    CVSocketMan* man = m_pMan;
     {
       // Wait for the socket thread's pass; then no callback reaches us.
       CVMutexLock tasks(man->m_taskLock);
@@ -32,12 +32,15 @@ CVHttpSocket::~CVHttpSocket() {
       if (m_pSocket) man->ReleaseSocket(m_pSocket);
       m_pSocket = nullptr;
     }
-    bool last;
+    // The last connection takes the manager away (under the registration
+    // lock, so that no new connection registers with it) and destroys it.
+    CVSocketMan* gone = nullptr;
     {
-      std::lock_guard<std::mutex> lock(g_connections);
-      last = --g_liveConnections == 0;
+      std::lock_guard<std::mutex> registration(g_connections);
+      if (--g_liveConnections == 0 && man->GetTaskCount() == 0 && !man->IsSocketThread())
+        gone = CVSocketMan::TakeInstance();
     }
-    if (last && man->GetTaskCount() == 0 && !man->IsSocketThread()) CVSocketMan::DestroyInstance();
+    delete gone;
   }
   delete m_pPending;
   delete m_pCurrent;
@@ -47,18 +50,20 @@ CVHttpSocket::~CVHttpSocket() {
 
 int CVHttpSocket::Init() {
   if (m_bRegistered) return 1;
-  CVSocketMan* man = CVSocketMan::GetInstance();
-  man->Init(256);
-  if (man->GetTaskCount() >= 256) {
-    VErrorLog(CVString("Error: socket counts exceeded 256"), kModule, __FILE__, __LINE__);
-    return 0;
-  }
-  man->AddTask(this, &CVHttpSocket::ProcessProc);
+  CVSocketMan* man;
   {
-    std::lock_guard<std::mutex> lock(g_connections);
+    std::lock_guard<std::mutex> registration(g_connections);
+    man = CVSocketMan::GetInstance();
+    if (man->GetTaskCount() >= 256) {
+      VErrorLog(CVString("Error: socket counts exceeded 256"), kModule, __FILE__, __LINE__);
+      return 0;
+    }
     ++g_liveConnections;
   }
+  man->Init(256);
+  man->AddTask(this, &CVHttpSocket::ProcessProc);
   m_bRegistered = 1;
+  m_pMan = man;
   man->Start();
   return 1;
 }

@@ -15,6 +15,7 @@
 namespace _kestu_vi {
 
 class CVSocket;
+class CVSocketMan;
 class CVHttpSocket;
 
 // callback(context, connection, flag): flag 0 = poll, 1 = event.
@@ -104,6 +105,7 @@ class CVHttpSocket {
   std::atomic<int> m_nBytesReceived{0};
   int m_nLastParse = 0;
   int m_bRegistered = 0;
+  CVSocketMan* m_pMan = nullptr;  // the manager registered with (lives while we do)
   int m_bAnswerDone = 0;
 };
 

@@ -247,15 +247,14 @@ CVSocketMan* CVSocketMan::PeekInstance() {
   return g_instance;
 }
 
-void CVSocketMan::DestroyInstance() {
-  CVSocketMan* man;
-  {
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
-    man = g_instance;
-    g_instance = nullptr;
-  }
-  delete man;
+CVSocketMan* CVSocketMan::TakeInstance() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  CVSocketMan* man = g_instance;
+  g_instance = nullptr;
+  return man;
 }
+
+void CVSocketMan::DestroyInstance() { delete TakeInstance(); }
 
 int CVSocketMan::Init(int capacity) {
   CVMutexLock guard(m_socketLock);

@@ -104,6 +104,8 @@ class CVSocketMan {
   static CVSocketMan* GetInstance();
   static CVSocketMan* PeekInstance();
   static void DestroyInstance();
+  // Forgets the singleton and hands it to the caller (who deletes it).
+  static CVSocketMan* TakeInstance();
 
   virtual ~CVSocketMan();
   int Init(int capacity);

@@ -1,0 +1,138 @@
+// Sockets, the socket manager, the DNS cache and resolver, and connection
+// actions; with real sockets on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "map/engine/dev/src/vi/com/http/VHttpClient.h"
+#include "map/engine/dev/src/vi/com/http/VHttpSocket.h"
+#include "map/engine/dev/src/vi/vos/vsi/ios/VDNSCache.h"
+#include "map/engine/dev/src/vi/vos/vsi/ios/VSocket.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/settings.h"
+#include "tests/support/test_server.h"
+
+using namespace _kestu_vi;
+using platform::foundation::RunLoop;
+
+namespace {
+
+class Events : public CVHttpEventObserver {
+ public:
+  int Update(CVHttpClient*, int event, void* data, unsigned int length, tagHttpRequestInfo*) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (event != 1100) events_.push_back(event);
+    if (data) body_.append(static_cast<char*>(data), length);
+    RunLoop::main().post([] {});
+    return 0;
+  }
+  bool Done() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return !events_.empty() && (events_.back() == 1003 || (events_.back() >= 1004 && events_.back() <= 1016));
+  }
+  int Last() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return events_.empty() ? 0 : events_.back();
+  }
+  std::string Body() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return body_;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mu_);
+    events_.clear();
+    body_.clear();
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<int> events_;
+  std::string body_;
+};
+
+}  // namespace
+
+TEST(VDNSCache, AddressesPerHostExpire) {
+  auto clock = std::make_shared<platform::foundation::ManualClock>();
+  auto old = platform::foundation::currentClock();
+  platform::foundation::setCurrentClock(clock);
+  platform::foundation::Settings::override("MAP_DNS_CACHE_TTL_MS", platform::foundation::Value(int64_t(1000)));
+  CVDNSCache* cache = CVDNSCache::GetInstance();
+  unsigned int a = 0;
+  EXPECT_EQ(cache->SetAt("", 1), 0);
+  ASSERT_EQ(cache->SetAt("cached.example", 0x0100007F), 1);
+  ASSERT_EQ(cache->Lookup("cached.example", a), 1);
+  EXPECT_EQ(a, 0x0100007Fu);
+  clock->advanceMs(999);
+  EXPECT_EQ(cache->Lookup("cached.example", a), 1);
+  clock->advanceMs(2);
+  EXPECT_EQ(cache->Lookup("cached.example", a), 0);
+  platform::foundation::Settings::removeOverride("MAP_DNS_CACHE_TTL_MS");
+  platform::foundation::setCurrentClock(old);
+}
+
+TEST(VSocketMan, SocketsAreReused) {
+  CVSocketMan* man = CVSocketMan::GetInstance();
+  man->Init(256);
+  CVSocket* first = nullptr;
+  CVSocket* second = nullptr;
+  ASSERT_EQ(man->GetSocket(first), 1);
+  ASSERT_EQ(man->GetSocket(second), 1);
+  EXPECT_NE(first, second);
+  int count = man->GetSocketCount();
+  EXPECT_EQ(man->ReleaseSocket(first), 1);
+  CVSocket* again = nullptr;
+  ASSERT_EQ(man->GetSocket(again), 1);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(man->GetSocketCount(), count);
+  CVSocket stranger;
+  EXPECT_EQ(man->ReleaseSocket(&stranger), 0);
+  man->ReleaseSocket(again);
+  man->ReleaseSocket(second);
+}
+
+TEST(VHttpSocket, ActionsQueue) {
+  CVHttpSocket connection;  // not registered: nothing runs the actions
+  connection.PostRequest(CVString("http://a/"));
+  connection.PostRequest(CVString("http://b/"));
+  EXPECT_EQ(connection.GetActionCount(), 1);
+  connection.PostCancel(CVString("default_cancel_key"));
+  EXPECT_EQ(connection.GetActionCount(), 1);
+  EXPECT_EQ(connection.IsBusy(), 0);
+  connection.PostRequest(CVString("http://c/"));
+  EXPECT_EQ(connection.GetActionCount(), 2);
+}
+
+TEST(VHttpDns, HostNamesResolveOffThreadAndKeepEachPort) {
+  ASSERT_EQ(CVHttpClient::GlobalInit(), 1);
+  fqtest::TestServer one, two;
+  one.on("/who", fqtest::Reply::text("one"));
+  two.on("/who", fqtest::Reply::text("two"));
+  Events events;
+  CVHttpClient client;
+  ASSERT_EQ(client.Init(1, 204800), 1);
+  client.AttachHttpEventObserver(&events);
+  for (auto* server : {&one, &two}) {
+    events.Clear();
+    std::string url = "http://localhost:" + std::to_string(server->port()) + "/who";
+    ASSERT_EQ(client.RequestGet(CVString(url.c_str()), 1, 0, 1), 1);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return events.Done(); }, 8000));
+    EXPECT_EQ(events.Last(), 1003);
+    EXPECT_EQ(events.Body(), server == &one ? "one" : "two");
+  }
+  unsigned int address = 0;
+  EXPECT_EQ(CVDNSCache::GetInstance()->Lookup("localhost", address), 1);
+  EXPECT_EQ(address, 0x0100007Fu);
+
+  // A name that never resolves ends with the DNS time-out (after three tries).
+  events.Clear();
+  client.SetTimeOut(400);
+  client.SetDetailedError(1);
+  client.RequestGet(CVString("http://no-such-host.invalid/x"), 2, 0, 1);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return events.Done(); }, 8000));
+  EXPECT_EQ(events.Last(), 1016);
+  client.DetachHttpEventObserver(nullptr);
+}
