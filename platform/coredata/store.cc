@@ -494,7 +494,15 @@ bool ManagedObjectContext::save(std::string* error) {
   checkThread();
   if (!hasChanges()) return true;
   std::string err;
-  if (!exec(db_, "BEGIN IMMEDIATE", &err)) {
+  auto run = [&](const char* sql) {
+    sqlite3_stmt* st = statement(sql, &err);
+    if (!st) return false;
+    bool done = sqlite3_step(st) == SQLITE_DONE;
+    if (!done) err = sqlite3_errmsg(db_);
+    sqlite3_reset(st);
+    return done;
+  };
+  if (!run("BEGIN IMMEDIATE")) {
     if (error) *error = err;
     return false;
   }
@@ -546,9 +554,9 @@ bool ManagedObjectContext::save(std::string* error) {
     if (sqlite3_step(st) != SQLITE_DONE) { err = sqlite3_errmsg(db_); ok = false; }
     sqlite3_reset(st);
   }
-  if (ok && !exec(db_, "COMMIT", &err)) ok = false;
+  if (ok && !run("COMMIT")) ok = false;
   if (!ok) {
-    exec(db_, "ROLLBACK", nullptr);
+    if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK", nullptr);
     if (error) *error = err;
     return false;
   }
