@@ -14,7 +14,6 @@
 #include "platform/foundation/settings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/screenshot.h"
-#include "platform/ui/storyboard.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
@@ -78,15 +77,17 @@ bool isOption(const std::string& arg, const std::string& name) {
                          arg[name.size()] == '=');
 }
 
-// The program's application delegate: shows the start screen in the key
-// window.
+// The shell's application delegate, until the program installs its own:
+// a key window with a plain start screen.
 class ShellAppDelegate : public ui::ApplicationDelegate {
  public:
   bool application_didFinishLaunchingWithOptions(ui::Application& app,
                                                  const pf::Value& options) override {
     window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
     window_->setBackgroundColor(ui::Color::whiteColor());
-    window_->setRootViewController(startScreen());
+    auto start = std::make_shared<ui::ViewController>();
+    start->view()->setBackgroundColor(ui::Color::whiteColor());
+    window_->setRootViewController(start);
     window_->makeKeyAndVisible();
     return true;
   }
@@ -96,19 +97,13 @@ class ShellAppDelegate : public ui::ApplicationDelegate {
   }
 
  private:
-  static std::shared_ptr<ui::ViewController> startScreen() {
-    // The main storyboard named by the Info settings, as on the phone.
-    std::string name = pf::Settings::stringForKey("UIMainStoryboardFile");
-    if (!name.empty())
-      if (auto board = ui::Storyboard::storyboardWithName_bundle(name))
-        if (auto vc = board->instantiateInitialViewController()) return vc;
-    auto vc = std::make_shared<ui::ViewController>();
-    vc->view()->setBackgroundColor(ui::Color::whiteColor());
-    return vc;
-  }
-
   std::shared_ptr<ui::Window> window_;
 };
+
+DelegateFactory& delegateFactory() {
+  static DelegateFactory factory;
+  return factory;
+}
 
 }  // namespace
 
@@ -228,7 +223,11 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
   }
   const size_t shotsBefore = ui::writtenScreenshots().size();
   ui::Application& app = ui::Application::sharedApplication();
-  app.setDelegate(std::make_shared<ShellAppDelegate>());
+  std::shared_ptr<ui::ApplicationDelegate> delegate;
+  if (delegateFactory()) delegate = delegateFactory()();
+  if (!delegate) delegate = std::make_shared<ShellAppDelegate>();
+  app.setDelegate(delegate);
+  delegate.reset();
   app.launchWithOptions(pf::Value());
   // The start screen's picture is taken before any time limit can stop.
   loop.runUntilIdle();
@@ -259,6 +258,10 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
     ui::enableScreenshots("");
   }
   return kExitOk;
+}
+
+void setApplicationDelegateFactory(DelegateFactory factory) {
+  delegateFactory() = std::move(factory);
 }
 
 }  // namespace app::shell

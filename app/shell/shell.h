@@ -2,10 +2,16 @@
 // starts with, and the main run loop until a time limit or a stop signal.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace platform::ui {
+class ApplicationDelegate;
+}
 
 namespace app::shell {
 
@@ -41,14 +47,18 @@ std::string usage(const std::string& program);
 // which becomes the main thread: prints usage for --help (exit 0), a usage
 // message for bad options (exit 2); otherwise makes the sandbox, applies the
 // --set overrides to the bundle's settings, logs the start on the console,
-// launches the application (its key window shows the start screen: the
-// initial scene of the storyboard named by the "UIMainStoryboardFile"
-// setting when one is registered, else a plain screen) and runs the main
-// run loop until --seconds have passed or SIGINT/SIGTERM arrives, then
+// launches the application with the delegate of the installed factory (else
+// the shell's own, which shows a plain start screen in a key window) and
+// runs the main run loop until --seconds have passed or SIGINT/SIGTERM arrives, then
 // terminates the application and answers 0.
 // With --screenshot DIR a PNG of the screen is written into DIR after each
 // screen change ("NNNN-<controller class>.png"); a folder that cannot be
 // made answers 1. Signal handlers are restored before returning.
 int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);
+
+// Makes the application delegate that run() launches with (the program's
+// own delegate, installed by its entry); empty restores the shell's.
+using DelegateFactory = std::function<std::shared_ptr<platform::ui::ApplicationDelegate>()>;
+void setApplicationDelegateFactory(DelegateFactory factory);
 
 }  // namespace app::shell

@@ -18,9 +18,9 @@
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/settings.h"
 #include "platform/gl/context.h"
+#include "platform/ui/application.h"
 #include "platform/ui/gl/gl_view.h"
 #include "platform/ui/image.h"
-#include "platform/ui/storyboard.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
@@ -186,13 +186,24 @@ TEST_F(ShellRunTest, ScreenshotsOfTheStartScreenAndEachChange) {
   ui::Screen::setBounds(ui::Rect(0, 0, 320, 480));
   ui::Screen::setScale(2);
   std::shared_ptr<ui::ViewController> root;
-  ui::Storyboard::registerScene(
-      "Main", "start",
-      [&root] {
-        root = std::make_shared<ShotScreen>();
-        return root;
-      },
-      true);
+  // The program's delegate shows its own start screen.
+  class Delegate : public ui::ApplicationDelegate {
+   public:
+    explicit Delegate(std::shared_ptr<ui::ViewController>* root) : root_(root) {}
+    bool application_didFinishLaunchingWithOptions(ui::Application&, const pf::Value&) override {
+      *root_ = std::make_shared<ShotScreen>();
+      window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
+      window_->setRootViewController(*root_);
+      window_->makeKeyAndVisible();
+      return true;
+    }
+    void applicationWillTerminate(ui::Application&) override { window_.reset(); }
+
+   private:
+    std::shared_ptr<ui::ViewController>* root_;
+    std::shared_ptr<ui::Window> window_;
+  };
+  setApplicationDelegateFactory([&root] { return std::make_shared<Delegate>(&root); });
   pf::RunLoop::main().performAfterDelay(0.02, [&root] {
     if (root)
       root->presentViewController_animated_completion(std::make_shared<ModalScreen>(), false,
@@ -201,10 +212,9 @@ TEST_F(ShellRunTest, ScreenshotsOfTheStartScreenAndEachChange) {
   std::string dir = savedHome_ + "/../shots";
   pf::ConsoleCapture console;
   std::ostringstream out, err;
-  int rc = run({"fernquill", "--home", savedHome_, "--set", "UIMainStoryboardFile=Main",
-                "--screenshot", dir, "--seconds", "0.3"},
-               out, err);
-  ui::Storyboard::resetRegistry();
+  int rc = run({"fernquill", "--home", savedHome_, "--screenshot", dir, "--seconds", "0.3"}, out,
+               err);
+  setApplicationDelegateFactory(nullptr);
   ui::Screen::useDeviceProfile();
   EXPECT_EQ(rc, kExitOk) << err.str();
   EXPECT_TRUE(console.contains("screenshots written: 2"));
