@@ -118,6 +118,9 @@ TEST_F(CVDatabaseTest, EmptyResultsAndMissingHandles) {
   CVStatement none;
   EXPECT_EQ(none.Close(), 1002);
   EXPECT_EQ(none.ExecUpdate(), 0);
+  CVResultSet unattached;
+  EXPECT_EQ(none.ExecQuery(unattached), 21);  // SQLite's misuse code
+  EXPECT_EQ(unattached.m_pStatement, nullptr);
   EXPECT_EQ(db_.CompileStatement(CVString(), none), 0);
   EXPECT_EQ(none.m_pStmt, nullptr);
   EXPECT_NE(db_.CompileStatement(vtest::U(u"select nonsense from"), none), 0);

@@ -116,7 +116,8 @@ int CVStatement::ExecUpdate() {
 }
 
 int CVStatement::ExecQuery(CVResultSet& result) {
-  if (!m_pStmt) return 1002;
+  // A step without a statement is SQLite's misuse.
+  if (!m_pStmt) return SQLITE_MISUSE;
   int rc = sqlite3_step(m_pStmt);
   if (rc != SQLITE_ROW) return rc;
   rc = sqlite3_reset(m_pStmt);

@@ -62,7 +62,8 @@ class CVStatement {
   int ExecUpdate();
   // One step as a probe: without a row answers that step's code and leaves
   // the result set alone; with a row, resets the statement, attaches it to
-  // the result set and answers the reset's code (0).
+  // the result set and answers the reset's code (0). Without a handle the
+  // step fails as in SQLite: 21 (misuse).
   int ExecQuery(CVResultSet& result);
 
   sqlite3_stmt* m_pStmt = nullptr;

@@ -80,6 +80,8 @@ TEST(GeoCodecTest, PointCodes) {
   EXPECT_EQ(GeoCodeKind("-x"), 2);
   EXPECT_EQ(GeoCodeKind("*"), 3);
   EXPECT_EQ(GeoCodeKind("=") + GeoCodeKind("") + GeoCodeKind(nullptr), 0);
+  EXPECT_EQ(GeoCodeKind('.') + 10 * GeoCodeKind('-') + 100 * GeoCodeKind('*'), 321);
+  EXPECT_EQ(GeoCodeKind('=') + GeoCodeKind('\0'), 0);
 }
 
 TEST(GeoCodecTest, FormatGeoStringStepsAndJumps) {

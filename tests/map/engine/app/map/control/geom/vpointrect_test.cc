@@ -75,6 +75,19 @@ TEST(CVRectTest, IntersectionNeedsOverlap) {
   EXPECT_EQ(out, CVRect(5, 5, 10, 10));
 }
 
+TEST(CVRectTest, GeoQuadBoundTakesTheExtremes) {
+  struct Case {
+    _kestu_vi::_VPoint quad[4];
+    CVRect bound;
+  } cases[] = {
+      // A quadrangle turned by 45 degrees: top is the largest y.
+      {{{0, 10}, {10, 0}, {0, -10}, {-10, 0}}, CVRect(-10, 10, 10, -10)},
+      {{{5, 7}, {5, 7}, {5, 7}, {5, 7}}, CVRect(5, 7, 5, 7)},
+      {{{INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}, {0, 0}, {1, 1}}, CVRect(INT_MIN, INT_MAX, INT_MAX, INT_MIN)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_kestu_vi::GeoQuadBound(c.quad), c.bound);
+}
+
 TEST(CVListTest, OrderAndNodeBlocks) {
   CVList<int> list;
   for (int i = 0; i < 10; ++i) list.AddTail(i);

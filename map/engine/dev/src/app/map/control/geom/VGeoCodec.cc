@@ -63,15 +63,16 @@ char TypeChar(int type) { return type == 1 ? '.' : type == 2 ? '-' : '*'; }
 
 }  // namespace
 
-int GeoCodeKind(const char* text) {
-  if (!text) return 0;
-  switch (text[0]) {
+int GeoCodeKind(char c) {
+  switch (c) {
     case '.': return 1;
     case '-': return 2;
     case '*': return 3;
     default: return 0;
   }
 }
+
+int GeoCodeKind(const char* text) { return text ? GeoCodeKind(text[0]) : 0; }
 
 CVString& EncodePointCode(int x, int y, CVString& out) {
   std::string s;

@@ -18,6 +18,8 @@ class CComplexPt;
 
 // 1 for ".", 2 for "-", 3 for "*" as the first character; 0 otherwise or null.
 int GeoCodeKind(const char* text);
+// The same for one character.
+int GeoCodeKind(char c);
 
 // Appends the 13-character absolute code of (x, y) to out; returns out.
 _kestu_vi::CVString& EncodePointCode(int x, int y, _kestu_vi::CVString& out);

@@ -121,6 +121,20 @@ class CVRect {
   }
 };
 
+// Bounding rectangle of a map status's geographic quadrangle (four corner
+// points, y growing upwards): left = smallest x, top = largest y, right =
+// largest x, bottom = smallest y.
+inline CVRect GeoQuadBound(const _VPoint quad[4]) {
+  CVRect r(quad[0].x, quad[0].y, quad[0].x, quad[0].y);
+  for (int i = 1; i < 4; ++i) {
+    if (quad[i].x < r.left) r.left = quad[i].x;
+    if (quad[i].x > r.right) r.right = quad[i].x;
+    if (quad[i].y > r.top) r.top = quad[i].y;
+    if (quad[i].y < r.bottom) r.bottom = quad[i].y;
+  }
+  return r;
+}
+
 // Copies two doubles (the map view's point and size pairs).
 inline void DoublePairAssign(double* target, const double* source) {
   if (!target || !source) return;
