@@ -2,6 +2,7 @@
 // network check, on the wire against the loopback test server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "map/engine/dev/inc/vi/vos/VMsg.h"
 #include "map/engine/dev/src/vi/com/http/VHttpClient.h"
 #include "map/engine/dev/src/vi/com/http/VHttpClientPool.h"
 #include "map/engine/dev/src/vi/vos/vsi/ios/VNetworkDetect.h"
@@ -394,6 +396,81 @@ TEST_F(VHttpClientTest, ParallelRangedDownloadAgreesOnCheckCode) {
   client->RequestGet(CVString(server.url("/plain").c_str()), 4, 0, 1);
   ASSERT_TRUE(WaitFor(rec));
   EXPECT_EQ(rec.events().back(), 1008);
+}
+
+TEST_F(VHttpClientTest, ParallelBlocksSurviveAFailedBlockAndSmallEntities) {
+  fqtest::TestServer server;
+  std::string entity = Body(2500);
+  std::atomic<int> cut{0};
+  server.on("/file", [&entity, &cut](const fqtest::RecordedRequest& r) {
+    int a = 0, b = 0;
+    sscanf(r.header("Range").c_str(), "bytes=%d-%d", &a, &b);
+    if (b >= static_cast<int>(entity.size())) b = static_cast<int>(entity.size()) - 1;
+    auto reply = fqtest::Reply::bytes(entity.substr(static_cast<size_t>(a), static_cast<size_t>(b - a + 1)));
+    reply.status = 206;
+    reply.header("Content-Range", "bytes " + std::to_string(a) + "-" + std::to_string(b) + "/" +
+                                      std::to_string(entity.size()));
+    // The first answer of the middle block breaks off after a few body bytes.
+    if (a == 1000 && cut.fetch_add(1) == 0) reply.closeAfter(200);
+    return reply;
+  });
+  server.on("/small", [](const fqtest::RecordedRequest& r) {
+    auto reply = fqtest::Reply::bytes("tiny entity");
+    reply.status = 206;
+    reply.header("Content-Range", "bytes 0-10/11");
+    return reply;
+  });
+  Recorder rec;
+  auto client = Client(3, 1000);
+  client->AttachHttpEventObserver(&rec);
+  client->RequestGet(CVString(server.url("/file").c_str()), 1, 0, 1);
+  ASSERT_TRUE(WaitFor(rec));
+  EXPECT_EQ(rec.events().back(), 1003);
+  EXPECT_EQ(rec.body(), entity);
+  EXPECT_EQ(server.requestCount(), 4u);
+
+  server.clearRequests();
+  rec.clear();
+  client->RequestGet(CVString(server.url("/small").c_str()), 2, 0, 1);
+  ASSERT_TRUE(WaitFor(rec));
+  EXPECT_EQ(rec.body(), "tiny entity");
+  EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST_F(VHttpClientTest, CancelledRequestReportsNothing) {
+  fqtest::TestServer server;
+  server.on("/slow", fqtest::Reply::text("late").withDelay(300));
+  server.on("/next", fqtest::Reply::text("next"));
+  Recorder rec;
+  auto client = Client(1);
+  client->AttachHttpEventObserver(&rec);
+  client->RequestGet(CVString(server.url("/slow").c_str()), 1, 0, 1);
+  ASSERT_TRUE(server.waitForRequests(1));
+  client->CancelRequest();
+  RunLoop::main().runFor(500);
+  for (int e : rec.events()) EXPECT_LT(e, 1002);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !client->IsBusy(); }, 2000));
+  client->RequestGet(CVString(server.url("/next").c_str()), 2, 0, 1);
+  ASSERT_TRUE(WaitFor(rec));
+  EXPECT_EQ(rec.body(), "next");
+  EXPECT_EQ(rec.seen().back().info.callerId, 2u);
+}
+
+namespace {
+struct NetObserver : CVObserver {
+  int calls = 0;
+  void Update() override { ++calls; }
+};
+}  // namespace
+
+TEST_F(VHttpClientTest, StatusMonitorForwardsToNetworkStateObservers) {
+  NetObserver observer;
+  CVNetStateObservable::GetInstance()->AddObserver(&observer);
+  CVNetworkStatusMonitor* monitor = CVNetworkStatusMonitor::sharedInstance();
+  EXPECT_EQ(monitor, CVNetworkStatusMonitor::sharedInstance());
+  monitor->reachabilityChanged();
+  EXPECT_EQ(observer.calls, 1);
+  CVNetStateObservable::GetInstance()->RemoveObserver(&observer);
 }
 
 TEST_F(VHttpClientTest, ProxyQueryAndNetworkCheck) {
