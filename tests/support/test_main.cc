@@ -5,12 +5,24 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ctime>
 #include <string>
 
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
 
+// Defined by test binaries declared with fq_test(... ENV K=V ...).
+extern "C" const char* const* fq_test_environment() __attribute__((weak));
+
 int main(int argc, char** argv) {
+  if (fq_test_environment) {
+    for (const char* const* entry = fq_test_environment(); *entry; ++entry) {
+      std::string text = *entry;
+      auto eq = text.find('=');
+      if (eq != std::string::npos) setenv(text.substr(0, eq).c_str(), text.substr(eq + 1).c_str(), 1);
+    }
+    tzset();
+  }
   platform::foundation::RunLoop::main().bindToCurrentThread();
   std::string templ = (std::filesystem::temp_directory_path() / "fq-test-XXXXXX").string();
   char* made = mkdtemp(templ.data());
