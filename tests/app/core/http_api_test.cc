@@ -69,7 +69,12 @@ class HTTPApiTest : public testing::Test {
 };
 
 TEST_F(HTTPApiTest, GetCarriesFixedHeadersAndDefaultParameters) {
-  auto out = send(server_.url("/ok"), 1, Value(), Value(), false, true);
+  auto api = FQHTTPApi::create();
+  auto keep = api;
+  auto out = send(server_.url("/ok"), 1, Value(), Value(), false, true, api);
+  EXPECT_EQ(keep->request().cachePolicy(),
+            platform::network::URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData);
+  EXPECT_EQ(keep->request().timeoutInterval(), 30);
   EXPECT_EQ(out.reply, R"({"result":{"result":"Success"}})");
   auto req = server_.lastRequest("/ok");
   EXPECT_EQ(req.method, "GET");
@@ -193,6 +198,19 @@ TEST_F(HTTPApiTest, FailuresAndErrorStatuses) {
 
   server_.on("/latin1", fqtest::Reply::bytes("caf\xe9", "text/plain"));
   EXPECT_EQ(send(server_.url("/latin1"), 1, Value(), Value(), false, false).reply, std::nullopt);
+}
+
+TEST_F(HTTPApiTest, TimeOutSetBeforeTheEntryEndsASlowExchangeWithNil) {
+  server_.on("/slow", fqtest::Reply::json("{}").withDelay(2500));
+  for (bool multipart : {false, true}) {
+    auto api = FQHTTPApi::create();
+    api->setTimeOut(1);
+    auto files = multipart ? Value::dict({{"f", platform::foundation::Sandbox::tmpPath() + "/none.log"}})
+                           : Value();
+    auto out = send(server_.url("/slow"), 2, Value::dict({{"a", 1}}), files, false, false, api);
+    EXPECT_TRUE(out.done) << multipart;
+    EXPECT_EQ(out.reply, std::nullopt) << multipart;
+  }
 }
 
 struct RecordingDelegate : FQHTTPApiDelegate {

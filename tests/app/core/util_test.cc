@@ -9,6 +9,7 @@
 #include "app/core/util/math_util.h"
 #include "app/core/util/strings.h"
 #include "app/core/util/user_default_util.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/text.h"
 #include "platform/foundation/user_defaults.h"
@@ -97,8 +98,13 @@ TEST(DateTest, FormatsAndParsing) {
 TEST(StringQWTest, FileNamesAndIntegers) {
   EXPECT_EQ(NSString_QW::getFileNameFromPath("/x/y/z.wav"), "z.wav");
   EXPECT_EQ(NSString_QW::getFileNameFromPath("z.wav"), "z.wav");
-  EXPECT_EQ(NSString_QW::getFileNameFromUrl("a_b_c.jpg"), "c.jpg");
-  EXPECT_EQ(NSString_QW::getFileNameFromUrl("abc.jpg"), "abc.jpg");
+  {
+    platform::foundation::ConsoleCapture console;
+    EXPECT_EQ(NSString_QW::getFileNameFromUrl("a_b_c.jpg"), "c.jpg");
+    EXPECT_TRUE(console.messages().empty());
+    EXPECT_EQ(NSString_QW::getFileNameFromUrl("abc.jpg"), "abc.jpg");
+    EXPECT_EQ(console.messages(), (std::vector<std::string>{"Not a url string"}));
+  }
 
   struct Case {
     const char* text;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/biz_facade.h"
+#include "app/core/env.h"
 #include "app/core/qw_parser.h"
 #include "app/core/server_api.h"
 #include "app/core/web_service.h"
@@ -54,6 +55,20 @@ TEST(ReplyCheckTest, RepliesToStates) {
       EXPECT_TRUE(delegate->dataEmpty);
     }
   }
+}
+
+TEST(ReplyCheckTest, OnlyNonEmptyRepliesAreLogged) {
+  platform::foundation::ConsoleCapture console;
+  auto delegate = std::make_shared<StateRecorder>();
+  WebService::sharedWebService()->processError_andDelegate_andProcess("", delegate, nullptr);
+  WebService::sharedWebService()->processError_andDelegate_andProcess(std::nullopt, delegate, nullptr);
+  EXPECT_TRUE(console.messages().empty());
+  EXPECT_EQ(delegate->states, (std::vector<int32_t>{1, 1}));
+  // Replies that fail later are in the log.
+  WebService::sharedWebService()->processError_andDelegate_andProcess("<html>502</html>", delegate,
+                                                                      nullptr);
+  EXPECT_TRUE(console.contains("*****************Response Begin************\r\n<html>502</html>"));
+  EXPECT_TRUE(console.contains("*****************Response End************"));
 }
 
 TEST(ReplyCheckTest, NullValuesBecomeEmptyTextsAndTextsStay) {
@@ -141,6 +156,14 @@ TEST(ServerAPITest, HostsOfEachSet) {
   EXPECT_EQ(test.getUrlWithTaskInfoList(), test.getUrlWithSceneList());
   EXPECT_EQ(test.getUrlWithUploadLogZip(), "http://main.test:8080/api/fernquill/app/uploadLog");
   Settings::clearOverrides();
+}
+
+TEST(ServerAPITest, SharedTableFollowsTheEnvironmentsChoice) {
+  auto api = ServerAPI::sharedAPI();
+  EXPECT_EQ(api, ServerAPI::sharedAPI());
+  ServerAPI chosen(Env::sharedEnv()->isProd());
+  EXPECT_EQ(api->FERNQUILL_HOST(), chosen.FERNQUILL_HOST());
+  EXPECT_EQ(api->getUrlWithUserScore(), chosen.FERNQUILL_HOST() + "/app/appService/getCurrentScore");
 }
 
 TEST(ServerAPITest, BundleDefaultsAreDistinctLoopbackHosts) {
