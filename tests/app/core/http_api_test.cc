@@ -213,6 +213,25 @@ TEST_F(HTTPApiTest, TimeOutSetBeforeTheEntryEndsASlowExchangeWithNil) {
   }
 }
 
+TEST_F(HTTPApiTest, RequestsInFlightTogetherKeepTheirOwnReplies) {
+  server_.on("/a", fqtest::Reply::json(R"({"n":"a"})").withChunked(3).withDelay(50));
+  server_.on("/b", fqtest::Reply::json(R"({"n":"bbbbbbbb"})").withChunked(2));
+  std::vector<std::optional<std::string>> replies(2);
+  int done = 0;
+  for (int i = 0; i < 2; ++i) {
+    FQHTTPApi::create()
+        ->getRemoteDataWithUrl_andUrlType_andData_andFiles_andJsonObject_andModifier_FinishCallbackBlock(
+            server_.url(i ? "/b" : "/a"), 1, Value(), Value(), false, false,
+            [&, i](const std::optional<std::string>& r) {
+              replies[i] = r;
+              ++done;
+            });
+  }
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done == 2; }, 10000));
+  EXPECT_EQ(replies[0], R"({"n":"a"})");
+  EXPECT_EQ(replies[1], R"({"n":"bbbbbbbb"})");
+}
+
 struct RecordingDelegate : FQHTTPApiDelegate {
   std::vector<std::string> events;
   void apiReceivedHTTPStatusCode(int64_t code) override { events.push_back("status " + std::to_string(code)); }
