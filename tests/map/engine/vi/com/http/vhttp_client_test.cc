@@ -570,25 +570,33 @@ TEST_F(VHttpClientTest, PoolLendsGrowsAndResets) {
 }
 
 TEST_F(VHttpClientTest, HttpsVerifiesThePeer) {
-  fqtest::TestServer server(fqtest::TestServer::Scheme::HTTPS);
+  fqtest::TestServer server(fqtest::TestServer::Scheme::HTTPS), stranger(fqtest::TestServer::Scheme::HTTPS);
   server.on("/s", fqtest::Reply::text("secret"));
+  stranger.on("/s", fqtest::Reply::text("secret"));
   std::filesystem::create_directories(platform::foundation::Sandbox::tmpPath());
   std::string ca = platform::foundation::Sandbox::tmpDir() + "ca-" + std::to_string(server.port()) + ".pem";
   std::ofstream(ca) << server.certificatePEM();
-  Recorder bad;
-  auto untrusted = Client(1);
-  untrusted->AttachHttpEventObserver(&bad);
-  untrusted->RequestGet(CVString(server.url("/s").c_str()), 1, 0, 1);
-  ASSERT_TRUE(WaitFor(bad, 12000));
-  EXPECT_EQ(bad.events().back(), 1004);
-  EXPECT_EQ(bad.count(1002), 0);
-
   Settings::override("MAP_HTTP_CA_FILE", Value(ca));
-  Recorder rec;
+  // An unknown certificate, and a trusted one for another name (it names
+  // only 127.0.0.1), both fail; the trusted one on its own address works.
+  Recorder untrustedRec, wrongNameRec, rec;
+  auto untrusted = Client(1);
+  auto wrongName = Client(1);
   auto client = Client(1);
+  untrusted->AttachHttpEventObserver(&untrustedRec);
+  wrongName->AttachHttpEventObserver(&wrongNameRec);
   client->AttachHttpEventObserver(&rec);
+  untrusted->RequestGet(CVString(stranger.url("/s").c_str()), 1, 0, 1);
+  wrongName->RequestGet(CVString(("https://localhost:" + std::to_string(server.port()) + "/s").c_str()), 1, 0, 1);
   client->RequestGet(CVString(server.url("/s").c_str()), 1, 0, 1);
   ASSERT_TRUE(WaitFor(rec));
   EXPECT_EQ(rec.body(), "secret");
   EXPECT_EQ(server.lastRequest("/s").header("Host"), "127.0.0.1:" + std::to_string(server.port()));
+  ASSERT_TRUE(WaitFor(untrustedRec, 12000));
+  ASSERT_TRUE(WaitFor(wrongNameRec, 12000));
+  EXPECT_EQ(untrustedRec.events().back(), 1004);
+  EXPECT_EQ(wrongNameRec.events().back(), 1004);
+  EXPECT_EQ(untrustedRec.count(1002) + wrongNameRec.count(1002), 0);
+  EXPECT_EQ(stranger.requestCount(), 0u);
+  EXPECT_EQ(server.requestCount(), 1u);
 }

@@ -248,7 +248,7 @@ int CVHttpClient::RequestGet(const CVString& url, unsigned int callerId, int fla
     if (m_nOverrideGzip != -1) m_bGzip = m_nOverrideGzip.load() ? 1 : 0;
   }
   {
-    CVMutexLock buffer(m_bufferLock);
+    // The body buffer is emptied when a connection picks the URL up.
     CVMutexLock guard(m_pendingLock);
     m_strPendingUrl = url;
     m_nPendingId = callerId;

@@ -106,7 +106,11 @@ class CVHttpClient {
   CVBundle GetStatistics();
   // The proxy query URL of url (MAP_CLIENT_HOST + "/?qt=rg&mmproxyver=1&url=" ... "&rc=0").
   CVString BuildMMProxyUrl(const CVString& url);
-  const CVString& GetRedirectUrl() const { return m_strRedirectUrl; }
+  // The Location of the last 302 answer.
+  CVString GetRedirectUrl() {
+    CVMutexLock guard(m_pendingLock);
+    return m_strRedirectUrl;
+  }
   int GetConnectionCount() const { return m_nSocketCnt; }
   CVHttpSocket* GetConnection(int i) { return i >= 0 && i < m_nSocketCnt ? m_sockets[static_cast<size_t>(i)] : nullptr; }
 
