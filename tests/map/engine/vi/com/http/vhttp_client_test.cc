@@ -132,6 +132,7 @@ TEST_F(VHttpClientTest, GetWireFormEventsAndPortions) {
   client->AttachHttpEventObserver(&rec);
   client->SetRequestType(14);
   client->AddHeader(CVString("X-Extra"), CVString("1"));
+  client->SetKeepAlive(1);  // never sends "Connection"
   EXPECT_EQ(client->RequestGet(CVString(""), 1, 0, 1), 0);
   ASSERT_EQ(client->RequestGet(CVString(server.url("/data?q=1").c_str()), 77, 0, 1), 1);
   ASSERT_TRUE(WaitFor(rec));
@@ -328,6 +329,13 @@ TEST_F(VHttpClientTest, RefusalAndTimeOuts) {
   EXPECT_EQ(slowRec.events().back(), 1014);
   EXPECT_EQ(server.requestCount(), 3u);
   EXPECT_EQ(slow->GetStatistics().GetInt(CVString("repeatcnt")), 3);
+  // The time-out count starts again for the next request.
+  slowRec.clear();
+  slow->SetDetailedError(0);
+  slow->RequestGet(CVString(server.url("/slow").c_str()), 2, 0, 1);
+  ASSERT_TRUE(WaitFor(slowRec, 8000));
+  EXPECT_EQ(slowRec.events().back(), 1011);
+  EXPECT_EQ(server.requestCount(), 6u);
 
   ASSERT_TRUE(WaitFor(refusedRec, 12000));
   EXPECT_EQ(refusedRec.events(), std::vector<int>{1004});

@@ -2,6 +2,8 @@
 // actions; with real sockets on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,9 +22,15 @@ using platform::foundation::RunLoop;
 
 namespace {
 
+std::atomic<int> g_seen1100{0};
+
 class Events : public CVHttpEventObserver {
  public:
-  int Update(CVHttpClient*, int event, void* data, unsigned int length, tagHttpRequestInfo*) override {
+  int Update(CVHttpClient*, int event, void* data, unsigned int length, tagHttpRequestInfo* info) override {
+    if (event == 1100) {
+      ++g_seen1100;
+      EXPECT_EQ(info->callerId, 0u);
+    }
     std::lock_guard<std::mutex> lock(mu_);
     if (event != 1100) events_.push_back(event);
     if (data) body_.append(static_cast<char*>(data), length);
@@ -135,4 +143,26 @@ TEST(VHttpDns, HostNamesResolveOffThreadAndKeepEachPort) {
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return events.Done(); }, 8000));
   EXPECT_EQ(events.Last(), 1016);
   client.DetachHttpEventObserver(nullptr);
+}
+
+TEST(VHttpClientEvents, Event1100OncePerProcess) {
+  ASSERT_EQ(CVHttpClient::GlobalInit(), 1);
+  fqtest::TestServer server;
+  server.on("/x", fqtest::Reply::text("x"));
+  std::vector<std::unique_ptr<Events>> events;
+  std::vector<std::unique_ptr<CVHttpClient>> clients;
+  for (int i = 0; i < 3; ++i) {
+    events.push_back(std::make_unique<Events>());
+    clients.push_back(std::make_unique<CVHttpClient>());
+    ASSERT_EQ(clients.back()->Init(1, 204800), 1);
+    clients.back()->AttachHttpEventObserver(events.back().get());
+    clients.back()->RequestGet(CVString(server.url("/x").c_str()), static_cast<unsigned>(i), 0, 1);
+  }
+  ASSERT_TRUE(RunLoop::main().runUntil([&] {
+    for (auto& e : events)
+      if (!e->Done()) return false;
+    return true;
+  }, 8000));
+  EXPECT_EQ(g_seen1100.load(), 1);
+  for (auto& c : clients) c->DetachHttpEventObserver(nullptr);
 }
