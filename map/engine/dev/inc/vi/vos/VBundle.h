@@ -63,7 +63,7 @@ class CVBundle {
   double GetDouble(const CVString& key) const;
   uint64_t GetHandle(const CVString& key) const;
   // Values lent by the bundle: valid until the key changes or the bundle dies.
-  const CVString* GetString(const CVString& key) const;
+  CVString* GetString(const CVString& key) const;
   CVBundle* GetBundle(const CVString& key) const;
   CVArray<double, double&>* GetDoubleArray(const CVString& key) const;
   CVArray<CVString, CVString&>* GetStringArray(const CVString& key) const;

@@ -293,9 +293,9 @@ uint64_t CVBundle::GetHandle(const CVString& key) const {
   return bits;
 }
 
-const CVString* CVBundle::GetString(const CVString& key) const {
+CVString* CVBundle::GetString(const CVString& key) const {
   CVBundleValue* v = Find(key, CVBundleValue::kString);
-  return v ? static_cast<const CVString*>(v->m_pData) : nullptr;
+  return v ? static_cast<CVString*>(v->m_pData) : nullptr;
 }
 
 CVBundle* CVBundle::GetBundle(const CVString& key) const {

@@ -26,14 +26,14 @@ struct PendingMessage {
   }
 };
 
-}  // namespace
-
 // The centre in use; g_lock held.
 std::shared_ptr<pf::NotificationCenter> CurrentCenter() {
   if (g_center) return g_center;
   if (!g_ownCenter) g_ownCenter = std::make_shared<pf::NotificationCenter>();
   return g_ownCenter;
 }
+
+}  // namespace
 
 std::shared_ptr<EnvPostMsg> EnvPostMsg::create() {
   std::shared_ptr<EnvPostMsg> relay(new EnvPostMsg());
