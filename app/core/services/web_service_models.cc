@@ -1,5 +1,7 @@
 // The service calls that read or give the service models.
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/core/fq_models.h"
 #include "app/core/kqw_dao.h"
@@ -22,6 +24,14 @@ void get(const std::string& url, const Value& params, bool modifier, int32_t sta
          std::shared_ptr<TaskManageDelegate> delegate, Parse parse) {
   sendChecked(url, kGet, params, Value(), false, modifier, delegate,
               [delegate, state, parse](Value& reply) { tell(delegate, state, std::any(parse(reply))); });
+}
+
+// A float as the platform writes a boxed float: 7 significant digits, so
+// 116.404f goes out as "116.404", not as the digits of its double.
+Value floatNumber(float value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(value));
+  return Value(std::strtod(buffer, nullptr));
 }
 
 double epochOf(const std::optional<platform::foundation::Date>& date) {
@@ -81,8 +91,8 @@ void callServiceWithGEOTaskWithDelegate_andSceneId_andX_andY_andOffset_andLimit(
   } else {
     params.set("action", "GeoTaskInfo");
   }
-  params.set("x", x);
-  params.set("y", y);
+  params.set("x", floatNumber(x));
+  params.set("y", floatNumber(y));
   params.set("offset", offset);
   params.set("limit", limit);
   get(ServerAPI::sharedAPI()->getUrlWithGEOTaskInfoList(), params, true, TaskManageStateSuccess,

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "app/core/env.h"
+#include "app/core/io_util.h"
 #include "app/core/server_api.h"
 #include "app/core/services/call_support.h"
 #include "app/core/services/web_service_calls.h"
@@ -29,7 +30,7 @@ void callServiceWithUploadLogZipWithDelegate(std::shared_ptr<TaskManageDelegate>
   Value params = Value::dict({{"appid", Env::sharedEnv()->getSysProWithKey("Auto Update App ID")},
                               {"desc", "ios log"}});
   sendChecked(ServerAPI::sharedAPI()->getUrlWithUploadLogZip(), kPost, params,
-              Value::dict({{"logfile", Env::zipPath()}}), false, true, delegate,
+              Value::dict({{"logfile", AppFolderHelper::getLogZipPath()}}), false, true, delegate,
               [delegate](Value&) { tell(delegate, TaskManageStateSuccess); });
 }
 

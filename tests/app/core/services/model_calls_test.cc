@@ -57,6 +57,10 @@ TEST_F(ModelCallsTest, TaskListQueries) {
       {"geo scene 2",
        [&](auto d) { tm->getGEOTaskList_andSceneId_andX_andY_andOffset_andLimit(d, 2, 116.5f, 39.25f, 0, 10); },
        "action=TaskInfo&task_scene_id=2&x=116.5&y=39.25&offset=0&limit=10"},
+      // x and y go as boxed floats: 7 significant digits, not the double's.
+      {"geo float digits",
+       [&](auto d) { tm->getGEOTaskList_andSceneId_andX_andY_andOffset_andLimit(d, 0, 116.404f, 39.915f, 0, 10); },
+       "action=GeoTaskInfo&x=116.404&y=39.915&offset=0&limit=10"},
       {"scenes", [&](auto d) {
          tm->getTaskSceneList_andData(d, Value::dict({{"limit", 10}, {"other", 1}, {"offset", 0}}));
        },
@@ -114,6 +118,31 @@ TEST_F(ModelCallsTest, UserCallsWithoutDefaultParameters) {
   request = call("/app/appUserLevel/add",
                  [&](auto d) { um->bindUserRelationWithDelegate_andUserId_andParentId(d, 5, 9); });
   EXPECT_EQ(request.body, "user_id=5&parent_user_id=9");
+}
+
+TEST_F(ModelCallsTest, UserScoreAndRankWithDefaultParameters) {
+  auto um = UserManager::sharedUserManager();
+  auto request = call("/app/appService/getCurrentScore", [&](auto d) { um->getUserInfoWithDelegate(d); },
+                      R"({"result":{"result":"Success","id":5,"user_name":"小李","score":88}})");
+  EXPECT_EQ(request.method, "GET");
+  EXPECT_EQ(request.queryParam("app_id"), "1000");
+  ASSERT_EQ(recorder_->calls[0].state, 0);
+  auto user = std::any_cast<std::shared_ptr<FQUser>>(&recorder_->calls[0].data);
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ((*user)->score, 88);
+  EXPECT_EQ(FQUser::currentUser()->name, "小李");
+  EXPECT_GT(FQUser::currentUser()->mid, 0);  // stored locally
+
+  request = call("/app/appRank/listV2", [&](auto d) { um->getUserRank(d); },
+                 R"({"result":{"result":"Success","rank":4,"total_page":2,"other":1,)"
+                 R"("list":[{"rank":1,"user_id":9,"user_name":"a"},{"rank":2,"user_id":8}]}})");
+  EXPECT_EQ(request.queryParam("version_code"), "27");
+  ASSERT_EQ(recorder_->calls[0].state, 0);
+  auto rank = std::any_cast<QWRankList>(&recorder_->calls[0].data);
+  ASSERT_NE(rank, nullptr);
+  ASSERT_EQ(rank->list.size(), 2u);
+  EXPECT_EQ(rank->list[0]->user->serverId, 9);
+  EXPECT_EQ(rank->extra.keys(), (std::vector<std::string>{"rank", "total_page"}));
 }
 
 TEST_F(ModelCallsTest, VotesChannelAndStatus) {
