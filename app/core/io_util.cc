@@ -73,6 +73,7 @@ void IOUtil::saveImage_andAbsPath(const ImagePtr& image, const std::string& path
     return;
   }
   auto jpeg = image->jpegData(1.0);
+  if (jpeg.empty()) return;  // nothing encoded: no empty file
   FileManager::writeAtomically(path, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()));
 }
 
@@ -92,8 +93,8 @@ std::string IOUtil::saveImage(const ImagePtr& image) {
 std::string IOUtil::saveVideo(const std::string& fileUrl) {
   std::string stem = NSDate_QW::toFielName(platform::foundation::Date{platform::foundation::nowEpochSeconds()});
   std::string path = uniquePath(AppFolderHelper::getVideoCachePath(), stem, ".mov");
-  auto bytes = FileManager::contentsAtPath(localPath(fileUrl));
-  FileManager::writeAtomically(path, bytes ? *bytes : std::string());
+  // An unreadable source writes nothing (no empty video stands in for it).
+  if (auto bytes = FileManager::contentsAtPath(localPath(fileUrl))) FileManager::writeAtomically(path, *bytes);
   return path;
 }
 

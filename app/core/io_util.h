@@ -34,7 +34,8 @@ class IOUtil {
   // A new file "<yyyy-MM-dd-HH-mm-ss-SSS>.png" (JPEG data) in the photo
   // folder; a name already taken gets "-1", "-2", ... before ".png".
   static std::string saveImage(const ImagePtr& image);
-  // A byte copy of the file (path or "file://" URL) at a new ".mov" path.
+  // A byte copy of the file (path or "file://" URL) at a new ".mov" path;
+  // nothing is written when the source cannot be read (the path is answered all the same).
   static std::string saveVideo(const std::string& fileUrl);
   static ImagePtr getImageWithAbsPath(const std::string& path);
   // The first frame of a video, turned as it is shown; null when none.

@@ -217,7 +217,9 @@ TEST_F(DaoTest, DamagedStoreIsMovedAsideAndANewOneStarts) {
   std::string path = KQWCDataManager::storePath();
   FileManager::createDirectory(KQWCDataManager::applicationDocumentsDirectory(), true);
   FileManager::writeAtomically(path, std::string(8192, '\x7f'));
+  platform::foundation::ConsoleCapture console;
   KQWTaskDAO::sharedDAO()->insertNewTask_andTaskInfoId(*draft({"x"}), 0);
+  EXPECT_TRUE(console.contains("Unresolved error"));
   EXPECT_EQ(KQWTaskDAO::sharedDAO()->getAllTaskList().size(), 1u);
   std::string aside = path + ".broken-1";
   ASSERT_TRUE(FileManager::fileExists(aside));

@@ -139,6 +139,46 @@ TEST_F(IOUtilTest, OrientationFixAndRedraw) {
   EXPECT_TRUE(near(redrawn->pixelAt(160, 400), 0x0000FFFF));
 }
 
+TEST_F(IOUtilTest, EveryOrientationIsDrawnUpright) {
+  // A 3 x 2 bitmap of distinct pixels; where each stored pixel is shown.
+  const int w = 3, h = 2;
+  std::vector<uint8_t> px;
+  for (int i = 0; i < w * h; ++i) px.insert(px.end(), {static_cast<uint8_t>(10 * i + 10), 0, 0, 255});
+  auto stored = [&](int x, int y) { return static_cast<uint32_t>(10 * (y * w + x) + 10) << 24 | 0xFF; };
+  struct Case {
+    ImageOrientation o;
+    bool turned;  // shown h x w
+    // The stored pixel shown at (x, y).
+    std::pair<int, int> (*source)(int x, int y);
+  } cases[] = {
+      {ImageOrientation::up, false, [](int x, int y) { return std::pair{x, y}; }},
+      {ImageOrientation::down, false, [](int x, int y) { return std::pair{2 - x, 1 - y}; }},
+      {ImageOrientation::left, true, [](int x, int y) { return std::pair{2 - y, x}; }},
+      {ImageOrientation::right, true, [](int x, int y) { return std::pair{y, 1 - x}; }},
+      {ImageOrientation::upMirrored, false, [](int x, int y) { return std::pair{2 - x, y}; }},
+      {ImageOrientation::downMirrored, false, [](int x, int y) { return std::pair{x, 1 - y}; }},
+      {ImageOrientation::leftMirrored, true, [](int x, int y) { return std::pair{y, x}; }},
+      {ImageOrientation::rightMirrored, true, [](int x, int y) { return std::pair{2 - y, 1 - x}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.o));
+    auto image = Image::fromRGBA(w, h, px, false, 1, c.o);
+    auto fixed = IOUtil::fixOrientation(image);
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(fixed->orientation(), ImageOrientation::up);
+    int fw = c.turned ? h : w, fh = c.turned ? w : h;
+    ASSERT_EQ(fixed->pixelWidth(), fw);
+    ASSERT_EQ(fixed->pixelHeight(), fh);
+    EXPECT_EQ(fixed->size(), image->size());
+    for (int y = 0; y < fh; ++y)
+      for (int x = 0; x < fw; ++x) {
+        auto [sx, sy] = c.source(x, y);
+        EXPECT_EQ(fixed->pixelAt(x, y), stored(sx, sy)) << x << "," << y;
+      }
+  }
+  EXPECT_FALSE(IOUtil::fixOrientation(nullptr));
+}
+
 TEST_F(IOUtilTest, VideosCopyThumbnailAndDeleteInsideTheirFolder) {
   std::string source = platform::foundation::Sandbox::tmpPath() + "/clip.mp4";
   FileManager::createDirectory(platform::foundation::Sandbox::tmpPath(), true);
@@ -153,6 +193,10 @@ TEST_F(IOUtilTest, VideosCopyThumbnailAndDeleteInsideTheirFolder) {
   EXPECT_EQ(thumb->pixelWidth(), 48);  // shown turned by 90 degrees
   EXPECT_EQ(thumb->pixelHeight(), 64);
   EXPECT_FALSE(IOUtil::getThumbnailImage(source + ".missing"));
+  // A source that cannot be read gives its planned path and no file.
+  std::string none = IOUtil::saveVideo("file://" + source + ".missing");
+  EXPECT_EQ(none.substr(0, AppFolderHelper::getVideoCachePath().size()), AppFolderHelper::getVideoCachePath());
+  EXPECT_FALSE(FileManager::fileExists(none));
 
   // A name that climbs out of the folder deletes nothing.
   std::string outside = AppFolderHelper::getCacheFolder() + "/keep.txt";

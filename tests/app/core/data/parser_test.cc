@@ -3,6 +3,7 @@
 #include "app/core/qw_parser_calls.h"
 #include "app/core/web_service.h"
 #include "data_fixture.h"
+#include "platform/foundation/console.h"
 
 using platform::foundation::Value;
 
@@ -18,7 +19,14 @@ Value checked(const char* text) {
   return r.value;
 }
 
+TEST_F(ParserTest, NullResultFailsOnlyBeforeTheNullReplacement) {
+  const char* reply = R"({"result":null})";
+  EXPECT_EQ(QWParser::errMsg(json(reply)), std::optional<std::string>("null value"));
+  EXPECT_EQ(QWParser::errMsg(checked(reply)), std::nullopt);
+}
+
 TEST_F(ParserTest, TaskInfoListCachesEachTaskAndKeepsItsLocalId) {
+  platform::foundation::ConsoleCapture console;
   const char* reply = R"({"result":{"result":"Success","list":[{"id":11,"title":"a","category":"IOS_VOTE"},
       {"id":12,"title":"b"}]}})";
   auto first = QWParser::processTaskInfoList(checked(reply));
@@ -32,6 +40,7 @@ TEST_F(ParserTest, TaskInfoListCachesEachTaskAndKeepsItsLocalId) {
   EXPECT_EQ(KQWTaskInfoDAO::sharedDAO()->findTaskInfoWithId(2)->name, "b2");
   EXPECT_TRUE(QWParser::processTaskInfoList(checked(R"({"result":{"list":null}})")).empty());
   EXPECT_TRUE(QWParser::processTaskInfoList(checked(R"({"result":""})")).empty());
+  EXPECT_TRUE(console.contains("Task info dic is "));
 }
 
 TEST_F(ParserTest, ListsOfModels) {
