@@ -15,6 +15,7 @@
 #include "platform/media/video.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/pickers/assets_picker_controller.h"
+#include "platform/ui/pickers/compose_view_controller.h"
 #include "platform/ui/pickers/image_picker_controller.h"
 #include "platform/ui/pickers/movie_player_view_controller.h"
 #include "platform/ui/button.h"
@@ -70,6 +71,7 @@ void writePicture(const std::string& path, int w, int h) {
 class PickersTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    DeviceProfile::setCurrent(DeviceProfile());
     RunLoop::main().reset();
     clock_ = std::make_shared<platform::foundation::ManualClock>();
     platform::foundation::setCurrentClock(clock_);
@@ -326,6 +328,105 @@ TEST_F(PickersTest, MovieScreenPlaysInAWindowAndPostsItsFinish) {
   RunLoop::main().runUntilIdle();
   EXPECT_EQ(reasons, (std::vector<int>{0, 2}));
   center->removeObserver(observation);
+}
+
+struct ComposeEvents : MessageComposeViewControllerDelegate, MailComposeViewControllerDelegate {
+  std::vector<MessageComposeResult> messages;
+  std::vector<std::pair<MailComposeResult, std::string>> mails;
+  void messageComposeViewController_didFinishWithResult(MessageComposeViewController& c,
+                                                        MessageComposeResult r) override {
+    messages.push_back(r);
+    c.dismissViewControllerAnimated_completion(true);
+  }
+  void mailComposeController_didFinishWithResult_error(MailComposeViewController& c, MailComposeResult r,
+                                                       const std::string& error) override {
+    mails.emplace_back(r, error);
+    c.dismissViewControllerAnimated_completion(true);
+  }
+};
+
+TEST_F(PickersTest, MessageComposerSendsCancelsAndFailsOnce) {
+  MessageComposeViewController::resetSentMessages();
+  auto events = std::make_shared<ComposeEvents>();
+  auto compose = [&](std::vector<std::string> to) {
+    auto c = std::make_shared<MessageComposeViewController>();
+    c->recipients = std::move(to);
+    c->body = "注册码-1400000000,发送即可注册";
+    c->setMessageComposeDelegate(events);
+    EXPECT_TRUE(root_->presentViewController_animated_completion(c, true));
+    return c;
+  };
+  EXPECT_TRUE(MessageComposeViewController::canSendText());
+  auto sms = compose({"10690000000"});
+  EXPECT_EQ(sms->recipientsLabel()->text(), "To: 10690000000");
+  EXPECT_EQ(sms->bodyLabel()->text(), "注册码-1400000000,发送即可注册");
+  sms->send();
+  sms->cancel();  // already finished
+  EXPECT_EQ(events->messages, std::vector<MessageComposeResult>{MessageComposeResult::sent});
+  EXPECT_EQ(root_->presentedViewController(), nullptr);
+  ASSERT_EQ(MessageComposeViewController::sentMessages().size(), 1u);
+  EXPECT_EQ(MessageComposeViewController::sentMessages()[0].recipients, std::vector<std::string>{"10690000000"});
+
+  compose({"10690000000"})->cancel();
+  compose({})->send();  // nobody to send to
+  compose({"10690000000"})->failSending();
+  DeviceProfile::update([](DeviceProfile& p) { p.canSendText = false; });
+  EXPECT_FALSE(MessageComposeViewController::canSendText());
+  compose({"10690000000"})->send();
+  EXPECT_EQ(events->messages,
+            (std::vector<MessageComposeResult>{MessageComposeResult::sent, MessageComposeResult::cancelled,
+                                               MessageComposeResult::failed, MessageComposeResult::failed,
+                                               MessageComposeResult::failed}));
+  EXPECT_EQ(MessageComposeViewController::sentMessages().size(), 1u);
+
+  // Without a delegate the composer closes itself.
+  auto alone = std::make_shared<MessageComposeViewController>();
+  ASSERT_TRUE(root_->presentViewController_animated_completion(alone, false));
+  alone->cancel();
+  EXPECT_EQ(root_->presentedViewController(), nullptr);
+}
+
+TEST_F(PickersTest, MailComposerRecordsTheMailItsAttachmentsAndDrafts) {
+  MailComposeViewController::resetSentMails();
+  auto events = std::make_shared<ComposeEvents>();
+  auto compose = [&] {
+    auto c = std::make_shared<MailComposeViewController>();
+    c->setSubject("分享");
+    c->setToRecipients({"a@example.com"});
+    c->setMessageBody_isHTML("看看 https://example.com/s", true);
+    c->addAttachmentData_mimeType_fileName({0xFF, 0xD8, 0xFF}, "image/jpeg", "share.jpg");
+    c->addAttachmentData_mimeType_fileName({}, "image/gif", "empty.gif");
+    c->setMailComposeDelegate(events);
+    EXPECT_TRUE(root_->presentViewController_animated_completion(c, true));
+    return c;
+  };
+  auto mail = compose();
+  EXPECT_EQ(mail->subjectLabel()->text(), "分享");
+  mail->send();
+  ASSERT_EQ(MailComposeViewController::sentMails().size(), 1u);
+  const auto& sent = MailComposeViewController::sentMails()[0];
+  EXPECT_EQ(sent.subject, "分享");
+  EXPECT_TRUE(sent.bodyIsHTML);
+  ASSERT_EQ(sent.attachments.size(), 1u);
+  EXPECT_EQ(sent.attachments[0].filename, "share.jpg");
+  EXPECT_EQ(sent.attachments[0].type, "image/jpeg");
+  EXPECT_EQ(sent.attachments[0].data.size(), 3u);
+
+  compose()->saveDraft();
+  compose()->cancel();
+  compose()->failSending("offline");
+  DeviceProfile::update([](DeviceProfile& p) { p.canSendMail = false; });
+  EXPECT_FALSE(MailComposeViewController::canSendMail());
+  compose()->send();
+  ASSERT_EQ(events->mails.size(), 5u);
+  EXPECT_EQ(events->mails[0], std::make_pair(MailComposeResult::sent, std::string()));
+  EXPECT_EQ(events->mails[1], std::make_pair(MailComposeResult::saved, std::string()));
+  EXPECT_EQ(events->mails[2], std::make_pair(MailComposeResult::cancelled, std::string()));
+  EXPECT_EQ(events->mails[3], std::make_pair(MailComposeResult::failed, std::string("offline")));
+  EXPECT_EQ(events->mails[4].first, MailComposeResult::failed);
+  EXPECT_EQ(MailComposeViewController::sentMails().size(), 1u);
+  EXPECT_EQ(MailComposeViewController::savedDrafts().size(), 1u);
+  EXPECT_EQ(root_->presentedViewController(), nullptr);
 }
 
 }  // namespace
