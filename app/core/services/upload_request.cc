@@ -16,7 +16,7 @@ namespace FQUploadRequest {
 
 uint64_t fileSize(const std::string& path) { return FileManager::fileSize(path).value_or(0); }
 
-void send(const Value& files, FQHTTPApi::FinishCallback finish) {
+std::shared_ptr<FQHTTPApi> send(const Value& files, FQHTTPApi::FinishCallback finish) {
   const std::string url = ServerAPI::sharedAPI()->getUrlWithUploadFile();
   auto api = FQHTTPApi::create();
   api->setTimeOut(kTimeOutSeconds);
@@ -24,6 +24,7 @@ void send(const Value& files, FQHTTPApi::FinishCallback finish) {
   Value params = Value::dict({{"time", time}, {"token", FQServiceToken::uploadToken(time)}});
   api->getRemoteDataWithUrl_andUrlType_andData_andFiles_andJsonObject_andModifier_FinishCallbackBlock(
       url, 0, params, files, false, true, std::move(finish));
+  return api;
 }
 
 std::optional<Value> checkReply(const std::optional<std::string>& reply) {

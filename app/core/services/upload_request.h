@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,8 +22,9 @@ inline constexpr int32_t kTimeOutSeconds = 300;
 uint64_t fileSize(const std::string& path);
 
 // Sends the files (field name -> local path, in order) with "time" and
-// "token" and the default parameters.
-void send(const platform::foundation::Value& files, FQHTTPApi::FinishCallback finish);
+// "token" and the default parameters. Answers the request object (its
+// request as built); the connection keeps it alive until finish has run.
+std::shared_ptr<FQHTTPApi> send(const platform::foundation::Value& files, FQHTTPApi::FinishCallback finish);
 
 // The parsed reply (JSON nulls read as empty texts), or nothing for an
 // absent or empty reply, one that is not JSON, or one with an error message.

@@ -4,6 +4,7 @@
 
 #include "app/core/services/file_upload_manager.h"
 #include "app/core/services/upload_file_service.h"
+#include "app/core/services/upload_request.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/sandbox.h"
 #include "tests/app/core/services/services_fixture.h"
@@ -99,6 +100,23 @@ TEST_F(UploadTest, SeventeenSmallFilesGoAsSixteenAndOne) {
     EXPECT_EQ(parsed[i]["file"].stringValue(), url);
     EXPECT_EQ(parsed[i]["gps"].stringValue(), "1,2");
   }
+}
+
+TEST_F(UploadTest, UploadRequestWaitsThreeHundredSeconds) {
+  server().on("/app/appFile/upload", storeAll);
+  std::optional<std::string> reply;
+  bool finished = false;
+  auto api = FQUploadRequest::send(Value::dict({{"file", makeFile("t.png")}}),
+                                   [&](const std::optional<std::string>& r) {
+                                     reply = r;
+                                     finished = true;
+                                   });
+  ASSERT_TRUE(api);
+  EXPECT_EQ(api->timeOut(), 300);
+  EXPECT_EQ(api->request().timeoutInterval(), 300.0);
+  EXPECT_EQ(api->request().HTTPMethod(), "POST");
+  ASSERT_TRUE(platform::foundation::RunLoop::main().runUntil([&] { return finished; }, 10000));
+  ASSERT_TRUE(FQUploadRequest::checkReply(reply));
 }
 
 TEST_F(UploadTest, LargeFileClosesItsBatch) {
@@ -222,6 +240,31 @@ TEST_F(UploadTest, SecondUploadWaitsForTheFirst) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(multipartParts(requests[0].body).back().filename, "one.png");
   EXPECT_EQ(multipartParts(requests[1].body).back().filename, "two.png");
+}
+
+TEST_F(UploadTest, WaitingUploadStartsAfterTheFirstFails) {
+  int served = 0;
+  server().on("/app/appFile/upload", [&served](const RecordedRequest& r) {
+    return served++ == 0 ? Reply::code(500) : storeAll(r);
+  });
+  auto manager = std::make_shared<FileUploadManager>();
+  Recorder first, second;
+  std::optional<FileUploadManager::Answers> submitted;
+  FileUploadManager::Answers a = {photos(10, {makeFile("one.png")})};
+  FileUploadManager::Answers b = {photos(10, {makeFile("two.png")})};
+  manager->uploadBatchFile_andAnswers_andSubmit_andTaskManagerDelegate(
+      FileUploadManager::collectFilePaths(a), a, [&](FileUploadManager::Answers) { ADD_FAILURE(); },
+      std::shared_ptr<TaskManageDelegate>(&first, [](auto*) {}));
+  manager->uploadBatchFile_andAnswers_andSubmit_andTaskManagerDelegate(
+      FileUploadManager::collectFilePaths(b), b, [&](FileUploadManager::Answers w) { submitted = std::move(w); },
+      std::shared_ptr<TaskManageDelegate>(&second, [](auto*) {}));
+  ASSERT_TRUE(platform::foundation::RunLoop::main().runUntil([&] { return submitted.has_value(); }, 10000));
+  settle();
+  ASSERT_EQ(first.calls.size(), 1u);
+  EXPECT_EQ(first.calls[0].state, 1);
+  EXPECT_TRUE(second.calls.empty());
+  EXPECT_NE((*submitted)[0].detail.find("9_two.png"), std::string::npos);
+  EXPECT_FALSE(manager->isUploading());
 }
 
 // The marking answers' queue.
