@@ -30,6 +30,13 @@ std::string_view trimWS(std::string_view s) {
   return s.substr(b, e - b);
 }
 
+// Control characters would let a cookie smuggle text into later headers.
+bool hasControlChars(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](unsigned char ch) {
+    return (ch < 0x20 && ch != '\t') || ch == 0x7f;
+  });
+}
+
 bool isIPAddress(const std::string& host) {
   unsigned char buf[16];
   return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
@@ -169,13 +176,7 @@ std::optional<Cookie> Cookie::parseSetCookie(std::string_view header, const URL&
   c.name = std::string(trimWS(pair.substr(0, eq)));
   c.value = std::string(trimWS(pair.substr(eq + 1)));
   if (c.name.empty()) return std::nullopt;
-  // Control characters would let a server smuggle text into later headers.
-  auto bad = [](const std::string& s) {
-    return std::any_of(s.begin(), s.end(), [](unsigned char ch) {
-      return (ch < 0x20 && ch != '\t') || ch == 0x7f;
-    });
-  };
-  if (bad(c.name) || bad(c.value)) return std::nullopt;
+  if (hasControlChars(c.name) || hasControlChars(c.value)) return std::nullopt;
 
   std::optional<double> maxAgeExpiry, expires;
   std::string domainAttr;
@@ -247,6 +248,11 @@ bool sameCookie(const Cookie& a, const Cookie& b) {
 
 void CookieStorage::setLocked(Cookie cookie, double now) {
   if (cookie.name.empty() || cookie.domain.empty()) return;
+  // Whatever the source (a caller, the web view, an archive), a cookie that
+  // could write header lines of its own is not kept.
+  if (hasControlChars(cookie.name) || hasControlChars(cookie.value) ||
+      hasControlChars(cookie.domain) || hasControlChars(cookie.path))
+    return;
   cookie.domain = lower(cookie.domain);
   if (cookie.path.empty()) cookie.path.push_back('/');
   auto it = std::find_if(cookies_.begin(), cookies_.end(),

@@ -74,7 +74,8 @@ class CookieStorage {
 
   // Stores the cookie, replacing one of the same name, domain and path. An
   // already expired cookie removes that cookie instead. A cookie without
-  // domain or name is ignored.
+  // domain or name, or with control characters (line breaks) in any of its
+  // texts, is ignored.
   void setCookie(Cookie cookie);
   void setCookies(const std::vector<Cookie>& cookies);
   // Removes the cookie of the same name, domain and path.

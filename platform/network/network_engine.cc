@@ -293,7 +293,7 @@ struct NetworkEngine::Impl {
     }
     if (t->request.HTTPShouldHandleCookies() && !haveCookie) {
       std::string cookie = CookieStorage::shared().cookieHeaderForURL(*t->current);
-      if (!cookie.empty()) push("Cookie: " + cookie);
+      if (!cookie.empty() && !hasLineBreak(cookie)) push("Cookie: " + cookie);
     }
     push("Expect:");
     t->headerList = list;

@@ -165,6 +165,37 @@ TEST_F(CookieStorageTest, SetReplacesSameNameDomainPathAndExpiredCookiesGo) {
   EXPECT_TRUE(store_.cookies().empty());
 }
 
+TEST_F(CookieStorageTest, CookiesThatCouldWriteHeaderLinesAreRefused) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* domain;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"a", "x\r\nX-Injected: yes", "www.a.com", "/"},
+      {"a\nb", "1", "www.a.com", "/"},
+      {"a", "1", "www.a.com\r\n", "/"},
+      {"a", "1", "www.a.com", "/\n"},
+      {"a", "x\x7fy", "www.a.com", "/"},
+  };
+  for (const Case& c : cases) {
+    Cookie k;
+    k.name = c.name;
+    k.value = c.value;
+    k.domain = c.domain;
+    k.path = c.path;
+    store_.setCookie(k);
+  }
+  EXPECT_TRUE(store_.cookies().empty());
+  Cookie fine;
+  fine.name = "a";
+  fine.value = "tab\tis kept";
+  fine.domain = "www.a.com";
+  store_.setCookie(fine);
+  EXPECT_EQ(store_.cookieHeaderForURL(url("http://www.a.com/")), "a=tab\tis kept");
+}
+
 }  // namespace
 }  // namespace platform::network
 
