@@ -79,6 +79,21 @@ TEST_F(IOUtilTest, FoldersAndBundlePaths) {
   EXPECT_FALSE(AppFolderHelper::getBundlePath("missing.plist"));
 }
 
+TEST_F(IOUtilTest, LogFolderThatCannotBeMadeIsLoggedAndAbsent) {
+  // A home whose Documents is a plain file.
+  std::string home = platform::foundation::Sandbox::home();
+  std::string other = platform::foundation::Sandbox::tmpPath() + "/home-with-file";
+  FileManager::createDirectory(other, true);
+  FileManager::writeAtomically(other + "/Documents", "not a folder");
+  platform::foundation::Sandbox::setHome(other);  // false: its Documents cannot be made
+  ASSERT_EQ(platform::foundation::Sandbox::home(), other);
+  platform::foundation::ConsoleCapture console;
+  EXPECT_FALSE(AppFolderHelper::getLogFolder());
+  EXPECT_TRUE(console.contains("Failed to create log directory: "));
+  ASSERT_TRUE(platform::foundation::Sandbox::setHome(home));
+  FileManager::removeItem(other);
+}
+
 TEST_F(IOUtilTest, PhotosAreJpegNamedByTimeAndNeverOverwritten) {
   // 2014-03-15 09:08:07.065 in UTC+8.
   auto clock = std::make_shared<platform::foundation::ManualClock>(1394845687.065);
