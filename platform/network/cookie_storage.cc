@@ -37,6 +37,10 @@ bool hasControlChars(std::string_view s) {
   });
 }
 
+// The span of property-list dates (signed 32-bit seconds from 2001).
+constexpr double kEarliestArchivedDate = 978307200.0 - 2147483648.0;
+constexpr double kLatestArchivedDate = 978307200.0 + 2147483647.0;
+
 bool isIPAddress(const std::string& host) {
   unsigned char buf[16];
   return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
@@ -361,8 +365,11 @@ foundation::Value CookieRecord::encodeWithCoder() const {
   fields.set("Path", cookie.path);
   fields.set("Secure", cookie.secure);
   fields.set("HttpOnly", cookie.HTTPOnly);
-  fields.set("Created", Value::date(cookie.creationDate));
-  if (cookie.expiresDate) fields.set("Expires", Value::date(*cookie.expiresDate));
+  // Property-list dates reach from 1932 to 2069; servers often send
+  // "Expires=... 9999", which is kept as the latest date that can be stored.
+  auto storable = [](double t) { return std::clamp(t, kEarliestArchivedDate, kLatestArchivedDate); };
+  fields.set("Created", Value::date(storable(cookie.creationDate)));
+  if (cookie.expiresDate) fields.set("Expires", Value::date(storable(*cookie.expiresDate)));
   return fields;
 }
 
@@ -393,6 +400,13 @@ std::vector<uint8_t> CookieStorage::archivedCookies() const {
     std::lock_guard<std::mutex> lock(mu_);
     for (const Cookie& c : cookies_) records.push_back(std::make_shared<CookieRecord>(c));
   }
+  std::vector<uint8_t> data = foundation::KeyedArchiver::archivedDataWithRootRecords(records);
+  if (!data.empty()) return data;
+  // One cookie without a stored form (a text that is not UTF-8) must not
+  // cost all the others: archive those that have one.
+  std::erase_if(records, [](const std::shared_ptr<CookieRecord>& r) {
+    return foundation::KeyedArchiver::archivedDataWithRootRecord(*r).empty();
+  });
   return foundation::KeyedArchiver::archivedDataWithRootRecords(records);
 }
 

@@ -93,7 +93,8 @@ class CookieStorage {
   void setCookiesFromHeaders(const std::vector<std::string>& setCookieLines, const URL& url);
 
   // All cookies, session ones too, as one keyed archive (an array of
-  // CookieRecord).
+  // CookieRecord). Dates beyond what the archive holds (after 2069) are kept
+  // as its latest date; a cookie whose texts are not UTF-8 is left out.
   std::vector<uint8_t> archivedCookies() const;
   // Adds the cookies of such an archive (replacing same name, domain and
   // path; expired ones are dropped). False, and nothing added, for bytes that

@@ -244,5 +244,26 @@ TEST_F(CookieStorageTest, ArchiveRoundTripKeepsEveryFieldAndSessionCookies) {
   EXPECT_TRUE(fromEmpty.cookies().empty());
 }
 
+// Cookies the archive cannot hold as they are must not cost the others.
+TEST_F(CookieStorageTest, ArchiveKeepsTheSessionWhenOtherCookiesAreAwkward) {
+  URL from = url("http://www.a.com/");
+  store_.setCookiesFromHeaders({"KSUSS=s", "far=1; Expires=Fri, 31 Dec 9999 23:59:59 GMT",
+                                "y2100=1; Expires=Fri, 01 Jan 2100 00:00:00 GMT",
+                                "bin=\xff\xfe"},
+                               from);
+  ASSERT_EQ(store_.cookies().size(), 4u);
+  CookieStorage loaded;
+  ASSERT_TRUE(loaded.loadArchivedCookies(store_.archivedCookies()));
+  auto cookies = loaded.cookies();
+  ASSERT_EQ(cookies.size(), 3u);
+  EXPECT_EQ(cookies[0].name, "KSUSS");
+  EXPECT_TRUE(cookies[0].isSessionOnly());
+  for (size_t i : {1u, 2u}) {
+    SCOPED_TRACE(cookies[i].name);
+    ASSERT_TRUE(cookies[i].expiresDate);
+    EXPECT_GT(*cookies[i].expiresDate, kNow + 40.0 * 365 * 86400);  // still far off
+  }
+}
+
 }  // namespace
 }  // namespace platform::network
