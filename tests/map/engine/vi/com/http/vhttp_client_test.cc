@@ -207,6 +207,15 @@ TEST_F(VHttpClientTest, AnswerKindsEndAsSpecified) {
       EXPECT_EQ(client->IsWholeBodyMode(), 1) << c.path;
       std::string last = rec.seen().back().data;
       EXPECT_EQ(last, c.body) << c.path;
+      // The 1002 events carry the compressed bytes as they arrive.
+      std::string raw;
+      for (auto& s : rec.seen())
+        if (s.event == 1002) raw += s.data;
+      if (events.back() == 1003) {
+        ASSERT_GE(raw.size(), 2u) << c.path;
+        EXPECT_EQ(raw.substr(0, 2), "\x1f\x8b") << c.path;
+        EXPECT_NE(raw, c.body) << c.path;
+      }
     } else {
       EXPECT_EQ(rec.body(), c.body) << c.path;
     }
@@ -393,7 +402,8 @@ TEST_F(VHttpClientTest, ParallelRangedDownloadAgreesOnCheckCode) {
   rec.clear();
   client->RequestGet(CVString(server.url("/changed").c_str()), 3, 0, 1);
   ASSERT_TRUE(WaitFor(rec));
-  RunLoop::main().runFor(50);
+  // 1009 follows 1006 on the socket thread.
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec.count(1009) > 0; }, 2000));
   auto events = rec.events();
   auto at = std::find(events.begin(), events.end(), 1006);
   ASSERT_NE(at, events.end());
@@ -484,11 +494,20 @@ TEST_F(VHttpClientTest, StatusMonitorForwardsToNetworkStateObservers) {
 TEST_F(VHttpClientTest, ProxyQueryAndNetworkCheck) {
   fqtest::TestServer server;
   Settings::override("MAP_CLIENT_HOST", Value(server.baseURL()));
-  std::string answer = R"({"result":{"err_no":5}})";
-  server.on("/", [&answer](const fqtest::RecordedRequest& r) {
-    auto reply = fqtest::Reply::json(answer);
+  const std::string answer = R"({"result":{"err_no":5}})";
+  const std::string check = server.baseURL() + "/rchksdk.dat?";
+  std::atomic<int> redirects{0}, moved{0};
+  std::atomic<bool> plain{false};
+  server.on("/", [&](const fqtest::RecordedRequest& r) -> fqtest::Reply {
+    if (r.queryParam("url") == check && redirects.load() > 0) {
+      --redirects;
+      return fqtest::Reply::redirect(302, server.baseURL() + "/moved");
+    }
+    if (r.queryParam("url") == server.baseURL() + "/moved") ++moved;
+    std::string text = plain ? std::string(R"({"result":[]})") : answer;
+    auto reply = fqtest::Reply::json(text);
     reply.status = 206;
-    reply.header("Content-Range", "bytes 0-" + std::to_string(answer.size() - 1) + "/" + std::to_string(answer.size()));
+    reply.header("Content-Range", "bytes 0-" + std::to_string(text.size() - 1) + "/" + std::to_string(text.size()));
     return reply;
   });
   CVHttpClient probe;
@@ -498,32 +517,93 @@ TEST_F(VHttpClientTest, ProxyQueryAndNetworkCheck) {
   CVComRegistry::Init();
   CVComRegistry::RegisterComponent(CVString("kestu_base_httpclientpool_0"), _kestu_framework::CreateHttpClientPoolInstance);
   void* out = nullptr;
+  EXPECT_EQ(_kestu_framework::CreateNetworkDetectInstance(CVString("nope"), &out), VI_E_NOINTERFACE);
   ASSERT_EQ(_kestu_framework::CreateNetworkDetectInstance(CVString("kestu_base_networkdetect_interface"), &out), 0u);
   auto* detector = static_cast<_kestu_framework::CNetworkDetectEngine*>(
       static_cast<_kestu_framework::IVNetworkDetectInterface*>(out));
+  CVHttpClient* checker = detector->GetClient();
+  ASSERT_NE(checker, nullptr);
+  Recorder peek;  // attached ahead of the detector: sees every event of the check
+  checker->AttachHttpEventObserver(&peek);
   Recorder rec;
   auto other = Client(3);
   other->EnableMMProxy(1);
-  detector->AddHttpClient(other.get());
+  EXPECT_EQ(detector->AddHttpClient(nullptr), 0);
+  EXPECT_EQ(detector->AddHttpClient(other.get()), 1);
+  EXPECT_EQ(detector->AddHttpClient(other.get()), 1);
   ASSERT_EQ(detector->StartDetect(), 1);
   ASSERT_TRUE(Poll([&] { return detector->GetState() == 1; }));
   auto req = server.lastRequest("/");
   EXPECT_EQ(req.queryParam("qt"), "rg");
-  EXPECT_EQ(req.queryParam("url"), server.baseURL() + "/rchksdk.dat?");
+  EXPECT_EQ(req.queryParam("url"), check);
   EXPECT_EQ(req.header("Range"), "bytes=0-49");
+  EXPECT_EQ(req.header("Accept-Encoding"), "gzip");
   // The registered client switches to the proxy query at its next request.
   other->AttachHttpEventObserver(&rec);
   other->RequestGet(CVString((server.baseURL() + "/x").c_str()), 1, 0, 1);
   ASSERT_TRUE(WaitFor(rec));
   EXPECT_EQ(other->GetMMProxyMode(), 1);
   EXPECT_EQ(server.lastRequest("/").queryParam("url"), server.baseURL() + "/x");
-  detector->RemoveHttpClient(other.get());
+  EXPECT_EQ(detector->RemoveHttpClient(other.get()), 1);
+  EXPECT_EQ(detector->RemoveHttpClient(other.get()), 0);
+  // A client registered after the successful check gets parallel mode.
+  auto late = Client(3);
+  late->SetMultiSocketDownload(0, 10);
+  EXPECT_EQ(detector->AddHttpClient(late.get()), 1);
+  late->RequestGet(CVString(server.url("/late").c_str()), 1, 0, 1);
+  EXPECT_EQ(late->IsMultiSocketDownload(), 1);
+  EXPECT_EQ(late->GetBlockSize(), 204800);
+  late->CancelRequest();
+  detector->RemoveHttpClient(late.get());
 
-  answer = R"({"result":[]})";
+  // A 302 answer to the check is followed once.
+  peek.clear();
+  redirects = 1;
   ASSERT_EQ(detector->StartDetect(), 1);
-  Poll([&] { return server.requestCount() >= 3; });
-  RunLoop::main().runFor(300);
   EXPECT_EQ(detector->GetState(), 0);
+  ASSERT_TRUE(Poll([&] { return detector->GetState() == 1; }));
+  EXPECT_EQ(moved.load(), 1);
+  EXPECT_EQ(peek.count(1120), 1);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return peek.count(1003) == 1; }, 2000));
+
+  // A check answered with {"result":[]} leaves state 0; then the answer
+  // table, driven directly with that check's id (each call is atomic with
+  // respect to the real answer, which changes nothing).
+  peek.clear();
+  plain = true;
+  ASSERT_EQ(detector->StartDetect(), 1);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return peek.count(1003) == 1; }, 8000));
+  EXPECT_EQ(detector->GetState(), 0);
+  unsigned int id = peek.seen().back().info.callerId;
+  CVHttpClient stranger;
+  struct Case {
+    CVHttpClient* client;
+    int type;
+    unsigned int id;
+    std::string body;
+    int result;
+  } cases[] = {
+      {checker, 26, id, R"({"result":[]})", 0},
+      {checker, 26, id, R"({"err_no":0})", 0},
+      {checker, 26, id, "not json", 0},
+      {checker, 26, id, R"({"result":{"err_no":"5"}})", 1},
+      {checker, 27, id, answer, 1},      // another request type: swallowed
+      {checker, 26, id + 1, answer, 1},  // another request: swallowed
+      {&stranger, 26, id, answer, 0},    // another client: not handled
+      {checker, 26, id, "", 1},
+  };
+  for (auto& c : cases) {
+    tagHttpRequestInfo info{0, c.type, c.id};
+    std::string body = c.body;
+    EXPECT_EQ(detector->Update(c.client, 1003, body.empty() ? nullptr : body.data(),
+                               static_cast<unsigned int>(body.size()), &info), c.result) << c.body;
+    EXPECT_EQ(detector->GetState(), 0) << c.body;
+  }
+  tagHttpRequestInfo info{0, 26, id};
+  std::string good = answer;
+  EXPECT_EQ(detector->Update(checker, 1003, good.data(), static_cast<unsigned int>(good.size()), &info), 1);
+  EXPECT_EQ(detector->GetState(), 1);
+  checker->DetachHttpEventObserver(&peek);
   detector->Release();
 }
 
