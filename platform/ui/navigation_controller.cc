@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
 
@@ -171,6 +172,24 @@ Rect NavigationController::contentFrame() const {
   return Rect(b.x(), b.y() + top, b.width(), std::max(0.0, b.height() - top));
 }
 
+void NavigationController::adjustScrollViewInsets(ViewController& vc) {
+  if (!vc.automaticallyAdjustsScrollViewInsets) return;
+  View* v = vc.viewIfLoaded().get();
+  auto* sv = dynamic_cast<ScrollView*>(v);
+  if (!sv && v && !v->subviews().empty()) sv = dynamic_cast<ScrollView*>(v->subviews().front().get());
+  if (!sv) return;
+  bool under = !barHidden_ && bar_ && bar_->translucent;
+  double top = under ? kStatusBar + kBar : 0;
+  double delta = top - vc.adjustedTopInset_;
+  if (delta == 0) return;
+  EdgeInsets in = sv->contentInset();
+  bool atTop = sv->contentOffset().y == -in.top;
+  in.top += delta;
+  sv->setContentInset(in);
+  if (atTop) sv->setContentOffset(Point{sv->contentOffset().x, -in.top});
+  vc.adjustedTopInset_ = top;
+}
+
 void NavigationController::layoutContent() {
   if (!isViewLoaded()) return;
   Rect b = viewIfLoaded()->bounds();
@@ -180,6 +199,7 @@ void NavigationController::layoutContent() {
   if (!stack_.empty() && stack_.back()->isViewLoaded()) {
     auto v = stack_.back()->view();
     if (v->frame() != contentFrame()) v->setFrame(contentFrame());
+    adjustScrollViewInsets(*stack_.back());
   }
   viewIfLoaded()->bringSubviewToFront(navigationBar());
 }

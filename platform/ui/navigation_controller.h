@@ -87,6 +87,7 @@ class NavigationController : public ViewController {
  private:
   void transition(std::vector<ViewControllerPtr> next, bool animated);
   void layoutContent();
+  void adjustScrollViewInsets(ViewController& vc);
   std::vector<ViewControllerPtr> stack_;
   std::shared_ptr<NavigationBar> bar_;
   bool barHidden_ = false;

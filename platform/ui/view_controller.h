@@ -136,6 +136,10 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   ModalPresentationStyle modalPresentationStyle = ModalPresentationStyle::fullScreen;
   ModalTransitionStyle modalTransitionStyle = ModalTransitionStyle::coverVertical;
   bool definesPresentationContext = false;
+  // Under a translucent navigation bar, the navigation controller sets the
+  // top content inset of this controller's scroll view (the view itself or
+  // its first subview) to the height of the status and navigation bars.
+  bool automaticallyAdjustsScrollViewInsets = true;
 
   // Segues. performSegue runs prepareForSegue and shows the destination
   // (shouldPerformSegue is not asked, as on the platform); triggerSegue is
@@ -202,6 +206,8 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   ViewController* presenting_ = nullptr;
   Appearance appearance_ = Appearance::disappeared;
   bool animatedTransition_ = false;
+  // Top inset added by the navigation controller (see above).
+  double adjustedTopInset_ = 0;
   std::vector<SegueDefinition> segues_;
   std::weak_ptr<Storyboard> storyboard_;
 };

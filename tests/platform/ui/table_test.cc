@@ -5,7 +5,9 @@
 
 #include "platform/ui/collection_view.h"
 #include "platform/ui/refresh_header.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/table_view_controller.h"
 #include "tests/platform/ui/ui_fixture.h"
 
 namespace ui = platform::ui;
@@ -192,3 +194,74 @@ TEST_F(UiTest, PullToRefreshHeaderFollowsTheDrag) {
   EXPECT_EQ(table->contentInset().top, 0);
   EXPECT_EQ(table->contentOffset().y, 0);
 }
+
+namespace {
+// A settings screen of static rows that answers one header height itself.
+struct SettingsScreen : ui::TableViewController {
+  SettingsScreen() : ui::TableViewController(ui::TableViewStyle::grouped) {}
+  std::vector<IndexPath> chosen;
+  ui::TableViewCellPtr notices, sendLog, logout;
+  void viewDidLoad() override {
+    auto cell = [](const std::string& text, double h) {
+      auto c = std::make_shared<ui::TableViewCell>();
+      c->setFrame(Rect(0, 0, 320, h));
+      c->textLabel()->setText(text);
+      return c;
+    };
+    notices = cell("通知", 50);
+    sendLog = cell("发送日志", 0);
+    logout = cell("退出登录", 60);
+    setStaticSections({{std::nullopt, std::nullopt, {notices, sendLog}}, {"账户", std::nullopt, {logout}}});
+  }
+  std::optional<double> tableView_heightForHeaderInSection(ui::TableView& t, long s) override {
+    if (s == 0) return 15;
+    return ui::TableViewController::tableView_heightForHeaderInSection(t, s);
+  }
+  void tableView_didSelectRowAtIndexPath(ui::TableView&, IndexPath ip) override { chosen.push_back(ip); }
+};
+
+TEST_F(UiTest, TableScreenShowsStaticRowsAndClearsSelectionOnReturn) {
+  auto screen = std::make_shared<SettingsScreen>();
+  auto nav = std::make_shared<ui::NavigationController>(screen);
+  window->setRootViewController(nav);
+  drv::pump();
+  ui::TableView* table = screen->tableView();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->style(), ui::TableViewStyle::grouped);
+  EXPECT_EQ(table->dataSource, screen.get());
+  // Under the translucent bar the rows start below it.
+  EXPECT_EQ(table->contentInset().top, 64);
+  EXPECT_EQ(table->contentOffset().y, -64);
+  EXPECT_EQ(table->numberOfSections(), 2);
+  EXPECT_EQ(table->numberOfRowsInSection(0), 2);
+  EXPECT_EQ(table->rectForHeaderInSection(0).height(), 15);
+  EXPECT_EQ(table->rectForHeaderInSection(1).height(), table->sectionHeaderHeight);
+  EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).height(), 50);
+  EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}).height(), table->rowHeight);  // no height of its own
+  EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}).height(), 60);
+  EXPECT_EQ(table->cellForRowAtIndexPath({1, 0}), screen->logout.get());
+  EXPECT_NE(drv::findByText("账户"), nullptr);
+
+  EXPECT_TRUE(drv::tapText("退出登录"));
+  EXPECT_EQ(screen->chosen, (std::vector<IndexPath>{IndexPath{1, 0}}));
+  ASSERT_TRUE(table->indexPathForSelectedRow());
+
+  // Another screen over it and back: the selection is gone.
+  nav->pushViewController_animated(std::make_shared<ui::ViewController>(), false);
+  nav->popViewControllerAnimated(false);
+  EXPECT_FALSE(table->indexPathForSelectedRow());
+  screen->clearsSelectionOnViewWillAppear = false;
+  EXPECT_TRUE(drv::tapRow(*table, {0, 0}));
+  nav->pushViewController_animated(std::make_shared<ui::ViewController>(), false);
+  nav->popViewControllerAnimated(false);
+  EXPECT_TRUE(table->indexPathForSelectedRow());
+
+  // Without the bar the inset it added goes away again.
+  nav->setNavigationBarHidden(true);
+  window->layoutIfNeeded();
+  nav->view()->layoutIfNeeded();
+  EXPECT_EQ(table->contentInset().top, 0);
+  EXPECT_EQ(table->contentOffset().y, 0);
+}
+
+}  // namespace
