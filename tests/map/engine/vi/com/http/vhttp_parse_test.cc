@@ -277,6 +277,36 @@ TEST(VGzip, DecodesMembersPassesPlainBytesAndRejectsDamage) {
   Gunzip(bomb, &ok, 50000);
   EXPECT_EQ(ok, 0);
   EXPECT_EQ(Gunzip(bomb, &ok, 100000).size(), 100000u);
+  // Optional header fields are skipped; reserved flags and other methods fail.
+  std::string plainHeader = fqtest::gzipBytes("abc");
+  ASSERT_EQ(plainHeader[3], 0);
+  struct Header {
+    int flags;
+    int method;
+    std::string extra;  // the optional fields, in their order
+    int ok;
+  } headers[] = {
+      {0x04 | 0x08 | 0x10 | 0x02, 8, std::string("\x03\x00xyz", 5) + std::string("n.txt\0c\0\x00\x00", 10), 1},
+      {0x08, 8, std::string("name\0", 5), 1},
+      {0x20, 8, "", 0},
+      {0, 7, "", 0},
+      {0x08, 8, "unterminated", 0},
+  };
+  for (auto& h : headers) {
+    std::string g = plainHeader;
+    g[2] = static_cast<char>(h.method);
+    g[3] = static_cast<char>(h.flags);
+    if (h.extra == "unterminated") {
+      g = g.substr(0, 10) + "unterminated";
+    } else {
+      g.insert(10, h.extra);
+    }
+    std::string text = Gunzip(g, &ok);
+    EXPECT_EQ(ok, h.ok) << h.flags << " " << h.method;
+    if (h.ok) {
+      EXPECT_EQ(text, "abc");
+    }
+  }
   unsigned char* out = reinterpret_cast<unsigned char*>(1);
   unsigned len = 7;
   EXPECT_EQ(GZipDecompress(nullptr, 3, &out, &len), 0);

@@ -119,6 +119,25 @@ TEST(VHttpDns, HostNamesResolveOffThreadAndKeepEachPort) {
   fqtest::TestServer one, two;
   one.on("/who", fqtest::Reply::text("one"));
   two.on("/who", fqtest::Reply::text("two"));
+  // Two connections to one uncached host: one lookup.
+  CVDNSCache::GetInstance()->RemoveAll();
+  int lookups = CVDNSParser::GetInstance()->GetLookupCount();
+  Events a, b;
+  CVHttpClient ca, cb;
+  ASSERT_EQ(ca.Init(1, 204800), 1);
+  ASSERT_EQ(cb.Init(1, 204800), 1);
+  ca.AttachHttpEventObserver(&a);
+  cb.AttachHttpEventObserver(&b);
+  std::string both = "http://localhost:" + std::to_string(one.port()) + "/who";
+  ASSERT_EQ(ca.RequestGet(CVString(both.c_str()), 1, 0, 1), 1);
+  ASSERT_EQ(cb.RequestGet(CVString(both.c_str()), 1, 0, 1), 1);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return a.Done() && b.Done(); }, 8000));
+  EXPECT_EQ(a.Body(), "one");
+  EXPECT_EQ(b.Body(), "one");
+  EXPECT_EQ(CVDNSParser::GetInstance()->GetLookupCount() - lookups, 1);
+  ca.DetachHttpEventObserver(nullptr);
+  cb.DetachHttpEventObserver(nullptr);
+
   Events events;
   CVHttpClient client;
   ASSERT_EQ(client.Init(1, 204800), 1);
