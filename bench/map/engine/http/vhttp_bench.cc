@@ -1,11 +1,13 @@
 // 1,000 small GETs over loopback: the engine's client (one connection per
 // client, sequential, and 30 clients in parallel) against libcurl doing the
 // same (easy handles in sequence; a multi handle with 30 transfers in
-// flight). Compare the times of the pairs for the ratio.
+// flight). The libcurl runs report the ratio engine time / libcurl time of
+// their pair (counter "engine_per_curl"; the engine runs are registered first).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -82,21 +84,42 @@ void RunEngine(int clients) {
 
 size_t Sink(char*, size_t size, size_t n, void*) { return size * n; }
 
+// Seconds of the engine's last sequential and parallel runs.
+double g_engineSeconds[2] = {0, 0};
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void ReportRatio(benchmark::State& state, int which, double curlSeconds) {
+  if (g_engineSeconds[which] > 0 && curlSeconds > 0)
+    state.counters["engine_per_curl"] = g_engineSeconds[which] / curlSeconds;
+}
+
 }  // namespace
 
 static void BM_EngineSequential(benchmark::State& state) {
-  for (auto _ : state) RunEngine(1);
+  for (auto _ : state) {
+    auto t = std::chrono::steady_clock::now();
+    RunEngine(1);
+    g_engineSeconds[0] = Seconds(t);
+  }
 }
 BENCHMARK(BM_EngineSequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 static void BM_EngineParallel30(benchmark::State& state) {
-  for (auto _ : state) RunEngine(kParallel);
+  for (auto _ : state) {
+    auto t = std::chrono::steady_clock::now();
+    RunEngine(kParallel);
+    g_engineSeconds[1] = Seconds(t);
+  }
 }
 BENCHMARK(BM_EngineParallel30)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 static void BM_CurlSequential(benchmark::State& state) {
   std::string url = Server().url("/small");
   for (auto _ : state) {
+    auto t = std::chrono::steady_clock::now();
     for (int i = 0; i < kRequests; ++i) {
       CURL* e = curl_easy_init();
       curl_easy_setopt(e, CURLOPT_URL, url.c_str());
@@ -106,6 +129,7 @@ static void BM_CurlSequential(benchmark::State& state) {
       curl_easy_perform(e);
       curl_easy_cleanup(e);
     }
+    ReportRatio(state, 0, Seconds(t));
   }
 }
 BENCHMARK(BM_CurlSequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -113,6 +137,7 @@ BENCHMARK(BM_CurlSequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 static void BM_CurlParallel30(benchmark::State& state) {
   std::string url = Server().url("/small");
   for (auto _ : state) {
+    auto t = std::chrono::steady_clock::now();
     CURLM* multi = curl_multi_init();
     int started = 0, finished = 0;
     auto add = [&] {
@@ -139,6 +164,7 @@ static void BM_CurlParallel30(benchmark::State& state) {
       }
     }
     curl_multi_cleanup(multi);
+    ReportRatio(state, 1, Seconds(t));
   }
 }
 BENCHMARK(BM_CurlParallel30)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
