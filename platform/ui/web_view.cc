@@ -160,7 +160,11 @@ void WebView::finish(const std::string& url, const std::string& html) {
   auto keep = weak_from_this().lock();
   html_ = html;
   loading_ = false;
-  if (!page && provider()) page = provider()(url);
+  // A provided page belongs to one load; a page set by the owner stays.
+  if (provider() && (!page || page == providedPage_.lock())) {
+    page = provider()(url);
+    providedPage_ = page;
+  }
   if (page) page->didLoad(*this, url, html);
   setNeedsDisplay();
   if (delegate) delegate->webViewDidFinishLoad(*this);

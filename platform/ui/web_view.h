@@ -80,8 +80,8 @@ class WebView : public ScrollView {
   // Script: answered by the page object.
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
   std::shared_ptr<WebPage> page;
-  // Makes the page object of each load when `page` is not set (tests
-  // install one for screens that make their own web views).
+  // Makes the page object of each load (tests install one for screens that
+  // make their own web views). Not used while the owner sets `page` itself.
   static void setPageProvider(
       std::function<std::shared_ptr<WebPage>(const std::string& url)> provider);
 
@@ -97,6 +97,7 @@ class WebView : public ScrollView {
   bool loading_ = false;
   uint64_t generation_ = 0;
   std::shared_ptr<network::URLLoadHandle> handle_;
+  std::weak_ptr<WebPage> providedPage_;
   std::vector<network::URLRequest> history_;
   long index_ = -1;
 };

@@ -104,6 +104,29 @@ TEST_F(UiTest, WebViewLoadsOverHttpAndAsksBeforeEachNavigation) {
   EXPECT_EQ(d.errors.back(), net::URLErrorCannotConnectToHost);
 }
 
+TEST_F(UiTest, WebViewPageProviderMakesAPageForEachLoad) {
+  struct UrlPage : ui::WebPage {
+    std::string url;
+    explicit UrlPage(std::string u) : url(std::move(u)) {}
+    std::string evaluateScript(ui::WebView&, const std::string&) override { return url; }
+  };
+  ui::WebView::setPageProvider([](const std::string& url) { return std::make_shared<UrlPage>(url); });
+  auto web = std::make_shared<ui::WebView>(Rect(0, 0, 320, 400));
+  window->addSubview(web);
+  web->loadHTMLString_baseURL("<p>a</p>", "http://127.0.0.1/a");
+  drv::pump();
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("location.href"), "http://127.0.0.1/a");
+  web->loadHTMLString_baseURL("<p>b</p>", "http://127.0.0.1/b");
+  drv::pump();
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("location.href"), "http://127.0.0.1/b");
+  // A page the owner sets is kept across loads.
+  web->page = std::make_shared<UrlPage>("mine");
+  web->loadHTMLString_baseURL("<p>c</p>", "http://127.0.0.1/c");
+  drv::pump();
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("location.href"), "mine");
+  ui::WebView::setPageProvider(nullptr);
+}
+
 TEST_F(UiTest, WebViewHtmlStringsAndStopping) {
   auto web = std::make_shared<ui::WebView>(Rect(0, 0, 320, 400));
   NavLog d;
