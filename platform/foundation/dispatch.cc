@@ -361,23 +361,41 @@ void Operation::addHook(std::function<void()> fn) {
   if (!finished_.load()) hooks_.push_back(std::move(fn));
 }
 
-void Operation::runClaimed() {
+void Operation::runClaimed(std::function<void()> onEnd) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    onEnd_ = std::move(onEnd);
+  }
   if (!cancelled_.load()) {
     executing_.store(true);
     main();
+    if (isAsynchronous()) return;  // finishes itself
     executing_.store(false);
   }
-  std::function<void()> completion;
+  finishClaimed();
+}
+
+void Operation::finishAsynchronousOperation() {
+  if (!started_.load() || !executing_.exchange(false)) return;
+  finishClaimed();
+}
+
+void Operation::finishClaimed() {
+  std::function<void()> completion, onEnd;
   std::vector<std::function<void()>> hooks;
   {
     std::lock_guard<std::mutex> lock(mu_);
+    if (finished_.load()) return;
     completion = std::move(completion_);
     completion_ = nullptr;
+    onEnd = std::move(onEnd_);
+    onEnd_ = nullptr;
     dependencies_.clear();
     hooks.swap(hooks_);
     finished_.store(true);
   }
   if (completion) completion();
+  if (onEnd) onEnd();
   for (auto& hook : hooks) hook();
 }
 
@@ -413,6 +431,18 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
     return best;
   }
 
+  // What the queue does once a claimed operation has finished (at once, or
+  // later for an asynchronous one, on the thread that finishes it).
+  std::function<void()> endOf(const std::shared_ptr<Operation>& op) {
+    return [weak = weak_from_this(), op = std::weak_ptr<Operation>(op)] {
+      auto self = weak.lock();
+      auto o = op.lock();
+      if (!self || !o) return;
+      self->finished(o);
+      self->schedule();
+    };
+  }
+
   void finished(const std::shared_ptr<Operation>& op) {
     bool empty;
     {
@@ -438,8 +468,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
         op->started_.store(true);
         ++running;
       }
-      op->runClaimed();
-      finished(op);
+      op->runClaimed(endOf(op));
     }
   }
 
@@ -454,9 +483,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
       op->started_.store(true);
       ++running;
     }
-    op->runClaimed();
-    finished(op);
-    schedule();
+    op->runClaimed(endOf(op));
   }
 
   // Starts work for newly runnable operations.
@@ -547,9 +574,7 @@ void OperationQueue::addOperation(std::shared_ptr<Operation> op) {
     }
   }
   if (runNow) {
-    op->runClaimed();
-    state_->finished(op);
-    state_->schedule();
+    op->runClaimed(state_->endOf(op));
     return;
   }
   state_->schedule();

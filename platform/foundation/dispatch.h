@@ -97,6 +97,12 @@ class Operation : public std::enable_shared_from_this<Operation> {
   // The work. Long operations should check isCancelled() now and then.
   virtual void main() {}
 
+  // An asynchronous operation (the platform's "concurrent" operation) only
+  // starts its work in main(): it stays executing, and keeps its place in the
+  // queue's concurrency, until it calls finishAsynchronousOperation(), from
+  // any thread. A cancelled one must still finish itself that way.
+  virtual bool isAsynchronous() const { return false; }
+
   // Marks the operation cancelled: if it has not started it never runs (it
   // finishes at once, its completion block still runs); a running one sees
   // isCancelled() and may stop early.
@@ -118,15 +124,24 @@ class Operation : public std::enable_shared_from_this<Operation> {
 
   std::string name;
 
+ protected:
+  // Ends an asynchronous operation that has started: it is no longer
+  // executing, it is finished, its completion block runs on this thread and
+  // its queue starts the next operations. Later calls do nothing.
+  void finishAsynchronousOperation();
+
  private:
   friend class OperationQueue;
-  // Runs main() unless cancelled, then the completion block; called once,
-  // by the queue that claimed the operation (set started_).
-  void runClaimed();
+  // Runs main() unless cancelled; then, unless the operation is asynchronous
+  // and was started, finishes it. Called once, by the queue that claimed the
+  // operation (set started_); `onEnd` runs after it has finished.
+  void runClaimed(std::function<void()> onEnd);
+  void finishClaimed();
   // Called on cancel and when finished (queues that wait on it).
   void addHook(std::function<void()> fn);
   mutable std::mutex mu_;
   std::function<void()> completion_;
+  std::function<void()> onEnd_;
   std::vector<std::shared_ptr<Operation>> dependencies_;
   std::vector<std::function<void()>> hooks_;
   std::atomic<bool> enqueued_{false};

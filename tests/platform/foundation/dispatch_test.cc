@@ -262,6 +262,103 @@ TEST_F(DispatchTest, MainOperationQueueRunsOnTheRunLoop) {
   EXPECT_EQ(queue->operationCount(), 0u);
 }
 
+// Starts in main() and finishes later, when the test (or a delayed task on
+// the main run loop) says so.
+class AsyncOperation : public Operation {
+ public:
+  AsyncOperation(std::string label, std::vector<std::string>* log) : label_(std::move(label)), log_(log) {}
+  bool isAsynchronous() const override { return true; }
+  void main() override {
+    log_->push_back("start " + label_);
+    if (failAtOnce) finishAsynchronousOperation();
+  }
+  void finish() {
+    log_->push_back("end " + label_);
+    finishAsynchronousOperation();
+  }
+  bool failAtOnce = false;
+
+ private:
+  std::string label_;
+  std::vector<std::string>* log_;
+};
+
+TEST_F(DispatchTest, AsynchronousOperationsHoldTheirSlotUntilTheyFinishThemselves) {
+  auto queue = OperationQueue::mainQueue();
+  std::vector<std::string> log;
+  auto a = std::make_shared<AsyncOperation>("a", &log);
+  auto b = std::make_shared<AsyncOperation>("b", &log);
+  auto quick = std::make_shared<AsyncOperation>("quick", &log);
+  quick->failAtOnce = true;
+  auto skipped = std::make_shared<AsyncOperation>("skipped", &log);
+  bool bCompleted = false;
+  b->setCompletionBlock([&] { bCompleted = true; });
+  for (auto& op : {a, b, quick, skipped}) queue->addOperation(op);
+  skipped->cancel();
+  RunLoop::main().runUntilIdle();
+  // main() returned, yet "a" is still running and "b" waits for it.
+  EXPECT_EQ(log, (std::vector<std::string>{"start a"}));
+  EXPECT_TRUE(a->isExecuting());
+  EXPECT_FALSE(a->isFinished());
+  EXPECT_EQ(queue->operationCount(), 4u);
+
+  a->finish();
+  RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(a->isFinished());
+  EXPECT_FALSE(a->isExecuting());
+  EXPECT_EQ(log.back(), "start b");
+  EXPECT_FALSE(bCompleted);
+  RunLoop::main().post([&] { b->finish(); });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return queue->operationCount() == 0; }, 5000));
+  EXPECT_TRUE(bCompleted);
+  // "quick" ended within main(); the cancelled one never started.
+  EXPECT_EQ(log, (std::vector<std::string>{"start a", "end a", "start b", "end b", "start quick"}));
+  EXPECT_TRUE(skipped->isFinished());
+  b->finish();  // a second end does nothing
+  EXPECT_EQ(log.back(), "end b");
+}
+
+TEST_F(DispatchTest, AsynchronousOperationsCountAgainstMaxConcurrencyOnWorkers) {
+  OperationQueue queue;
+  queue.setMaxConcurrentOperationCount(2);
+  std::atomic<int> started{0};
+  class Pending : public Operation {
+   public:
+    explicit Pending(std::atomic<int>* started) : started_(started) {}
+    bool isAsynchronous() const override { return true; }
+    void main() override {
+      ++*started_;
+      RunLoop::main().wakeUp();
+    }
+    void end() { finishAsynchronousOperation(); }
+
+   private:
+    std::atomic<int>* started_;
+  };
+  std::vector<std::shared_ptr<Pending>> ops;
+  for (int i = 0; i < 5; ++i) {
+    ops.push_back(std::make_shared<Pending>(&started));
+    queue.addOperation(ops.back());
+  }
+  auto executing = [&] {
+    return std::count_if(ops.begin(), ops.end(), [](const auto& op) { return op->isExecuting(); });
+  };
+  for (int want = 2; want <= 5; ++want) {
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return started.load() == want; }, 5000)) << want;
+    EXPECT_EQ(executing(), 2);
+    // Each end makes room for exactly one more.
+    for (auto& op : ops)
+      if (op->isExecuting()) {
+        op->end();
+        break;
+      }
+  }
+  for (auto& op : ops) op->end();
+  EXPECT_TRUE(queue.drain(5000));
+  EXPECT_EQ(queue.operationCount(), 0u);
+  EXPECT_EQ(started.load(), 5);
+}
+
 TEST_F(DispatchTest, DestroyingAnOperationQueueFinishesItsWork) {
   std::atomic<int> ran{0};
   std::atomic<int> onMain{0};
