@@ -64,6 +64,34 @@ void Keyboard::textInputEnded() {
   });
 }
 
+namespace {
+DeviceOrientation g_orientation = DeviceOrientation::unknown;
+int g_generating = 0;
+}  // namespace
+
+DeviceOrientation DeviceMotion::orientation() { return g_orientation; }
+
+void DeviceMotion::beginGeneratingDeviceOrientationNotifications() { ++g_generating; }
+
+void DeviceMotion::endGeneratingDeviceOrientationNotifications() {
+  if (g_generating > 0) --g_generating;
+}
+
+bool DeviceMotion::isGeneratingDeviceOrientationNotifications() { return g_generating > 0; }
+
+void DeviceMotion::setOrientation(DeviceOrientation o) {
+  if (o == g_orientation) return;
+  g_orientation = o;
+  if (g_generating > 0)
+    foundation::NotificationCenter::defaultCenter()->postNotificationName(DeviceOrientationDidChangeNotification, nullptr,
+                                                                        foundation::Value());
+}
+
+void DeviceMotion::resetForTesting() {
+  g_orientation = DeviceOrientation::unknown;
+  g_generating = 0;
+}
+
 Rect rectFromString(const std::string& s) {
   double x = 0, y = 0, w = 0, h = 0;
   if (std::sscanf(s.c_str(), " {{%lf , %lf }, {%lf , %lf }}", &x, &y, &w, &h) == 4) return Rect(x, y, w, h);

@@ -40,6 +40,31 @@ class Keyboard {
   static void textInputEnded();
 };
 
+inline constexpr const char* DeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
+
+enum class DeviceOrientation {
+  unknown = 0,
+  portrait = 1,
+  portraitUpsideDown = 2,
+  landscapeLeft = 3,
+  landscapeRight = 4,
+  faceUp = 5,
+  faceDown = 6,
+};
+
+// How the device is held. The orientation notification is posted (no
+// object) only while some caller generates notifications; the calls nest.
+class DeviceMotion {
+ public:
+  static DeviceOrientation orientation();
+  static void beginGeneratingDeviceOrientationNotifications();
+  static void endGeneratingDeviceOrientationNotifications();
+  static bool isGeneratingDeviceOrientationNotifications();
+  // The user turns the device (tests). Unknown until the first turn.
+  static void setOrientation(DeviceOrientation o);
+  static void resetForTesting();
+};
+
 // Reads a "{{x, y}, {w, h}}" text (as the keyboard's userInfo carries).
 Rect rectFromString(const std::string& s);
 Rect keyboardFrameFromUserInfo(const foundation::Value& userInfo);

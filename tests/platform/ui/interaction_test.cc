@@ -322,3 +322,29 @@ TEST_F(UiTest, KeyboardNotificationsFollowTheTextInputs) {
   EXPECT_EQ(shownFrame, Rect(0, 480 - 216, 320, 216));
   EXPECT_FALSE(ui::Keyboard::isVisible());
 }
+
+TEST_F(UiTest, DeviceOrientationIsPostedOnlyWhileGenerated) {
+  ui::DeviceMotion::resetForTesting();
+  auto center = platform::foundation::NotificationCenter::defaultCenter();
+  std::vector<ui::DeviceOrientation> seen;
+  int token = 0;
+  center->addObserver(&token, [&](const platform::foundation::Notification&) {
+    seen.push_back(ui::DeviceMotion::orientation());
+  }, ui::DeviceOrientationDidChangeNotification);
+  EXPECT_EQ(ui::DeviceMotion::orientation(), ui::DeviceOrientation::unknown);
+  ui::DeviceMotion::setOrientation(ui::DeviceOrientation::portrait);  // nobody generates
+  ui::DeviceMotion::beginGeneratingDeviceOrientationNotifications();
+  ui::DeviceMotion::beginGeneratingDeviceOrientationNotifications();
+  ui::DeviceMotion::setOrientation(ui::DeviceOrientation::landscapeLeft);
+  ui::DeviceMotion::setOrientation(ui::DeviceOrientation::landscapeLeft);  // no change
+  ui::DeviceMotion::endGeneratingDeviceOrientationNotifications();
+  EXPECT_TRUE(ui::DeviceMotion::isGeneratingDeviceOrientationNotifications());
+  ui::DeviceMotion::setOrientation(ui::DeviceOrientation::portrait);
+  ui::DeviceMotion::endGeneratingDeviceOrientationNotifications();
+  ui::DeviceMotion::setOrientation(ui::DeviceOrientation::faceUp);
+  center->removeObserver(&token);
+  EXPECT_EQ(seen, (std::vector<ui::DeviceOrientation>{ui::DeviceOrientation::landscapeLeft,
+                                                      ui::DeviceOrientation::portrait}));
+  EXPECT_EQ(ui::DeviceMotion::orientation(), ui::DeviceOrientation::faceUp);
+  ui::DeviceMotion::resetForTesting();
+}
