@@ -15,7 +15,8 @@ class URL {
   // accepted here; whether it can be loaded is decided when it is sent.
   static std::optional<URL> parse(std::string_view text);
 
-  // The URL as given (normalised: scheme and host lower-case).
+  // The URL as given, normalised by the parser (scheme lower-case, "/" for
+  // an empty path); the host keeps its letter case here (see host()).
   const std::string& absoluteString() const { return absolute_; }
   const std::string& scheme() const { return scheme_; }
   // Host without brackets for IPv6 literals; lower-case.
