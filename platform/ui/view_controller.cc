@@ -41,6 +41,7 @@ const std::shared_ptr<View>& ViewController::view() {
     if (!view_) view_ = std::make_shared<View>(Screen::bounds());
     view_->setOwningViewController(this);
     loading_ = false;
+    runEmbedSegues();
     viewDidLoad();
   }
   return view_;
@@ -284,11 +285,38 @@ bool ViewController::triggerSegue(const std::string& id, std::any sender) {
   return true;
 }
 
+void ViewController::runEmbedSegues() {
+  std::vector<SegueDefinition> embeds;
+  for (auto& s : segues_)
+    if (s.kind == SegueKind::embed) embeds.push_back(s);
+  for (auto& def : embeds) {
+    ViewControllerPtr dest = def.destination ? def.destination() : nullptr;
+    if (!dest) {
+      std::fprintf(stderr, "ui: segue \"%s\" has no destination\n", def.identifier.c_str());
+      continue;
+    }
+    StoryboardSegue segue(def.identifier, this, dest);
+    prepareForSegue_sender(segue, std::any());
+    View* container = def.containerViewTag != 0 ? view_->viewWithTag(def.containerViewTag) : nullptr;
+    if (!container) container = view_.get();
+    addChildViewController(dest);
+    const auto& child = dest->view();
+    child->setFrame(container->bounds());
+    child->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    container->addSubview(child);
+    dest->didMoveToParentViewController(this);
+  }
+}
+
 void ViewController::runSegue(const std::string& id, const std::any& sender) {
   auto keep = weak_from_this().lock();
   SegueDefinition def;
   for (auto& s : segues_)
     if (s.identifier == id) def = s;
+  if (def.kind == SegueKind::embed) {
+    std::fprintf(stderr, "ui: embed segue \"%s\" runs only while the view loads\n", id.c_str());
+    return;
+  }
   ViewControllerPtr dest = def.destination ? def.destination() : nullptr;
   if (!dest && def.kind != SegueKind::custom) {
     std::fprintf(stderr, "ui: segue \"%s\" has no destination\n", id.c_str());
@@ -324,6 +352,7 @@ void ViewController::runSegue(const std::string& id, const std::any& sender) {
     case SegueKind::custom:
       if (def.perform) def.perform(segue);
       break;
+    case SegueKind::embed: break;
   }
 }
 

@@ -47,8 +47,11 @@ enum InterfaceOrientationMask : unsigned {
 enum class ModalPresentationStyle { fullScreen, pageSheet, formSheet, overFullScreen, custom };
 enum class ModalTransitionStyle { coverVertical, flipHorizontal, crossDissolve, partialCurl };
 
-// How a segue shows its destination.
-enum class SegueKind { push, show, modal, replace, custom };
+// How a segue shows its destination. An embed segue is a container of the
+// scene: it runs by itself while the source's view loads (before
+// viewDidLoad), prepareForSegue_sender included, and puts the destination
+// in as a child whose view fills the container view.
+enum class SegueKind { push, show, modal, replace, custom, embed };
 
 // A segue as a storyboard defines it.
 struct SegueDefinition {
@@ -59,6 +62,9 @@ struct SegueDefinition {
   // For custom segues.
   std::function<void(StoryboardSegue&)> perform;
   bool animated = true;
+  // Embed segues: the tag of the container view in the source's view (0 or
+  // not found: the whole view).
+  int containerViewTag = 0;
 };
 
 class ViewController : public Responder, public std::enable_shared_from_this<ViewController> {
@@ -194,6 +200,7 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
  private:
   ViewController* presentationHost();
   void runSegue(const std::string& identifier, const std::any& sender);
+  void runEmbedSegues();
   std::string nibName_;
   std::shared_ptr<View> view_;
   bool loading_ = false;

@@ -211,3 +211,70 @@ TEST_F(UiTest, ApplicationLifeCycleUrlsAndRemoteRegistration) {
   EXPECT_EQ(d->errorCode, 3010);
   EXPECT_EQ(ui::Window::keyWindow(), window.get());
 }
+
+namespace {
+// A pager scene holding an inner navigation controller through an embed
+// segue, as the task screens' storyboards do.
+struct Pager : ui::ViewController, ui::NavigationControllerDelegate {
+  std::vector<std::string> order;
+  std::shared_ptr<ui::NavigationController> inner;
+  std::vector<ui::ViewController*> shown;
+  void loadView() override {
+    ui::ViewController::loadView();
+    auto container = std::make_shared<ui::View>(Rect(0, 100, 320, 300));
+    container->setTag(7);
+    view()->addSubview(container);
+  }
+  void viewDidLoad() override { order.push_back("viewDidLoad"); }
+  void prepareForSegue_sender(ui::StoryboardSegue& segue, const std::any&) override {
+    order.push_back("prepare " + segue.identifier());
+    inner = std::dynamic_pointer_cast<ui::NavigationController>(segue.destinationViewController());
+    if (inner) inner->delegate = this;
+  }
+  void navigationController_willShowViewController_animated(ui::NavigationController&, ui::ViewController& vc,
+                                                            bool) override {
+    shown.push_back(&vc);
+  }
+};
+struct Appearing : ui::ViewController {
+  int appeared = 0;
+  void viewWillAppear(bool) override { ++appeared; }
+};
+}  // namespace
+
+TEST_F(UiTest, EmbedSeguesFillTheirContainerBeforeViewDidLoad) {
+  ui::Storyboard::resetRegistry();
+  ui::Storyboard::registerScene("TaskStep_iPhone", "TaskStepViewController", [] { return std::make_shared<Pager>(); });
+  ui::Storyboard::registerScene("TaskStep_iPhone", "inner", [] {
+    return std::make_shared<ui::NavigationController>(std::make_shared<Appearing>());
+  });
+  ui::SegueDefinition embed;
+  embed.identifier = "embed";
+  embed.kind = ui::SegueKind::embed;
+  embed.containerViewTag = 7;
+  embed.destination = [] {
+    return ui::Storyboard::storyboardWithName_bundle("TaskStep_iPhone")->instantiateViewControllerWithIdentifier("inner");
+  };
+  ui::Storyboard::registerSegueDefinition("TaskStep_iPhone", "TaskStepViewController", embed);
+  auto pager = std::dynamic_pointer_cast<Pager>(
+      ui::Storyboard::storyboardWithName_bundle("TaskStep_iPhone")->instantiateViewControllerWithIdentifier("TaskStepViewController"));
+  ASSERT_TRUE(pager);
+  auto outer = std::make_shared<ui::NavigationController>(pager);
+  window->setRootViewController(outer);
+  drv::pump();
+  EXPECT_EQ(pager->order, (std::vector<std::string>{"prepare embed", "viewDidLoad"}));
+  ASSERT_TRUE(pager->inner);
+  EXPECT_EQ(pager->inner->parentViewController(), pager.get());
+  EXPECT_EQ(pager->inner->view()->superview(), pager->view()->viewWithTag(7));
+  EXPECT_EQ(pager->inner->view()->frame(), Rect(0, 0, 320, 300));
+  auto* first = dynamic_cast<Appearing*>(pager->inner->topViewController());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->appeared, 1);
+  // The inner stack tells the pager about its pages.
+  pager->inner->pushViewController_animated(std::make_shared<Appearing>(), false);
+  EXPECT_EQ(pager->shown.back(), pager->inner->topViewController());
+  // An embed segue is not performed again by identifier.
+  pager->performSegueWithIdentifier_sender("embed", {});
+  EXPECT_EQ(pager->childViewControllers().size(), 1u);
+  EXPECT_EQ(pager->order.size(), 2u);
+}
