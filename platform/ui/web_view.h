@@ -51,6 +51,8 @@ class WebView : public ScrollView {
   // Not owned.
   WebViewDelegate* delegate = nullptr;
   bool scalesPageToFit = false;
+  // The view scrolls its page itself.
+  ScrollView* scrollView() { return this; }
 
   // Navigation "other". Schemes other than http, https, file and about fail
   // with -1002 once the delegate lets them through.
