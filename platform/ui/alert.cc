@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/text.h"
 #include "platform/ui/button.h"
 #include "platform/ui/screenshot.h"
 
@@ -336,6 +337,94 @@ void ProgressHUD::drawRect(const Rect&) {
     ctx->strokePath();
   }
 }
+
+namespace {
+struct DisplayState {
+  std::shared_ptr<Window> window;
+  std::shared_ptr<ProgressHUD> hud;
+  ProgressDisplayKind kind = ProgressDisplayKind::none;
+  std::string status;
+  std::shared_ptr<foundation::Timer> timer;
+};
+DisplayState& display() {
+  static DisplayState* d = new DisplayState();
+  return *d;
+}
+
+void showDisplay(ProgressDisplayKind kind, const std::string& status) {
+  DisplayState& d = display();
+  if (d.timer) d.timer->invalidate();
+  d.timer.reset();
+  if (!d.window) {
+    d.window = std::make_shared<Window>(Screen::bounds());
+    d.window->setWindowLevel(WindowLevelStatusBar);
+    d.window->setBackgroundColor(Color::clear());
+    d.window->setUserInteractionEnabled(false);
+  }
+  if (d.hud) d.hud->removeFromSuperview();
+  d.hud = std::make_shared<ProgressHUD>(d.window->bounds());
+  d.hud->labelText = status;
+  if (kind == ProgressDisplayKind::status) {
+    d.hud->mode = ProgressHUDMode::indeterminate;
+  } else {
+    auto mark = std::make_shared<Label>(Rect(0, 0, 37, 37));
+    mark->setText(kind == ProgressDisplayKind::success ? "✓" : "✕");
+    mark->setFont(Font::boldSystemFontOfSize(28));
+    mark->setTextColor(Color::whiteColor());
+    mark->setTextAlignment(TextAlignment::center);
+    d.hud->customView = mark;
+    d.hud->mode = ProgressHUDMode::customView;
+  }
+  d.window->addSubview(d.hud);
+  d.window->setHidden(false);
+  d.hud->show(false);
+  d.kind = kind;
+  d.status = status;
+  if (kind != ProgressDisplayKind::status) {
+    d.timer = foundation::RunLoop::main().performAfterDelay(ProgressDisplay::displayDurationForString(status),
+                                                            [] { ProgressDisplay::dismiss(); });
+  }
+}
+}  // namespace
+
+void ProgressDisplay::showWithStatus(const std::string& status) { showDisplay(ProgressDisplayKind::status, status); }
+
+void ProgressDisplay::showSuccessWithStatus(const std::string& status) {
+  showDisplay(ProgressDisplayKind::success, status);
+}
+
+void ProgressDisplay::showErrorWithStatus(const std::string& status) {
+  showDisplay(ProgressDisplayKind::error, status);
+}
+
+void ProgressDisplay::dismiss() {
+  DisplayState& d = display();
+  if (d.timer) d.timer->invalidate();
+  d.timer.reset();
+  if (!d.window) return;
+  auto keep = d.window;
+  auto hud = d.hud;
+  d.window.reset();
+  d.hud.reset();
+  d.kind = ProgressDisplayKind::none;
+  d.status.clear();
+  if (hud) hud->hide(false);
+  keep->setHidden(true);
+  notifyScreenChanged();
+}
+
+bool ProgressDisplay::isVisible() { return display().window != nullptr; }
+
+ProgressDisplayKind ProgressDisplay::kind() { return display().kind; }
+
+std::string ProgressDisplay::status() { return display().status; }
+
+double ProgressDisplay::displayDurationForString(const std::string& status) {
+  double s = 0.5 + 0.06 * static_cast<double>(foundation::text::utf16Length(status));
+  return std::clamp(s, 1.5, 5.0);
+}
+
+ProgressHUD* ProgressDisplay::hud() { return display().hud.get(); }
 
 ModalPopupView& ModalPopupView::shared() {
   static ModalPopupView* p = new ModalPopupView();

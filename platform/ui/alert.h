@@ -146,6 +146,28 @@ class ProgressHUD : public View {
   std::shared_ptr<Label> label_, details_;
 };
 
+enum class ProgressDisplayKind { none, status, success, error };
+
+// The application's shared progress display, in a window of its own above
+// the screens (touches pass through): a text with a spinner until replaced
+// or dismissed, or a success or error text that hides by itself after
+// displayDurationForString seconds of the clock.
+class ProgressDisplay {
+ public:
+  static void showWithStatus(const std::string& status);
+  static void showSuccessWithStatus(const std::string& status);
+  static void showErrorWithStatus(const std::string& status);
+  static void dismiss();
+  static bool isVisible();
+  static ProgressDisplayKind kind();
+  // The text shown ("" when hidden).
+  static std::string status();
+  // 0.5 s plus 0.06 s a character, between 1.5 and 5 s.
+  static double displayDurationForString(const std::string& status);
+  // The display's view while visible, or null.
+  static ProgressHUD* hud();
+};
+
 // The modal pop-up view: one shared instance that dims the screen and shows
 // a content view in the middle, with an optional close button.
 class ModalPopupView {

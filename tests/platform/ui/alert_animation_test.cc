@@ -2,7 +2,9 @@
 
 #include "platform/ui/alert.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/snapshot.h"
 #include "tests/platform/ui/ui_fixture.h"
 
 namespace ui = platform::ui;
@@ -203,4 +205,61 @@ TEST_F(UiTest, ModalPopupAndTipViews) {
   drv::tap(*tip);
   EXPECT_EQ(dismissed, 1);
   EXPECT_EQ(tip->superview(), nullptr);
+}
+
+TEST_F(UiTest, SharedProgressDisplayShowsStatusSuccessAndErrorTexts) {
+  auto clock = manualClock();
+  int taps = 0;
+  auto button = std::make_shared<ui::Button>(Rect(100, 200, 120, 60));
+  button->setTitle_forState("返回", ui::ControlStateNormal);
+  button->addTarget_action_forControlEvents(nullptr, [&](ui::Control&, unsigned) { ++taps; },
+                                            ui::ControlEventTouchUpInside);
+  window->addSubview(button);
+
+  ui::ProgressDisplay::showWithStatus("正在获取可用场景");
+  EXPECT_TRUE(ui::ProgressDisplay::isVisible());
+  EXPECT_EQ(ui::ProgressDisplay::kind(), ui::ProgressDisplayKind::status);
+  ASSERT_NE(ui::ProgressDisplay::hud(), nullptr);
+  EXPECT_EQ(ui::ProgressDisplay::hud()->labelText, "正在获取可用场景");
+  // It stays until dismissed, and touches go through to the screen.
+  platform::foundation::RunLoop::main().runFor(10000);
+  EXPECT_TRUE(ui::ProgressDisplay::isVisible());
+  drv::tapAt(*window, {160, 230});
+  EXPECT_EQ(taps, 1);
+  // Over the window in a picture of the screen: the dark box in the middle,
+  // the white screen at the edges.
+  auto shot = ui::snapshotScreen(1);
+  ASSERT_TRUE(shot);
+  int dark = 0;
+  for (int y = 180; y < 300; ++y)
+    if ((shot->pixelAt(160, y) >> 24) < 0x60) ++dark;
+  EXPECT_GT(dark, 40);
+  EXPECT_EQ(shot->pixelAt(5, 5) >> 8, 0xFFFFFFu);
+
+  // A success text replaces it and hides by itself.
+  ui::ProgressDisplay::showSuccessWithStatus("成功领取，请在30分钟内提交");
+  EXPECT_EQ(ui::ProgressDisplay::kind(), ui::ProgressDisplayKind::success);
+  EXPECT_EQ(ui::ProgressDisplay::status(), "成功领取，请在30分钟内提交");
+  double seconds = ui::ProgressDisplay::displayDurationForString("成功领取，请在30分钟内提交");
+  EXPECT_DOUBLE_EQ(seconds, 1.5);  // the shortest
+  EXPECT_DOUBLE_EQ(ui::ProgressDisplay::displayDurationForString(std::string(50, 'x')), 3.5);
+  EXPECT_DOUBLE_EQ(ui::ProgressDisplay::displayDurationForString(std::string(100, 'x')), 5.0);
+  platform::foundation::RunLoop::main().runFor(static_cast<int64_t>(seconds * 1000) - 50);
+  EXPECT_TRUE(ui::ProgressDisplay::isVisible());
+  platform::foundation::RunLoop::main().runFor(100);
+  EXPECT_FALSE(ui::ProgressDisplay::isVisible());
+  EXPECT_EQ(ui::ProgressDisplay::kind(), ui::ProgressDisplayKind::none);
+
+  // An error text; a dismiss before its time takes it down, and the old
+  // timer does not touch the next display.
+  ui::ProgressDisplay::showErrorWithStatus("请先关闭录音");
+  EXPECT_EQ(ui::ProgressDisplay::kind(), ui::ProgressDisplayKind::error);
+  ui::ProgressDisplay::dismiss();
+  EXPECT_FALSE(ui::ProgressDisplay::isVisible());
+  ui::ProgressDisplay::showWithStatus("正在提交...");
+  platform::foundation::RunLoop::main().runFor(2000);
+  EXPECT_TRUE(ui::ProgressDisplay::isVisible());
+  ui::ProgressDisplay::dismiss();
+  ui::ProgressDisplay::dismiss();  // nothing to take down
+  EXPECT_FALSE(ui::ProgressDisplay::isVisible());
 }

@@ -25,6 +25,7 @@ class UiTest : public ::testing::Test {
     while (auto a = platform::ui::AlertView::topAlert()) a->dismissWithClickedButtonIndex_animated(-1, false);
     for (auto& s : platform::ui::ActionSheet::visibleSheets()) s->dismissWithClickedButtonIndex_animated(-1, false);
     platform::ui::ModalPopupView::shared().hide(false);
+    platform::ui::ProgressDisplay::dismiss();
     window.reset();
     platform::foundation::RunLoop::main().runUntilIdle();
     platform::ui::Animator::clearRecords();
