@@ -48,7 +48,7 @@ EAGLView::~EAGLView() {
   if (!context_) return;
   gl::ScopedCurrentContext scope(context_);
   // A context current on another thread keeps its objects until it goes.
-  if (scope.ok()) deleteObjects();
+  if (scope.ok()) fb_.destroy(*glLayer());
 }
 
 void EAGLView::initGLES() {
@@ -63,100 +63,53 @@ void EAGLView::setContext(const std::shared_ptr<gl::GLContext>& context) {
   if (context != context_) {
     if (context_) {
       if (context_->makeCurrent()) {
-        deleteObjects();
+        fb_.destroy(*glLayer());
       } else {
         // The names belong to the old context; never delete them in the new.
-        glLayer()->releaseStorage();
-        framebuffer_ = color_ = depth_ = 0;
-        width_ = height_ = 0;
-        created_ = false;
+        fb_.forget(*glLayer());
       }
       if (context_->isCurrent()) gl::GLContext::clearCurrent();
     }
     context_ = context;
   }
   if (!context_ || !context_->makeCurrent()) return;
-  deleteObjects();
-  createFramebuffer();
+  fb_.create(*context_, glLayer());
 }
 
 bool EAGLView::createFramebuffer() {
   if (!context_ || !context_->makeCurrent()) return false;
-  if (framebuffer_ || color_ || depth_) deleteObjects();
-  glGenFramebuffersOES(1, &framebuffer_);
-  glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer_);
-  glGenRenderbuffersOES(1, &color_);
-  glBindRenderbufferOES(GL_RENDERBUFFER_OES, color_);
-  context_->renderbufferStorage_fromDrawable(GL_RENDERBUFFER_OES, glLayer());
-  glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
-                               color_);
-  GLint w = 0, h = 0;
-  glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &w);
-  glGetRenderbufferParameterivOES(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &h);
-  width_ = w;
-  height_ = h;
-  glGenRenderbuffersOES(1, &depth_);
-  glBindRenderbufferOES(GL_RENDERBUFFER_OES, depth_);
-  if (width_ > 0 && height_ > 0)
-    glRenderbufferStorageOES(GL_RENDERBUFFER_OES, GL_DEPTH_COMPONENT16_OES, width_, height_);
-  glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES,
-                               depth_);
-  // Left bound: present binds the colour renderbuffer itself.
-  glBindRenderbufferOES(GL_RENDERBUFFER_OES, color_);
-  status_ = glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES);
-  glViewport(0, 0, width_, height_);
-  created_ = true;
-  return status_ == GL_FRAMEBUFFER_COMPLETE_OES;
-}
-
-void EAGLView::deleteObjects() {
-  if (color_) glLayer()->releaseStorage();
-  if (framebuffer_) glDeleteFramebuffersOES(1, &framebuffer_);
-  if (color_) glDeleteRenderbuffersOES(1, &color_);
-  if (depth_) glDeleteRenderbuffersOES(1, &depth_);
-  framebuffer_ = color_ = depth_ = 0;
-  width_ = height_ = 0;
-  created_ = false;
+  return fb_.create(*context_, glLayer());
 }
 
 void EAGLView::deleteFramebuffer() {
   if (!context_ || !context_->makeCurrent()) return;
-  deleteObjects();
+  fb_.destroy(*glLayer());
 }
 
 bool EAGLView::setFramebuffer() {
   if (!context_ || !context_->makeCurrent()) return false;
-  if (framebuffer_ && width_ > 0 && height_ > 0) {
-    // Another view drawing with the same context may have bound its own.
-    GLint bound = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &bound);
-    if (static_cast<GLuint>(bound) != framebuffer_) {
-      glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer_);
-      glViewport(0, 0, width_, height_);
-    }
-    return true;
-  }
+  if (fb_.bind()) return true;
   createFramebuffer();
-  return framebuffer_ && width_ > 0 && height_ > 0;
+  return fb_.hasSize();
 }
 
 bool EAGLView::presentFramebuffer() {
-  if (!context_ || !color_ || !context_->makeCurrent()) return false;
-  glBindRenderbufferOES(GL_RENDERBUFFER_OES, color_);
+  if (!context_ || !fb_.colorRenderbuffer() || !context_->makeCurrent()) return false;
+  glBindRenderbufferOES(GL_RENDERBUFFER_OES, fb_.colorRenderbuffer());
   return context_->presentRenderbuffer(GL_RENDERBUFFER_OES);
 }
 
 bool EAGLView::sizeMatchesLayer() const {
-  return width_ == glLayer()->pixelWidth() && height_ == glLayer()->pixelHeight();
+  return fb_.width() == glLayer()->pixelWidth() && fb_.height() == glLayer()->pixelHeight();
 }
 
 void EAGLView::layerGeometryChanged() {
-  if (created_ && !sizeMatchesLayer()) createFramebuffer();
+  if (fb_.isCreated() && !sizeMatchesLayer()) createFramebuffer();
 }
 
 void EAGLView::layoutSubviews() {
   GLLayerView::layoutSubviews();
-  if (created_ && !sizeMatchesLayer() && glLayer()->pixelWidth() > 0 &&
+  if (fb_.isCreated() && !sizeMatchesLayer() && glLayer()->pixelWidth() > 0 &&
       glLayer()->pixelHeight() > 0)
     createFramebuffer();
 }

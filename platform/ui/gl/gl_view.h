@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/gl/context.h"
+#include "platform/gl/framebuffer.h"
 #include "platform/gl/gl.h"
 #include "platform/gl/layer.h"
 #include "platform/ui/view.h"
@@ -80,14 +81,14 @@ class EAGLView : public GLLayerView {
   bool presentFramebuffer();
 
   // Sizes in pixels as GL reports them (0 until created).
-  int framebufferWidth() const { return width_; }
-  int framebufferHeight() const { return height_; }
-  bool isCreated() const { return created_; }
-  GLuint defaultFramebuffer() const { return framebuffer_; }
-  GLuint colorRenderbuffer() const { return color_; }
-  GLuint depthRenderbuffer() const { return depth_; }
+  int framebufferWidth() const { return fb_.width(); }
+  int framebufferHeight() const { return fb_.height(); }
+  bool isCreated() const { return fb_.isCreated(); }
+  GLuint defaultFramebuffer() const { return fb_.framebuffer(); }
+  GLuint colorRenderbuffer() const { return fb_.colorRenderbuffer(); }
+  GLuint depthRenderbuffer() const { return fb_.depthRenderbuffer(); }
   // glCheckFramebufferStatusOES at the last creation.
-  GLenum framebufferStatus() const { return status_; }
+  GLenum framebufferStatus() const { return fb_.status(); }
 
   // Creates the framebuffer again when its size no longer matches the layer.
   void layoutSubviews() override;
@@ -97,18 +98,10 @@ class EAGLView : public GLLayerView {
 
  private:
   void initGLES();
-  // With the context current.
-  void deleteObjects();
   bool sizeMatchesLayer() const;
 
   std::shared_ptr<gl::GLContext> context_;
-  GLuint framebuffer_ = 0;
-  GLuint color_ = 0;
-  GLuint depth_ = 0;
-  int width_ = 0;
-  int height_ = 0;
-  bool created_ = false;
-  GLenum status_ = 0;
+  gl::LayerFramebuffer fb_;
 };
 
 }  // namespace platform::ui
