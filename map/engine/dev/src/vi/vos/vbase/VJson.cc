@@ -43,8 +43,8 @@ struct Reader {
   const unsigned char* Value(VJsonItem* item, const unsigned char* p);
   const unsigned char* Number(VJsonItem* item, const unsigned char* p);
   const unsigned char* String(VJsonItem* item, const unsigned char* p, char** out);
-  const unsigned char* Array(VJsonItem* item, const unsigned char* p);
-  const unsigned char* Object(VJsonItem* item, const unsigned char* p);
+  // An array, or with `object` an object whose members carry their keys.
+  const unsigned char* Members(VJsonItem* item, const unsigned char* p, bool object);
 };
 
 const unsigned char* Reader::Value(VJsonItem* item, const unsigned char* p) {
@@ -68,8 +68,8 @@ const unsigned char* Reader::Value(VJsonItem* item, const unsigned char* p) {
     item->type = VJson_String;
     return String(item, p, &item->valuestring);
   }
-  if (*p == '[') return Array(item, p);
-  if (*p == '{') return Object(item, p);
+  if (*p == '[') return Members(item, p, false);
+  if (*p == '{') return Members(item, p, true);
   return nullptr;
 }
 
@@ -207,44 +207,12 @@ const unsigned char* Reader::String(VJsonItem*, const unsigned char* p, char** o
   return q + 1;
 }
 
-const unsigned char* Reader::Array(VJsonItem* item, const unsigned char* p) {
-  item->type = VJson_Array;
+const unsigned char* Reader::Members(VJsonItem* item, const unsigned char* p, bool object) {
+  item->type = object ? VJson_Object : VJson_Array;
+  const unsigned char close = object ? '}' : ']';
   if (++depth > kMaxDepth) return nullptr;
   p = Skip(p + 1);
-  if (*p == ']') {
-    --depth;
-    return p + 1;
-  }
-  VJsonItem* last = nullptr;
-  for (;;) {
-    VJsonItem* child = NewItem();
-    if (!child) return nullptr;
-    if (last) {
-      last->next = child;
-      child->prev = last;
-    } else {
-      item->child = child;
-    }
-    last = child;
-    p = Value(child, Skip(p));
-    if (!p) return nullptr;
-    p = Skip(p);
-    if (*p == ',') {
-      ++p;
-      continue;
-    }
-    if (*p == ']') break;
-    return nullptr;
-  }
-  --depth;
-  return p + 1;
-}
-
-const unsigned char* Reader::Object(VJsonItem* item, const unsigned char* p) {
-  item->type = VJson_Object;
-  if (++depth > kMaxDepth) return nullptr;
-  p = Skip(p + 1);
-  if (*p == '}') {
+  if (*p == close) {
     --depth;
     return p + 1;
   }
@@ -260,19 +228,22 @@ const unsigned char* Reader::Object(VJsonItem* item, const unsigned char* p) {
     }
     last = child;
     p = Skip(p);
-    if (*p != '"') return nullptr;
-    p = String(child, p, &child->string);
-    if (!p) return nullptr;
-    p = Skip(p);
-    if (*p != ':') return nullptr;
-    p = Value(child, Skip(p + 1));
+    if (object) {
+      if (*p != '"') return nullptr;
+      p = String(child, p, &child->string);
+      if (!p) return nullptr;
+      p = Skip(p);
+      if (*p != ':') return nullptr;
+      p = Skip(p + 1);
+    }
+    p = Value(child, p);
     if (!p) return nullptr;
     p = Skip(p);
     if (*p == ',') {
       ++p;
       continue;
     }
-    if (*p == '}') break;
+    if (*p == close) break;
     return nullptr;
   }
   --depth;
@@ -429,11 +400,15 @@ VJsonItem* VJsonCreateObject() {
   return i;
 }
 
-VJsonItem* VJsonCreateDoubleArray(const double* values, int count) {
+namespace {
+
+// An array of make(values[k]) for each k; nothing when one cannot be made.
+template <typename T, typename Make>
+VJsonItem* CreateFilledArray(const T* values, int count, Make make) {
   VJsonItem* a = VJsonCreateArray();
   if (!a || !values) return a;
   for (int k = 0; k < count; ++k) {
-    VJsonItem* n = VJsonCreateNumber(values[k]);
+    VJsonItem* n = make(values[k]);
     if (!n) {
       VJsonDelete(a);
       return nullptr;
@@ -443,16 +418,12 @@ VJsonItem* VJsonCreateDoubleArray(const double* values, int count) {
   return a;
 }
 
+}  // namespace
+
+VJsonItem* VJsonCreateDoubleArray(const double* values, int count) {
+  return CreateFilledArray(values, count, VJsonCreateNumber);
+}
+
 VJsonItem* VJsonCreateStringArray(const char* const* texts, int count) {
-  VJsonItem* a = VJsonCreateArray();
-  if (!a || !texts) return a;
-  for (int k = 0; k < count; ++k) {
-    VJsonItem* s = VJsonCreateString(texts[k]);
-    if (!s) {
-      VJsonDelete(a);
-      return nullptr;
-    }
-    VJsonAddItemToArray(a, s);
-  }
-  return a;
+  return CreateFilledArray(texts, count, VJsonCreateString);
 }
