@@ -114,22 +114,8 @@ class CVMapCore {
 
   // Returns the entry at pos and moves pos to the next one (null at the end).
   void GetNextAssoc(VPOSITION& pos, KEY& key, VALUE& value) const {
-    CAssoc* a = static_cast<CAssoc*>(pos);
-    if (!a || !m_pHashTable) {
-      pos = nullptr;
-      return;
-    }
-    if (pos == VBEFORE_START_POSITION) {
-      a = nullptr;
-      for (unsigned int b = 0; b < m_nHashTableSize && !a; ++b) a = m_pHashTable[b];
-      if (!a) {
-        pos = nullptr;
-        return;
-      }
-    }
-    CAssoc* next = a->pNext;
-    for (unsigned int b = a->nHashValue + 1; !next && b < m_nHashTableSize; ++b) next = m_pHashTable[b];
-    pos = next;
+    CAssoc* a = NextAssoc(pos);
+    if (!a) return;
     key = a->key;
     value = a->value;
   }
@@ -137,22 +123,8 @@ class CVMapCore {
   // The same walk without copying: key points into the map (valid until
   // the entry changes).
   void GetNextAssocPtr(VPOSITION& pos, const KEY*& key, VALUE& value) const {
-    CAssoc* a = static_cast<CAssoc*>(pos);
-    if (!a || !m_pHashTable) {
-      pos = nullptr;
-      return;
-    }
-    if (pos == VBEFORE_START_POSITION) {
-      a = nullptr;
-      for (unsigned int b = 0; b < m_nHashTableSize && !a; ++b) a = m_pHashTable[b];
-      if (!a) {
-        pos = nullptr;
-        return;
-      }
-    }
-    CAssoc* next = a->pNext;
-    for (unsigned int b = a->nHashValue + 1; !next && b < m_nHashTableSize; ++b) next = m_pHashTable[b];
-    pos = next;
+    CAssoc* a = NextAssoc(pos);
+    if (!a) return;
     key = &a->key;
     value = a->value;
   }
@@ -166,6 +138,27 @@ class CVMapCore {
   bool HasHashTable() const { return m_pHashTable != nullptr; }
 
  protected:
+  // The entry at pos (null at the end) with pos moved to the next one.
+  CAssoc* NextAssoc(VPOSITION& pos) const {
+    CAssoc* a = static_cast<CAssoc*>(pos);
+    if (!a || !m_pHashTable) {
+      pos = nullptr;
+      return nullptr;
+    }
+    if (pos == VBEFORE_START_POSITION) {
+      a = nullptr;
+      for (unsigned int b = 0; b < m_nHashTableSize && !a; ++b) a = m_pHashTable[b];
+      if (!a) {
+        pos = nullptr;
+        return nullptr;
+      }
+    }
+    CAssoc* next = a->pNext;
+    for (unsigned int b = a->nHashValue + 1; !next && b < m_nHashTableSize; ++b) next = m_pHashTable[b];
+    pos = next;
+    return a;
+  }
+
   CAssoc* Find(KARG key, unsigned int& bucket) const {
     bucket = Policy::Hash(key) % m_nHashTableSize;
     if (!m_pHashTable) return nullptr;
