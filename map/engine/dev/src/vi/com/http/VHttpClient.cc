@@ -220,6 +220,19 @@ void CVHttpClient::ClearPostData() {
 
 // ---- queuing ----
 
+void CVHttpClient::BeginRecord(bool resetRetries) {
+  CVMutexLock guard(m_statLock);
+  if (resetRetries) m_nErrorRetries = 0;
+  m_nLastProgress = VTime_GetTickCount();
+  m_nRepeatCount = 0;
+  m_requestRecord.Clear();
+  m_timingRecord.Clear();
+  m_requestRecord.SetBool(CVString("range"), m_bParallel != 0);
+  m_requestRecord.SetInt(CVString("scnt"), m_nSocketCnt);
+  m_requestRecord.SetBool(CVString("gzip"), m_bGzip != 0);
+  m_requestRecord.SetDouble(CVString("socketreqtm"), VTime_GetTickCount());
+}
+
 void CVHttpClient::QueueUrl(const CVString& url, int method, unsigned int callerId) {
   {
     CVMutexLock guard(m_pendingLock);
@@ -256,18 +269,7 @@ int CVHttpClient::RequestGet(const CVString& url, unsigned int callerId, int fla
     m_nMethod = 0;
     m_nFlag = flag;
   }
-  if (newRecord) {
-    CVMutexLock guard(m_statLock);
-    m_nErrorRetries = 0;
-    m_nLastProgress = VTime_GetTickCount();
-    m_nRepeatCount = 0;
-    m_requestRecord.Clear();
-    m_timingRecord.Clear();
-    m_requestRecord.SetBool(CVString("range"), m_bParallel != 0);
-    m_requestRecord.SetInt(CVString("scnt"), m_nSocketCnt);
-    m_requestRecord.SetBool(CVString("gzip"), m_bGzip != 0);
-    m_requestRecord.SetDouble(CVString("socketreqtm"), VTime_GetTickCount());
-  }
+  if (newRecord) BeginRecord(true);
   for (CVHttpSocket* s : m_sockets) s->PostRequest(url);
   return 1;
 }
@@ -281,18 +283,7 @@ int CVHttpClient::RequestPost(const CVString& url, unsigned int callerId, int ne
     m_nPendingMethod = 1;
     m_nMethod = 1;
   }
-  if (newRecord) {
-    CVMutexLock guard(m_statLock);
-    m_nErrorRetries = 0;
-    m_nLastProgress = VTime_GetTickCount();
-    m_nRepeatCount = 0;
-    m_requestRecord.Clear();
-    m_timingRecord.Clear();
-    m_requestRecord.SetBool(CVString("range"), m_bParallel != 0);
-    m_requestRecord.SetInt(CVString("scnt"), m_nSocketCnt);
-    m_requestRecord.SetBool(CVString("gzip"), m_bGzip != 0);
-    m_requestRecord.SetDouble(CVString("socketreqtm"), VTime_GetTickCount());
-  }
+  if (newRecord) BeginRecord(true);
   m_sockets[0]->PostRequest(url);
   return 1;
 }
@@ -310,17 +301,7 @@ int CVHttpClient::RepeatRequest(int useRedirect, int keepRecord) {
   if (method == 1) return RequestPost(url, id, keepRecord ? 0 : 1);
   if (!g_bInitialised || m_sockets.empty()) return 0;
   QueueUrl(url, 0, id);
-  if (!keepRecord) {
-    CVMutexLock guard(m_statLock);
-    m_nLastProgress = VTime_GetTickCount();
-    m_nRepeatCount = 0;
-    m_requestRecord.Clear();
-    m_timingRecord.Clear();
-    m_requestRecord.SetBool(CVString("range"), m_bParallel != 0);
-    m_requestRecord.SetInt(CVString("scnt"), m_nSocketCnt);
-    m_requestRecord.SetBool(CVString("gzip"), m_bGzip != 0);
-    m_requestRecord.SetDouble(CVString("socketreqtm"), VTime_GetTickCount());
-  }
+  if (!keepRecord) BeginRecord(false);
   for (CVHttpSocket* s : m_sockets) s->PostRequest(url);
   return 1;
 }

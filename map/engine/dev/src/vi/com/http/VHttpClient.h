@@ -144,6 +144,9 @@ class CVHttpClient {
   void OnParallelHeaders(CVHttpSocket* connection, int index);
   void DispatchBlocks();
   void QueueUrl(const CVString& url, int method, unsigned int callerId);
+  // A fresh request record (takes the stat lock); resetRetries also starts
+  // the error retries again.
+  void BeginRecord(bool resetRetries);
   void RecordTiming(int code);
 
   // body buffer (buffer lock)
