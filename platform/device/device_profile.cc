@@ -44,6 +44,7 @@ struct State {
   std::string vendorIdFile;  // the file vendorId was read from
   std::string vendorId;
   std::string sharedFolder;  // "" for the default
+  std::atomic<uint64_t> generation{0};
 };
 
 State& state() {
@@ -251,6 +252,37 @@ std::optional<NetworkType> parseNetworkType(const std::string& text) {
   return std::nullopt;
 }
 
+namespace {
+
+const char* const kRecordPermissionNames[] = {"undetermined", "granted", "denied"};
+const char* const kLocationAuthorizationNames[] = {
+    "notDetermined", "restricted", "denied", "authorizedAlways", "authorizedWhenInUse"};
+
+// Reads an enumerated text into *out; an error naming the choices otherwise.
+template <typename E, size_t N>
+void readChoice(Reader& r, const char* key, E* out, const char* const (&names)[N]) {
+  std::string text;
+  r.text(key, &text);
+  if (text.empty() || r.failed()) return;
+  for (size_t i = 0; i < N; ++i) {
+    if (text == names[i]) {
+      *out = static_cast<E>(i);
+      return;
+    }
+  }
+  std::string choices;
+  for (size_t i = 0; i < N; ++i) choices += (i ? ", \"" : "\"") + std::string(names[i]) + "\"";
+  *r.error() = std::string(key) + ": expected one of " + choices;
+}
+
+bool isHexBytes(const std::string& text) {
+  return text.size() % 2 == 0 && std::all_of(text.begin(), text.end(), [](char c) {
+           return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+         });
+}
+
+}  // namespace
+
 std::optional<DeviceProfile> DeviceProfile::fromJson(const std::string& text,
                                                      const DeviceProfile& base,
                                                      const std::string& folder,
@@ -374,6 +406,41 @@ std::optional<DeviceProfile> DeviceProfile::fromJson(const std::string& text,
     ps.text("trackFile", &track);
     s.trackFile = resolve(track, folder);
   }
+  r.flag("microphoneAvailable", &p.microphoneAvailable);
+  readChoice(r, "recordPermission", &p.recordPermission, kRecordPermissionNames);
+  r.flag("userGrantsRecordPermission", &p.userGrantsRecordPermission);
+  readChoice(r, "locationAuthorization", &p.locationAuthorization, kLocationAuthorizationNames);
+  r.flag("userAllowsLocation", &p.userAllowsLocation);
+  r.flag("locationServicesEnabled", &p.locationServicesEnabled);
+  r.flag("headingAvailable", &p.headingAvailable);
+  r.flag("positionAvailable", &p.positionAvailable);
+  r.number("magneticDeclination", &p.magneticDeclination);
+  r.number("headingAccuracy", &p.headingAccuracy);
+  r.flag("loopTrack", &p.loopTrack);
+  if (const json* remote = r.object("remoteNotifications")) {
+    Reader rn(*remote, "remoteNotifications.", error);
+    RemoteNotifications& n = p.remoteNotifications;
+    std::string answer;
+    rn.text("answer", &answer);
+    if (!answer.empty() && !rn.failed()) {
+      if (answer == "token" || answer == "error") {
+        n.answerToken = answer == "token";
+      } else {
+        *error = "remoteNotifications.answer: expected \"token\" or \"error\"";
+      }
+    }
+    std::string token = n.token;
+    rn.text("token", &token);
+    if (!rn.failed() && !isHexBytes(token)) {
+      *error = "remoteNotifications.token: expected hex digits, two a byte";
+    }
+    std::transform(token.begin(), token.end(), token.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    n.token = token;
+    rn.text("errorDomain", &n.errorDomain);
+    rn.integer("errorCode", &n.errorCode);
+    rn.text("errorDescription", &n.errorDescription);
+  }
   r.integer("freeDiskBytes", &p.freeDiskBytes);
   r.integer("totalDiskBytes", &p.totalDiskBytes);
   if (!error->empty()) return std::nullopt;
@@ -435,6 +502,24 @@ std::string DeviceProfile::toJson() const {
         {"speed", positionSource.speed},
         {"heading", positionSource.heading},
         {"trackFile", positionSource.trackFile}}},
+      {"microphoneAvailable", microphoneAvailable},
+      {"recordPermission", kRecordPermissionNames[static_cast<int>(recordPermission)]},
+      {"userGrantsRecordPermission", userGrantsRecordPermission},
+      {"locationAuthorization",
+       kLocationAuthorizationNames[static_cast<int>(locationAuthorization)]},
+      {"userAllowsLocation", userAllowsLocation},
+      {"locationServicesEnabled", locationServicesEnabled},
+      {"headingAvailable", headingAvailable},
+      {"positionAvailable", positionAvailable},
+      {"magneticDeclination", magneticDeclination},
+      {"headingAccuracy", headingAccuracy},
+      {"loopTrack", loopTrack},
+      {"remoteNotifications",
+       {{"answer", remoteNotifications.answerToken ? "token" : "error"},
+        {"token", remoteNotifications.token},
+        {"errorDomain", remoteNotifications.errorDomain},
+        {"errorCode", remoteNotifications.errorCode},
+        {"errorDescription", remoteNotifications.errorDescription}}},
       {"freeDiskBytes", freeDiskBytes},
       {"totalDiskBytes", totalDiskBytes},
   };
@@ -448,7 +533,10 @@ DeviceProfile DeviceProfile::current() {
 
 void DeviceProfile::setCurrent(const DeviceProfile& profile) {
   update([&](DeviceProfile& p) { p = profile; });
+  ++state().generation;
 }
+
+uint64_t DeviceProfile::generation() { return state().generation.load(); }
 
 void DeviceProfile::update(const std::function<void(DeviceProfile&)>& change) {
   std::optional<NetworkType> changed;
@@ -475,6 +563,7 @@ void DeviceProfile::reload() {
     NetworkType before = s.profile.networkType;
     bool wasLoaded = s.loaded;
     loadLocked(s);
+    ++s.generation;
     if (wasLoaded && s.profile.networkType != before) {
       changed = s.profile.networkType;
       observers = observersOf(s);

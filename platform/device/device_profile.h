@@ -72,6 +72,32 @@ struct MicrophoneSource {
   bool operator==(const MicrophoneSource&) const = default;
 };
 
+// The record permission before the application asks: "undetermined",
+// "granted", "denied".
+enum class RecordPermissionState { undetermined, granted, denied };
+// The location authorisation before the application asks: "notDetermined",
+// "restricted", "denied", "authorizedAlways", "authorizedWhenInUse" (in the
+// location service's order).
+enum class LocationAuthorization {
+  notDetermined,
+  restricted,
+  denied,
+  authorizedAlways,
+  authorizedWhenInUse
+};
+
+// How a remote-notification registration is answered: with a device token
+// (answer "token"), or with an error (answer "error").
+struct RemoteNotifications {
+  bool answerToken = true;
+  // The token as lowercase hex text, two digits a byte.
+  std::string token = "feed000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d";
+  std::string errorDomain = "NSCocoaErrorDomain";
+  int64_t errorCode = 3010;
+  std::string errorDescription = "remote notifications are not supported";
+  bool operator==(const RemoteNotifications&) const = default;
+};
+
 struct DeviceProfile {
   // Identity.
   std::string name = "fernquill";       // the user's name for the device
@@ -114,6 +140,29 @@ struct DeviceProfile {
   MicrophoneSource microphoneSource;
   PositionSource positionSource{39.9087, 116.3975, 44, 10, 10, -1, -1, 0, ""};
 
+  // Microphone and the record permission: the state before the
+  // application asks, and what the user answers when asked.
+  bool microphoneAvailable = true;  // false: recorders record silence
+  RecordPermissionState recordPermission = RecordPermissionState::undetermined;
+  bool userGrantsRecordPermission = true;
+
+  // Location: the authorisation before the application asks and what the
+  // user answers (the kind asked for, or denied), the device-wide services
+  // switch, the compass, whether the device can locate itself at all, the
+  // magnetic declination (true minus magnetic, degrees east), the accuracy
+  // reported with headings (degrees), and whether a track replays in a loop.
+  LocationAuthorization locationAuthorization = LocationAuthorization::notDetermined;
+  bool userAllowsLocation = true;
+  bool locationServicesEnabled = true;
+  bool headingAvailable = true;
+  bool positionAvailable = true;
+  double magneticDeclination = 0;
+  double headingAccuracy = 10;
+  bool loopTrack = false;
+
+  // Remote-notification registration.
+  RemoteNotifications remoteNotifications;
+
   // Disk; a negative value means "measure the sandbox's file system".
   int64_t freeDiskBytes = -1;
   int64_t totalDiskBytes = -1;
@@ -132,6 +181,10 @@ struct DeviceProfile {
   static void update(const std::function<void(DeviceProfile&)>& change);
   // Reads the profile files again (after a test or tool rewrote them).
   static void reload();
+  // Counts reload() and setCurrent() calls. A service keeping state that
+  // starts from the profile (an answered permission) starts it again from
+  // the profile when this changes: a new profile is a new device.
+  static uint64_t generation();
   // Where the bundle's "device-profile.json" is looked for: this folder when
   // set ("" unsets), else the main bundle's folder.
   static void setBundlePath(const std::string& folder);

@@ -45,6 +45,7 @@ using State = LocationManager::State;
 struct Device {
   bool settingsSet = false;
   LocationSettings settings;
+  uint64_t generation = 0;  // the profile's, when settings were read
   bool sourceRead = false;
   PositionSource source;
   AuthorizationStatus status = AuthorizationStatus::NotDetermined;
@@ -69,6 +70,36 @@ Device& device() {
   return *d;
 }
 
+LocationSettings settingsOf(const device::DeviceProfile& p) {
+  LocationSettings s;
+  s.authorizationStatus = static_cast<AuthorizationStatus>(static_cast<int>(p.locationAuthorization));
+  s.userAllowsLocation = p.userAllowsLocation;
+  s.locationServicesEnabled = p.locationServicesEnabled;
+  s.headingAvailable = p.headingAvailable;
+  s.positionAvailable = p.positionAvailable;
+  s.magneticDeclination = p.magneticDeclination;
+  s.headingAccuracy = p.headingAccuracy;
+  s.loopTrack = p.loopTrack;
+  return s;
+}
+
+// Follows the device profile's location settings; a changed authorisation
+// there, or a reloaded or replaced profile, sets the current state.
+const LocationSettings& currentSettings() {
+  Device& d = device();
+  uint64_t generation = device::DeviceProfile::generation();
+  LocationSettings now = settingsOf(device::DeviceProfile::current());
+  if (d.settingsSet && now == d.settings && d.generation == generation) return d.settings;
+  if (!d.settingsSet || now.authorizationStatus != d.settings.authorizationStatus ||
+      d.generation != generation) {
+    d.status = now.authorizationStatus;
+  }
+  d.generation = generation;
+  d.settings = now;
+  d.settingsSet = true;
+  return d.settings;
+}
+
 void restartOrigin() {
   Device& d = device();
   d.originMs = foundation::monotonicMs();
@@ -89,14 +120,16 @@ std::vector<std::shared_ptr<State>> liveManagers() {
 }
 
 bool authorised() {
+  bool enabled = currentSettings().locationServicesEnabled;
   AuthorizationStatus s = device().status;
-  return device().settings.locationServicesEnabled &&
+  return enabled &&
          (s == AuthorizationStatus::AuthorizedAlways || s == AuthorizationStatus::AuthorizedWhenInUse);
 }
 
 bool deniedNow() {
+  bool enabled = currentSettings().locationServicesEnabled;
   AuthorizationStatus s = device().status;
-  return !device().settings.locationServicesEnabled || s == AuthorizationStatus::Denied ||
+  return !enabled || s == AuthorizationStatus::Denied ||
          s == AuthorizationStatus::Restricted;
 }
 
@@ -113,7 +146,7 @@ void syncSource() {
   restartOrigin();
 }
 
-bool noPosition() { return !device().settings.positionAvailable; }
+bool noPosition() { return !currentSettings().positionAvailable; }
 
 // The loaded track, or null (no track file, or a file that does not read).
 const std::vector<TrackPoint>* currentTrack() {
@@ -135,7 +168,7 @@ double trackLength(const std::vector<TrackPoint>& t) {
   return t.back().time + (t.back().time - t[t.size() - 2].time);
 }
 
-bool loops(const std::vector<TrackPoint>& t) { return device().settings.loopTrack && trackLength(t) > 0; }
+bool loops(const std::vector<TrackPoint>& t) { return currentSettings().loopTrack && trackLength(t) > 0; }
 
 Location pointLocation(const TrackPoint& p, int64_t loop) {
   const Device& d = device();
@@ -156,7 +189,7 @@ double pointDueMs(const TrackPoint& p, int64_t loop) {
 }
 
 Heading headingFromTrue(double trueHeading) {
-  const LocationSettings& s = device().settings;
+  const LocationSettings& s = currentSettings();
   Heading h;
   h.trueHeading = std::fmod(trueHeading + 360.0, 360.0);
   h.magneticHeading = std::fmod(trueHeading - s.magneticDeclination + 720.0, 360.0);
@@ -245,7 +278,7 @@ void deliverLocation(State& s, const Location& l) {
 }
 
 void deliverHeading(State& s, const Heading& h) {
-  if (!s.updatingHeading || !s.owner || !device().settings.headingAvailable) return;
+  if (!s.updatingHeading || !s.owner || !currentSettings().headingAvailable) return;
   if (s.headingFilter > 0 && s.heading) {
     double diff = std::fabs(std::fmod(h.magneticHeading - s.heading->magneticHeading + 540.0, 360.0) - 180.0);
     if (diff < s.headingFilter) return;
@@ -263,7 +296,7 @@ void deliverError(State& s, int code, const std::string& description) {
   if (auto d = s.delegate.lock()) d->locationManager_didFailWithError(*s.owner, e);
 }
 
-bool wantsTrack(const State& s) { return s.locating || (s.updatingHeading && device().settings.headingAvailable); }
+bool wantsTrack(const State& s) { return s.locating || (s.updatingHeading && currentSettings().headingAvailable); }
 
 void scheduleTrack(const std::shared_ptr<State>& state);
 
@@ -351,31 +384,38 @@ void changeStatus(AuthorizationStatus status) {
   }
 }
 
-void ensureSettings() {
-  Device& d = device();
-  if (d.settingsSet) return;
-  d.settingsSet = true;
-  d.status = d.settings.authorizationStatus;
-}
+void ensureSettings() { currentSettings(); }
 
 void request(AuthorizationStatus granted) {
-  ensureSettings();
+  const LocationSettings& settings = currentSettings();
   Device& d = device();
-  if (!d.settings.locationServicesEnabled || d.status != AuthorizationStatus::NotDetermined) return;
-  changeStatus(d.settings.userAllowsLocation ? granted : AuthorizationStatus::Denied);
+  if (!settings.locationServicesEnabled || d.status != AuthorizationStatus::NotDetermined) return;
+  changeStatus(settings.userAllowsLocation ? granted : AuthorizationStatus::Denied);
 }
 
 }  // namespace
 
 // ---- settings
 
-const LocationSettings& locationSettings() { return device().settings; }
+const LocationSettings& locationSettings() { return currentSettings(); }
 
 void setLocationSettings(const LocationSettings& settings) {
+  device::DeviceProfile::update([&](device::DeviceProfile& p) {
+    p.locationAuthorization = static_cast<device::LocationAuthorization>(
+        static_cast<int>(settings.authorizationStatus));
+    p.userAllowsLocation = settings.userAllowsLocation;
+    p.locationServicesEnabled = settings.locationServicesEnabled;
+    p.headingAvailable = settings.headingAvailable;
+    p.positionAvailable = settings.positionAvailable;
+    p.magneticDeclination = settings.magneticDeclination;
+    p.headingAccuracy = settings.headingAccuracy;
+    p.loopTrack = settings.loopTrack;
+  });
   Device& d = device();
-  d.settings = settings;
+  d.generation = device::DeviceProfile::generation();
+  d.settings = settingsOf(device::DeviceProfile::current());
   d.settingsSet = true;
-  d.status = settings.authorizationStatus;
+  d.status = d.settings.authorizationStatus;
   restartOrigin();
 }
 
@@ -403,8 +443,8 @@ AuthorizationStatus LocationManager::authorizationStatus() {
   ensureSettings();
   return device().status;
 }
-bool LocationManager::locationServicesEnabled() { return device().settings.locationServicesEnabled; }
-bool LocationManager::headingAvailable() { return device().settings.headingAvailable; }
+bool LocationManager::locationServicesEnabled() { return currentSettings().locationServicesEnabled; }
+bool LocationManager::headingAvailable() { return currentSettings().headingAvailable; }
 
 void LocationManager::setDelegate(std::weak_ptr<LocationManagerDelegate> delegate) {
   state_->delegate = std::move(delegate);
@@ -438,7 +478,7 @@ void LocationManager::startUpdatingHeading() {
   assert(RunLoop::isMainThread());
   if (state_->updatingHeading) return;
   state_->updatingHeading = true;
-  if (!device().settings.headingAvailable) return;
+  if (!currentSettings().headingAvailable) return;
   state_->heading.reset();
   if (auto h = deviceHeading()) {
     Heading heading = *h;
@@ -509,7 +549,7 @@ void LocationSimulator::restartTrack() {
 
 void LocationSimulator::reset() {
   Device& d = device();
-  d.status = d.settings.authorizationStatus;
+  d.status = currentSettings().authorizationStatus;
   d.sourceRead = false;
   syncSource();
 }

@@ -1,6 +1,9 @@
 // What the location service needs beyond the device's position source:
 // the authorisation state and the user's answer, the services switch and the
-// compass.
+// compass. Every field is the device profile's entry of the same meaning
+// ("locationAuthorization", "userAllowsLocation", "locationServicesEnabled",
+// "headingAvailable", "positionAvailable", "magneticDeclination",
+// "headingAccuracy", "loopTrack").
 #pragma once
 
 #include <string>
@@ -29,11 +32,17 @@ struct LocationSettings {
   // A replayed track starts again after its last point, one final-leg
   // interval later (points at 0, 1, 2 s repeat every 3 s).
   bool loopTrack = false;
+  bool operator==(const LocationSettings&) const = default;
 };
 
+// The device profile's settings, now. Main thread; the reference is valid
+// until the settings change. A changed locationAuthorization in the profile,
+// or a reloaded or replaced profile (DeviceProfile::generation), sets the
+// authorisation state to the profile's at the next use, without a change
+// callback.
 const LocationSettings& locationSettings();
-// Replaces the settings; resets the authorisation to theirs and restarts
-// the track. Main thread.
+// Writes the settings into the device profile (tests); resets the
+// authorisation to theirs and restarts the track. Main thread.
 void setLocationSettings(const LocationSettings& settings);
 
 // The device profile's position source: a fixed point, or a track file when

@@ -1,5 +1,6 @@
 #include "platform/media/audio_session.h"
 
+#include "platform/device/device_profile.h"
 #include "platform/foundation/run_loop.h"
 
 namespace platform::media {
@@ -28,7 +29,22 @@ bool AudioSession::setActive(bool active, std::string* error) {
   return true;
 }
 
+void AudioSession::followProfile() const {
+  uint64_t generation = device::DeviceProfile::generation();
+  RecordPermission now = mediaProfile().recordPermission;
+  if (seen_ == now && seenGeneration_ == generation) return;
+  seen_ = now;
+  seenGeneration_ = generation;
+  permission_ = now;
+}
+
+RecordPermission AudioSession::recordPermission() const {
+  followProfile();
+  return permission_;
+}
+
 RecordPermission AudioSession::resolveRecordPermission() {
+  followProfile();
   if (permission_ == RecordPermission::Undetermined) {
     permission_ = mediaProfile().userGrantsRecordPermission ? RecordPermission::Granted
                                                             : RecordPermission::Denied;
@@ -42,13 +58,19 @@ void AudioSession::requestRecordPermission(std::function<void(bool granted)> res
   foundation::RunLoop::main().post([response = std::move(response), granted] { response(granted); });
 }
 
-void AudioSession::resetRecordPermission(RecordPermission permission) { permission_ = permission; }
+void AudioSession::resetRecordPermission(RecordPermission permission) {
+  seenGeneration_ = device::DeviceProfile::generation();
+  seen_ = mediaProfile().recordPermission;
+  permission_ = permission;
+}
 
 void AudioSession::reset() {
   category_ = AudioSessionCategory::SoloAmbient;
   active_ = false;
   activationChanges_ = 0;
-  permission_ = mediaProfile().recordPermission;
+  seenGeneration_ = device::DeviceProfile::generation();
+  seen_ = mediaProfile().recordPermission;
+  permission_ = *seen_;
 }
 
 }  // namespace platform::media

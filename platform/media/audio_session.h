@@ -2,7 +2,9 @@
 // permission. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/media/media_profile.h"
@@ -26,7 +28,10 @@ class AudioSession {
   // Number of setActive calls that changed the state (for tests).
   int activationChanges() const { return activationChanges_; }
 
-  RecordPermission recordPermission() const { return permission_; }
+  // Starts as the device profile's recordPermission, and starts again from
+  // it whenever that value changes in the profile, or the profile is
+  // reloaded or replaced (DeviceProfile::generation).
+  RecordPermission recordPermission() const;
   // Asks once: the first call takes the profile's answer; later calls answer
   // the stored decision. The response runs on the main run loop, never
   // inside this call.
@@ -47,7 +52,11 @@ class AudioSession {
   AudioSessionCategory category_ = AudioSessionCategory::SoloAmbient;
   bool active_ = false;
   int activationChanges_ = 0;
-  RecordPermission permission_ = RecordPermission::Undetermined;
+  // Takes the profile's recordPermission when it differs from the one seen.
+  void followProfile() const;
+  mutable RecordPermission permission_ = RecordPermission::Undetermined;
+  mutable std::optional<RecordPermission> seen_;  // the profile's, last looked at
+  mutable uint64_t seenGeneration_ = 0;
 };
 
 }  // namespace platform::media

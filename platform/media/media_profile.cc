@@ -6,9 +6,22 @@
 namespace platform::media {
 
 namespace {
-MediaProfile& profileStorage() {
-  static MediaProfile profile;
-  return profile;
+RecordPermission fromDevice(device::RecordPermissionState state) {
+  switch (state) {
+    case device::RecordPermissionState::granted: return RecordPermission::Granted;
+    case device::RecordPermissionState::denied: return RecordPermission::Denied;
+    case device::RecordPermissionState::undetermined: break;
+  }
+  return RecordPermission::Undetermined;
+}
+
+device::RecordPermissionState toDevice(RecordPermission permission) {
+  switch (permission) {
+    case RecordPermission::Granted: return device::RecordPermissionState::granted;
+    case RecordPermission::Denied: return device::RecordPermissionState::denied;
+    case RecordPermission::Undetermined: break;
+  }
+  return device::RecordPermissionState::undetermined;
 }
 
 int hexValue(char c) {
@@ -19,7 +32,14 @@ int hexValue(char c) {
 }
 }  // namespace
 
-const MediaProfile& mediaProfile() { return profileStorage(); }
+const MediaProfile& mediaProfile() {
+  static MediaProfile profile;
+  device::DeviceProfile d = device::DeviceProfile::current();
+  profile.recordPermission = fromDevice(d.recordPermission);
+  profile.userGrantsRecordPermission = d.userGrantsRecordPermission;
+  profile.microphoneAvailable = d.microphoneAvailable;
+  return profile;
+}
 
 MicrophoneSource deviceMicrophoneSource() {
   device::MicrophoneSource d = device::DeviceProfile::current().microphoneSource;
@@ -33,7 +53,11 @@ MicrophoneSource deviceMicrophoneSource() {
 }
 
 void setMediaProfile(const MediaProfile& profile) {
-  profileStorage() = profile;
+  device::DeviceProfile::update([&](device::DeviceProfile& d) {
+    d.recordPermission = toDevice(profile.recordPermission);
+    d.userGrantsRecordPermission = profile.userGrantsRecordPermission;
+    d.microphoneAvailable = profile.microphoneAvailable;
+  });
   AudioSession::sharedInstance().resetRecordPermission(profile.recordPermission);
 }
 

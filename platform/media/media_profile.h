@@ -1,5 +1,5 @@
-// Media facts beyond the device profile: the record permission and its
-// answer, and whether there is a microphone at all. Tests set them directly.
+// The device profile's media facts: the record permission and its answer,
+// and whether there is a microphone at all.
 #pragma once
 
 #include <string>
@@ -36,10 +36,14 @@ struct MediaProfile {
   bool microphoneAvailable = true;
 };
 
-// The current profile. Main thread (set at start-up or by tests).
+// The device profile's "microphoneAvailable", "recordPermission" and
+// "userGrantsRecordPermission", now. Main thread; the reference is valid
+// until the next call.
 const MediaProfile& mediaProfile();
-// Replaces the profile and resets the permission state to its
-// recordPermission.
+// Writes these three into the device profile (tests) and resets the
+// permission state to recordPermission. A recordPermission changed
+// otherwise, or a reloaded or replaced profile (DeviceProfile::generation),
+// resets the permission state too, at the session's next use.
 void setMediaProfile(const MediaProfile& profile);
 
 // A local path from a "file://" URL (percent escapes decoded; "" for a file

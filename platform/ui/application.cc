@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/device/device_profile.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/notifications.h"
@@ -121,17 +122,60 @@ void Application::setCanOpenScheme(const std::string& scheme, bool can) {
   schemes_[s] = can;
 }
 
+namespace {
+
+RemoteNotificationAnswer answerOf(const device::RemoteNotifications& n) {
+  RemoteNotificationAnswer a;
+  a.granted = n.answerToken;
+  a.deviceToken.clear();
+  // The profile keeps only whole hex pairs.
+  auto digit = [](char c) {
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+  };
+  for (size_t i = 0; i + 1 < n.token.size(); i += 2) {
+    a.deviceToken.push_back(static_cast<uint8_t>(digit(n.token[i]) * 16 + digit(n.token[i + 1])));
+  }
+  a.error = AppError{n.errorDomain, static_cast<int>(n.errorCode), n.errorDescription};
+  return a;
+}
+
+device::RemoteNotifications notificationsOf(const RemoteNotificationAnswer& a) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  device::RemoteNotifications n;
+  n.answerToken = a.granted;
+  n.token.clear();
+  for (uint8_t b : a.deviceToken) {
+    n.token.push_back(kHex[b >> 4]);
+    n.token.push_back(kHex[b & 0xF]);
+  }
+  n.errorDomain = a.error.domain;
+  n.errorCode = a.error.code;
+  n.errorDescription = a.error.localizedDescription;
+  return n;
+}
+
+}  // namespace
+
+RemoteNotificationAnswer Application::remoteNotificationAnswer() {
+  return answerOf(device::DeviceProfile::current().remoteNotifications);
+}
+
+void Application::setRemoteNotificationAnswer(const RemoteNotificationAnswer& answer) {
+  device::RemoteNotifications n = notificationsOf(answer);
+  device::DeviceProfile::update([&](device::DeviceProfile& p) { p.remoteNotifications = n; });
+}
+
 void Application::answerRegistration() {
   foundation::RunLoop::main().post([this] {
     auto d = delegate_;
-    if (remoteNotificationAnswer.granted) {
+    RemoteNotificationAnswer answer = remoteNotificationAnswer();
+    if (answer.granted) {
       registered_ = true;
-      if (d) d->application_didRegisterForRemoteNotificationsWithDeviceToken(
-          *this, remoteNotificationAnswer.deviceToken);
+      if (d) d->application_didRegisterForRemoteNotificationsWithDeviceToken(*this,
+                                                                            answer.deviceToken);
     } else {
       registered_ = false;
-      if (d) d->application_didFailToRegisterForRemoteNotificationsWithError(
-          *this, remoteNotificationAnswer.error);
+      if (d) d->application_didFailToRegisterForRemoteNotificationsWithError(*this, answer.error);
     }
   });
 }
@@ -177,7 +221,9 @@ void Application::resetForTesting() {
   types_ = 0;
   ignoring_ = 0;
   tasks_.clear();
-  remoteNotificationAnswer = RemoteNotificationAnswer();
+  device::DeviceProfile::update([](device::DeviceProfile& p) {
+    p.remoteNotifications = device::RemoteNotifications();
+  });
 }
 
 }  // namespace platform::ui

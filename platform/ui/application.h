@@ -69,8 +69,8 @@ class ApplicationDelegate {
                                                                unsigned types) {}
 };
 
-// How the device answers a remote-notification registration (from the
-// device profile or a test): a token, or an error.
+// How the device answers a remote-notification registration: a token, or
+// an error. Kept in the device profile's "remoteNotifications".
 struct RemoteNotificationAnswer {
   bool granted = true;
   std::vector<uint8_t> deviceToken{0xfe, 0xed, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
@@ -139,14 +139,17 @@ class Application {
   const std::vector<std::string>& canOpenQueries() const { return queried_; }
 
   // Remote notifications: registration is answered on the main run loop
-  // from remoteNotificationAnswer.
+  // from the device profile's remoteNotifications, as it is when answered.
   void registerForRemoteNotifications();
   void registerForRemoteNotificationTypes(unsigned types);
   void registerUserNotificationSettings(unsigned types);
   void unregisterForRemoteNotifications();
   bool isRegisteredForRemoteNotifications() const { return registered_; }
   unsigned enabledRemoteNotificationTypes() const { return registered_ ? types_ : 0; }
-  RemoteNotificationAnswer remoteNotificationAnswer;
+  // The profile's answer; the setter writes it into the device profile
+  // (tests).
+  static RemoteNotificationAnswer remoteNotificationAnswer();
+  static void setRemoteNotificationAnswer(const RemoteNotificationAnswer& answer);
 
   // Interaction.
   void beginIgnoringInteractionEvents() { ++ignoring_; }
@@ -158,7 +161,8 @@ class Application {
   void endBackgroundTask(unsigned long id);
   size_t runningBackgroundTasks() const { return tasks_.size(); }
 
-  // Back to the state of a fresh process (tests).
+  // Back to the state of a fresh process (tests); the profile's
+  // remote-notification answer goes back to the built-in one.
   void resetForTesting();
 
   Application(const Application&) = delete;

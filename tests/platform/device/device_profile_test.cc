@@ -106,6 +106,13 @@ TEST_F(DeviceProfileTest, BadFilesAreReportedAndTheLayerBelowKept) {
       {R"({"screenBounds": {"width": true}})", "screenBounds.width"},
       {R"({"interfaces": [{"name": 7}]})", "interfaces.name"},
       {R"({"freeDiskBytes": 1.5})", "freeDiskBytes"},
+      {R"({"recordPermission": "asked"})", "recordPermission: expected one of"},
+      {R"({"locationAuthorization": "always"})", "locationAuthorization"},
+      {R"({"headingAvailable": 1})", "headingAvailable: expected true or false"},
+      {R"({"remoteNotifications": {"answer": "maybe"}})", "remoteNotifications.answer"},
+      {R"({"remoteNotifications": {"token": "abc"}})", "remoteNotifications.token"},
+      {R"({"remoteNotifications": {"token": "zz00"}})", "remoteNotifications.token"},
+      {R"({"remoteNotifications": {"errorCode": "3010"}})", "remoteNotifications.errorCode"},
   };
   for (const auto& [text, message] : cases) {
     writeFile(sandboxProfile(), text);
@@ -129,10 +136,39 @@ TEST_F(DeviceProfileTest, JsonRoundTrip) {
   p.cameraSource = "/abs/cam.png";
   p.interfaces = {{"en0", "aa:bb:cc:dd:ee:ff", {"192.168.0.2"}, {}}};
   p.totalDiskBytes = 64LL << 30;
+  p.microphoneAvailable = false;
+  p.recordPermission = RecordPermissionState::denied;
+  p.userGrantsRecordPermission = false;
+  p.locationAuthorization = LocationAuthorization::authorizedWhenInUse;
+  p.userAllowsLocation = false;
+  p.locationServicesEnabled = false;
+  p.headingAvailable = false;
+  p.positionAvailable = false;
+  p.magneticDeclination = -6.5;
+  p.headingAccuracy = 3;
+  p.loopTrack = true;
+  p.remoteNotifications = {false, "00ff", "example", 7, "no service"};
   std::string error;
   auto back = DeviceProfile::fromJson(p.toJson(), DeviceProfile{}, "/elsewhere", &error);
   ASSERT_TRUE(back.has_value()) << error;
   EXPECT_EQ(*back, p);
+}
+
+TEST_F(DeviceProfileTest, PermissionEntriesFromAFile) {
+  writeFile(sandboxProfile(), R"({
+    "recordPermission": "granted", "locationAuthorization": "restricted",
+    "remoteNotifications": {"answer": "error", "token": "ABCDEF", "errorCode": -1}
+  })");
+  DeviceProfile::reload();
+  EXPECT_TRUE(DeviceProfile::loadProblems().empty());
+  DeviceProfile p = DeviceProfile::current();
+  EXPECT_EQ(p.recordPermission, RecordPermissionState::granted);
+  EXPECT_TRUE(p.userGrantsRecordPermission);  // built in
+  EXPECT_EQ(p.locationAuthorization, LocationAuthorization::restricted);
+  EXPECT_FALSE(p.remoteNotifications.answerToken);
+  EXPECT_EQ(p.remoteNotifications.token, "abcdef");  // kept in lowercase
+  EXPECT_EQ(p.remoteNotifications.errorCode, -1);
+  EXPECT_EQ(p.remoteNotifications.errorDomain, "NSCocoaErrorDomain");  // built in
 }
 
 TEST_F(DeviceProfileTest, TestsChangeTheProfileDirectly) {
@@ -147,6 +183,14 @@ TEST_F(DeviceProfileTest, TestsChangeTheProfileDirectly) {
   EXPECT_EQ(DeviceProfile::current().scale, 3);
   EXPECT_FALSE(DeviceProfile::current().canSendText);
   EXPECT_EQ(DeviceProfile::current().systemVersion, "7.1");
+  // A new profile is a new device; a change in place is not.
+  uint64_t generation = DeviceProfile::generation();
+  DeviceProfile::update([](DeviceProfile& d) { d.scale = 2; });
+  EXPECT_EQ(DeviceProfile::generation(), generation);
+  DeviceProfile::reload();
+  EXPECT_EQ(DeviceProfile::generation(), generation + 1);
+  DeviceProfile::setCurrent(p);
+  EXPECT_EQ(DeviceProfile::generation(), generation + 2);
 }
 
 TEST_F(DeviceProfileTest, SystemVersionAsFloat) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -181,6 +182,58 @@ TEST_F(LocationTest, AuthorisationStatesAndTheDeniedFailure) {
     EXPECT_EQ(codes, c.errors);
     EXPECT_EQ(events->statuses, c.changes);
   }
+}
+
+// The authorisation, the user's answer, the services switch and the compass
+// come from the sandbox's profile file.
+TEST_F(LocationTest, AuthorisationFollowsTheProfileFile) {
+  using S = AuthorizationStatus;
+  struct Case {
+    const char* json;
+    S before;  // as the file leaves it
+    S after;   // once asked when in use
+    size_t fixes;
+    bool denied;
+    bool servicesOn;
+    bool heading;
+  };
+  const Case cases[] = {
+      {R"({"locationAuthorization": "authorizedAlways"})", S::AuthorizedAlways,
+       S::AuthorizedAlways, 1, false, true, true},
+      {R"({"locationAuthorization": "denied"})", S::Denied, S::Denied, 0, true, true, true},
+      {R"({})", S::NotDetermined, S::AuthorizedWhenInUse, 1, false, true, true},
+      {R"({"userAllowsLocation": false})", S::NotDetermined, S::Denied, 0, true, true, true},
+      {R"({"locationAuthorization": "authorizedWhenInUse", "locationServicesEnabled": false,
+          "headingAvailable": false})",
+       S::AuthorizedWhenInUse, S::AuthorizedWhenInUse, 0, true, false, false},
+  };
+  std::string profilePath = Sandbox::libraryPath() + "/device-profile.json";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    std::ofstream(profilePath, std::ios::trunc) << c.json;
+    platform::device::DeviceProfile::reload();
+    ASSERT_TRUE(platform::device::DeviceProfile::loadProblems().empty());
+    EXPECT_EQ(LocationManager::authorizationStatus(), c.before);
+    EXPECT_EQ(LocationManager::locationServicesEnabled(), c.servicesOn);
+    EXPECT_EQ(LocationManager::headingAvailable(), c.heading);
+    auto events = std::make_shared<Recorder>();
+    LocationManager m;
+    m.setDelegate(events);
+    m.requestWhenInUseAuthorization();
+    m.startUpdatingLocation();
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(LocationManager::authorizationStatus(), c.after);
+    ASSERT_EQ(events->fixes.size(), c.fixes);
+    if (c.fixes) {
+      EXPECT_DOUBLE_EQ(events->fixes[0].coordinate.latitude, 39.9087);  // the file's
+    }
+    ASSERT_EQ(events->errors.size(), c.denied ? 1u : 0u);
+    if (c.denied) {
+      EXPECT_EQ(events->errors[0].code, kLocationErrorDenied);
+    }
+  }
+  std::remove(profilePath.c_str());
+  platform::device::DeviceProfile::reload();
 }
 
 TEST_F(LocationTest, RevokingTheAuthorisationStopsTheFixes) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -328,6 +330,49 @@ TEST_F(AudioTest, RecordPermissionIsAskedOnceAndAnsweredFromTheProfile) {
   session.requestRecordPermission([&](bool granted) { answers.push_back(granted); });
   RunLoop::main().runUntilIdle();
   EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+}
+
+// The permission and the microphone come from the sandbox's profile file.
+TEST_F(AudioTest, RecordPermissionFollowsTheProfileFile) {
+  struct Case {
+    const char* json;
+    RecordPermission before;  // as the file leaves it
+    RecordPermission after;   // once a recorder has asked
+    bool heard;
+  };
+  const Case cases[] = {
+      {R"({})", RecordPermission::Undetermined, RecordPermission::Granted, true},
+      {R"({"recordPermission": "denied"})", RecordPermission::Denied, RecordPermission::Denied,
+       false},
+      {R"({"userGrantsRecordPermission": false})", RecordPermission::Undetermined,
+       RecordPermission::Denied, false},
+      {R"({"recordPermission": "granted", "userGrantsRecordPermission": false})",
+       RecordPermission::Granted, RecordPermission::Granted, true},
+      {R"({"recordPermission": "granted", "microphoneAvailable": false})",
+       RecordPermission::Granted, RecordPermission::Granted, false},
+  };
+  std::string profilePath = Sandbox::libraryPath() + "/device-profile.json";
+  AudioSession& session = AudioSession::sharedInstance();
+  int n = 0;
+  for (const Case& c : cases) {
+    std::ofstream(profilePath, std::ios::trunc) << c.json;
+    platform::device::DeviceProfile::reload();
+    ASSERT_TRUE(platform::device::DeviceProfile::loadProblems().empty()) << c.json;
+    EXPECT_EQ(session.recordPermission(), c.before) << c.json;
+    std::string path = file("permission" + std::to_string(n++) + ".wav");
+    auto recorder = AudioRecorder::create(path, speech());
+    ASSERT_TRUE(recorder->record());
+    RunLoop::main().runFor(200);
+    recorder->stop();
+    EXPECT_EQ(session.recordPermission(), c.after) << c.json;
+    ReadBack r = readSound(path);
+    ASSERT_TRUE(r.ok) << c.json;
+    double peak = 0;
+    for (double v : r.samples) peak = std::max(peak, std::fabs(v));
+    EXPECT_EQ(peak > 0.1, c.heard) << c.json << " peak " << peak;
+  }
+  std::remove(profilePath.c_str());
+  platform::device::DeviceProfile::reload();
 }
 
 TEST_F(AudioTest, SessionCategoryAndActivation) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cstdio>
+#include <fstream>
 
+#include "platform/device/device_profile.h"
+#include "platform/foundation/sandbox.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/navigation_controller.h"
@@ -205,11 +209,66 @@ TEST_F(UiTest, ApplicationLifeCycleUrlsAndRemoteRegistration) {
   drv::pump();
   EXPECT_EQ(d->token.size(), 32u);
   EXPECT_TRUE(app.isRegisteredForRemoteNotifications());
-  app.remoteNotificationAnswer.granted = false;
+  ui::RemoteNotificationAnswer refused = ui::Application::remoteNotificationAnswer();
+  refused.granted = false;
+  ui::Application::setRemoteNotificationAnswer(refused);
   app.registerForRemoteNotifications();
   drv::pump();
   EXPECT_EQ(d->errorCode, 3010);
   EXPECT_EQ(ui::Window::keyWindow(), window.get());
+}
+
+// The registration is answered as the sandbox's profile file says.
+TEST_F(UiTest, RemoteRegistrationIsAnsweredFromTheProfileFile) {
+  struct Answers : ui::ApplicationDelegate {
+    std::vector<std::vector<uint8_t>> tokens;
+    std::vector<ui::AppError> errors;
+    void application_didRegisterForRemoteNotificationsWithDeviceToken(
+        ui::Application&, const std::vector<uint8_t>& t) override {
+      tokens.push_back(t);
+    }
+    void application_didFailToRegisterForRemoteNotificationsWithError(
+        ui::Application&, const ui::AppError& e) override {
+      errors.push_back(e);
+    }
+  };
+  auto& app = ui::Application::sharedApplication();
+  auto d = std::make_shared<Answers>();
+  app.setDelegate(d);
+  std::string profilePath =
+      platform::foundation::Sandbox::libraryPath() + "/device-profile.json";
+  auto useProfile = [&](const char* json) {
+    std::ofstream(profilePath, std::ios::trunc) << json;
+    platform::device::DeviceProfile::reload();
+    ASSERT_TRUE(platform::device::DeviceProfile::loadProblems().empty()) << json;
+  };
+
+  useProfile(R"({"remoteNotifications": {"answer": "error", "errorCode": 3000,
+                 "errorDescription": "no valid aps-environment"}})");
+  app.registerForRemoteNotifications();
+  drv::pump();
+  ASSERT_EQ(d->errors.size(), 1u);
+  EXPECT_EQ(d->errors[0].code, 3000);
+  EXPECT_EQ(d->errors[0].domain, "NSCocoaErrorDomain");  // built in
+  EXPECT_EQ(d->errors[0].localizedDescription, "no valid aps-environment");
+  EXPECT_TRUE(d->tokens.empty());
+  EXPECT_FALSE(app.isRegisteredForRemoteNotifications());
+
+  useProfile(R"({"remoteNotifications": {"answer": "token", "token": "0A0b00ff"}})");
+  app.registerForRemoteNotifications();
+  drv::pump();
+  ASSERT_EQ(d->tokens.size(), 1u);
+  EXPECT_EQ(d->tokens[0], (std::vector<uint8_t>{0x0a, 0x0b, 0x00, 0xff}));
+  EXPECT_TRUE(app.isRegisteredForRemoteNotifications());
+
+  // The built-in answer: the 32-byte token.
+  useProfile("{}");
+  app.registerForRemoteNotifications();
+  drv::pump();
+  ASSERT_EQ(d->tokens.size(), 2u);
+  EXPECT_EQ(d->tokens[1], ui::RemoteNotificationAnswer().deviceToken);
+  std::remove(profilePath.c_str());
+  platform::device::DeviceProfile::reload();
 }
 
 namespace {
