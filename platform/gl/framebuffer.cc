@@ -43,6 +43,13 @@ void LayerFramebuffer::forget(GLLayer& layer) {
   clearNames();
 }
 
+void LayerFramebuffer::leave(GLContext& context, GLLayer& layer) {
+  if (context.makeCurrent())
+    destroy(layer);
+  else
+    forget(layer);
+}
+
 void LayerFramebuffer::clearNames() {
   framebuffer_ = color_ = depth_ = 0;
   width_ = height_ = 0;

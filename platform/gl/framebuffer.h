@@ -23,6 +23,9 @@ class LayerFramebuffer {
   // Releases the layer's storage and drops the names without deleting them:
   // for when the context that owns them cannot be made current.
   void forget(GLLayer& layer);
+  // Before its owner `context` is left for another: destroy() when the owner
+  // can be made current, else forget() (its names never go to another).
+  void leave(GLContext& context, GLLayer& layer);
   // A framebuffer of non-zero size exists.
   bool hasSize() const { return framebuffer_ && width_ > 0 && height_ > 0; }
   // Binds the framebuffer and its viewport unless already bound (another

@@ -21,8 +21,10 @@ GLSurface::~GLSurface() {
 
 void GLSurface::setContext(const std::shared_ptr<GLContext>& context) {
   if (context != context_) {
-    deleteFramebuffer();
-    if (context_ && context_->isCurrent()) GLContext::clearCurrent();
+    if (context_) {
+      fb_.leave(*context_, *layer_);
+      if (context_->isCurrent()) GLContext::clearCurrent();
+    }
     context_ = context;
   }
   if (!context_ || !context_->makeCurrent()) return;

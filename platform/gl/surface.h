@@ -30,7 +30,8 @@ class GLSurface {
   const std::shared_ptr<GLLayer>& layer() const { return layer_; }
   const std::shared_ptr<GLContext>& context() const { return context_; }
 
-  // Takes `context` (deleting the framebuffer of an old, different one),
+  // Takes `context` (deleting the framebuffer of an old, different one; when
+  // that one is current on another thread its names are dropped instead),
   // makes it current and creates the framebuffer afresh.
   void setContext(const std::shared_ptr<GLContext>& context);
 

@@ -62,12 +62,7 @@ void EAGLView::initGLES() {
 void EAGLView::setContext(const std::shared_ptr<gl::GLContext>& context) {
   if (context != context_) {
     if (context_) {
-      if (context_->makeCurrent()) {
-        fb_.destroy(*glLayer());
-      } else {
-        // The names belong to the old context; never delete them in the new.
-        fb_.forget(*glLayer());
-      }
+      fb_.leave(*context_, *glLayer());
       if (context_->isCurrent()) gl::GLContext::clearCurrent();
     }
     context_ = context;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/sandbox.h"
@@ -280,6 +282,44 @@ TEST_F(GLSurfaceTest, DeletedWithItsOwnerAndPreviousContextRestored) {
   EXPECT_FALSE(glIsFramebufferOES(fb));
   EXPECT_FALSE(glIsRenderbufferOES(color));
   EXPECT_FALSE(glIsRenderbufferOES(depth));
+}
+
+// The old context is current on another thread: its names must not be
+// deleted in the new context, where they may belong to another surface.
+TEST_F(GLSurfaceTest, NewContextKeepsOthersObjectsWhenTheOldIsBusy) {
+  auto a = GLContext::create(kGLRenderingAPIOpenGLES1);
+  auto b = GLContext::create(kGLRenderingAPIOpenGLES1);
+  ASSERT_TRUE(a && b);
+  GLSurface onB(8, 8, 1);
+  onB.setContext(b);
+  GLSurface moved(8, 8, 1);
+  moved.setContext(a);
+  ASSERT_TRUE(onB.isCreated() && moved.isCreated());
+  GLContext::clearCurrent();
+
+  std::promise<void> held, done;
+  std::thread holder([&] {
+    a->makeCurrent();
+    held.set_value();
+    done.get_future().wait();
+    GLContext::clearCurrent();
+  });
+  held.get_future().wait();
+  moved.setContext(b);
+  done.set_value();
+  holder.join();
+
+  ASSERT_TRUE(b->makeCurrent());
+  EXPECT_TRUE(moved.isCreated());
+  EXPECT_EQ(moved.layer()->backingRenderbuffer(), moved.colorRenderbuffer());
+  for (GLuint rb : {onB.colorRenderbuffer(), onB.depthRenderbuffer()}) {
+    EXPECT_TRUE(glIsRenderbufferOES(rb));
+    EXPECT_NE(rb, moved.colorRenderbuffer());
+    EXPECT_NE(rb, moved.depthRenderbuffer());
+  }
+  EXPECT_TRUE(glIsFramebufferOES(onB.defaultFramebuffer()));
+  EXPECT_NE(onB.defaultFramebuffer(), moved.defaultFramebuffer());
+  EXPECT_EQ(onB.layer()->backingRenderbuffer(), onB.colorRenderbuffer());
 }
 
 TEST_F(GLSurfaceTest, SizesThatCannotBeStoredDrawNothing) {
