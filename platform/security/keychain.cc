@@ -428,6 +428,17 @@ KeychainStatus Keychain::loadGroup(const std::string& group, std::vector<Located
   return KeychainStatus::success;
 }
 
+namespace {
+// The attributes that identify an item: service, account and group.
+KeychainAttributes identityOf(const KeychainItem& item) {
+  KeychainAttributes identity;
+  identity.service = item.service;
+  identity.account = item.account;
+  identity.accessGroup = item.accessGroup;
+  return identity;
+}
+}  // namespace
+
 KeychainStatus Keychain::findMatches(const KeychainAttributes& match, std::vector<Located>* out) {
   for (const std::string& group : searchGroups(match)) {
     if (!isValidAccessGroup(group)) return KeychainStatus::param;
@@ -480,12 +491,8 @@ KeychainStatus Keychain::add(const KeychainAttributes& attrs, KeychainItem* adde
   StoreLock store;
   KeychainStatus st = openStore(&store.fd);
   if (st != KeychainStatus::success) return st;
-  KeychainAttributes identity;
-  identity.service = item.service;
-  identity.account = item.account;
-  identity.accessGroup = item.accessGroup;
   std::vector<Located> existing;
-  st = findMatches(identity, &existing);
+  st = findMatches(identityOf(item), &existing);
   if (st != KeychainStatus::success) return st;
   if (!existing.empty()) return KeychainStatus::duplicateItem;
   item.creationDate = item.modificationDate = foundation::nowEpochSeconds();
@@ -560,12 +567,8 @@ KeychainStatus Keychain::update(const KeychainAttributes& query,
       bool movedAway = std::any_of(found.begin(), found.end(),
                                    [&](const Located& other) { return other.path == path; });
       if (!movedAway) {
-        KeychainAttributes identity;
-        identity.service = item.service;
-        identity.account = item.account;
-        identity.accessGroup = item.accessGroup;
         std::vector<Located> clash;
-        st = findMatches(identity, &clash);
+        st = findMatches(identityOf(item), &clash);
         if (st != KeychainStatus::success) return st;
         if (!clash.empty()) return KeychainStatus::duplicateItem;
       }
