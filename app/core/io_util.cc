@@ -27,9 +27,9 @@ std::string localPath(const std::string& url) {
   return url.compare(0, kScheme.size(), kScheme) == 0 ? url.substr(kScheme.size()) : url;
 }
 
-void delInFolder(const std::string& folder, const std::string& name) {
+bool delInFolder(const std::string& folder, const std::string& name) {
   auto path = FileManager::safeJoin(folder, name);
-  if (path) IOUtil::delWithAbsPath(*path);
+  return path && IOUtil::delWithAbsPath(*path);
 }
 
 }  // namespace
@@ -106,15 +106,16 @@ IOUtil::ImagePtr IOUtil::getThumbnailImage(const std::string& videoPath) {
   return Image::fromRGBA(frame->width, frame->height, std::move(frame->pixels), false);
 }
 
-void IOUtil::delWithAbsPath(const std::string& path) {
+bool IOUtil::delWithAbsPath(const std::string& path) {
   bool isDirectory = false;
   // Files only: a path that names a folder is left alone.
-  if (FileManager::fileExists_isDirectory(path, &isDirectory) && !isDirectory) FileManager::removeItem(path);
+  return FileManager::fileExists_isDirectory(path, &isDirectory) && !isDirectory &&
+         FileManager::removeItem(path);
 }
 
-void IOUtil::delImageWithName(const std::string& name) { delInFolder(AppFolderHelper::getPhotoCachePath(), name); }
-void IOUtil::delVideoWithName(const std::string& name) { delInFolder(AppFolderHelper::getVideoCachePath(), name); }
-void IOUtil::delAudioWithName(const std::string& name) { delInFolder(AppFolderHelper::getAudioCachePath(), name); }
+bool IOUtil::delImageWithName(const std::string& name) { return delInFolder(AppFolderHelper::getPhotoCachePath(), name); }
+bool IOUtil::delVideoWithName(const std::string& name) { return delInFolder(AppFolderHelper::getVideoCachePath(), name); }
+bool IOUtil::delAudioWithName(const std::string& name) { return delInFolder(AppFolderHelper::getAudioCachePath(), name); }
 
 void IOUtil::savePortrait(const ImagePtr& image) {
   std::string path = AppFolderHelper::getPhotoCachePath() + "/portrait.png";

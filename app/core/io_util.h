@@ -40,13 +40,14 @@ class IOUtil {
   static ImagePtr getImageWithAbsPath(const std::string& path);
   // The first frame of a video, turned as it is shown; null when none.
   static ImagePtr getThumbnailImage(const std::string& videoPath);
-  // Removes the file when it exists (a folder is left alone); failures are ignored.
-  static void delWithAbsPath(const std::string& path);
+  // Removes the file when it exists (a folder is left alone); true when a
+  // file was removed.
+  static bool delWithAbsPath(const std::string& path);
   // Names from outside stay inside their folder: a name with "/" parts
-  // that leave it ("..", absolute) deletes nothing.
-  static void delImageWithName(const std::string& name);
-  static void delVideoWithName(const std::string& name);
-  static void delAudioWithName(const std::string& name);
+  // that leave it ("..", absolute) deletes nothing. True when a file was removed.
+  static bool delImageWithName(const std::string& name);
+  static bool delVideoWithName(const std::string& name);
+  static bool delAudioWithName(const std::string& name);
   // "portrait.png" in the photo folder, PNG data.
   static void savePortrait(const ImagePtr& image);
   // A free path "<folder>/<stem><ext>", "<folder>/<stem>-1<ext>", ...

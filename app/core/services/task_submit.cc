@@ -1,5 +1,6 @@
 #include "app/core/services/task_submit.h"
 
+#include "app/core/io_util.h"
 #include "app/core/services/service_tokens.h"
 #include "app/core/util/strings.h"
 #include "platform/foundation/files.h"
@@ -64,11 +65,18 @@ Value submitBody(int32_t taskServerId, double completeDate, const std::vector<FQ
                       {"input_list", list}});
 }
 
-std::string mediaPath(const std::string& folder, const std::string& url) {
-  // The server's URL names the file after its last "_"; a "/" or ".." left in
-  // that name must not reach outside the folder.
+namespace {
+// The server's URL names the file after its last "_"; only its base name is
+// used, so a "/" or ".." left in it cannot reach outside the media folder.
+std::string mediaName(const std::string& url) {
   std::string name = NSString_QW::getFileNameFromPath(NSString_QW::getFileNameFromUrl(url));
-  if (name.empty() || name == "." || name == "..") return std::string();
+  return name == "." || name == ".." ? std::string() : name;
+}
+}  // namespace
+
+std::string mediaPath(const std::string& folder, const std::string& url) {
+  std::string name = mediaName(url);
+  if (name.empty()) return std::string();
   return FileManager::safeJoin(platform::foundation::Sandbox::cachesDir() + folder, name)
       .value_or(std::string());
 }
@@ -77,19 +85,18 @@ int deleteLocalMedia(const std::vector<FQSubmitInput>& inputs) {
   int deleted = 0;
   for (const auto& input : inputs) {
     const char* key = nullptr;
-    const char* folder = nullptr;
+    bool (*remove)(const std::string&) = nullptr;
     switch (input.uiType) {
-      case 0: case 10: case 11: key = "photo"; folder = "photo"; break;
-      case 8: key = "video"; folder = "video"; break;
-      case 9: key = "audio"; folder = "audio"; break;
+      case 0: case 10: case 11: key = "photo"; remove = IOUtil::delImageWithName; break;
+      case 8: key = "video"; remove = IOUtil::delVideoWithName; break;
+      case 9: key = "audio"; remove = IOUtil::delAudioWithName; break;
       default: continue;
     }
     for (const Value& element : parseArray(input.detail)) {
       const Value& url = element[key];
       if (!url.isString() || url.string().empty()) continue;
-      const std::string path = mediaPath(folder, url.string());
-      if (path.empty() || FileManager::isDirectory(path) || !FileManager::fileExists(path)) continue;
-      if (FileManager::removeItem(path)) ++deleted;
+      const std::string name = mediaName(url.string());
+      if (!name.empty() && remove(name)) ++deleted;
     }
   }
   return deleted;
