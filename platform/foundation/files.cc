@@ -222,31 +222,42 @@ bool FileManager::writeAtomically(const std::string& path, std::string_view byte
 }
 
 std::optional<std::string> FileManager::contentsAtPath(const std::string& path,
-                                                       std::string* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                                                       std::string* error, uint64_t maxBytes) {
+  // O_NONBLOCK: opening a pipe without a writer would otherwise wait forever;
+  // it is refused below as not a regular file.
+  int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    failErrno(error, "contentsAtPath", path, errno);
+    failErrno(error, "contentsAtPath", path, path.empty() ? ENOENT : errno);
     return std::nullopt;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    bool folder = S_ISDIR(st.st_mode);
     ::close(fd);
-    fail(error, "contentsAtPath", path, "not a regular file");
+    fail(error, "contentsAtPath", path, folder ? "is a folder" : "not a regular file");
     return std::nullopt;
   }
+  auto tooLarge = [&] {
+    ::close(fd);
+    fail(error, "contentsAtPath", path, "larger than " + std::to_string(maxBytes) + " bytes");
+    return std::nullopt;
+  };
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) return tooLarge();
   std::string out;
   out.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == EAGAIN) continue;
       int e = errno;
       ::close(fd);
       failErrno(error, "contentsAtPath", path, e);
       return std::nullopt;
     }
     if (n == 0) break;
+    // The file may grow while it is read.
+    if (out.size() + static_cast<uint64_t>(n) > maxBytes) return tooLarge();
     out.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);

@@ -64,9 +64,13 @@ class FileManager {
   // of an existing file, else 0644.
   static bool writeAtomically(const std::string& path, std::string_view bytes,
                               std::string* error = nullptr, int mode = -1);
-  // The whole contents of a regular file; empty when it cannot be read.
+  // The whole contents of a regular file. Empty, with *error set, when path
+  // is missing, is a folder or anything else that is not a regular file (a
+  // device or pipe is never waited on), cannot be read, or holds more than
+  // `maxBytes` bytes. Never throws.
   static std::optional<std::string> contentsAtPath(const std::string& path,
-                                                   std::string* error = nullptr);
+                                                   std::string* error = nullptr,
+                                                   uint64_t maxBytes = UINT64_MAX);
 
   // Bytes available to the user on the file system of `path` (the sandbox
   // home when empty); empty when it cannot be asked.

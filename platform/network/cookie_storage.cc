@@ -8,10 +8,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/files.h"
 
 namespace platform::network {
 namespace {
@@ -442,10 +441,9 @@ bool CookieStorage::saveToFile(const std::string& path) const {
 }
 
 bool CookieStorage::loadFromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return loadArchivedCookies(data);
+  auto bytes = foundation::FileManager::contentsAtPath(path, nullptr, kMaxArchiveBytes);
+  if (!bytes) return false;
+  return loadArchivedCookies(std::vector<uint8_t>(bytes->begin(), bytes->end()));
 }
 
 }  // namespace platform::network

@@ -100,7 +100,10 @@ class CookieStorage {
   // path; expired ones are dropped). False, and nothing added, for bytes that
   // are not one.
   bool loadArchivedCookies(const std::vector<uint8_t>& data);
-  // The same through a file, written atomically.
+  // The same through a file, written atomically. Loading fails (nothing
+  // added) for a path that is not a readable regular file of at most
+  // kMaxArchiveBytes.
+  static constexpr uint64_t kMaxArchiveBytes = 64ull << 20;
   bool saveToFile(const std::string& path) const;
   bool loadFromFile(const std::string& path);
 

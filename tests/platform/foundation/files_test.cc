@@ -58,6 +58,35 @@ TEST_F(FilesTest, FailedAtomicWriteReportsAndKeepsTheOldFile) {
   EXPECT_EQ(FileManager::contentsOfDirectory(dir_), std::vector<std::string>{"busy"});
 }
 
+// Reading a whole file reports, never throws or waits, for what is not one.
+TEST_F(FilesTest, ContentsAtPathRefusesWhatIsNotAReadableFileWithinTheCap) {
+  ASSERT_TRUE(FileManager::writeAtomically(path("ten"), "0123456789"));
+  ASSERT_TRUE(FileManager::createDirectory(path("folder")));
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("ten", path("link").c_str()), 0);
+  EXPECT_EQ(FileManager::contentsAtPath(path("ten"), nullptr, 10), "0123456789");
+  EXPECT_EQ(FileManager::contentsAtPath(path("link")), "0123456789");
+  EXPECT_EQ(FileManager::contentsAtPath("/dev/null"), std::nullopt);
+  struct Case {
+    std::string path;
+    uint64_t cap;
+    const char* why;
+  };
+  const Case cases[] = {
+      {path("folder"), UINT64_MAX, "is a folder"},
+      {path("pipe"), UINT64_MAX, "not a regular file"},
+      {path("missing"), UINT64_MAX, "No such file"},
+      {"", UINT64_MAX, "No such file"},
+      {path("ten"), 9, "larger than 9 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    EXPECT_EQ(FileManager::contentsAtPath(c.path, &error, c.cap), std::nullopt);
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+  }
+}
+
 TEST_F(FilesTest, FolderOperations) {
   ASSERT_TRUE(FileManager::createDirectory(path("a/b/c")));
   EXPECT_TRUE(FileManager::createDirectory(path("a/b/c")));  // existing is fine

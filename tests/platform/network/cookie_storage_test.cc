@@ -238,6 +238,7 @@ TEST_F(CookieStorageTest, ArchiveRoundTripKeepsEveryFieldAndSessionCookies) {
 
   EXPECT_FALSE(loaded.loadArchivedCookies({1, 2, 3}));
   EXPECT_FALSE(loaded.loadFromFile(path + ".absent"));
+  EXPECT_FALSE(loaded.loadFromFile(::testing::TempDir()));  // a folder
   CookieStorage empty;
   CookieStorage fromEmpty;
   EXPECT_TRUE(fromEmpty.loadArchivedCookies(empty.archivedCookies()));
