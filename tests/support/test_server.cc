@@ -283,24 +283,63 @@ SSL_CTX* makeTLSContext(std::string* pem) {
 }  // namespace
 
 TestServer::TestServer(Scheme scheme) : scheme_(scheme) {
-  if (scheme_ == Scheme::HTTPS) tls_ = makeTLSContext(&certificatePEM_);
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int one = 1;
-  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-      ::listen(listenFd_, 256) != 0) {
-    std::perror("TestServer: bind/listen");
+  Listen listen;
+  listen.scheme = scheme;
+  open(listen);
+  if (!listening()) {
+    std::fprintf(stderr, "TestServer: %s\n", error_.c_str());
     std::abort();
   }
-  socklen_t len = sizeof(addr);
-  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+}
+
+TestServer::TestServer(const Listen& listen) : scheme_(listen.scheme) { open(listen); }
+
+void TestServer::open(const Listen& listen) {
+  address_ = listen.address;
   if (::pipe2(wakeFds_, O_CLOEXEC) != 0) std::abort();
   otherwise_ = [](const RecordedRequest&) { return Reply::text("not found", 404); };
+  if (scheme_ == Scheme::HTTPS) {
+    if (listen.certificateFile.empty()) {
+      tls_ = makeTLSContext(&certificatePEM_);
+    } else {
+      SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+      if (SSL_CTX_use_certificate_chain_file(ctx, listen.certificateFile.c_str()) != 1 ||
+          SSL_CTX_use_PrivateKey_file(ctx, listen.keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+          SSL_CTX_check_private_key(ctx) != 1) {
+        SSL_CTX_free(ctx);
+        error_ = "cannot use the certificate " + listen.certificateFile + " with the key " +
+                 listen.keyFile;
+        return;
+      }
+      tls_ = ctx;
+      if (FILE* f = std::fopen(listen.certificateFile.c_str(), "rb")) {
+        char chunk[4096];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) certificatePEM_.append(chunk, n);
+        std::fclose(f);
+      }
+    }
+  }
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(listen.port));
+  if (::inet_pton(AF_INET, address_.c_str(), &addr.sin_addr) != 1) {
+    error_ = "not an IPv4 address: " + address_;
+    return;
+  }
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 256) != 0) {
+    error_ = "cannot listen on " + address_ + ":" + std::to_string(listen.port) + ": " +
+             std::strerror(errno);
+    ::close(fd);
+    return;
+  }
+  socklen_t len = sizeof(addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  listenFd_ = fd;
   acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -320,14 +359,14 @@ TestServer::~TestServer() {
     workers.swap(workers_);
   }
   for (auto& w : workers) w.thread.join();
-  ::close(listenFd_);
+  if (listenFd_ >= 0) ::close(listenFd_);
   if (tls_) SSL_CTX_free(static_cast<SSL_CTX*>(tls_));
   ::close(wakeFds_[0]);
   ::close(wakeFds_[1]);
 }
 
 std::string TestServer::baseURL() const {
-  return std::string(scheme_ == Scheme::HTTPS ? "https" : "http") + "://127.0.0.1:" +
+  return std::string(scheme_ == Scheme::HTTPS ? "https" : "http") + "://" + address_ + ":" +
          std::to_string(port_);
 }
 
@@ -345,6 +384,11 @@ void TestServer::on(std::string path, Handler handler) {
 void TestServer::otherwise(Reply reply) {
   std::lock_guard<std::mutex> lock(mu_);
   otherwise_ = [reply](const RecordedRequest&) { return reply; };
+}
+
+void TestServer::otherwise(Handler handler) {
+  std::lock_guard<std::mutex> lock(mu_);
+  otherwise_ = std::move(handler);
 }
 
 std::vector<RecordedRequest> TestServer::requests() const {

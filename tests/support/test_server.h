@@ -97,11 +97,27 @@ class TestServer {
   // start (no client trusts it unless told to).
   enum class Scheme { HTTP, HTTPS };
 
+  // Where and how a server listens (the constructor that takes it reports a
+  // failed bind through listening()/error() instead of aborting).
+  struct Listen {
+    Scheme scheme = Scheme::HTTP;
+    std::string address = "127.0.0.1";  // a loopback address: 127.0.0.2 ... also work
+    int port = 0;                        // 0: a free port
+    // HTTPS: PEM files of the certificate (chain) and its key; when empty a
+    // self-signed certificate for the address is made at start.
+    std::string certificateFile;
+    std::string keyFile;
+  };
+
   // Binds 127.0.0.1 on a free port and starts serving.
   explicit TestServer(Scheme scheme = Scheme::HTTP);
+  explicit TestServer(const Listen& listen);
   ~TestServer();
 
   int port() const { return port_; }
+  // False when the address could not be bound or the TLS files not used.
+  bool listening() const { return listenFd_ >= 0; }
+  const std::string& error() const { return error_; }
   // "http://127.0.0.1:PORT" ("https://..." for an HTTPS server)
   std::string baseURL() const;
   // The HTTPS server's certificate (PEM); empty for HTTP.
@@ -114,6 +130,7 @@ class TestServer {
   void on(std::string path, Handler handler);
   // Answers to paths without a script (default 404 "not found").
   void otherwise(Reply reply);
+  void otherwise(Handler handler);
 
   // Recorded requests, in order of arrival.
   std::vector<RecordedRequest> requests() const;
@@ -139,7 +156,11 @@ class TestServer {
   Handler scriptFor(const std::string& path) const;
   bool pause(int ms);  // false when stopping
 
+  void open(const Listen& listen);
+
   Scheme scheme_;
+  std::string address_ = "127.0.0.1";
+  std::string error_;
   void* tls_ = nullptr;  // SSL_CTX of an HTTPS server
   std::string certificatePEM_;
   int listenFd_ = -1;

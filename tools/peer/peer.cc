@@ -1,0 +1,487 @@
+#include "tools/peer/peer.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fqpeer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool iequalsPrefix(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+void splitForm(std::string_view text, std::vector<std::pair<std::string, std::string>>* out) {
+  while (!text.empty()) {
+    size_t amp = text.find('&');
+    std::string_view pair = text.substr(0, amp);
+    if (!pair.empty()) {
+      size_t eq = pair.find('=');
+      out->emplace_back(formDecode(pair.substr(0, eq)),
+                        eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1)));
+    }
+    if (amp == std::string_view::npos) break;
+    text.remove_prefix(amp + 1);
+  }
+}
+
+// The value of attribute `name` in a header value like `form-data; name="a"`.
+std::string headerAttribute(std::string_view value, std::string_view name) {
+  size_t pos = 0;
+  while ((pos = value.find(';', pos)) != std::string_view::npos) {
+    ++pos;
+    while (pos < value.size() && value[pos] == ' ') ++pos;
+    if (value.compare(pos, name.size(), name) != 0 || pos + name.size() >= value.size() ||
+        value[pos + name.size()] != '=')
+      continue;
+    size_t start = pos + name.size() + 1;
+    if (start < value.size() && value[start] == '"') {
+      size_t end = value.find('"', start + 1);
+      return std::string(value.substr(start + 1, end == std::string_view::npos ? end : end - start - 1));
+    }
+    size_t end = value.find(';', start);
+    return std::string(value.substr(start, end == std::string_view::npos ? end : end - start));
+  }
+  return {};
+}
+
+void splitMultipart(const std::string& body, const std::string& boundary, std::vector<FormPart>* out) {
+  if (boundary.empty()) return;
+  const std::string delimiter = "--" + boundary;
+  size_t pos = body.find(delimiter);
+  while (pos != std::string::npos) {
+    pos += delimiter.size();
+    if (body.compare(pos, 2, "--") == 0) return;  // closing delimiter
+    if (body.compare(pos, 2, "\r\n") != 0) return;
+    pos += 2;
+    size_t headEnd = body.find("\r\n\r\n", pos);
+    if (headEnd == std::string::npos) return;
+    size_t next = body.find("\r\n" + delimiter, headEnd + 4);
+    if (next == std::string::npos) return;
+    FormPart part;
+    std::string_view head(body.data() + pos, headEnd - pos);
+    while (!head.empty()) {
+      size_t e = head.find("\r\n");
+      std::string_view line = head.substr(0, e);
+      if (iequalsPrefix(line, "content-disposition:")) {
+        part.name = headerAttribute(line, "name");
+        part.filename = headerAttribute(line, "filename");
+      } else if (iequalsPrefix(line, "content-type:")) {
+        std::string_view v = line.substr(13);
+        while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+        part.contentType = std::string(v);
+      }
+      if (e == std::string_view::npos) break;
+      head.remove_prefix(e + 2);
+    }
+    part.data = body.substr(headEnd + 4, next - headEnd - 4);
+    out->push_back(std::move(part));
+    pos = next + 2;
+  }
+}
+
+std::string readFile(const fs::path& path, bool* ok) {
+  std::ifstream in(path, std::ios::binary);
+  *ok = static_cast<bool>(in);
+  if (!*ok) return {};
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool matches(const std::string& pattern, const std::string& path) {
+  if (!pattern.empty() && pattern.back() == '*')
+    return path.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+  return pattern == path;
+}
+
+}  // namespace
+
+// ---- helpers ----
+
+std::string formDecode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+      out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+      i += 2;
+    } else if (s[i] == '+') {
+      out += ' ';
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::string md5Hex(std::string_view text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < length; ++i) {
+    out += digits[digest[i] >> 4];
+    out += digits[digest[i] & 15];
+  }
+  return out;
+}
+
+// ---- Request ----
+
+void Request::parse() const {
+  if (parsed_) return;
+  parsed_ = true;
+  splitForm(http.query, &params_);
+  std::string type = http.header("Content-Type");
+  if (iequalsPrefix(type, "application/x-www-form-urlencoded")) {
+    splitForm(http.body, &params_);
+  } else if (iequalsPrefix(type, "multipart/form-data")) {
+    splitMultipart(http.body, headerAttribute(type, "boundary"), &parts_);
+    for (const FormPart& p : parts_)
+      if (p.filename.empty()) params_.emplace_back(p.name, p.data);
+  }
+}
+
+std::optional<std::string> Request::param(std::string_view name) const {
+  parse();
+  for (auto it = params_.rbegin(); it != params_.rend(); ++it)
+    if (it->first == name) return it->second;
+  return std::nullopt;
+}
+
+std::string Request::paramOr(std::string_view name, std::string fallback) const {
+  std::optional<std::string> v = param(name);
+  return v ? *v : fallback;
+}
+
+std::vector<std::pair<std::string, std::string>> Request::params() const {
+  parse();
+  return params_;
+}
+
+const std::vector<FormPart>& Request::parts() const {
+  parse();
+  return parts_;
+}
+
+nlohmann::json Request::json() const {
+  nlohmann::json value = nlohmann::json::parse(http.body, nullptr, false);
+  return value.is_discarded() ? nlohmann::json() : value;
+}
+
+// ---- Fixtures ----
+
+Fixtures::Fixtures(std::vector<std::string> folders) : folders_(std::move(folders)) {}
+
+std::optional<std::string> Fixtures::bytes(const std::string& service, const std::string& name) const {
+  // Names come from modules, but keep them inside the service's folder.
+  if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return std::nullopt;
+  for (const std::string& folder : folders_) {
+    bool ok = false;
+    std::string data = readFile(fs::path(folder) / service / name, &ok);
+    if (ok) return data;
+  }
+  return std::nullopt;
+}
+
+nlohmann::json Fixtures::json(const std::string& service, const std::string& name) const {
+  const std::string key = service + "/" + name;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = cache_.find(key);
+    if (it != cache_.end()) return it->second;
+  }
+  nlohmann::json value;
+  if (std::optional<std::string> data = bytes(service, name)) {
+    value = nlohmann::json::parse(*data, nullptr, false);
+    if (value.is_discarded()) {
+      std::fprintf(stderr, "fernquill-peer: fixture %s is not JSON\n", key.c_str());
+      value = nullptr;
+    }
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  cache_[key] = value;
+  return value;
+}
+
+// ---- Fault ----
+
+Fault Fault::replace(Reply reply) {
+  return {[reply](const Request&, Reply) { return reply; }};
+}
+Fault Fault::delay(int ms) {
+  return {[ms](const Request&, Reply r) { return r.withDelay(ms); }};
+}
+Fault Fault::bodyDelay(int ms) {
+  return {[ms](const Request&, Reply r) { return r.withBodyDelay(ms); }};
+}
+Fault Fault::refuse() { return replace(Reply::refuse()); }
+Fault Fault::closeAfter(long bytes) {
+  return {[bytes](const Request&, Reply r) { return r.closeAfter(bytes); }};
+}
+Fault Fault::wrongLength(long extra) {
+  return {[extra](const Request&, Reply r) {
+    std::string out = "HTTP/1.1 " + std::to_string(r.status) + " Status\r\n";
+    for (const auto& [k, v] : r.headers) out += k + ": " + v + "\r\n";
+    out += "Content-Length: " + std::to_string(r.body.size() + static_cast<size_t>(extra)) +
+           "\r\nConnection: close\r\n\r\n" + r.body;
+    return Reply::raw(out);
+  }};
+}
+Fault Fault::gzip() {
+  return {[](const Request&, Reply r) { return r.withGzip(); }};
+}
+Fault Fault::chunked(size_t size) {
+  return {[size](const Request&, Reply r) { return r.withChunked(size); }};
+}
+Fault Fault::redirect(int status, std::string location) {
+  return replace(Reply::redirect(status, std::move(location)));
+}
+Fault Fault::status(int code) {
+  return {[code](const Request&, Reply r) {
+    r.status = code;
+    return r;
+  }};
+}
+
+// ---- Peer ----
+
+std::string Peer::repositoryDataDir() { return std::string(FQ_SOURCE_ROOT) + "/tools/peer/data"; }
+std::string Peer::repositoryCertDir() { return std::string(FQ_SOURCE_ROOT) + "/tools/peer/certs"; }
+
+Peer::Peer(Options options, bool standardModules) : options_(std::move(options)) {
+  std::vector<std::string> folders = options_.dataDirs;
+  if (options_.repositoryData) folders.push_back(repositoryDataDir());
+  fixtures_ = std::make_unique<Fixtures>(std::move(folders));
+  if (standardModules) addStandardModules(*this);
+}
+
+Peer::~Peer() {
+  stop();
+  if (ownStore_) {
+    std::error_code ec;
+    fs::remove_all(storeDir_, ec);
+  }
+}
+
+void Peer::add(std::shared_ptr<Module> module) {
+  if (running_ || !module) return;
+  modules_.push_back(std::move(module));
+}
+
+bool Peer::start(std::string* error) {
+  if (running_) return true;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    listeners_.clear();
+    byKey_.clear();
+    return false;
+  };
+  if (storeDir_.empty()) {
+    if (!options_.storeDir.empty()) {
+      storeDir_ = options_.storeDir;
+    } else {
+      const char* tmp = std::getenv("TMPDIR");
+      std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fernquill-peer-XXXXXX";
+      if (!::mkdtemp(pattern.data())) return fail("cannot make a store folder in " + pattern);
+      storeDir_ = pattern;
+      ownStore_ = true;
+    }
+  }
+  // One listener per key; a later module for a key takes it over.
+  std::vector<Listener> listeners;
+  for (const auto& module : modules_) {
+    for (const Host& host : module->hosts()) {
+      auto it = std::find_if(listeners.begin(), listeners.end(),
+                             [&](const Listener& l) { return l.host.key == host.key; });
+      if (it != listeners.end()) {
+        it->host = host;
+        it->module = module;
+      } else {
+        listeners.push_back({host, module, nullptr});
+      }
+    }
+  }
+  std::string certificate = options_.certificateFile, key = options_.keyFile;
+  if (certificate.empty() && fs::exists(repositoryCertDir() + "/server.pem") &&
+      fs::exists(repositoryCertDir() + "/server-key.pem")) {
+    certificate = repositoryCertDir() + "/server.pem";
+    key = repositoryCertDir() + "/server-key.pem";
+  }
+  for (size_t i = 0; i < listeners.size(); ++i) {
+    Listener& l = listeners[i];
+    fqtest::TestServer::Listen listen;
+    listen.scheme = l.host.https ? fqtest::TestServer::Scheme::HTTPS : fqtest::TestServer::Scheme::HTTP;
+    listen.address = l.host.address;
+    auto fixed = options_.ports.find(l.host.key);
+    listen.port = fixed != options_.ports.end() ? fixed->second
+                  : options_.firstPort > 0     ? options_.firstPort + static_cast<int>(i)
+                                               : 0;
+    if (l.host.https) {
+      listen.certificateFile = certificate;
+      listen.keyFile = key;
+    }
+    l.server = std::make_unique<fqtest::TestServer>(listen);
+    if (!l.server->listening()) {
+      return fail(l.host.key + ": " + l.server->error());
+    }
+  }
+  listeners_ = std::move(listeners);
+  for (size_t i = 0; i < listeners_.size(); ++i) {
+    byKey_[listeners_[i].host.key] = i;
+    baseURLs_[listeners_[i].host.key] = listeners_[i].server->baseURL();
+  }
+  for (const auto& module : modules_) {
+    fs::path dir = fs::path(storeDir_) / module->name();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    ModuleContext context;
+    context.fixtures = fixtures_.get();
+    context.storeDir = dir.string();
+    context.baseURL = [this](const std::string& k) { return baseURL(k); };
+    module->attach(context);
+  }
+  // Scripts are installed last: no request is answered before every module is attached.
+  for (Listener& l : listeners_) {
+    const std::string k = l.host.key;
+    l.server->otherwise(fqtest::Handler([this, k](const RecordedRequest& r) { return dispatch(k, r); }));
+  }
+  running_ = true;
+  return true;
+}
+
+void Peer::stop() {
+  // Every server stops (and joins its threads) before anything they read goes;
+  // modules stay for the records.
+  for (Listener& l : listeners_) l.server.reset();
+  listeners_.clear();
+  byKey_.clear();
+  baseURLs_.clear();
+  running_ = false;
+}
+
+std::map<std::string, std::string> Peer::settings() const {
+  std::map<std::string, std::string> out;
+  for (const Listener& l : listeners_) out[l.host.key] = baseURLs_.at(l.host.key) + l.host.path;
+  return out;
+}
+
+std::string Peer::baseURL(const std::string& key) const {
+  auto it = baseURLs_.find(key);
+  return it == baseURLs_.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> Peer::keys() const {
+  std::vector<std::string> out;
+  for (const Listener& l : listeners_) out.push_back(l.host.key);
+  return out;
+}
+
+std::shared_ptr<Module> Peer::moduleNamed(const std::string& name) const {
+  for (const auto& m : modules_)
+    if (m->name() == name) return m;
+  return nullptr;
+}
+
+Reply Peer::dispatch(const std::string& key, const RecordedRequest& recorded) {
+  auto it = byKey_.find(key);
+  if (it == byKey_.end()) return Reply::code(503);
+  const std::shared_ptr<Module>& module = listeners_[it->second].module;
+  Request request;
+  request.host = key;
+  request.http = recorded;
+  std::function<Reply(const Request&, Reply)> fault;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    // The fault added last wins.
+    for (auto it = faults_.rbegin(); it != faults_.rend(); ++it) {
+      auto& [k, pattern, f] = *it;
+      if (k != key || f.times == 0 || !matches(pattern, recorded.path)) continue;
+      if (f.times > 0) --f.times;
+      fault = f.apply;
+      break;
+    }
+  }
+  Reply reply;
+  try {
+    reply = module->answer(request);
+  } catch (const std::exception& e) {
+    reply = Reply::text(std::string("peer module ") + module->name() + " failed: " + e.what(), 500);
+  }
+  if (fault) reply = fault(request, std::move(reply));
+  std::lock_guard<std::mutex> lock(mu_);
+  exchanges_.push_back({key, recorded, reply.status, reply.body});
+  cv_.notify_all();
+  return reply;
+}
+
+std::vector<Exchange> Peer::exchanges() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return exchanges_;
+}
+
+std::vector<RecordedRequest> Peer::requests(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::vector<RecordedRequest> out;
+  for (const Exchange& e : exchanges_)
+    if (e.host == key) out.push_back(e.request);
+  return out;
+}
+
+std::vector<RecordedRequest> Peer::requests(const std::string& key, std::string_view path) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::vector<RecordedRequest> out;
+  for (const Exchange& e : exchanges_)
+    if (e.host == key && e.request.path == path) out.push_back(e.request);
+  return out;
+}
+
+bool Peer::waitFor(const std::string& key, std::string_view path, size_t n, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mu_);
+  return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return static_cast<size_t>(std::count_if(exchanges_.begin(), exchanges_.end(), [&](const Exchange& e) {
+             return e.host == key && e.request.path == path;
+           })) >= n;
+  });
+}
+
+void Peer::clearRecords() {
+  std::lock_guard<std::mutex> lock(mu_);
+  exchanges_.clear();
+}
+
+void Peer::fault(const std::string& key, std::string path, Fault fault) {
+  std::lock_guard<std::mutex> lock(mu_);
+  faults_.emplace_back(key, std::move(path), std::move(fault));
+}
+
+void Peer::clearFaults() {
+  std::lock_guard<std::mutex> lock(mu_);
+  faults_.clear();
+}
+
+}  // namespace fqpeer
