@@ -1,5 +1,6 @@
 #include "platform/foundation/run_loop.h"
 
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/thread_check.h"
 
 namespace platform::foundation {
 
@@ -21,12 +23,19 @@ struct RunLoop::Impl {
   // Timers by (due tick, sequence): earliest first, ties in scheduling order.
   std::map<std::pair<int64_t, uint64_t>, std::shared_ptr<Timer>> timers;
   uint64_t nextSeq = 1;
-  std::thread::id thread = std::this_thread::get_id();
   bool stopRequested = false;
   uint64_t wakeCount = 0;
 };
 
-RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {}
+namespace {
+// The main run loop's thread: read by every thread check, so kept apart from
+// the loop's lock. Set when the main loop is made and by bindToCurrentThread.
+std::atomic<std::thread::id> gMainThread{};
+}  // namespace
+
+RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {
+  gMainThread.store(std::this_thread::get_id(), std::memory_order_release);
+}
 RunLoop::~RunLoop() = default;
 
 RunLoop& RunLoop::main() {
@@ -36,14 +45,12 @@ RunLoop& RunLoop::main() {
 }
 
 bool RunLoop::isMainThread() {
-  RunLoop& loop = main();
-  std::lock_guard<std::mutex> lock(loop.impl_->mu);
-  return loop.impl_->thread == std::this_thread::get_id();
+  main();  // the first call makes the loop and its thread
+  return gMainThread.load(std::memory_order_acquire) == std::this_thread::get_id();
 }
 
 void RunLoop::bindToCurrentThread() {
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  impl_->thread = std::this_thread::get_id();
+  gMainThread.store(std::this_thread::get_id(), std::memory_order_release);
 }
 
 void RunLoop::post(Task task) {
@@ -137,7 +144,7 @@ void Timer::fire() {
 }
 
 size_t RunLoop::runUntilIdle() {
-  assert(isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   size_t count = 0;
   for (;;) {
     Task task;
@@ -175,7 +182,7 @@ size_t RunLoop::runUntilIdle() {
 }
 
 void RunLoop::runFor(int64_t ms) {
-  assert(isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   auto clock = currentClock();
   int64_t end = clock->monotonicMs() + std::max<int64_t>(0, ms);
   for (;;) {
@@ -206,7 +213,7 @@ void RunLoop::runFor(int64_t ms) {
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& pred, int64_t timeoutMs) {
-  assert(isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     runUntilIdle();
@@ -230,7 +237,7 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, int64_t timeoutMs) {
 }
 
 void RunLoop::run() {
-  assert(isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   {
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->stopRequested = false;

@@ -1,11 +1,11 @@
 #include "platform/location/location_manager.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/thread_check.h"
 #include "platform/location/location_settings.h"
 #include "platform/location/track.h"
 
@@ -427,7 +427,7 @@ PositionSource positionSource() {
 // ---- manager
 
 LocationManager::LocationManager() : state_(std::make_shared<State>()) {
-  assert(RunLoop::isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   ensureSettings();
   state_->owner = this;
   device().managers.push_back(state_);
@@ -462,7 +462,7 @@ double LocationManager::headingFilter() const { return state_->headingFilter; }
 void LocationManager::setHeadingFilter(double degrees) { state_->headingFilter = degrees; }
 
 void LocationManager::startUpdatingLocation() {
-  assert(RunLoop::isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   if (state_->updatingLocation) return;
   state_->updatingLocation = true;
   beginLocating(state_);
@@ -475,7 +475,7 @@ void LocationManager::stopUpdatingLocation() {
 }
 
 void LocationManager::startUpdatingHeading() {
-  assert(RunLoop::isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   if (state_->updatingHeading) return;
   state_->updatingHeading = true;
   if (!currentSettings().headingAvailable) return;

@@ -3,10 +3,10 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/thread_check.h"
 #include "platform/media/media_profile.h"
 
 namespace platform::media {
@@ -44,7 +44,7 @@ double AudioPlayer::currentTime() const {
 }
 
 bool AudioPlayer::play() {
-  assert(foundation::RunLoop::isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   if (playing_) return true;
   if (position_ >= duration_) position_ = 0;
   playing_ = true;

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/thread_check.h"
 #include "platform/media/audio_session.h"
 #include "platform/media/media_profile.h"
 #include "platform/media/microphone.h"
@@ -136,7 +136,7 @@ bool AudioRecorder::prepareToRecord() {
 }
 
 bool AudioRecorder::record() {
-  assert(foundation::RunLoop::isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   if (recording_) return true;
   if (!file_ && !prepareToRecord()) return false;
   RecordPermission permission = AudioSession::sharedInstance().resolveRecordPermission();

@@ -1,11 +1,11 @@
 #include "platform/media/movie_player.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/thread_check.h"
 #include "platform/foundation/value.h"
 #include "platform/media/video.h"
 
@@ -61,7 +61,7 @@ void MoviePlayer::setCurrentPlaybackTime(double seconds) {
 }
 
 void MoviePlayer::play() {
-  assert(foundation::RunLoop::isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   if (state_ == PlaybackState::Playing) return;
   if (!prepareToPlay()) return;
   if (position_ >= duration_) position_ = 0;

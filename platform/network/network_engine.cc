@@ -100,6 +100,10 @@ struct Transfer {
   }
 };
 
+// Bound to the network thread when it starts; its own functions check it.
+foundation::ThreadChecker gNetworkThread;
+foundation::ThreadChecker& networkThreadChecker() { return gNetworkThread; }
+
 size_t onHeader(char* data, size_t size, size_t n, void* userp);
 size_t onBody(char* data, size_t size, size_t n, void* userp);
 int onProgress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow);
@@ -109,7 +113,6 @@ int onProgress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow
 struct NetworkEngine::Impl {
   CURLM* multi = nullptr;
   std::thread thread;
-  std::atomic<std::thread::id> threadId;
   mutable std::mutex mu;
   std::vector<std::function<void()>> commands;  // guarded by mu
   std::atomic<bool> stopping{false};
@@ -127,6 +130,7 @@ struct NetworkEngine::Impl {
   }
 
   void run() {
+    FQ_DCHECK_ON_THREAD(networkThreadChecker());
     while (!stopping.load()) {
       std::vector<std::function<void()>> cmds;
       {
@@ -152,6 +156,7 @@ struct NetworkEngine::Impl {
   }
 
   void fail(uint64_t id, int code, const std::string& detail = {}) {
+    FQ_DCHECK_ON_THREAD(networkThreadChecker());
     auto it = transfers.find(id);
     if (it == transfers.end()) return;
     std::unique_ptr<Transfer> t = std::move(it->second);
@@ -163,6 +168,7 @@ struct NetworkEngine::Impl {
   }
 
   void finish(uint64_t id) {
+    FQ_DCHECK_ON_THREAD(networkThreadChecker());
     auto it = transfers.find(id);
     if (it == transfers.end()) return;
     std::unique_ptr<Transfer> t = std::move(it->second);
@@ -173,6 +179,7 @@ struct NetworkEngine::Impl {
   }
 
   void checkIdle() {
+    FQ_DCHECK_ON_THREAD(networkThreadChecker());
     int64_t now = steadyMs();
     std::vector<uint64_t> late;
     for (auto& [id, t] : transfers)
@@ -181,6 +188,7 @@ struct NetworkEngine::Impl {
   }
 
   void drainMessages() {
+    FQ_DCHECK_ON_THREAD(networkThreadChecker());
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
@@ -202,6 +210,7 @@ struct NetworkEngine::Impl {
   }
 
   void followRedirect(Transfer* t) {
+    FQ_DCHECK_ON_THREAD(networkThreadChecker());
     curl_multi_remove_handle(multi, t->easy);
     t->release();
     if (++t->redirects > kMaxRedirects) return fail(t->id, URLErrorHTTPTooManyRedirects);
@@ -231,6 +240,7 @@ struct NetworkEngine::Impl {
 
   // Sets up a fresh easy handle for the transfer's current URL and adds it.
   bool configure(Transfer* t) {
+    FQ_DCHECK_ON_THREAD(networkThreadChecker());
     t->easy = curl_easy_init();
     if (!t->easy) return false;
     CURL* e = t->easy;
@@ -302,6 +312,7 @@ struct NetworkEngine::Impl {
   }
 
   void startTransfer(std::unique_ptr<Transfer> t) {
+    FQ_DCHECK_ON_THREAD(networkThreadChecker());
     uint64_t id = t->id;
     Transfer* raw = t.get();
     transfers[id] = std::move(t);
@@ -315,6 +326,7 @@ struct NetworkEngine::Impl {
   }
 
   void cancelTransfer(uint64_t id) {
+    FQ_DCHECK_ON_THREAD(networkThreadChecker());
     auto it = transfers.find(id);
     if (it == transfers.end()) return;
     std::unique_ptr<Transfer> t = std::move(it->second);
@@ -334,6 +346,7 @@ std::string_view trimLine(std::string_view s) {
 }
 
 void headEnded(Transfer* t) {
+  FQ_DCHECK_ON_THREAD(networkThreadChecker());
   t->inHead = false;
   if (t->status >= 100 && t->status < 200) return;  // interim answer
   if (t->request.HTTPShouldHandleCookies()) {
@@ -362,6 +375,7 @@ void headEnded(Transfer* t) {
 }
 
 size_t onHeader(char* data, size_t size, size_t n, void* userp) {
+  FQ_DCHECK_ON_THREAD(networkThreadChecker());
   auto* t = static_cast<Transfer*>(userp);
   size_t len = size * n;
   t->lastActivityMs = steadyMs();
@@ -394,6 +408,7 @@ size_t onHeader(char* data, size_t size, size_t n, void* userp) {
 }
 
 size_t onBody(char* data, size_t size, size_t n, void* userp) {
+  FQ_DCHECK_ON_THREAD(networkThreadChecker());
   auto* t = static_cast<Transfer*>(userp);
   size_t len = size * n;
   t->lastActivityMs = steadyMs();
@@ -403,6 +418,7 @@ size_t onBody(char* data, size_t size, size_t n, void* userp) {
 }
 
 int onProgress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+  FQ_DCHECK_ON_THREAD(networkThreadChecker());
   auto* t = static_cast<Transfer*>(userp);
   if (ulnow != t->lastUploaded) {
     t->lastUploaded = ulnow;
@@ -423,7 +439,7 @@ NetworkEngine::NetworkEngine() : impl_(std::make_unique<Impl>()) {
   impl_->multi = curl_multi_init();
   curl_multi_setopt(impl_->multi, CURLMOPT_MAXCONNECTS, 64L);
   impl_->thread = std::thread([this] {
-    impl_->threadId.store(std::this_thread::get_id());
+    networkThreadChecker().bindToCurrentThread();
     impl_->run();
   });
 }
@@ -460,7 +476,11 @@ void NetworkEngine::cancel(uint64_t id) {
   impl_->postCommand([impl, id] { impl->cancelTransfer(id); });
 }
 
-bool NetworkEngine::isNetworkThread() const { return std::this_thread::get_id() == impl_->threadId.load(); }
+bool NetworkEngine::isNetworkThread() const { return networkThreadChecker().isCurrent(); }
+
+const foundation::ThreadChecker& NetworkEngine::networkThread() const {
+  return networkThreadChecker();
+}
 
 size_t NetworkEngine::activeCount() const { return impl_->active.load(); }
 

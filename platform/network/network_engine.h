@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/foundation/thread_check.h"
 #include "platform/network/url_request.h"
 
 namespace platform::network::detail {
@@ -36,6 +37,9 @@ class NetworkEngine {
   void cancel(uint64_t id);
   // True on the network thread.
   bool isNetworkThread() const;
+  // Bound to the network thread: FQ_DCHECK_ON_THREAD(engine.networkThread())
+  // at the entry of code that only the network thread may run (sinks).
+  const foundation::ThreadChecker& networkThread() const;
   // Transfers queued or running (tests).
   size_t activeCount() const;
 

@@ -29,24 +29,28 @@ class ConnectionSink : public detail::TransferSink {
  public:
   explicit ConnectionSink(std::shared_ptr<URLConnection> c) : connection_(std::move(c)) {}
   void onResponse(const URLResponse& response) override {
+    FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
     auto c = connection_;
     RunLoop::main().post([c, response] {
       if (auto d = c->liveDelegate()) d->connection_didReceiveResponse(*c, response);
     });
   }
   void onData(Bytes&& chunk) override {
+    FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
     auto c = connection_;
     RunLoop::main().post([c, data = std::move(chunk)] {
       if (auto d = c->liveDelegate()) d->connection_didReceiveData(*c, data);
     });
   }
   void onFinish() override {
+    FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
     auto c = std::move(connection_);
     RunLoop::main().post([c] {
       if (auto d = c->end()) d->connectionDidFinishLoading(*c);
     });
   }
   void onFail(const URLError& error) override {
+    FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
     auto c = std::move(connection_);
     RunLoop::main().post([c, error] {
       if (auto d = c->end()) d->connection_didFailWithError(*c, error);
@@ -137,10 +141,22 @@ class CollectingSink : public detail::TransferSink {
   using Done = std::function<void(std::optional<URLResponse>, std::optional<Bytes>,
                                   std::optional<URLError>)>;
   explicit CollectingSink(Done done) : done_(std::move(done)) {}
-  void onResponse(const URLResponse& response) override { response_ = response; }
-  void onData(Bytes&& chunk) override { body_.insert(body_.end(), chunk.begin(), chunk.end()); }
-  void onFinish() override { done_(std::move(response_), std::move(body_), std::nullopt); }
-  void onFail(const URLError& error) override { done_(std::nullopt, std::nullopt, error); }
+  void onResponse(const URLResponse& response) override {
+    FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
+    response_ = response;
+  }
+  void onData(Bytes&& chunk) override {
+    FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
+    body_.insert(body_.end(), chunk.begin(), chunk.end());
+  }
+  void onFinish() override {
+    FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
+    done_(std::move(response_), std::move(body_), std::nullopt);
+  }
+  void onFail(const URLError& error) override {
+    FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
+    done_(std::nullopt, std::nullopt, error);
+  }
 
  private:
   Done done_;
