@@ -157,8 +157,11 @@ TEST_F(IOUtilTest, OrientationFixAndRedraw) {
 TEST_F(IOUtilTest, EveryOrientationIsDrawnUpright) {
   // A 3 x 2 bitmap of distinct pixels; where each stored pixel is shown.
   const int w = 3, h = 2;
-  std::vector<uint8_t> px;
-  for (int i = 0; i < w * h; ++i) px.insert(px.end(), {static_cast<uint8_t>(10 * i + 10), 0, 0, 255});
+  std::vector<uint8_t> px(w * h * 4, 0);
+  for (int i = 0; i < w * h; ++i) {
+    px[4 * i] = static_cast<uint8_t>(10 * i + 10);
+    px[4 * i + 3] = 255;
+  }
   auto stored = [&](int x, int y) { return static_cast<uint32_t>(10 * (y * w + x) + 10) << 24 | 0xFF; };
   struct Case {
     ImageOrientation o;
