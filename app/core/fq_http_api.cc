@@ -182,21 +182,42 @@ void FQHTTPApi::post_withData_withFiles(const std::string& url, const Value& par
   const std::string boundary = kBoundary;
   request_.setValue_forHTTPHeaderField("multipart/form-data; boundary=" + boundary, "Content-Type");
   std::string body, logged;
+  // A name with a quote or a line break would end its header early or add lines.
+  auto headerSafe = [](const std::string& name) {
+    return name.find_first_of("\"\r\n") == std::string::npos;
+  };
+  auto refuse = [&](const std::string& why, int code) {
+    LogHelper::log_as_fromTag("request not sent: " + why, LogHelper::kError, "FQHTTPApi");
+    failLater(platform::network::URLError::make(code, FQLogMask::maskedURL(url), why));
+  };
   for (const auto& [key, value] : params.dictionaryItems()) {
+    if (!headerSafe(key)) {
+      refuse("a part name holds a quote or line break", platform::network::URLErrorUnknown);
+      return;
+    }
     std::string head = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + key +
                        "\"\r\n\r\n";
     body += head + describe(value) + "\r\n";
-    logged += head + (FQLogMask::isSecretName(key) ? FQLogMask::kMasked : describe(value)) + "\r\n";
+    logged += head + (FQLogMask::isHarmlessName(key) ? describe(value) : FQLogMask::kMasked) + "\r\n";
   }
   for (const auto& [field, pathValue] : files.dictionaryItems()) {
     std::string path = describe(pathValue);
+    std::string fileName = NSString_QW::getFileNameFromPath(path);
+    if (!headerSafe(field) || !headerSafe(fileName)) {
+      refuse("a file part name holds a quote or line break", platform::network::URLErrorUnknown);
+      return;
+    }
+    auto bytes = platform::foundation::FileManager::contentsAtPath(path);
+    if (!bytes) {
+      refuse("file not readable: " + path, platform::network::URLErrorResourceUnavailable);
+      return;
+    }
     std::string type = getTypeFromPath(path);
     std::string head = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + field +
-                       "\";filename=\"" + NSString_QW::getFileNameFromPath(path) +
-                       "\"\r\nContent-Type: " + (type.empty() ? "(null)" : type) + "\r\n\r\n";
-    std::string bytes = platform::foundation::FileManager::contentsAtPath(path).value_or("");
-    body += head + bytes + "\r\n";
-    logged += head + "<" + std::to_string(bytes.size()) + " bytes>\r\n";
+                       "\";filename=\"" + fileName + "\"\r\nContent-Type: " +
+                       (type.empty() ? "(null)" : type) + "\r\n\r\n";
+    body += head + *bytes + "\r\n";
+    logged += head + "<" + std::to_string(bytes->size()) + " bytes>\r\n";
   }
   body += "--" + boundary + "--\r\n";
   logged += "--" + boundary + "--\r\n";
@@ -204,6 +225,12 @@ void FQHTTPApi::post_withData_withFiles(const std::string& url, const Value& par
   LogHelper::log_as_fromTag("strBody is \r\n" + logged, LogHelper::kInfo, "FQHTTPApi");
   request_.setHTTPBody(body);
   startConnection();
+}
+
+void FQHTTPApi::failLater(const platform::network::URLError& error) {
+  // Callers hear of it from the run loop, as of any other failure.
+  platform::foundation::RunLoop::main().post(
+      [self = shared_from_this(), error] { self->fail(error); });
 }
 
 void FQHTTPApi::startConnection() {
@@ -243,6 +270,10 @@ void FQHTTPApi::connectionDidFinishLoading(platform::network::URLConnection&) {
 
 void FQHTTPApi::connection_didFailWithError(platform::network::URLConnection&,
                                             const platform::network::URLError& error) {
+  fail(error);
+}
+
+void FQHTTPApi::fail(const platform::network::URLError& error) {
   LogHelper::log_as_fromTag("connection error! Error message: " + error.localizedDescription,
                             LogHelper::kError, "FQHTTPApi");
   auto finish = std::move(finishCallbackBlock_);

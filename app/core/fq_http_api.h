@@ -54,7 +54,9 @@ class FQHTTPApi : public platform::network::URLConnectionDelegate,
   // The entry of every service call. urlType 1 is GET, any other a POST;
   // data: parameters (a dictionary) or null; files: field name -> local path,
   // or null; json: send the parameters as a JSON body (wins over files);
-  // modifier: add the default parameters.
+  // modifier: add the default parameters. A multipart request with a part or
+  // file name holding a double quote, CR or LF, or with a file that cannot be
+  // read, is not sent: it fails (from the run loop) as a connection would.
   void getRemoteDataWithUrl_andUrlType_andData_andFiles_andJsonObject_andModifier_FinishCallbackBlock(
       const std::string& url, int32_t urlType, const platform::foundation::Value& data,
       const platform::foundation::Value& files, bool json, bool modifier, FinishCallback finish);
@@ -101,6 +103,9 @@ class FQHTTPApi : public platform::network::URLConnectionDelegate,
 
  private:
   void startConnection();
+  // The failure steps: the error logged, the delegate told, finish with nothing.
+  void fail(const platform::network::URLError& error);
+  void failLater(const platform::network::URLError& error);
   FQHTTPApiDelegate* forwardTarget() const;
 
   int32_t timeOut_ = 30;

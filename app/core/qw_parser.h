@@ -30,7 +30,8 @@ class QWParser {
  public:
   // The reply's error text, or nothing when the reply counts as successful:
   // "null value" for a null "result"; a top-level "errMsg"; nothing when
-  // "result"."result" is "Success"; else "result"."errMsg" (nothing when absent).
+  // "result"."result" is "Success"; else "result"."errMsg"; when that is
+  // absent, "Fail" for the status "Fail" and nothing for any other status.
   static std::optional<std::string> errMsg(const platform::foundation::Value& reply);
 
   // One parser per call (defined in qw_parser_calls.cc, include

@@ -1,6 +1,7 @@
 #include "app/core/qw_parser_calls.h"
 
 #include "app/core/kqw_dao.h"
+#include "app/core/log_mask.h"
 #include "app/core/util/log_helper.h"
 #include "platform/foundation/json.h"
 
@@ -26,7 +27,7 @@ std::string decimal(int64_t v) { return std::to_string(v); }
 }  // namespace
 
 std::vector<std::shared_ptr<FQTaskInfo>> QWParser::processTaskInfoList(const Value& reply) {
-  LogHelper::log_as_fromTag("Task info dic is " + reply.description(), LogHelper::kInfo, "NULL");
+  LogHelper::log_as_fromTag("Task info dic is " + platform::foundation::toPrettyJson(FQLogMask::masked(reply)), LogHelper::kInfo, "NULL");
   std::vector<std::shared_ptr<FQTaskInfo>> out;
   auto dao = KQWDAOFactory::createDAOWithType<KQWTaskInfoDAO>();
   for (const Value& item : resultOf(reply)["list"]) {

@@ -13,6 +13,10 @@ std::optional<std::string> QWParser::errMsg(const Value& reply) {
   const Value& status = result["result"];
   if (status.isString() && status.string() == "Success") return std::nullopt;
   const Value& message = result["errMsg"];
-  if (message.isNull()) return std::nullopt;
+  // A "Fail" status is a failure even without a message.
+  if (message.isNull()) {
+    if (status.isString() && status.string() == "Fail") return std::string("Fail");
+    return std::nullopt;
+  }
   return textOf(message);
 }

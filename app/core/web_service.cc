@@ -34,33 +34,30 @@ void WebService::replaceNullValues(Value& value) {
   }
 }
 
+std::optional<Value> WebService::checkedReply(const std::optional<std::string>& reply) {
+  if (!reply || reply->empty()) return std::nullopt;
+  auto parsed = platform::foundation::parseJson(*reply);
+  LogHelper::log_as_fromTag(
+      "*****************Response Begin************\r\n" + FQLogMask::maskedReply(*reply, parsed),
+      LogHelper::kInfo, "NULL");
+  LogHelper::log_as_fromTag("*****************Response End************", LogHelper::kInfo, "NULL");
+  // Only containers are replies; a null value reads as an empty text.
+  if (!parsed.ok() || (!parsed.value.isDictionary() && !parsed.value.isArray())) return std::nullopt;
+  Value object = std::move(parsed.value);
+  replaceNullValues(object);
+  if (QWParser::errMsg(object)) return std::nullopt;
+  return object;
+}
+
 void WebService::processError_andDelegate_andProcess(const std::optional<std::string>& reply,
                                                      const std::shared_ptr<TaskManageDelegate>& delegate,
                                                      const Process& process) {
   assert(platform::foundation::RunLoop::isMainThread());
   std::lock_guard lock(lock_);
-  auto fail = [&] {
+  auto object = checkedReply(reply);
+  if (!object) {
     if (delegate) delegate->completeWithState_andData(TaskManageStateFailure, std::any());
-  };
-  if (!reply || reply->empty()) {
-    fail();
     return;
   }
-  LogHelper::log_as_fromTag(
-      "*****************Response Begin************\r\n" + FQLogMask::maskedReply(*reply),
-      LogHelper::kInfo, "NULL");
-  LogHelper::log_as_fromTag("*****************Response End************", LogHelper::kInfo, "NULL");
-  auto parsed = platform::foundation::parseJson(*reply);
-  Value object = std::move(parsed.value);
-  // Only containers are replies; a null value reads as an empty text.
-  if (!parsed.ok() || (!object.isDictionary() && !object.isArray())) {
-    fail();
-    return;
-  }
-  replaceNullValues(object);
-  if (QWParser::errMsg(object)) {
-    fail();
-    return;
-  }
-  if (process) process(object);
+  if (process) process(*object);
 }

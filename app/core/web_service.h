@@ -57,6 +57,12 @@ class WebService {
                                            const std::shared_ptr<TaskManageDelegate>& delegate,
                                            const Process& process);
 
+  // The reply parsed once, logged (masked) and checked: nothing for an absent
+  // or empty reply, one that is not a JSON object or array, or one with an
+  // error message; else the reply with its JSON nulls as empty texts.
+  static std::optional<platform::foundation::Value> checkedReply(
+      const std::optional<std::string>& reply);
+
   // Replaces every JSON null value (at any depth) by an empty text.
   static void replaceNullValues(platform::foundation::Value& value);
 

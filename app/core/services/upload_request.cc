@@ -1,6 +1,5 @@
 #include "app/core/services/upload_request.h"
 
-#include "app/core/log_mask.h"
 #include "app/core/qw_parser.h"
 #include "app/core/server_api.h"
 #include "app/core/services/service_tokens.h"
@@ -28,17 +27,7 @@ std::shared_ptr<FQHTTPApi> send(const Value& files, FQHTTPApi::FinishCallback fi
 }
 
 std::optional<Value> checkReply(const std::optional<std::string>& reply) {
-  if (!reply || reply->empty()) return std::nullopt;
-  LogHelper::log_as_fromTag(
-      "*****************Response Begin************\r\n" + FQLogMask::maskedReply(*reply),
-      LogHelper::kInfo, "NULL");
-  LogHelper::log_as_fromTag("*****************Response End************", LogHelper::kInfo, "NULL");
-  auto parsed = platform::foundation::parseJson(*reply);
-  if (!parsed.ok() || (!parsed.value.isDictionary() && !parsed.value.isArray())) return std::nullopt;
-  Value object = std::move(parsed.value);
-  WebService::replaceNullValues(object);
-  if (QWParser::errMsg(object)) return std::nullopt;
-  return object;
+  return WebService::checkedReply(reply);
 }
 
 Value uploadedFiles(const Value& reply) {

@@ -149,8 +149,7 @@ TEST_F(HTTPApiTest, MultipartBytesTypesAndTimeOut) {
                             {"rar", dir + "/B.RAR"},
                             {"png", dir + "/p.png"},
                             {"txt", dir + "/n.txt"},
-                            {"wav", dir + "/v.wav"},
-                            {"gone", dir + "/missing.log"}});
+                            {"wav", dir + "/v.wav"}});
   auto keep = api;
   send(server_.url("/ok"), 2, Value::dict({{"time", "1"}, {"token", "abc"}}), files, false, true, api);
   EXPECT_EQ(keep->request().timeoutInterval(), 300);
@@ -173,8 +172,7 @@ TEST_F(HTTPApiTest, MultipartBytesTypesAndTimeOut) {
                          file("rar", "B.RAR", "application/octet-stream ", "rar") +
                          file("png", "p.png", "image/png", "png") +
                          file("txt", "n.txt", "text/plain", "txt") +
-                         file("wav", "v.wav", "(null)", "wav") +
-                         file("gone", "missing.log", "text/plain", "") + "--" + b + "--\r\n";
+                         file("wav", "v.wav", "(null)", "wav") + "--" + b + "--\r\n";
   EXPECT_EQ(req.body, expected);
   EXPECT_EQ(req.header("Content-Type"), "multipart/form-data; boundary=" + b);
   EXPECT_EQ(req.header("Content-Length"), std::to_string(expected.size()));
@@ -309,20 +307,21 @@ TEST_F(HTTPApiTest, LoadWithoutItemChangesNothing) {
   EXPECT_EQ(platform::network::CookieStorage::shared().cookies().size(), 1u);
 }
 
-TEST_F(HTTPApiTest, LogMasksSecretsAndShowsOnlyFileSizes) {
+TEST_F(HTTPApiTest, LogShowsOnlyHarmlessValuesAndFileSizes) {
   platform::foundation::ConsoleCapture console;
   send(server_.url("/ok"), 2,
-       Value::dict({{"phone", "13800000000"}, {"checknum", "123456"}, {"token", "tk-1"}}), Value(),
-       false, true);
+       Value::dict({{"phone", "13800000000"}, {"checknum", "123456"}, {"token", "tk-1"}, {"task_id", 77}}),
+       Value(), false, true);
   EXPECT_FALSE(console.contains("123456"));
   EXPECT_FALSE(console.contains("tk-1"));
-  EXPECT_TRUE(console.contains("13800000000"));
+  EXPECT_FALSE(console.contains("13800000000"));
   EXPECT_TRUE(console.contains("checknum=******"));
+  EXPECT_TRUE(console.contains("task_id=77"));
 
   std::string file = platform::foundation::Sandbox::tmpPath() + "/secret.txt";
   ASSERT_TRUE(FileManager::writeAtomically(file, "FILE-CONTENT-XYZ"));
   console.clear();
-  send(server_.url("/ok"), 2, Value::dict({{"ksuss", "S-1"}, {"desc", "ios log"}}),
+  send(server_.url("/ok"), 2, Value::dict({{"ksuss", "S-1"}, {"type", "ios log"}}),
        Value::dict({{"file", file}}), false, false);
   EXPECT_FALSE(console.contains("FILE-CONTENT-XYZ"));
   EXPECT_FALSE(console.contains("S-1"));
@@ -332,9 +331,50 @@ TEST_F(HTTPApiTest, LogMasksSecretsAndShowsOnlyFileSizes) {
   EXPECT_NE(server_.lastRequest("/ok").body.find("FILE-CONTENT-XYZ"), std::string::npos);
 
   console.clear();
-  send(server_.url("/ok"), 1, Value::dict({{"token", "tk-2"}, {"a", "b"}}), Value(), false, false);
+  send(server_.url("/ok"), 1, Value::dict({{"token", "tk-2"}, {"page", "3"}}), Value(), false, false);
   EXPECT_FALSE(console.contains("tk-2"));
-  EXPECT_TRUE(console.contains("token=******&a=b"));
+  EXPECT_TRUE(console.contains("token=******&page=3"));
+}
+
+TEST_F(HTTPApiTest, MultipartWithUnsafeNamesOrUnreadableFilesIsNotSent) {
+  std::string file = platform::foundation::Sandbox::tmpPath() + "/a.txt";
+  ASSERT_TRUE(FileManager::writeAtomically(file, "A"));
+  std::string quoted = platform::foundation::Sandbox::tmpPath() + "/a\".txt";
+  ASSERT_TRUE(FileManager::writeAtomically(quoted, "Q"));
+  struct Case {
+    const char* what;
+    Value params, files;
+    const char* logged;
+  } cases[] = {
+      {"quote in a field", Value::dict({{"a\"; name=\"admin", "1"}}), Value::dict({{"file", file}}),
+       "part name holds a quote"},
+      {"line break in a field", Value::dict({{"a\r\nX-Admin: 1", "1"}}), Value::dict({{"file", file}}),
+       "part name holds a quote"},
+      {"line feed in a file field", Value::dictionary(), Value::dict({{"f\n", file}}),
+       "file part name holds a quote"},
+      {"quote in a file name", Value::dictionary(), Value::dict({{"file", quoted}}),
+       "file part name holds a quote"},
+      {"unreadable file", Value::dictionary(),
+       Value::dict({{"file", platform::foundation::Sandbox::tmpPath() + "/missing.png"}}),
+       "file not readable: "},
+      {"folder for a file", Value::dictionary(),
+       Value::dict({{"file", platform::foundation::Sandbox::tmpPath()}}), "file not readable: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_.clearRequests();
+    platform::foundation::ConsoleCapture console;
+    auto out = send(server_.url("/ok"), 0, c.params, c.files, false, false);
+    EXPECT_TRUE(out.done);
+    EXPECT_EQ(out.reply, std::nullopt);
+    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_TRUE(console.contains(c.logged));
+    EXPECT_TRUE(console.contains("connection error! Error message: "));
+  }
+  // Names without those characters are sent.
+  auto out = send(server_.url("/ok"), 0, Value::dict({{"备注 note", "x"}}), Value::dict({{"file", file}}),
+                  false, false);
+  EXPECT_TRUE(out.reply.has_value());
 }
 
 }  // namespace

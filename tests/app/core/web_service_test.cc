@@ -39,7 +39,8 @@ TEST(ReplyCheckTest, RepliesToStates) {
       {R"({"errMsg":"x","result":{"result":"Success"}})", 1},
       {R"({"errMsg":null})", 1},
       {R"({"result":{"result":"Fail","errMsg":"bad"}})", 1},
-      {R"({"result":{"result":"Fail"}})", 0},
+      {R"({"result":{"result":"Fail"}})", 1},
+      {R"({"result":{"result":"Pending"}})", 0},
       {R"({"result":null})", 0},
       {R"([1,2])", 0},
       {R"({"result":{"result":"Success"})", 1},
@@ -64,10 +65,11 @@ TEST(ReplyCheckTest, OnlyNonEmptyRepliesAreLogged) {
   WebService::sharedWebService()->processError_andDelegate_andProcess(std::nullopt, delegate, nullptr);
   EXPECT_TRUE(console.messages().empty());
   EXPECT_EQ(delegate->states, (std::vector<int32_t>{1, 1}));
-  // Replies that fail later are in the log.
+  // Replies that fail later are in the log; one that is not JSON by its length only.
   WebService::sharedWebService()->processError_andDelegate_andProcess("<html>502</html>", delegate,
                                                                       nullptr);
-  EXPECT_TRUE(console.contains("*****************Response Begin************\r\n<html>502</html>"));
+  EXPECT_TRUE(console.contains("*****************Response Begin************\r\n<16 bytes>"));
+  EXPECT_FALSE(console.contains("html"));
   EXPECT_TRUE(console.contains("*****************Response End************"));
 }
 
@@ -107,11 +109,12 @@ TEST(ReplyCheckTest, LoggedReplyHidesSecrets) {
   platform::foundation::ConsoleCapture console;
   auto delegate = std::make_shared<StateRecorder>();
   WebService::sharedWebService()->processError_andDelegate_andProcess(
-      R"({"result":{"result":"Success","ksuss":"SESSION-1","access_token":"AT-1","name":"张三"}})",
+      R"({"result":{"result":"Success","ksuss":"SESSION-1","access_token":"AT-1","name":"张三","total":12}})",
       delegate, [](Value&) {});
   EXPECT_FALSE(console.contains("SESSION-1"));
   EXPECT_FALSE(console.contains("AT-1"));
-  EXPECT_TRUE(console.contains("张三"));
+  EXPECT_FALSE(console.contains("张三"));
+  EXPECT_TRUE(console.contains(R"("total":12)"));
   EXPECT_TRUE(console.contains("Response Begin"));
 }
 
@@ -126,7 +129,9 @@ TEST(QWParserTest, ErrMsgTable) {
       {R"({"result":{"result":"Success","errMsg":"ignored"}})", std::nullopt},
       {R"({"result":{"result":"Fail","errMsg":"bad"}})", "bad"},
       {R"({"result":{"result":1,"errMsg":"bad"}})", "bad"},
-      {R"({"result":{"result":"Fail"}})", std::nullopt},
+      {R"({"result":{"result":"Fail"}})", "Fail"},
+      {R"({"errMsg":"top","result":{"result":"Fail"}})", "top"},
+      {R"({"result":{"result":"Pending"}})", std::nullopt},
       {R"({})", std::nullopt},
   };
   for (const auto& c : cases) {

@@ -27,7 +27,7 @@ TEST_F(ParserTest, NullResultFailsOnlyBeforeTheNullReplacement) {
 
 TEST_F(ParserTest, TaskInfoListCachesEachTaskAndKeepsItsLocalId) {
   platform::foundation::ConsoleCapture console;
-  const char* reply = R"({"result":{"result":"Success","list":[{"id":11,"title":"a","category":"IOS_VOTE"},
+  const char* reply = R"({"result":{"result":"Success","token":"TK-9","list":[{"id":11,"title":"a","category":"IOS_VOTE"},
       {"id":12,"title":"b"}]}})";
   auto first = QWParser::processTaskInfoList(checked(reply));
   ASSERT_EQ(first.size(), 2u);
@@ -41,6 +41,8 @@ TEST_F(ParserTest, TaskInfoListCachesEachTaskAndKeepsItsLocalId) {
   EXPECT_TRUE(QWParser::processTaskInfoList(checked(R"({"result":{"list":null}})")).empty());
   EXPECT_TRUE(QWParser::processTaskInfoList(checked(R"({"result":""})")).empty());
   EXPECT_TRUE(console.contains("Task info dic is "));
+  EXPECT_TRUE(console.contains("IOS_VOTE"));
+  EXPECT_FALSE(console.contains("TK-9"));
 }
 
 TEST_F(ParserTest, ListsOfModels) {

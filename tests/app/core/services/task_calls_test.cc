@@ -219,6 +219,8 @@ TEST_F(TaskCallsTest, AFailedStepEndsTheChainOnceAndKeepsEverything) {
   } cases[] = {
       {"apply error message", Reply::json(R"({"errMsg":"已领取"})"), storeAll(RecordedRequest()),
        Reply::json("{}"), 0, 0},
+      {"apply status Fail without a message", Reply::json(R"({"result":{"result":"Fail"}})"),
+       storeAll(RecordedRequest()), Reply::json("{}"), 0, 0},
       {"apply unreachable", Reply::code(503), storeAll(RecordedRequest()), Reply::json("{}"), 0, 0},
       {"upload fails", Reply::json(R"({"result":{"result":"Success","task_id":1}})"), Reply::code(500),
        Reply::json("{}"), 1, 0},

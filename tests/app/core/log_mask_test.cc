@@ -1,0 +1,83 @@
+// What the trace log shows of values, URLs, form bodies and replies: only the
+// values of harmless names.
+#include "app/core/log_mask.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/json.h"
+
+using platform::foundation::parseJson;
+using platform::foundation::toJson;
+
+namespace {
+
+std::string maskedJson(const char* json) {
+  auto parsed = parseJson(json);
+  EXPECT_TRUE(parsed.ok()) << json;
+  return toJson(FQLogMask::masked(parsed.value));
+}
+
+TEST(LogMaskTest, ValuesAreMaskedUnlessTheirNameIsHarmless) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {R"({"result":{"result":"Success","errMsg":"已领取","task_id":7,"total":3,"page_no":"2"}})",
+       R"({"result":{"result":"Success","errMsg":"已领取","task_id":7,"total":3,"page_no":"2"}})"},
+      // Secrets under any name, also ones no list of secrets would know.
+      {R"({"phone":"13800000000","sign":"ab","signature":"cd","ticket":"t","sid":"s","sessionid":"x",
+          "authorization":"Bearer q","api_key":"k","code":"1234","pin":"0000","imei":"35","device_id":"d",
+          "push_user_id":"u","push_channel_id":"c","taskToken":"tt"})",
+       R"({"phone":"******","sign":"******","signature":"******","ticket":"******","sid":"******","sessionid":"******","authorization":"******","api_key":"******","code":"******","pin":"******","imei":"******","device_id":"******","push_user_id":"******","push_channel_id":"******","taskToken":"******"})"},
+      // Numbers and booleans too; nulls and empty texts stay.
+      {R"({"uid":123456,"vip":true,"nick":null,"note":""})",
+       R"({"uid":"******","vip":"******","nick":null,"note":""})"},
+      // Structure is kept, leaves take their own names; array items their member's.
+      {R"({"list":[{"id":1,"scene_id":4,"title":"a"}],"counts":[1,2],"count":[5,6]})",
+       R"({"list":[{"id":"******","scene_id":4,"title":"******"}],"counts":["******","******"],"count":[5,6]})"},
+      // JSON held as text is masked inside.
+      {R"({"detail":"{\"token\":\"T\",\"task_id\":3}","errMsg":"[{\"mobile\":\"139\"}]"})",
+       R"({"detail":"{\"token\":\"******\",\"task_id\":3}","errMsg":"[{\"mobile\":\"******\"}]"})"},
+      // Letter case and underscores do not count.
+      {R"({"TaskInfoId":9,"TASK_INFO_ID":10,"task_info":"x"})",
+       R"({"TaskInfoId":9,"TASK_INFO_ID":10,"task_info":"******"})"},
+      {R"(["a",1])", R"(["******","******"])"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(maskedJson(c.in), c.out) << c.in;
+}
+
+TEST(LogMaskTest, URLs) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"http://h/app/list?page=2&token=abc&mobile=139&task_id=5#frag",
+       "http://h/app/list?page=2&token=******&mobile=******&task_id=5#******"},
+      {"https://bob:secret@h:8080/a?x=1", "https://******@h:8080/a?x=******"},
+      {"http://h/a;jsessionid=S1;type=2/b;token=T2?x=", "http://h/a;jsessionid=******;type=2/b;token=******?x="},
+      {"http://h/files/3f9a2b7c1d4e5f60718293a4b5c6d7e8/get", "http://h/files/******/get"},
+      {"http://h/user/v2/update-profile-photo/12", "http://h/user/v2/update-profile-photo/12"},
+      {"http://h/a?%74oken=x&flag", "http://h/a?%74oken=******&******"},
+      {"/relative/path", "/relative/path"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FQLogMask::maskedURL(c.in), c.out) << c.in;
+}
+
+TEST(LogMaskTest, RepliesAndFormBodies) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {R"({"result":{"result":"Fail","token":"T"}})", R"({"result":{"result":"Fail","token":"******"}})"},
+      {"<html>token=abc</html>", "<22 bytes>"},
+      {R"("just a text")", "<13 bytes>"},
+      {"12345", "<5 bytes>"},
+      {"status=ok&access_token=AT&count=3", "status=ok&access_token=******&count=3"},
+      {"a=b c", "<5 bytes>"},
+      {R"({"result":)", "<10 bytes>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FQLogMask::maskedReply(c.in), c.out) << c.in;
+  EXPECT_EQ(FQLogMask::maskedForm("mobile=139&page=1&=x"), "mobile=******&page=1&=******");
+}
+
+}  // namespace
