@@ -2,8 +2,11 @@
 
 #include <minizip/zip.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
+#include "app/core/fq_models.h"
 #include "app/core/util/device_util.h"
 #include "app/core/util/log_helper.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
@@ -36,6 +39,7 @@ bool Env::decideIsProd(const Value& offlineDebug, bool revert) {
 }
 
 Env::Env() {
+  currentUser_ = std::make_shared<FQUser>();
   bundleDic_ = platform::foundation::Bundle::main()->infoDictionary();
   isProd_ = decideIsProd();
   // The settings layer picks the .prod / .test variants by the same choice.
@@ -46,7 +50,12 @@ Env::Env() {
   LogHelper::log_as_fromTag(OSVersion_, LogHelper::kInfo, "Env");
 }
 
-Value Env::getSysProWithKey(std::string_view key) const { return Settings::valueForKey(key); }
+Value Env::getSysProWithKey(std::string_view key) const {
+  // Keys of the information dictionary only, as the settings layer reads them
+  // (so "--set" overrides apply); secrets are never answered.
+  if (!bundleDic_.contains(key) || Settings::isSecret(key)) return Value();
+  return Settings::valueForKey(key);
+}
 
 void Env::initAllConfig() {
   initLog();
@@ -70,6 +79,10 @@ void Env::zip() {
   std::string path = zipPath();
   std::string folder = LogHelper::logFolder();
   FileManager::createDirectory(platform::foundation::Sandbox::tmpPath());
+  // The archive holds the trace files: the owner's alone (made so before
+  // minizip opens it, which keeps the mode).
+  if (!platform::foundation::FileHandle::createForWriting(path, 0600)) return;
+  ::chmod(path.c_str(), 0600);
   zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
   if (!zf) return;
   for (const auto& name : FileManager::contentsOfDirectory(folder)) {

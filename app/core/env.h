@@ -25,11 +25,12 @@ class Env {
   // The same rule on given values ("Offline Debug" may be absent: null).
   static bool decideIsProd(const platform::foundation::Value& offlineDebug, bool revert);
 
-  // A bundle setting (Info settings, secrets, overrides); null when absent.
+  // A setting of the bundle's information dictionary (with its "--set"
+  // override); null for any other key, secrets included.
   platform::foundation::Value getSysProWithKey(std::string_view key) const;
 
-  // The signed-in user; the data layer puts an empty user here at start-up
-  // and the sign-in screens fill it.
+  // The signed-in user: an empty user from creation on, which the sign-in
+  // screens and the user replies fill.
   std::shared_ptr<FQUser> currentUser() const { return currentUser_; }
   void setCurrentUser(std::shared_ptr<FQUser> user) { currentUser_ = std::move(user); }
   const std::optional<std::string>& deviceToken() const { return deviceToken_; }

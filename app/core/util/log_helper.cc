@@ -1,8 +1,10 @@
 #include "app/core/util/log_helper.h"
 
 #include <cxxabi.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstdarg>
 #include <memory>
@@ -44,10 +46,18 @@ void LogHelper::start() {
   std::lock_guard lock(s.mu);
   if (s.file) return;
   std::string folder = logFolder();
-  if (folder.empty()) return;
+  if (folder.empty()) {
+    static std::atomic<bool> warned{false};
+    if (!warned.exchange(true))
+      platform::foundation::Console::log("No trace log: " + platform::foundation::Sandbox::documentsPath() +
+                                         "/Log is not a folder that can be made or used");
+    return;
+  }
   shrinkLogFolder(folder);
   std::string path = folder + "/trace-" + DateHelper::getDateStringForFileName() + ".log";
-  if (!FileManager::fileExists(path)) FileHandle::createForWriting(path);
+  // The trace is uploaded and may hold personal data: the owner's alone.
+  if (!FileManager::fileExists(path)) FileHandle::createForWriting(path, 0600);
+  ::chmod(path.c_str(), 0600);
   s.file = FileHandle::openForWriting(path);
   if (s.file) s.path = path;
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <minizip/unzip.h>
+#include <sys/stat.h>
 
 #include <set>
 
 #include "app/core/env.h"
+#include "app/core/fq_models.h"
 #include "app/core/util/log_helper.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
 #include "kits/social/KSSocialConfig.h"
@@ -54,6 +56,14 @@ TEST(EnvTest, Getters) {
   EXPECT_FALSE(env->deviceToken());
   EXPECT_TRUE(env->getSysProWithKey("No Such Key").isNull());
   EXPECT_EQ(env->getSysProWithKey("Auto Update App ID").string(), "1000");
+  // Only the information dictionary: no secrets, no other settings.
+  ASSERT_FALSE(Settings::valueForKey("PEXO_APP_KEY").isNull());
+  EXPECT_TRUE(env->getSysProWithKey("PEXO_APP_KEY").isNull());
+  EXPECT_TRUE(env->getSysProWithKey("FQ_TOKEN_SEPARATOR").isNull());
+  // An empty user from creation on.
+  ASSERT_TRUE(env->currentUser());
+  EXPECT_EQ(env->currentUser()->serverId, 0);
+  EXPECT_EQ(env->currentUser()->name, "");
   EXPECT_TRUE(env->OSVersion().starts_with("Device:"));
   EXPECT_NE(env->OSVersion().find(",OS:iOS "), std::string::npos);
   // The settings layer follows the same choice.
@@ -64,8 +74,13 @@ TEST(EnvTest, StartUpConfiguresKitsAndZipsTheLog) {
   LogHelper::stop();
   std::string folder = LogHelper::logFolder();
   ASSERT_TRUE(FileManager::writeAtomically(folder + "/notes.txt", "kept"));
+  // A zip left by an earlier launch with a wider mode.
+  ASSERT_TRUE(FileManager::writeAtomically(Env::zipPath(), "old", nullptr, 0644));
   platform::foundation::ConsoleCapture console;
   Env::sharedEnv()->initAllConfig();
+  struct stat st {};
+  ASSERT_EQ(::stat(Env::zipPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // The zip holds the trace file just opened and the other files of the folder.
   unzFile uz = unzOpen64(Env::zipPath().c_str());

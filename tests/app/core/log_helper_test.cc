@@ -2,6 +2,8 @@
 // keeping of the 4 newest trace files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <thread>
 #include <vector>
 
@@ -57,6 +59,29 @@ TEST_F(LogHelperTest, FileNameAndLineFormat) {
   ASSERT_EQ(messages.size(), 4u);
   EXPECT_EQ(messages[0], "App starting");
   EXPECT_EQ(messages[3], "console only");
+}
+
+TEST_F(LogHelperTest, TraceFileIsTheOwnersAlone) {
+  LogHelper::start();
+  struct stat st {};
+  ASSERT_EQ(::stat(LogHelper::currentLogPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(LogHelperTest, LogFolderThatIsAFileWarnsOnce) {
+  std::string log = platform::foundation::Sandbox::documentsPath() + "/Log";
+  ASSERT_TRUE(FileManager::writeAtomically(log, "not a folder"));
+  platform::foundation::ConsoleCapture console;
+  LogHelper::start();
+  LogHelper::start();
+  EXPECT_EQ(LogHelper::currentLogPath(), "");
+  auto messages = console.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find(log + " is not a folder"), std::string::npos);
+  // Lines still reach the console.
+  LogHelper::log_as_fromTag("still shown", LogHelper::kInfo, "Env");
+  EXPECT_TRUE(console.contains("still shown"));
+  FileManager::removeItem(log);
 }
 
 TEST_F(LogHelperTest, BeforeStartOnlyConsoleAndStartTwiceKeepsOneFile) {
