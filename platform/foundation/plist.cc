@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +14,10 @@
 #include <ctime>
 #include <memory>
 #include <random>
+#include <string_view>
+#include <vector>
 
+#include "platform/foundation/files.h"
 #include "platform/foundation/text.h"
 
 namespace platform::foundation {
@@ -29,10 +33,79 @@ struct PlistFree {
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
-std::string takeCString(char* s) {
-  std::string out = s ? s : "";
-  std::free(s);
-  return out;
+// Texts a plist can hold unchanged: UTF-8 without NUL characters (the
+// library cuts them at a NUL, writes an unreadable file, or aborts when it
+// hands one out). Answers what is wrong with t, or nullptr.
+const char* textFault(std::string_view t) {
+  if (t.find('\0') != std::string_view::npos) return "a NUL character";
+  if (!text::isValidUtf8(t)) return "bytes that are not UTF-8";
+  return nullptr;
+}
+
+bool readText(const char* s, uint64_t length, std::string& out, std::string& error) {
+  out.assign(s ? s : "", s ? static_cast<size_t>(length) : 0);
+  if (const char* fault = textFault(out)) {
+    error = std::string("plist holds a text with ") + fault;
+    return false;
+  }
+  return true;
+}
+
+uint64_t readBigEndian(const uint8_t* p, size_t n) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < n; ++i) v = v << 8 | p[i];
+  return v;
+}
+
+// libplist keeps a binary text holding a 0 byte (ASCII) or U+0000 (UTF-16)
+// but aborts when asked for it, keys included: such texts are found in the
+// object table before the library parses. Objects must not overlap (no
+// writer makes them so), which keeps the scan linear in the file size.
+bool checkBinaryTexts(const uint8_t* p, size_t size, std::string& error) {
+  error = "binary plist is corrupt";
+  if (size < 8 + 32) return false;
+  const size_t tableEnd = size - 32;
+  const uint8_t* trailer = p + tableEnd;
+  const size_t offsetSize = trailer[6];
+  const uint64_t count = readBigEndian(trailer + 8, 8);
+  const uint64_t table = readBigEndian(trailer + 24, 8);
+  if (offsetSize < 1 || offsetSize > 8 || table < 8 || table > tableEnd ||
+      count > (tableEnd - table) / offsetSize) {
+    return false;
+  }
+  std::vector<uint64_t> offsets(static_cast<size_t>(count));
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    offsets[i] = readBigEndian(p + table + i * offsetSize, offsetSize);
+    if (offsets[i] < 8 || offsets[i] >= tableEnd) return false;
+  }
+  std::sort(offsets.begin(), offsets.end());
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    size_t pos = static_cast<size_t>(offsets[i]);
+    const unsigned kind = p[pos] >> 4;
+    if (kind != 0x5 && kind != 0x6) continue;  // ASCII or UTF-16 text
+    uint64_t n = p[pos] & 0xF;
+    ++pos;
+    if (n == 0xF) {  // the length follows as an integer object
+      if (pos >= tableEnd || p[pos] >> 4 != 0x1 || (p[pos] & 0xF) > 3) return false;
+      size_t width = size_t{1} << (p[pos] & 0xF);
+      if (width > tableEnd - pos - 1) return false;
+      n = readBigEndian(p + pos + 1, width);
+      pos += 1 + width;
+    }
+    const size_t unit = kind == 0x6 ? 2 : 1;
+    const size_t end = i + 1 < offsets.size() ? static_cast<size_t>(offsets[i + 1]) : tableEnd;
+    if (pos > end || n > (end - pos) / unit) return false;
+    for (size_t j = 0; j < n; ++j) {
+      const uint8_t* c = p + pos + j * unit;
+      if (c[0] == 0 && (unit == 1 || c[1] == 0)) {
+        error = "plist holds a text with a NUL character";
+        return false;
+      }
+    }
+  }
+  error.clear();
+  return true;
 }
 
 bool toValue(plist_t node, int depth, Value& out, std::string& error) {
@@ -66,9 +139,11 @@ bool toValue(plist_t node, int depth, Value& out, std::string& error) {
       return true;
     }
     case PLIST_STRING: {
-      char* s = nullptr;
-      plist_get_string_val(node, &s);
-      out = Value(takeCString(s));
+      uint64_t length = 0;
+      const char* s = plist_get_string_ptr(node, &length);
+      std::string t;
+      if (!readText(s, length, t, error)) return false;
+      out = Value(std::move(t));
       return true;
     }
     case PLIST_DATA: {
@@ -105,12 +180,16 @@ bool toValue(plist_t node, int depth, Value& out, std::string& error) {
       while (it) {
         char* key = nullptr;
         plist_t item = nullptr;
+        // Keys holding a NUL were refused before parsing (XML and binary).
         plist_dict_next_item(node, it, &key, &item);
-        if (!item) {
-          std::free(key);
+        std::string k;
+        bool read = readText(key, key ? std::strlen(key) : 0, k, error);
+        std::free(key);
+        if (!item) break;
+        if (!read) {
+          ok = false;
           break;
         }
-        std::string k = takeCString(key);
         Value v;
         if (!toValue(item, depth + 1, v, error)) {
           ok = false;
@@ -129,15 +208,9 @@ bool toValue(plist_t node, int depth, Value& out, std::string& error) {
   }
 }
 
-// Texts a plist can hold unchanged: UTF-8 without NUL characters (the
-// library would cut them at a NUL or write an unreadable file).
 bool checkText(const std::string& t, std::string& error) {
-  if (t.find('\0') != std::string::npos) {
-    error = "a text with a NUL character has no plist form";
-    return false;
-  }
-  if (!text::isValidUtf8(t)) {
-    error = "a text that is not valid UTF-8 has no plist form";
+  if (const char* fault = textFault(t)) {
+    error = std::string("a text with ") + fault + " has no plist form";
     return false;
   }
   return true;
@@ -229,6 +302,13 @@ PlistResult parsePlist(const void* data, size_t size) {
   }
   bool binary = size >= 8 && std::memcmp(p, "bplist00", 8) == 0;
   r.format = binary ? PlistFormat::Binary : PlistFormat::Xml;
+  if (binary && !checkBinaryTexts(reinterpret_cast<const uint8_t*>(p), size, r.error)) return r;
+  // A NUL byte is never part of an XML document; libplist would keep it in
+  // a text it then cannot hand out.
+  if (!binary && std::memchr(p, 0, size)) {
+    r.error = "XML plist holds a NUL byte";
+    return r;
+  }
   plist_t root = nullptr;
   if (binary) {
     plist_from_bin(p, static_cast<uint32_t>(size), &root);
@@ -248,26 +328,14 @@ PlistResult parsePlist(const void* data, size_t size) {
 
 PlistResult readPlistFile(const std::string& path) {
   PlistResult r;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    r.error = (errno == ENOENT ? "missing file " : "cannot open ") + path;
+  std::string why;
+  std::optional<std::string> bytes = FileManager::contentsAtPath(path, &why, kMaxPlistFileBytes);
+  if (!bytes) {
+    struct stat st;
+    r.error = ::lstat(path.c_str(), &st) != 0 && errno == ENOENT ? "missing file " + path : why;
     return r;
   }
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      r.error = "cannot read " + path;
-      return r;
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  r = parsePlist(bytes.data(), bytes.size());
+  r = parsePlist(bytes->data(), bytes->size());
   if (!r.ok()) r.error += " (" + path + ")";
   return r;
 }

@@ -4,7 +4,8 @@
 // (signed 64-bit), reals, booleans, data and dates map one to one. A plist
 // UID reads as an integer. The null value and the null object have no plist
 // form: writing a value that holds one fails, as does a text (or key) that
-// holds a NUL character or is not valid UTF-8.
+// holds a NUL character or is not valid UTF-8; reading such a text is an
+// error (the plist is damaged).
 //
 // Dates are stored as the plist's seconds since 2001-01-01 UTC with
 // microseconds in binary plists; XML plists keep whole seconds (the fraction
@@ -13,6 +14,7 @@
 // All functions are thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/foundation/value.h"
@@ -31,7 +33,10 @@ struct PlistResult {
 // Reads a plist in either format (told apart by the "bplist00" header).
 PlistResult parsePlist(const void* data, size_t size);
 inline PlistResult parsePlist(const Bytes& data) { return parsePlist(data.data(), data.size()); }
-// Reads a file. A missing file is an error whose text starts with "missing".
+// Reads a file. A missing file is an error whose text starts with "missing";
+// a folder, an unreadable file or one larger than kMaxPlistFileBytes is an
+// error too.
+constexpr uint64_t kMaxPlistFileBytes = 128ull << 20;
 PlistResult readPlistFile(const std::string& path);
 
 // Encodes value. On failure answers empty bytes and stores the reason in

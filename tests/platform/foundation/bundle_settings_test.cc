@@ -8,6 +8,7 @@
 #include "platform/foundation/plist.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/settings.h"
+#include "tests/platform/foundation/nul_texts.h"
 
 namespace platform::foundation {
 namespace {
@@ -222,6 +223,21 @@ TEST_F(BundleFixture, DeploymentSecretsFileReplacesTheBundleOne) {
   Settings::setSecretsPath(root_ + "/none.plist");
   EXPECT_FALSE(Settings::has("K"));
   EXPECT_NE(Settings::loadErrors().find("none.plist"), std::string::npos);
+}
+
+// A secrets file with a text that cannot be read is reported, not fatal.
+TEST_F(BundleFixture, DamagedSecretsFileIsReported) {
+  writeInfo(Value::dict({}));
+  useAsMain();
+  std::string deployed = fs::path(root_).parent_path().string() + "/deploy.plist";
+  for (const Bytes& b : nul_texts::plistsWithNulTexts()) {
+    writeText(deployed, std::string(b.begin(), b.end()));
+    ConsoleCapture console;
+    Settings::setSecretsPath(deployed);
+    EXPECT_FALSE(Settings::has("K"));
+    EXPECT_NE(Settings::loadErrors().find("NUL"), std::string::npos) << Settings::loadErrors();
+    EXPECT_TRUE(console.contains("secrets unavailable"));
+  }
 }
 
 TEST_F(BundleFixture, ResourcesAndSubBundles) {

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/plist.h"
 #include "platform/foundation/sandbox.h"
+#include "tests/platform/foundation/nul_texts.h"
 
 namespace platform::foundation {
 namespace {
@@ -143,7 +144,15 @@ TEST_F(KeyedArchiveTest, BadArchivesFail) {
                               {"$top", Value::dict({{"$class", "NSArray"}})}}),
                  PlistFormat::Binary),
   };
-  for (const Bytes& b : bad) {
+  std::vector<Bytes> damaged(std::begin(bad), std::end(bad));
+  for (const char* marker : {nul_texts::kNulMarker, nul_texts::kNulMarkerUtf16}) {
+    for (const Value& root : {Value::dict({{"name", marker}}), Value::dict({{marker, 1}})}) {
+      for (Bytes& b : nul_texts::withNulText(KeyedArchiver::archivedDataWithRootObject(root))) {
+        damaged.push_back(std::move(b));
+      }
+    }
+  }
+  for (const Bytes& b : damaged) {
     error.clear();
     EXPECT_TRUE(KeyedUnarchiver::unarchiveObjectWithData(b, &error).isNull());
     EXPECT_FALSE(error.empty());

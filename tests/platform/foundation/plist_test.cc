@@ -6,8 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "platform/foundation/sandbox.h"
+#include "tests/platform/foundation/nul_texts.h"
 
 namespace platform::foundation {
 namespace {
@@ -113,6 +115,46 @@ TEST_F(PlistTest, CorruptInputIsAnError) {
     PlistResult r = parsePlist(b.data(), b.size());
     EXPECT_FALSE(r.ok()) << b.substr(0, 40);
     EXPECT_TRUE(r.value.isNull());
+  }
+}
+
+// libplist cannot hand out a text holding a NUL: such a plist is damaged.
+TEST_F(PlistTest, TextsThatCannotBeReadMakeThePlistDamaged) {
+  std::vector<Bytes> bad = nul_texts::plistsWithNulTexts();
+  ASSERT_EQ(bad.size(), 8u);
+  std::string notUtf8 = "<plist version=\"1.0\"><dict><key>K</key><string>a\xff</string></dict></plist>";
+  bad.emplace_back(notUtf8.begin(), notUtf8.end());
+  for (const Bytes& b : bad) {
+    PlistResult r = parsePlist(b);
+    EXPECT_FALSE(r.ok()) << std::string(b.begin(), b.end());
+    EXPECT_NE(r.error.find(b.size() == notUtf8.size() ? "not UTF-8" : "NUL"), std::string::npos) << r.error;
+    EXPECT_TRUE(r.value.isNull());
+  }
+  // Through a file, the path is named.
+  std::string path = dir_ + "/nul.plist";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bad[1].data()),
+                                              static_cast<std::streamsize>(bad[1].size()));
+  EXPECT_NE(readPlistFile(path).error.find("nul.plist"), std::string::npos);
+}
+
+// Mutated binary and XML plists are read or refused, never crash or abort.
+TEST_F(PlistTest, MutatedInputParsesSafely) {
+  const Bytes seeds[] = {writePlist(sample(), PlistFormat::Binary),
+                         writePlist(sample(), PlistFormat::Xml), nul_texts::plistsWithNulTexts()[3]};
+  const uint8_t pieces[] = {0, 1, 0x0F, 0x10, 0x13, 0x5F, 0x6F, 0xD1, 0xFF, '<', '>', '&', '#'};
+  std::mt19937 rng(0x9115);
+  for (int i = 0; i < 6000; ++i) {
+    Bytes b = seeds[i % 3];
+    for (int e = 0, edits = 1 + static_cast<int>(rng() % 4); e < edits && !b.empty(); ++e) {
+      size_t at = b.size() - 1 - std::min<size_t>(b.size() - 1, rng() % (rng() % 2 ? 48 : b.size()));
+      switch (rng() % 3) {
+        case 0: b[at] = pieces[rng() % sizeof pieces]; break;
+        case 1: b[at] = static_cast<uint8_t>(rng()); break;
+        default: b.erase(b.begin() + static_cast<ptrdiff_t>(at)); break;
+      }
+    }
+    PlistResult r = parsePlist(b);
+    if (r.ok()) writePlist(r.value, PlistFormat::Binary);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/foundation/console.h"
 #include "platform/foundation/plist.h"
 #include "platform/foundation/sandbox.h"
+#include "tests/platform/foundation/nul_texts.h"
 
 namespace platform::foundation {
 namespace {
@@ -108,9 +109,11 @@ TEST_F(UserDefaultsTest, ValuesWithoutAPlistFormAreRefused) {
 }
 
 TEST_F(UserDefaultsTest, CorruptFileIsSetAsideNotEmptied) {
-  const char* corrupt[] = {"garbage that is not a plist", "bplist00\x01\x02",
-                           "<?xml version=\"1.0\"?><plist><array><string>a</string></array></plist>"};
-  for (const char* content : corrupt) {
+  std::vector<std::string> corrupt = {
+      "garbage that is not a plist", "bplist00\x01\x02",
+      "<?xml version=\"1.0\"?><plist><array><string>a</string></array></plist>"};
+  for (const Bytes& b : nul_texts::plistsWithNulTexts()) corrupt.emplace_back(b.begin(), b.end());
+  for (const std::string& content : corrupt) {
     SCOPED_TRACE(content);
     fs::remove_all(dir_);
     fs::create_directories(dir_);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/network/cookie_storage.h"
+#include "tests/platform/foundation/nul_texts.h"
 
 namespace platform::network {
 namespace {
@@ -243,6 +244,26 @@ TEST_F(CookieStorageTest, ArchiveRoundTripKeepsEveryFieldAndSessionCookies) {
   CookieStorage fromEmpty;
   EXPECT_TRUE(fromEmpty.loadArchivedCookies(empty.archivedCookies()));
   EXPECT_TRUE(fromEmpty.cookies().empty());
+}
+
+// An archive whose texts hold a NUL is damaged: refused whole, nothing added.
+TEST_F(CookieStorageTest, ArchiveWithANulTextIsRefused) {
+  for (const char* marker : {foundation::nul_texts::kNulMarker, foundation::nul_texts::kNulMarkerUtf16}) {
+    CookieStorage source;
+    Cookie c;
+    c.name = "KSUSS";
+    c.value = marker;
+    c.domain = "www.a.com";
+    source.setCookie(c);
+    for (const auto& damaged : foundation::nul_texts::withNulText(source.archivedCookies())) {
+      CookieStorage loaded;
+      EXPECT_FALSE(loaded.loadArchivedCookies(damaged));
+      std::string path = std::string(::testing::TempDir()) + "/nul-cookies.archive";
+      ASSERT_TRUE(foundation::writeFileAtomically(path, damaged));
+      EXPECT_FALSE(loaded.loadFromFile(path));
+      EXPECT_TRUE(loaded.cookies().empty());
+    }
+  }
 }
 
 // Cookies the archive cannot hold as they are must not cost the others.
