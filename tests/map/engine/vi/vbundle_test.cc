@@ -82,7 +82,7 @@ TEST(CVBundle, DeepCopy) {
   // Setting a bundle to a value of itself copies before replacing.
   c.SetBundle("in", *c.GetBundle("in"));
   EXPECT_EQ(c.GetBundle("in")->GetInt("x"), 1);
-  // The copy iterates like the original.
+  // The copy iterates in the source's order.
   for (const char* k : {"a", "r", "ab", "zz", "q"}) a.SetInt(k, 1);
   CVBundle d(a);
   EXPECT_EQ(Json(d), Json(a));

@@ -24,7 +24,7 @@ class CVMem {
 // Engine array of objects: a 32-bit element count, then the elements, each
 // constructed in place. VNew makes `count` elements from the same arguments;
 // VDelete destroys them in ascending order and releases the block. Elements
-// start zero-filled before their constructor runs, as the engine's did.
+// start zero-filled before their constructor runs.
 template <class T, class... Args>
 T* VNewArray(int count, const char* file, int line, Args&&... args) {
   static_assert(alignof(T) <= 8, "engine arrays keep 8-byte alignment");

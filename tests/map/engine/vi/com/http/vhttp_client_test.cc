@@ -164,7 +164,7 @@ TEST_F(VHttpClientTest, GetWireFormEventsAndPortions) {
   CVHttpClient::GlobalInit();
 }
 
-TEST_F(VHttpClientTest, AnswerKindsEndAsSpecified) {
+TEST_F(VHttpClientTest, EachAnswerKindEndsItsRequest) {
   fqtest::TestServer server;
   server.on("/missing", fqtest::Reply::text("not here", 404));
   server.on("/fail", fqtest::Reply::text("oops", 500));

@@ -206,7 +206,7 @@ CVBundle::~CVBundle() { Clear(); }
 
 void CVBundle::CopyFrom(const CVBundle& other) {
   // Inserted in reverse iteration order, so that each bucket keeps the
-  // other's newest-first order and the copy iterates like the original.
+  // other's newest-first order and the copy iterates in the source's order.
   CVArray<CVString, CVString&> keys;
   CVArray<void*> values;
   VPOSITION pos = other.m_map.GetStartPosition();

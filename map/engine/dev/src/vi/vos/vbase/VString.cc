@@ -104,7 +104,7 @@ int vi_wcstoi(const unsigned short* s) {
     neg = true;
     ++s;
   }
-  unsigned int v = 0;  // wraps like the original; no overflow check
+  unsigned int v = 0;  // wraps modulo 2^32; no overflow check
   for (; *s >= '0' && *s <= '9'; ++s) v = v * 10 + (*s - '0');
   return static_cast<int>(neg ? 0u - v : v);
 }

@@ -16,7 +16,7 @@ Registry& TheRegistry() {
   return *registry;
 }
 
-// Created at load time, as the engine's static initialiser did.
+// Created at load time, before main() runs.
 [[maybe_unused]] Registry& g_registryAtStart = TheRegistry();
 
 }  // namespace
