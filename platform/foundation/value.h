@@ -154,7 +154,7 @@ class Value {
   // True unless null.
   explicit operator bool() const { return !isNull(); }
 
-  // Lenient readers, as the original reads numbers and texts. Texts are read
+  // Lenient readers of numbers and texts. Texts are read
   // from the start: leading white space, an optional sign, digits (and for the
   // reals a fraction and exponent); anything after is ignored; no digits
   // answer 0. Integers saturate at the type's limits; reals are truncated
@@ -231,7 +231,7 @@ class Value {
   // containers are quoted when they hold anything but letters, digits and _.$/
   std::string description() const;
 
-  // Deep equality as the original compares objects: numbers compare by value
+  // Deep equality: numbers compare by value
   // across bool/integer/real (1 == 1.0 == true), other kinds must match.
   friend bool operator==(const Value& a, const Value& b);
 

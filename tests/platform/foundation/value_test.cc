@@ -16,7 +16,7 @@ struct ReaderCase {
   bool boolean;
 };
 
-// Texts as the original platform reads them.
+// Texts read leniently as numbers.
 TEST(ValueReaders, TextsAreReadLeniently) {
   const ReaderCase cases[] = {
       {"42", 42, 42, 42, true},
