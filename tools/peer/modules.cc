@@ -1,11 +1,14 @@
 // The modules of every service the peer stands for. A service's module is
 // added here with one line.
 #include "tools/peer/peer.h"
+#include "tools/peer/service_module.h"
 
 namespace fqpeer {
 
 void addStandardModules(Peer& peer) {
-  (void)peer;
+  peer.add(std::make_shared<ServiceModule>());
+  peer.add(std::make_shared<MarkModule>());
+  peer.add(std::make_shared<AppStoreModule>());
 }
 
 }  // namespace fqpeer

@@ -1,0 +1,175 @@
+#include "tools/peer/service_module.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/foundation/settings.h"
+
+namespace fqpeer {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::foundation::Settings;
+
+size_t collect(char* data, size_t size, size_t n, void* out) {
+  static_cast<std::string*>(out)->append(data, size * n);
+  return size * n;
+}
+
+// GET (post empty) or POST with a body and its type; multipart when parts are given.
+nlohmann::json call(const std::string& url, const std::string& post = {},
+                    const std::string& type = "application/x-www-form-urlencoded",
+                    const std::vector<std::pair<std::string, std::string>>& files = {}) {
+  std::string body;
+  CURL* c = curl_easy_init();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+  curl_slist* headers = nullptr;
+  curl_mime* mime = nullptr;
+  if (!files.empty()) {
+    mime = curl_mime_init(c);
+    for (const auto& [field, path] : files) {
+      curl_mimepart* part = curl_mime_addpart(mime);
+      curl_mime_name(part, field.c_str());
+      curl_mime_filedata(part, path.c_str());
+    }
+    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime);
+  } else if (!post.empty()) {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, post.c_str());
+    headers = curl_slist_append(headers, ("Content-Type: " + type).c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+  }
+  curl_easy_perform(c);
+  curl_mime_free(mime);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(c);
+  nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+  return j.is_discarded() ? nlohmann::json(body) : j;
+}
+
+std::string status(const nlohmann::json& reply) { return reply["result"].value("result", ""); }
+
+class ServiceModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(peer_.start()); }
+  ServiceModule& service() { return *peer_.module<ServiceModule>("service"); }
+  std::string sep() { return Settings::stringForKey("FQ_TOKEN_SEPARATOR"); }
+  Peer peer_;
+};
+
+TEST_F(ServiceModuleTest, ApplyTokenIsChecked) {
+  const std::string url = peer_.url("FERNQUILL_HOST", "/app/appTaskV2/apply");
+  struct Case {
+    std::string body;
+    std::string errMsg;  // "" for success
+  } cases[] = {
+      {"task_info_id=101&time=1700000000000&token=" + md5Hex("101" + sep() + "1700000000000"), ""},
+      {"task_info_id=101&time=1700000000000&token=" + md5Hex("101" + sep() + "1700000000001"), "token校验失败"},
+      {"task_info_id=101&time=1700000000000&token=" + md5Hex("101---1700000000000"), "token校验失败"},
+      {"task_info_id=999&time=1&token=" + md5Hex("999" + sep() + "1"), "任务不存在"},
+      {"time=1&token=x", "参数错误"},
+  };
+  for (const Case& c : cases) {
+    nlohmann::json reply = call(url, c.body);
+    if (c.errMsg.empty()) {
+      EXPECT_EQ(status(reply), "Success") << c.body;
+      EXPECT_EQ(reply["result"]["task_id"], 5001);
+    } else {
+      EXPECT_EQ(status(reply), "Fail") << c.body;
+      EXPECT_EQ(reply["result"]["errMsg"], c.errMsg) << c.body;
+    }
+  }
+  EXPECT_EQ(service().appliedTaskInfos(), std::vector<int>{101});
+}
+
+TEST_F(ServiceModuleTest, UploadStoresFilesAndAnswersTheirURLs) {
+  fs::path dir = fs::temp_directory_path() / ("service-module-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "2026-12-26-10-00-00-000.png", std::ios::binary) << std::string("\x89PNG\0\1", 6);
+  std::ofstream(dir / "clip.wav", std::ios::binary) << "RIFF";
+  const std::string time = "1700000000123";
+  const std::string token = md5Hex(Settings::stringForKey("FQ_UPLOAD_TOKEN_WORD") + sep() + time);
+  const std::string url = peer_.url("RW_HOST", "/app/appFile/upload?time=" + time + "&token=" + token);
+  nlohmann::json reply = call(url, {}, {}, {{"file", (dir / "2026-12-26-10-00-00-000.png").string()},
+                                             {"file2", (dir / "clip.wav").string()}});
+  ASSERT_EQ(status(reply), "Success") << reply.dump();
+  ASSERT_EQ(reply["result"]["data"].size(), 2u);
+  EXPECT_EQ(reply["result"]["data"][0]["name"], "2026-12-26-10-00-00-000.png");
+  std::string fileURL = reply["result"]["data"][0]["url"];
+  EXPECT_EQ(fileURL.rfind(peer_.baseURL("RW_HOST") + "/files/", 0), 0u);
+  // The URL answers the bytes, which the peer keeps in its store.
+  EXPECT_EQ(call(fileURL).get<std::string>(), std::string("\x89PNG\0\1", 6));
+  auto stored = service().uploads();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_TRUE(fs::exists(stored[1].path));
+  EXPECT_EQ(fs::path(stored[1].path).parent_path(), fs::path(peer_.storeDir()) / "service");
+
+  // A wrong token stores nothing.
+  nlohmann::json refused = call(peer_.url("RW_HOST", "/app/appFile/upload?time=" + time + "&token=0"), {}, {},
+                                {{"file", (dir / "clip.wav").string()}});
+  EXPECT_EQ(refused["result"]["errMsg"], "token校验失败");
+  EXPECT_EQ(service().uploads().size(), 2u);
+  fs::remove_all(dir);
+}
+
+TEST_F(ServiceModuleTest, SubmitNeedsAnApplicationAndStoredFilesAndIsRecorded) {
+  call(peer_.url("FERNQUILL_HOST", "/app/appTaskV2/apply"),
+       "task_info_id=101&time=5&token=" + md5Hex("101" + sep() + "5"));
+  auto body = [&](const std::string& taskId, const nlohmann::json& inputs) {
+    nlohmann::json b = {{"task_id", taskId}, {"complete_time", "1700000000000"}, {"time", "1700000001"},
+                        {"input_list", inputs}};
+    b["token"] = md5Hex(taskId + sep() + "1700000000000" + sep() + "1700000001");
+    return b.dump();
+  };
+  const std::string url = peer_.url("FERNQUILL_HOST", "/app/appTaskV2/submit");
+  nlohmann::json remark = {{{"name", "Remark"}, {"content", "好"}, {"extra", "{}"}, {"complete_time", "1"}}};
+  nlohmann::json missingFile = {{{"name", "PhotoUrlList"}, {"content", "[]"}, {"extra", "{}"},
+                                 {"files", {{{"url", "http://127.0.0.1:1/files/x"}, {"name", "x"}}}}}};
+  EXPECT_EQ(call(url, body("5002", remark), "application/json")["result"]["errMsg"], "任务未申请");
+  EXPECT_EQ(call(url, body("5001", missingFile), "application/json")["result"]["errMsg"],
+            "文件不存在: http://127.0.0.1:1/files/x");
+  nlohmann::json ok = call(url, body("5001", remark), "application/json");
+  EXPECT_EQ(status(ok), "Success");
+  EXPECT_EQ(ok["result"]["score_result"]["score"], 20);
+  ASSERT_EQ(service().submissions().size(), 1u);
+  EXPECT_EQ(service().submissions()[0]["input_list"][0]["content"], "好");
+  EXPECT_EQ(call(url, body("5001", remark), "application/json")["result"]["errMsg"], "任务未申请");
+}
+
+TEST_F(ServiceModuleTest, ListsPagesScenesAndCheckIn) {
+  nlohmann::json scenes = call(peer_.url("FERNQUILL_HOST", "/app/appTaskV2/querylist?action=TaskScene&offset=1&limit=2"));
+  ASSERT_EQ(scenes["result"]["list"].size(), 2u);
+  EXPECT_EQ(scenes["result"]["list"][0]["id"], 2);
+  EXPECT_TRUE(scenes["result"]["list"][0]["task_info"]["extra"].is_string());
+  nlohmann::json tasks = call(peer_.url("FERNQUILL_HOST", "/app/appTaskV2/querylist?action=TaskInfo&task_scene_id=1"));
+  ASSERT_EQ(tasks["result"]["list"].size(), 2u);
+  // The step task's layout is the text of its "extra", with every component kind.
+  nlohmann::json extra = nlohmann::json::parse(tasks["result"]["list"][0]["extra"].get<std::string>());
+  std::set<std::string> kinds;
+  for (const auto& pg : extra["layout"]["pages"])
+    for (const auto& v : pg["views"]) kinds.insert(v.value("category", v.value("type", "")));
+  EXPECT_EQ(kinds.size(), 17u);
+  EXPECT_EQ(call(peer_.url("FERNQUILL_HOST", "/app/appTaskV2/querylist?action=Nope"))["result"]["result"], "Fail");
+  const std::string checkIn = peer_.url("FERNQUILL_HOST", "/app/appService/CheckIn");
+  EXPECT_EQ(status(call(checkIn, "time=42&token=" + md5Hex("42" + Settings::stringForKey("FQ_CHECKIN_TOKEN_WORD")))),
+            "Success");
+  EXPECT_EQ(call(checkIn, "time=42&token=" + md5Hex("43" + Settings::stringForKey("FQ_CHECKIN_TOKEN_WORD")))["result"]["errMsg"],
+            "token校验失败");
+}
+
+TEST_F(ServiceModuleTest, StoreLookupAnswersTheApplicationsId) {
+  std::string lookup = peer_.settings()["FQ_APP_STORE_LOOKUP_URL"];
+  nlohmann::json found = call(lookup + "?id=" + Settings::stringForKey("FQ_APP_STORE_ID"));
+  ASSERT_EQ(found["results"].size(), 1u);
+  EXPECT_TRUE(found["results"][0]["version"].is_string());
+  EXPECT_TRUE(call(lookup + "?id=1")["results"].empty());
+}
+
+}  // namespace
+}  // namespace fqpeer
