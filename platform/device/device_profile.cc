@@ -11,15 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sstream>
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/console.h"
+#include "platform/foundation/files.h"
 #include "platform/foundation/sandbox.h"
 
 namespace platform::device {
@@ -120,12 +119,13 @@ std::string resolve(const std::string& path, const std::string& folder) {
   return (fs::path(folder) / path).lexically_normal().string();
 }
 
-bool readText(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
+// Profile and identifier files are small texts.
+constexpr uint64_t kMaxTextFileBytes = 4u << 20;
+
+bool readText(const std::string& path, std::string* out, std::string* error = nullptr) {
+  auto bytes = foundation::FileManager::contentsAtPath(path, error, kMaxTextFileBytes);
+  if (!bytes) return false;
+  *out = std::move(*bytes);
   return true;
 }
 
@@ -143,11 +143,13 @@ void loadLocked(State& s) {
   std::string paths[] = {bundleProfilePath(s.bundlePath),
                          Sandbox::libraryPath() + "/" + kProfileName};
   for (const std::string& path : paths) {
-    std::string text;
-    if (path.empty() || !readText(path, &text)) continue;
-    std::string error;
-    auto layered = DeviceProfile::fromJson(text, profile, fs::path(path).parent_path().string(),
-                                           &error);
+    std::error_code ec;
+    if (path.empty() || !fs::exists(path, ec)) continue;
+    std::string text, error;
+    std::optional<DeviceProfile> layered;
+    if (readText(path, &text, &error)) {
+      layered = DeviceProfile::fromJson(text, profile, fs::path(path).parent_path().string(), &error);
+    }
     if (layered) {
       profile = std::move(*layered);
     } else {

@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/foundation/console.h"
+#include "platform/foundation/files.h"
 #include "platform/foundation/plist.h"
 
 #ifndef FQ_SOURCE_ROOT
@@ -19,6 +18,8 @@
 namespace platform::foundation {
 
 namespace {
+
+constexpr uint64_t kMaxStringsFileBytes = 16u << 20;
 
 std::mutex g_mainMu;
 std::shared_ptr<Bundle> g_main;
@@ -303,11 +304,13 @@ const Dictionary* Bundle::stringsTable(const std::string& file) const {
   auto it = tables_.find(file);
   if (it != tables_.end()) return it->second.get();
   std::shared_ptr<Dictionary> table;
-  if (exists(file)) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+  std::string why;
+  std::optional<std::string> bytes;
+  if (exists(file) && !(bytes = FileManager::contentsAtPath(file, &why, kMaxStringsFileBytes))) {
+    Console::logf("strings file unreadable: %s", why.c_str());
+  }
+  if (bytes) {
+    const std::string& text = *bytes;
     table = std::make_shared<Dictionary>();
     if (text.rfind("<?xml", 0) == 0 || text.rfind("bplist", 0) == 0) {
       PlistResult r = parsePlist(text.data(), text.size());

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <sstream>
+
+#include "platform/foundation/files.h"
 
 namespace platform::location {
 
@@ -241,12 +241,13 @@ std::optional<std::vector<TrackPoint>> parseTrack(const std::string& text, bool 
 }
 
 std::optional<std::vector<TrackPoint>> loadTrackFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot read " + path;
+  std::string why;
+  auto bytes = foundation::FileManager::contentsAtPath(path, &why, kMaxTrackFileBytes);
+  if (!bytes) {
+    if (error) *error = "cannot read " + why;
     return std::nullopt;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string& text = *bytes;
   size_t first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
   bool gpx = (path.size() >= 4 && path.compare(path.size() - 4, 4, ".gpx") == 0) ||
              (first != std::string::npos && text[first] == '<');

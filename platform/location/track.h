@@ -4,6 +4,7 @@
 // line are skipped).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +26,9 @@ struct TrackPoint {
 // times never go back (a time before the previous one is an error).
 std::optional<std::vector<TrackPoint>> parseTrack(const std::string& text, bool gpx, std::string* error);
 // Reads a file: GPX when its name ends in ".gpx" or its text starts with
-// "<", else CSV.
+// "<", else CSV. A path that is not a readable file of at most
+// kMaxTrackFileBytes is an error.
+constexpr uint64_t kMaxTrackFileBytes = 64ull << 20;
 std::optional<std::vector<TrackPoint>> loadTrackFile(const std::string& path, std::string* error);
 
 // Initial bearing from a to b, degrees 0..360.

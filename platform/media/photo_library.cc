@@ -1,13 +1,15 @@
 #include "platform/media/photo_library.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/device/device_profile.h"
 #include "platform/foundation/clock.h"
@@ -90,18 +92,24 @@ int64_t Asset::getBytes(uint8_t* buffer, int64_t offset, int64_t length, std::st
     if (error) *error = "bad range";
     return -1;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // O_NONBLOCK: a pipe in the library is refused, never waited on.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
     if (error) *error = "cannot read " + filename;
     return -1;
   }
-  in.seekg(0, std::ios::end);
-  auto end = static_cast<int64_t>(in.tellg());
-  if (offset >= end || length == 0) return 0;
-  int64_t n = std::min(length, end - offset);
-  in.seekg(offset);
-  in.read(reinterpret_cast<char*>(buffer), n);
-  return static_cast<int64_t>(in.gcount());
+  int64_t n = offset >= st.st_size ? 0 : std::min<int64_t>(length, st.st_size - offset);
+  int64_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pread(fd, buffer + done, static_cast<size_t>(n - done), offset + done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    done += r;
+  }
+  ::close(fd);
+  return done;
 }
 
 std::vector<Asset> libraryAssets(AssetsFilter filter) {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "platform/foundation/files.h"
 
 namespace platform::ui {
 
@@ -34,15 +34,14 @@ std::shared_ptr<Image> Image::fromData(const std::string& data, double scale) {
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto bytes = foundation::FileManager::contentsAtPath(path, nullptr, kMaxFileBytes);
+  if (!bytes) return nullptr;
   double scale = 1;
   auto dot = path.rfind('.');
   std::string stem = path.substr(0, dot == std::string::npos ? path.size() : dot);
   if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0) scale = 2;
   if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@3x") == 0) scale = 3;
-  return fromData(bytes, scale);
+  return fromData(*bytes, scale);
 }
 
 Size Image::size() const {

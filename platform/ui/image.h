@@ -41,7 +41,9 @@ class Image {
   static std::shared_ptr<Image> fromData(const std::vector<uint8_t>& data, double scale = 1);
   static std::shared_ptr<Image> fromData(const std::string& data, double scale = 1);
   // Reads a file; a name ending in "@2x"/"@3x" before its extension sets
-  // the scale. Null when missing or undecodable.
+  // the scale. Null when missing, not a readable file of at most
+  // kMaxFileBytes, or undecodable.
+  static constexpr uint64_t kMaxFileBytes = 64ull << 20;
   static std::shared_ptr<Image> fromFile(const std::string& path);
   // Every frame of a GIF (one for other formats), with the frame delays in
   // seconds in `delays` when given.

@@ -125,6 +125,15 @@ TEST_F(DeviceProfileTest, BadFilesAreReportedAndTheLayerBelowKept) {
     EXPECT_EQ(DeviceProfile::current().machine, "iPhone6,2") << text;
     EXPECT_TRUE(fs::exists(sandboxProfile()));  // the user's file is left alone
   }
+  // A folder where the file should be is reported the same way.
+  fs::remove(sandboxProfile());
+  fs::create_directories(sandboxProfile());
+  DeviceProfile::reload();
+  auto problems = DeviceProfile::loadProblems();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("is a folder"), std::string::npos) << problems[0];
+  EXPECT_EQ(DeviceProfile::current().machine, "iPhone6,2");
+  fs::remove(sandboxProfile());
 }
 
 TEST_F(DeviceProfileTest, JsonRoundTrip) {

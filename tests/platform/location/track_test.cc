@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/foundation/sandbox.h"
@@ -93,6 +94,10 @@ TEST(Track, FilesAreReadByKind) {
   ASSERT_TRUE(gpx) << error;
   EXPECT_EQ((*gpx)[0].latitude, 3);
   EXPECT_FALSE(loadTrackFile(dir + "none.gpx", &error));
+  // A folder where the file should be is an error, not an exception.
+  std::filesystem::create_directories(dir + "folder.gpx");
+  EXPECT_FALSE(loadTrackFile(dir + "folder.gpx", &error));
+  EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
 }
 
 TEST(Track, DistanceAndBearing) {

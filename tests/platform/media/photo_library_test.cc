@@ -93,6 +93,10 @@ TEST_F(PhotoLibraryTest, BytesByOffsetAndLength) {
   std::string error;
   EXPECT_EQ(a.getBytes(buffer.data(), 0, 10, &error), -1);
   EXPECT_FALSE(error.empty());
+  std::filesystem::create_directories(a.path);  // a folder in its place
+  error.clear();
+  EXPECT_EQ(a.getBytes(buffer.data(), 0, 10, &error), -1);
+  EXPECT_FALSE(error.empty());
 }
 
 TEST_F(PhotoLibraryTest, CameraSourceAndAvailability) {

@@ -75,6 +75,7 @@ TEST(Images, JpegQualityOrientationAndScaling) {
   ASSERT_TRUE(loaded);
   EXPECT_DOUBLE_EQ(loaded->scale(), 2);
   EXPECT_EQ(loaded->size(), (ui::Size{20, 10}));
+  EXPECT_FALSE(ui::Image::fromFile(platform::foundation::Sandbox::tmpDir()));  // a folder
 }
 
 TEST(Images, StretchableCapsKeepTheirSize) {
