@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
-
+#include "platform/foundation/files.h"
 #include "platform/foundation/run_loop.h"
 
 namespace platform::ui {
@@ -12,6 +10,7 @@ namespace platform::ui {
 namespace {
 // The URL-error code of a refused read of a local file.
 constexpr int kNoPermissionsToReadFile = -1102;
+constexpr uint64_t kMaxFileBytes = 64u << 20;
 
 std::function<std::shared_ptr<WebPage>(const std::string&)>& provider() {
   static std::function<std::shared_ptr<WebPage>(const std::string&)> p;
@@ -24,6 +23,13 @@ std::string schemeOf(const std::string& url) {
   std::string s = url.substr(0, colon);
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return s;
+}
+
+// The origin of a page at `url` opened by a page of origin `opener` ("" when
+// the application opens it).
+std::string originOf(const std::string& url, const std::string& opener) {
+  std::string s = schemeOf(url);
+  return s == "file" || s == "http" || s == "https" ? s : opener;
 }
 
 // The visible text of a page: tags, scripts and styles dropped.
@@ -78,28 +84,29 @@ void WebView::loadRequest(const network::URLRequest& r) {
   auto keep = weak_from_this().lock();
   if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, WebViewNavigationType::other))
     return;
-  start(r, WebViewNavigationType::other, true);
+  start(r, originOf(r.URLString(), ""), true);
 }
 
 void WebView::navigate(const network::URLRequest& r, WebViewNavigationType type) {
   auto keep = weak_from_this().lock();
-  // A page from the network may not open local files.
-  std::string from = schemeOf(request_.URLString());
-  if (schemeOf(r.URLString()) == "file" && (from == "http" || from == "https")) {
+  // Only a local page may open local files.
+  if (schemeOf(r.URLString()) == "file" && origin_ != "file") {
     fail(kNoPermissionsToReadFile, r.URLString());
     return;
   }
   if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, type)) return;
-  start(r, type, type != WebViewNavigationType::backForward && type != WebViewNavigationType::reload);
+  start(r, originOf(r.URLString(), origin_),
+        type != WebViewNavigationType::backForward && type != WebViewNavigationType::reload);
 }
 
-void WebView::start(const network::URLRequest& r, WebViewNavigationType, bool addHistory) {
+void WebView::start(const network::URLRequest& r, const std::string& origin, bool addHistory) {
   if (loading_) stopLoading();
   uint64_t gen = ++generation_;
   request_ = r;
+  origin_ = origin;
   if (addHistory) {
     if (index_ + 1 < long(history_.size())) history_.resize(size_t(index_ + 1));
-    history_.push_back(r);
+    history_.push_back({r, origin});
     index_ = long(history_.size()) - 1;
   }
   loading_ = true;
@@ -120,13 +127,12 @@ void WebView::start(const network::URLRequest& r, WebViewNavigationType, bool ad
     foundation::RunLoop::main().post([weak, gen, url, path] {
       auto self = std::static_pointer_cast<WebView>(weak.lock());
       if (!self || self->generation_ != gen) return;
-      std::ifstream in(path, std::ios::binary);
-      if (!in) {
+      auto body = foundation::FileManager::contentsAtPath(path, nullptr, kMaxFileBytes);
+      if (!body) {
         self->fail(network::URLErrorResourceUnavailable, url);
         return;
       }
-      std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      self->finish(url, body);
+      self->finish(url, *body);
     });
     return;
   }
@@ -184,6 +190,7 @@ void WebView::loadHTMLString_baseURL(const std::string& html, const std::string&
   if (loading_) stopLoading();
   uint64_t gen = ++generation_;
   request_ = r;
+  origin_ = originOf(baseURL, "");
   loading_ = true;
   if (delegate) delegate->webViewDidStartLoad(*this);
   std::weak_ptr<View> weak = weak_from_this();
@@ -204,27 +211,27 @@ void WebView::stopLoading() {
 
 void WebView::reload() {
   if (index_ < 0) return;
-  navigate(history_[size_t(index_)], WebViewNavigationType::reload);
+  navigate(history_[size_t(index_)].request, WebViewNavigationType::reload);
 }
 
 void WebView::goBack() {
   if (!canGoBack()) return;
   auto keep = weak_from_this().lock();
-  const network::URLRequest r = history_[size_t(index_ - 1)];
-  if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, WebViewNavigationType::backForward))
+  const HistoryItem item = history_[size_t(index_ - 1)];
+  if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, item.request, WebViewNavigationType::backForward))
     return;
   --index_;
-  start(r, WebViewNavigationType::backForward, false);
+  start(item.request, item.origin, false);
 }
 
 void WebView::goForward() {
   if (!canGoForward()) return;
   auto keep = weak_from_this().lock();
-  const network::URLRequest r = history_[size_t(index_ + 1)];
-  if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, WebViewNavigationType::backForward))
+  const HistoryItem item = history_[size_t(index_ + 1)];
+  if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, item.request, WebViewNavigationType::backForward))
     return;
   ++index_;
-  start(r, WebViewNavigationType::backForward, false);
+  start(item.request, item.origin, false);
 }
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {

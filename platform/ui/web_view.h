@@ -59,9 +59,12 @@ class WebView : public ScrollView {
   void loadRequest(const network::URLRequest& request);
   void loadHTMLString_baseURL(const std::string& html, const std::string& baseURL);
   // A navigation started by the page (a link, a form, a script setting
-  // location): the delegate is asked with `type` first. A page loaded from
-  // the network may not open file URLs (failure -1102, the delegate is not
-  // asked).
+  // location): the delegate is asked with `type` first. Only a page of a
+  // file origin may open file URLs (else failure -1102, the delegate is not
+  // asked). A page's origin is the scheme of its URL for file, http and
+  // https; a page without one (about:, an HTML string without such a base)
+  // keeps the origin of the page that opened it, and has none when the
+  // application loaded it.
   void navigate(const network::URLRequest& request, WebViewNavigationType type);
   void clickLink(const std::string& url) {
     navigate(network::URLRequest(url), WebViewNavigationType::linkClicked);
@@ -90,7 +93,7 @@ class WebView : public ScrollView {
   void drawRect(const Rect& rect) override;
 
  private:
-  void start(const network::URLRequest& request, WebViewNavigationType type, bool history);
+  void start(const network::URLRequest& request, const std::string& origin, bool history);
   void finish(const std::string& url, const std::string& html);
   void fail(int code, const std::string& url);
   network::URLRequest request_;
@@ -100,7 +103,13 @@ class WebView : public ScrollView {
   uint64_t generation_ = 0;
   std::shared_ptr<network::URLLoadHandle> handle_;
   std::weak_ptr<WebPage> providedPage_;
-  std::vector<network::URLRequest> history_;
+  // The origin of the page shown (or being loaded); "" for none.
+  std::string origin_;
+  struct HistoryItem {
+    network::URLRequest request;
+    std::string origin;
+  };
+  std::vector<HistoryItem> history_;
   long index_ = -1;
 };
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/network/cookie_storage.h"
 #include "platform/ui/web_view.h"
 #include "tests/platform/ui/ui_fixture.h"
@@ -148,4 +151,73 @@ TEST_F(UiTest, WebViewHtmlStringsAndStopping) {
   ASSERT_FALSE(d.errors.empty());
   EXPECT_EQ(d.errors.front(), net::URLErrorCancelled);
   EXPECT_EQ(web->html(), "fast");
+}
+
+// Local files open only from a local page, however the chain of pages got
+// there (about:blank and HTML strings keep the origin that opened them).
+TEST_F(UiTest, WebViewOpensFilesOnlyFromLocalPages) {
+  std::string dir = ::testing::TempDir() + "webview-files";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/local.html") << "<p>local</p>";
+  const std::string local = "file://" + dir + "/local.html";
+  fqtest::TestServer server;
+  server.on("/page", fqtest::Reply::html("<p>remote</p>"));
+  auto web = std::make_shared<ui::WebView>(Rect(0, 0, 320, 400));
+  NavLog d;
+  web->delegate = &d;
+  window->addSubview(web);
+  auto settle = [&] { ASSERT_TRUE(drv::pumpUntil([&] { return !web->isLoading(); })); };
+  // Opens the local file from the page shown; answers whether it loaded.
+  auto opensFile = [&] {
+    d.errors.clear();
+    web->clickLink(local);
+    drv::pumpUntil([&] { return !web->isLoading(); });
+    return d.errors.empty() && web->html() == "<p>local</p>";
+  };
+
+  web->loadRequest(net::URLRequest(server.url("/page")));
+  settle();
+  EXPECT_FALSE(opensFile());
+  EXPECT_EQ(d.errors.back(), -1102);
+  web->clickLink("about:blank");  // http → about:blank → file
+  settle();
+  EXPECT_FALSE(opensFile());
+  for (const char* base : {"", "about:blank", "http://127.0.0.1/"}) {
+    SCOPED_TRACE(base);
+    web->loadHTMLString_baseURL("<a>x</a>", base);
+    settle();
+    EXPECT_FALSE(opensFile());
+  }
+
+  // The application may open a file; a local page, and its about:blank, may too.
+  web->loadRequest(net::URLRequest(local));
+  settle();
+  EXPECT_EQ(web->html(), "<p>local</p>");
+  EXPECT_TRUE(opensFile());
+  web->clickLink("about:blank");
+  settle();
+  EXPECT_TRUE(opensFile());
+  web->loadHTMLString_baseURL("<a>x</a>", "file://" + dir + "/");
+  settle();
+  EXPECT_TRUE(opensFile());
+
+  // Going back to the about:blank the network page opened keeps its origin.
+  web->loadRequest(net::URLRequest(server.url("/page")));
+  settle();
+  web->clickLink("about:blank");
+  settle();
+  web->loadRequest(net::URLRequest(local));
+  settle();
+  web->goBack();
+  settle();
+  EXPECT_EQ(web->request().URLString(), "about:blank");
+  EXPECT_FALSE(opensFile());
+
+  // A folder where the page should be fails like a missing file.
+  d.errors.clear();
+  web->loadRequest(net::URLRequest("file://" + dir));
+  settle();
+  ASSERT_EQ(d.errors.size(), 1u);
+  EXPECT_EQ(d.errors.back(), net::URLErrorResourceUnavailable);
+  std::filesystem::remove_all(dir);
 }
