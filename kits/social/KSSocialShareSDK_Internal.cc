@@ -100,3 +100,18 @@ void KSSocialShareSDK_Internal::registerQQApp_enableSSO(const std::string& appId
 void KSSocialShareSDK_Internal::setAnimationTime(double seconds) {
   KSSocialConfig::currentConfig()->animationTime = seconds;
 }
+
+namespace {
+std::function<bool(const std::string&)>& openURLHandler() {
+  static auto* handler = new std::function<bool(const std::string&)>();
+  return *handler;
+}
+}  // namespace
+
+bool KSSocialShareSDK_Internal::handleOpenURL(const std::string& url) {
+  return openURLHandler() ? openURLHandler()(url) : false;
+}
+
+void KSSocialShareSDK_Internal::setOpenURLHandler(std::function<bool(const std::string&)> handler) {
+  openURLHandler() = std::move(handler);
+}

@@ -27,4 +27,11 @@ class KSSocialShareSDK_Internal {
 
   // Where raised errors go (the kit's alert; the console until its screens exist).
   static void setErrorPresenter(std::function<void(const KSSocialError&)> presenter);
+
+  // A URL opened by another application, handed to the part of the kit that
+  // awaits it; answers whether it was handled (false while no part of the
+  // kit has installed its handler).
+  static bool handleOpenURL(const std::string& url);
+  // The kit's seat for those URLs (its single sign-on and platform parts).
+  static void setOpenURLHandler(std::function<bool(const std::string& url)> handler);
 };
