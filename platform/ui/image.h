@@ -37,7 +37,11 @@ class Image {
   // A blank (transparent) image.
   static std::shared_ptr<Image> blank(int width, int height, double scale = 1);
   // Decodes PNG, JPEG or GIF (first frame) bytes. Null on failure (never
-  // throws). JPEG EXIF orientation is taken into `orientation`.
+  // throws). JPEG EXIF orientation is taken into `orientation`. An image (or
+  // GIF frame) declaring more than kMaxDecodedSide on a side or
+  // kMaxDecodedPixels in all is refused before its pixels are decoded.
+  static constexpr uint64_t kMaxDecodedSide = 16383;
+  static constexpr uint64_t kMaxDecodedPixels = 16ull << 20;
   static std::shared_ptr<Image> fromData(const std::vector<uint8_t>& data, double scale = 1);
   static std::shared_ptr<Image> fromData(const std::string& data, double scale = 1);
   // Reads a file; a name ending in "@2x"/"@3x" before its extension sets
@@ -46,7 +50,12 @@ class Image {
   static constexpr uint64_t kMaxFileBytes = 64ull << 20;
   static std::shared_ptr<Image> fromFile(const std::string& path);
   // Every frame of a GIF (one for other formats), with the frame delays in
-  // seconds in `delays` when given.
+  // seconds in `delays` when given. All frames together may decode at most
+  // kMaxDecodedFramePixels (each frame counts its own pixels and those of
+  // the screen it is drawn on) and kMaxDecodedFrames frames: the animation
+  // ends before the frame that would pass either.
+  static constexpr uint64_t kMaxDecodedFramePixels = 64ull << 20;
+  static constexpr size_t kMaxDecodedFrames = 16384;
   static std::vector<std::shared_ptr<Image>> framesFromData(const std::vector<uint8_t>& data,
                                                            std::vector<double>* delays = nullptr);
 

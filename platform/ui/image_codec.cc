@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 
 #include "platform/ui/image.h"
@@ -19,6 +20,13 @@
 namespace platform::ui {
 
 namespace {
+
+// Decoded sizes are checked against the declared size before any pixel is
+// decoded.
+bool sizeAllowed(uint64_t width, uint64_t height) {
+  return width > 0 && height > 0 && width <= Image::kMaxDecodedSide &&
+         height <= Image::kMaxDecodedSide && width * height <= Image::kMaxDecodedPixels;
+}
 
 bool isPng(const std::vector<uint8_t>& d) {
   return d.size() > 8 && d[0] == 0x89 && d[1] == 'P' && d[2] == 'N' && d[3] == 'G';
@@ -34,7 +42,7 @@ std::shared_ptr<Image> decodePng(const std::vector<uint8_t>& data, double scale)
   img.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&img, data.data(), data.size())) return nullptr;
   img.format = PNG_FORMAT_RGBA;
-  if (img.width == 0 || img.height == 0 || img.width > 32768 || img.height > 32768) {
+  if (!sizeAllowed(img.width, img.height)) {
     png_image_free(&img);
     return nullptr;
   }
@@ -115,11 +123,15 @@ std::shared_ptr<Image> decodeJpeg(const std::vector<uint8_t>& data, double scale
     jpeg_destroy_decompress(&c);
     return nullptr;
   }
+  if (!sizeAllowed(c.image_width, c.image_height)) {
+    jpeg_destroy_decompress(&c);
+    return nullptr;
+  }
   ImageOrientation o = exifOrientation(c);
   c.out_color_space = JCS_EXT_RGBA;
   jpeg_start_decompress(&c);
   int w = int(c.output_width), h = int(c.output_height);
-  if (w <= 0 || h <= 0 || w > 32768 || h > 32768) {
+  if (!sizeAllowed(c.output_width, c.output_height)) {
     jpeg_destroy_decompress(&c);
     return nullptr;
   }
@@ -147,6 +159,31 @@ int gifRead(GifFileType* g, GifByteType* buf, int n) {
   return int(k);
 }
 
+// Reads the extension blocks of one record; a graphics control block is
+// kept in *gcb for the next frame.
+bool readGifExtension(GifFileType* g, GraphicsControlBlock* gcb) {
+  int code = 0;
+  GifByteType* block = nullptr;
+  if (DGifGetExtension(g, &code, &block) != GIF_OK) return false;
+  if (block && code == GRAPHICS_EXT_FUNC_CODE) DGifExtensionToGCB(block[0], block + 1, gcb);
+  while (block) {
+    if (DGifGetExtensionNext(g, &block) != GIF_OK) return false;
+  }
+  return true;
+}
+
+GraphicsControlBlock noGcb() {
+  GraphicsControlBlock gcb;
+  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+  gcb.DelayTime = 0;
+  gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
+  gcb.UserInputFlag = false;
+  return gcb;
+}
+
+// Frames are decoded one line at a time into the canvas, each checked
+// against the limits before its pixels are read; frames past the budget of
+// all frames end the animation there.
 std::vector<std::shared_ptr<Image>> decodeGif(const std::vector<uint8_t>& data,
                                               std::vector<double>* delays, bool firstOnly) {
   std::vector<std::shared_ptr<Image>> out;
@@ -154,51 +191,75 @@ std::vector<std::shared_ptr<Image>> decodeGif(const std::vector<uint8_t>& data,
   int error = 0;
   GifFileType* g = DGifOpen(&src, gifRead, &error);
   if (!g) return out;
-  if (DGifSlurp(g) != GIF_OK || g->SWidth <= 0 || g->SHeight <= 0 || g->SWidth > 16384 ||
-      g->SHeight > 16384) {
-    DGifCloseFile(g, &error);
-    return out;
-  }
-  int W = g->SWidth, H = g->SHeight;
-  std::vector<uint8_t> canvas(size_t(W) * H * 4, 0);
-  for (int i = 0; i < g->ImageCount; ++i) {
-    SavedImage& f = g->SavedImages[i];
-    GraphicsControlBlock gcb;
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    gcb.DelayTime = 0;
-    gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
-    DGifSavedExtensionToGCB(g, i, &gcb);
-    ColorMapObject* map = f.ImageDesc.ColorMap ? f.ImageDesc.ColorMap : g->SColorMap;
-    if (!map) continue;
-    std::vector<uint8_t> before = canvas;
-    const GifImageDesc& d = f.ImageDesc;
-    for (int y = 0; y < d.Height; ++y)
-      for (int x = 0; x < d.Width; ++x) {
-        int cx = d.Left + x, cy = d.Top + y;
-        if (cx < 0 || cy < 0 || cx >= W || cy >= H) continue;
-        int idx = f.RasterBits[size_t(y) * d.Width + x];
-        if (idx == gcb.TransparentColor || idx >= map->ColorCount) continue;
-        uint8_t* p = &canvas[(size_t(cy) * W + cx) * 4];
-        p[0] = map->Colors[idx].Red;
-        p[1] = map->Colors[idx].Green;
-        p[2] = map->Colors[idx].Blue;
-        p[3] = 255;
+  std::unique_ptr<GifFileType, void (*)(GifFileType*)> owner(g, [](GifFileType* f) {
+    int e = 0;
+    DGifCloseFile(f, &e);
+  });
+  if (!sizeAllowed(uint64_t(std::max(g->SWidth, 0)), uint64_t(std::max(g->SHeight, 0)))) return out;
+  const int W = g->SWidth, H = g->SHeight;
+  const uint64_t canvasPixels = uint64_t(W) * H;
+  uint64_t spent = 0;
+  std::vector<uint8_t> canvas(canvasPixels * 4, 0);
+  std::vector<GifPixelType> line;
+  GraphicsControlBlock gcb = noGcb();
+  std::vector<double> frameDelays;
+  for (;;) {
+    GifRecordType record;
+    if (DGifGetRecordType(g, &record) != GIF_OK) return {};
+    if (record == TERMINATE_RECORD_TYPE) break;
+    if (record == EXTENSION_RECORD_TYPE) {
+      if (!readGifExtension(g, &gcb)) return {};
+      continue;
+    }
+    if (record != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(g) != GIF_OK) return {};
+    // giflib keeps a record of every frame, grown one at a time: drop it.
+    GifFreeSavedImages(g);
+    g->ImageCount = 0;
+    const GifImageDesc d = g->Image;
+    if (!sizeAllowed(uint64_t(std::max(d.Width, 0)), uint64_t(std::max(d.Height, 0)))) return {};
+    spent += uint64_t(d.Width) * d.Height + canvasPixels;
+    if (spent > Image::kMaxDecodedFramePixels || out.size() >= Image::kMaxDecodedFrames) break;
+    ColorMapObject* map = d.ColorMap ? d.ColorMap : g->SColorMap;
+    std::vector<uint8_t> before = gcb.DisposalMode == DISPOSE_PREVIOUS ? canvas : std::vector<uint8_t>();
+    line.resize(size_t(d.Width));
+    // Rows of an interlaced frame come in four passes.
+    const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+    int passes = d.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+      for (int y = d.Interlace ? starts[pass] : 0; y < d.Height; y += d.Interlace ? steps[pass] : 1) {
+        if (DGifGetLine(g, line.data(), d.Width) != GIF_OK) return {};
+        int cy = d.Top + y;
+        if (!map || cy < 0 || cy >= H) continue;
+        for (int x = 0; x < d.Width; ++x) {
+          int cx = d.Left + x;
+          int idx = line[size_t(x)];
+          if (cx < 0 || cx >= W || idx == gcb.TransparentColor || idx >= map->ColorCount) continue;
+          uint8_t* p = &canvas[(size_t(cy) * W + cx) * 4];
+          p[0] = map->Colors[idx].Red;
+          p[1] = map->Colors[idx].Green;
+          p[2] = map->Colors[idx].Blue;
+          p[3] = 255;
+        }
       }
+    }
+    if (!map) {
+      gcb = noGcb();
+      continue;
+    }
     out.push_back(Image::fromRGBA(W, H, canvas, false));
-    if (delays) delays->push_back(gcb.DelayTime / 100.0);
+    frameDelays.push_back(gcb.DelayTime / 100.0);
     if (firstOnly) break;
     if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
-      for (int y = 0; y < d.Height; ++y)
-        for (int x = 0; x < d.Width; ++x) {
-          int cx = d.Left + x, cy = d.Top + y;
-          if (cx < 0 || cy < 0 || cx >= W || cy >= H) continue;
-          std::memset(&canvas[(size_t(cy) * W + cx) * 4], 0, 4);
-        }
+      for (int y = std::max(d.Top, 0); y < std::min(d.Top + d.Height, H); ++y)
+        for (int x = std::max(d.Left, 0); x < std::min(d.Left + d.Width, W); ++x)
+          std::memset(&canvas[(size_t(y) * W + x) * 4], 0, 4);
     } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
       canvas = std::move(before);
     }
+    gcb = noGcb();
   }
-  DGifCloseFile(g, &error);
+  if (delays) delays->insert(delays->end(), frameDelays.begin(), frameDelays.end());
   return out;
 }
 

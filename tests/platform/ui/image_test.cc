@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 #include "platform/foundation/sandbox.h"
 #include "platform/ui/graphics.h"
@@ -116,4 +117,88 @@ TEST(Images, GifFramesDecode) {
   EXPECT_EQ(frames[1]->pixelAt(0, 0), 0x0000FFFFu);
   EXPECT_DOUBLE_EQ(delays[1], 0.2);
   EXPECT_EQ(ui::Image::fromData(data)->pixelAt(1, 0), 0x00FF00FFu);
+}
+
+namespace {
+// A GIF with a screen of w x h and `frames` copies of a 2x1 frame (or one
+// declaring fw x fh, whose pixels are never reached).
+std::vector<uint8_t> gif(uint16_t w, uint16_t h, int frames, uint16_t fw = 2, uint16_t fh = 1) {
+  std::vector<uint8_t> g = {'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h),
+                            uint8_t(h >> 8), 0xF1, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
+  for (int i = 0; i < frames; ++i) {
+    g.insert(g.end(), {0x2C, 0, 0, 0, 0, uint8_t(fw), uint8_t(fw >> 8), uint8_t(fh), uint8_t(fh >> 8), 0,
+                       2, 2, 0x44, 0x0A, 0});
+  }
+  g.push_back(0x3B);
+  return g;
+}
+
+// A JPEG whose frame header declares w x h (its data is for far fewer pixels).
+std::vector<uint8_t> jpegDeclaring(uint16_t w, uint16_t h) {
+  std::vector<uint8_t> j = ui::Image::blank(8, 8)->jpegData(0.5);
+  for (size_t i = 0; i + 8 < j.size(); ++i) {
+    if (j[i] == 0xFF && (j[i + 1] == 0xC0 || j[i + 1] == 0xC2)) {
+      j[i + 5] = uint8_t(h >> 8), j[i + 6] = uint8_t(h), j[i + 7] = uint8_t(w >> 8), j[i + 8] = uint8_t(w);
+      return j;
+    }
+  }
+  ADD_FAILURE() << "no frame header";
+  return j;
+}
+}  // namespace
+
+// Declared sizes are checked before decoding: a few bytes may not claim
+// gigabytes.
+TEST(Images, OversizedDeclarationsAreRefusedBeforeDecoding) {
+  struct Case {
+    std::vector<uint8_t> data;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {jpegDeclaring(16384, 16), false},   // a side too long
+      {jpegDeclaring(8192, 4096), false},  // 32M pixels
+      {jpegDeclaring(16383, 1024), true},  // within both limits
+      {gif(16384, 16384, 1), false},       // the screen
+      {gif(4097, 4096, 1), false},
+      {gif(2, 1, 1, 16384, 1), false},     // a frame
+      {gif(2, 1, 1, 4096, 4097), false},
+      {gif(2, 1, 1), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data.size());
+    auto img = ui::Image::fromData(c.data);
+    EXPECT_EQ(img != nullptr, c.decodes);
+    EXPECT_EQ(ui::Image::framesFromData(c.data).size(), c.decodes ? 1u : 0u);
+  }
+}
+
+// All frames of a GIF together are bounded: each frame is a whole screen.
+TEST(Images, GifFramesStopAtTheBudgetOfAllFrames) {
+  std::vector<double> delays;
+  // Each 4096x4096 frame costs 16M pixels (and its 2): three fit in 64M.
+  auto frames = ui::Image::framesFromData(gif(4096, 4096, 10), &delays);
+  EXPECT_EQ(frames.size(), 3u);
+  EXPECT_EQ(delays.size(), 3u);
+  EXPECT_EQ(frames.back()->pixelAt(1, 0), 0x00FF00FFu);
+  EXPECT_EQ(ui::Image::framesFromData(gif(2, 1, 20000)).size(), ui::Image::kMaxDecodedFrames);
+}
+
+// Mutated images decode or fail, never crash or outgrow the limits.
+TEST(Images, MutatedImagesDecodeSafely) {
+  std::vector<uint8_t> animated = gif(3, 2, 3);
+  animated.insert(animated.begin() + 25, {0x21, 0xF9, 4, 0x09, 10, 0, 1, 0});  // disposal, transparency
+  const std::vector<uint8_t> seeds[] = {animated, gif(2, 1, 1, 2, 1),
+                                        sample()->jpegData(0.8), sample()->pngData()};
+  std::mt19937 rng(0x1a6e);
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<uint8_t> b = seeds[i % 4];
+    for (int e = 0, edits = 1 + int(rng() % 3); e < edits; ++e) {
+      size_t at = rng() % b.size();
+      if (rng() % 4 == 0) b.erase(b.begin() + long(at));
+      else b[at] = uint8_t(rng() % 3 == 0 ? 0xFF : rng());
+    }
+    for (const auto& frame : ui::Image::framesFromData(b)) {
+      ASSERT_LE(uint64_t(frame->pixelWidth()) * uint64_t(frame->pixelHeight()), ui::Image::kMaxDecodedPixels);
+    }
+  }
 }
