@@ -86,6 +86,12 @@ TEST(VHttpRequest, UrlsGiveHostPortPathAndHostHeader) {
       {"https://example.org/s", "example.org", 443, "/s", "example.org", 1},
       {"https://example.org:8443/s", "example.org", 8443, "/s", "example.org:8443", 1},
       {"http://h/a b\r\nX: y", "h", 80, "/a%20b%0D%0AX:%20y", "h", 0},
+      // User info never names the host; scheme letters in any case; no fragment.
+      {"http://evil.example@good.example/x", "good.example", 80, "/x", "good.example", 0},
+      {"https://u:p@w@good.example:8443/x", "good.example", 8443, "/x", "good.example:8443", 1},
+      {"HTTPS://Good.Example/x#frag", "Good.Example", 443, "/x", "Good.Example", 1},
+      {"localhost:8080/x?y", "localhost", 8080, "/x?y", "localhost:8080", 0},
+      {"http://h?q=1", "h", 80, "/?q=1", "h", 0},
   };
   for (auto& c : cases) {
     CVHttpGet get;
@@ -97,7 +103,62 @@ TEST(VHttpRequest, UrlsGiveHostPortPathAndHostHeader) {
     ASSERT_TRUE(get.GetHeader(CVString("Host"), host));
     EXPECT_EQ(host.Compare(c.hostHeader), 0) << c.url;
     EXPECT_EQ(get.IsSecure(), c.secure) << c.url;
+    EXPECT_EQ(get.IsUrlValid(), 1) << c.url;
   }
+  // Only http and https, with a host and a port that exists.
+  for (const char* bad : {"ftp://h/x", "file:///etc/passwd", "javascript:alert(1)", "mailto:a@h", "http:h/x",
+                          "http://", "http://u@/x", "http://h:0/", "http://h:65536/", "http://h:8a/", "http://[::1]/",
+                          "http://h\x01/", ""}) {
+    CVHttpGet get;
+    get.SetUrl(CVString(bad));
+    EXPECT_EQ(get.IsUrlValid(), 0) << bad;
+    EXPECT_EQ(get.CheckSendable(), 0) << bad;
+  }
+}
+
+TEST(VHttpRequest, RedirectTargetsAndCleartextPolicy) {
+  struct Case {
+    const char* base;
+    const char* location;
+    const char* target;  // null: refused
+  } cases[] = {
+      {"http://a.example/p/q?x", "http://b.example/r", "http://b.example/r"},
+      {"http://a.example/p/q?x", "https://b.example/r", "https://b.example/r"},
+      {"https://a.example:8443/p/q", "/r?s", "https://a.example:8443/r?s"},
+      {"https://a.example/p/q", "//b.example/r", "https://b.example/r"},
+      {"http://a.example/p/q?x", "r", "http://a.example/p/r"},
+      {"http://a.example/p/q?x", "?y", "http://a.example/p/q?y"},
+      {"https://a.example/p", "http://b.example/r", nullptr},  // no downgrade
+      {"https://a.example/p", "HTTP://a.example/p", nullptr},
+      {"http://a.example/p", "ftp://b.example/r", nullptr},
+      {"http://a.example/p", "javascript:alert(1)", nullptr},
+      {"http://a.example/p", "http://", nullptr},
+      {"http://a.example/p", "", nullptr},
+  };
+  for (auto& c : cases) {
+    std::string out;
+    bool ok = VHttpResolveRedirect(c.base, c.location, &out);
+    EXPECT_EQ(ok, c.target != nullptr) << c.base << " " << c.location;
+    if (ok && c.target) {
+      EXPECT_EQ(out, c.target) << c.base << " " << c.location;
+    }
+  }
+  using platform::foundation::Settings;
+  using platform::foundation::Value;
+  Settings::override("MAP_CLEARTEXT_HOSTS", Value(std::string(" Maps.Example , 10.0.0.7")));
+  struct Host {
+    const char* host;
+    bool secure;
+    bool allowed;
+  } hosts[] = {
+      {"127.0.0.1", false, true}, {"127.4.5.6", false, true}, {"LocalHost", false, true},
+      {"maps.example", false, true}, {"10.0.0.7", false, true}, {"other.example", true, true},
+      {"other.example", false, false}, {"127.0.0.1.evil.example", false, false}, {"maps.example.evil", false, false},
+      {"10.0.0.70", false, false}, {"", false, false},
+  };
+  for (auto& h : hosts) EXPECT_EQ(VHttpCleartextAllowed(h.host, h.secure), h.allowed) << h.host;
+  Settings::removeOverride("MAP_CLEARTEXT_HOSTS");
+  EXPECT_FALSE(VHttpCleartextAllowed("maps.example", false));
 }
 
 TEST(VHttpRequest, GetWireFormAndRangeInQuery) {
@@ -125,10 +186,19 @@ TEST(VHttpRequest, FormAndMultipartBodies) {
   CVHttpPost form;
   form.SetUrl(CVString("http://h/f"));
   form.AddField(CVString("a"), CVString("1"));
-  form.AddField(CVString("b"), CVString("x%20y"));
+  form.AddField(CVString("q"), CVString("a b&admin=1"));
+  form.AddField(CVString("k=v"), CVString("50%~_.-"));
+  std::string formBody = "a=1&q=a%20b%26admin%3D1&k%3Dv=50%25~_.-";
   EXPECT_EQ(Wire(form),
             "POST /f HTTP/1.1\r\nHost: h\r\nUser-Agent: RiveziZuv\r\nContent-Type: "
-            "application/x-www-form-urlencoded\r\nContent-Length: 11\r\n\r\na=1&b=x%20y");
+            "application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(formBody.size()) +
+                "\r\n\r\n" + formBody);
+  // A form may hold any name; a multipart body refuses names that would
+  // leave their quotes or header line.
+  CVHttpPost quoted;
+  quoted.SetUrl(CVString("https://h/f"));
+  quoted.AddField(CVString("a\"b"), CVString("1"));
+  EXPECT_EQ(quoted.CheckSendable(), 1);
 
   const std::string B = "-----------------------------98684676334";
   ASSERT_EQ(B.size(), 40u);
@@ -168,6 +238,33 @@ TEST(VHttpRequest, FormAndMultipartBodies) {
   back.m_parts.Items()[0].second.path = CVString("C:\\dir\\name.bin");
   back.BuildBody();
   EXPECT_NE(back.m_parts.Items()[0].second.header.find("filename=\"name.bin\""), std::string::npos);
+
+  bytes.SetUrl(CVString("https://h/u"));
+  EXPECT_EQ(bytes.CheckSendable(), 1);
+  struct Bad {
+    const char* field;
+    const char* part;
+    const char* file;  // path of a file part, or null for a byte part
+    const char* type;
+  } bad[] = {
+      {"k\"", "p", nullptr, ""},     {"k", "p\r\nX-Evil: 1", nullptr, ""}, {"k", "p\n", nullptr, ""},
+      {"k", "p", "C:\\dir\\a\".bin", "text/plain"}, {"k", "p", "/tmp/a\r\nb", "text/plain"},
+      {"k", "p", "/tmp/a.bin", "text/plain\r\nX-Evil: 1"},
+  };
+  for (auto& b : bad) {
+    CVHttpPost post;
+    post.SetUrl(CVString("https://h/m"));
+    post.AddField(CVString(b.field), CVString("v"));
+    post.AddData(CVString(b.part), data, 1);
+    if (b.file) {
+      post.m_parts.Items()[0].second.isFile = true;
+      post.m_parts.Items()[0].second.path = CVString(b.file);
+      post.m_parts.Items()[0].second.contentType = CVString(b.type);
+    }
+    EXPECT_EQ(post.CheckSendable(), 0) << b.field << " " << b.part;
+    unsigned char buf[64];
+    EXPECT_EQ(post.ReadRequestData(buf, 0, sizeof buf), -1) << b.field << " " << b.part;
+  }
 }
 
 TEST(VHttpResponse, StatusHeadersAndLengths) {
@@ -202,6 +299,20 @@ TEST(VHttpResponse, StatusHeadersAndLengths) {
   Parsed bad;
   Parse(bad, "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n", false);
   EXPECT_EQ(bad.result, -5);
+}
+
+TEST(VHttpResponse, BytesPastTheLengthAreNoPartOfTheBody) {
+  for (bool bytewise : {false, true}) {
+    Parsed empty;
+    Parse(empty, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\nX", bytewise);
+    EXPECT_EQ(empty.result, 0);
+    EXPECT_TRUE(empty.r.IsComplete());
+    EXPECT_EQ(empty.body, "");
+    Parsed two;
+    Parse(two, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nabXYZ", bytewise);
+    EXPECT_EQ(two.result, 0);
+    EXPECT_EQ(two.body, "ab");
+  }
 }
 
 TEST(VHttpResponse, BodyWithoutLengthRunsToClose) {

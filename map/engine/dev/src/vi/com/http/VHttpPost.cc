@@ -1,11 +1,37 @@
 #include "map/engine/dev/src/vi/com/http/VHttpPost.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "map/engine/dev/inc/vi/vos/VFile.h"
+#include "platform/foundation/console.h"
 
 namespace _kestu_vi {
+
+namespace {
+
+// Form encoding: letters, digits and "-._~" stay, every other byte is %XX.
+std::string FormEncode(const std::string& s) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char c : s) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+// A name that can stand between the double quotes of a part header.
+bool HeaderSafe(const std::string& name) { return name.find_first_of("\"\r\n") == std::string::npos; }
+
+}  // namespace
 
 const char* const CVHttpPost::kBoundary = "-----------------------------98684676334";
 
@@ -55,10 +81,11 @@ std::string CVHttpPost::Trailer() const { return std::string("\r\n--") + kBounda
 
 void CVHttpPost::BuildBody() {
   m_strForm.clear();
+  m_bBadName = false;
   if (m_parts.GetCount() == 0) {
     for (auto& f : m_fields.Items()) {
       if (!m_strForm.empty()) m_strForm += "&";
-      m_strForm += VHttpBytes(f.first) + "=" + VHttpBytes(f.second);
+      m_strForm += FormEncode(VHttpBytes(f.first)) + "=" + FormEncode(VHttpBytes(f.second));
     }
     m_nBodyLength = static_cast<int>(m_strForm.size());
     return;
@@ -67,7 +94,9 @@ void CVHttpPost::BuildBody() {
   for (auto& f : m_fields.Items()) {
     if (!first) m_strForm += "\r\n";
     first = false;
-    m_strForm += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + VHttpBytes(f.first) +
+    std::string name = VHttpBytes(f.first);
+    m_bBadName = m_bBadName || !HeaderSafe(name);
+    m_strForm += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name +
                  "\"\r\n\r\n" + VHttpBytes(f.second);
   }
   int64_t total = static_cast<int64_t>(m_strForm.size());
@@ -75,12 +104,16 @@ void CVHttpPost::BuildBody() {
     Part& part = p.second;
     std::string h = first ? "" : "\r\n";
     first = false;
-    h += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + VHttpBytes(p.first) + "\"";
+    std::string name = VHttpBytes(p.first);
+    m_bBadName = m_bBadName || !HeaderSafe(name);
+    h += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"";
     if (part.isFile) {
       std::string path = VHttpBytes(part.path);
       std::replace(path.begin(), path.end(), '\\', '/');
       size_t slash = path.rfind('/');
       if (slash != std::string::npos) path = path.substr(slash + 1);
+      std::string type = VHttpBytes(part.contentType);
+      m_bBadName = m_bBadName || !HeaderSafe(path) || type.find_first_of("\r\n") != std::string::npos;
       h += "; filename=\"" + path + "\"\r\nContent-Type: " + VHttpBytes(part.contentType);
     }
     h += "\r\n\r\n";
@@ -89,6 +122,16 @@ void CVHttpPost::BuildBody() {
   }
   total += static_cast<int64_t>(Trailer().size());
   m_nBodyLength = total > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(total);
+}
+
+int CVHttpPost::CheckSendable() {
+  if (!CVHttpRequestBase::CheckSendable()) return 0;
+  if (m_nBodyLength < 0) BuildBody();
+  if (m_bBadName) {
+    platform::foundation::Console::log("Engine HTTP: POST refused: a multipart name holds a double quote or a line break");
+    return 0;
+  }
+  return 1;
 }
 
 int CVHttpPost::GetRequestSize() {
@@ -101,6 +144,7 @@ int CVHttpPost::GetRequestSize() {
 int CVHttpPost::ReadRequestData(unsigned char* out, int offset, int max) {
   if (!out || offset < 0 || max < 1) return -1;
   if (m_nBodyLength < 0) GetRequestSize();
+  if (m_bBadName) return -1;
   int64_t at = offset;  // position still to copy from, relative to the current segment
   int copied = 0;
   auto text = [&](const std::string& s) {

@@ -26,8 +26,11 @@ class CVHttpPost : public CVHttpRequestBase {
   int GetRequestSize() override;
   int ReadRequestData(unsigned char* out, int offset, int max) override;
   CVHttpRequestBase* Clone() override;
+  // Also refuses a multipart body whose field, part or file names hold a
+  // double quote, CR or LF (they would break out of the part headers).
+  int CheckSendable() override;
 
-  // Sets a field (names and values go out unchanged: callers encode them).
+  // Sets a field (a form percent-encodes names and values).
   void AddField(const CVString& name, const CVString& value);
   // Adds a file part when the file opens for reading; 1 when added.
   int AddFile(const CVString& name, const CVString& path, const CVString& contentType);
@@ -44,6 +47,8 @@ class CVHttpPost : public CVHttpRequestBase {
  private:
   void SetMultipartType();
   std::string Trailer() const;
+
+  bool m_bBadName = false;  // set by BuildBody
 };
 
 }  // namespace _kestu_vi

@@ -10,6 +10,27 @@
 
 namespace _kestu_vi {
 
+// The parts of an http or https URL.
+struct VHttpUrl {
+  bool secure = false;
+  std::string host;   // as written (user info dropped)
+  int port = 80;
+  std::string path;   // path and query, from "/"; fragment dropped
+};
+
+// Parses an absolute http(s) URL, a scheme-less "host[:port]/path" (http),
+// with user info skipped. False for another scheme, an empty or malformed
+// host, or a bad port.
+bool VHttpParseUrl(const std::string& url, VHttpUrl* out);
+// The absolute URL a redirect's Location names, seen from base (absolute,
+// "//host/...", "/path", "?query" or a relative path). False when it is not
+// an http(s) URL or would go from https to http.
+bool VHttpResolveRedirect(const std::string& base, const std::string& location, std::string* out);
+// Cleartext policy: https always; plain http only to loopback (localhost,
+// 127.0.0.0/8, ::1) and to the hosts listed in MAP_CLEARTEXT_HOSTS
+// (comma-separated, compared without letter case).
+bool VHttpCleartextAllowed(const std::string& host, bool secure);
+
 class CVHttpRequestBase {
  public:
   CVHttpRequestBase();
@@ -26,10 +47,16 @@ class CVHttpRequestBase {
   virtual int ReadRequestData(unsigned char* out, int offset, int max) = 0;
   // A new request of the same class with the same contents (owned by the caller).
   virtual CVHttpRequestBase* Clone() = 0;
+  // 1 when the request may go out: a usable http(s) URL that the cleartext
+  // policy allows (a POST also needs part names fit for its headers). A
+  // refusal is logged with its reason and host.
+  virtual int CheckSendable();
 
-  // Parses the URL into scheme, host, port and path; sets "Host" (with
-  // ":port" unless the port is the scheme's default) and "User-Agent".
+  // Parses the URL (VHttpParseUrl) into host, port and path; sets "Host"
+  // (with ":port" unless the port is the scheme's default) and "User-Agent".
+  // An unusable URL leaves the request unsendable (IsUrlValid 0).
   void SetUrl(const CVString& url);
+  int IsUrlValid() const { return m_bUrlValid; }
   // Adds or replaces a header (an empty name is ignored).
   void SetHeader(const CVString& name, const CVString& value);
   int GetHeader(const CVString& name, CVString& value) const;
@@ -53,6 +80,7 @@ class CVHttpRequestBase {
   std::string m_strHeaderText;  // code-page-0 bytes; empty until laid out
   int m_bRangeInQuery = 0;
   int m_bSecure = 0;
+  int m_bUrlValid = 0;
 
  protected:
   void CopyBaseTo(CVHttpRequestBase* other) const;

@@ -161,6 +161,7 @@ int CVHttpResponse::AppendBody(const unsigned char* data, int n) {
   if (static_cast<int64_t>(m_nReceived) + n > m_nMaxBody) return -5;
   if (m_nContentLength >= 0 && !m_bChunked && m_nReceived + n > m_nContentLength)
     n = m_nContentLength - m_nReceived;  // bytes past the length are no part of it
+  if (n <= 0) return 0;
   int64_t need = static_cast<int64_t>(m_nAvailable) + n;
   if (need > m_nBodyCapacity) {
     int64_t cap = m_nBodyCapacity ? m_nBodyCapacity * 2LL : 10240;
