@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <openssl/err.h>
@@ -294,6 +296,19 @@ TestServer::TestServer(Scheme scheme) : scheme_(scheme) {
 
 TestServer::TestServer(const Listen& listen) : scheme_(listen.scheme) { open(listen); }
 
+TestServer::Listen TestServer::withTestCertificate(std::string address) {
+  Listen listen;
+  listen.scheme = Scheme::HTTPS;
+  listen.address = std::move(address);
+  listen.certificateFile = std::string(FQ_SOURCE_ROOT) + "/tools/peer/certs/server.pem";
+  listen.keyFile = std::string(FQ_SOURCE_ROOT) + "/tools/peer/certs/server-key.pem";
+  return listen;
+}
+
+std::string TestServer::testCAFile() {
+  return std::string(FQ_SOURCE_ROOT) + "/tools/peer/certs/test-ca.pem";
+}
+
 void TestServer::open(const Listen& listen) {
   address_ = listen.address;
   if (::pipe2(wakeFds_, O_CLOEXEC) != 0) std::abort();
@@ -318,6 +333,15 @@ void TestServer::open(const Listen& listen) {
         while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) certificatePEM_.append(chunk, n);
         std::fclose(f);
       }
+    }
+  }
+  if (tls_ && listen.maxTLSVersion) {
+    SSL_CTX* ctx = static_cast<SSL_CTX*>(tls_);
+    SSL_CTX_set_max_proto_version(ctx, listen.maxTLSVersion);
+    if (listen.maxTLSVersion < TLS1_2_VERSION) {
+      SSL_CTX_set_min_proto_version(ctx, 0);
+      SSL_CTX_set_security_level(ctx, 0);
+      SSL_CTX_set_cipher_list(ctx, "DEFAULT:@SECLEVEL=0");
     }
   }
   sockaddr_in addr{};
@@ -456,6 +480,13 @@ bool TestServer::pause(int ms) {
 }
 
 void TestServer::acceptLoop() {
+  // OpenSSL writes with write(): a client that has hung up (a close_notify
+  // at the end) must give EPIPE, not a SIGPIPE that ends the test process.
+  // The connection threads started here inherit the mask.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   while (!stopping_.load()) {
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {

@@ -107,7 +107,16 @@ class TestServer {
     // self-signed certificate for the address is made at start.
     std::string certificateFile;
     std::string keyFile;
+    // HTTPS: the newest TLS version offered (TLS1_1_VERSION = 0x0302 ...);
+    // below TLS 1.2 the server also allows the old ciphers. 0: any.
+    int maxTLSVersion = 0;
   };
+  // HTTPS on `address` with the repository's test server certificate
+  // (tools/peer/certs: 127.0.0.1, 127.0.0.2, localhost), signed by the CA of
+  // testCAFile().
+  static Listen withTestCertificate(std::string address = "127.0.0.1");
+  // Path of the test CA's certificate (PEM), for a client's trust setting.
+  static std::string testCAFile();
 
   // Binds 127.0.0.1 on a free port and starts serving.
   explicit TestServer(Scheme scheme = Scheme::HTTP);
