@@ -346,13 +346,28 @@ std::string CookieStorage::cookieHeaderForURL(const URL& url) const {
   return out;
 }
 
+bool CookieStorage::shadowsSecureLocked(const Cookie& cookie) const {
+  std::string domain = lower(cookie.isHostOnly() ? cookie.domain : cookie.domain.substr(1));
+  return std::any_of(cookies_.begin(), cookies_.end(), [&](const Cookie& c) {
+    if (!c.secure || c.name != cookie.name) return false;
+    std::string other = c.isHostOnly() ? c.domain : c.domain.substr(1);
+    return (cookieDomainMatches(domain, other) || cookieDomainMatches(other, domain)) &&
+           cookiePathMatches(cookie.path, c.path);
+  });
+}
+
 void CookieStorage::setCookiesFromHeaders(const std::vector<std::string>& lines, const URL& url) {
   double now = foundation::nowEpochSeconds();
   std::vector<Cookie> parsed;
   for (const std::string& line : lines)
     if (auto c = Cookie::parseSetCookie(line, url, now)) parsed.push_back(std::move(*c));
   std::lock_guard<std::mutex> lock(mu_);
-  for (Cookie& c : parsed) setLocked(std::move(c), now);
+  for (Cookie& c : parsed) {
+    // Strict secure: an answer over plain http neither sets a Secure cookie
+    // nor replaces, deletes or shadows one of the same name.
+    if (!url.isHTTPS() && (c.secure || shadowsSecureLocked(c))) continue;
+    setLocked(std::move(c), now);
+  }
 }
 
 foundation::Value CookieRecord::encodeWithCoder() const {

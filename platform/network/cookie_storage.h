@@ -89,7 +89,10 @@ class CookieStorage {
   std::vector<Cookie> cookiesForURL(std::string_view url) const;
   // The "Cookie" request header for `url` ("a=1; b=2"); empty when none.
   std::string cookieHeaderForURL(const URL& url) const;
-  // Stores the cookies of the Set-Cookie lines of an answer from `url`.
+  // Stores the cookies of the Set-Cookie lines of an answer from `url`. From
+  // a plain http URL a Secure cookie is ignored, and so is a cookie of the
+  // same name as a stored Secure cookie whose domain domain-matches it (either
+  // way) and whose path its own path matches (RFC 6265bis strict secure).
   void setCookiesFromHeaders(const std::vector<std::string>& setCookieLines, const URL& url);
 
   // All cookies, session ones too, as one keyed archive (an array of
@@ -112,6 +115,8 @@ class CookieStorage {
 
  private:
   void setLocked(Cookie cookie, double now);
+  // A stored Secure cookie that `cookie` would replace or shadow (under mu_).
+  bool shadowsSecureLocked(const Cookie& cookie) const;
   mutable std::mutex mu_;
   std::vector<Cookie> cookies_;
 };

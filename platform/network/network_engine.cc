@@ -1,5 +1,6 @@
 #include "platform/network/network_engine.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -14,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/console.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/settings.h"
 #include "platform/network/cookie_storage.h"
 #include "platform/network/network_type.h"
 #include "platform/network/url.h"
@@ -23,6 +27,57 @@ namespace {
 
 constexpr int kMaxRedirects = 16;
 constexpr const char* kUserAgent = "fernquill/1.0";
+constexpr int64_t kDefaultMaxAnswerBytes = 64ll << 20;
+// Where the system's CA bundle is when libcurl does not say.
+constexpr const char* kSystemCABundle = "/etc/ssl/certs/ca-certificates.crt";
+
+// The bundle settings of the transport, read when a transfer starts.
+struct TransportSettings {
+  std::vector<std::string> cleartextHosts;  // lower-case, besides loopback
+  std::string proxy;                        // "" = no proxy at all
+  int64_t maxAnswerBytes = kDefaultMaxAnswerBytes;
+  std::string caFile;  // PEM CA certificates trusted besides the system's
+
+  static TransportSettings current() {
+    using foundation::Settings;
+    TransportSettings s;
+    std::string hosts = Settings::stringForKey("FQ_CLEARTEXT_HOSTS");
+    size_t pos = 0;
+    while (pos <= hosts.size()) {
+      size_t comma = std::min(hosts.find(',', pos), hosts.size());
+      std::string host;
+      for (size_t i = pos; i < comma; ++i)
+        if (hosts[i] != ' ' && hosts[i] != '\t')
+          host.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(hosts[i]))));
+      if (!host.empty()) s.cleartextHosts.push_back(std::move(host));
+      pos = comma + 1;
+    }
+    s.proxy = Settings::stringForKey("FQ_HTTP_PROXY");
+    int64_t cap = Settings::integerForKey("FQ_HTTP_MAX_ANSWER_BYTES");
+    if (cap > 0) s.maxAnswerBytes = cap;
+    s.caFile = Settings::stringForKey("FQ_HTTP_CA_FILE");
+    return s;
+  }
+};
+
+bool isLoopbackHost(const std::string& host) {
+  if (host == "localhost") return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+// Plain http is spoken only to loopback and the cleartext exceptions.
+bool transportAllows(const URL& url, const TransportSettings& settings) {
+  if (url.isHTTPS() || isLoopbackHost(url.host())) return true;
+  return std::find(settings.cleartextHosts.begin(), settings.cleartextHosts.end(), url.host()) !=
+         settings.cleartextHosts.end();
+}
+
+bool sameOrigin(const URL& a, const URL& b) {
+  return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
+}
 
 // Transfers measure their idle time on the steady clock: the wire runs in
 // real time even when a test holds the platform clock still.
@@ -54,6 +109,7 @@ int mapCurlCode(CURLcode rc) {
     case CURLE_HTTP2:
     case CURLE_HTTP3: return URLErrorBadServerResponse;
     case CURLE_BAD_CONTENT_ENCODING: return URLErrorCannotDecodeContentData;
+    case CURLE_FILESIZE_EXCEEDED: return URLErrorDataLengthExceedsMaximum;
     case CURLE_TOO_MANY_REDIRECTS: return URLErrorHTTPTooManyRedirects;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
@@ -81,6 +137,11 @@ struct Transfer {
   curl_slist* headerList = nullptr;
   char errbuf[CURL_ERROR_SIZE] = {};
   int redirects = 0;
+  TransportSettings transport;
+  // Body bytes received (decoded), redirect answers included; over the cap
+  // the transfer fails.
+  int64_t answerBytes = 0;
+  bool overAnswerCap = false;
   int64_t idleLimitMs = 60000;
   int64_t lastActivityMs = 0;
   curl_off_t lastUploaded = 0;
@@ -120,6 +181,7 @@ struct NetworkEngine::Impl {
   std::atomic<size_t> active{0};
   // Network thread only.
   std::map<uint64_t, std::unique_ptr<Transfer>> transfers;
+  std::map<std::string, std::string> trustBundles;  // by FQ_HTTP_CA_FILE
 
   void postCommand(std::function<void()> fn) {
     {
@@ -197,7 +259,10 @@ struct NetworkEngine::Impl {
       if (!t) continue;
       CURLcode rc = msg->data.result;
       uint64_t id = t->id;
-      if (rc != CURLE_OK) {
+      if (t->overAnswerCap) {
+        fail(id, URLErrorDataLengthExceedsMaximum,
+             "answer over " + std::to_string(t->transport.maxAnswerBytes) + " bytes");
+      } else if (rc != CURLE_OK) {
         fail(id, mapCurlCode(rc), t->errbuf[0] ? t->errbuf : curl_easy_strerror(rc));
       } else if (t->redirectTo) {
         followRedirect(t);
@@ -217,25 +282,77 @@ struct NetworkEngine::Impl {
     URL next = *t->redirectTo;
     t->redirectTo.reset();
     if (!next.isHTTP()) return fail(t->id, URLErrorUnsupportedURL);
-    // As the phone platform does: 303 turns every method but HEAD into GET,
-    // 301 and 302 turn POST into GET; 307 and 308 keep method and body.
+    const URL& prev = *t->current;
+    if (prev.isHTTPS() && !next.isHTTPS()) {
+      foundation::Console::logf("transport: redirect from https to http refused (%s to %s)",
+                                prev.host().c_str(), next.host().c_str());
+      return fail(t->id, URLErrorAppTransportSecurityRequiresSecureConnection,
+                  "redirect to " + next.absoluteString());
+    }
+    if (!checkTransport(next, t->transport))
+      return fail(t->id, URLErrorAppTransportSecurityRequiresSecureConnection);
+    bool crossOrigin = !sameOrigin(prev, next);
+    bool keepsMethod = t->status == 307 || t->status == 308;
+    // 303 turns every method but HEAD into GET, 301 and 302 turn POST into
+    // GET; 307 and 308 keep method and body, to another origin only over https.
     bool toGet = (t->status == 303 && t->method != "HEAD") ||
-                 ((t->status == 301 || t->status == 302) && t->method == "POST");
+                 ((t->status == 301 || t->status == 302) && t->method == "POST") ||
+                 (keepsMethod && crossOrigin && !next.isHTTPS() && t->method != "GET" &&
+                  t->method != "HEAD");
     if (toGet) {
       t->method = "GET";
       t->body.clear();
       t->request.setValue_forHTTPHeaderField("", "Content-Type");
       t->request.setValue_forHTTPHeaderField("", "Content-Length");
     }
-    // Credentials given for one origin are not handed to another.
-    const URL& prev = *t->current;
-    if (prev.scheme() != next.scheme() || prev.host() != next.host() || prev.port() != next.port()) {
+    if (crossOrigin && keepsMethod) {
+      // The caller's own header fields stay with the origin they were given
+      // for; only the type of a body that goes along is kept.
+      std::vector<std::string> names;
+      for (const auto& field : t->request.allHTTPHeaderFields().fields())
+        if (toGet || !equalsIgnoringCase(field.first, "Content-Type")) names.push_back(field.first);
+      for (const std::string& name : names) t->request.setValue_forHTTPHeaderField("", name);
+    } else if (crossOrigin) {
+      // Credentials given for one origin are not handed to another.
       t->request.setValue_forHTTPHeaderField("", "Authorization");
       t->request.setValue_forHTTPHeaderField("", "Proxy-Authorization");
       t->request.setValue_forHTTPHeaderField("", "Cookie");
     }
     t->current = next;
     if (!configure(t)) return fail(t->id, URLErrorUnknown, "could not restart the transfer");
+  }
+
+  // False, with a console line naming the host, for plain http that the
+  // transport policy does not allow.
+  static bool checkTransport(const URL& url, const TransportSettings& settings) {
+    if (transportAllows(url, settings)) return true;
+    foundation::Console::logf(
+        "transport: plain http to %s refused (neither loopback nor in FQ_CLEARTEXT_HOSTS)",
+        url.host().c_str());
+    return false;
+  }
+
+  // The system's CA bundle followed by `caFile`, once per file (network
+  // thread only). A file that cannot be read is logged once and left out.
+  const std::string& trustBundle(const std::string& caFile, CURL* e) {
+    auto it = trustBundles.find(caFile);
+    if (it != trustBundles.end()) return it->second;
+    std::string bundle;
+    char* systemPath = nullptr;
+    curl_easy_getinfo(e, CURLINFO_CAINFO, &systemPath);
+    constexpr uint64_t kMaxBundleBytes = 16u << 20;
+    auto system = foundation::FileManager::contentsAtPath(systemPath ? systemPath : kSystemCABundle,
+                                                          nullptr, kMaxBundleBytes);
+    if (system) bundle = std::move(*system);
+    auto extra = foundation::FileManager::contentsAtPath(caFile, nullptr, kMaxBundleBytes);
+    if (extra && !extra->empty()) {
+      bundle += "\n";
+      bundle += *extra;
+    } else {
+      foundation::Console::logf("transport: FQ_HTTP_CA_FILE %s cannot be read; not trusted",
+                                caFile.c_str());
+    }
+    return trustBundles.emplace(caFile, std::move(bundle)).first->second;
   }
 
   // Sets up a fresh easy handle for the transfer's current URL and adds it.
@@ -259,6 +376,22 @@ struct NetworkEngine::Impl {
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(e, CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    const TransportSettings& transport = t->transport;
+    if (!transport.caFile.empty()) {
+      // A blob, not a callback on the TLS context: a connection is then only
+      // reused by transfers that trust the same certificates.
+      const std::string& bundle = trustBundle(transport.caFile, e);
+      curl_blob blob{const_cast<char*>(bundle.data()), bundle.size(), CURL_BLOB_COPY};
+      curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+    }
+    // The environment's proxy variables are never followed: "" is no proxy,
+    // and a named proxy carries everything but loopback.
+    curl_easy_setopt(e, CURLOPT_PROXY, transport.proxy.c_str());
+    curl_easy_setopt(e, CURLOPT_NOPROXY,
+                     transport.proxy.empty() ? "*" : "localhost,127.0.0.0/8,::1");
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transport.maxAnswerBytes));
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t->idleLimitMs));
@@ -321,6 +454,9 @@ struct NetworkEngine::Impl {
     if (!url) return fail(id, URLErrorBadURL);
     raw->current = url;
     if (!url->isHTTP()) return fail(id, URLErrorUnsupportedURL);
+    raw->transport = TransportSettings::current();
+    if (!checkTransport(*url, raw->transport))
+      return fail(id, URLErrorAppTransportSecurityRequiresSecureConnection);
     if (currentNetworkType() == NetworkType::None) return fail(id, URLErrorNotConnectedToInternet);
     if (!configure(raw)) return fail(id, URLErrorUnknown, "could not start the transfer");
   }
@@ -363,13 +499,20 @@ void headEnded(Transfer* t) {
       }
     }
   }
+  int64_t declared = -1;
+  std::string len = t->headers.get("Content-Length");
+  if (!len.empty() && len.size() <= 18 &&
+      std::all_of(len.begin(), len.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    declared = std::strtoll(len.c_str(), nullptr, 10);
+  if (declared > t->transport.maxAnswerBytes) {
+    t->overAnswerCap = true;
+    return;
+  }
   URLResponse r;
   r.statusCode = t->status;
   r.URL = t->current->absoluteString();
   r.allHeaderFields = t->headers;
-  std::string len = t->headers.get("Content-Length");
-  if (!len.empty() && std::all_of(len.begin(), len.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    r.expectedContentLength = std::strtoll(len.c_str(), nullptr, 10);
+  r.expectedContentLength = declared;
   t->responseSent = true;
   t->sink->onResponse(r);
 }
@@ -390,7 +533,7 @@ size_t onHeader(char* data, size_t size, size_t n, void* userp) {
   if (!t->inHead) return len;
   if (line == "\r\n" || line == "\n") {
     headEnded(t);
-    return len;
+    return t->overAnswerCap ? 0 : len;  // 0 stops the transfer
   }
   if ((line[0] == ' ' || line[0] == '\t') && !t->headers.empty()) {
     // A folded line continues the previous field.
@@ -412,6 +555,11 @@ size_t onBody(char* data, size_t size, size_t n, void* userp) {
   auto* t = static_cast<Transfer*>(userp);
   size_t len = size * n;
   t->lastActivityMs = steadyMs();
+  t->answerBytes += static_cast<int64_t>(len);
+  if (t->answerBytes > t->transport.maxAnswerBytes) {
+    t->overAnswerCap = true;
+    return 0;  // stops the transfer
+  }
   if (t->redirectTo || !t->responseSent || len == 0) return len;  // a redirect's body is dropped
   t->sink->onData(Bytes(reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + len));
   return len;

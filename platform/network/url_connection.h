@@ -12,8 +12,27 @@
 //   -1011 the answer is not HTTP/1.x   -1016 the body does not decode
 //   -1007 more than 16 redirects       -1202 the certificate is not trusted
 //   -1200 another TLS failure          -1 anything else
+//   -1022 the transport policy refuses plain http: a redirect from https to
+//         http, or http to a host other than loopback and FQ_CLEARTEXT_HOSTS
+//         (refused before any connection, with a console line naming the host)
+//   -1103 the answer, as sent or decoded, is over FQ_HTTP_MAX_ANSWER_BYTES
 // HTTP error statuses (404, 500, ...) are answers, not errors. A cancelled
 // load reports nothing: no -999 reaches a delegate or completion handler.
+//
+// Transport, for every load (bundle settings read when a load starts):
+// - TLS 1.2 at least, the peer's certificate and name always verified against
+//   the system's CAs plus those of FQ_HTTP_CA_FILE (a PEM file; empty: none).
+// - Plain http only to loopback (127.0.0.0/8, ::1, localhost) and the hosts
+//   of FQ_CLEARTEXT_HOSTS (comma-separated names).
+// - A proxy only when FQ_HTTP_PROXY names one ("http://host:port"; loopback
+//   goes direct); the environment's proxy variables are ignored.
+// - Answers up to FQ_HTTP_MAX_ANSWER_BYTES (default 64 MiB), counted as sent
+//   (Content-Length) and as decoded (gzip, deflate), redirect answers too.
+// - Redirects: 303 turns every method but HEAD into GET, 301/302 turn POST
+//   into GET, 307/308 keep method and body, but to another origin only over
+//   https (else GET without body) and without any of the caller's header
+//   fields (the Content-Type of a kept body stays). Another origin never gets
+//   the caller's Authorization, Proxy-Authorization or Cookie fields.
 #pragma once
 
 #include <cstddef>

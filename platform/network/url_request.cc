@@ -130,6 +130,9 @@ std::string URLError::descriptionForCode(int code) {
     case URLErrorNotConnectedToInternet: return "The Internet connection appears to be offline.";
     case URLErrorBadServerResponse: return "The server sent a bad response.";
     case URLErrorCannotDecodeContentData: return "The answer's content could not be decoded.";
+    case URLErrorAppTransportSecurityRequiresSecureConnection:
+      return "The transport policy requires a secure connection (https) to this server.";
+    case URLErrorDataLengthExceedsMaximum: return "The answer is larger than the allowed maximum.";
     case URLErrorSecureConnectionFailed:
       return "A secure connection to the server could not be made.";
     case URLErrorServerCertificateUntrusted:

@@ -123,8 +123,13 @@ enum URLErrorCode : int {
   URLErrorHTTPTooManyRedirects = -1007,
   URLErrorResourceUnavailable = -1008,
   URLErrorNotConnectedToInternet = -1009,
+  // The transport policy requires https: plain http to a host that is not
+  // loopback or a cleartext exception, or a redirect from https to http.
+  URLErrorAppTransportSecurityRequiresSecureConnection = -1022,
   URLErrorBadServerResponse = -1011,
   URLErrorCannotDecodeContentData = -1016,
+  // The answer (as sent, or decoded) is larger than FQ_HTTP_MAX_ANSWER_BYTES.
+  URLErrorDataLengthExceedsMaximum = -1103,
   URLErrorSecureConnectionFailed = -1200,
   URLErrorServerCertificateUntrusted = -1202,
   URLErrorClientCertificateRejected = -1205,

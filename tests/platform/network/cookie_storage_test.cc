@@ -166,6 +166,40 @@ TEST_F(CookieStorageTest, SetReplacesSameNameDomainPathAndExpiredCookiesGo) {
   EXPECT_TRUE(store_.cookies().empty());
 }
 
+TEST_F(CookieStorageTest, PlainHTTPAnswersCannotSetOrShadowSecureCookies) {
+  // Stored first over https: sid (Secure, .a.com, /app) and plain (not Secure).
+  const char* secureURL = "https://www.a.com/app/x";
+  struct Case {
+    const char* from;
+    const char* header;
+    const char* sentOverHTTPS;  // Cookie header for https://www.a.com/app/x afterwards
+  };
+  const Case cases[] = {
+      {"http://www.a.com/app/x", "new=1; Secure", "sid=s; plain=p"},
+      {"http://www.a.com/app/x", "sid=evil", "sid=s; plain=p"},
+      {"http://www.a.com/app/x", "sid=evil; Path=/app/deeper", "sid=s; plain=p"},
+      {"http://a.com/", "sid=evil; Path=/app", "sid=s; plain=p"},
+      {"http://sub.www.a.com/app", "sid=evil; Domain=www.a.com; Path=/app", "sid=s; plain=p"},
+      {"http://www.a.com/app/x", "sid=gone; Max-Age=0; Path=/app; Domain=a.com", "sid=s; plain=p"},
+      // Not shadowing: another path, another domain, another name.
+      {"http://www.a.com/", "sid=root; Path=/", "sid=s; plain=p; sid=root"},
+      {"http://b.com/app", "sid=other; Path=/app", "sid=s; plain=p"},
+      {"http://www.a.com/app/x", "plain=replaced; Path=/app", "sid=s; plain=replaced"},
+      // Over https everything holds.
+      {"https://www.a.com/app/x", "sid=new; Secure; Domain=a.com; Path=/app", "sid=new; plain=p"},
+      {"https://www.a.com/app/x", "new=1; Secure; Path=/app", "sid=s; plain=p; new=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " " + c.header);
+    store_.deleteAllCookies();
+    store_.setCookiesFromHeaders({"sid=s; Secure; Domain=a.com; Path=/app", "plain=p; Path=/app"},
+                                 url(secureURL));
+    clock_->advanceMs(1000);
+    store_.setCookiesFromHeaders({c.header}, url(c.from));
+    EXPECT_EQ(store_.cookieHeaderForURL(url(secureURL)), c.sentOverHTTPS);
+  }
+}
+
 TEST_F(CookieStorageTest, CookiesThatCouldWriteHeaderLinesAreRefused) {
   struct Case {
     const char* name;

@@ -257,7 +257,7 @@ TEST_F(URLConnectionTest, FailureCodes) {
       {server_.url("/cut"), 5, URLErrorNetworkConnectionLost},
       {server_.url("/garbage"), 5, URLErrorBadServerResponse},
       {server_.url("/badgzip"), 5, URLErrorCannotDecodeContentData},
-      {"http://no-such-host.invalid/", 20, URLErrorCannotFindHost},
+      {"https://no-such-host.invalid/", 20, URLErrorCannotFindHost},
       {"not a url", 5, URLErrorBadURL},
       {"", 5, URLErrorBadURL},
       {"ftp://127.0.0.1/file", 5, URLErrorUnsupportedURL},
@@ -384,7 +384,7 @@ TEST_F(URLConnectionTest, CookiesStoredFromAnswersAndSentOnlyWhereTheyMatch) {
   server_.on("/page", Reply::text("ok"));
   load(URLRequest(server_.url("/login")));
   auto stored = CookieStorage::shared().cookies();
-  EXPECT_EQ(stored.size(), 3u);  // the foreign Domain is refused
+  EXPECT_EQ(stored.size(), 2u);  // the foreign Domain and a Secure cookie over http are refused
   load(URLRequest(server_.url("/api/list")));
   load(URLRequest(server_.url("/page")));
   EXPECT_EQ(server_.lastRequest("/api/list").header("Cookie"), "api=a1; KSUSS=s1");
