@@ -138,8 +138,8 @@ struct Transfer {
   char errbuf[CURL_ERROR_SIZE] = {};
   int redirects = 0;
   TransportSettings transport;
-  // Body bytes received (decoded), redirect answers included; over the cap
-  // the transfer fails.
+  // Body bytes of the current answer (decoded; redirect answers too): over
+  // the cap the transfer fails.
   int64_t answerBytes = 0;
   bool overAnswerCap = false;
   int64_t idleLimitMs = 60000;
@@ -367,6 +367,7 @@ struct NetworkEngine::Impl {
     t->errbuf[0] = 0;
     t->lastActivityMs = steadyMs();
     t->lastUploaded = 0;
+    t->answerBytes = 0;
     curl_easy_setopt(e, CURLOPT_PRIVATE, t);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
     curl_easy_setopt(e, CURLOPT_URL, t->current->absoluteString().c_str());
@@ -391,7 +392,9 @@ struct NetworkEngine::Impl {
     curl_easy_setopt(e, CURLOPT_PROXY, transport.proxy.c_str());
     curl_easy_setopt(e, CURLOPT_NOPROXY,
                      transport.proxy.empty() ? "*" : "localhost,127.0.0.0/8,::1");
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transport.maxAnswerBytes));
+    // The Content-Length of a HEAD answer describes what was not sent.
+    if (t->method != "HEAD")
+      curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transport.maxAnswerBytes));
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t->idleLimitMs));
@@ -504,7 +507,8 @@ void headEnded(Transfer* t) {
   if (!len.empty() && len.size() <= 18 &&
       std::all_of(len.begin(), len.end(), [](char c) { return c >= '0' && c <= '9'; }))
     declared = std::strtoll(len.c_str(), nullptr, 10);
-  if (declared > t->transport.maxAnswerBytes) {
+  bool bodyless = t->method == "HEAD" || s == 204 || s == 304;
+  if (!bodyless && declared > t->transport.maxAnswerBytes) {
     t->overAnswerCap = true;
     return;
   }

@@ -265,6 +265,12 @@ TEST_F(TransportTest, AnswersOverTheCapFailAsSentOrDecodedWhileOthersLoad) {
       EXPECT_EQ(results[i]->body.size(), 1000u);
     }
   }
+  // A HEAD answer's length describes a body that is not sent.
+  URLRequest head(server.url("/over"));
+  head.setHTTPMethod("HEAD");
+  auto headResult = load(head);
+  ASSERT_EQ(headResult->code(), 0);
+  EXPECT_EQ(headResult->response->expectedContentLength, 1001);
   // The bundle's default (64 MiB) takes a large answer.
   Settings::removeOverride("FQ_HTTP_MAX_ANSWER_BYTES");
   EXPECT_EQ(load(server.url("/bomb"))->body.size(), 200000u);
