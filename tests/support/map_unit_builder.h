@@ -77,8 +77,8 @@ class MapUnitBuilder {
 
  private:
   struct Label {
-    uint8_t mask;
-    uint16_t info;
+    uint8_t mask = 0;
+    uint16_t info = 0;
     Bytes text;
     std::vector<PieceRef> pieces;
   };
@@ -90,12 +90,12 @@ class MapUnitBuilder {
     size_t Size() const { return isLabel ? 4 + label.text.size() + 6 * label.pieces.size() : bytes.size(); }
   };
   struct Set {
-    uint32_t style;
+    uint32_t style = 0;
     std::vector<Record> records;
     uint32_t at = 0;
   };
   struct Layer {
-    int8_t type;
+    int8_t type = 0;
     std::vector<Set> sets;
   };
   std::vector<Layer> layers_;
