@@ -19,14 +19,18 @@ Button::Button(const Rect& frame) : Control(frame) {
 
 std::shared_ptr<Button> Button::buttonWithType(ButtonType type) {
   auto b = std::make_shared<Button>();
-  b->type_ = type;
-  if (type != ButtonType::custom) {
-    b->titleColors_[ControlStateNormal] = Color::tint();
-    b->titleColors_[ControlStateHighlighted] = Color::tint().withAlpha(0.2);
-    b->titleColors_[ControlStateDisabled] = Color::white(0.5, 0.5);
-  }
-  b->refresh();
+  b->setButtonType(type);
   return b;
+}
+
+void Button::setButtonType(ButtonType type) {
+  type_ = type;
+  if (type != ButtonType::custom) {
+    titleColors_[ControlStateNormal] = Color::tint();
+    titleColors_[ControlStateHighlighted] = Color::tint().withAlpha(0.2);
+    titleColors_[ControlStateDisabled] = Color::white(0.5, 0.5);
+  }
+  refresh();
 }
 
 template <class M, class V>

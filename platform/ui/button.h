@@ -51,6 +51,8 @@ class Button : public Control {
 
  protected:
   void stateChanged() override;
+  // What buttonWithType does to a new button (for the factories of subclasses).
+  void setButtonType(ButtonType type);
 
  private:
   void refresh();

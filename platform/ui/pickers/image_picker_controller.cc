@@ -89,8 +89,14 @@ void ImagePickerController::loadView() {
     preview_ = std::make_shared<ImageView>(bounds);
     preview_->setContentMode(ViewContentMode::scaleAspectFit);
     std::string ignored;
-    if (auto c = media::captureFromCamera(false, 0, &ignored)) preview_->setImage(cameraPicture(*c));
-    root->addSubview(preview_);
+    if (auto c = media::captureFromCamera(false, 0, &ignored)) preview_->setImage(livePicture_ = cameraPicture(*c));
+    if (showsCameraControls) {
+      auto camera = makeCameraControls(bounds);
+      camera->insertSubview_atIndex(preview_, 0);
+      root->addSubview(camera);
+    } else {
+      root->addSubview(preview_);
+    }
     if (overlay_) root->addSubview(overlay_);
   } else {
     double side = bounds.size.width / 4;
@@ -121,19 +127,80 @@ void ImagePickerController::sendPhoto(ImagePtr image, const std::string& referen
   if (auto d = delegate_.lock()) d->imagePickerController_didFinishPickingMediaWithInfo(*this, info);
 }
 
-bool ImagePickerController::takePicture() {
-  if (sourceType != ImagePickerSourceType::camera || !media::cameraAvailable() || recording_) return false;
-  if (cameraCaptureMode() != ImagePickerCameraCaptureMode::photo || !allows(kMediaTypeImage)) return false;
+ImagePtr ImagePickerController::capturePicture() {
+  if (sourceType != ImagePickerSourceType::camera || !media::cameraAvailable() || recording_) return nullptr;
+  if (cameraCaptureMode() != ImagePickerCameraCaptureMode::photo || !allows(kMediaTypeImage)) return nullptr;
   std::string error;
-  ImagePtr picture;
-  if (auto c = media::captureFromCamera(false, 0, &error)) {
-    picture = cameraPicture(*c);
-    if (!picture) return false;
-  } else {
-    picture = greyPicture();
-  }
+  if (auto c = media::captureFromCamera(false, 0, &error)) return cameraPicture(*c);
+  return greyPicture();
+}
+
+bool ImagePickerController::takePicture() {
+  ImagePtr picture = capturePicture();
+  if (!picture) return false;
   sendPhoto(picture, "");
   return true;
+}
+
+std::shared_ptr<View> ImagePickerController::makeCameraControls(const Rect& bounds) {
+  constexpr double kBar = 96;
+  auto camera = std::make_shared<PLCameraView>(bounds);
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  auto self = [weak] { return std::static_pointer_cast<ImagePickerController>(weak.lock()); };
+  auto bar = [&](std::shared_ptr<View> v) {
+    v->setFrame(Rect{0, bounds.size.height - kBar, bounds.size.width, kBar});
+    v->setBackgroundColor(Color::black().withAlpha(0.6));
+    camera->addSubview(v);
+    return v;
+  };
+  auto button = [&](std::shared_ptr<Button> b, const std::string& title, const Rect& frame,
+                    std::function<void(ImagePickerController&)> act) {
+    b->setTitle_forState(title, ControlStateNormal);
+    b->setFrame(frame);
+    b->addTarget_action_forControlEvents(
+        this, [self, act](Control&, unsigned) {
+          if (auto p = self()) act(*p);
+        },
+        ControlEventTouchUpInside);
+    return b;
+  };
+  double w = bounds.size.width;
+  shutterBar_ = bar(std::make_shared<View>());
+  std::shared_ptr<Button> shutter;
+  if (device::DeviceProfile::systemVersionNumber() >= 7.0f)
+    shutter = std::make_shared<CAMShutterButton>();
+  else
+    shutter = std::make_shared<PLCameraButton>();
+  shutter->layer().cornerRadius = 33;
+  shutter->setBackgroundColor(Color::whiteColor());
+  shutterBar_->addSubview(button(shutter, "", Rect{w / 2 - 33, 15, 66, 66}, [](ImagePickerController& p) {
+    if (auto shot = p.capturePicture()) p.showReview(std::move(shot));
+  }));
+  shutterBar_->addSubview(button(std::make_shared<PLCameraButton>(), "Cancel", Rect{10, 28, 80, 40},
+                                 [](ImagePickerController& p) { p.cancel(); }));
+
+  reviewBar_ = bar(std::make_shared<PLCropOverlayBottomBar>());
+  reviewBar_->setHidden(true);
+  auto group = std::make_shared<View>(Rect{0, 0, w, kBar});
+  group->addSubview(button(std::make_shared<Button>(), "Retake", Rect{10, 28, 90, 40}, [](ImagePickerController& p) {
+    p.shot_.reset();
+    p.preview_->setImage(p.livePicture_);
+    p.reviewBar_->setHidden(true);
+    p.shutterBar_->setHidden(false);
+  }));
+  group->addSubview(button(std::make_shared<Button>(), "Use Photo", Rect{w - 110, 28, 100, 40},
+                           [](ImagePickerController& p) {
+                             if (auto shot = std::move(p.shot_)) p.sendPhoto(shot, "");
+                           }));
+  reviewBar_->addSubview(group);
+  return camera;
+}
+
+void ImagePickerController::showReview(ImagePtr shot) {
+  shot_ = std::move(shot);
+  preview_->setImage(shot_);
+  shutterBar_->setHidden(true);
+  reviewBar_->setHidden(false);
 }
 
 bool ImagePickerController::startVideoCapture() {

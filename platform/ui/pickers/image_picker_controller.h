@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/foundation/run_loop.h"
+#include "platform/ui/button.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/image.h"
 #include "platform/ui/pickers/library_asset.h"
@@ -48,6 +49,28 @@ struct PickedMediaInfo {
 };
 
 class ImagePickerController;
+
+// The camera's own controls (with showsCameraControls), named as the system
+// camera's views are: PLCameraView holds the preview, the shutter bar (the
+// shutter, a CAMShutterButton from system version 7 on and a PLCameraButton
+// before, and the PLCameraButton "Cancel") and, after a shot, the review bar
+// PLCropOverlayBottomBar, whose first subview holds "Retake" then "Use Photo".
+class PLCameraView : public View {
+ public:
+  using View::View;
+};
+class PLCameraButton : public Button {
+ public:
+  using Button::Button;
+};
+class CAMShutterButton : public Button {
+ public:
+  using Button::Button;
+};
+class PLCropOverlayBottomBar : public View {
+ public:
+  using View::View;
+};
 
 class ImagePickerControllerDelegate {
  public:
@@ -95,6 +118,8 @@ class ImagePickerController : public ViewController {
 
   // Camera, photo mode: the shutter and "use photo". False (nothing sent)
   // in video mode, for another source, or when the camera is not available.
+  // The shutter button of the camera's controls takes the picture for review
+  // instead: "Use Photo" sends it, "Retake" goes back to the camera.
   bool takePicture();
   // Camera, video mode: recording runs by the clock until stopVideoCapture
   // or videoMaximumDuration, then the movie is sent.
@@ -114,7 +139,13 @@ class ImagePickerController : public ViewController {
 
  private:
   bool allows(const char* type) const;
+  // The camera's picture now; null when there is none to take.
+  ImagePtr capturePicture();
   void sendPhoto(ImagePtr image, const std::string& referenceURL);
+  std::shared_ptr<View> makeCameraControls(const Rect& bounds);
+  void showReview(ImagePtr shot);
+  std::shared_ptr<View> shutterBar_, reviewBar_;
+  ImagePtr livePicture_, shot_;
   void finishRecording();
   std::optional<ImagePickerCameraCaptureMode> captureMode_;
   std::weak_ptr<ImagePickerControllerDelegate> delegate_;

@@ -19,6 +19,7 @@
 #include "platform/ui/pickers/image_picker_controller.h"
 #include "platform/ui/pickers/movie_player_view_controller.h"
 #include "platform/ui/button.h"
+#include "platform/ui/testing/driver.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/window.h"
 #include "tests/platform/media/make_video.h"
@@ -153,6 +154,48 @@ TEST_F(PickersTest, CameraTakesTheProfilesPicture) {
   auto second = presentPicker(ImagePickerSourceType::camera, events);
   EXPECT_FALSE(second->takePicture());
   EXPECT_EQ(events->picked.size(), 1u);
+}
+
+TEST_F(PickersTest, CameraControlsReviewTheShotBeforeSendingIt) {
+  namespace drv = platform::ui::testing;
+  auto events = std::make_shared<PickerEvents>();
+  auto picker = presentPicker(ImagePickerSourceType::camera, events);
+  View* root = picker->view().get();
+  ASSERT_TRUE(drv::findByClass("PLCameraView", root));
+  auto bars = drv::findAll([](View& v) { return v.className() == "PLCropOverlayBottomBar"; }, root, true);
+  ASSERT_EQ(bars.size(), 1u);
+  View* bar = bars[0];
+  EXPECT_TRUE(bar->isHidden());
+  EXPECT_EQ(drv::findByClass("PLCameraButton", root)->className(), "PLCameraButton") << "Cancel";
+  auto* shutter = dynamic_cast<Control*>(drv::findByClass("CAMShutterButton", root));
+  ASSERT_TRUE(shutter);
+  auto press = [&](const std::string& title) {
+    auto* b = dynamic_cast<Control*>(drv::findByText(title, root));
+    ASSERT_TRUE(b) << title;
+    b->sendActionsForControlEvents(ControlEventTouchUpInside);
+  };
+  shutter->sendActionsForControlEvents(ControlEventTouchUpInside);
+  EXPECT_FALSE(bar->isHidden());
+  EXPECT_TRUE(events->picked.empty()) << "reviewed first";
+  press("Retake");
+  EXPECT_TRUE(bar->isHidden());
+  EXPECT_EQ(picker->previewView()->image()->pixelWidth(), 800) << "the live picture again";
+  shutter->sendActionsForControlEvents(ControlEventTouchUpInside);
+  press("Use Photo");
+  ASSERT_EQ(events->picked.size(), 1u);
+  EXPECT_EQ(events->picked[0].originalImage->pixelWidth(), 800);
+
+  // Before system version 7 the shutter is a PLCameraButton; without the
+  // camera's controls there are none.
+  DeviceProfile::update([](DeviceProfile& p) { p.systemVersion = "6.1"; });
+  auto old = presentPicker(ImagePickerSourceType::camera, events);
+  EXPECT_FALSE(drv::findByClass("CAMShutterButton", old->view().get()));
+  old->dismissViewControllerAnimated_completion(false);
+  auto bare = std::make_shared<ImagePickerController>();
+  bare->sourceType = ImagePickerSourceType::camera;
+  bare->showsCameraControls = false;
+  EXPECT_FALSE(drv::findByClass("PLCameraView", bare->view().get()));
+  EXPECT_TRUE(bare->previewView());
 }
 
 TEST_F(PickersTest, CameraRecordsMoviesByTheClockUpToTheLongestDuration) {
