@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "map/engine/dev/src/vi/com/http/VHttpClient.h"
 #include "map/engine/dev/src/vi/com/http/VHttpClientPool.h"
 #include "map/engine/dev/src/vi/vos/vsi/ios/VNetworkDetect.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/settings.h"
@@ -73,6 +75,18 @@ class Recorder : public CVHttpEventObserver {
     for (int e : events()) n += e == event;
     return n;
   }
+  // Whether the request of that caller id saw the event.
+  bool saw(unsigned int id, int event) {
+    for (auto& s : seen())
+      if (s.info.callerId == id && s.event == event) return true;
+    return false;
+  }
+  std::string bodyOf(unsigned int id) {
+    std::string b;
+    for (auto& s : seen())
+      if (s.info.callerId == id && (s.event == 1002 || s.event == 1003)) b += s.data;
+    return b;
+  }
   int statusAt1003() {
     std::lock_guard<std::mutex> lock(mu_);
     return status_;
@@ -111,6 +125,13 @@ class VHttpClientTest : public ::testing::Test {
   std::unique_ptr<CVHttpClient> Client(int connections, int blockSize = 204800) {
     auto c = std::make_unique<CVHttpClient>();
     EXPECT_EQ(c->Init(connections, blockSize), 1);
+    return c;
+  }
+  // A one-connection client reporting to rec, with a GET of url queued.
+  std::unique_ptr<CVHttpClient> Get(Recorder& rec, const std::string& url, unsigned int id = 1) {
+    auto c = Client(1);
+    c->AttachHttpEventObserver(&rec);
+    EXPECT_EQ(c->RequestGet(CVString(url.c_str()), id, 0, 1), 1);
     return c;
   }
 };
@@ -262,6 +283,79 @@ TEST_F(VHttpClientTest, RedirectsAndHiddenEvents) {
   ASSERT_TRUE(WaitFor(first));
   EXPECT_EQ(first.body(), "arrived");
   EXPECT_EQ(first.seen().back().info.callerId, 9u);
+}
+
+TEST_F(VHttpClientTest, RedirectsStayOnHttpAndEndAfterSixteenHops) {
+  fqtest::TestServer server;
+  server.on("/rel", fqtest::Reply::redirect(302, "target?x=1"));
+  server.on("/target", fqtest::Reply::text("arrived"));
+  server.on("/ftp", fqtest::Reply::redirect(302, "ftp://127.0.0.1/x"));
+  server.on("/script", fqtest::Reply::redirect(302, "javascript:alert(1)"));
+  server.on("/loop", fqtest::Reply::redirect(302, "/loop"));
+  struct Case {
+    const char* path;
+    int last;
+    int redirects;
+    const char* body;
+  } cases[] = {{"/rel", 1003, 1, "arrived"}, {"/ftp", 1006, 0, ""}, {"/script", 1006, 0, ""}, {"/loop", 1006, 16, ""}};
+  for (auto& c : cases) {
+    Recorder rec;
+    rec.onEvent = [](CVHttpClient* client, int event) {
+      if (event == 1120) client->RepeatRequest(1, 0);
+    };
+    auto client = Get(rec, server.url(c.path));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec.count(1003) + rec.count(1006) > 0; }, 8000)) << c.path;
+    EXPECT_EQ(rec.events().back(), c.last) << c.path;
+    EXPECT_EQ(rec.count(1120), c.redirects) << c.path;
+    EXPECT_EQ(rec.body(), c.body) << c.path;
+  }
+  EXPECT_EQ(server.lastRequest("/target").query, "x=1");
+  // User info is no host: this goes to 127.0.0.1.
+  Recorder rec;
+  auto client = Get(rec, "http://evil.example@127.0.0.1:" + std::to_string(server.port()) + "/target");
+  ASSERT_TRUE(WaitFor(rec));
+  EXPECT_EQ(rec.body(), "arrived");
+}
+
+TEST_F(VHttpClientTest, RequestsThatMayNotGoOutFailBeforeConnecting) {
+  fqtest::TestServer server;
+  server.on("/form", fqtest::Reply::text("got"));
+  platform::foundation::ConsoleCapture console;
+  struct Case {
+    const char* url;
+    const char* logged;
+  } cases[] = {{"http://maps.example/x", "maps.example"}, {"ftp://127.0.0.1/x", "not an http or https URL"}};
+  for (auto& c : cases) {
+    Recorder rec;
+    auto client = Get(rec, c.url);
+    ASSERT_TRUE(WaitFor(rec, 2000)) << c.url;
+    EXPECT_EQ(rec.events(), std::vector<int>{1004}) << c.url;
+    EXPECT_EQ(client->GetStatistics().GetInt(CVString("repeatcnt")), 0) << c.url;
+    EXPECT_TRUE(console.contains(c.logged)) << c.url;
+  }
+  // A listed host may be spoken to in clear: the client tries to connect
+  // (to an address of the documentation range, which never answers).
+  Settings::override("MAP_CLEARTEXT_HOSTS", Value(std::string("example.org, 192.0.2.1")));
+  console.clear();
+  {
+    auto client = Client(1);
+    client->SetTimeOut(200);
+    ASSERT_EQ(client->RequestGet(CVString("http://192.0.2.1/x"), 1, 0, 1), 1);
+    ASSERT_TRUE(Poll([&] { return client->GetStatistics().GetInt(CVString("neterrorcode")) != 0; }, 3000));
+    EXPECT_FALSE(console.contains("192.0.2.1"));
+    client->CancelRequest();
+  }
+  // A multipart name that would break its header line: the POST fails, nothing is sent.
+  Recorder rec;
+  auto client = Client(1);
+  client->AttachHttpEventObserver(&rec);
+  client->AddPostParam(CVString("a\"\r\nX-Evil: 1"), CVString("1"));
+  const unsigned char blob[] = {1};
+  client->AddPostData(CVString("blob"), blob, 1);
+  client->RequestPost(CVString(server.url("/form").c_str()), 3, 1);
+  ASSERT_TRUE(WaitFor(rec, 2000));
+  EXPECT_EQ(rec.events(), std::vector<int>{1004});
+  EXPECT_EQ(server.requestCount(), 0u);
 }
 
 TEST_F(VHttpClientTest, PooledClientDeliversAtCompletionAndPostsForms) {
@@ -432,6 +526,12 @@ TEST_F(VHttpClientTest, ParallelBlocksSurviveAFailedBlockAndSmallEntities) {
     if (a == 1000 && cut.fetch_add(1) == 0) reply.closeAfter(200);
     return reply;
   });
+  server.on("/huge", [](const fqtest::RecordedRequest&) {
+    auto reply = fqtest::Reply::bytes("bytes");
+    reply.status = 206;
+    reply.header("Content-Range", "bytes 0-2147483647/2500");
+    return reply;
+  });
   server.on("/small", [](const fqtest::RecordedRequest& r) {
     auto reply = fqtest::Reply::bytes("tiny entity");
     reply.status = 206;
@@ -453,6 +553,12 @@ TEST_F(VHttpClientTest, ParallelBlocksSurviveAFailedBlockAndSmallEntities) {
   ASSERT_TRUE(WaitFor(rec));
   EXPECT_EQ(rec.body(), "tiny entity");
   EXPECT_EQ(server.requestCount(), 1u);
+
+  // A range as long as an int can count disagrees with its 5 bytes.
+  rec.clear();
+  client->RequestGet(CVString(server.url("/huge").c_str()), 3, 0, 1);
+  ASSERT_TRUE(WaitFor(rec));
+  EXPECT_EQ(rec.events().back(), 1006);
 }
 
 TEST_F(VHttpClientTest, CancelledRequestReportsNothing) {
@@ -665,6 +771,18 @@ TEST_F(VHttpClientTest, HttpsVerifiesThePeer) {
   std::string ca = platform::foundation::Sandbox::tmpDir() + "ca-" + std::to_string(server.port()) + ".pem";
   std::ofstream(ca) << server.certificatePEM();
   Settings::override("MAP_HTTP_CA_FILE", Value(ca));
+  // Never from https down to http.
+  fqtest::TestServer plain;
+  plain.on("/s", fqtest::Reply::text("in clear"));
+  server.on("/down", fqtest::Reply::redirect(302, plain.url("/s")));
+  {
+    Recorder downRec;
+    auto down = Get(downRec, server.url("/down"));
+    ASSERT_TRUE(WaitFor(downRec));
+    EXPECT_EQ(downRec.events().back(), 1006);
+    EXPECT_EQ(downRec.count(1120), 0);
+    server.clearRequests();
+  }
   // An unknown certificate, and a trusted one for another name (it names
   // only 127.0.0.1), both fail; the trusted one on its own address works.
   Recorder untrustedRec, wrongNameRec, rec;
@@ -687,4 +805,82 @@ TEST_F(VHttpClientTest, HttpsVerifiesThePeer) {
   EXPECT_EQ(untrustedRec.count(1002) + wrongNameRec.count(1002), 0);
   EXPECT_EQ(stranger.requestCount(), 0u);
   EXPECT_EQ(server.requestCount(), 1u);
+}
+
+namespace {
+// Serves entity at path, honouring ranges; shape changes the n-th answer.
+void ServeEntity(fqtest::TestServer& server, const std::string& path, const std::string& entity,
+                 std::function<void(unsigned, fqtest::Reply&)> shape) {
+  auto answers = std::make_shared<std::atomic<unsigned>>(0);
+  server.on(path, [=](const fqtest::RecordedRequest&) {
+    auto reply = fqtest::Reply::bytes(entity).withRanges();
+    shape(answers->fetch_add(1), reply);
+    return reply;
+  });
+}
+}  // namespace
+
+// Overlaps: a new request every few steps while the server breaks off the
+// answer before it; clients and pools destroyed in the middle of ranged
+// downloads. Seeded, so a failing order comes back; run under ASan and TSan.
+TEST_F(VHttpClientTest, NewRequestsOverlapBrokenAnswers) {
+  fqtest::TestServer server;
+  const std::string entity = Body(30000);
+  ServeEntity(server, "/cut", entity,
+              [](unsigned n, fqtest::Reply& reply) { reply.closeAfter(100 + static_cast<long>((n * 7919u) % 20000u)); });
+  server.on("/last", fqtest::Reply::bytes(entity).withRanges());
+  for (int connections : {1, 3}) {
+    std::mt19937 rng(20261226u + static_cast<unsigned>(connections));
+    Recorder rec;
+    auto client = Client(connections, 4000);
+    client->AttachHttpEventObserver(&rec);
+    const int phases[] = {0, 1000, 1001, 1002};
+    for (unsigned id = 1; id <= 30; ++id) {
+      ASSERT_EQ(client->RequestGet(CVString(server.url("/cut").c_str()), id, 0, 1), 1);
+      int phase = phases[rng() % 4];
+      if (phase) RunLoop::main().runUntil([&] { return rec.saw(id, phase) || rec.saw(id, 1004); }, 3000);
+    }
+    ASSERT_EQ(client->RequestGet(CVString(server.url("/last").c_str()), 100, 0, 1), 1);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec.saw(100, 1003) || rec.saw(100, 1004); }, 10000));
+    EXPECT_TRUE(rec.saw(100, 1003)) << connections;
+    EXPECT_EQ(rec.bodyOf(100), entity) << connections;
+  }
+}
+
+TEST_F(VHttpClientTest, ClientsAndPoolsReleasedMidDownload) {
+  fqtest::TestServer server;
+  ServeEntity(server, "/big", Body(40000), [](unsigned n, fqtest::Reply& reply) {
+    reply.withBodyDelay(static_cast<int>(n % 3));
+    if (n % 4 == 1) reply.closeAfter(400);  // some blocks break off and are fetched again
+  });
+  std::mt19937 rng(4711);
+  for (int round = 0; round < 16; ++round) {
+    Recorder rec;
+    auto client = Client(3, 1000);
+    client->AttachHttpEventObserver(&rec);
+    client->RequestGet(CVString(server.url("/big").c_str()), 1, 0, 1);
+    int data = static_cast<int>(rng() % 8);
+    RunLoop::main().runUntil([&] { return rec.count(1002) >= data || rec.finished(); }, 3000);
+    client.reset();
+  }
+  for (int round = 0; round < 3; ++round) {
+    void* out = nullptr;
+    ASSERT_EQ(_kestu_framework::CreateHttpClientPoolInstance(CVString("kestu_base_httpclientpool_control"), &out), 0u);
+    auto* pool = static_cast<_kestu_framework::IVHttpClientPoolInterface*>(out);
+    Recorder kept, given;
+    CVHttpClient* a = pool->GetClient();
+    CVHttpClient* b = pool->GetClient();
+    a->SetMultiSocketDownload(1, 1000);
+    b->SetMultiSocketDownload(1, 1000);
+    a->AttachHttpEventObserver(&kept);
+    b->AttachHttpEventObserver(&given);
+    a->RequestGet(CVString(server.url("/big").c_str()), 1, 0, 1);
+    b->RequestGet(CVString(server.url("/big").c_str()), 2, 0, 1);
+    int data = static_cast<int>(rng() % 6);
+    RunLoop::main().runUntil([&] { return kept.count(1002) >= data || kept.finished(); }, 3000);
+    pool->ReleaseClient(b);  // mid-download: nothing more reaches its observers
+    size_t seen = given.seen().size();
+    pool->Release();  // destroys a in the middle of its download
+    EXPECT_EQ(given.seen().size(), seen);
+  }
 }

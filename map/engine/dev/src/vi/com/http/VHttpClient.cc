@@ -9,6 +9,7 @@
 #include "map/engine/dev/src/vi/com/http/VHttpPost.h"
 #include "map/engine/dev/src/vi/com/util/gzip/GZipHelper.h"
 #include "map/engine/dev/src/vi/vos/vsi/ios/VSocket.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/settings.h"
 
 namespace _kestu_vi {
@@ -81,7 +82,10 @@ CVHttpClient::CVHttpClient() {
 }
 
 CVHttpClient::~CVHttpClient() {
-  // Connections first: each waits for the socket thread's pass to end.
+  // Every connection leaves the socket thread before any is deleted, so that
+  // no event of one (a retry handing out blocks, say) meets a deleted other.
+  CancelRequest();
+  for (CVHttpSocket* s : m_sockets) s->Detach();
   for (CVHttpSocket* s : m_sockets) delete s;
   m_sockets.clear();
   {
@@ -240,10 +244,31 @@ void CVHttpClient::QueueUrl(const CVString& url, int method, unsigned int caller
     m_nPendingId = callerId;
     m_nPendingMethod = method;
   }
-  m_nMethod = method;
+}
+
+void CVHttpClient::PostStart(int method, const CVString& url) {
+  if (method == 1) {
+    m_sockets[0]->PostRequest(url);
+    return;
+  }
+  for (CVHttpSocket* s : m_sockets) s->PostRequest(url);
+}
+
+void CVHttpClient::Requeue() {
+  CVString url;
+  int method = m_nMethod;
+  {
+    CVMutexLock guard(m_pendingLock);
+    if (!m_strPendingUrl.IsEmpty() || m_strCurrentUrl.IsEmpty()) return;
+    url = m_strPendingUrl = m_strCurrentUrl;
+    m_nPendingId = m_nCurrentId;
+    m_nPendingMethod = method;
+  }
+  PostStart(method, url);
 }
 
 int CVHttpClient::RequestGet(const CVString& url, unsigned int callerId, int flag, int newRecord) {
+  m_nRedirectHops = 0;
   if (newRecord)
     for (CVHttpSocket* s : m_sockets) s->ClearBytesReceived();
   if (url.IsEmpty() || !g_bInitialised || m_sockets.empty()) return 0;
@@ -266,25 +291,23 @@ int CVHttpClient::RequestGet(const CVString& url, unsigned int callerId, int fla
     m_strPendingUrl = url;
     m_nPendingId = callerId;
     m_nPendingMethod = 0;
-    m_nMethod = 0;
     m_nFlag = flag;
   }
   if (newRecord) BeginRecord(true);
-  for (CVHttpSocket* s : m_sockets) s->PostRequest(url);
+  PostStart(0, url);
   return 1;
 }
 
 int CVHttpClient::RequestPost(const CVString& url, unsigned int callerId, int newRecord) {
+  m_nRedirectHops = 0;
+  return SubmitPost(url, callerId, newRecord);
+}
+
+int CVHttpClient::SubmitPost(const CVString& url, unsigned int callerId, int newRecord) {
   if (url.IsEmpty() || !g_bInitialised || m_sockets.empty()) return 0;
-  {
-    CVMutexLock guard(m_pendingLock);
-    m_strPendingUrl = url;
-    m_nPendingId = callerId;
-    m_nPendingMethod = 1;
-    m_nMethod = 1;
-  }
+  QueueUrl(url, 1, callerId);
   if (newRecord) BeginRecord(true);
-  m_sockets[0]->PostRequest(url);
+  PostStart(1, url);
   return 1;
 }
 
@@ -297,12 +320,13 @@ int CVHttpClient::RepeatRequest(int useRedirect, int keepRecord) {
     id = m_nCurrentId;
   }
   if (url.IsEmpty()) return 1;
+  if (useRedirect) ++m_nRedirectHops;
   int method = m_nMethod;
-  if (method == 1) return RequestPost(url, id, keepRecord ? 0 : 1);
+  if (method == 1) return SubmitPost(url, id, keepRecord ? 0 : 1);
   if (!g_bInitialised || m_sockets.empty()) return 0;
   QueueUrl(url, 0, id);
   if (!keepRecord) BeginRecord(false);
-  for (CVHttpSocket* s : m_sockets) s->PostRequest(url);
+  PostStart(0, url);
   return 1;
 }
 
@@ -321,6 +345,7 @@ int CVHttpClient::IsBusy() {
     CVMutexLock guard(m_pendingLock);
     if (!m_strPendingUrl.IsEmpty()) return 1;
   }
+  if (m_bStarting) return 1;
   for (CVHttpSocket* s : m_sockets)
     if (s->IsBusy()) return 1;
   return 0;
@@ -333,12 +358,12 @@ int CVHttpClient::GetCheckCode(CVString& out) {
 }
 
 int CVHttpClient::GetStatusCode() {
-  if (m_bParallel && m_nSocketCnt >= 2 && m_nMethod == 0 && m_nFirstStatus != 0) return m_nFirstStatus;
+  if (m_bRunParallel && m_nFirstStatus != 0) return m_nFirstStatus;
   return m_nStatusCode;
 }
 
 int CVHttpClient::GetContentLength() {
-  if (m_bParallel && m_nSocketCnt >= 2 && m_nMethod == 0 && m_nTotalSize > 0) return m_nTotalSize;
+  if (m_bRunParallel && m_nTotalSize > 0) return m_nTotalSize;
   return m_nContentLength;
 }
 
@@ -374,7 +399,6 @@ CVString CVHttpClient::BuildMMProxyUrl(const CVString& url) {
   out += "/?qt=rg&mmproxyver=1&url=";
   out += CVCMMap::UrlEncode(url);
   out += "&rc=0";
-  m_strProxyUrl = out;
   return out;
 }
 
@@ -390,7 +414,7 @@ int CVHttpClient::ConnectionIndex(CVHttpSocket* connection) const {
   return -1;
 }
 
-bool CVHttpClient::ParallelApplies() const { return m_nSocketCnt >= 2 && m_bParallel && m_nMethod == 0; }
+bool CVHttpClient::ParallelApplies() const { return m_bRunParallel != 0; }
 
 void CVHttpClient::Report(int event, void* data, unsigned int length) {
   tagHttpRequestInfo info{m_nMethod, m_nRequestType, event == 1100 ? 0u : m_nCurrentId};
@@ -415,12 +439,20 @@ int CVHttpClient::OnSocketEvent(CVHttpSocket* connection, int flag) {
 
 void CVHttpClient::StartPending() {
   {
+    // Taken as a whole: a request queued from now on waits for the next poll.
     CVMutexLock guard(m_pendingLock);
     if (m_strPendingUrl.IsEmpty()) return;
+    m_bStarting = 1;  // busy until a connection holds the request
     m_strCurrentUrl = m_strPendingUrl;
+    m_strPendingUrl.Empty();
     m_nCurrentId = m_nPendingId;
-    m_nMethod = m_nPendingMethod.load();
+    m_nMethod = m_nPendingMethod;
   }
+  m_bRunParallel = m_nSocketCnt >= 2 && m_bParallel && m_nMethod == 0 ? 1 : 0;
+  m_nRunBlockSize = m_nBlockSize;
+  m_nRunProxyMode = m_nProxyMode;
+  m_bRunGzip = m_bGzip;
+  m_bRunRangeInQuery = m_bRangeInQuery;
   std::fill(m_ownerStart.begin(), m_ownerStart.end(), -1);
   std::fill(m_ownerDone.begin(), m_ownerDone.end(), 0);
   ResetBody();
@@ -432,18 +464,15 @@ void CVHttpClient::StartPending() {
     SendGet();
   else
     SendPost();
-  {
-    CVMutexLock guard(m_statLock);
-    m_requestRecord.SetDouble(CVString("socketreqtm"), VTime_GetTickCount());
-  }
-  CVMutexLock guard(m_pendingLock);
-  m_strPendingUrl.Empty();
+  m_bStarting = 0;
+  CVMutexLock guard(m_statLock);
+  m_requestRecord.SetDouble(CVString("socketreqtm"), VTime_GetTickCount());
 }
 
+// The pending URL stays: a request queued meanwhile is newer than the one
+// being started or delivered.
 void CVHttpClient::StopSockets() {
   for (CVHttpSocket* s : m_sockets) s->SetStopped(1);
-  CVMutexLock guard(m_pendingLock);
-  m_strPendingUrl.Empty();
 }
 
 void CVHttpClient::ResetBody() {
@@ -461,10 +490,10 @@ CVHttpRequestBase* CVHttpClient::BuildRequest(int method, int first, int last) {
   CVHttpRequestBase* request = method == 0 ? static_cast<CVHttpRequestBase*>(new CVHttpGet())
                                            : static_cast<CVHttpRequestBase*>(new CVHttpPost());
   CVString url = m_strCurrentUrl;
-  if (method == 0 && ParallelApplies() && m_nProxyMode) url = BuildMMProxyUrl(m_strCurrentUrl);
+  if (method == 0 && ParallelApplies() && m_nRunProxyMode) url = BuildMMProxyUrl(m_strCurrentUrl);
   request->SetUrl(url);
-  request->m_bRangeInQuery = m_bRangeInQuery;
-  if (m_bGzip) request->SetHeader(CVString("Accept-Encoding"), CVString("gzip"));
+  request->m_bRangeInQuery = m_bRunRangeInQuery;
+  if (m_bRunGzip) request->SetHeader(CVString("Accept-Encoding"), CVString("gzip"));
   {
     CVMutexLock buffer(m_bufferLock);
     if (!m_strCheckCode.IsEmpty()) request->SetHeader(CVString("CheckCode"), m_strCheckCode);
@@ -509,7 +538,7 @@ void CVHttpClient::SendGet() {
   else
     m_nRangeStart = m_nRangeEnd = 0;
   int first = m_nRangeStart;
-  int last = first + m_nBlockSize - 1;
+  int last = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(first) + m_nRunBlockSize - 1, 0x7FFFFFFF));
   if (m_nRangeEnd > 0 && last > m_nRangeEnd) last = m_nRangeEnd;
   CVHttpRequestBase* request = BuildRequest(0, first, last);
   int ok = m_sockets[0]->SetRequest(request);
@@ -545,14 +574,11 @@ void CVHttpClient::OnConnectionEvent(CVHttpSocket* connection, int code) {
   if (index < 0) return;
   RecordTiming(code);
   switch (code) {
-    case VHTTP_CONNECTED: {
+    case VHTTP_CONNECTED:
+      // Reported with the running request's id: a newer request still
+      // waiting has not started, and this connection does not carry it.
       Report(1000, nullptr, 0);
-      CVMutexLock guard(m_pendingLock);
-      if (!m_strPendingUrl.IsEmpty() && m_nCurrentId != m_nPendingId) {
-        m_nCurrentId = m_nPendingId;
-      }
       break;
-    }
     case VHTTP_STATUS:
       m_nLastProgress = VTime_GetTickCount();
       if (index == 0 || !ParallelApplies()) m_nStatusCode = connection->Answer().GetStatus();
@@ -600,9 +626,9 @@ void CVHttpClient::OnConnectionEvent(CVHttpSocket* connection, int code) {
       break;
     case VHTTP_NO_RANGES:
       CancelRequest();
-      if (ParallelApplies() && m_nProxyMode) {
+      if (ParallelApplies() && m_nRunProxyMode) {
         m_bParallel = 0;
-        RepeatRequest(0, 1);
+        Requeue();
       } else {
         m_bRangeFailure = 1;
         Report(1008, nullptr, 0);
@@ -624,7 +650,7 @@ void CVHttpClient::OnFailure(CVHttpSocket* connection, int index, int code) {
     // A peer that fails every attempt after some progress would be retried
     // forever: at most kMaxErrorRetries receive errors in a row.
     if (code == VHTTP_RECV_ERROR) ++m_nErrorRetries;
-    retry = VTime_GetTickCount() - m_nLastProgress < static_cast<unsigned int>(m_nRetryWindow) &&
+    retry = VTime_GetTickCount() - m_nLastProgress < static_cast<unsigned int>(kRetryWindow) &&
             m_nErrorRetries <= kMaxErrorRetries;
   }
   if (retry) {
@@ -655,7 +681,7 @@ void CVHttpClient::Retry(CVHttpSocket* connection, int index) {
                    m_ownerStart[static_cast<size_t>(index)] >= 0;
   if (!blockMode) {
     connection->SetStopped(1);
-    RepeatRequest(0, 1);
+    Requeue();
     return;
   }
   size_t i = static_cast<size_t>(index);
@@ -728,7 +754,7 @@ void CVHttpClient::OnParallelHeaders(CVHttpSocket* connection, int index) {
   }
   {
     CVMutexLock guard(m_bufferLock);
-    int bs = m_nBlockSize;
+    int bs = m_nRunBlockSize;
     for (int64_t s = static_cast<int64_t>(m_nRangeStart) + bs; s < m_nRangeEnd; s += bs)
       m_blocks.push_back(static_cast<int>(s));
   }
@@ -746,7 +772,7 @@ void CVHttpClient::DispatchBlocks() {
       s = m_blocks.front();
       m_blocks.erase(m_blocks.begin());
     }
-    int bs = m_nBlockSize;
+    int bs = m_nRunBlockSize;
     int64_t b = m_nRangeStart + (static_cast<int64_t>(s - m_nRangeStart) / bs + 1) * bs;
     int e = (b < m_nRangeEnd || m_nRangeEnd < 1) ? static_cast<int>(b - 1) : m_nRangeEnd;
     CVHttpRequestBase* request = BuildRequest(0, s, e);
@@ -798,7 +824,7 @@ int CVHttpClient::AppendData(CVHttpSocket* connection) {
   std::vector<unsigned char> drop(static_cast<size_t>(n));
   a.ReadBody(drop.data(), n);
   // A 404 body is never handed out: observers see an empty answer.
-  if (!m_bProgressive || a.GetStatus() == 404) return 0;
+  if (!kProgressive || a.GetStatus() == 404) return 0;
   if (m_bWholeBody) {
     Report(1002, m_pBody + appendedAt, static_cast<unsigned int>(n));
     return 0;
@@ -832,7 +858,7 @@ int CVHttpClient::AppendParallel(CVHttpSocket* connection, int index) {
     Report(1008, nullptr, 0);
     return 0;
   }
-  int rangeLength = a.GetRangeLast() - a.GetRangeFirst() + 1;
+  int64_t rangeLength = static_cast<int64_t>(a.GetRangeLast()) - a.GetRangeFirst() + 1;
   if (a.GetContentLength() != rangeLength && a.GetContentLength() != a.GetRangeTotal()) {
     CancelRequest();
     return -1;
@@ -871,7 +897,7 @@ void CVHttpClient::ReportAssembled() {
     m_nAvailable = static_cast<int>(avail);
     newAvailable = m_nAvailable;
   }
-  if (!m_bProgressive) return;
+  if (!kProgressive) return;
   if (m_bWholeBody) {
     Report(1002, m_pBody + oldAvailable, static_cast<unsigned int>(newAvailable - oldAvailable));
     return;
@@ -937,9 +963,14 @@ void CVHttpClient::Complete(CVHttpSocket* connection, int index) {
         return;
       }
       if (!location.IsEmpty()) {
+        CVString target;
+        if (!RedirectAllowed(location, target)) {
+          Report(1006, nullptr, 0);
+          return;
+        }
         {
           CVMutexLock guard(m_pendingLock);
-          m_strRedirectUrl = location;
+          m_strRedirectUrl = target;
         }
         Report(1120, nullptr, 0);
         return;
@@ -948,6 +979,22 @@ void CVHttpClient::Complete(CVHttpSocket* connection, int index) {
   }
   StopSockets();
   DeliverBody();
+}
+
+// The absolute http(s) URL a Location names, within the hop limit and
+// never from https down to http.
+int CVHttpClient::RedirectAllowed(const CVString& location, CVString& target) {
+  if (m_nRedirectHops >= kMaxRedirects) {
+    platform::foundation::Console::logf("Engine HTTP: redirect not followed: %d redirects in a row", kMaxRedirects);
+    return 0;
+  }
+  std::string resolved;
+  if (!VHttpResolveRedirect(VHttpBytes(m_strCurrentUrl), VHttpBytes(location), &resolved)) {
+    platform::foundation::Console::log("Engine HTTP: redirect not followed: not an http(s) URL, or https to http");
+    return 0;
+  }
+  target = VHttpString(resolved);
+  return 1;
 }
 
 int CVHttpClient::FinishBody() {

@@ -8,7 +8,10 @@
 //
 // Threads: setters, RequestGet/RequestPost/RepeatRequest/CancelRequest and
 // the readers may be called from any thread; events run on the socket
-// thread, where observers may call back into the client.
+// thread, where observers may call back into the client. Each member below
+// is grouped under its one owner. Destruction cancels and detaches every
+// connection before any is deleted: no callback reaches a destroyed client
+// (it must not run on the socket thread, inside one of its own events).
 #pragma once
 
 #include <atomic>
@@ -144,76 +147,110 @@ class CVHttpClient {
   void OnParallelHeaders(CVHttpSocket* connection, int index);
   void DispatchBlocks();
   void QueueUrl(const CVString& url, int method, unsigned int callerId);
+  // Wakes the connections for a queued request (a POST: the first only).
+  void PostStart(int method, const CVString& url);
+  // The running request again (a retry), unless a newer one is waiting.
+  void Requeue();
+  int SubmitPost(const CVString& url, unsigned int callerId, int newRecord);
+  int RedirectAllowed(const CVString& location, CVString& target);
   // A fresh request record (takes the stat lock); resetRetries also starts
   // the error retries again.
   void BeginRecord(bool resetRetries);
   void RecordTiming(int code);
 
-  // body buffer (buffer lock)
+  // ---- set by Init before the client is used; read-only afterwards ----
+  std::vector<CVHttpSocket*> m_sockets;
+  int m_nSocketCnt = 0;
+  int m_bInit = 0;
+  static const int kRetryWindow = 5000;  // ms without progress in which errors are retried
+  static const int kMaxErrorRetries = 10;
+  static const int kMaxRedirects = 16;
+  static const int kProgressive = 1;     // data is reported as it arrives
+
+  // ---- any thread, atomic: settings written by callers (and the pool),
+  // read when the next request starts ----
+  std::atomic<int> m_bGzip{0};
+  std::atomic<int> m_nRetryLimit{3};
+  std::atomic<int> m_nRequestType{-1};
+  std::atomic<int> m_bDetailedError{0};
+  std::atomic<int> m_bKeepAlive{0};
+  std::atomic<unsigned int> m_nTimeOut{10000};
+  std::atomic<int> m_bProxyPermitted{0};
+  std::atomic<int> m_nProxyMode{0};
+  std::atomic<int> m_nBlockSize{204800};
+  std::atomic<int> m_bParallel{0};
+  std::atomic<int> m_bOverrideOn{0};
+  std::atomic<int> m_nOverrideParallel{-1};
+  std::atomic<int> m_nOverrideGzip{-1};
+  // Progress and retry bookkeeping: reset by callers starting a record,
+  // moved by the socket thread.
+  std::atomic<unsigned int> m_nLastProgress{0};
+  std::atomic<int> m_nErrorRetries{0};
+  std::atomic<int> m_nRedirectHops{0};  // 302s followed since the caller's request
+
+  // ---- written on the socket thread, atomic for readers on any thread ----
+  std::atomic<int> m_nMethod{0};        // of the request last started
+  std::atomic<int> m_bStarting{0};      // a request taken from pending, not yet on a connection
+  std::atomic<int> m_bRunParallel{0};   // that request is a parallel ranged GET
+  std::atomic<int> m_nLastEvent{0};
+  std::atomic<int> m_bWholeBody{0};
+  std::atomic<int> m_nFirstStatus{0};
+  std::atomic<int> m_nTotalSize{0};
+  std::atomic<int> m_nStatusCode{0};
+  std::atomic<int> m_nContentLength{0};
+
+  // ---- under m_pendingLock (written there on the socket thread for the
+  // current ones, which the socket thread also reads without it) ----
+  CVMutex m_pendingLock;
+  CVString m_strPendingUrl;
+  unsigned int m_nPendingId = 0;
+  int m_nPendingMethod = 0;
+  int m_nFlag = 0;
+  CVString m_strCurrentUrl;
+  CVString m_strRedirectUrl;
+  unsigned int m_nCurrentId = 0;
+
+  // ---- under m_bufferLock ----
+  CVMutex m_bufferLock;
   unsigned char* m_pBody = nullptr;
   int m_nAvailable = 0;   // bytes ready to hand out
   int m_nUsed = 0;        // bytes written (parallel: up to the furthest block)
   int m_nCapacity = 0;
   int m_nConsumed = 0;
-  CVMutex m_bufferLock;
-  CVString m_strPendingUrl;
-  CVMutex m_pendingLock;
-  CVString m_strCurrentUrl;
-  CVString m_strRedirectUrl;
-  std::atomic<int> m_nMethod{0};
-  std::atomic<int> m_nPendingMethod{0};
-  std::atomic<int> m_bGzip{0};
-  int m_nRetryCounter = 0;
-  int m_nErrorRetries = 0;
-  static const int kMaxErrorRetries = 10;
-  unsigned int m_nLastProgress = 0;
-  std::atomic<int> m_nRetryLimit{3};
-  int m_nRetryWindow = 5000;
+  std::vector<int> m_blocks;  // starts of blocks not yet handed out
+  CVString m_strCheckCode;
+
+  // ---- under m_fieldsLock ----
+  CVMutex m_fieldsLock;
+  CVOrderedMap<CVString> m_headers;  // caller headers
+  CVOrderedMap<CVString> m_fields;   // form fields
+  std::vector<tag_PostDataInfo> m_parts;
+
+  // ---- under m_observerLock (held for a whole broadcast) ----
+  CVMutex m_observerLock;
+  std::vector<CVHttpEventObserver*> m_observers;
+
+  // ---- under m_statLock ----
+  CVMutex m_statLock;
+  CVBundle m_requestRecord;
+  CVBundle m_timingRecord;
   int m_nRepeatCount = 0;
-  std::atomic<int> m_nLastEvent{0};
-  std::atomic<int> m_nRequestType{-1};
-  unsigned int m_nCurrentId = 0;
-  unsigned int m_nPendingId = 0;
-  int m_bProgressive = 1;
-  int m_nFlag = 0;
-  std::atomic<int> m_bDetailedError{0};
-  std::vector<CVHttpSocket*> m_sockets;
-  int m_nSocketCnt = 0;
-  int m_bKeepAlive = 0;
-  std::atomic<unsigned int> m_nTimeOut{10000};
-  std::atomic<int> m_bProxyPermitted{0};
-  std::atomic<int> m_nProxyMode{0};
-  std::atomic<int> m_nBlockSize{204800};
-  std::vector<int> m_blocks;        // starts of blocks not yet handed out
+
+  // ---- socket thread only ----
+  // The settings the running request was started with (a setter called
+  // meanwhile applies to the next request).
+  int m_nRunBlockSize = 204800;
+  int m_nRunProxyMode = 0;
+  int m_bRunGzip = 0;
+  int m_bRunRangeInQuery = 0;
+  int m_nRetryCounter = 0;          // time-outs in the current request
   std::vector<int> m_ownerStart;    // per connection: block start, -1 none
   std::vector<int> m_ownerEnd;      // per connection: block's last byte
   std::vector<int> m_ownerDone;     // per connection: bytes of the block placed
   int m_nRangeStart = 0;
   int m_nRangeEnd = 0;
-  std::atomic<int> m_nFirstStatus{0};
-  std::atomic<int> m_nTotalSize{0};
-  CVString m_strCheckCode;
-  CVOrderedMap<CVString> m_headers;  // caller headers (fields lock)
-  CVOrderedMap<CVString> m_fields;   // form fields (fields lock)
-  std::vector<tag_PostDataInfo> m_parts;
-  std::vector<CVHttpEventObserver*> m_observers;
-  int m_bInit = 0;
-  std::atomic<int> m_bWholeBody{0};
-  CVMutex m_observerLock;
   int m_bRangeFailure = 0;
   int m_bWholeInFirst = 0;
-  CVString m_strProxyUrl;
-  std::atomic<int> m_bParallel{0};
-  std::atomic<int> m_bOverrideOn{0};
-  std::atomic<int> m_nOverrideParallel{-1};
-  std::atomic<int> m_nOverrideGzip{-1};
-  CVMutex m_fieldsLock;
-  CVMutex m_statLock;
-  CVBundle m_requestRecord;
-  CVBundle m_timingRecord;
-  std::atomic<int> m_nStatusCode{0};
-  std::atomic<int> m_nContentLength{0};
-  unsigned int m_nRequestSerial = 0;  // raised for every request handed to a connection
 };
 
 }  // namespace _kestu_vi

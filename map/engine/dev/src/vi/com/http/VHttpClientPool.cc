@@ -19,6 +19,12 @@ CVHttpClientPool::CVHttpClientPool() {
 }
 
 CVHttpClientPool::~CVHttpClientPool() {
+  // Lent clients may be mid-download: nothing more reaches their borrowers,
+  // and each client leaves the socket thread before it is deleted.
+  for (auto& item : m_items) {
+    item.client->DetachHttpEventObserver(nullptr);
+    item.client->CancelRequest();
+  }
   for (auto& item : m_items) delete item.client;
   m_items.clear();
 }
@@ -70,6 +76,10 @@ int CVHttpClientPool::ReleaseClient(CVHttpClient* client) {
   CVMutexLock guard(m_lock);
   for (auto& item : m_items) {
     if (item.client != client) continue;
+    // A request still running ends here: its events must not reach the
+    // next borrower.
+    client->DetachHttpEventObserver(nullptr);
+    client->CancelRequest();
     client->SetMultiSocketDownload(1, 204800);
     client->m_bRangeInQuery = 0;
     client->SetMMProxyMode(0);

@@ -20,8 +20,8 @@ class IVHttpClientPoolInterface : public IVInterface {
  public:
   // A client marked in use; null only when none can be made.
   virtual _kestu_vi::CVHttpClient* GetClient() = 0;
-  // Resets the client's settings and takes it back; 0 for null or a client
-  // of another pool.
+  // Cancels the client's request, resets its settings and takes it back; 0
+  // for null or a client of another pool.
   virtual int ReleaseClient(_kestu_vi::CVHttpClient* client) = 0;
 };
 

@@ -21,6 +21,21 @@ CVHttpSocket::CVHttpSocket() {
   m_connLock.Create();
 }
 
+void CVHttpSocket::Detach() {
+  if (!m_bRegistered || !m_pfnCallback) return;
+  CVSocketMan* man = m_pMan;
+  // The task lock is held for the tasks' part of a pass, the socket lock for
+  // the state callbacks: with both, the socket thread is in neither.
+  CVMutexLock tasks(man->m_taskLock);
+  CVMutexLock sockets(man->m_socketLock);
+  man->RemoveTask(this);
+  CVMutexLock guard(m_connLock);
+  if (m_pSocket) man->ReleaseSocket(m_pSocket);
+  m_pSocket = nullptr;
+  m_pfnCallback = nullptr;
+  m_pContext = nullptr;
+}
+
 CVHttpSocket::~CVHttpSocket() {
   if (m_bRegistered) {
     CVSocketMan* man = m_pMan;
@@ -74,7 +89,7 @@ void CVHttpSocket::SetCallback(VHttpSocketProc callback, void* context) {
 }
 
 int CVHttpSocket::SetRequest(CVHttpRequestBase* request) {
-  if (!request) return 0;
+  if (!request || !request->CheckSendable()) return 0;
   CVMutexLock guard(m_connLock);
   delete m_pPending;
   m_pPending = request->Clone();

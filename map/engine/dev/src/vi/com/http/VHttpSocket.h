@@ -53,10 +53,15 @@ class CVHttpSocket {
   // Registers the poll task (starting the socket manager); 0 when the
   // manager's 256 sockets are taken.
   int Init();
+  // Leaves the socket thread for good: the poll task is removed and the
+  // socket released while the manager is between passes, so no callback
+  // runs after it returns. Any thread but the socket thread.
+  void Detach();
   void SetTimeOut(unsigned int ms) { m_nTimeOut = ms; }
   void SetCallback(VHttpSocketProc callback, void* context);
   // Socket thread (from the client's poll call): the pending request becomes
-  // a clone of request; event 1; 1.
+  // a clone of request; event 1; 1. 0 (nothing changes) for a request that
+  // may not go out (CheckSendable).
   int SetRequest(CVHttpRequestBase* request);
   // Any thread: queue a start action and wake the socket thread.
   void PostRequest(const CVString& url);
@@ -86,26 +91,35 @@ class CVHttpSocket {
   void Event(int code);
   void Release();
 
-  std::atomic<int> m_nEventCode{0};
-  CVMutex m_connLock;
-  CVSocket* m_pSocket = nullptr;
-  unsigned int m_nTimeOut = 10000;
+  // ---- set before Init registers the task; cleared by Detach under both
+  // manager locks; read on the socket thread under one of them ----
   VHttpSocketProc m_pfnCallback = nullptr;
   void* m_pContext = nullptr;
-  CVHttpRequestBase* m_pPending = nullptr;
+  int m_bRegistered = 0;
+  CVSocketMan* m_pMan = nullptr;  // the manager registered with (lives while we do)
+
+  // ---- any thread, atomic ----
+  std::atomic<int> m_nEventCode{0};  // written on the socket thread
   std::atomic<int> m_bStopped{0};
+  std::atomic<unsigned int> m_nTimeOut{10000};
+  std::atomic<int> m_nBytesReceived{0};  // cleared by the client for a new record
+  std::atomic<int> m_nLastParse{0};
+
+  // ---- under m_actionLock ----
+  CVMutex m_actionLock;
+  CVArray<CVString> m_actions;
+
+  // ---- socket thread only; the socket and the pending request also under
+  // m_connLock ----
+  CVMutex m_connLock;
+  CVSocket* m_pSocket = nullptr;
+  CVHttpRequestBase* m_pPending = nullptr;
   CVHttpRequestBase* m_pCurrent = nullptr;
   unsigned char* m_pSendBuf = nullptr;
   int m_nBytesSent = 0;
   int m_nRequestSize = 0;
   CVHttpResponse m_answer;
   unsigned char* m_pRecvBuf = nullptr;
-  CVArray<CVString> m_actions;
-  CVMutex m_actionLock;
-  std::atomic<int> m_nBytesReceived{0};
-  int m_nLastParse = 0;
-  int m_bRegistered = 0;
-  CVSocketMan* m_pMan = nullptr;  // the manager registered with (lives while we do)
   int m_bAnswerDone = 0;
 };
 
