@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VMem.h"
+#include "map/engine/dev/src/vi/com/http/VHttpRequestBase.h"
 #include "map/engine/dev/src/vi/com/http/VHttpResponse.h"
 #include "map/engine/dev/src/vi/com/util/gzip/GZipHelper.h"
 #include "tests/support/test_server.h"
@@ -94,4 +95,38 @@ TEST(VHttpFuzz, GzipDecoderSurvivesMutatedStreams) {
     CVMem::Deallocate(out);
   });
   EXPECT_GT(decoded, 0);
+}
+
+// URLs and redirect targets come from outside (a Location header): whatever
+// parses is a host of host characters, a real port and a path that cannot
+// split the request line.
+TEST(VHttpFuzz, UrlParserAndRedirectsSurviveMutatedUrls) {
+  const std::vector<std::string> seeds = {
+      "http://u:p@host.example:8080/a/b?c=d#f", "https://h/x", "//h/y", "/rel?q", "h:80/p", "HTTP://[::1]:1/",
+      "javascript:alert(1)", "http://a@b@c/", "?only",
+  };
+  std::mt19937 rng(1226);
+  int parsed = 0, followed = 0;
+  ForAWhile(1000, [&] {
+    std::string url = Mutate(seeds[rng() % seeds.size()], rng);
+    VHttpUrl u;
+    if (VHttpParseUrl(url, &u)) {
+      ++parsed;
+      ASSERT_FALSE(u.host.empty()) << url;
+      ASSERT_EQ(u.host.find_first_of("@:/?#[] \r\n"), std::string::npos) << url;
+      ASSERT_TRUE(u.port >= 1 && u.port <= 65535) << url;
+      ASSERT_EQ(u.path[0], '/') << url;
+      for (unsigned char c : u.path) ASSERT_TRUE(c > 0x20 && c < 0x7F) << url;
+    }
+    std::string base = seeds[rng() % 2], target;
+    if (VHttpResolveRedirect(base, url, &target)) {
+      ++followed;
+      VHttpUrl from, to;
+      ASSERT_TRUE(VHttpParseUrl(base, &from));
+      ASSERT_TRUE(VHttpParseUrl(target, &to)) << target;
+      ASSERT_TRUE(to.secure || !from.secure) << base << " " << url;
+    }
+  });
+  EXPECT_GT(parsed, 0);
+  EXPECT_GT(followed, 0);
 }
