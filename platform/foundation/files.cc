@@ -222,27 +222,25 @@ bool FileManager::writeAtomically(const std::string& path, std::string_view byte
 }
 
 std::optional<std::string> FileManager::contentsAtPath(const std::string& path,
-                                                       std::string* error, uint64_t maxBytes) {
-  // O_NONBLOCK: opening a pipe without a writer would otherwise wait forever;
-  // it is refused below as not a regular file.
-  int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    failErrno(error, "contentsAtPath", path, path.empty() ? ENOENT : errno);
-    return std::nullopt;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    bool folder = S_ISDIR(st.st_mode);
-    ::close(fd);
-    fail(error, "contentsAtPath", path, folder ? "is a folder" : "not a regular file");
-    return std::nullopt;
-  }
-  auto tooLarge = [&] {
-    ::close(fd);
-    fail(error, "contentsAtPath", path, "larger than " + std::to_string(maxBytes) + " bytes");
+                                                       std::string* error, uint64_t maxBytes,
+                                                       bool followLinks) {
+  auto refuse = [&](int fd, int err, const std::string& why) {
+    if (fd >= 0) ::close(fd);
+    fail(error, "contentsAtPath", path, why.empty() ? std::strerror(err) : why);
+    errno = err;
     return std::nullopt;
   };
-  if (static_cast<uint64_t>(st.st_size) > maxBytes) return tooLarge();
+  if (path.empty()) return refuse(-1, ENOENT, "");
+  // O_NONBLOCK: opening a pipe without a writer would otherwise wait forever;
+  // it is refused below as not a regular file.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
+  if (fd < 0) return refuse(-1, errno, errno == ELOOP && !followLinks ? "is a symbolic link" : "");
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return refuse(fd, errno, "");
+  if (S_ISDIR(st.st_mode)) return refuse(fd, EISDIR, "is a folder");
+  if (!S_ISREG(st.st_mode)) return refuse(fd, EINVAL, "not a regular file");
+  const std::string tooLarge = "larger than " + std::to_string(maxBytes) + " bytes";
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) return refuse(fd, EFBIG, tooLarge);
   std::string out;
   out.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
@@ -250,18 +248,35 @@ std::optional<std::string> FileManager::contentsAtPath(const std::string& path,
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      int e = errno;
-      ::close(fd);
-      failErrno(error, "contentsAtPath", path, e);
-      return std::nullopt;
+      return refuse(fd, errno, "");
     }
     if (n == 0) break;
     // The file may grow while it is read.
-    if (out.size() + static_cast<uint64_t>(n) > maxBytes) return tooLarge();
+    if (out.size() + static_cast<uint64_t>(n) > maxBytes) return refuse(fd, EFBIG, tooLarge);
     out.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
   return out;
+}
+
+bool FileManager::isPrivateItem(const std::string& path, bool folder, std::string* error) {
+  struct stat st;
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0) {
+    return failErrno(error, "isPrivateItem", path, path.empty() ? ENOENT : errno);
+  }
+  if (S_ISLNK(st.st_mode)) return fail(error, "isPrivateItem", path, "is a symbolic link");
+  if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) {
+    return fail(error, "isPrivateItem", path, folder ? "not a folder" : "not a regular file");
+  }
+  if (st.st_uid != ::geteuid()) {
+    return fail(error, "isPrivateItem", path,
+                "owned by uid " + std::to_string(st.st_uid) + ", not by this user");
+  }
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+    return fail(error, "isPrivateItem", path,
+                std::string("writable by ") + (st.st_mode & S_IWOTH ? "others" : "its group"));
+  }
+  return true;
 }
 
 std::optional<uint64_t> FileManager::freeDiskSpace(const std::string& path) {

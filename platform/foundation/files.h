@@ -64,13 +64,21 @@ class FileManager {
   // of an existing file, else 0644.
   static bool writeAtomically(const std::string& path, std::string_view bytes,
                               std::string* error = nullptr, int mode = -1);
-  // The whole contents of a regular file. Empty, with *error set, when path
-  // is missing, is a folder or anything else that is not a regular file (a
-  // device or pipe is never waited on), cannot be read, or holds more than
-  // `maxBytes` bytes. Never throws.
+  // The whole contents of a regular file. Empty, with *error set and errno
+  // telling why, when path is missing, is a folder (EISDIR) or anything else
+  // that is not a regular file (EINVAL; a device or pipe is never waited
+  // on), cannot be read, or holds more than `maxBytes` bytes (EFBIG). With
+  // followLinks false a symbolic link at path is refused (ELOOP). Never throws.
   static std::optional<std::string> contentsAtPath(const std::string& path,
                                                    std::string* error = nullptr,
-                                                   uint64_t maxBytes = UINT64_MAX);
+                                                   uint64_t maxBytes = UINT64_MAX,
+                                                   bool followLinks = true);
+
+  // Whether the item at path is under the user's sole control: no symbolic
+  // link, a folder (a regular file when `folder` is false), owned by the
+  // effective user and writable neither by its group nor by others. False,
+  // with *error saying what is wrong, otherwise; nothing is changed.
+  static bool isPrivateItem(const std::string& path, bool folder, std::string* error = nullptr);
 
   // Bytes available to the user on the file system of `path` (the sandbox
   // home when empty); empty when it cannot be asked.

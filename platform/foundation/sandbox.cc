@@ -1,15 +1,31 @@
 #include "platform/foundation/sandbox.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 
+#include "platform/foundation/console.h"
+#include "platform/foundation/files.h"
+
 namespace platform::foundation {
 
 namespace {
+constexpr char kNoHome[] =
+    "no home folder: HOME is not set (or not absolute); give one with --home or FERNQUILL_HOME";
+
 std::mutex g_mu;
-std::string g_home;  // empty until chosen
+std::string g_home;   // empty until chosen
+std::string g_error;  // of the last setHome / createFolders
+
+void setLastError(const std::string& error) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_error = error;
+}
 
 std::string chosenHome() {
   std::lock_guard<std::mutex> lock(g_mu);
@@ -20,18 +36,33 @@ std::string chosenHome() {
 
 std::string Sandbox::defaultHome() {
   if (const char* env = std::getenv("FERNQUILL_HOME"); env && *env) return env;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+  // Relative values are ignored, as the base directory convention says.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
     return std::string(xdg) + "/fernquill";
   }
   const char* user = std::getenv("HOME");
-  return std::string(user && *user ? user : "/tmp") + "/.local/share/fernquill";
+  if (!user || *user != '/') return {};
+  return std::string(user) + "/.local/share/fernquill";
 }
 
-std::string Sandbox::home() { return chosenHome(); }
+std::string Sandbox::home() {
+  std::string home = chosenHome();
+  if (home.empty()) {
+    // Paths under an empty home would lie in the file system's root.
+    Console::log("sandbox: " + std::string(kNoHome));
+    std::abort();
+  }
+  return home;
+}
 
 bool Sandbox::setHome(const std::string& path) {
   std::string clean = path;
   while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
+  if (clean.empty()) {
+    setLastError(kNoHome);
+    Console::log("sandbox: " + std::string(kNoHome));
+    return false;
+  }
   {
     std::lock_guard<std::mutex> lock(g_mu);
     g_home = clean;
@@ -43,14 +74,32 @@ bool Sandbox::createFolders() {
   namespace fs = std::filesystem;
   std::error_code ec;
   std::string root = home();
-  fs::create_directories(root, ec);
-  if (ec) return false;
+  fs::path parent = fs::path(root).parent_path();
+  if (!parent.empty()) fs::create_directories(parent, ec);
+  // A new home is made private; an existing one must already be the user's alone.
+  std::string why;
+  if ((::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) ||
+      !FileManager::isPrivateItem(root, true, &why)) {
+    if (why.empty()) why = "cannot create " + root + ": " + std::strerror(errno);
+    setLastError("home folder refused: " + why);
+    Console::log("sandbox: home folder refused: " + why);
+    return false;
+  }
   fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace, ec);
   for (const std::string& dir : {documentsPath(), preferencesPath(), cachesPath(), tmpPath()}) {
     fs::create_directories(dir, ec);
-    if (ec) return false;
+    if (ec) {
+      setLastError("cannot create " + dir + ": " + ec.message());
+      return false;
+    }
   }
+  setLastError("");
   return true;
+}
+
+std::string Sandbox::lastError() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return g_error;
 }
 
 std::string Sandbox::documentsPath() { return home() + "/Documents"; }

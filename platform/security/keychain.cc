@@ -17,6 +17,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/console.h"
+#include "platform/foundation/files.h"
 
 namespace platform::security {
 
@@ -40,34 +41,34 @@ std::string g_defaultGroup;
 
 std::string errnoText() { return std::strerror(errno); }
 
-// Makes `path` a folder with mode 0700 (parents as needed).
-bool makePrivateDir(const std::string& path) {
+// Makes `path` a folder with mode 0700 (parents as needed). An existing
+// folder must be the user's alone (see FileManager::isPrivateItem): anything
+// else is refused (notAvailable) and left as it is. *why tells a failure.
+KeychainStatus makePrivateDir(const std::string& path, std::string* why) {
   std::error_code ec;
   fs::path p(path);
   if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    *why = "cannot make " + path + ": " + errnoText();
+    return KeychainStatus::ioError;
+  }
+  if (!foundation::FileManager::isPrivateItem(path, true, why)) {
+    *why = "refused the folder " + *why;
+    return KeychainStatus::notAvailable;
+  }
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  if ((st.st_mode & 0777) != 0700 && st.st_uid == ::geteuid()) ::chmod(path.c_str(), 0700);
-  return true;
+  if (::lstat(path.c_str(), &st) == 0 && (st.st_mode & 0777) != 0700) ::chmod(path.c_str(), 0700);
+  return KeychainStatus::success;
 }
 
+// Item and key files are small; links are never followed.
+constexpr uint64_t kMaxFileBytes = 16u << 20;
+
 bool readFile(const std::string& path, Bytes* out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  out->clear();
-  uint8_t buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out->insert(out->end(), buf, buf + n);
-  }
-  ::close(fd);
+  auto bytes = foundation::FileManager::contentsAtPath(path, nullptr, kMaxFileBytes, false);
+  if (!bytes) return false;
+  out->assign(bytes->begin(), bytes->end());
+  std::fill(bytes->begin(), bytes->end(), '\0');
   return true;
 }
 
@@ -231,11 +232,12 @@ std::string Keychain::defaultRoot() {
     if (!g_sharedRoot.empty()) return g_sharedRoot;
   }
   if (const char* env = std::getenv("FQ_KEYCHAIN_HOME"); env && *env) return env;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
     return std::string(xdg) + "/fernquill-keychain";
   }
   const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.local/share/fernquill-keychain";
+  if (!home || *home != '/') return {};
+  return std::string(home) + "/.local/share/fernquill-keychain";
 }
 
 std::shared_ptr<Keychain> Keychain::shared() {
@@ -308,12 +310,17 @@ std::string Keychain::itemPath(const std::string& group, const std::string& serv
 }
 
 KeychainStatus Keychain::openStore(int* lockFd) {
-  if (root_.empty() || !makePrivateDir(root_)) {
-    report("cannot make the store folder " + root_ + ": " + errnoText());
-    return KeychainStatus::ioError;
+  if (root_.empty()) {
+    report("no store folder: HOME is not set (or not absolute); give one with FQ_KEYCHAIN_HOME");
+    return KeychainStatus::notAvailable;
+  }
+  std::string why;
+  if (KeychainStatus st = makePrivateDir(root_, &why); st != KeychainStatus::success) {
+    report("store " + why);
+    return st;
   }
   std::string lockPath = root_ + "/" + kLockFile;
-  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     report("cannot open " + lockPath + ": " + errnoText());
     return KeychainStatus::ioError;
@@ -331,6 +338,13 @@ KeychainStatus Keychain::openStore(int* lockFd) {
 KeychainStatus Keychain::loadKey() {
   std::string path = root_ + "/" + kKeyFile;
   Bytes key;
+  std::string why;
+  struct stat st;
+  // A key someone else could have planted or changed is never used.
+  if (::lstat(path.c_str(), &st) == 0 && !foundation::FileManager::isPrivateItem(path, false, &why)) {
+    report("refused the store key " + why);
+    return KeychainStatus::notAvailable;
+  }
   if (readFile(path, &key)) {
     if (key.size() == kKeySize) {
       key_ = std::move(key);
@@ -356,7 +370,8 @@ KeychainStatus Keychain::loadKey() {
   int linkErrno = errno;
   ::unlink(tmp.c_str());
   if (rc != 0) {
-    if (linkErrno == EEXIST && readFile(path, &key) && key.size() == kKeySize) {
+    if (linkErrno == EEXIST && foundation::FileManager::isPrivateItem(path, false) &&
+        readFile(path, &key) && key.size() == kKeySize) {
       key_ = std::move(key);
       return KeychainStatus::success;
     }
@@ -381,7 +396,13 @@ std::vector<std::string> Keychain::searchGroups(const KeychainAttributes& match)
 KeychainStatus Keychain::loadGroup(const std::string& group, std::vector<Located>* out) {
   std::string dir = root_ + "/" + group;
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return KeychainStatus::success;
+  std::string why;
+  struct stat st;
+  if (::lstat(dir.c_str(), &st) != 0) return KeychainStatus::success;  // no items yet
+  if (!foundation::FileManager::isPrivateItem(dir, true, &why)) {
+    report("refused the group folder " + why);
+    return KeychainStatus::notAvailable;
+  }
   std::vector<std::string> paths;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     std::string name = entry.path().filename().string();
@@ -394,7 +415,8 @@ KeychainStatus Keychain::loadGroup(const std::string& group, std::vector<Located
   Bytes aad = aadFor(group);
   for (const std::string& path : paths) {
     Bytes file;
-    if (!readFile(path, &file)) {
+    // A link in place of an item is set aside like a damaged item.
+    if (!readFile(path, &file) && errno != ELOOP) {
       if (errno == ENOENT) continue;
       report("cannot read " + path + ": " + errnoText());
       return KeychainStatus::ioError;
@@ -460,9 +482,10 @@ KeychainStatus Keychain::findMatches(const KeychainAttributes& match, std::vecto
 
 KeychainStatus Keychain::writeItem(const KeychainItem& item) {
   std::string dir = root_ + "/" + item.accessGroup;
-  if (!makePrivateDir(dir)) {
-    report("cannot make " + dir + ": " + errnoText());
-    return KeychainStatus::ioError;
+  std::string why;
+  if (KeychainStatus st = makePrivateDir(dir, &why); st != KeychainStatus::success) {
+    report(why);
+    return st;
   }
   std::string plain = toJson(item).dump();
   Bytes nonce = randomBytes(kGcmNonceSize);

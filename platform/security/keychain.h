@@ -11,6 +11,10 @@
 // a file moved to another group does not open. Writes go to a temporary file
 // that is renamed over the old one. A file that does not open is renamed to
 // "<name>.corrupt-<seconds>" and reported; the other items stay usable.
+// A store folder, group folder or key that is a symbolic link, is owned by
+// another user or is writable by its group or others is refused (every
+// operation answers notAvailable and reports it) and left as it is; files
+// are never opened through a link.
 //
 // All operations are thread-safe and safe between processes.
 #pragma once
@@ -104,7 +108,9 @@ class Keychain {
   // The process's keychain over defaultRoot(). Never null.
   static std::shared_ptr<Keychain> shared();
   // FQ_KEYCHAIN_HOME, else $XDG_DATA_HOME/fernquill-keychain, else
-  // ~/.local/share/fernquill-keychain; or what setSharedRoot set.
+  // ~/.local/share/fernquill-keychain; or what setSharedRoot set. "" when
+  // there is none (HOME unset or not absolute): a store over "" answers
+  // notAvailable and reports why.
   static std::string defaultRoot();
   // Points shared() at another store (tests, start-up); "" restores the default.
   static void setSharedRoot(std::string root);

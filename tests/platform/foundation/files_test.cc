@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,20 +75,78 @@ TEST_F(FilesTest, ContentsAtPathRefusesWhatIsNotAReadableFileWithinTheCap) {
     std::string path;
     uint64_t cap;
     const char* why;
+    int err;
+    bool followLinks = true;
   };
   const Case cases[] = {
-      {path("folder"), UINT64_MAX, "is a folder"},
-      {path("pipe"), UINT64_MAX, "not a regular file"},
-      {path("missing"), UINT64_MAX, "No such file"},
-      {"", UINT64_MAX, "No such file"},
-      {path("ten"), 9, "larger than 9 bytes"},
+      {path("folder"), UINT64_MAX, "is a folder", EISDIR},
+      {path("pipe"), UINT64_MAX, "not a regular file", EINVAL},
+      {path("missing"), UINT64_MAX, "No such file", ENOENT},
+      {"", UINT64_MAX, "No such file", ENOENT},
+      {path("ten"), 9, "larger than 9 bytes", EFBIG},
+      {path("link"), UINT64_MAX, "is a symbolic link", ELOOP, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     std::string error;
-    EXPECT_EQ(FileManager::contentsAtPath(c.path, &error, c.cap), std::nullopt);
+    EXPECT_EQ(FileManager::contentsAtPath(c.path, &error, c.cap, c.followLinks), std::nullopt);
+    EXPECT_EQ(errno, c.err);
     EXPECT_NE(error.find(c.why), std::string::npos) << error;
   }
+}
+
+// A home folder another user or group could change is refused and left as
+// it is; without HOME there is no default home at all.
+TEST_F(FilesTest, SandboxHomeMustBeTheUsersAlone) {
+  const std::string saved = Sandbox::home();
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* why;
+    bool needsRoot = false;
+  };
+  const Case cases[] = {
+      {"others", [](const std::string& p) { ::mkdir(p.c_str(), 0700), ::chmod(p.c_str(), 0777); },
+       "writable by others"},
+      {"group", [](const std::string& p) { ::mkdir(p.c_str(), 0700), ::chmod(p.c_str(), 0770); },
+       "writable by its group"},
+      {"link", [this](const std::string& p) { ::mkdir(path("real").c_str(), 0700), ::symlink("real", p.c_str()); },
+       "symbolic link"},
+      {"owner", [](const std::string& p) { ::mkdir(p.c_str(), 0700), (void)::chown(p.c_str(), 65534, 65534); },
+       "owned by uid 65534", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && ::geteuid() != 0) continue;
+    std::string home = path(c.name);
+    c.make(home);
+    struct stat before, after;
+    ASSERT_EQ(::lstat(home.c_str(), &before), 0);
+    EXPECT_FALSE(Sandbox::setHome(home));
+    EXPECT_NE(Sandbox::lastError().find(c.why), std::string::npos) << Sandbox::lastError();
+    ASSERT_EQ(::lstat(home.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_FALSE(FileManager::fileExists(home + "/Documents"));
+  }
+  ASSERT_TRUE(Sandbox::setHome(path("fresh")));
+  struct stat st;
+  ASSERT_EQ(::stat(path("fresh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(Sandbox::lastError().empty());
+
+  std::vector<std::pair<std::string, std::string>> env;
+  for (const char* name : {"FERNQUILL_HOME", "XDG_DATA_HOME", "HOME"}) {
+    if (const char* v = std::getenv(name)) env.emplace_back(name, v);
+    ::unsetenv(name);
+  }
+  EXPECT_EQ(Sandbox::defaultHome(), "");
+  ::setenv("HOME", "relative", 1);
+  EXPECT_EQ(Sandbox::defaultHome(), "");
+  EXPECT_FALSE(Sandbox::setHome(Sandbox::defaultHome()));
+  EXPECT_NE(Sandbox::lastError().find("HOME is not set"), std::string::npos) << Sandbox::lastError();
+  ::unsetenv("HOME");
+  for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+  ASSERT_TRUE(Sandbox::setHome(saved));
 }
 
 TEST_F(FilesTest, FolderOperations) {

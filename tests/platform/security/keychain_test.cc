@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -351,6 +353,98 @@ TEST_F(KeychainTest, DamagedKeyIsSetAsideAndReplaced) {
   EXPECT_EQ(fs::file_size(root_ + "/master.key"), 32u);
   EXPECT_EQ(keychain_->add(item("s", "a", "y")), KeychainStatus::success);
   EXPECT_EQ(read(*keychain_, "s", "a"), "y");
+}
+
+// A store folder or key that another user or group could have made or
+// changed is refused, reported and left as it is: no item is sealed with a
+// key someone planted.
+TEST_F(KeychainTest, StoreOthersCouldControlIsRefused) {
+  const std::string group = "/" + std::string(kGroup);
+  auto mkdirMode = [](const std::string& p, mode_t mode) {
+    fs::create_directories(fs::path(p).parent_path());
+    ::mkdir(p.c_str(), 0700);
+    ::chmod(p.c_str(), mode);
+  };
+  auto plantKey = [](const std::string& p, mode_t mode, uid_t owner) {
+    std::ofstream(p + "/master.key", std::ios::binary) << std::string(32, 'K');
+    ::chmod((p + "/master.key").c_str(), mode);
+    (void)::chown((p + "/master.key").c_str(), owner, owner);
+  };
+  // The files of the stores, but their lock files.
+  auto stored = [&] {
+    std::vector<std::string> files = filesUnder(root_);
+    std::erase_if(files, [](const std::string& f) { return f.ends_with("/.lock"); });
+    return files;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* why;
+    bool needsRoot = false;
+  };
+  const Case cases[] = {
+      {"folder writable by others", [&](const std::string& p) { mkdirMode(p, 0777); }, "writable by others"},
+      {"folder writable by its group", [&](const std::string& p) { mkdirMode(p, 0770); }, "writable by its group"},
+      {"folder of another user",
+       [&](const std::string& p) { mkdirMode(p, 0700), (void)::chown(p.c_str(), 65534, 65534); },
+       "owned by uid 65534", true},
+      {"folder as a link",
+       [&](const std::string& p) { mkdirMode(p + "-real", 0700), fs::create_directory_symlink(p + "-real", p); },
+       "symbolic link"},
+      {"key of another user", [&](const std::string& p) { mkdirMode(p, 0700), plantKey(p, 0600, 65534); },
+       "owned by uid 65534", true},
+      {"key writable by others", [&](const std::string& p) { mkdirMode(p, 0700), plantKey(p, 0666, ::geteuid()); },
+       "writable by others"},
+      {"key as a link",
+       [&](const std::string& p) {
+         mkdirMode(p, 0700), plantKey(p + "-real", 0600, ::geteuid());
+         fs::create_symlink(p + "-real/master.key", p + "/master.key");
+       },
+       "symbolic link"},
+      {"group folder as a link",
+       [&](const std::string& p) {
+         mkdirMode(p, 0700), plantKey(p, 0600, ::geteuid()), mkdirMode(p + "-real", 0700);
+         fs::create_directory_symlink(p + "-real", p + group);
+       },
+       "symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && ::geteuid() != 0) continue;
+    std::string root = root_ + "/" + std::to_string(&c - cases);
+    c.make(root);
+    std::vector<std::string> before = stored();
+    std::string key = fs::exists(root + "/master.key") ? slurp(root + "/master.key") : "";
+    Keychain kc(root, kGroup);
+    std::vector<std::string> problems;
+    kc.setProblemHandler([&](const std::string& p) { problems.push_back(p); });
+    EXPECT_EQ(kc.add(item("s", "a", "secret")), KeychainStatus::notAvailable);
+    EXPECT_EQ(read(kc, "s", "a"), std::nullopt);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems[0].find(c.why), std::string::npos) << problems[0];
+    EXPECT_EQ(stored(), before);  // nothing written, set aside or repaired
+    if (!key.empty()) {
+      EXPECT_EQ(slurp(root + "/master.key"), key);
+    }
+  }
+}
+
+TEST(KeychainDefaultsTest, WithoutHomeThereIsNoStore) {
+  std::vector<std::pair<std::string, std::string>> env;
+  for (const char* name : {"FQ_KEYCHAIN_HOME", "XDG_DATA_HOME", "HOME"}) {
+    if (const char* v = std::getenv(name)) env.emplace_back(name, v);
+    ::unsetenv(name);
+  }
+  Keychain::setSharedRoot("");
+  std::string root = Keychain::defaultRoot();
+  Keychain kc(root, kGroup);
+  std::vector<std::string> problems;
+  kc.setProblemHandler([&](const std::string& p) { problems.push_back(p); });
+  EXPECT_EQ(kc.add(item("s", "a", "x")), KeychainStatus::notAvailable);
+  for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+  EXPECT_EQ(root, "");
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("HOME is not set"), std::string::npos) << problems[0];
 }
 
 TEST(KeychainDefaultsTest, SharedRootAndDefaultGroup) {
