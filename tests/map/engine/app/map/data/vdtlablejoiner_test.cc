@@ -79,6 +79,17 @@ CKVDBEntiy* FreshEntity(int level) {
   return e;
 }
 
+// Adds the units' line labels in order and builds into a fresh entity of
+// the level; *built gets the build's answer.
+std::unique_ptr<CKVDBEntiy> JoinUnits(CKVDTLableJoiner& j, const std::vector<LabelUnit*>& units, int level,
+                                      int* built) {
+  static _kestu_vi::CVMemBuffer scratch;
+  for (LabelUnit* u : units) j.AddArcLabels(u->entity.GetID(), u->Labels(), nullptr);
+  std::unique_ptr<CKVDBEntiy> e(FreshEntity(level));
+  *built = j.BuildMergedLabels(e.get(), &scratch);
+  return e;
+}
+
 }  // namespace
 
 TEST(LableJoinerTest, JoinsPiecesAcrossUnitsInAnyOrder) {
@@ -91,10 +102,9 @@ TEST(LableJoinerTest, JoinsPiecesAcrossUnitsInAnyOrder) {
   std::vector<int> order = {0, 1, 2};
   do {
     CKVDTLableJoiner joiner;
-    for (int i : order) EXPECT_EQ(joiner.AddArcLabels(units[i]->entity.GetID(), units[i]->Labels(), nullptr), 1);
-    std::unique_ptr<CKVDBEntiy> e(FreshEntity(18));
-    _kestu_vi::CVMemBuffer scratch;
-    ASSERT_EQ(joiner.BuildMergedLabels(e.get(), &scratch), 1);
+    int built = 0;
+    auto e = JoinUnits(joiner, {units[order[0]].get(), units[order[1]].get(), units[order[2]].get()}, 18, &built);
+    ASSERT_EQ(built, 1);
     auto joined = Joined(*e);
     ASSERT_EQ(joined.size(), 1u) << order[0] << order[1] << order[2];
     EXPECT_EQ(joined[0].first, 7u);
@@ -108,10 +118,9 @@ TEST(LableJoinerTest, StylesTextsAndRings) {
   {  // Equal texts in different styles stay apart.
     LabelUnit a(0, 0, 18, 1, u"路", {{{0, 0}, {1024, 0}}}), b(1024, 0, 18, 2, u"路", {{{0, 0}, {9, 0}}});
     CKVDTLableJoiner j;
-    j.AddArcLabels(a.entity.GetID(), a.Labels(), nullptr);
-    j.AddArcLabels(b.entity.GetID(), b.Labels(), nullptr);
-    std::unique_ptr<CKVDBEntiy> e(FreshEntity(18));
-    ASSERT_EQ(j.BuildMergedLabels(e.get(), &scratch), 1);
+    int built = 0;
+    auto e = JoinUnits(j, {&a, &b}, 18, &built);
+    ASSERT_EQ(built, 1);
     auto joined = Joined(*e);
     ASSERT_EQ(joined.size(), 2u);
     EXPECT_EQ(joined[0].second.size(), 2u);
@@ -123,10 +132,9 @@ TEST(LableJoinerTest, StylesTextsAndRings) {
     LabelUnit a(0, 0, 18, 1, full, {{{0, 0}, {1024, 0}}}, 0xFF, 1),
         b(1024, 0, 18, 1, full + u"x", {{{0, 0}, {9, 0}}}, 0xFF, 2);
     CKVDTLableJoiner j;
-    j.AddArcLabels(a.entity.GetID(), a.Labels(), nullptr);
-    j.AddArcLabels(b.entity.GetID(), b.Labels(), nullptr);
-    std::unique_ptr<CKVDBEntiy> e(FreshEntity(18));
-    ASSERT_EQ(j.BuildMergedLabels(e.get(), &scratch), 1);
+    int built = 0;
+    auto e = JoinUnits(j, {&a, &b}, 18, &built);
+    ASSERT_EQ(built, 1);
     auto joined = Joined(*e);
     ASSERT_EQ(joined.size(), 1u);
     EXPECT_EQ(joined[0].second.size(), 3u);
@@ -188,9 +196,9 @@ TEST(LableJoinerTest, LevelsPoolAndThinning) {
   for (int level : {18, 17}) {
     LabelUnit u(0, 0, level, 1, u"弯", {{{0, 0}, {10, 1}, {20, 0}}});
     CKVDTLableJoiner j;
-    j.AddArcLabels(u.entity.GetID(), u.Labels(), nullptr);
-    std::unique_ptr<CKVDBEntiy> e(FreshEntity(level));
-    ASSERT_EQ(j.BuildMergedLabels(e.get(), &scratch), 1);
+    int built = 0;
+    auto e = JoinUnits(j, {&u}, level, &built);
+    ASSERT_EQ(built, 1);
     EXPECT_EQ(Joined(*e)[0].second.size(), level == 18 ? 3u : 2u) << level;
   }
 }

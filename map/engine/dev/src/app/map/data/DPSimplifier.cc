@@ -67,8 +67,9 @@ int DPSimplifier::Run(unsigned char* pts, uint32_t* size, uint16_t* count, int32
   auto* stack = reinterpret_cast<Range*>(mem + flagBytes);
   std::memset(keep, 1, n);
 
-  auto X = [&](uint32_t i) -> int32_t {
-    const unsigned char* p = pts + static_cast<size_t>(i) * stride;
+  // Coordinate k (0 x, 1 y) of point i, as a signed number.
+  auto coord = [&](uint32_t i, uint32_t k) -> int32_t {
+    const unsigned char* p = pts + static_cast<size_t>(i) * stride + k * unit;
     if (wide) {
       uint32_t v;
       std::memcpy(&v, p, 4);
@@ -78,17 +79,8 @@ int DPSimplifier::Run(unsigned char* pts, uint32_t* size, uint16_t* count, int32
     std::memcpy(&v, p, 2);
     return static_cast<int16_t>(v);
   };
-  auto Y = [&](uint32_t i) -> int32_t {
-    const unsigned char* p = pts + static_cast<size_t>(i) * stride + unit;
-    if (wide) {
-      uint32_t v;
-      std::memcpy(&v, p, 4);
-      return static_cast<int32_t>(v);
-    }
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return static_cast<int16_t>(v);
-  };
+  auto X = [&](uint32_t i) { return coord(i, 0); };
+  auto Y = [&](uint32_t i) { return coord(i, 1); };
 
   // The reduction answers 1 when some range dropped its interior points; the
   // order in which ranges are reduced does not change the flags.

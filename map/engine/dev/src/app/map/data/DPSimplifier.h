@@ -52,4 +52,11 @@ class GeoTester {
   bool RectIntersectsPolygon(const _kestu_vi::CVRect* r, const _kestu_vi::_VPoint* points, int n) const;
 };
 
+// GeoTester::RectIntersectsPolygon on the given tester: 1 or 0 (0 for a
+// null tester).
+inline int RectIntersectsPolygon(const GeoTester* tester, const _kestu_vi::CVRect* r,
+                                 const _kestu_vi::_VPoint* points, int n) {
+  return tester && tester->RectIntersectsPolygon(r, points, n) ? 1 : 0;
+}
+
 }  // namespace _kestu_framework

@@ -195,14 +195,10 @@ CKVDBGeoMArcLable& CKVDBGeoMArcLable::operator=(const CKVDBGeoMArcLable& o) {
   Clear();
   CopyBase(o);
   std::memcpy(m_wszText, o.m_wszText, sizeof m_wszText);
-  if (o.m_pPoints && o.m_nPointCount) {
-    uint32_t bytes = 12u * o.m_nPointCount;
-    m_pPoints = static_cast<_VPoint3U32*>(CVMem::Allocate(bytes, __FILE__, __LINE__));
-    if (m_pPoints) {
-      std::memcpy(m_pPoints, o.m_pPoints, bytes);
-      m_nPointCount = o.m_nPointCount;
-      m_nByteSize = o.m_nByteSize;
-    }
+  m_pPoints = VDupBlock(o.m_pPoints, 12u * o.m_nPointCount);
+  if (m_pPoints) {
+    m_nPointCount = o.m_nPointCount;
+    m_nByteSize = o.m_nByteSize;
   }
   m_arrPieces.Copy(o.m_arrPieces);
   m_arrIds.Copy(o.m_arrIds);
@@ -302,13 +298,8 @@ CKVDBGeoMEventLable& CKVDBGeoMEventLable::operator=(const CKVDBGeoMEventLable& o
   m_nX = o.m_nX;
   m_nY = o.m_nY;
   m_nValue = o.m_nValue;
-  if (o.m_pPath && o.m_nPathCount) {
-    m_pPath = static_cast<_kestu_vi::_VPoint*>(CVMem::Allocate(8u * o.m_nPathCount, __FILE__, __LINE__));
-    if (m_pPath) {
-      std::memcpy(m_pPath, o.m_pPath, 8u * o.m_nPathCount);
-      m_nPathCount = o.m_nPathCount;
-    }
-  }
+  m_pPath = VDupBlock(o.m_pPath, 8u * o.m_nPathCount);
+  if (m_pPath) m_nPathCount = o.m_nPathCount;
   m_nEventType = o.m_nEventType;
   m_nStyle = o.m_nStyle;
   m_nStartTime = o.m_nStartTime;

@@ -18,12 +18,7 @@ _VPoint3U16* AllocPoints(uint32_t count) {
 }
 
 // A fresh copy of `count` points (null for none or when memory is short).
-_VPoint3U16* CopyPoints(const _VPoint3U16* src, uint32_t count) {
-  if (!src || count == 0) return nullptr;
-  _VPoint3U16* p = AllocPoints(count);
-  if (p) std::memcpy(p, src, count * 6);
-  return p;
-}
+_VPoint3U16* CopyPoints(const _VPoint3U16* src, uint32_t count) { return VDupBlock(src, count * 6); }
 
 // Thins points held with a 32-bit count field.
 int SimplifyPoints(_VPoint3U16* pts, uint32_t* size, uint32_t* count, int32_t tol2, CVMemBuffer* scratch) {
@@ -113,15 +108,11 @@ CKVDBGeoBArc3D& CKVDBGeoBArc3D::operator=(const CKVDBGeoBArc3D& o) {
   if (this == &o) return *this;
   Release();
   CopyBase(o);
-  if (o.m_pPoints && o.m_nByteSize) {
-    // The byte size need not be a multiple of 6 (it is the record's).
-    uint32_t room = (o.m_nByteSize + 5) / 6;
-    m_pPoints = AllocPoints(room);
-    if (m_pPoints) {
-      std::memcpy(m_pPoints, o.m_pPoints, room * 6);
-      m_nPointCount = o.m_nPointCount;
-      m_nByteSize = o.m_nByteSize;
-    }
+  // The byte size need not be a multiple of 6 (it is the record's).
+  m_pPoints = CopyPoints(o.m_pPoints, (o.m_nByteSize + 5) / 6);
+  if (m_pPoints) {
+    m_nPointCount = o.m_nPointCount;
+    m_nByteSize = o.m_nByteSize;
   }
   return *this;
 }
@@ -230,13 +221,8 @@ CKVDBGeoImage& CKVDBGeoImage::operator=(const CKVDBGeoImage& o) {
   m_nHeight = o.m_nHeight;
   m_nBitsPerPixel = o.m_nBitsPerPixel;
   m_strName = o.m_strName;
-  if (o.m_pPixels && o.m_nPixelBytes) {
-    m_pPixels = static_cast<unsigned char*>(CVMem::Allocate(o.m_nPixelBytes, __FILE__, __LINE__));
-    if (m_pPixels) {
-      std::memcpy(m_pPixels, o.m_pPixels, o.m_nPixelBytes);
-      m_nPixelBytes = o.m_nPixelBytes;
-    }
-  }
+  m_pPixels = VDupBlock(o.m_pPixels, o.m_nPixelBytes);
+  if (m_pPixels) m_nPixelBytes = o.m_nPixelBytes;
   return *this;
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
+#include "map/engine/dev/inc/vi/vos/VMem.h"
 #include "map/engine/dev/inc/vi/vos/VString.h"
 #include "map/engine/dev/inc/vi/vos/VTempl.h"
 #include "map/engine/dev/src/app/map/data/VDBID.h"
@@ -193,6 +195,16 @@ class CKVDBGeoImage : public CKVDBGeoObj {
   uint32_t m_nBitsPerPixel = 0;
   _kestu_vi::CVString m_strName;
 };
+
+// A fresh engine block holding the first `bytes` bytes of src; null for
+// null src, 0 bytes or no memory.
+template <class T>
+T* VDupBlock(const T* src, uint32_t bytes) {
+  if (!src || bytes == 0) return nullptr;
+  void* p = _kestu_vi::CVMem::Allocate(bytes, __FILE__, __LINE__);
+  if (p) std::memcpy(p, src, bytes);
+  return static_cast<T*>(p);
+}
 
 // Little-endian reads of unaligned record fields.
 inline uint16_t VReadU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
