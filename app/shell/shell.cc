@@ -1,5 +1,8 @@
 #include "app/shell/shell.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 
 #include <atomic>
@@ -105,6 +108,21 @@ DelegateFactory& delegateFactory() {
   return factory;
 }
 
+PrelaunchHook& prelaunchHook() {
+  static PrelaunchHook hook;
+  return hook;
+}
+
+// Whether a file can be made in dir (and is removed again).
+bool canWriteInto(const std::string& dir) {
+  std::string probe = dir + "/.fernquill-write-probe-" + std::to_string(::getpid());
+  int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
 }  // namespace
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -199,6 +217,7 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
   }
 
   pf::Console::log("fernquill started");
+  if (prelaunchHook() && !prelaunchHook()(opts, err)) return kExitFailure;
   pf::Console::log("sandbox: " + pf::Sandbox::home());
   pf::Console::log("bundle: " + bundle->bundlePath());
   if (!bundle->infoError().empty()) pf::Console::log("bundle Info.plist: " + bundle->infoError());
@@ -212,11 +231,21 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
     std::string key = set.substr(0, set.find('='));
     pf::Console::log("setting overridden: " + key +
                      (pf::Settings::isSecret(key) ? " = <secret>" : " = " + set.substr(key.size() + 1)));
+    if (!isKnownSetting(key)) {
+      std::string warning = "warning: --set " + key + ": no setting has this key (applied all the same)";
+      err << program << ": " << warning << "\n";
+      pf::Console::log(warning);
+    }
   }
 
   if (!opts.screenshotDir.empty()) {
     if (!ui::enableScreenshots(opts.screenshotDir)) {
       err << program << ": cannot create the screenshot folder " << opts.screenshotDir << "\n";
+      return kExitFailure;
+    }
+    if (!canWriteInto(opts.screenshotDir)) {
+      ui::enableScreenshots("");
+      err << program << ": cannot write into the screenshot folder " << opts.screenshotDir << "\n";
       return kExitFailure;
     }
     pf::Console::log("screenshots: " + opts.screenshotDir);
@@ -258,6 +287,19 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
     ui::enableScreenshots("");
   }
   return kExitOk;
+}
+
+void setPrelaunchHook(PrelaunchHook hook) { prelaunchHook() = std::move(hook); }
+
+bool isKnownSetting(const std::string& key) {
+  for (const std::string& known : pf::Settings::allKeys()) {
+    if (known == key) return true;
+    if (known.size() > key.size() && known.compare(0, key.size(), key) == 0 && known[key.size()] == '.') {
+      std::string variant = known.substr(key.size() + 1);
+      if (variant == "prod" || variant == "test" || variant.rfind("env", 0) == 0) return true;
+    }
+  }
+  return false;
 }
 
 void setApplicationDelegateFactory(DelegateFactory factory) {

@@ -53,8 +53,20 @@ std::string usage(const std::string& program);
 // terminates the application and answers 0.
 // With --screenshot DIR a PNG of the screen is written into DIR after each
 // screen change ("NNNN-<controller class>.png"); a folder that cannot be
-// made answers 1. Signal handlers are restored before returning.
+// made or written answers 1. A --set of a key that no setting has is applied
+// with a warning. Signal handlers are restored before returning.
 int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);
+
+// Runs once the sandbox and the settings (with the --set overrides) are in
+// place, right after the first log line and before anything reads a host
+// setting: the program's entry points its settings at the services it uses.
+// Answering false ends run() with kExitFailure (after the hook has said why).
+using PrelaunchHook = std::function<bool(const Options& options, std::ostream& err)>;
+void setPrelaunchHook(PrelaunchHook hook);
+
+// True when a setting of that exact name or a variant of it (KEY.prod,
+// KEY.test, KEY.env<N>) is in the bundle's settings files.
+bool isKnownSetting(const std::string& key);
 
 // Makes the application delegate that run() launches with (the program's
 // own delegate, installed by its entry); empty restores the shell's.

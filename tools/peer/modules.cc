@@ -1,5 +1,6 @@
 // The modules of every service the peer stands for. A service's module is
 // added here with one line.
+#include "tools/peer/account_module.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/service_module.h"
 
@@ -9,6 +10,7 @@ void addStandardModules(Peer& peer) {
   peer.add(std::make_shared<ServiceModule>());
   peer.add(std::make_shared<MarkModule>());
   peer.add(std::make_shared<AppStoreModule>());
+  peer.add(std::make_shared<AccountModule>());
 }
 
 }  // namespace fqpeer

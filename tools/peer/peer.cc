@@ -1,6 +1,8 @@
 #include "tools/peer/peer.h"
 
 #include <openssl/evp.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cctype>
@@ -332,6 +334,16 @@ bool Peer::start(std::string* error) {
     certificate = repositoryCertDir() + "/server.pem";
     key = repositoryCertDir() + "/server-key.pem";
   }
+  // The listeners' threads never take SIGPIPE (a client gone while TLS
+  // writes): they inherit a mask that blocks it.
+  sigset_t pipe, previous;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+  struct RestoreMask {
+    sigset_t* mask;
+    ~RestoreMask() { pthread_sigmask(SIG_SETMASK, mask, nullptr); }
+  } restore{&previous};
   for (size_t i = 0; i < listeners.size(); ++i) {
     Listener& l = listeners[i];
     fqtest::TestServer::Listen listen;
@@ -398,6 +410,14 @@ std::string Peer::baseURL(const std::string& key) const {
 std::vector<std::string> Peer::keys() const {
   std::vector<std::string> out;
   for (const Listener& l : listeners_) out.push_back(l.host.key);
+  return out;
+}
+
+std::vector<std::string> Peer::hostKeys() const {
+  std::vector<std::string> out;
+  for (const auto& module : modules_)
+    for (const Host& host : module->hosts())
+      if (std::find(out.begin(), out.end(), host.key) == out.end()) out.push_back(host.key);
   return out;
 }
 

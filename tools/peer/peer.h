@@ -65,6 +65,9 @@ struct FormPart {
 // A request as a module sees it: the recorded request, the host key it came
 // to and readers of its parameters.
 struct Request {
+  Request() = default;
+  Request(std::string host, RecordedRequest http) : host(std::move(host)), http(std::move(http)) {}
+
   std::string host;  // setting key of the listener
   RecordedRequest http;
 
@@ -198,6 +201,8 @@ class Peer {
   std::string baseURL(const std::string& key) const;
   std::string url(const std::string& key, std::string_view path) const { return baseURL(key) + std::string(path); }
   std::vector<std::string> keys() const;
+  // The host keys the added modules serve (also before start).
+  std::vector<std::string> hostKeys() const;
 
   template <typename M>
   std::shared_ptr<M> module(const std::string& name) const {

@@ -22,7 +22,9 @@
 #include "platform/ui/gl/gl_view.h"
 #include "platform/ui/image.h"
 #include "platform/ui/view_controller.h"
+#include "platform/ui/screenshot.h"
 #include "platform/ui/window.h"
+#include "tests/support/test_server.h"
 
 extern char** environ;
 
@@ -248,6 +250,34 @@ TEST_F(ShellRunTest, ScreenshotFolderThatCannotBeMade) {
   EXPECT_NE(err.str().find("cannot create the screenshot folder"), std::string::npos) << err.str();
 }
 
+TEST_F(ShellRunTest, ScreenshotFolderThatCannotBeWritten) {
+  // Not even the super-user makes files in /proc.
+  std::ostringstream out, err;
+  EXPECT_EQ(run({"fernquill", "--home", savedHome_, "--screenshot", "/proc", "--seconds", "0"}, out, err),
+            kExitFailure);
+  EXPECT_NE(err.str().find("cannot write into the screenshot folder /proc"), std::string::npos) << err.str();
+  EXPECT_FALSE(platform::ui::screenshotsEnabled());
+}
+
+TEST_F(ShellRunTest, ASetOfAnUnknownKeyWarnsAndStarts) {
+  pf::ConsoleCapture console;
+  std::ostringstream out, err;
+  int rc = run({"fernquill", "--home", savedHome_, "--seconds", "0", "--set", "NO_SUCH_SETTING_KEY=1", "--set",
+                "FERNQUILL_HOST=http://127.0.0.1:1", "--set", "FERNQUILL_HOST.test=http://127.0.0.1:1", "--set",
+                "CFBundleShortVersionString=9.9"},
+               out, err);
+  EXPECT_EQ(rc, kExitOk) << err.str();
+  EXPECT_NE(err.str().find("warning: --set NO_SUCH_SETTING_KEY: no setting has this key"), std::string::npos)
+      << err.str();
+  EXPECT_EQ(err.str().find("FERNQUILL_HOST"), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find("CFBundle"), std::string::npos) << err.str();
+  EXPECT_EQ(pf::Settings::stringForKey("NO_SUCH_SETTING_KEY"), "1");
+  EXPECT_TRUE(console.contains("fernquill stopping (time limit)"));
+  EXPECT_TRUE(isKnownSetting("RW_HOST"));
+  EXPECT_FALSE(isKnownSetting("RW_HOS"));
+  EXPECT_FALSE(isKnownSetting("RW_HOST.staging"));
+}
+
 // The built program, run as a child process.
 struct Child {
   pid_t pid = -1;
@@ -320,25 +350,52 @@ TEST(ProgramTest, RunsAndStopsAsAProcess) {
   EXPECT_NE(rest.find("stopping (SIGINT)"), std::string::npos) << rest;
 }
 
-TEST(ProgramTest, WritesAScreenshotOfTheStartScreen) {
+TEST(ProgramTest, ReachesTheRootScreenOnItsEmbeddedPeer) {
   std::string home = pf::Sandbox::home() + "/../shot-home";
   std::string dir = pf::Sandbox::home() + "/../program-shots";
-  Child child = spawnProgram({"--home", home, "--screenshot", dir, "--seconds", "0"});
+  Child child = spawnProgram({"--home", home, "--screenshot", dir, "--seconds", "1.5"});
   ASSERT_GT(child.pid, 0);
   std::string log = readUntil(child.errFd, "");
   close(child.errFd);
   ASSERT_EQ(waitExit(child.pid), 0) << log;
-  EXPECT_NE(log.find("screenshots written: 1"), std::string::npos) << log;
-  std::string path = dir + "/0001-ViewController.png";
-  auto img = platform::ui::Image::fromFile(path);
-  ASSERT_TRUE(img) << log;
-  EXPECT_GT(img->pixelWidth(), 0);
-  EXPECT_EQ(img->pixelAt(img->pixelWidth() / 2, img->pixelHeight() / 2), 0xFFFFFFFFu);
+  // The first lines name the peer and each host it serves.
+  size_t started = log.find("fernquill started");
+  size_t peerLine = log.find("no service host set: every service is the local service peer on 127.0.0.1");
+  size_t sandbox = log.find("sandbox: ");
+  ASSERT_NE(peerLine, std::string::npos) << log;
+  EXPECT_LT(started, peerLine);
+  EXPECT_LT(peerLine, sandbox);
+  for (const char* key : {"FERNQUILL_HOST", "RW_HOST", "FERNQUILL_MARK_HOST", "FQ_APP_STORE_LOOKUP_URL"})
+    EXPECT_NE(log.find(std::string("local service peer: ") + key + " = http://127.0.0.1:"), std::string::npos) << key;
+  // The launch action log was answered by the peer.
+  EXPECT_NE(log.find("{\"result\":{\"result\":\"Success\"}}"), std::string::npos) << log;
+  // The first-run screen, then the root screen with the terms overlay.
+  auto first = platform::ui::Image::fromFile(dir + "/0001-StartupScreen.png");
+  ASSERT_TRUE(first) << log;
+  EXPECT_EQ(first->pixelAt(first->pixelWidth() / 2, first->pixelHeight() / 2), 0xFFFFFFFFu);
+  auto root = platform::ui::Image::fromFile(dir + "/0002-ViewController.png");
+  ASSERT_TRUE(root) << log;
+  EXPECT_EQ(root->pixelAt(4, 4), 0x7F7F7FFFu);  // the overlay's grey
   if (const char* art = std::getenv("FQ_ARTIFACTS_DIR"); art && *art) {
     std::filesystem::create_directories(art);
-    std::filesystem::copy_file(path, std::string(art) + "/fernquill-start-screen.png",
+    std::filesystem::copy_file(dir + "/0002-ViewController.png", std::string(art) + "/fernquill-root-screen.png",
                                std::filesystem::copy_options::overwrite_existing);
   }
+}
+
+TEST(ProgramTest, TalksToTheServiceHostItIsPointedAt) {
+  fqtest::TestServer service;
+  service.on("/app/actionLog/add", fqtest::Reply::json(R"({"result":{"result":"Success"}})"));
+  std::string home = pf::Sandbox::home() + "/../pointed-home";
+  Child child = spawnProgram({"--home", home, "--set", "FERNQUILL_HOST.test=" + service.baseURL(), "--seconds", "1"});
+  ASSERT_GT(child.pid, 0);
+  std::string log = readUntil(child.errFd, "");
+  close(child.errFd);
+  ASSERT_EQ(waitExit(child.pid), 0) << log;
+  EXPECT_NE(log.find("service host FERNQUILL_HOST.test set: no local service peer"), std::string::npos) << log;
+  EXPECT_EQ(log.find("local service peer: "), std::string::npos) << log;
+  ASSERT_TRUE(service.waitForRequests(1));
+  EXPECT_EQ(service.lastRequest("/app/actionLog/add").method, "POST");
 }
 
 }  // namespace

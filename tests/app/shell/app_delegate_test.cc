@@ -1,0 +1,335 @@
+// The application end to end against the local service peer on loopback,
+// through the ui test driver.
+#include "app/shell/kqw_app_delegate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/core/env.h"
+#include "app/core/fq_http_api.h"
+#include "app/core/fq_models.h"
+#include "app/core/kqw_dao.h"
+#include "app/shell/kqw_main_view_controller.h"
+#include "app/shell/storyboards.h"
+#include "kits/social/KSSocialShareSDK_Internal.h"
+#include "platform/foundation/settings.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/network/cookie_storage.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/snapshot.h"
+#include "platform/ui/testing/driver.h"
+#include "tools/peer/peer.h"
+#include "tools/peer/peer_settings.h"
+
+namespace {
+
+namespace pf = platform::foundation;
+namespace ui = platform::ui;
+namespace uit = platform::ui::testing;
+namespace net = platform::network;
+
+// One peer for the whole program: the URL table keeps the hosts it saw first.
+fqpeer::Peer& peer() {
+  static fqpeer::Peer* p = [] {
+    auto* made = new fqpeer::Peer();
+    std::string error;
+    if (!made->start(&error)) ADD_FAILURE() << error;
+    fqpeer::pointSettingsAtPeer(*made);
+    return made;
+  }();
+  return *p;
+}
+
+std::string artifactPath(const std::string& name) {
+  const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
+  std::string folder = dir && *dir ? dir : (std::filesystem::temp_directory_path() / "fq-shell-artifacts").string();
+  std::filesystem::create_directories(folder);
+  return folder + "/" + name;
+}
+
+class AppDelegateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    peer();
+    for (const char* key : {"EVER-USE", "login_already", "phonebind-0"}) defaults()->removeObjectForKey(key);
+    KPush::resetForTesting();
+    KPush::setBinder([this](const std::string& token, KPush::Answer answer) {
+      binds_.push_back(token);
+      answer(pf::Value::dict({{"error_code", bindCode_}, {"app_id", "app-1"}, {"user_id", "user-1"},
+                              {"channel_id", "channel-" + std::to_string(bindCode_)}}));
+    });
+    KPush::setNotificationSeat([this](const pf::Value& n) { notifications_.push_back(n); });
+  }
+  void TearDown() override {
+    auto& app = ui::Application::sharedApplication();
+    if (delegate_) {
+      if (delegate_->window) delegate_->window->setRootViewController(nullptr);
+      delegate_->window.reset();
+    }
+    app.setDelegate(nullptr);
+    delegate_.reset();
+    for (const auto& alert : ui::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex_animated(0, false);
+    uit::pump();
+    peer().clearFaults();
+    peer().clearRecords();
+  }
+  static std::shared_ptr<pf::UserDefaults> defaults() { return pf::UserDefaults::standard(); }
+
+  void launch() {
+    auto& app = ui::Application::sharedApplication();
+    app.resetForTesting();
+    app::shell::registerApplicationStoryboards();
+    delegate_ = std::make_shared<KQWAppDelegate>();
+    app.setDelegate(delegate_);
+    app.launchWithOptions(pf::Value());
+    uit::pump();
+  }
+  // The main screen once it is the root (the first-run screen leads to it).
+  KQWMainViewController* mainScreen() {
+    KQWMainViewController* found = nullptr;
+    uit::pumpUntil([&] {
+      auto* nav = dynamic_cast<ui::NavigationController*>(delegate_->window->rootViewController().get());
+      found = nav && !nav->viewControllers().empty()
+                  ? dynamic_cast<KQWMainViewController*>(nav->viewControllers().front().get())
+                  : nullptr;
+      return found != nullptr;
+    });
+    uit::pump();
+    return found;
+  }
+
+  std::shared_ptr<KQWAppDelegate> delegate_;
+  int bindCode_ = 0;
+  std::vector<std::string> binds_;
+  std::vector<pf::Value> notifications_;
+};
+
+TEST_F(AppDelegateTest, FirstLaunchShowsTheTermsThenAsksForThePhoneBindingOnce) {
+  launch();
+  ASSERT_TRUE(peer().waitFor("FERNQUILL_HOST", "/app/actionLog/add", 1));
+  auto log = peer().requests("FERNQUILL_HOST", "/app/actionLog/add")[0];
+  fqpeer::Request launchLog{"FERNQUILL_HOST", log};
+  EXPECT_EQ(launchLog.paramOr("action"), "EnterApp");
+  EXPECT_EQ(launchLog.paramOr("main_channel"), "online");
+
+  KQWMainViewController* main = mainScreen();
+  ASSERT_TRUE(main);
+  EXPECT_TRUE(defaults()->boolForKey("EVER-USE"));  // the first-run screen was left
+  ASSERT_TRUE(main->lawView());
+  EXPECT_TRUE(main->navigationController()->isNavigationBarHidden());
+  EXPECT_EQ(main->selectedIndex(), 1u);
+  EXPECT_TRUE(uit::findByText("用户协议"));
+
+  // The overlay's geometry, in a snapshot of the screen.
+  auto shot = ui::snapshotView(*delegate_->window, 1);
+  ASSERT_TRUE(shot);
+  ASSERT_TRUE(ui::writeSnapshotPNG(*delegate_->window, artifactPath("shell-terms-overlay.png"), 1));
+  const double height = ui::Screen::bounds().size.height;
+  EXPECT_EQ(shot->pixelAt(5, 5), 0x7F7F7FFFu);  // grey overlay
+  EXPECT_EQ(shot->pixelAt(20, 75), 0xFFFFFFFFu);  // white panel
+  EXPECT_EQ(shot->pixelAt(32, static_cast<int>(70 + height - 140 - 58)), 0xE45314FFu);  // accept button
+  EXPECT_EQ(main->btnAccetp()->frame(), (ui::Rect{15, height - 140 - 60, 260, 40}));
+
+  ASSERT_TRUE(uit::tapText("接受协议"));
+  EXPECT_FALSE(main->lawView());
+  EXPECT_FALSE(uit::findByText("用户协议"));
+  EXPECT_FALSE(main->navigationController()->isNavigationBarHidden());
+  EXPECT_EQ(defaults()->integerForKey("login_already"), 1);
+  // The question is sent at once; the peer's user has no phone bound.
+  ASSERT_TRUE(peer().waitFor("FERNQUILL_HOST", "/app/appUserPhone/Binded", 1));
+  ASSERT_TRUE(uit::pumpUntil([&] { return main->navigationController()->viewControllers().size() == 2; }));
+  EXPECT_EQ(main->navigationController()->topViewController()->title(), "绑定手机");
+  EXPECT_TRUE(defaults()->boolForKey(KQWMainViewController::phoneBindKey()));
+  // Reminded once: a later answer without a phone only clears it.
+  main->completeWithState_andData(9, std::any(pf::Value::dict({{"result", pf::Value::dict({{"binded", false}})}})));
+  EXPECT_EQ(main->navigationController()->viewControllers().size(), 2u);
+  main->completeWithState_andData(
+      9, std::any(pf::Value::dict({{"result", pf::Value::dict({{"binded", true}, {"phone_number", "10000000000"}})}})));
+  EXPECT_EQ(Env::sharedEnv()->bindPhone(), "10000000000");
+  // The relation binding and the check-in went out with the screen.
+  EXPECT_TRUE(peer().waitFor("FERNQUILL_HOST", "/app/appUserLevel/add", 1));
+  EXPECT_TRUE(peer().waitFor("FERNQUILL_HOST", "/app/appService/CheckIn", 1));
+  EXPECT_EQ(peer().exchanges().back().status, 200);
+}
+
+TEST_F(AppDelegateTest, DeviceIsRegisteredAfterABindingWithErrorCodeZeroOnly) {
+  defaults()->setBool_forKey(true, "EVER-USE");
+  defaults()->setInteger_forKey(1, "login_already");
+  bindCode_ = 7;
+  launch();
+  ASSERT_TRUE(uit::pumpUntil([&] { return binds_.size() == 1; }));
+  bindCode_ = 0;
+  launch();
+  ASSERT_TRUE(uit::pumpUntil([&] { return binds_.size() == 2; }));
+  const std::string token = KQWAppDelegate::tokenText(ui::Application::remoteNotificationAnswer().deviceToken);
+  EXPECT_EQ(binds_[1], token);
+  EXPECT_EQ(Env::sharedEnv()->deviceToken().value_or(""), token);
+  ASSERT_TRUE(peer().waitFor("FERNQUILL_HOST", "/app/appService/registerDevice", 1));
+  auto registrations = peer().requests("FERNQUILL_HOST", "/app/appService/registerDevice");
+  ASSERT_EQ(registrations.size(), 1u);
+  fqpeer::Request r{"FERNQUILL_HOST", registrations[0]};
+  EXPECT_EQ(r.paramOr("push_channel_id"), "channel-0");
+  EXPECT_EQ(r.paramOr("device_id"), token);
+  ASSERT_TRUE(Env::sharedEnv()->pushModel());
+  EXPECT_EQ(Env::sharedEnv()->pushModel()->pushChannelId, "channel-0");
+  // With "EVER-USE" the main screen is the first screen, without the terms.
+  KQWMainViewController* main = mainScreen();
+  ASSERT_TRUE(main);
+  EXPECT_FALSE(main->lawView());
+}
+
+TEST_F(AppDelegateTest, RemoteNotificationsShowTheirAlertTextOnlyWhileActive) {
+  defaults()->setBool_forKey(true, "EVER-USE");
+  defaults()->setInteger_forKey(1, "login_already");
+  launch();
+  auto& app = ui::Application::sharedApplication();
+  struct Case {
+    pf::Value notification;
+    bool active;
+    bool alert;
+  } cases[] = {
+      {pf::Value::dict({{"aps", pf::Value::dict({{"alert", "新任务上线"}})}}), true, true},
+      {pf::Value::dict({{"aps", pf::Value::dict({{"alert", "新任务上线"}})}}), false, false},
+      {pf::Value::dict({{"aps", pf::Value::dict({{"badge", 3}})}}), true, false},
+      {pf::Value::dict({{"aps", pf::Value::dict({{"alert", pf::Value::dict({{"body", "x"}})}})}}), true, false},
+      {pf::Value::dict({{"other", 1}}), true, false},
+  };
+  size_t n = 0;
+  for (const Case& c : cases) {
+    if (c.active) app.becomeActive(); else app.enterBackground();
+    app.setApplicationIconBadgeNumber(4);
+    app.receiveRemoteNotification(c.notification);
+    uit::pump();
+    EXPECT_EQ(app.applicationIconBadgeNumber(), 0);
+    ASSERT_EQ(notifications_.size(), ++n);
+    auto alert = uit::topAlert();
+    EXPECT_EQ(static_cast<bool>(alert), c.alert) << c.notification.description();
+    if (alert) {
+      EXPECT_EQ(alert->title, "通知");
+      EXPECT_EQ(alert->message, "新任务上线");
+      EXPECT_TRUE(uit::answerAlert("OK"));
+    }
+  }
+}
+
+TEST_F(AppDelegateTest, CookiesAreKeptAcrossBackgroundAndExitAndTheStoreSavedOnExit) {
+  defaults()->setBool_forKey(true, "EVER-USE");
+  launch();
+  auto& app = ui::Application::sharedApplication();
+  auto& jar = net::CookieStorage::shared();
+  const std::string host = peer().baseURL("FERNQUILL_HOST");
+  jar.setCookiesFromHeaders({"KSUSS=session-1; Path=/"}, *net::URL::parse(host + "/"));
+  app.enterBackground();
+  jar.deleteAllCookies();
+  app.enterForeground();  // becoming active loads the copy
+  ASSERT_EQ(jar.cookiesForURL(host + "/").size(), 1u);
+  EXPECT_EQ(jar.cookiesForURL(host + "/")[0].value, "session-1");
+
+  jar.setCookiesFromHeaders({"KSUSS=session-2; Path=/"}, *net::URL::parse(host + "/"));
+  auto context = KQWCDataManager::sharedCDataManager()->managedObjectContext();
+  ASSERT_TRUE(context);
+  auto info = context->insertNewObjectForEntityForName("Sequence");
+  ASSERT_TRUE(info);
+  ASSERT_TRUE(context->hasChanges());
+  app.terminate();
+  EXPECT_FALSE(context->hasChanges());
+  jar.deleteAllCookies();
+  FQHTTPApi::loadCookies();
+  ASSERT_EQ(jar.cookiesForURL(host + "/").size(), 1u);
+  EXPECT_EQ(jar.cookiesForURL(host + "/")[0].value, "session-2");
+  jar.deleteAllCookies();
+}
+
+TEST_F(AppDelegateTest, ANewerStoreVersionWithNotesShowsTheUpdateAlert) {
+  defaults()->setBool_forKey(true, "EVER-USE");
+  defaults()->setInteger_forKey(1, "login_already");
+  // 1.0.10 is newer than the bundle's 1.0.0 (as 2.10 is newer than 2.9).
+  peer().fault("FQ_APP_STORE_LOOKUP_URL", "/lookup",
+               fqpeer::Fault::replace(fqpeer::Reply::json(
+                   R"({"resultCount":1,"results":[{"version":"1.0.10","releaseNotes":"修复了一些问题"}]})")));
+  launch();
+  ASSERT_TRUE(mainScreen());
+  ASSERT_TRUE(uit::pumpUntil([] { return uit::topAlert() != nullptr; }));
+  auto alert = uit::topAlert();
+  EXPECT_EQ(alert->title, "有新版本啦");
+  EXPECT_EQ(alert->message, "修复了一些问题");
+  EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), "取消");
+  ASSERT_TRUE(uit::answerAlert("升级吧"));
+  auto& opened = ui::Application::sharedApplication().openedURLs();
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened.back(), pf::Settings::stringForKey("storePageUrl"));
+}
+
+TEST(CheckVersionTest, VersionsAreComparedNumberByNumber) {
+  struct Case {
+    const char* store;
+    const char* local;
+    bool newer;
+  } cases[] = {
+      {"2.10", "2.9", true}, {"3.0", "2.9.5", true}, {"2.9", "2.10", false}, {"1.0", "1.0.0", false},
+      {"1.0.1", "1.0", true}, {"2.1.3", "2.1", true}, {"", "1.0", false}, {"1.2b", "1.1", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CheckVersion::isNewerVersion(c.store, c.local), c.newer) << c.store << " vs " << c.local;
+}
+
+TEST(CheckVersionTest, OnlyARecordWithVersionAndNotesTextsIsAnAnswer) {
+  peer();
+  struct Case {
+    const char* body;
+    bool answer;
+  } cases[] = {
+      {R"({"results":[{"version":"2.0","releaseNotes":"n"}]})", true},
+      {R"({"resultCount":0,"results":[]})", false},
+      {R"({"results":["2.0"]})", false},
+      {R"({"results":[{"version":2.0,"releaseNotes":"n"}]})", false},
+      {R"({"results":[{"version":"2.0"}]})", false},
+      {R"({"results":{"version":"2.0","releaseNotes":"n"}})", false},
+      {"not json", false},
+  };
+  for (const Case& c : cases) {
+    peer().fault("FQ_APP_STORE_LOOKUP_URL", "/lookup", fqpeer::Fault::replace(fqpeer::Reply::json(c.body)));
+    auto record = CheckVersion::sharedController()->requestVersionXML();
+    EXPECT_EQ(record.has_value(), c.answer) << c.body;
+  }
+  peer().clearFaults();
+  auto requests = peer().requests("FQ_APP_STORE_LOOKUP_URL", "/lookup");
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().queryParam("id"), pf::Settings::stringForKey("FQ_APP_STORE_ID"));
+  peer().fault("FQ_APP_STORE_LOOKUP_URL", "/lookup", fqpeer::Fault::refuse());
+  EXPECT_FALSE(CheckVersion::sharedController()->requestVersionXML());
+  peer().clearFaults();
+}
+
+TEST_F(AppDelegateTest, URLsFromOtherApplicationsGoToTheSocialKit) {
+  launch();
+  std::vector<std::string> handed;
+  KSSocialShareSDK_Internal::setOpenURLHandler([&](const std::string& url) {
+    handed.push_back(url);
+    return true;
+  });
+  EXPECT_TRUE(ui::Application::sharedApplication().openURLFromOutside("wx0001://oauth?code=1", "com.tencent.xin"));
+  KSSocialShareSDK_Internal::setOpenURLHandler(nullptr);
+  EXPECT_FALSE(ui::Application::sharedApplication().openURLFromOutside("wx0001://oauth?code=2", "com.tencent.xin"));
+  EXPECT_EQ(handed, std::vector<std::string>{"wx0001://oauth?code=1"});
+}
+
+TEST(HelpPageTest, TheLinkOpensOutsideTheApplication) {
+  auto help = std::make_shared<KQWHelpViewController>();
+  help->view();
+  ASSERT_TRUE(help->mainWebView);
+  std::string html = KQWHelpViewController::helpHTML();
+  EXPECT_NE(html.find("href=\"" + pf::Settings::stringForKey("FERNQUILL_HOST.prod") + "/fernquill/n/gift/index\" target=\"_blank\""),
+            std::string::npos) << html;
+  EXPECT_NE(html.find("src=\"data:image/png;base64,"), std::string::npos);
+  net::URLRequest link("http://127.0.0.1:1/fernquill/n/gift/index");
+  EXPECT_FALSE(help->webView_shouldStartLoadWithRequest_navigationType(*help->mainWebView, link,
+                                                                       ui::WebViewNavigationType::linkClicked));
+  EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), link.URLString());
+  EXPECT_TRUE(help->webView_shouldStartLoadWithRequest_navigationType(*help->mainWebView, link,
+                                                                      ui::WebViewNavigationType::other));
+}
+
+}  // namespace

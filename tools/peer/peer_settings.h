@@ -1,0 +1,12 @@
+// Points the host settings at a started peer: each host key the peer serves,
+// and every variant of it in the settings files (KEY.prod, KEY.test,
+// KEY.env<N>), is overridden with the peer's value for that key.
+#pragma once
+
+#include "tools/peer/peer.h"
+
+namespace fqpeer {
+
+void pointSettingsAtPeer(const Peer& peer);
+
+}  // namespace fqpeer
