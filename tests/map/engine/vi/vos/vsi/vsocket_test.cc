@@ -154,11 +154,12 @@ TEST(VHttpDns, HostNamesResolveOffThreadAndKeepEachPort) {
   EXPECT_EQ(CVDNSCache::GetInstance()->Lookup("localhost", address), 1);
   EXPECT_EQ(address, 0x0100007Fu);
 
-  // A name that never resolves ends with the DNS time-out (after three tries).
+  // A name that never resolves ends with the DNS time-out (after three tries;
+  // https, as plain http goes only to loopback).
   events.Clear();
   client.SetTimeOut(400);
   client.SetDetailedError(1);
-  client.RequestGet(CVString("http://no-such-host.invalid/x"), 2, 0, 1);
+  client.RequestGet(CVString("https://no-such-host.invalid/x"), 2, 0, 1);
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return events.Done(); }, 8000));
   EXPECT_EQ(events.Last(), 1016);
   client.DetachHttpEventObserver(nullptr);
