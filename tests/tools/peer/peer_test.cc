@@ -183,3 +183,46 @@ TEST_F(PeerTest, StopsWhileServing) {
 
 }  // namespace
 }  // namespace fqpeer
+
+namespace fqpeer {
+namespace {
+
+// Request bodies are outside bytes: mutated form and multipart bodies never
+// crash the readers and never give a part beyond the body.
+TEST(RequestFuzzTest, MutatedBodiesAreReadSafely) {
+  const std::string seeds[] = {
+      "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nv\r\n"
+      "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"x.png\"\r\nContent-Type: image/png\r\n\r\n"
+      "\x89PNG\r\n--B--\r\n",
+      "a=1&b=%41%4&c=+&&=&d",
+  };
+  uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string body = seeds[i % 2];
+    int edits = 1 + next() % 6;
+    for (int e = 0; e < edits && !body.empty(); ++e) {
+      size_t at = next() % body.size();
+      switch (next() % 3) {
+        case 0: body[at] = static_cast<char>(next()); break;
+        case 1: body.erase(at, 1 + next() % 4); break;
+        default: body.insert(at, body.substr(next() % body.size(), 1 + next() % 8)); break;
+      }
+    }
+    Request r;
+    r.http.body = body;
+    r.http.query = body.substr(0, std::min<size_t>(body.size(), 16));
+    r.http.headers = {{"Content-Type", i % 2 ? "application/x-www-form-urlencoded" : "multipart/form-data; boundary=B"}};
+    size_t total = 0;
+    for (const FormPart& p : r.parts()) total += p.data.size();
+    EXPECT_LE(total, body.size());
+    (void)r.params();
+    (void)r.param("a");
+  }
+}
+
+}  // namespace
+}  // namespace fqpeer
