@@ -1,40 +1,118 @@
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
 
+#include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
+#include "kits/account/PEXOLib/Classes/PEXOUtils.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/settings.h"
+#include "platform/foundation/text.h"
+#include "platform/foundation/user_defaults.h"
 
-using platform::foundation::Settings;
+namespace fnd = platform::foundation;
+using fnd::Settings;
+using fnd::Value;
 
 namespace {
-std::mutex& starterMu() {
-  static std::mutex mu;
-  return mu;
+
+// A seat of a later service: the handler, swapped under its own lock and
+// called without it.
+template <typename Fn>
+struct Seat {
+  std::mutex mu;
+  Fn fn;
+  void set(Fn f) {
+    std::lock_guard lock(mu);
+    fn = std::move(f);
+  }
+  Fn get() {
+    std::lock_guard lock(mu);
+    return fn;
+  }
+};
+
+Seat<std::function<void()>>& starter() {
+  static Seat<std::function<void()>> seat;
+  return seat;
 }
-std::function<void()>& starter() {
-  static std::function<void()> fn;
-  return fn;
+Seat<std::function<void(std::shared_ptr<PEXOLoginModel>)>>& loginHandler() {
+  static Seat<std::function<void(std::shared_ptr<PEXOLoginModel>)>> seat;
+  return seat;
 }
+Seat<std::function<void()>>& clearAllRequestHandler() {
+  static Seat<std::function<void()>> seat;
+  return seat;
+}
+Seat<std::function<void()>>& syncCachePageHandler() {
+  static Seat<std::function<void()>> seat;
+  return seat;
+}
+Seat<std::function<void()>>& clearCachePageHandler() {
+  static Seat<std::function<void()>> seat;
+  return seat;
+}
+
+// The notification's model as the store keeps it, and as the host receives it.
+std::shared_ptr<PEXOTOLoginModel> transferModelOf(const fnd::Notification& n) {
+  if (auto t = n.objectAs<PEXOTOLoginModel>()) return t;
+  return PEXOUtils::transferLoginModelFromAPIModel(n.objectAs<PEXOLoginModel>());
+}
+std::shared_ptr<PEXOLoginModel> apiModelOf(const fnd::Notification& n) {
+  if (auto t = n.objectAs<PEXOTOLoginModel>()) return PEXOUtils::apiModelFromTransferLoginModel(t);
+  auto m = n.objectAs<PEXOLoginModel>();
+  return m ? m->copy() : nullptr;
+}
+
+bool filled(const PEXOText& t) { return t && !t->empty(); }
+
+std::vector<std::shared_ptr<PEXOLoginModel>> apiModels(const PEXOLoginShareService::Models& models) {
+  std::vector<std::shared_ptr<PEXOLoginModel>> out;
+  for (const auto& m : models) out.push_back(PEXOUtils::apiModelFromTransferLoginModel(m));
+  return out;
+}
+
 }  // namespace
 
 std::shared_ptr<PEXOMainManager> PEXOMainManager::sharedManager() {
-  static std::shared_ptr<PEXOMainManager> instance = std::make_shared<PEXOMainManager>();
+  static std::shared_ptr<PEXOMainManager> instance = [] {
+    auto m = std::make_shared<PEXOMainManager>();
+    m->observeResults();
+    m->syncPageQueue_->async([] {
+      if (auto fn = syncCachePageHandler().get()) fn();
+    });
+    return m;
+  }();
   return instance;
 }
 
-void PEXOMainManager::setConfigurationSyncStarter(std::function<void()> fn) {
-  std::lock_guard lock(starterMu());
-  starter() = std::move(fn);
+PEXOMainManager::PEXOMainManager() : syncPageQueue_(fnd::DispatchQueue::createSerial("com.kestu.pexo.page.cache")) {}
+
+void PEXOMainManager::setConfigurationSyncStarter(std::function<void()> fn) { starter().set(std::move(fn)); }
+void PEXOMainManager::setLoginWithLoginModelHandler(std::function<void(std::shared_ptr<PEXOLoginModel>)> fn) {
+  loginHandler().set(std::move(fn));
 }
+void PEXOMainManager::setClearAllRequestHandler(std::function<void()> fn) { clearAllRequestHandler().set(std::move(fn)); }
+void PEXOMainManager::setSyncCachePageHandler(std::function<void()> fn) { syncCachePageHandler().set(std::move(fn)); }
+void PEXOMainManager::setClearCachePageHandler(std::function<void()> fn) { clearCachePageHandler().set(std::move(fn)); }
+
+// ---- configuration
 
 void PEXOMainManager::setEnvironmentType(int type) {
   std::call_once(environmentOnce_, [&] {
-    environmentType_ = type;
+    environmentType_.store(type);
     configurationStepDone();
   });
 }
 
+std::string PEXOMainManager::tpl() const {
+  std::lock_guard lock(mu_);
+  return tpl_;
+}
+
 void PEXOMainManager::setTpl(const std::string& tpl) {
   std::call_once(tplOnce_, [&] {
-    tpl_ = tpl;
+    {
+      std::lock_guard lock(mu_);
+      tpl_ = tpl;
+    }
     configurationStepDone();
   });
 }
@@ -47,12 +125,7 @@ void PEXOMainManager::configurationStepDone() {
       return;
     }
   }
-  std::function<void()> fn;
-  {
-    std::lock_guard lock(starterMu());
-    fn = starter();
-  }
-  if (fn) fn();
+  if (auto fn = starter().get()) fn();
 }
 
 std::string PEXOMainManager::deviceIdEncryptKey() const {
@@ -63,6 +136,37 @@ std::string PEXOMainManager::deviceIdEncryptKey() const {
 std::string PEXOMainManager::packageSign() const {
   if (!packageSign_.empty()) return packageSign_;
   return Settings::stringForKey("PEXO_PACKAGE_SIGN_DEFAULT");
+}
+
+PEXOText PEXOMainManager::inputPlaceholderPhoneNumber() const {
+  if (!inputPlaceholderPhoneNumber_) return std::nullopt;
+  std::string trimmed = fnd::text::trimWhitespaceAndNewlines(*inputPlaceholderPhoneNumber_);
+  if (!fnd::text::regexMatchesWhole(trimmed, "1[0-9]{10}")) return std::nullopt;
+  return inputPlaceholderPhoneNumber_;
+}
+
+std::string PEXOMainManager::fastRegSMSChannel() {
+  if (fastRegSMSChannel_.empty()) {
+    std::string configured = fnd::UserDefaults::standard()->stringForKey("pexo_fast_reg_sms_num");
+    fastRegSMSChannel_ = configured.empty() ? Settings::stringForKey("PEXO_FAST_REG_SMS_NUMBER_DEFAULT") : configured;
+  }
+  return fastRegSMSChannel_;
+}
+
+bool PEXOMainManager::cacheEnabled() const {
+  Value status = fnd::UserDefaults::standard()->objectForKey("pexo_cache_status");
+  if (status.isNull()) return true;
+  return status["cache"]["enabled"].boolValue();
+}
+
+std::shared_ptr<PEXOMainManagerDelegate> PEXOMainManager::delegate() const {
+  std::lock_guard lock(mu_);
+  return delegate_.lock();
+}
+
+void PEXOMainManager::setDelegate(std::weak_ptr<PEXOMainManagerDelegate> delegate) {
+  std::lock_guard lock(mu_);
+  delegate_ = std::move(delegate);
 }
 
 void PEXOMainManager::syncCacheOnCompletion_error(std::function<void()>,
@@ -80,4 +184,137 @@ void PEXOMainManager::addLoginOption(int index) {
   const auto& types = optionTypeList();
   if (index < 0 || index >= static_cast<int>(types.size())) return;
   optionList_.push_back(types[static_cast<size_t>(index)]);
+}
+
+void PEXOMainManager::setSilentShareOnUpgrade(bool flag) {
+  silentShareOnUpgrade_ = flag;
+  auto defaults = fnd::UserDefaults::standard();
+  std::string version = fnd::Bundle::main()->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue();
+  std::string versionKey = "PEXO_Run_Once_Each_Version_Key" + version;
+  if (!defaults->boolForKey(versionKey) && flag) {
+    defaults->setBool_forKey(false, "pexo_select_share_model_on_key");
+    std::string previous = defaults->stringForKey("PEXO_Run_Once_Previous_Version_Key");
+    if (!previous.empty()) defaults->removeObjectForKey(previous);
+    defaults->setObject_forKey(Value(versionKey), "PEXO_Run_Once_Previous_Version_Key");
+  }
+  defaults->setBool_forKey(true, versionKey);
+  defaults->synchronize();
+}
+
+void PEXOMainManager::resetSilentShareLogin() {
+  auto defaults = fnd::UserDefaults::standard();
+  defaults->setBool_forKey(false, "pexo_select_share_model_on_key");
+  defaults->synchronize();
+}
+
+// ---- services
+
+std::shared_ptr<PEXOLoginShareService> PEXOMainManager::loginShareService() {
+  std::call_once(shareServiceOnce_, [this] { loginShareService_ = PEXOLoginShareService::sharedInstance(); });
+  return loginShareService_;
+}
+
+void PEXOMainManager::clearAllRequest() {
+  if (auto fn = clearAllRequestHandler().get()) fn();
+}
+
+void PEXOMainManager::loginWithLoginModel(const std::shared_ptr<PEXOLoginModel>& model) {
+  if (auto fn = loginHandler().get()) fn(model);
+}
+
+void PEXOMainManager::clearCachePage() {
+  if (auto fn = clearCachePageHandler().get()) fn();
+}
+
+// ---- accounts
+
+std::shared_ptr<PEXOLoginModel> PEXOMainManager::currentLoginModel() {
+  return PEXOUtils::apiModelFromTransferLoginModel(loginShareService()->readCurrentLoginModel());
+}
+
+std::vector<std::shared_ptr<PEXOLoginModel>> PEXOMainManager::localLoginModelList() {
+  return apiModels(loginShareService()->readLocalLoginModelList());
+}
+
+std::optional<std::vector<std::shared_ptr<PEXOLoginModel>>> PEXOMainManager::sharedLoginModelList() {
+  if (loginShareMode() == 0) return std::nullopt;
+  return apiModels(loginShareService()->readSharedLoginModels());
+}
+
+void PEXOMainManager::clearAllSharedLoginModels() {
+  auto list = sharedLoginModelList();
+  if (!list) return;
+  for (const auto& m : *list) loginShareService()->removeSharedLoginModel(PEXOUtils::transferLoginModelFromAPIModel(m));
+}
+
+std::optional<std::string> PEXOMainManager::deviceToken() { return loginShareService()->readDeviceToken(); }
+
+Value PEXOMainManager::getCookiesAuthorizedDomainList() const {
+  return fnd::UserDefaults::standard()->objectForKey("pexo_cookies_authorized_domains");
+}
+
+// ---- results
+
+void PEXOMainManager::observeResults() {
+  auto center = fnd::NotificationCenter::defaultCenter();
+  auto self = shared_from_this();
+  center->addObserver(self, &PEXOMainManager::loginSucceed, kLoginSucceedNotification);
+  center->addObserver(self, &PEXOMainManager::unsharedLoginSucceed, kUnsharedLoginSucceedNotification);
+  center->addObserver(self, &PEXOMainManager::loginFail, kLoginFailNotification);
+  center->addObserver(self, &PEXOMainManager::fillUnameSucceed, kFillUnameSucceedNotification);
+  center->addObserver(self, &PEXOMainManager::oauthLoginSucceed, kOauthLoginNotification);
+  center->addObserver(self, &PEXOMainManager::registVerifiedSucceed, kRegistVerifiedNotification);
+  center->addObserver(self, &PEXOMainManager::logoutSucceed, kLogOutNotification);
+}
+
+void PEXOMainManager::persistentModel(const std::shared_ptr<PEXOTOLoginModel>& model) {
+  auto store = loginShareService();
+  store->addLocalLoginModel(model);
+  store->saveCurrentLoginModel(model);
+  int mode = loginShareMode();
+  if (mode != 0) store->addSharedLoginModel(model);
+  if (mode == 2) store->saveSilenceLoginModel(model);
+  PEXODeviceLoginMap::unregisterLoginModel(model);
+}
+
+void PEXOMainManager::tell(DelegateCall call, const fnd::Notification& n) {
+  if (auto d = delegate()) ((*d).*call)(*this, apiModelOf(n));
+}
+
+void PEXOMainManager::loginSucceed(const fnd::Notification& n) {
+  persistentModel(transferModelOf(n));
+  tell(&PEXOMainManagerDelegate::pexoManager_didLoginSucceed, n);
+}
+
+void PEXOMainManager::unsharedLoginSucceed(const fnd::Notification& n) {
+  loginShareService()->updateCurrentLoginModel(transferModelOf(n));
+  tell(&PEXOMainManagerDelegate::pexoManager_didLoginSucceed, n);
+}
+
+void PEXOMainManager::loginFail(const fnd::Notification& n) { tell(&PEXOMainManagerDelegate::pexoManager_didLoginFail, n); }
+
+void PEXOMainManager::fillUnameSucceed(const fnd::Notification& n) {
+  persistentModel(transferModelOf(n));
+  tell(&PEXOMainManagerDelegate::pexoManager_didFillUnameSucceed, n);
+}
+
+void PEXOMainManager::oauthLoginSucceed(const fnd::Notification& n) {
+  persistentModel(transferModelOf(n));
+  tell(&PEXOMainManagerDelegate::pexoManager_didOauthLoginSucceed, n);
+}
+
+void PEXOMainManager::registVerifiedSucceed(const fnd::Notification& n) {
+  persistentModel(transferModelOf(n));
+  tell(&PEXOMainManagerDelegate::pexoManager_didRegistVerified, n);
+}
+
+void PEXOMainManager::logoutSucceed(const fnd::Notification& n) {
+  auto model = transferModelOf(n);
+  if (!model || !filled(model->uid) || !filled(model->ksuss) || !filled(model->displayname)) return;
+  auto store = loginShareService();
+  store->removeCurrentLoginModel();
+  store->removeLocalLoginModel(model);
+  if (loginShareMode() != 0) store->removeSharedLoginModel(model);
+  store->openSelectShareMode();
+  tell(&PEXOMainManagerDelegate::pexoManager_didLogOut, n);
 }

@@ -1,0 +1,194 @@
+// The shared login store between this application and a second one of the
+// same team (a child process), and under threads of one process.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "account_test_support.h"
+#include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/dispatch.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/plist.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/text.h"
+#include "recording_delegate.h"
+
+extern char** environ;
+
+using accounttest::account;
+using accounttest::uids;
+using platform::foundation::UserDefaults;
+using platform::foundation::Value;
+namespace fnd = platform::foundation;
+
+namespace {
+
+class LoginStore : public accounttest::FreshStores {
+ protected:
+  void SetUp() override {
+    FreshStores::SetUp();
+    // The second application: the same bundle with another identifier.
+    secondBundle_ = root_ + "/second.bundle";
+    fnd::FileManager::createDirectory(secondBundle_);
+    std::string main = fnd::Bundle::main()->bundlePath();
+    Value info = fnd::readPlistFile(main + "/Info.plist").value;
+    info.set("CFBundleIdentifier", "com.fernquill.second");
+    ASSERT_TRUE(fnd::writePlistFile(secondBundle_ + "/Info.plist", info, fnd::PlistFormat::Xml));
+    ASSERT_TRUE(fnd::FileManager::copyItem(main + "/Secrets.plist", secondBundle_ + "/Secrets.plist"));
+    delegate_ = std::make_shared<accounttest::RecordingDelegate>();
+    PEXOMainManager::sharedManager()->setDelegate(delegate_);
+  }
+
+  // Runs the second application; answers its output lines.
+  std::vector<std::string> second(int shareMode, std::vector<std::string> command) {
+    std::vector<std::string> args = {SECOND_APP_PATH, secondBundle_, root_ + "/second-home", root_ + "/keychain",
+                                     std::to_string(shareMode)};
+    args.insert(args.end(), command.begin(), command.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command[0];
+    auto lines = fnd::text::split(text, "\n");
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+  }
+
+  void post(const char* name, std::shared_ptr<PEXOTOLoginModel> model) {
+    fnd::NotificationCenter::defaultCenter()->postNotificationName(name, model);
+  }
+
+  std::shared_ptr<PEXOLoginShareService> store = PEXOLoginShareService::sharedInstance();
+  std::shared_ptr<accounttest::RecordingDelegate> delegate_;
+  std::string secondBundle_;
+};
+
+TEST_F(LoginStore, AnAccountSignedInInOneApplicationIsSharedWithTheOther) {
+  post(kLoginSucceedNotification, account("100"));
+  EXPECT_EQ(second(3, {"shared"}), (std::vector<std::string>{"100"}));
+  second(3, {"login", "200", "k200", "Two"});
+  EXPECT_EQ(uids(*store->readAllSharedLoginModels()), (std::vector<std::string>{"200", "100"}));
+  // Only the one not signed in here is offered.
+  EXPECT_EQ(uids(store->readSharedLoginModels()), (std::vector<std::string>{"200"}));
+  EXPECT_EQ(second(3, {"udid"}), (std::vector<std::string>{*store->PEXOUDID()}));
+  EXPECT_EQ(store->PEXOUDID()->size(), 32u);
+}
+
+TEST_F(LoginStore, SilentSignInWithTheOtherApplicationsAccountOnceAndNeverAfterALogout) {
+  PEXOMainManager::sharedManager()->setLoginShareMode(2);
+  second(3, {"login", "300", "k300", "Three"});
+  // The first read on a queue signs in silently; the delegate hears it on main.
+  std::shared_ptr<PEXOTOLoginModel> current;
+  auto queue = fnd::DispatchQueue::createSerial("reader");
+  queue->async([&] { current = store->readCurrentLoginModel(); });
+  ASSERT_TRUE(queue->drain());
+  ASSERT_TRUE(current);
+  EXPECT_EQ(current->uid, "300");
+  fnd::RunLoop::main().runUntil([&] { return !delegate_->taken().empty(); });
+  auto calls = delegate_->taken();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].name, "silent");
+  EXPECT_EQ(calls[0].options["sourceAppName"].string(), "Second");
+  EXPECT_EQ(calls[0].thread, std::this_thread::get_id());
+  EXPECT_EQ(uids(store->readLocalLoginModelList()), (std::vector<std::string>{"300"}));
+
+  store->readCurrentLoginModel();
+  fnd::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(delegate_->taken().size(), 1u);
+
+  post(kLogOutNotification, current);
+  EXPECT_FALSE(store->readCurrentLoginModel());
+  second(3, {"login", "400", "k400", "Four"});
+  EXPECT_FALSE(store->readCurrentLoginModel());
+  fnd::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(delegate_->taken().back().name, "logout");
+}
+
+TEST_F(LoginStore, TheSharedListKeepsTheFiveNewestAndMatchesUidsAsNumbers) {
+  for (const char* uid : {"1", "2", "3", "4", "5", "6"}) ASSERT_TRUE(store->addSharedLoginModel(account(uid)));
+  EXPECT_EQ(uids(*store->readAllSharedLoginModels()), (std::vector<std::string>{"6", "5", "4", "3", "2"}));
+  auto again = account("004");
+  again->ksuss = "fresh";
+  store->addSharedLoginModel(again);
+  auto list = *store->readAllSharedLoginModels();
+  EXPECT_EQ(uids(list), (std::vector<std::string>{"004", "6", "5", "3", "2"}));
+  EXPECT_EQ(list[0]->ksuss, "fresh");
+  // Refreshing an account not shared leaves the list; removing takes every entry.
+  store->updateSharedLoginModel(account("9"));
+  EXPECT_EQ(store->readAllSharedLoginModels()->size(), 5u);
+  store->removeSharedLoginModel(account("4"));
+  EXPECT_EQ(uids(*store->readAllSharedLoginModels()), (std::vector<std::string>{"6", "5", "3", "2"}));
+  EXPECT_FALSE(store->addSharedLoginModel(account("")));
+}
+
+TEST_F(LoginStore, PlainValuesOfEarlierVersionsAreReadAndRewrittenEncrypted) {
+  auto defaults = UserDefaults::standard();
+  defaults->setObject_forKey(account("7")->toDictionary(), "pexo_current_login_model_key");
+  defaults->setObject_forKey(Value::array({account("7")->toDictionary(), account("8")->toDictionary()}),
+                             "pexo_local_login_model_list_key");
+  EXPECT_EQ(store->readCurrentLoginModel()->uid, "7");
+  EXPECT_TRUE(defaults->objectForKey("pexo_current_login_model_key").isData());
+  EXPECT_TRUE(defaults->objectForKey("pexo_local_login_model_list_key").isData());
+  EXPECT_EQ(uids(store->readLocalLoginModelList()), (std::vector<std::string>{"7", "8"}));
+  // Garbage counts as empty.
+  defaults->setObject_forKey(Value(fnd::Bytes(32, 1)), "pexo_local_login_model_list_key");
+  EXPECT_TRUE(store->readLocalLoginModelList().empty());
+}
+
+TEST_F(LoginStore, DeviceTokenAndLoginActionInfo) {
+  EXPECT_FALSE(store->readDeviceToken());
+  EXPECT_FALSE(store->clearDeviceToken());
+  EXPECT_TRUE(store->saveDeviceToken("tok"));
+  EXPECT_EQ(store->readDeviceToken(), "tok");
+  EXPECT_TRUE(store->clearDeviceToken());
+  EXPECT_EQ(store->readDeviceToken(), "");
+
+  Value entry = Value::dict({{"uid", "7"}, {"account", "a"}, {"accounttype", "3"}, {"password", "p"}, {"ubi", "u"}});
+  EXPECT_TRUE(store->saveLoginActionInfo(entry));
+  EXPECT_EQ(store->readLoginActionInfoByUid("7")["ubi"].string(), "u");
+  entry.set("ubi", "");
+  EXPECT_FALSE(store->saveLoginActionInfo(entry));
+  EXPECT_TRUE(store->readLoginActionInfoByUid("8").isNull());
+}
+
+TEST_F(LoginStore, MainThreadAndAQueueChangeTheListsTogether) {
+  PEXOMainManager::sharedManager()->setLoginShareMode(2);
+  auto queue = fnd::DispatchQueue::createSerial("writer");
+  for (int i = 0; i < 20; ++i)
+    queue->async([this, i] {
+      store->addSharedLoginModel(account(std::to_string(100 + i)));
+      store->readSharedLoginModels();
+      store->PEXOUDID();
+    });
+  for (int i = 0; i < 20; ++i) {
+    store->addLocalLoginModel(account(std::to_string(i)));
+    store->readCurrentLoginModel();
+  }
+  ASSERT_TRUE(queue->drain());
+  fnd::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(store->readAllSharedLoginModels()->size(), 5u);
+  EXPECT_GE(store->readLocalLoginModelList().size(), 20u);
+}
+
+}  // namespace
