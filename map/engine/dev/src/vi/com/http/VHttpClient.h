@@ -95,8 +95,16 @@ class CVHttpClient {
   int AddPostFile(const CVString& name, const CVString& path, const CVString& contentType);
   void ClearPostData();
 
+  // 0 for an empty URL or before GlobalInit. A URL that may not go out (not
+  // http or https; plain http to a host that is neither loopback nor listed
+  // in MAP_CLEARTEXT_HOSTS) fails with 1004 when picked up, before any
+  // connection is made, and the refusal is logged with the host.
   int RequestGet(const CVString& url, unsigned int callerId, int flag, int newRecord);
   int RequestPost(const CVString& url, unsigned int callerId, int newRecord);
+  // Queues the current URL again, or (useRedirect) the target of the last
+  // 302. A 302 is reported (1120) only for an http(s) target that keeps
+  // https, and at most 16 times in a row from a caller's own request; else
+  // the answer ends with 1006.
   int RepeatRequest(int useRedirect, int keepRecord);
   int CancelRequest();
   int IsBusy();
@@ -109,7 +117,7 @@ class CVHttpClient {
   CVBundle GetStatistics();
   // The proxy query URL of url (MAP_CLIENT_HOST + "/?qt=rg&mmproxyver=1&url=" ... "&rc=0").
   CVString BuildMMProxyUrl(const CVString& url);
-  // The Location of the last 302 answer.
+  // The absolute URL the last 302's Location names.
   CVString GetRedirectUrl() {
     CVMutexLock guard(m_pendingLock);
     return m_strRedirectUrl;
