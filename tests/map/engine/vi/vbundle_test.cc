@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VBundle.h"
+#include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VJson.h"
 #include "tests/map/engine/vi/vtest_util.h"
 
@@ -198,4 +204,110 @@ TEST(CVBundle, TextEqualsThePrintOfTheTree) {
   VJsonItem* deepTree = deep.ToJsonObject();
   EXPECT_EQ(VJsonPrint(deepTree), nullptr);
   VJsonDelete(deepTree);
+}
+
+namespace {
+
+// The bundle of a text the long way: its code-page-0 bytes, their JSON tree,
+// InitWithJsonItem.
+int ReadThroughTree(CVBundle& b, const CVString& json) {
+  char* text = VStringToCodePage0(json);
+  if (!text) return 0;
+  VJsonItem* root = VJsonParse(text);
+  CVMem::Deallocate(text);
+  if (!root) return 0;
+  int ok = root->type == VJson_Object ? b.InitWithJsonItem(root) : 0;
+  VJsonDelete(root);
+  return ok;
+}
+
+// The text of the bundle's tree, read back into UTF-16.
+std::u16string TreeText(const CVBundle& b) {
+  VJsonItem* tree = b.ToJsonObject();
+  char* printed = VJsonPrint(tree);
+  VJsonDelete(tree);
+  CVString s(printed);
+  CVMem::Deallocate(printed);
+  return Str(s);
+}
+
+}  // namespace
+
+TEST(CVBundle, ReadingAndWritingAgreeWithTheTreeOnMixedTexts) {
+  // Pieces of JSON texts, well-formed or not, with units that code page 0
+  // changes (best fit), lacks, or whose code's trail byte is an ASCII character.
+  const std::u16string pieces[] = {
+      u"{", u"}", u"[", u"]", u",", u":", u"\"", u"\"k\"", u"\"a\"", u"1", u"-2.5e3", u"0.000001", u"1e13",
+      u"true", u"false", u"null", u" ", u"\t\n", u"\\", u"\\\"", u"\\n", u"\\u4e2d", u"\\u00e9", u"\\u0000",
+      u"\\u12", u"\\x", u"\u4E2D", u"\u00E9", u"\u00B7", u"\u2014", u"\u3000", u"\uFEFF", u"\uE000",
+      u"\u20AC", u"\U0001F600", u"\u5E2D", u"\\u01", u"{\"o\":{\"p\":[1,2]}}", u"[{\"b\":1},{\"b\":2}]",
+      u"[\"s\",\"t\"]", u"[1,\"x\"]", u"[[1]]", u"[true,false]", u"[]", u"{}", std::u16string(1, u'\0')};
+  std::mt19937 rng(20261226);
+  int read = 0, longWay = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::u16string text = u"{";
+    int n = 1 + static_cast<int>(rng() % 12);
+    for (int i = 0; i < n; ++i) text += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+    if (round % 2) text = u"{\"k\":\"" + text + u"\",\"n\":[1,2.5],\"o\":{\"s\":[\"a\"]}}";
+    CVString json(reinterpret_cast<const unsigned short*>(text.data()), static_cast<int>(text.size()));
+    CVBundle direct, tree;
+    direct.SetInt("before", 1);
+    tree.SetInt("before", 1);
+    int ok = direct.InitWithString(json);
+    ASSERT_EQ(ok, ReadThroughTree(tree, json)) << round;
+    ASSERT_EQ(TreeText(direct), TreeText(tree)) << round << " " << testing::PrintToString(text);
+    EXPECT_EQ(Json(direct), TreeText(direct)) << round;
+    read += ok;
+    longWay += text.find_first_of(u"\u4E2D\u00E9\u3000") != std::u16string::npos;
+  }
+  EXPECT_GT(read, 500);
+  EXPECT_GT(longWay, 100);
+}
+
+TEST(CVBundle, EveryUnitWritesAsThroughCodePage0) {
+  // One string of every UTF-16 unit.
+  std::u16string all;
+  for (unsigned u = 1; u < 0x10000; ++u) all += static_cast<char16_t>(u);
+  CVBundle b;
+  b.SetString("all", CVString(reinterpret_cast<const unsigned short*>(all.data()), static_cast<int>(all.size())));
+  b.SetString(CVString(reinterpret_cast<const unsigned short*>(all.data()) + 0x4E00, 64), "key of Chinese");
+  EXPECT_EQ(Json(b), TreeText(b));
+  CVBundle back, tree;
+  CVString text;
+  b.SerializeToString(text);
+  ASSERT_EQ(back.InitWithString(text), 1);
+  ASSERT_EQ(ReadThroughTree(tree, text), 1);
+  EXPECT_EQ(TreeText(back), TreeText(tree));
+}
+
+TEST(CVBundle, NumbersWriteAsPrintfDoes) {
+  std::mt19937_64 rng(7);
+  const double fixed[] = {0, -0.0, 1, -1, 0.5, 1e-6, 1e-7, 1e12, 1e12 + 0.5, 2147483647.0, 2147483648.0,
+                          -2147483648.0, -2147483649.5, 12958000.25, 1e300, -1e-300, 5e-324, 1.7976931348623157e308};
+  std::vector<double> values(std::begin(fixed), std::end(fixed));
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = rng();
+    double d;
+    std::memcpy(&d, &bits, 8);
+    values.push_back(d);
+    values.push_back(static_cast<double>(static_cast<int64_t>(rng() % 2000000001) - 1000000000) / 1000.0);
+  }
+  for (double d : values) {
+    char buf[64];
+    double t = std::trunc(d);
+    int i = !(d == d) ? 0 : d >= 2147483647.0 ? 2147483647 : d <= -2147483648.0 ? -2147483647 - 1 : static_cast<int>(t);
+    if (!std::isfinite(d))
+      std::snprintf(buf, sizeof buf, "null");
+    else if (std::fabs(static_cast<double>(i) - d) <= 2.220446049250313e-16)
+      std::snprintf(buf, sizeof buf, "%d", i);
+    else if (std::fabs(d) >= 1e-6 && std::fabs(d) <= 1e12)
+      std::snprintf(buf, sizeof buf, "%f", d);
+    else
+      std::snprintf(buf, sizeof buf, "%e", d);
+    CVBundle b;
+    b.SetDouble("d", d);
+    std::string expected = std::string("{\"d\":") + buf + "}";
+    ASSERT_EQ(Json(b), std::u16string(expected.begin(), expected.end())) << d;
+    ASSERT_EQ(TreeText(b), std::u16string(expected.begin(), expected.end())) << d;
+  }
 }

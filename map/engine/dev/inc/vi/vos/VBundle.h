@@ -95,6 +95,7 @@ class CVBundle {
   void Put(const CVString& key, CVBundleValue* value);
   void CopyFrom(const CVBundle& other);
   friend struct CVBundleTextWriter;
+  friend struct CVBundleTextReader;
 
   CVMapStringToPtr m_map;
 };

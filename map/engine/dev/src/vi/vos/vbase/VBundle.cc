@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VJson.h"
@@ -60,6 +61,64 @@ VJsonItem* StringItem(const CVString& s) {
   CVMem::Deallocate(text);
   return item;
 }
+
+// What a UTF-16 unit becomes in a JSON text that passes through code page 0
+// and back (the reader's and the writer's text form): itself below 0x80, the
+// unit its code reads back as (best-fit mappings change some), 0 when it has
+// no code. Every code of the tables is a lead byte 0x81..0xFE with a
+// non-zero trail byte, so a unit's code never splits or joins another's.
+const unsigned short* CodePage0RoundTrip() {
+  static const unsigned short* table = [] {
+    auto* t = new unsigned short[0x10000];
+    for (unsigned u = 0; u < 0x10000; ++u) {
+      t[u] = 0;
+      if (u < 0x80) {
+        t[u] = static_cast<unsigned short>(u);
+        continue;
+      }
+      unsigned short code = CVCMMap::UnitToCodePage0(static_cast<unsigned short>(u));
+      if (code == 0xFFFF || (code >> 8) == 0 || (code >= 0x80 && code <= 0xFF)) continue;
+      unsigned short back = CVCMMap::CodePage0ToUnit(static_cast<unsigned short>((code & 0xFF) << 8 | code >> 8));
+      if (back != 0xFFFF) t[u] = back;
+    }
+    return t;
+  }();
+  return table;
+}
+
+// A growing buffer of UTF-16 units.
+struct UnitBuffer {
+  unsigned short* data = nullptr;
+  size_t size = 0;
+  size_t capacity = 0;
+  bool ok = true;
+
+  UnitBuffer() = default;
+  UnitBuffer(const UnitBuffer&) = delete;
+  UnitBuffer& operator=(const UnitBuffer&) = delete;
+  ~UnitBuffer() { CVMem::Deallocate(data); }
+
+  bool Grow(size_t n) {
+    size_t want = capacity ? capacity : 1024;
+    while (want < size + n) want *= 2;
+    if (want > 0x3FFFFFF0) return ok = false;
+    auto* grown = static_cast<unsigned short*>(CVMem::Reallocate(data, static_cast<unsigned int>(want * 2)));
+    if (!grown) return ok = false;
+    data = grown;
+    capacity = want;
+    return true;
+  }
+  void Put(unsigned short u) {
+    if (size == capacity && !Grow(1)) return;
+    data[size++] = u;
+  }
+  void Put(const char* ascii, size_t n) {
+    if (size + n > capacity && !Grow(n)) return;
+    for (size_t i = 0; i < n; ++i) data[size + i] = static_cast<unsigned char>(ascii[i]);
+    size += n;
+  }
+  void Put(const char* ascii) { Put(ascii, std::strlen(ascii)); }
+};
 
 }  // namespace
 
@@ -379,7 +438,329 @@ void CVBundle::SetBundleArray(const CVString& key, const CVArray<CVBundle, CVBun
   Put(key, v);
 }
 
+// Reads JSON text of UTF-16 units into a bundle with the result of the long
+// way (the text in code page 0, its JSON tree, InitWithJsonItem), without the
+// two copies of the text and the tree between. Two passes: the first checks
+// the text and notes, per array in order, its length and the kind of value
+// it gives; the second builds. A text whose code-page-0 form reads otherwise
+// than its units (a unit from 0x80 up outside a string, where its code's
+// trail byte could be read as a character of its own, or after a backslash;
+// a unit without a code) is left to the long way.
+struct CVBundleTextReader {
+  enum Outcome { kFailed, kRead, kLongWay };
+  struct ArrayNote {
+    int count;
+    unsigned int kind;  // of the value it gives; 0 for none
+  };
+
+  const unsigned short* roundTrip = CodePage0RoundTrip();
+  bool second = false;  // the building pass
+  bool build = false;   // values are made (off inside arrays that give none)
+  Outcome outcome = kRead;
+  int depth = 0;
+  std::vector<ArrayNote> notes;
+  size_t nextNote = 0;
+  UnitBuffer text;  // the last string's units (with `build`)
+
+  static bool IsDigit(unsigned short c) { return c >= '0' && c <= '9'; }
+  static bool Is(const unsigned short* p, const char* word) {
+    for (; *word; ++p, ++word)
+      if (*p != static_cast<unsigned char>(*word)) return false;
+    return true;
+  }
+  const unsigned short* Fail(Outcome o) {
+    outcome = o;
+    return nullptr;
+  }
+  const unsigned short* Skip(const unsigned short* p) {
+    while (*p && *p < 0x21) ++p;
+    return *p >= 0x80 ? Fail(kLongWay) : p;
+  }
+  static int HexValue(unsigned short c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  // A quoted string at p; with `build` its units are left in `text`.
+  const unsigned short* String(const unsigned short* p) {
+    const unsigned short* q = p + 1;
+    while (*q && *q != '"') {
+      if (*q != '\\') {
+        // A unit without a code leaves nothing, joining what is around it.
+        if (*q >= 0x80 && !roundTrip[*q]) return Fail(kLongWay);
+        ++q;
+        continue;
+      }
+      if (!q[1]) return Fail(kFailed);
+      if (q[1] >= 0x80) return Fail(kLongWay);
+      q += 2;
+    }
+    if (*q != '"') return Fail(kFailed);
+    if (!build) return q + 1;
+    // No escape writes more units than it reads.
+    text.size = 0;
+    if (static_cast<size_t>(q - p) > text.capacity && !text.Grow(static_cast<size_t>(q - p))) return Fail(kFailed);
+    unsigned short* o = text.data;
+    for (const unsigned short* r = p + 1; r < q;) {
+      unsigned short c = *r++;
+      if (c >= 0x80) {
+        if (unsigned short u = roundTrip[c]) *o++ = u;
+        continue;
+      }
+      if (c != '\\') {
+        *o++ = c;
+        continue;
+      }
+      unsigned short e = *r++;
+      switch (e) {
+        case '"':
+        case '\\':
+        case '/': *o++ = e; break;
+        case 'b': *o++ = '\b'; break;
+        case 'f': *o++ = '\f'; break;
+        case 'n': *o++ = '\n'; break;
+        case 'r': *o++ = '\r'; break;
+        case 't': *o++ = '\t'; break;
+        case 'u': {
+          unsigned value = 0;
+          int digits = 0;
+          while (digits < 4 && r < q && HexValue(*r) >= 0) {
+            value = value * 16 + static_cast<unsigned>(HexValue(*r));
+            ++r;
+            ++digits;
+          }
+          if (digits == 0) {
+            *o++ = '\\';
+            *o++ = 'u';
+          } else if (value != 0) {
+            if (unsigned short u = value < 0x80 ? static_cast<unsigned short>(value) : roundTrip[value]) *o++ = u;
+          }
+          break;
+        }
+        default:
+          *o++ = '\\';
+          *o++ = e;
+          break;
+      }
+    }
+    text.size = static_cast<size_t>(o - text.data);
+    return q + 1;
+  }
+  CVString Text() const { return CVString(text.data, static_cast<int>(text.size)); }
+
+  static const unsigned short* Number(const unsigned short* p, double* out) {
+    double n = 0, sign = 1, scale = 0;
+    int subscale = 0, signsubscale = 1;
+    if (*p == '-') {
+      sign = -1;
+      ++p;
+    }
+    if (*p == '0') ++p;
+    if (*p >= '1' && *p <= '9') {
+      do n = n * 10.0 + (*p++ - '0');
+      while (IsDigit(*p));
+    }
+    if (*p == '.' && IsDigit(p[1])) {
+      ++p;
+      do {
+        n = n * 10.0 + (*p++ - '0');
+        scale--;
+      } while (IsDigit(*p));
+    }
+    if (*p == 'e' || *p == 'E') {
+      ++p;
+      if (*p == '+') {
+        ++p;
+      } else if (*p == '-') {
+        signsubscale = -1;
+        ++p;
+      }
+      while (IsDigit(*p)) {
+        if (subscale < 100000) subscale = subscale * 10 + (*p - '0');
+        ++p;
+      }
+    }
+    double exponent = scale + subscale * signsubscale;
+    *out = sign * n * (exponent == 0 ? 1.0 : std::pow(10.0, exponent));
+    return p;
+  }
+
+  // The value at p (after white space): its JSON item type in *type and,
+  // with `build`, the bundle value it gives in *value (null for none).
+  const unsigned short* Value(const unsigned short* p, int* type, CVBundleValue** value) {
+    *value = nullptr;
+    if (!*p) return Fail(kFailed);
+    if (Is(p, "null")) {
+      *type = VJson_NULL;
+      return p + 4;
+    }
+    bool no = Is(p, "false");
+    if (no || Is(p, "true")) {
+      *type = no ? VJson_False : VJson_True;
+      if (build && (*value = NewValue(CVBundleValue::kBool))) *static_cast<uint32_t*>((*value)->m_pData) = !no;
+      return p + (no ? 5 : 4);
+    }
+    if (*p == '-' || IsDigit(*p)) {
+      *type = VJson_Number;
+      double d = 0;
+      p = Number(p, &d);
+      if (build && (*value = NewValue(CVBundleValue::kNumber))) *static_cast<double*>((*value)->m_pData) = d;
+      return p;
+    }
+    if (*p == '"') {
+      *type = VJson_String;
+      p = String(p);
+      if (p && build && (*value = NewValue(CVBundleValue::kString))) *static_cast<CVString*>((*value)->m_pData) = Text();
+      return p;
+    }
+    if (*p == '{') {
+      *type = VJson_Object;
+      CVBundle* bundle = nullptr;
+      if (build && (*value = NewValue(CVBundleValue::kBundle))) bundle = static_cast<CVBundle*>((*value)->m_pData);
+      return Object(p, bundle);
+    }
+    if (*p == '[') {
+      *type = VJson_Array;
+      return Array(p, value);
+    }
+    return Fail(kFailed);
+  }
+
+  // An object; with `build` its members go into `bundle`.
+  const unsigned short* Object(const unsigned short* p, CVBundle* bundle) {
+    if (++depth > kVJsonMaxDepth) return Fail(kFailed);
+    if (!(p = Skip(p + 1))) return nullptr;
+    if (*p == '}') {
+      --depth;
+      return p + 1;
+    }
+    for (;;) {
+      if (!(p = Skip(p))) return nullptr;
+      if (*p != '"') return Fail(kFailed);
+      if (!(p = String(p))) return nullptr;
+      CVString name;
+      if (build) name = Text();
+      if (!(p = Skip(p))) return nullptr;
+      if (*p != ':') return Fail(kFailed);
+      if (!(p = Skip(p + 1))) return nullptr;
+      int type = 0;
+      CVBundleValue* value = nullptr;
+      p = Value(p, &type, &value);
+      if (value) {
+        if (p && bundle && !name.IsEmpty())
+          bundle->Put(name, value);
+        else
+          VDELETE(value);
+      }
+      if (!p || !(p = Skip(p))) return nullptr;
+      if (*p == ',') {
+        ++p;
+        continue;
+      }
+      if (*p == '}') break;
+      return Fail(kFailed);
+    }
+    --depth;
+    return p + 1;
+  }
+
+  // An array: noted in the first pass; in the second, with `build`, the
+  // value it gives in *value.
+  const unsigned short* Array(const unsigned short* p, CVBundleValue** value) {
+    if (++depth > kVJsonMaxDepth) return Fail(kFailed);
+    size_t note = second ? nextNote++ : notes.size();
+    if (!second) notes.push_back(ArrayNote{0, 0});
+    const ArrayNote noted = notes[note];
+    void* items = nullptr;
+    if (build && noted.kind && (*value = NewValue(noted.kind))) items = (*value)->m_pData;
+    if (items) {
+      if (noted.kind == CVBundleValue::kDoubleArray) {
+        static_cast<DoubleArray*>(items)->SetSize(0, noted.count);
+        static_cast<DoubleArray*>(items)->SetSize(noted.count);
+      } else if (noted.kind == CVBundleValue::kStringArray) {
+        static_cast<StringArray*>(items)->SetSize(0, noted.count);
+        static_cast<StringArray*>(items)->SetSize(noted.count);
+      } else {
+        static_cast<BundleArray*>(items)->SetSize(0, noted.count);
+        static_cast<BundleArray*>(items)->SetSize(noted.count);
+      }
+    }
+    int count = 0, first = -1;
+    bool same = true;
+    if (!(p = Skip(p + 1))) return nullptr;
+    while (*p != ']') {
+      if (!(p = Skip(p))) return nullptr;
+      // The first pass found every element of the kind noted.
+      int type = 0;
+      if (items && noted.kind == CVBundleValue::kBundleArray) {
+        type = VJson_Object;
+        p = Object(p, &(*static_cast<BundleArray*>(items))[count]);
+      } else if (items && noted.kind == CVBundleValue::kDoubleArray) {
+        type = VJson_Number;
+        p = Number(p, &(*static_cast<DoubleArray*>(items))[count]);
+      } else if (items) {
+        type = VJson_String;
+        if ((p = String(p))) (*static_cast<StringArray*>(items))[count] = Text();
+      } else {
+        // Elements of an array that gives no value give none either.
+        bool building = build;
+        build = false;
+        CVBundleValue* none = nullptr;
+        p = Value(p, &type, &none);
+        build = building;
+      }
+      if (!p) return nullptr;
+      if (first < 0) first = type;
+      same = same && type == first;
+      ++count;
+      if (!(p = Skip(p))) return nullptr;
+      if (*p == ',') {
+        ++p;
+        continue;
+      }
+      if (*p != ']') return Fail(kFailed);
+    }
+    if (!second) {
+      unsigned int kind = !same || count == 0     ? 0
+                          : first == VJson_Object ? CVBundleValue::kBundleArray
+                          : first == VJson_Number ? CVBundleValue::kDoubleArray
+                          : first == VJson_String ? CVBundleValue::kStringArray
+                                                  : 0;
+      notes[note] = ArrayNote{count, kind};
+    }
+    --depth;
+    return p + 1;
+  }
+
+  // Reads the text into `bundle` when its root is an object.
+  Outcome Read(const CVString& json, CVBundle* bundle) {
+    const unsigned short* start = json.GetBuffer();
+    if (!start) return kFailed;
+    for (int pass = 0; pass < 2; ++pass) {
+      second = build = pass == 1;
+      depth = 0;
+      const unsigned short* p = Skip(start);
+      if (!p) return outcome;
+      if (*p != '{') {
+        int type = 0;
+        CVBundleValue* none = nullptr;
+        return Value(p, &type, &none) ? kFailed : outcome;  // no object at the root
+      }
+      if (!Object(p, bundle)) return outcome;
+    }
+    return kRead;
+  }
+};
+
 int CVBundle::InitWithString(const CVString& json) {
+  CVBundleTextReader reader;
+  switch (reader.Read(json, this)) {
+    case CVBundleTextReader::kRead: return 1;
+    case CVBundleTextReader::kFailed: return 0;
+    case CVBundleTextReader::kLongWay: break;
+  }
   char* text = VStringToCodePage0(json);
   if (!text) return 0;
   VJsonItem* root = VJsonParse(text);
@@ -426,23 +807,46 @@ VJsonItem* CVBundle::ToJsonObject() const {
   return object;
 }
 
-// Writes a bundle's JSON text straight into one buffer, with the same result
-// as printing the tree of ToJsonObject.
+// Writes a bundle's JSON text straight into one buffer of UTF-16 units, with
+// the same result as printing the tree of ToJsonObject and reading the text
+// back into a string.
 struct CVBundleTextWriter {
-  VJsonWriter w;
-  CVMemBuffer scratch;
+  UnitBuffer out;
+  const unsigned short* roundTrip = CodePage0RoundTrip();
 
-  // Zero-terminated code-page-0 bytes of s in the scratch buffer.
-  const char* CodePage0(const CVString& s) {
-    int len = s.GetLength();
-    auto* p = static_cast<char*>(scratch.Allocate(static_cast<unsigned int>(len) * 2 + 1));
-    if (!p) {
-      w.ok = false;
-      return "";
+  void Number(double d) {
+    char buf[64];
+    out.Put(buf, VJsonFormatNumber(d, buf));
+  }
+
+  // Quotes, backslashes and the control characters 8, 9, 10, 12, 13
+  // escaped, other units below 0x20 left out; the text ends at a NUL unit.
+  void String(const CVString& s) {
+    out.Put('"');
+    const unsigned short* p = s.GetBuffer();
+    for (int i = 0, n = s.GetLength(); i < n; ++i) {
+      unsigned short u = p[i];
+      if (u >= 0x80) {
+        if (unsigned short r = roundTrip[u]) out.Put(r);
+        continue;
+      }
+      if (u >= 0x20 && u != '"' && u != '\\') {
+        out.Put(u);
+        continue;
+      }
+      switch (u) {
+        case 0: i = n; break;
+        case '"': out.Put("\\\"", 2); break;
+        case '\\': out.Put("\\\\", 2); break;
+        case '\b': out.Put("\\b", 2); break;
+        case '\t': out.Put("\\t", 2); break;
+        case '\n': out.Put("\\n", 2); break;
+        case '\f': out.Put("\\f", 2); break;
+        case '\r': out.Put("\\r", 2); break;
+        default: break;  // other control characters are left out
+      }
     }
-    int n = len ? CVCMMap::WideCharToMultiByte(0, s.GetBuffer(), len, p, len * 2) : 0;
-    p[n] = 0;
-    return p;
+    out.Put('"');
   }
 
   // False for a value that gives no JSON item.
@@ -463,87 +867,89 @@ struct CVBundleTextWriter {
   // Writes a value whose item lies `depth` levels below the root.
   void Value(const CVBundleValue* v, int depth) {
     if (depth > kVJsonMaxDepth) {
-      w.ok = false;
+      out.ok = false;
       return;
     }
     bool array = v->m_nType >= CVBundleValue::kDoubleArray && v->m_nType <= CVBundleValue::kBundleArray;
     if (array && depth + 1 > kVJsonMaxDepth) {
-      w.ok = false;
+      out.ok = false;
       return;
     }
     if (!v->m_pData) {
-      w.Number(0);
+      Number(0);
       return;
     }
     switch (v->m_nType) {
-      case CVBundleValue::kBool: w.Put(*static_cast<uint32_t*>(v->m_pData) ? "true" : "false"); break;
-      case CVBundleValue::kNumber: w.Number(*static_cast<double*>(v->m_pData)); break;
-      case CVBundleValue::kString: w.String(CodePage0(*static_cast<CVString*>(v->m_pData))); break;
+      case CVBundleValue::kBool: out.Put(*static_cast<uint32_t*>(v->m_pData) ? "true" : "false"); break;
+      case CVBundleValue::kNumber: Number(*static_cast<double*>(v->m_pData)); break;
+      case CVBundleValue::kString: String(*static_cast<CVString*>(v->m_pData)); break;
       case CVBundleValue::kBundle: Bundle(*static_cast<CVBundle*>(v->m_pData), depth); break;
-      case CVBundleValue::kDoubleArray: {
-        auto* a = static_cast<DoubleArray*>(v->m_pData);
-        w.PutChar('[');
-        for (int i = 0; i < a->GetSize(); ++i) {
-          if (i) w.PutChar(',');
-          w.Number((*a)[i]);
-        }
-        w.PutChar(']');
+      case CVBundleValue::kDoubleArray: Array(*static_cast<DoubleArray*>(v->m_pData), [&](double d) { Number(d); }); break;
+      case CVBundleValue::kStringArray:
+        Array(*static_cast<StringArray*>(v->m_pData), [&](const CVString& e) { String(e); });
         break;
-      }
-      case CVBundleValue::kStringArray: {
-        auto* a = static_cast<StringArray*>(v->m_pData);
-        w.PutChar('[');
-        for (int i = 0; i < a->GetSize(); ++i) {
-          if (i) w.PutChar(',');
-          w.String(CodePage0((*a)[i]));
-        }
-        w.PutChar(']');
+      case CVBundleValue::kBundleArray:
+        Array(*static_cast<BundleArray*>(v->m_pData), [&](const CVBundle& b) { Bundle(b, depth + 1); });
         break;
-      }
-      case CVBundleValue::kBundleArray: {
-        auto* a = static_cast<BundleArray*>(v->m_pData);
-        w.PutChar('[');
-        for (int i = 0; i < a->GetSize(); ++i) {
-          if (i) w.PutChar(',');
-          Bundle((*a)[i], depth + 1);
-        }
-        w.PutChar(']');
-        break;
-      }
       default: break;
     }
   }
 
+  template <typename A, typename Each>
+  void Array(A& a, Each each) {
+    out.Put('[');
+    for (int i = 0; i < a.GetSize() && out.ok; ++i) {
+      if (i) out.Put(',');
+      each(a[i]);
+    }
+    out.Put(']');
+  }
+
   void Bundle(const CVBundle& b, int depth) {
     if (depth > kVJsonMaxDepth) {
-      w.ok = false;
+      out.ok = false;
       return;
     }
-    w.PutChar('{');
+    out.Put('{');
     bool first = true;
     VPOSITION pos = b.m_map.GetStartPosition();
-    while (pos && w.ok) {
-      const CVString* key = nullptr;
-      void* v = nullptr;
-      b.m_map.GetNextAssocPtr(pos, key, v);
-      auto* value = static_cast<const CVBundleValue*>(v);
-      if (!value || !GivesItem(value)) continue;
-      if (!first) w.PutChar(',');
-      first = false;
-      w.String(CodePage0(*key));
-      w.PutChar(':');
-      Value(value, depth + 1);
+    // Entries in batches: the values and key texts of a batch are fetched
+    // from memory together before any is written.
+    constexpr int kBatch = 16;
+    const CVString* keys[kBatch];
+    const CVBundleValue* values[kBatch];
+    while (pos && out.ok) {
+      int n = 0;
+      for (; pos && n < kBatch; ++n) {
+        void* v = nullptr;
+        b.m_map.GetNextAssocPtr(pos, keys[n], v);
+        values[n] = static_cast<const CVBundleValue*>(v);
+        __builtin_prefetch(v);
+        __builtin_prefetch(keys[n]->GetBuffer());
+      }
+      for (int i = 0; i < n; ++i)
+        if (values[i]) __builtin_prefetch(values[i]->m_pData);
+      for (int i = 0; i < n; ++i)
+        if (values[i] && values[i]->m_nType == CVBundleValue::kString && values[i]->m_pData)
+          __builtin_prefetch(static_cast<const CVString*>(values[i]->m_pData)->GetBuffer());
+      for (int i = 0; i < n && out.ok; ++i) {
+        if (!values[i] || !GivesItem(values[i])) continue;
+        if (!first) out.Put(',');
+        first = false;
+        String(*keys[i]);
+        out.Put(':');
+        Value(values[i], depth + 1);
+      }
     }
-    w.PutChar('}');
+    out.Put('}');
   }
 };
 
 void CVBundle::SerializeToString(CVString& out) const {
   CVBundleTextWriter writer;
   writer.Bundle(*this, 0);
-  writer.w.PutChar('\0');
-  if (!writer.w.ok) return;
-  out = static_cast<const char*>(writer.w.out.GetData());
+  if (!writer.out.ok) return;
+  out = CVString(writer.out.data, static_cast<int>(writer.out.size));
 }
 
 }  // namespace _kestu_vi

@@ -1,8 +1,8 @@
 // The compact JSON writer shared by the JSON module and the bundles.
 #pragma once
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "map/engine/dev/inc/vi/vos/VJson.h"
@@ -19,6 +19,27 @@ inline int VJsonTruncate(double v) {
 }
 
 constexpr int kVJsonMaxDepth = 512;
+
+// The text of a number, as printf's "%d" of its truncation when that is the
+// number, else "%f" from 1e-6 to 1e12 in size, else "%e"; "null" when not
+// finite. buf holds at least 64 bytes; answers the length (no terminator).
+inline size_t VJsonFormatNumber(double d, char* buf) {
+  char* end = buf + 64;
+  if (!std::isfinite(d)) {
+    std::memcpy(buf, "null", 4);
+    return 4;
+  }
+  int i = VJsonTruncate(d);
+  std::to_chars_result r;
+  if (std::fabs(static_cast<double>(i) - d) <= 2.220446049250313e-16) {
+    r = std::to_chars(buf, end, i);
+  } else if (std::fabs(d) >= 1e-6 && std::fabs(d) <= 1e12) {
+    r = std::to_chars(buf, end, d, std::chars_format::fixed, 6);
+  } else {
+    r = std::to_chars(buf, end, d, std::chars_format::scientific, 6);
+  }
+  return static_cast<size_t>(r.ptr - buf);
+}
 
 // Writes into one growing buffer; `ok` turns false on any failure.
 struct VJsonWriter {
@@ -45,31 +66,14 @@ struct VJsonWriter {
   // A number as the item of that value prints it.
   void Number(double d) {
     char buf[64];
-    if (!std::isfinite(d)) {
-      Put("null");
-      return;
-    }
-    int i = VJsonTruncate(d);
-    if (std::fabs(static_cast<double>(i) - d) <= 2.220446049250313e-16) {
-      std::snprintf(buf, sizeof buf, "%d", i);
-    } else if (std::fabs(d) >= 1e-6 && std::fabs(d) <= 1e12) {
-      std::snprintf(buf, sizeof buf, "%f", d);
-    } else {
-      std::snprintf(buf, sizeof buf, "%e", d);
-    }
-    Put(buf);
+    Put(buf, VJsonFormatNumber(d, buf));
   }
 
   void NumberOf(const VJsonItem* item) {
-    char buf[64];
     double d = item->valuedouble;
-    if (!std::isfinite(d)) {
-      Put("null");
-      return;
-    }
-    if (std::fabs(static_cast<double>(item->valueint) - d) <= 2.220446049250313e-16) {
-      std::snprintf(buf, sizeof buf, "%d", item->valueint);
-      Put(buf);
+    if (std::isfinite(d) && std::fabs(static_cast<double>(item->valueint) - d) <= 2.220446049250313e-16) {
+      char buf[16];
+      Put(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, item->valueint).ptr - buf));
       return;
     }
     Number(d);
