@@ -1,8 +1,10 @@
 // JSON parse and write of a task list of about 1 MB: through Value (the
 // platform's dynamic value) against nlohmann-json used directly. The ratio of
-// the two is the cost of the wrapper.
+// the two is the cost of the wrapper, reported by the nlohmann runs
+// ("value_per_nlohmann").
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -46,6 +48,22 @@ std::string makeTaskList(size_t targetBytes) {
   }
 }
 
+// Seconds per iteration of the last Value parse and write runs.
+double g_valueSeconds[2] = {0, 0};
+
+template <typename Body>
+void Timed(benchmark::State& state, double* seconds, Body body) {
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) body();
+  double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (state.iterations() > 0) *seconds = total / static_cast<double>(state.iterations());
+}
+
+void ReportRatio(benchmark::State& state, int which, double nlohmannSeconds) {
+  if (g_valueSeconds[which] > 0 && nlohmannSeconds > 0)
+    state.counters["value_per_nlohmann"] = g_valueSeconds[which] / nlohmannSeconds;
+}
+
 const std::string& document() {
   static const std::string doc = makeTaskList(1 << 20);
   return doc;
@@ -53,39 +71,43 @@ const std::string& document() {
 
 void BM_ParseValue(benchmark::State& state) {
   const std::string& doc = document();
-  for (auto _ : state) {
+  Timed(state, &g_valueSeconds[0], [&] {
     auto r = platform::foundation::parseJson(doc);
     benchmark::DoNotOptimize(r.value);
-  }
+  });
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 
 void BM_ParseNlohmann(benchmark::State& state) {
   const std::string& doc = document();
-  for (auto _ : state) {
+  double seconds = 0;
+  Timed(state, &seconds, [&] {
     auto j = nlohmann::ordered_json::parse(doc);
     benchmark::DoNotOptimize(j);
-  }
+  });
+  ReportRatio(state, 0, seconds);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 
 void BM_WriteValue(benchmark::State& state) {
   const std::string& doc = document();
   Value v = platform::foundation::parseJson(doc).value;
-  for (auto _ : state) {
+  Timed(state, &g_valueSeconds[1], [&] {
     std::string out = platform::foundation::toJson(v);
     benchmark::DoNotOptimize(out);
-  }
+  });
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 
 void BM_WriteNlohmann(benchmark::State& state) {
   const std::string& doc = document();
   auto j = nlohmann::ordered_json::parse(doc);
-  for (auto _ : state) {
+  double seconds = 0;
+  Timed(state, &seconds, [&] {
     std::string out = j.dump();
     benchmark::DoNotOptimize(out);
-  }
+  });
+  ReportRatio(state, 1, seconds);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 

@@ -1,18 +1,49 @@
-// Bundles read from JSON text (UTF-8 input, as answers arrive); a bundle
-// that was read is written and must read again.
+// Bundles read from JSON text (UTF-8 input, as answers arrive) must equal
+// the bundles of the text's JSON tree; a bundle that was read is written (as
+// its tree prints) and must read again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "map/engine/dev/inc/vi/vos/VBundle.h"
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
+#include "map/engine/dev/inc/vi/vos/VJson.h"
+#include "map/engine/dev/inc/vi/vos/VMem.h"
 
 using namespace _kestu_vi;
 
+namespace {
+
+// The bundle of the text through code page 0 and its JSON tree.
+int ReadThroughTree(CVBundle& b, const CVString& json) {
+  char* text = VStringToCodePage0(json);
+  if (!text) return 0;
+  VJsonItem* root = VJsonParse(text);
+  CVMem::Deallocate(text);
+  if (!root) return 0;
+  int ok = root->type == VJson_Object ? b.InitWithJsonItem(root) : 0;
+  VJsonDelete(root);
+  return ok;
+}
+
+// The bundle's tree printed and read back into UTF-16.
+CVString TreeText(const CVBundle& b) {
+  VJsonItem* tree = b.ToJsonObject();
+  char* printed = VJsonPrint(tree);
+  VJsonDelete(tree);
+  CVString s(printed);
+  CVMem::Deallocate(printed);
+  return s;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CVString json = CVCMMap::Utf8ToUnicode(reinterpret_cast<const char*>(data), static_cast<int>(size));
-  CVBundle bundle;
-  if (!bundle.InitWithString(json)) return 0;
+  CVBundle bundle, tree;
+  int ok = bundle.InitWithString(json);
+  if (ok != ReadThroughTree(tree, json) || !(TreeText(bundle) == TreeText(tree))) abort();
+  if (!ok) return 0;
   CVString key("result");
   bundle.GetInt(key);
   bundle.GetString(key);
@@ -22,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bundle.GetDoubleArray(key);
   CVString out;
   bundle.SerializeToString(out);
+  if (!(out == TreeText(bundle))) abort();
   CVBundle again;
   if (!again.InitWithString(out)) abort();  // written text that does not read back
   return 0;

@@ -1,7 +1,10 @@
 // Conversion of 10 MB of Chinese text (UTF-8 and code page 936 to UTF-16)
 // against ICU, and bundle JSON parse and write of a 1 MB search answer
-// against nlohmann-json.
+// against nlohmann-json. The nlohmann runs report the ratio bundle time /
+// nlohmann time of their pair ("bundle_per_nlohmann").
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
@@ -89,6 +92,23 @@ void BM_Cp936ToUtf16_Icu(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
+// Seconds per iteration of the last bundle parse and write runs.
+double g_bundleSeconds[2] = {0, 0};
+
+// Times the loop body per iteration into *seconds.
+template <typename Body>
+void Timed(benchmark::State& state, double* seconds, Body body) {
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) body();
+  double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (state.iterations() > 0) *seconds = total / static_cast<double>(state.iterations());
+}
+
+void ReportRatio(benchmark::State& state, int which, double nlohmannSeconds) {
+  if (g_bundleSeconds[which] > 0 && nlohmannSeconds > 0)
+    state.counters["bundle_per_nlohmann"] = g_bundleSeconds[which] / nlohmannSeconds;
+}
+
 // A point-of-interest search answer of about 1 MB.
 const std::string& SearchAnswer() {
   static std::string text;
@@ -120,19 +140,21 @@ const std::string& SearchAnswer() {
 void BM_JsonParse_Bundle(benchmark::State& state) {
   const std::string& utf8 = SearchAnswer();
   CVString json = CVCMMap::Utf8ToUnicode(utf8.data(), static_cast<int>(utf8.size()));
-  for (auto _ : state) {
+  Timed(state, &g_bundleSeconds[0], [&] {
     CVBundle b;
     benchmark::DoNotOptimize(b.InitWithString(json));
-  }
+  });
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
 }
 
 void BM_JsonParse_Nlohmann(benchmark::State& state) {
   const std::string& utf8 = SearchAnswer();
-  for (auto _ : state) {
+  double seconds = 0;
+  Timed(state, &seconds, [&] {
     nlohmann::json j = nlohmann::json::parse(utf8);
     benchmark::DoNotOptimize(j.size());
-  }
+  });
+  ReportRatio(state, 0, seconds);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
 }
 
@@ -140,20 +162,22 @@ void BM_JsonWrite_Bundle(benchmark::State& state) {
   const std::string& utf8 = SearchAnswer();
   CVBundle b;
   b.InitWithString(CVCMMap::Utf8ToUnicode(utf8.data(), static_cast<int>(utf8.size())));
-  for (auto _ : state) {
+  Timed(state, &g_bundleSeconds[1], [&] {
     CVString out;
     b.SerializeToString(out);
     benchmark::DoNotOptimize(out.GetLength());
-  }
+  });
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
 }
 
 void BM_JsonWrite_Nlohmann(benchmark::State& state) {
   nlohmann::json j = nlohmann::json::parse(SearchAnswer());
-  for (auto _ : state) {
+  double seconds = 0;
+  Timed(state, &seconds, [&] {
     std::string out = j.dump();
     benchmark::DoNotOptimize(out.size());
-  }
+  });
+  ReportRatio(state, 1, seconds);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * SearchAnswer().size()));
 }
 
