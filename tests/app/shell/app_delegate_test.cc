@@ -42,6 +42,13 @@ fqpeer::Peer& peer() {
   return *p;
 }
 
+// Stops the peer (joining its threads) when the program's tests are done.
+class PeerEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { peer().stop(); }
+};
+const auto* const kPeerEnvironment = ::testing::AddGlobalTestEnvironment(new PeerEnvironment);
+
 std::string artifactPath(const std::string& name) {
   const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
   std::string folder = dir && *dir ? dir : (std::filesystem::temp_directory_path() / "fq-shell-artifacts").string();
