@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/sandbox.h"
+#include "tests/platform/foundation/untrusted_items.h"
 
 using namespace platform::foundation;
 
@@ -99,23 +99,7 @@ TEST_F(FilesTest, ContentsAtPathRefusesWhatIsNotAReadableFileWithinTheCap) {
 // it is; without HOME there is no default home at all.
 TEST_F(FilesTest, SandboxHomeMustBeTheUsersAlone) {
   const std::string saved = Sandbox::home();
-  struct Case {
-    const char* name;
-    std::function<void(const std::string&)> make;
-    const char* why;
-    bool needsRoot = false;
-  };
-  const Case cases[] = {
-      {"others", [](const std::string& p) { ::mkdir(p.c_str(), 0700), ::chmod(p.c_str(), 0777); },
-       "writable by others"},
-      {"group", [](const std::string& p) { ::mkdir(p.c_str(), 0700), ::chmod(p.c_str(), 0770); },
-       "writable by its group"},
-      {"link", [this](const std::string& p) { ::mkdir(path("real").c_str(), 0700), ::symlink("real", p.c_str()); },
-       "symbolic link"},
-      {"owner", [](const std::string& p) { ::mkdir(p.c_str(), 0700), (void)::chown(p.c_str(), 65534, 65534); },
-       "owned by uid 65534", true},
-  };
-  for (const Case& c : cases) {
+  for (const untrusted::Item& c : untrusted::folders()) {
     SCOPED_TRACE(c.name);
     if (c.needsRoot && ::geteuid() != 0) continue;
     std::string home = path(c.name);

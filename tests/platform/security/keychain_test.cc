@@ -15,6 +15,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/console.h"
 #include "platform/foundation/sandbox.h"
+#include "tests/platform/foundation/untrusted_items.h"
 
 namespace platform::security {
 namespace {
@@ -360,11 +361,6 @@ TEST_F(KeychainTest, DamagedKeyIsSetAsideAndReplaced) {
 // key someone planted.
 TEST_F(KeychainTest, StoreOthersCouldControlIsRefused) {
   const std::string group = "/" + std::string(kGroup);
-  auto mkdirMode = [](const std::string& p, mode_t mode) {
-    fs::create_directories(fs::path(p).parent_path());
-    ::mkdir(p.c_str(), 0700);
-    ::chmod(p.c_str(), mode);
-  };
   auto plantKey = [](const std::string& p, mode_t mode, uid_t owner) {
     std::ofstream(p + "/master.key", std::ios::binary) << std::string(32, 'K');
     ::chmod((p + "/master.key").c_str(), mode);
@@ -376,42 +372,30 @@ TEST_F(KeychainTest, StoreOthersCouldControlIsRefused) {
     std::erase_if(files, [](const std::string& f) { return f.ends_with("/.lock"); });
     return files;
   };
-  struct Case {
-    const char* name;
-    std::function<void(const std::string&)> make;
-    const char* why;
-    bool needsRoot = false;
-  };
-  const Case cases[] = {
-      {"folder writable by others", [&](const std::string& p) { mkdirMode(p, 0777); }, "writable by others"},
-      {"folder writable by its group", [&](const std::string& p) { mkdirMode(p, 0770); }, "writable by its group"},
-      {"folder of another user",
-       [&](const std::string& p) { mkdirMode(p, 0700), (void)::chown(p.c_str(), 65534, 65534); },
+  using foundation::untrusted::makeFolder;
+  std::vector<foundation::untrusted::Item> cases = foundation::untrusted::folders();
+  cases.insert(cases.end(), {
+      {"key of another user", [&](const std::string& p) { makeFolder(p, 0700), plantKey(p, 0600, 65534); },
        "owned by uid 65534", true},
-      {"folder as a link",
-       [&](const std::string& p) { mkdirMode(p + "-real", 0700), fs::create_directory_symlink(p + "-real", p); },
-       "symbolic link"},
-      {"key of another user", [&](const std::string& p) { mkdirMode(p, 0700), plantKey(p, 0600, 65534); },
-       "owned by uid 65534", true},
-      {"key writable by others", [&](const std::string& p) { mkdirMode(p, 0700), plantKey(p, 0666, ::geteuid()); },
+      {"key writable by others", [&](const std::string& p) { makeFolder(p, 0700), plantKey(p, 0666, ::geteuid()); },
        "writable by others"},
       {"key as a link",
        [&](const std::string& p) {
-         mkdirMode(p, 0700), plantKey(p + "-real", 0600, ::geteuid());
+         makeFolder(p, 0700), plantKey(p + "-real", 0600, ::geteuid());
          fs::create_symlink(p + "-real/master.key", p + "/master.key");
        },
        "symbolic link"},
       {"group folder as a link",
        [&](const std::string& p) {
-         mkdirMode(p, 0700), plantKey(p, 0600, ::geteuid()), mkdirMode(p + "-real", 0700);
+         makeFolder(p, 0700), plantKey(p, 0600, ::geteuid()), makeFolder(p + "-real", 0700);
          fs::create_directory_symlink(p + "-real", p + group);
        },
        "symbolic link"},
-  };
-  for (const Case& c : cases) {
+  });
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.needsRoot && ::geteuid() != 0) continue;
-    std::string root = root_ + "/" + std::to_string(&c - cases);
+    std::string root = root_ + "/" + std::to_string(&c - cases.data());
     c.make(root);
     std::vector<std::string> before = stored();
     std::string key = fs::exists(root + "/master.key") ? slurp(root + "/master.key") : "";
