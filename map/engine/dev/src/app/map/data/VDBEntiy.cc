@@ -36,6 +36,14 @@ uint32_t CKVDBEntiy::Read(const unsigned char* buffer, uint32_t length, int vers
 int CKVDBEntiy::Decode(const unsigned char* buf, uint32_t length, int version) {
   const uint32_t layers = buf[0];
   if (layers == 0) return 1;
+  // Every set has an 8-byte table entry: a unit whose headers ask for more
+  // sets than its table can hold fails before any set is made.
+  uint64_t claimed = 0;
+  for (uint32_t i = 0; i < layers && 3 + 3 * i < length; ++i) {
+    int count = static_cast<int16_t>(VReadU16(buf + 1 + 3 * i));
+    if (count > 0) claimed += static_cast<uint64_t>(count);
+  }
+  if (1 + 3 * static_cast<uint64_t>(layers) + 8 * claimed > length) return 0;
   m_pLayerBlock = _kestu_vi::VNewArray<CKVDBGeoLayer>(static_cast<int>(layers), __FILE__, __LINE__);
   if (!m_pLayerBlock) return 0;
   uint32_t sets = 0;
