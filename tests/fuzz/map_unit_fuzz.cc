@@ -1,0 +1,42 @@
+// Map data units: decoding with line-label resolution, then filtering,
+// label sorting and label joining of what was decoded (the first byte picks
+// the levels).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "map/engine/dev/src/app/map/data/VDTLableJoiner.h"
+
+using namespace _kestu_framework;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  // An exact-size copy, overwritten after decoding: objects must not point
+  // into the unit any more.
+  std::vector<unsigned char> unit(data + 1, data + size);
+  CKVDBEntiy e;
+  CKVDBID& id = *e.GetID();
+  id.m_cFirstLevel = 16;
+  id.m_cDataLevel = static_cast<int8_t>(16 + (data[0] & 3));
+  id.m_cLevel = static_cast<int8_t>(14 + (data[0] >> 2) % 10);
+  id.m_rcBound.Set(0, 1024, 1024, 0);
+  uint32_t n = static_cast<uint32_t>(unit.size());
+  uint32_t r = e.Read(unit.empty() ? nullptr : unit.data(), n, kVUnitFormatVersion);
+  if (r != 0 && r != n) __builtin_trap();
+  if (!r) return 0;
+  unit.assign(unit.size(), 0xEE);
+  _kestu_vi::CVMemBuffer scratch;
+  CKVDTLableJoiner joiner;
+  CKVDBGeoLayer* layer = nullptr;
+  if (e.FindLayer(5, &layer)) joiner.AddArcLabels(&id, layer, &scratch);
+  if (e.FindLayer(13, &layer)) joiner.AddArc3DLabels(&id, layer, &scratch);
+  CKVDBEntiy copy;
+  copy.SetID(id);
+  for (int i = 0; i < e.GetLayerCount(); ++i) copy.AddLayerCopy((*e.GetLayers())[i]);
+  copy.Filter(&scratch);
+  copy.SortLabels();
+  CKVDBEntiy joined;
+  joined.SetID(id);
+  joiner.BuildMergedLabels(&joined, &scratch);
+  return 0;
+}
