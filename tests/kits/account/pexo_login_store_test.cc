@@ -17,6 +17,7 @@
 #include "platform/foundation/plist.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/text.h"
+#include "platform/ui/notifications.h"
 #include "recording_delegate.h"
 
 extern char** environ;
@@ -123,6 +124,29 @@ TEST_F(LoginStore, SilentSignInWithTheOtherApplicationsAccountOnceAndNeverAfterA
   EXPECT_FALSE(store->readCurrentLoginModel());
   fnd::RunLoop::main().runUntilIdle();
   EXPECT_EQ(delegate_->taken().back().name, "logout");
+}
+
+TEST_F(LoginStore, EnteringTheForegroundSignsInWithTheFirstSharedAccount) {
+  std::vector<std::string> signedIn;
+  PEXOMainManager::setLoginWithLoginModelHandler(
+      [&](std::shared_ptr<PEXOLoginModel> m) { signedIn.push_back(m->uid.value_or("")); });
+  auto noSession = account("8");
+  noSession->ksuss = "";  // not valid for the store's own silent sign-in
+  store->addSharedLoginModel(noSession);
+  auto enter = [] {
+    fnd::NotificationCenter::defaultCenter()->postNotificationName(
+        platform::ui::ApplicationWillEnterForegroundNotification);
+  };
+  PEXOMainManager::sharedManager()->setLoginShareMode(3);
+  enter();
+  EXPECT_TRUE(signedIn.empty());
+  PEXOMainManager::sharedManager()->setLoginShareMode(2);
+  enter();
+  EXPECT_EQ(signedIn, (std::vector<std::string>{"8"}));
+  store->openSelectShareMode();
+  enter();
+  EXPECT_EQ(signedIn.size(), 1u);
+  PEXOMainManager::setLoginWithLoginModelHandler(nullptr);
 }
 
 TEST_F(LoginStore, TheSharedListKeepsTheFiveNewestAndMatchesUidsAsNumbers) {

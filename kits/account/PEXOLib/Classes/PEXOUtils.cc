@@ -98,6 +98,7 @@ std::optional<std::string> PEXOUtils::moduleIdForURL(const std::string& url) {
 std::optional<std::string> PEXOUtils::pathForModuleId(const std::optional<std::string>& moduleId) {
   if (!moduleId) return std::nullopt;
   std::string id = *moduleId;
+  if (!isPlainRelativePath(id)) return std::nullopt;
   if (id.size() >= 5 && !endsWithHtml(id, true)) id += ".html";
   return underKitFolder(id);
 }
@@ -112,6 +113,7 @@ std::optional<std::string> PEXOUtils::pathForURL(const std::optional<std::string
     if (path.front() != '/') return std::nullopt;
     relative += path;
   }
+  if (!isPlainRelativePath(relative)) return std::nullopt;
   if (!endsWithHtml(relative, false)) relative += ".html";
   return underKitFolder(relative);
 }
