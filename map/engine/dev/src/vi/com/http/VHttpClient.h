@@ -151,6 +151,10 @@ class CVHttpClient {
   void DeliverBody();
   void OnFailure(CVHttpSocket* connection, int index, int code);
   void Retry(CVHttpSocket* connection, int index);
+  // Parallel ranged download (VHttpClientBlocks.cc).
+  void SendFirstBlock();
+  void RequeueBlock(CVHttpSocket* connection, int index);
+  void ReportAvailable();  // available bytes as 1002 events of at most kPortion
   void OnParallelStatus(CVHttpSocket* connection);
   void OnParallelHeaders(CVHttpSocket* connection, int index);
   void DispatchBlocks();
@@ -173,6 +177,7 @@ class CVHttpClient {
   static const int kRetryWindow = 5000;  // ms without progress in which errors are retried
   static const int kMaxErrorRetries = 10;
   static const int kMaxRedirects = 16;
+  static const int kPortion = 102400;    // bytes per 1002 event at most
   static const int kProgressive = 1;     // data is reported as it arrives
 
   // ---- any thread, atomic: settings written by callers (and the pool),
