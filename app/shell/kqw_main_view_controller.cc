@@ -1,13 +1,12 @@
 #include "app/shell/kqw_main_view_controller.h"
 
-#include <cctype>
-
 #include "app/core/biz_facade.h"
 #include "app/core/env.h"
 #include "app/core/fq_models.h"
 #include "app/core/server_api.h"
 #include "app/core/util/device_util.h"
 #include "app/core/util/log_helper.h"
+#include "app/core/util/strings.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/json.h"
@@ -60,21 +59,6 @@ std::vector<long> versionParts(const std::string& text) {
   }
   while (!parts.empty() && parts.back() == 0) parts.pop_back();
   return parts;
-}
-
-std::string percentEncoded(const std::string& text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -261,7 +245,7 @@ std::optional<pf::Value> CheckVersion::requestVersionXML() {
   std::string url = pf::Settings::stringForKey("FQ_APP_STORE_LOOKUP_URL");
   if (url.empty()) return std::nullopt;
   url += (url.find('?') == std::string::npos ? "?id=" : "&id=") +
-         percentEncoded(pf::Settings::stringForKey("FQ_APP_STORE_ID"));
+         NSString_UrlEncode::urlEncode(pf::Settings::stringForKey("FQ_APP_STORE_ID"));
   net::URLResponse response;
   net::URLError error;
   std::optional<pf::Bytes> body =

@@ -193,5 +193,7 @@ class TestServer {
 
 // gzip bytes of a text (for tests that check decoding).
 std::string gzipBytes(std::string_view data);
+// Percent-decoding of query and form texts ("+" is a blank).
+std::string percentDecode(std::string_view text);
 
 }  // namespace fqtest
