@@ -139,34 +139,31 @@ std::optional<std::string> PEXOUtils::purifyURL(const std::string& url) {
   return p->scheme + "://" + hostAndPort(*p) + p->path;
 }
 
+namespace {
+// The nine fields both login classes have.
+template <typename To, typename From>
+std::shared_ptr<To> withSharedFields(const std::shared_ptr<From>& from) {
+  if (!from) return nullptr;
+  auto to = std::make_shared<To>();
+  to->uname = from->uname;
+  to->ksuss = from->ksuss;
+  to->ptoken = from->ptoken;
+  to->stoken = from->stoken;
+  to->displayname = from->displayname;
+  to->uid = from->uid;
+  to->oauthType = from->oauthType;
+  to->app = from->app;
+  to->os_headImgURLString = from->os_headImgURLString;
+  return to;
+}
+}  // namespace
+
 std::shared_ptr<PEXOTOLoginModel> PEXOUtils::transferLoginModelFromAPIModel(
     const std::shared_ptr<PEXOLoginModel>& m) {
-  if (!m) return nullptr;
-  auto t = std::make_shared<PEXOTOLoginModel>();
-  t->uname = m->uname;
-  t->ksuss = m->ksuss;
-  t->ptoken = m->ptoken;
-  t->stoken = m->stoken;
-  t->displayname = m->displayname;
-  t->uid = m->uid;
-  t->oauthType = m->oauthType;
-  t->app = m->app;
-  t->os_headImgURLString = m->os_headImgURLString;
-  return t;
+  return withSharedFields<PEXOTOLoginModel>(m);
 }
 
 std::shared_ptr<PEXOLoginModel> PEXOUtils::apiModelFromTransferLoginModel(
     const std::shared_ptr<PEXOTOLoginModel>& t) {
-  if (!t) return nullptr;
-  auto m = std::make_shared<PEXOLoginModel>();
-  m->uname = t->uname;
-  m->ksuss = t->ksuss;
-  m->ptoken = t->ptoken;
-  m->stoken = t->stoken;
-  m->displayname = t->displayname;
-  m->uid = t->uid;
-  m->oauthType = t->oauthType;
-  m->app = t->app;
-  m->os_headImgURLString = t->os_headImgURLString;
-  return m;
+  return withSharedFields<PEXOLoginModel>(t);
 }
