@@ -240,25 +240,32 @@ TEST(CVBundle, ReadingAndWritingAgreeWithTheTreeOnMixedTexts) {
       u"{", u"}", u"[", u"]", u",", u":", u"\"", u"\"k\"", u"\"a\"", u"1", u"-2.5e3", u"0.000001", u"1e13",
       u"true", u"false", u"null", u" ", u"\t\n", u"\\", u"\\\"", u"\\n", u"\\u4e2d", u"\\u00e9", u"\\u0000",
       u"\\u12", u"\\x", u"\u4E2D", u"\u00E9", u"\u00B7", u"\u2014", u"\u3000", u"\uFEFF", u"\uE000",
-      u"\u20AC", u"\U0001F600", u"\u5E2D", u"\\u01", u"{\"o\":{\"p\":[1,2]}}", u"[{\"b\":1},{\"b\":2}]",
+      u"\u20AC", u"\uFFFF", u"1.", u"tr", u"\U0001F600", u"\u5E2D", u"\\u01", u"{\"o\":{\"p\":[1,2]}}", u"[{\"b\":1},{\"b\":2}]",
       u"[\"s\",\"t\"]", u"[1,\"x\"]", u"[[1]]", u"[true,false]", u"[]", u"{}", std::u16string(1, u'\0')};
-  std::mt19937 rng(20261226);
   int read = 0, longWay = 0;
-  for (int round = 0; round < 4000; ++round) {
-    std::u16string text = u"{";
-    int n = 1 + static_cast<int>(rng() % 12);
-    for (int i = 0; i < n; ++i) text += pieces[rng() % (sizeof pieces / sizeof *pieces)];
-    if (round % 2) text = u"{\"k\":\"" + text + u"\",\"n\":[1,2.5],\"o\":{\"s\":[\"a\"]}}";
+  auto check = [&](const std::u16string& text, int round) {
     CVString json(reinterpret_cast<const unsigned short*>(text.data()), static_cast<int>(text.size()));
     CVBundle direct, tree;
     direct.SetInt("before", 1);
     tree.SetInt("before", 1);
     int ok = direct.InitWithString(json);
-    ASSERT_EQ(ok, ReadThroughTree(tree, json)) << round;
+    ASSERT_EQ(ok, ReadThroughTree(tree, json)) << round << " " << testing::PrintToString(text);
     ASSERT_EQ(TreeText(direct), TreeText(tree)) << round << " " << testing::PrintToString(text);
     EXPECT_EQ(Json(direct), TreeText(direct)) << round;
     read += ok;
     longWay += text.find_first_of(u"\u4E2D\u00E9\u3000") != std::u16string::npos;
+  };
+  // Units without a code join what is around them.
+  for (const char16_t* text : {u"{\"a\":[{\"k\":1},]}", u"{\"a\":[1,]}", u"{\"n\":1.\uFFFF5}", u"{\"t\":tr\uFFFFue}", u"{\"a\":1\uFFFF2}",
+                               u"{\"k\":\"\\u12\u20AC10\"}", u"{\"k\uFFFF\":1}", u"{\uFFFF\"k\":1}"})
+    check(text, -1);
+  std::mt19937 rng(20261226);
+  for (int round = 0; round < 4000; ++round) {
+    std::u16string text = u"{";
+    int n = 1 + static_cast<int>(rng() % 12);
+    for (int i = 0; i < n; ++i) text += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+    if (round % 2) text = u"{\"k\":\"" + text + u"\",\"n\":[1,2.5],\"o\":{\"s\":[\"a\"]}}";
+    check(text, round);
   }
   EXPECT_GT(read, 500);
   EXPECT_GT(longWay, 100);

@@ -592,6 +592,13 @@ struct CVBundleTextReader {
   const unsigned short* Value(const unsigned short* p, int* type, CVBundleValue** value) {
     *value = nullptr;
     if (!*p) return Fail(kFailed);
+    // A unit from 0x80 up right after a number or word could join it with
+    // what follows (a unit without a code leaves nothing).
+    const unsigned short* end = p;
+    while ((*end >= '0' && *end <= '9') || (*end >= 'a' && *end <= 'z') || (*end >= 'A' && *end <= 'Z') ||
+           *end == '+' || *end == '-' || *end == '.')
+      ++end;
+    if (*end >= 0x80) return Fail(kLongWay);
     if (Is(p, "null")) {
       *type = VJson_NULL;
       return p + 4;
@@ -690,7 +697,7 @@ struct CVBundleTextReader {
     int count = 0, first = -1;
     bool same = true;
     if (!(p = Skip(p + 1))) return nullptr;
-    while (*p != ']') {
+    for (bool more = *p != ']'; more;) {
       if (!(p = Skip(p))) return nullptr;
       // The first pass found every element of the kind noted.
       int type = 0;
@@ -721,6 +728,7 @@ struct CVBundleTextReader {
         continue;
       }
       if (*p != ']') return Fail(kFailed);
+      more = false;
     }
     if (!second) {
       unsigned int kind = !same || count == 0     ? 0
