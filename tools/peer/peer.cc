@@ -1,8 +1,6 @@
 #include "tools/peer/peer.h"
 
 #include <openssl/evp.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cctype>
@@ -314,16 +312,6 @@ bool Peer::start(std::string* error) {
     certificate = repositoryCertDir() + "/server.pem";
     key = repositoryCertDir() + "/server-key.pem";
   }
-  // The listeners' threads never take SIGPIPE (a client gone while TLS
-  // writes): they inherit a mask that blocks it.
-  sigset_t pipe, previous;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe, &previous);
-  struct RestoreMask {
-    sigset_t* mask;
-    ~RestoreMask() { pthread_sigmask(SIG_SETMASK, mask, nullptr); }
-  } restore{&previous};
   for (size_t i = 0; i < listeners.size(); ++i) {
     Listener& l = listeners[i];
     fqtest::TestServer::Listen listen;

@@ -226,3 +226,32 @@ TEST(RequestFuzzTest, MutatedBodiesAreReadSafely) {
 
 }  // namespace
 }  // namespace fqpeer
+
+namespace fqpeer {
+namespace {
+
+class SecureModule : public Module {
+ public:
+  std::string name() const override { return "secure"; }
+  std::vector<Host> hosts() const override { return {Host::secure("SECURE_HOST")}; }
+  Reply answer(const Request&) override { return Reply::json(R"({"ok":1})"); }
+};
+
+// A secure host is served with the repository's test certificate, which a
+// client trusts through the test CA file only.
+TEST(PeerTlsTest, SecureHostsUseTheTestCertificate) {
+  Peer peer({}, false);
+  peer.add(std::make_shared<SecureModule>());
+  ASSERT_TRUE(peer.start());
+  const std::string url = peer.url("SECURE_HOST", "/x");
+  EXPECT_EQ(url.rfind("https://127.0.0.1:", 0), 0u);
+  Got trusted = fetch(url, {}, {}, Peer::repositoryCertDir() + "/test-ca.pem");
+  EXPECT_EQ(trusted.code, CURLE_OK);
+  EXPECT_EQ(trusted.body, R"({"ok":1})");
+  Got untrusted = fetch(url, {}, {}, "/dev/null");
+  EXPECT_NE(untrusted.code, CURLE_OK);
+  EXPECT_EQ(peer.requests("SECURE_HOST").size(), 1u);
+}
+
+}  // namespace
+}  // namespace fqpeer
