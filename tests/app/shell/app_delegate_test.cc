@@ -14,6 +14,7 @@
 #include "app/shell/kqw_main_view_controller.h"
 #include "app/shell/storyboards.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
+#include "platform/device/device_profile.h"
 #include "platform/foundation/settings.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/network/cookie_storage.h"
@@ -337,6 +338,54 @@ TEST(HelpPageTest, TheLinkOpensOutsideTheApplication) {
   EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), link.URLString());
   EXPECT_TRUE(help->webView_shouldStartLoadWithRequest_navigationType(*help->mainWebView, link,
                                                                       ui::WebViewNavigationType::other));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppDelegateTokenTest, TokenBytesAreLowerCaseHexadecimalWithoutSeparators) {
+  EXPECT_EQ(KQWAppDelegate::tokenText({0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f, 0x60, 0x71}), "0a1b2c3d4e5f6071");
+  EXPECT_EQ(KQWAppDelegate::tokenText({}), "");
+}
+
+// Records whether the registration went through user-notification settings.
+class SettingsRecordingDelegate : public KQWAppDelegate {
+ public:
+  int settingsAnswers = 0;
+  void application_didRegisterUserNotificationSettings(ui::Application& app, unsigned types) override {
+    ++settingsAnswers;
+    KQWAppDelegate::application_didRegisterUserNotificationSettings(app, types);
+  }
+};
+
+TEST_F(AppDelegateTest, RemoteNotificationRegistrationBySystemVersion) {
+  defaults()->setBool_forKey(true, "EVER-USE");
+  const std::string saved = platform::device::DeviceProfile::current().systemVersion;
+  for (const char* version : {"7.1", "8.0"}) {
+    platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) { p.systemVersion = version; });
+    auto& app = ui::Application::sharedApplication();
+    app.resetForTesting();
+    app::shell::registerApplicationStoryboards();
+    auto recording = std::make_shared<SettingsRecordingDelegate>();
+    delegate_ = recording;
+    app.setDelegate(recording);
+    app.launchWithOptions(pf::Value());
+    ASSERT_TRUE(uit::pumpUntil([&] { return app.isRegisteredForRemoteNotifications(); })) << version;
+    EXPECT_EQ(app.enabledRemoteNotificationTypes(), 7u) << version;
+    EXPECT_EQ(recording->settingsAnswers, std::string(version) == "8.0" ? 1 : 0) << version;
+  }
+  platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) { p.systemVersion = saved; });
+}
+
+TEST(StartPageSegueTest, HidesTheStartPageAndPresentsNothing) {
+  auto start = std::make_shared<ui::ViewController>();
+  auto main = std::make_shared<ui::ViewController>();
+  ui::StoryboardSegue segue("toMain", start.get(), main);
+  KQWStartPageViewToMainViewSegue::perform(segue);
+  EXPECT_TRUE(start->view()->isHidden());
+  EXPECT_FALSE(main->view()->isHidden());
+  EXPECT_EQ(start->presentedViewController(), nullptr);
 }
 
 }  // namespace
