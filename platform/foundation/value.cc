@@ -15,7 +15,7 @@ namespace {
 
 // Dictionaries up to this size are searched linearly; larger ones keep a
 // hash index, maintained on every change so that readers never write.
-constexpr size_t kIndexThreshold = 12;
+constexpr size_t kIndexThreshold = 32;
 
 bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
