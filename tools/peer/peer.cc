@@ -211,7 +211,9 @@ nlohmann::json Fixtures::json(const std::string& service, const std::string& nam
 // ---- Fault ----
 
 Fault Fault::replace(Reply reply) {
-  return {[reply](const Request&, Reply) { return reply; }};
+  Fault f{[reply](const Request&, Reply) { return reply; }};
+  f.skipsModule = true;
+  return f;
 }
 Fault Fault::delay(int ms) {
   return {[ms](const Request&, Reply r) { return r.withDelay(ms); }};
@@ -403,6 +405,7 @@ Reply Peer::dispatch(const std::string& key, const RecordedRequest& recorded) {
   request.host = key;
   request.http = recorded;
   std::function<Reply(const Request&, Reply)> fault;
+  bool skipModule = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
     // The fault added last wins.
@@ -411,12 +414,13 @@ Reply Peer::dispatch(const std::string& key, const RecordedRequest& recorded) {
       if (k != key || f.times == 0 || !matches(pattern, recorded.path)) continue;
       if (f.times > 0) --f.times;
       fault = f.apply;
+      skipModule = f.skipsModule;
       break;
     }
   }
   Reply reply;
   try {
-    reply = module->answer(request);
+    if (!skipModule) reply = module->answer(request);
   } catch (const std::exception& e) {
     reply = Reply::text(std::string("peer module ") + module->name() + " failed: " + e.what(), 500);
   }

@@ -142,6 +142,9 @@ class Module {
 struct Fault {
   std::function<Reply(const Request&, Reply)> apply;
   int times = -1;  // how many requests it applies to (-1: every one)
+  // The module is not asked (nothing it would keep is kept): replace,
+  // refuse and redirect.
+  bool skipsModule = false;
 
   static Fault replace(Reply reply);          // another answer, the module is not asked
   static Fault delay(int ms);                 // the module's answer, later

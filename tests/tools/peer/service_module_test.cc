@@ -115,6 +115,10 @@ TEST_F(ServiceModuleTest, UploadStoresFilesAndAnswersTheirURLs) {
                                 {{"file", (dir / "clip.wav").string()}});
   EXPECT_EQ(refused["result"]["errMsg"], "token校验失败");
   EXPECT_EQ(service().uploads().size(), 2u);
+  // Nor does an upload the network refuses before the service sees it.
+  peer_.fault("RW_HOST", "/app/appFile/upload", Fault::refuse());
+  EXPECT_TRUE(call(url, {}, {}, {{"file", (dir / "clip.wav").string()}}).is_string());
+  EXPECT_EQ(service().uploads().size(), 2u);
   fs::remove_all(dir);
 }
 
