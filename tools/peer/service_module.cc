@@ -114,7 +114,7 @@ Reply ServiceModule::answerMain(const Request& r) {
       }
     return serviceError("没有渠道任务");
   }
-  if (p == "/app/appCrowdSpread/detail") return fixture("channel_detail.json");
+  if (p == "/app/appCrowdSpread/detail") return perTaskInfo(r, "channel_details.json", "channel_detail.json");
   if (p == "/app/appVote/detail") return fixture("vote.json");
   if (p == "/app/appVoteUserChoice") {
     std::optional<long long> choice = integer(r.param("choice_id"));
@@ -124,7 +124,7 @@ Reply ServiceModule::answerMain(const Request& r) {
     return serviceSuccess();
   }
   if (p == "/app/RecentUserQWInfo/detail") return fixture("new_info.json");
-  if (p == "/app/appTaskV2/verify") return fixture("task_status.json");
+  if (p == "/app/appTaskV2/verify") return perTaskInfo(r, "task_verify.json", "task_status.json");
   if (p == "/app/appService/getCurrentScore") return fixture("user.json");
   if (p == "/app/appRank/listV2") return fixture("rank.json");
   if (p == "/app/appService/getAllNotice") return fixture("notices.json");
@@ -179,6 +179,18 @@ Reply ServiceModule::answerMain(const Request& r) {
     return serviceSuccess();
   }
   return Reply::json(nlohmann::json({{"errMsg", "接口不存在"}}).dump(), 404);
+}
+
+// The answer kept for the request's "task_info_id" in `file` (an object by
+// id: the reply's "result" members, or {"errMsg": text} for a refusal);
+// another id gets the fixture `fallback`.
+Reply ServiceModule::perTaskInfo(const Request& r, const std::string& file, const std::string& fallback) const {
+  nlohmann::json byId = context_.fixtures->json(name(), file);
+  const std::string id = r.paramOr("task_info_id");
+  if (!byId.is_object() || id.empty() || !byId.contains(id) || !byId[id].is_object()) return fixture(fallback);
+  const nlohmann::json& entry = byId[id];
+  if (entry.contains("errMsg")) return serviceError(entry.value("errMsg", ""));
+  return serviceSuccess(entry);
 }
 
 Reply ServiceModule::taskList(const Request& r) {
