@@ -15,8 +15,9 @@ class CVBundle;
 struct VJsonWriter;
 
 // One owned value: kind 1 bool, 2 number (or a 64-bit handle), 3 string,
-// 4 bundle, 5 numbers, 6 strings, 7 bundles. The payload is an engine array
-// of one of the kind's type.
+// 4 bundle, 5 numbers, 6 strings, 7 bundles. m_pData points to the payload:
+// the value's own field for a bool, number or string, else an engine object
+// or array of the kind's type that the value owns.
 class CVBundleValue {
  public:
   enum { kBool = 1, kNumber = 2, kString = 3, kBundle = 4, kDoubleArray = 5, kStringArray = 6, kBundleArray = 7 };
@@ -35,6 +36,10 @@ class CVBundleValue {
 
   unsigned int m_nType = 0;
   void* m_pData = nullptr;
+  // Payloads kept in the value itself.
+  uint32_t m_uBool = 0;
+  double m_dNumber = 0;
+  CVString m_strText;
 };
 
 // String-keyed map of owned values (17 buckets, blocks of 10). Copies are

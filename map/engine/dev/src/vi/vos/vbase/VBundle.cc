@@ -20,9 +20,9 @@ CVBundleValue* NewValue(unsigned int kind) {
   if (!v) return nullptr;
   v->m_nType = kind;
   switch (kind) {
-    case CVBundleValue::kBool: v->m_pData = VNEW(uint32_t); break;
-    case CVBundleValue::kNumber: v->m_pData = VNEW(double); break;
-    case CVBundleValue::kString: v->m_pData = VNEW(CVString); break;
+    case CVBundleValue::kBool: v->m_pData = &v->m_uBool; break;
+    case CVBundleValue::kNumber: v->m_pData = &v->m_dNumber; break;
+    case CVBundleValue::kString: v->m_pData = &v->m_strText; break;
     case CVBundleValue::kBundle: v->m_pData = VNEW(CVBundle); break;
     case CVBundleValue::kDoubleArray: v->m_pData = VNEW(DoubleArray); break;
     case CVBundleValue::kStringArray: v->m_pData = VNEW(StringArray); break;
@@ -124,9 +124,6 @@ struct UnitBuffer {
 
 CVBundleValue::~CVBundleValue() {
   switch (m_nType) {
-    case kBool: VDELETE(static_cast<uint32_t*>(m_pData)); break;
-    case kNumber: VDELETE(static_cast<double*>(m_pData)); break;
-    case kString: VDELETE(static_cast<CVString*>(m_pData)); break;
     case kBundle: VDELETE(static_cast<CVBundle*>(m_pData)); break;
     case kDoubleArray: VDELETE(static_cast<DoubleArray*>(m_pData)); break;
     case kStringArray: VDELETE(static_cast<StringArray*>(m_pData)); break;
@@ -285,9 +282,9 @@ void CVBundle::CopyFrom(const CVBundle& other) {
 void CVBundle::Clear() {
   VPOSITION pos = m_map.GetStartPosition();
   while (pos) {
-    CVString k;
+    const CVString* k = nullptr;
     void* v = nullptr;
-    m_map.GetNextAssoc(pos, k, v);
+    m_map.GetNextAssocPtr(pos, k, v);
     VDELETE(static_cast<CVBundleValue*>(v));
   }
   m_map.RemoveAll();
