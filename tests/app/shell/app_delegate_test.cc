@@ -15,6 +15,7 @@
 #include "app/shell/storyboards.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
 #include "platform/device/device_profile.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/settings.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/network/cookie_storage.h"
@@ -386,6 +387,28 @@ TEST(StartPageSegueTest, HidesTheStartPageAndPresentsNothing) {
   EXPECT_TRUE(start->view()->isHidden());
   EXPECT_FALSE(main->view()->isHidden());
   EXPECT_EQ(start->presentedViewController(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppDelegateTest, AMapKitThatDoesNotStartIsLoggedAndStartUpGoesOn) {
+  defaults()->setBool_forKey(true, "EVER-USE");
+  {
+    pf::ConsoleCapture console;
+    pf::Settings::override("MAP_KIT_KEY", pf::Value(""));
+    launch();
+    pf::Settings::removeOverride("MAP_KIT_KEY");
+    EXPECT_TRUE(console.contains("Map Manager 启动失败!"));
+    EXPECT_FALSE(KQWAppDelegate::mapManager()->isStarted());
+    EXPECT_TRUE(mainScreen());
+  }
+  pf::ConsoleCapture console;
+  launch();
+  EXPECT_FALSE(console.contains("Map Manager 启动失败!"));
+  EXPECT_TRUE(KQWAppDelegate::mapManager()->isStarted());
+  EXPECT_EQ(ui::Application::sharedApplication().statusBarStyle(), ui::StatusBarStyle::lightContent);
 }
 
 }  // namespace
