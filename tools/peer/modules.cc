@@ -3,6 +3,7 @@
 #include "tools/peer/account_module.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/service_module.h"
+#include "tools/peer/social_module.h"
 
 namespace fqpeer {
 
@@ -11,6 +12,7 @@ void addStandardModules(Peer& peer) {
   peer.add(std::make_shared<MarkModule>());
   peer.add(std::make_shared<AppStoreModule>());
   peer.add(std::make_shared<AccountModule>());
+  peer.add(std::make_shared<SocialModule>());
 }
 
 }  // namespace fqpeer

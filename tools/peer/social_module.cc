@@ -1,0 +1,262 @@
+#include "tools/peer/social_module.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "platform/foundation/settings.h"
+
+namespace fqpeer {
+
+using platform::foundation::Settings;
+
+namespace {
+
+Reply error(int code, const std::string& message) {
+  return Reply::json(nlohmann::json{{"error_code", code}, {"error_msg", message}}.dump());
+}
+
+std::optional<std::string> base64Decode(const std::string& in) {
+  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (in.size() % 4) return std::nullopt;
+  std::string out;
+  for (size_t i = 0; i < in.size(); i += 4) {
+    uint32_t v = 0;
+    int pad = 0;
+    for (size_t j = 0; j < 4; ++j) {
+      char c = in[i + j];
+      if (c == '=' && i + 4 == in.size() && j >= 2) {
+        ++pad;
+        v <<= 6;
+        continue;
+      }
+      if (pad) return std::nullopt;
+      size_t at = alphabet.find(c);
+      if (at == std::string::npos) return std::nullopt;
+      v = (v << 6) | static_cast<uint32_t>(at);
+    }
+    out.push_back(static_cast<char>(v >> 16));
+    if (pad < 2) out.push_back(static_cast<char>((v >> 8) & 0xff));
+    if (pad < 1) out.push_back(static_cast<char>(v & 0xff));
+  }
+  return out;
+}
+
+std::string lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string signature(const std::map<std::string, std::string>& params, const std::string& secret) {
+  std::vector<std::pair<std::string, std::string>> sorted(params.begin(), params.end());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto& a, const auto& b) { return lower(a.first) < lower(b.first); });
+  std::string base;
+  for (const auto& [k, v] : sorted)
+    if (k != "sign") base += k + "=" + v;
+  return md5Hex(base + secret);
+}
+
+std::vector<std::string> split(const std::string& text, char sep) {
+  std::vector<std::string> out;
+  if (text.empty()) return out;
+  size_t start = 0;
+  for (size_t at; (at = text.find(sep, start)) != std::string::npos; start = at + 1)
+    out.push_back(text.substr(start, at - start));
+  out.push_back(text.substr(start));
+  return out;
+}
+
+bool isPicture(const std::string& b) {
+  return b.rfind("\x89PNG\r\n\x1a\n", 0) == 0 || b.rfind("\xff\xd8\xff", 0) == 0 || b.rfind("GIF8", 0) == 0;
+}
+
+const std::map<std::string, std::string> kMediaTypes = {
+    {".png", "image/png"}, {".jpg", "image/jpeg"}, {".gif", "image/gif"}};
+
+bool isAuthPlatform(const std::string& p) {
+  static const std::vector<std::string> kList = {"sinaweibo", "qqweibo", "qqdenglu", "renren", "kaixin"};
+  return std::find(kList.begin(), kList.end(), p) != kList.end();
+}
+
+}  // namespace
+
+std::vector<SocialModule::Call> SocialModule::calls() const {
+  std::lock_guard lock(mu_);
+  return calls_;
+}
+
+nlohmann::json SocialModule::issueToken(const std::string& mediaType, long expiresIn) {
+  std::lock_guard lock(mu_);
+  return issueTokenLocked(mediaType, expiresIn);
+}
+
+nlohmann::json SocialModule::issueTokenLocked(const std::string& mediaType, long expiresIn) {
+  int n = ++issued_;
+  std::string key = "sk" + std::to_string(n) + "-" + mediaType;
+  std::string secret = md5Hex("secret-" + std::to_string(n) + "-" + mediaType);
+  nlohmann::json record = {{"access_token", "at" + std::to_string(n)},
+                           {"expires_in", expiresIn},
+                           {"session_key", key},
+                           {"session_secret", secret},
+                           {"social_uid", std::to_string(1000 + n)},
+                           {"name", "用户" + std::to_string(n)},
+                           {"media_uid", "mu" + std::to_string(n)},
+                           {"media_type", mediaType}};
+  tokens_[key] = {secret, mediaType, record};
+  return record;
+}
+
+void SocialModule::addKsuss(const std::string& ksuss, std::vector<std::string> mediaTypes) {
+  std::lock_guard lock(mu_);
+  ksuss_[ksuss] = std::move(mediaTypes);
+}
+
+void SocialModule::script(const std::string& path, Reply reply) {
+  std::lock_guard lock(mu_);
+  scripts_[path].push_back(std::move(reply));
+}
+
+Reply SocialModule::answer(const Request& request) {
+  {
+    std::lock_guard lock(mu_);
+    auto it = scripts_.find(request.path());
+    if (it != scripts_.end() && !it->second.empty()) {
+      Reply r = std::move(it->second.front());
+      it->second.pop_front();
+      return r;
+    }
+  }
+  return request.host == "KS_GEOCODER_HOST" ? geocoder(request) : api(request);
+}
+
+Reply SocialModule::geocoder(const Request& r) {
+  if (r.path() != "/geocoder/v2/") return Reply::json(R"({"status":3,"message":"服务不存在"})", 404);
+  if (r.paramOr("ak") != Settings::stringForKey("KS_GEOCODER_AK"))
+    return Reply::json(R"({"status":200,"message":"APP不存在，AK有误请检查再重试"})");
+  auto parts = split(r.paramOr("location"), ',');
+  if (parts.size() != 2 || r.paramOr("output") != "json")
+    return Reply::json(R"({"status":2,"message":"请求参数非法"})");
+  {
+    std::lock_guard lock(mu_);
+    calls_.push_back({r.path(), {r.params().begin(), r.params().end()}, {}, false});
+  }
+  auto fixture = context_.fixtures->json(name(), "geocoder.json");
+  std::string address = fixture.is_object() ? fixture.value("formatted_address", "") : "";
+  nlohmann::json answer = {
+      {"status", 0},
+      {"result",
+       {{"location", {{"lat", std::stod(parts[0])}, {"lng", std::stod(parts[1])}}},
+        {"formatted_address", address}}}};
+  return Reply::json(answer.dump());
+}
+
+Reply SocialModule::api(const Request& r) {
+  const std::string& path = r.path();
+  if (path.rfind("/social/media/", 0) == 0) {
+    std::string file = path.substr(14);
+    if (file.empty() || file.find('/') != std::string::npos || file[0] == '.') return Reply::code(404);
+    auto bytes = context_.fixtures->bytes(name(), file);
+    auto dot = file.rfind('.');
+    auto type = dot == std::string::npos ? kMediaTypes.end() : kMediaTypes.find(file.substr(dot));
+    if (!bytes || type == kMediaTypes.end()) return Reply::code(404);
+    return Reply::bytes(*bytes, type->second);
+  }
+  static const std::vector<std::string> kPosts = {
+      "/social/api/2.0/share",           "/social/api/2.0/share/upload",
+      "/social/api/2.0/share_batch",     "/social/api/2.0/share_batch/upload",
+      "/social/oauth/2.0/token",         "/social/api/2.0/share/back/url",
+      "/social/api/2.0/share/statistics", "/social/api/statistics/activate_widget"};
+  bool isPost = std::find(kPosts.begin(), kPosts.end(), path) != kPosts.end();
+  if (!isPost && path != "/social/api/2.0/user/info") return error(3, "unknown method");
+  if (r.method() != (isPost ? "POST" : "GET")) return error(3, "wrong http method");
+
+  Call call{path, {}, {}, false};
+  for (const auto& [k, v] : r.params()) call.params[k] = v;
+  for (const auto& part : r.parts())
+    if (!part.filename.empty()) call.files.push_back(part);
+  if (call.params.count("encode") && call.params["encode"] == "base64") {
+    for (auto& [k, v] : call.params) {
+      if (k == "encode") continue;
+      auto plain = base64Decode(v);
+      if (!plain) return error(100, "invalid base64 value of " + k);
+      v = *plain;
+    }
+  }
+  auto param = [&](const char* k) -> std::string {
+    auto it = call.params.find(k);
+    return it == call.params.end() ? std::string() : it->second;
+  };
+
+  std::lock_guard lock(mu_);
+  bool needsClient = path == "/social/oauth/2.0/token" || path.find("/share/back/url") != std::string::npos ||
+                     path.find("/share/statistics") != std::string::npos ||
+                     path == "/social/api/statistics/activate_widget";
+  if (needsClient && param("client_id") != Settings::stringForKey("KS_API_KEY"))
+    return error(101, "invalid client_id");
+
+  // Calls on behalf of accounts: the session keys, then the signature.
+  std::vector<const Token*> sessions;
+  bool batch = path.find("share_batch") != std::string::npos;
+  if (!needsClient) {
+    std::vector<std::string> keys =
+        batch ? split(param("session_keys"), ',') : std::vector<std::string>{param("session_key")};
+    if (!batch && keys[0].empty()) return error(110, "session key is required");
+    if (batch && !call.params.count("session_keys")) return error(110, "session keys are required");
+    std::string secrets;
+    for (const auto& key : keys) {
+      auto it = tokens_.find(key);
+      if (it == tokens_.end()) return error(110, "invalid session key");
+      sessions.push_back(&it->second);
+      secrets += it->second.secret;
+    }
+    if (param("timestamp").empty()) return error(112, "timestamp is required");
+    if (param("sign") != signature(call.params, secrets)) return error(111, "signature verification failed");
+    call.signedCall = true;
+  }
+  if (path.find("/upload") != std::string::npos) {
+    auto pic = std::find_if(call.files.begin(), call.files.end(), [](const FormPart& p) { return p.name == "pic"; });
+    if (pic == call.files.end() || !isPicture(pic->data)) return error(100, "invalid picture");
+  } else if (!call.files.empty()) {
+    return error(100, "files only go to the upload paths");
+  }
+  calls_.push_back(call);
+
+  if (path == "/social/api/2.0/user/info") {
+    const auto& rec = sessions[0]->record;
+    return Reply::json(nlohmann::json{{"social_uid", rec["social_uid"]}, {"name", rec["name"]},
+                                      {"media_uid", rec["media_uid"]}, {"media_type", sessions[0]->mediaType}}
+                           .dump());
+  }
+  if (path.rfind("/social/api/2.0/share", 0) == 0 && !needsClient) {
+    if (param("content").empty() && param("url").empty()) return error(100, "content is required");
+    std::string shared;
+    for (const Token* t : sessions) shared += (shared.empty() ? "" : ",") + t->mediaType;
+    return Reply::json(nlohmann::json{{"success", shared}}.dump());
+  }
+  if (path == "/social/oauth/2.0/token") {
+    std::string grant = param("grant_type");
+    if (grant == "media_token") {
+      if (!isAuthPlatform(param("media_type")) || param("media_token").empty())
+        return error(100, "invalid media token");
+      nlohmann::json rec = issueTokenLocked(param("media_type"), 2592000);
+      if (!param("media_uid").empty()) rec["media_uid"] = param("media_uid");
+      return Reply::json(rec.dump());
+    }
+    if (grant == "ksuss") {
+      auto it = ksuss_.find(param("ksuss"));
+      if (it == ksuss_.end()) return error(21327, "invalid ksuss");
+      nlohmann::json list = nlohmann::json::array();
+      for (const auto& t : it->second) list.push_back(issueTokenLocked(t, 2592000));
+      return Reply::json(list.dump());
+    }
+    return error(100, "unsupported grant_type");
+  }
+  if (path == "/social/api/2.0/share/back/url") {
+    if (param("url").empty() || param("media_type").empty()) return error(100, "url and media_type are required");
+    return Reply::json(nlohmann::json{{"url", context_.baseURL("KS_API_HOST") + "/s/" + std::to_string(++links_)}}.dump());
+  }
+  return Reply::json(R"({"success":1})");
+}
+
+}  // namespace fqpeer

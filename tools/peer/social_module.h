@@ -1,0 +1,69 @@
+// The social open API and the web geocoder as the peer serves them:
+//   KS_API_HOST       "/social/api/2.0/user/info" (GET), "/social/api/2.0/share",
+//                     "/share/upload", "/share_batch", "/share_batch/upload",
+//                     "/social/oauth/2.0/token" (grant_type media_token or ksuss),
+//                     "/social/api/2.0/share/back/url", "/share/statistics",
+//                     "/social/api/statistics/activate_widget" (POST), and the
+//                     pictures "/social/media/<file>" of data/social/
+//   KS_GEOCODER_HOST  "/geocoder/v2/" (GET; "ak" must be KS_GEOCODER_AK)
+// It checks "client_id" against KS_API_KEY, reads the Base64 values of
+// "encode"=base64 requests and checks "sign" (MD5 of the text pairs sorted by
+// lower-case key, then the session secrets) against the tokens it issued.
+// Errors are {"error_code", "error_msg"}. Any thread.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tools/peer/peer.h"
+
+namespace fqpeer {
+
+class SocialModule : public Module {
+ public:
+  std::string name() const override { return "social"; }
+  std::vector<Host> hosts() const override { return {Host("KS_API_HOST"), Host("KS_GEOCODER_HOST")}; }
+  Reply answer(const Request& request) override;
+
+  // One request as the module read it: path and parameters after Base64.
+  struct Call {
+    std::string path;
+    std::map<std::string, std::string> params;
+    std::vector<FormPart> files;
+    bool signedCall = false;
+  };
+  std::vector<Call> calls() const;
+
+  // Issues a token record for a platform as the token path would
+  // ("access_token", "expires_in", "session_key", "session_secret",
+  // "social_uid", "name", "media_uid", "media_type").
+  nlohmann::json issueToken(const std::string& mediaType, long expiresIn = 2592000);
+  // Session-token values the exchange knows, with the platforms they hold.
+  void addKsuss(const std::string& ksuss, std::vector<std::string> mediaTypes);
+  // The next request of that path gets this answer instead (scripted
+  // non-JSON or error answers), in order.
+  void script(const std::string& path, Reply reply);
+
+ private:
+  Reply api(const Request& request);
+  Reply geocoder(const Request& request);
+  nlohmann::json issueTokenLocked(const std::string& mediaType, long expiresIn);
+
+  struct Token {
+    std::string secret;
+    std::string mediaType;
+    nlohmann::json record;
+  };
+  mutable std::mutex mu_;
+  std::map<std::string, Token> tokens_;  // by session key
+  std::map<std::string, std::vector<std::string>> ksuss_;
+  std::map<std::string, std::deque<Reply>> scripts_;
+  std::vector<Call> calls_;
+  int issued_ = 0;
+  int links_ = 0;
+};
+
+}  // namespace fqpeer
