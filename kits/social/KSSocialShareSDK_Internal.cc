@@ -4,42 +4,22 @@
 #include <mutex>
 
 #include "kits/social/KSSocialConfig.h"
-#include "platform/foundation/console.h"
+#include "kits/social/KSSocialError.h"
+#include "kits/social/KSSocialUtility.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/plist.h"
 
 using platform::foundation::Value;
 
 namespace {
-std::mutex& presenterMu() {
-  static std::mutex mu;
-  return mu;
-}
-std::function<void(const KSSocialError&)>& presenter() {
-  static std::function<void(const KSSocialError&)> fn;
-  return fn;
-}
-
 void raise(int code, const std::string& message) {
-  std::function<void(const KSSocialError&)> fn;
-  {
-    std::lock_guard lock(presenterMu());
-    fn = presenter();
-  }
-  KSSocialError error{code, message};
-  if (fn)
-    fn(error);
-  else
-    platform::foundation::Console::log("KSSocial error " + std::to_string(code) + ": " + message);
+  KSSocialUtility::showErrorAlertWithError(KSSocialError::errorWithErrorCode_errorMsg(code, message));
 }
 
 bool listed(const std::vector<std::string>& list, const std::string& key) {
   return std::find(list.begin(), list.end(), key) != list.end();
 }
 }  // namespace
-
-void KSSocialShareSDK_Internal::setErrorPresenter(std::function<void(const KSSocialError&)> fn) {
-  std::lock_guard lock(presenterMu());
-  presenter() = std::move(fn);
-}
 
 void KSSocialShareSDK_Internal::registerApiKey_supportSharePlatforms(
     const std::string& apiKey, const std::optional<std::vector<std::string>>& platforms) {
@@ -66,6 +46,9 @@ void KSSocialShareSDK_Internal::registerApiKey_supportSharePlatforms(
   lists.set("auth_platform", auth);
   lists.set("share_platform", share);
   config->supportPlatforms = lists;
+  auto names = platform::foundation::readPlistFile(platform::foundation::Bundle::main()->resourcePath() +
+                                                   "/" + config->imageBundleName + "/platform_name.plist");
+  if (names.error.empty() && names.value.isDictionary()) config->supportPlatformNames = names.value;
 }
 
 void KSSocialShareSDK_Internal::registerWXApp(const std::string& appId) {

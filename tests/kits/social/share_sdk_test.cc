@@ -3,6 +3,7 @@
 
 #include "kits/social/KSSocialConfig.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
+#include "platform/ui/alert.h"
 
 namespace {
 
@@ -16,15 +17,24 @@ class ShareSDKTest : public testing::Test {
  protected:
   void SetUp() override {
     KSSocialConfig::destroyConfig();
-    KSSocialShareSDK_Internal::setErrorPresenter([this](const KSSocialError& e) {
-      errors_.push_back(std::to_string(e.code) + " " + e.message);
-    });
+    dismissAlerts();
   }
   void TearDown() override {
-    KSSocialShareSDK_Internal::setErrorPresenter(nullptr);
+    dismissAlerts();
     KSSocialConfig::destroyConfig();
   }
-  std::vector<std::string> errors_;
+  static void dismissAlerts() {
+    for (auto& a : platform::ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
+  }
+  // The messages of the error alerts shown, oldest first.
+  static std::vector<std::string> alerts() {
+    std::vector<std::string> out;
+    for (auto& a : platform::ui::AlertView::visibleAlerts()) {
+      EXPECT_EQ(a->title, "发生错误");
+      out.push_back(a->message);
+    }
+    return out;
+  }
 };
 
 TEST_F(ShareSDKTest, RegistrationFiltersPlatforms) {
@@ -41,14 +51,15 @@ TEST_F(ShareSDKTest, RegistrationFiltersPlatforms) {
   KSSocialShareSDK_Internal::registerApiKey_supportSharePlatforms("key", std::nullopt);
   EXPECT_EQ(config->supportPlatforms["share_platform"].count(), 12u);
   EXPECT_EQ(config->supportPlatforms["auth_platform"].count(), 5u);
-  EXPECT_TRUE(errors_.empty());
+  EXPECT_TRUE(alerts().empty());
 }
 
 TEST_F(ShareSDKTest, EmptyKeysAreRefused) {
   KSSocialShareSDK_Internal::registerApiKey_supportSharePlatforms("", std::nullopt);
   KSSocialShareSDK_Internal::registerWXApp("");
   EXPECT_FALSE(KSSocialConfig::currentConfig()->isSDKAvailable());
-  EXPECT_EQ(errors_, (std::vector<std::string>{"1002 无效的apiKey", "1002 无效的appId"}));
+  EXPECT_EQ(alerts(), (std::vector<std::string>{"错误ID:1002\n错误信息:无效的apiKey",
+                                               "错误ID:1002\n错误信息:无效的appId"}));
 }
 
 TEST_F(ShareSDKTest, AppIdsAndSingleSignOnBits) {
