@@ -125,6 +125,11 @@ void KQWMainViewController::viewWillAppear(bool animated) {
   navigationItem()->setHidesBackButton(true);
 }
 
+void KQWMainViewController::viewDidLayoutSubviews() {
+  TabBarController::viewDidLayoutSubviews();
+  if (lawView_) view()->bringSubviewToFront(lawView_.get());
+}
+
 void KQWMainViewController::setNavigationBarImages() {
   ui::NavigationController* nav = navigationController();
   if (!nav) return;

@@ -28,6 +28,8 @@ class KQWMainViewController : public platform::ui::TabBarController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
+  // Keeps the terms overlay above the tab bar.
+  void viewDidLayoutSubviews() override;
   void tabBarController_didSelectViewController(platform::ui::TabBarController& tab,
                                                 platform::ui::ViewController& vc) override;
 

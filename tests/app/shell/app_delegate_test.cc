@@ -137,6 +137,7 @@ TEST_F(AppDelegateTest, FirstLaunchShowsTheTermsThenAsksForThePhoneBindingOnce) 
   ASSERT_TRUE(ui::writeSnapshotPNG(*delegate_->window, artifactPath("shell-terms-overlay.png"), 1));
   const double height = ui::Screen::bounds().size.height;
   EXPECT_EQ(shot->pixelAt(5, 5), 0x7F7F7FFFu);  // grey overlay
+  EXPECT_EQ(shot->pixelAt(5, static_cast<int>(ui::Screen::bounds().size.height) - 5), 0x7F7F7FFFu);  // over the tab bar
   EXPECT_EQ(shot->pixelAt(20, 75), 0xFFFFFFFFu);  // white panel
   EXPECT_EQ(shot->pixelAt(32, static_cast<int>(70 + height - 140 - 58)), 0xE45314FFu);  // accept button
   EXPECT_EQ(main->btnAccetp()->frame(), (ui::Rect{15, height - 140 - 60, 260, 40}));
