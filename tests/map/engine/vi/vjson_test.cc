@@ -75,6 +75,7 @@ TEST(VJson, Strings) {
       {"\"\\uzz\"", "\\uzz"},
       {"\"\\u41x\"", "Ax"},          // fewer than four digits
       {"\"\xC4\"\"", "\xC4\""},     // a lead byte takes the byte after it
+      {"\"\\\xF4\\u5e2d\"", "\\\xF4\\u5e2d"},  // also after a backslash, which stays
   };
   for (const Case& c : cases) {
     VJsonItem* s = VJsonParse(c.in);
@@ -83,6 +84,10 @@ TEST(VJson, Strings) {
     EXPECT_STREQ(s->valuestring, c.text) << c.in;
     VJsonDelete(s);
   }
+  // What was read writes a text that reads back the same.
+  const std::string once = RoundTrip("\"\\\xF4\\u5e2d\"");
+  EXPECT_EQ(once, "\"\\\\\xF4\\u5e2d\"");
+  EXPECT_EQ(RoundTrip(once), once);
   VJsonItem* t = VJsonCreateString("a\tb\"c\x01\\");
   EXPECT_EQ(Print(t), "\"a\\tb\\\"c\\\\\"");
   VJsonDelete(t);

@@ -133,6 +133,13 @@ const unsigned char* Reader::String(VJsonItem*, const unsigned char* p, char** o
       len += 2;
     } else if (*q == '\\') {
       if (!q[1]) return nullptr;
+      // A backslash before a lead byte stays, with the whole character.
+      if (q[1] >= 0x80) {
+        if (!q[2]) return nullptr;
+        q += 3;
+        len += 3;
+        continue;
+      }
       q += 2;
       len += 2;
     } else {
@@ -199,6 +206,7 @@ const unsigned char* Reader::String(VJsonItem*, const unsigned char* p, char** o
       default:
         *o++ = '\\';
         *o++ = static_cast<char>(e);
+        if (e >= 0x80) *o++ = static_cast<char>(*r++);  // the lead byte's trail
         break;
     }
   }
