@@ -1,6 +1,8 @@
 #include "app/core/kqw_dao.h"
 
 #include <cassert>
+#include <map>
+#include <set>
 
 #include "app/core/env.h"
 #include "app/core/io_util.h"
@@ -9,6 +11,7 @@
 #include "platform/foundation/files.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/sandbox.h"
+#include "platform/foundation/thread_check.h"
 
 using platform::coredata::AttributeType;
 using platform::coredata::EntityDescription;
@@ -55,16 +58,18 @@ std::shared_ptr<const ManagedObjectModel> KQWCDataManager::managedObjectModel() 
             {"detail", kText},
             {"del_flag", kInt},
             {"award", kText}}},
+          // Drafts are read by their user; the few of one user need no index on their id.
           {"Task",
-           {{"id", kInt, true},
+           {{"id", kInt},
             {"server_id", kInt},
             {"taskinfo_id", kInt},
             {"user_id", kInt, true},
             {"complete_date", kDate},
             {"detail", kText},
             {"del_flag", kInt}}},
+          // Answers are read by their task only: no index on their own id.
           {"UserInput",
-           {{"id", kInt, true},
+           {{"id", kInt},
             {"task_id", kInt, true},
             {"type", kInt},
             {"name", kText},
@@ -94,6 +99,7 @@ std::string KQWCDataManager::applicationDocumentsDirectory() { return platform::
 std::string KQWCDataManager::storePath() { return applicationDocumentsDirectory() + "/quarnwork.sqlite"; }
 
 std::shared_ptr<ManagedObjectContext> KQWCDataManager::managedObjectContext() {
+  FQ_DCHECK_MAIN_THREAD();
   if (context_) return context_;
   platform::foundation::FileManager::createDirectory(applicationDocumentsDirectory(), true);
   auto opened = ManagedObjectContext::openStore(storePath(), managedObjectModel());
@@ -108,6 +114,7 @@ std::shared_ptr<ManagedObjectContext> KQWCDataManager::managedObjectContext() {
 }
 
 void KQWCDataManager::saveContext() {
+  FQ_DCHECK_MAIN_THREAD();
   if (!context_ || !context_->hasChanges()) return;
   std::string error;
   if (!context_->save(&error))
@@ -115,7 +122,11 @@ void KQWCDataManager::saveContext() {
                               "KQWCDataManager");
 }
 
-void KQWCDataManager::resetForTesting() { context_.reset(); }
+void KQWCDataManager::resetForTesting() {
+  sequence_.reset();
+  taskInfoIds_.clear();
+  context_.reset();
+}
 
 // ---- base
 
@@ -134,17 +145,28 @@ void KQWAbsDAO::save() const {
 }
 
 int32_t KQWAbsDAO::getNextSeq() {
-  auto context = getManagedObjectConext();
+  FQ_DCHECK_MAIN_THREAD();
+  int32_t next = takeNextSeq();
+  if (next) save();
+  return next;
+}
+
+int32_t KQWAbsDAO::takeNextSeq(int32_t count) {
+  auto manager = KQWCDataManager::sharedCDataManager();
+  auto context = manager->managedObjectContext();
   if (!context) return 0;
-  auto all = context->executeFetchRequest(FetchRequest::fetchRequestWithEntityName("Sequence"));
-  ManagedObjectPtr seq = all.empty() ? nullptr : all.front();
+  // The counter's record is kept while the context lives: no fetch per id.
+  ManagedObjectPtr& seq = manager->sequence_;
+  if (!seq) {
+    auto all = context->executeFetchRequest(FetchRequest::fetchRequestWithEntityName("Sequence"));
+    seq = all.empty() ? nullptr : all.front();
+  }
   if (!seq) {
     seq = context->insertNewObjectForEntityForName("Sequence");
     seq->setValue_forKey(0, "seq");
   }
   int32_t next = seq->intForKey("seq") + 1;
-  seq->setValue_forKey(next, "seq");
-  save();
+  seq->setValue_forKey(next + count - 1, "seq");
   return next;
 }
 
@@ -184,12 +206,13 @@ void KQWTaskInfoDAO::setAwardList_andAwardJsonStr(FQTaskInfo& info, const std::s
 }
 
 int32_t KQWTaskInfoDAO::updateTaskInfo(const FQTaskInfo& info) {
+  FQ_DCHECK_MAIN_THREAD();
   auto context = getManagedObjectConext();
   if (!context) return 0;
   auto found = fetch(FetchRequest::fetchRequestWithEntityName("TaskInfo").where("server_id", info.serverId));
   ManagedObjectPtr record = found.empty() ? nullptr : found.front();
   if (!record) {
-    int32_t id = getNextSeq();
+    int32_t id = takeNextSeq();
     record = context->insertNewObjectForEntityForName("TaskInfo");
     record->setValue_forKey(id, "id");
     record->setValue_forKey(info.serverId, "server_id");
@@ -201,10 +224,23 @@ int32_t KQWTaskInfoDAO::updateTaskInfo(const FQTaskInfo& info) {
   record->setValue_forKey(0, "del_flag");
   record->setValue_forKey(getJsonStrFromAwardList(info.defaultAwards), "award");
   save();
-  return record->intForKey("id");
+  int32_t id = record->intForKey("id");
+  KQWCDataManager::sharedCDataManager()->taskInfoIds_.insert(id);
+  return id;
+}
+
+bool KQWTaskInfoDAO::isStored(int32_t localId) {
+  FQ_DCHECK_MAIN_THREAD();
+  // Task infos are never deleted: once seen, an id stays valid for the context.
+  auto& known = KQWCDataManager::sharedCDataManager()->taskInfoIds_;
+  if (known.count(localId)) return true;
+  if (fetch(FetchRequest::fetchRequestWithEntityName("TaskInfo").where("id", localId)).empty()) return false;
+  known.insert(localId);
+  return true;
 }
 
 std::shared_ptr<FQTaskInfo> KQWTaskInfoDAO::findTaskInfoWithId(int32_t localId) {
+  FQ_DCHECK_MAIN_THREAD();
   auto found = fetch(FetchRequest::fetchRequestWithEntityName("TaskInfo").where("id", localId));
   if (found.empty()) return nullptr;
   const auto& r = found.front();
@@ -227,9 +263,13 @@ std::shared_ptr<KQWUserInputDAO> KQWUserInputDAO::sharedDAO() {
 }
 
 void KQWUserInputDAO::insertNewUserInput_andTaskId(const FQUserInput& input, int32_t taskId) {
+  FQ_DCHECK_MAIN_THREAD();
+  if (getManagedObjectConext() && addUserInput(input, taskId, takeNextSeq())) save();
+}
+
+bool KQWUserInputDAO::addUserInput(const FQUserInput& input, int32_t taskId, int32_t id) {
   auto context = getManagedObjectConext();
-  if (!context) return;
-  int32_t id = getNextSeq();
+  if (!context) return false;
   auto r = context->insertNewObjectForEntityForName("UserInput");
   r->setValue_forKey(id, "id");
   r->setValue_forKey(dateValue(input.completeDate), "complete_date");
@@ -240,12 +280,17 @@ void KQWUserInputDAO::insertNewUserInput_andTaskId(const FQUserInput& input, int
   r->setValue_forKey(taskId, "task_id");
   r->setValue_forKey(input.extraDesc, "extra");
   r->setValue_forKey(input.uiType(), "type");
-  save();
+  return true;
 }
 
 void KQWUserInputDAO::delUserInputByTaskId(int32_t taskId) {
+  FQ_DCHECK_MAIN_THREAD();
+  if (removeUserInputs(taskId)) save();
+}
+
+bool KQWUserInputDAO::removeUserInputs(int32_t taskId) {
   auto context = getManagedObjectConext();
-  if (!context) return;
+  if (!context) return false;
   auto found = fetch(FetchRequest::fetchRequestWithEntityName("UserInput").where("task_id", taskId));
   for (const auto& r : found) {
     if (r->intForKey("type") == FQInputKindGPSPhotoUrlList) {
@@ -257,21 +302,41 @@ void KQWUserInputDAO::delUserInputByTaskId(int32_t taskId) {
     }
     context->deleteObject(r);
   }
-  if (!found.empty()) save();
+  return !found.empty();
 }
 
+namespace {
+
+std::shared_ptr<FQUserInput> inputFromRecord(const ManagedObjectPtr& r) {
+  auto u = std::make_shared<FQUserInput>();
+  u->mid = r->intForKey("id");
+  u->serverId = r->intForKey("server_id");
+  u->setUiType(r->intForKey("type"));
+  u->detail = r->stringForKey("detail");
+  u->completeDate = r->dateForKey("complete_date");
+  u->delFlag = r->intForKey("del_flag");
+  u->extraDesc = r->stringForKey("extra");
+  return u;
+}
+
+}  // namespace
+
 std::vector<std::shared_ptr<FQUserInput>> KQWUserInputDAO::getUserInputListByTaskId(int32_t taskId) {
+  FQ_DCHECK_MAIN_THREAD();
   std::vector<std::shared_ptr<FQUserInput>> out;
-  for (const auto& r : fetch(FetchRequest::fetchRequestWithEntityName("UserInput").where("task_id", taskId))) {
-    auto u = std::make_shared<FQUserInput>();
-    u->mid = r->intForKey("id");
-    u->serverId = r->intForKey("server_id");
-    u->setUiType(r->intForKey("type"));
-    u->detail = r->stringForKey("detail");
-    u->completeDate = r->dateForKey("complete_date");
-    u->delFlag = r->intForKey("del_flag");
-    u->extraDesc = r->stringForKey("extra");
-    out.push_back(std::move(u));
+  for (const auto& r : fetch(FetchRequest::fetchRequestWithEntityName("UserInput").where("task_id", taskId)))
+    out.push_back(inputFromRecord(r));
+  return out;
+}
+
+std::map<int32_t, std::vector<std::shared_ptr<FQUserInput>>> KQWUserInputDAO::userInputsByTask(
+    const std::set<int32_t>& taskIds) {
+  std::map<int32_t, std::vector<std::shared_ptr<FQUserInput>>> out;
+  if (taskIds.empty()) return out;
+  // One read in store order, as each task's own fetch would give them.
+  for (const auto& r : fetch(FetchRequest::fetchRequestWithEntityName("UserInput"))) {
+    int32_t task = r->intForKey("task_id");
+    if (taskIds.count(task)) out[task].push_back(inputFromRecord(r));
   }
   return out;
 }
@@ -284,12 +349,16 @@ std::shared_ptr<KQWTaskDAO> KQWTaskDAO::sharedDAO() {
 }
 
 void KQWTaskDAO::insertNewTask_andTaskInfoId(const FQTask& task, int32_t taskInfoId) {
+  FQ_DCHECK_MAIN_THREAD();
   auto context = getManagedObjectConext();
   if (!context) return;
-  if (!KQWTaskInfoDAO::sharedDAO()->findTaskInfoWithId(taskInfoId))
+  if (!KQWTaskInfoDAO::sharedDAO()->isStored(taskInfoId))
     LogHelper::log_as_fromTag("error can not find taskinfoId -- " + std::to_string(taskInfoId), LogHelper::kError,
                               "KQWTaskDAO");
-  int32_t id = getNextSeq();
+  // The draft's id, then one per answer, in order.
+  int32_t answers = 0;
+  for (const auto& u : task.userinputList) answers += u ? 1 : 0;
+  int32_t id = takeNextSeq(1 + answers);
   auto r = context->insertNewObjectForEntityForName("Task");
   r->setValue_forKey(id, "id");
   r->setValue_forKey(dateValue(task.completeDate), "complete_date");
@@ -299,34 +368,44 @@ void KQWTaskDAO::insertNewTask_andTaskInfoId(const FQTask& task, int32_t taskInf
   r->setValue_forKey(taskInfoId, "taskinfo_id");
   r->setValue_forKey(currentUserMid(), "user_id");
   auto inputs = KQWUserInputDAO::sharedDAO();
+  int32_t inputId = id;
   for (const auto& u : task.userinputList)
-    if (u) inputs->insertNewUserInput_andTaskId(*u, id);
+    if (u) inputs->addUserInput(*u, id, ++inputId);
+  // The draft, its answers and the counter in one transaction.
   save();
 }
 
 void KQWTaskDAO::deleteTaskById(int32_t localId) {
+  FQ_DCHECK_MAIN_THREAD();
   auto context = getManagedObjectConext();
   if (!context) return;
   auto found = fetch(FetchRequest::fetchRequestWithEntityName("Task").where("id", localId));
   for (const auto& r : found) context->deleteObject(r);
-  KQWUserInputDAO::sharedDAO()->delUserInputByTaskId(localId);
-  if (!found.empty()) save();
+  bool inputs = KQWUserInputDAO::sharedDAO()->removeUserInputs(localId);
+  if (!found.empty() || inputs) save();
 }
 
 std::vector<std::shared_ptr<FQTask>> KQWTaskDAO::getAllTaskList() {
+  FQ_DCHECK_MAIN_THREAD();
   std::vector<std::shared_ptr<FQTask>> out;
   auto found = fetch(
       FetchRequest::fetchRequestWithEntityName("Task").where("user_id", currentUserMid()).sortedBy("id", false));
+  std::set<int32_t> ids;
+  for (const auto& r : found) ids.insert(r->intForKey("id"));
+  auto inputs = KQWUserInputDAO::sharedDAO()->userInputsByTask(ids);
   auto infos = KQWTaskInfoDAO::sharedDAO();
-  auto inputs = KQWUserInputDAO::sharedDAO();
+  std::map<int32_t, std::shared_ptr<FQTaskInfo>> infoById;  // drafts share their task infos
   for (const auto& r : found) {
     auto t = std::make_shared<FQTask>();
     t->mid = r->intForKey("id");
     t->serverId = r->intForKey("server_id");
     t->completeDate = r->dateForKey("complete_date");
     t->detail = r->stringForKey("detail");
-    t->taskInfo = infos->findTaskInfoWithId(r->intForKey("taskinfo_id"));
-    t->userinputList = inputs->getUserInputListByTaskId(t->mid);
+    int32_t infoId = r->intForKey("taskinfo_id");
+    auto known = infoById.find(infoId);
+    if (known == infoById.end()) known = infoById.emplace(infoId, infos->findTaskInfoWithId(infoId)).first;
+    t->taskInfo = known->second;
+    if (auto it = inputs.find(t->mid); it != inputs.end()) t->userinputList = std::move(it->second);
     out.push_back(std::move(t));
   }
   return out;
@@ -340,12 +419,13 @@ std::shared_ptr<KQWUserDAO> KQWUserDAO::sharedDAO() {
 }
 
 void KQWUserDAO::updateUser(const FQUser& user) {
+  FQ_DCHECK_MAIN_THREAD();
   auto context = getManagedObjectConext();
   if (!context) return;
   auto found = fetch(FetchRequest::fetchRequestWithEntityName("User").where("sys_id", user.serverId));
   ManagedObjectPtr r = found.empty() ? nullptr : found.front();
   if (!r) {
-    int32_t id = getNextSeq();
+    int32_t id = takeNextSeq();
     r = context->insertNewObjectForEntityForName("User");
     r->setValue_forKey(id, "id");
     r->setValue_forKey(user.serverId, "sys_id");
@@ -392,9 +472,10 @@ std::shared_ptr<FQMessage> messageFromRecord(const ManagedObjectPtr& r) {
 }  // namespace
 
 void KQWMessageDAO::insertNewMessage(const FQMessage& message) {
+  FQ_DCHECK_MAIN_THREAD();
   auto context = getManagedObjectConext();
   if (!context) return;
-  int32_t id = getNextSeq();
+  int32_t id = takeNextSeq();
   auto r = context->insertNewObjectForEntityForName("Message");
   r->setValue_forKey(id, "id");
   r->setValue_forKey(message.noticeId, "noticeId");
@@ -403,6 +484,7 @@ void KQWMessageDAO::insertNewMessage(const FQMessage& message) {
 }
 
 void KQWMessageDAO::updateMessage(const FQMessage& message) {
+  FQ_DCHECK_MAIN_THREAD();
   auto found = fetch(FetchRequest::fetchRequestWithEntityName("Message").where("noticeId", message.noticeId));
   if (found.empty()) return;
   fillMessageRecord(found.front(), message);
@@ -410,6 +492,7 @@ void KQWMessageDAO::updateMessage(const FQMessage& message) {
 }
 
 void KQWMessageDAO::delMessage(const FQMessage& message) {
+  FQ_DCHECK_MAIN_THREAD();
   auto context = getManagedObjectConext();
   if (!context) return;
   auto found = fetch(FetchRequest::fetchRequestWithEntityName("Message").where("noticeId", message.noticeId));
@@ -418,11 +501,13 @@ void KQWMessageDAO::delMessage(const FQMessage& message) {
 }
 
 std::shared_ptr<FQMessage> KQWMessageDAO::finddMessageByNoticeId(int32_t noticeId) {
+  FQ_DCHECK_MAIN_THREAD();
   auto found = fetch(FetchRequest::fetchRequestWithEntityName("Message").where("noticeId", noticeId));
   return found.empty() ? nullptr : messageFromRecord(found.front());
 }
 
 std::vector<std::shared_ptr<FQMessage>> KQWMessageDAO::getAllMessage() {
+  FQ_DCHECK_MAIN_THREAD();
   std::vector<std::shared_ptr<FQMessage>> out;
   for (const auto& r : fetch(FetchRequest::fetchRequestWithEntityName("Message").sortedBy("publish_time", false)))
     out.push_back(messageFromRecord(r));
@@ -430,6 +515,7 @@ std::vector<std::shared_ptr<FQMessage>> KQWMessageDAO::getAllMessage() {
 }
 
 std::vector<std::shared_ptr<FQMessage>> KQWMessageDAO::getNewMessage() {
+  FQ_DCHECK_MAIN_THREAD();
   std::vector<std::shared_ptr<FQMessage>> out;
   for (const auto& r : fetch(FetchRequest::fetchRequestWithEntityName("Message").where("type", 1)))
     out.push_back(messageFromRecord(r));

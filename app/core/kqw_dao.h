@@ -1,14 +1,17 @@
 // The local store: the stack (KQWCDataManager) over the object store file
 // "quarnwork.sqlite" in Documents, the data access objects and their
 // factory. Local ids come from one counter ("Sequence") for every entity,
-// starting at 1. Every changing operation saves before it returns; failed
+// starting at 1. Every changing operation saves once before it returns (its
+// records and the counter in one transaction); failed
 // fetches read as no records and failed saves are logged, not reported.
 //
 // Main thread only (the one context lives there).
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -37,15 +40,21 @@ class KQWCDataManager {
   KQWCDataManager& operator=(const KQWCDataManager&) = delete;
 
  private:
+  friend class KQWAbsDAO;
   KQWCDataManager() = default;
   std::shared_ptr<platform::coredata::ManagedObjectContext> context_;
+  friend class KQWTaskInfoDAO;
+  // The "Sequence" record of the context, once read (KQWAbsDAO::takeNextSeq).
+  platform::coredata::ManagedObjectPtr sequence_;
+  // Local ids of task infos known to be in the store (KQWTaskInfoDAO::isStored).
+  std::set<int32_t> taskInfoIds_;
 };
 
 class KQWAbsDAO {
  public:
   virtual ~KQWAbsDAO() = default;
   std::shared_ptr<platform::coredata::ManagedObjectContext> getManagedObjectConext() const;
-  // The next local id of the store; 0 when there is no store.
+  // The next local id of the store, saved; 0 when there is no store.
   int32_t getNextSeq();
 
  protected:
@@ -53,6 +62,9 @@ class KQWAbsDAO {
   // Fetch on one entity with attribute == value pairs; no records on failure.
   std::vector<platform::coredata::ManagedObjectPtr> fetch(const platform::coredata::FetchRequest& request) const;
   void save() const;
+  // The next local id (and count - 1 more after it), saved with the
+  // operation's own save (one transaction).
+  int32_t takeNextSeq(int32_t count = 1);
 };
 
 class KQWTaskInfoDAO : public KQWAbsDAO {
@@ -65,6 +77,8 @@ class KQWTaskInfoDAO : public KQWAbsDAO {
   std::string getJsonStrFromAwardList(const std::vector<std::shared_ptr<FQAward>>& awards);
   void setAwardList_andAwardJsonStr(FQTaskInfo& info, const std::string& json);
   std::shared_ptr<FQTaskInfo> findTaskInfoWithId(int32_t localId);
+  // Whether a task info of that local id is stored.
+  bool isStored(int32_t localId);
 };
 
 class KQWUserInputDAO : public KQWAbsDAO {
@@ -74,6 +88,14 @@ class KQWUserInputDAO : public KQWAbsDAO {
   // Also deletes the photo files of GPS-photo answers.
   void delUserInputByTaskId(int32_t taskId);
   std::vector<std::shared_ptr<FQUserInput>> getUserInputListByTaskId(int32_t taskId);
+
+ private:
+  friend class KQWTaskDAO;  // saves a draft with its answers once, reads all drafts' at once
+  // The answers of those tasks in one read, by task.
+  std::map<int32_t, std::vector<std::shared_ptr<FQUserInput>>> userInputsByTask(const std::set<int32_t>& taskIds);
+  // Unsaved steps of the two operations above; answer whether anything changed.
+  bool addUserInput(const FQUserInput& input, int32_t taskId, int32_t id);
+  bool removeUserInputs(int32_t taskId);
 };
 
 class KQWTaskDAO : public KQWAbsDAO {

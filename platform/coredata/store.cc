@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/foundation/files.h"
+#include "platform/foundation/thread_check.h"
 
 namespace platform::coredata {
 
@@ -156,8 +157,10 @@ bool prepareSchema(sqlite3* db, const ManagedObjectModel& model, std::string* er
   }
   for (const auto& entity : model.entities()) {
     if (!ok) break;
-    ok = exec(db, "CREATE TABLE IF NOT EXISTS " + quoted(entity.name) + " (Z_PK INTEGER PRIMARY KEY AUTOINCREMENT)",
-              error);
+    // Z_PK never leaves the store, and deleted objects leave the context at
+    // save: a plain rowid key, without the extra sqlite_sequence write of
+    // AUTOINCREMENT on every insert. Tables made that way before keep it.
+    ok = exec(db, "CREATE TABLE IF NOT EXISTS " + quoted(entity.name) + " (Z_PK INTEGER PRIMARY KEY)", error);
     std::set<std::string> columns;
     if (ok) {
       sqlite3_stmt* st = nullptr;
@@ -257,12 +260,14 @@ const Value& ManagedObject::valueForKey(const std::string& key) const {
 }
 
 void ManagedObject::setValue_forKey(Value value, const std::string& key) {
+  if (context_) context_->checkThread();
   const AttributeDescription* a = entity_->attribute(key);
   if (!a || deleted_) return;
   Value c = coerceValue(value, a->type);
   auto it = values_.find(key);
   if (it != values_.end() && it->second == c && it->second.isNull() == c.isNull()) return;
   values_[key] = std::move(c);
+  if (rowId_ == 0) return;  // inserted: written whole at save
   changed_.insert(key);
   if (context_) context_->noteChanged(this);
 }
@@ -318,7 +323,9 @@ ManagedObjectContext::OpenResult ManagedObjectContext::openStore(const std::stri
 
 ManagedObjectContext::ManagedObjectContext(std::string path, std::shared_ptr<const ManagedObjectModel> model,
                                            sqlite3* db)
-    : path_(std::move(path)), model_(std::move(model)), db_(db), ownerThread_(std::this_thread::get_id()) {}
+    : path_(std::move(path)), model_(std::move(model)), db_(db) {
+  owner_.bindToCurrentThread();
+}
 
 ManagedObjectContext::~ManagedObjectContext() {
   for (auto& [sql, st] : statements_) sqlite3_finalize(st);
@@ -328,9 +335,7 @@ ManagedObjectContext::~ManagedObjectContext() {
   sqlite3_close(db_);
 }
 
-void ManagedObjectContext::checkThread() const {
-  assert(std::this_thread::get_id() == ownerThread_ && "store context used off its thread");
-}
+void ManagedObjectContext::checkThread() const { FQ_DCHECK_ON_THREAD(owner_); }
 
 sqlite3_stmt* ManagedObjectContext::statement(const std::string& sql, std::string* error) {
   auto it = statements_.find(sql);
@@ -359,7 +364,7 @@ ManagedObjectPtr ManagedObjectContext::insertNewObjectForEntityForName(const std
 
 void ManagedObjectContext::noteChanged(ManagedObject* object) {
   if (object->rowId_ == 0) return;  // inserted: written whole at save
-  auto key = std::make_pair(object->entity_->name, object->rowId_);
+  auto key = std::make_pair(object->entity_, object->rowId_);
   auto it = registered_.find(key);
   if (it == registered_.end()) return;
   if (auto strong = it->second.lock()) updated_[object] = strong;
@@ -378,7 +383,10 @@ void ManagedObjectContext::deleteObject(const ManagedObjectPtr& object) {
   deleted_[object.get()] = object;
 }
 
-bool ManagedObjectContext::hasChanges() const { return !inserted_.empty() || !updated_.empty() || !deleted_.empty(); }
+bool ManagedObjectContext::hasChanges() const {
+  checkThread();
+  return !inserted_.empty() || !updated_.empty() || !deleted_.empty();
+}
 
 bool ManagedObjectContext::matches(const ManagedObject& object, const FetchRequest& request) const {
   for (const auto& [key, value] : request.equalities) {
@@ -396,7 +404,7 @@ bool ManagedObjectContext::matches(const ManagedObject& object, const FetchReque
 }
 
 ManagedObjectPtr ManagedObjectContext::objectForRow(const EntityDescription& entity, int64_t rowId, sqlite3_stmt* st) {
-  auto key = std::make_pair(entity.name, rowId);
+  auto key = std::make_pair(&entity, rowId);
   auto it = registered_.find(key);
   if (it != registered_.end()) {
     if (auto o = it->second.lock()) return o;  // keeps its unsaved changes
@@ -511,15 +519,21 @@ bool ManagedObjectContext::save(std::string* error) {
   for (const auto& o : inserted_) {
     if (!ok) break;
     const EntityDescription& e = *o->entity_;
-    std::string sql = "INSERT INTO " + quoted(e.name) + " (";
-    std::string marks;
-    for (size_t i = 0; i < e.attributes.size(); ++i) {
-      sql += (i ? ", " : "") + quoted(e.attributes[i].name);
-      marks += i ? ", ?" : "?";
+    sqlite3_stmt*& st = insertStatements_[&e];  // the entity's insert, made once
+    if (st) {
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+    } else {
+      std::string sql = "INSERT INTO " + quoted(e.name) + " (";
+      std::string marks;
+      for (size_t i = 0; i < e.attributes.size(); ++i) {
+        sql += (i ? ", " : "") + quoted(e.attributes[i].name);
+        marks += i ? ", ?" : "?";
+      }
+      sql += e.attributes.empty() ? ") DEFAULT VALUES" : ") VALUES (" + marks + ")";
+      if (e.attributes.empty()) sql = "INSERT INTO " + quoted(e.name) + " DEFAULT VALUES";
+      st = statement(sql, &err);
     }
-    sql += e.attributes.empty() ? ") DEFAULT VALUES" : ") VALUES (" + marks + ")";
-    if (e.attributes.empty()) sql = "INSERT INTO " + quoted(e.name) + " DEFAULT VALUES";
-    sqlite3_stmt* st = statement(sql, &err);
     if (!st) { ok = false; break; }
     for (size_t i = 0; i < e.attributes.size(); ++i)
       bindValue(st, static_cast<int>(i) + 1, o->valueForKey(e.attributes[i].name), e.attributes[i].type);
@@ -564,10 +578,10 @@ bool ManagedObjectContext::save(std::string* error) {
     p->rowId_ = row;
     p->changed_.clear();
   }
-  for (const auto& o : inserted_) registered_[{o->entity_->name, o->rowId_}] = o;
+  for (const auto& o : inserted_) registered_[{o->entity_, o->rowId_}] = o;
   for (const auto& [p, o] : updated_) o->changed_.clear();
   for (const auto& [p, o] : deleted_) {
-    registered_.erase({o->entity_->name, o->rowId_});
+    registered_.erase({o->entity_, o->rowId_});
     o->context_ = nullptr;
   }
   inserted_.clear();

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/thread_check.h"
 #include "platform/foundation/value.h"
 
 struct sqlite3;
@@ -164,13 +165,15 @@ class ManagedObjectContext {
   std::shared_ptr<const ManagedObjectModel> model_;
   sqlite3* db_;
   // Objects known to this context, by entity and row id (saved ones).
-  std::map<std::pair<std::string, int64_t>, std::weak_ptr<ManagedObject>> registered_;
+  std::map<std::pair<const EntityDescription*, int64_t>, std::weak_ptr<ManagedObject>> registered_;
   std::vector<ManagedObjectPtr> inserted_;
   std::map<ManagedObject*, ManagedObjectPtr> updated_;
   std::map<ManagedObject*, ManagedObjectPtr> deleted_;
   std::map<std::string, sqlite3_stmt*> statements_;  // cached, by SQL text
+  std::map<const EntityDescription*, sqlite3_stmt*> insertStatements_;  // of statements_
   sqlite3_stmt* statement(const std::string& sql, std::string* error);
-  std::thread::id ownerThread_;
+  // The thread that opened the store; every use is checked against it (debug builds).
+  platform::foundation::ThreadChecker owner_;
 };
 
 // Converts a value to the kind stored for an attribute type.

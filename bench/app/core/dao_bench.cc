@@ -1,10 +1,14 @@
 // Drafts with answers written and read through the DAOs, against the same
-// rows written and read with plain SQLite statements (one transaction per
-// record, as the DAOs save after every change). Counter "ratio" is DAO time
-// over plain time.
+// rows written and read with plain prepared SQLite statements (one
+// transaction per draft with its answers and the id counter, as a DAO save
+// is). Counter "ratio" is the best DAO time over the best plain time of a
+// few rounds, "cpu_ratio" the same for processor time.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -22,6 +26,14 @@ constexpr int kAnswersPerDraft = 3;
 
 double seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Processor time of the process (user and system), which the other builds
+// sharing the machine disturb less than the elapsed time.
+double cpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 void freshStore() {
@@ -90,29 +102,25 @@ size_t runPlain(int drafts) {
   sqlite3_prepare_v2(db, "BEGIN", -1, &begin, nullptr);
   sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
   auto nextId = [&] {
-    step(db, begin);
     step(db, next);
     sqlite3_step(readSeq);
     int id = sqlite3_column_int(readSeq, 0);
     sqlite3_reset(readSeq);
-    step(db, commit);
     return id;
   };
   for (int i = 0; i < drafts; ++i) {
     auto t = makeDraft(i);
+    step(db, begin);
     int taskId = nextId();
     for (const auto& u : t->userinputList) {
       int id = nextId();
-      step(db, begin);
       sqlite3_bind_int(insInput, 1, id);
       sqlite3_bind_int(insInput, 2, taskId);
       sqlite3_bind_text(insInput, 3, u->detail.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_text(insInput, 4, u->extraDesc.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_double(insInput, 5, u->completeDate->epochSeconds);
       step(db, insInput);
-      step(db, commit);
     }
-    step(db, begin);
     sqlite3_bind_int(insTask, 1, taskId);
     sqlite3_bind_double(insTask, 2, t->completeDate->epochSeconds);
     sqlite3_bind_text(insTask, 3, t->detail.c_str(), -1, SQLITE_TRANSIENT);
@@ -142,20 +150,30 @@ size_t runPlain(int drafts) {
 
 void BM_DraftsDaoVsPlainSqlite(benchmark::State& state) {
   int drafts = static_cast<int>(state.range(0));
-  double dao = 0, plain = 0;
+  // The best of a few alternating rounds of each: other work on the machine
+  // only ever adds time.
+  constexpr int kRounds = 3;
+  double dao = 1e9, plain = 1e9, daoCpu = 1e9, plainCpu = 1e9;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    size_t a = runDao(drafts);
-    dao += seconds(t0);
-    t0 = std::chrono::steady_clock::now();
-    size_t b = runPlain(drafts);
-    plain += seconds(t0);
-    if (a != b || a != static_cast<size_t>(drafts) * (1 + kAnswersPerDraft)) state.SkipWithError("row counts differ");
+    for (int round = 0; round < kRounds; ++round) {
+      auto t0 = std::chrono::steady_clock::now();
+      double c0 = cpuSeconds();
+      size_t a = runDao(drafts);
+      dao = std::min(dao, seconds(t0));
+      daoCpu = std::min(daoCpu, cpuSeconds() - c0);
+      t0 = std::chrono::steady_clock::now();
+      c0 = cpuSeconds();
+      size_t b = runPlain(drafts);
+      plain = std::min(plain, seconds(t0));
+      plainCpu = std::min(plainCpu, cpuSeconds() - c0);
+      if (a != b || a != static_cast<size_t>(drafts) * (1 + kAnswersPerDraft)) state.SkipWithError("row counts differ");
+    }
   }
-  state.counters["dao_s"] = dao / static_cast<double>(state.iterations());
-  state.counters["plain_s"] = plain / static_cast<double>(state.iterations());
+  state.counters["dao_s"] = dao;
+  state.counters["plain_s"] = plain;
   state.counters["ratio"] = plain > 0 ? dao / plain : 0;
-  state.SetItemsProcessed(state.iterations() * drafts);
+  state.counters["cpu_ratio"] = plainCpu > 0 ? daoCpu / plainCpu : 0;
+  state.SetItemsProcessed(state.iterations() * drafts * kRounds);
 }
 BENCHMARK(BM_DraftsDaoVsPlainSqlite)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <sqlite3.h>
+#include <thread>
 
 #include "app/core/io_util.h"
 #include "data_fixture.h"
@@ -211,6 +213,20 @@ TEST_F(DaoTest, Notices) {
   dao->delMessage(twin);
   EXPECT_FALSE(dao->finddMessageByNoticeId(3));
   EXPECT_EQ(dao->getAllMessage().size(), 2u);
+}
+
+TEST_F(DaoTest, UseOffTheMainThreadIsCaught) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the checks are debug-build only";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(std::thread([] { KQWTaskDAO::sharedDAO()->getAllTaskList(); }).join(), "thread check failed");
+  EXPECT_DEATH(std::thread([] { KQWCDataManager::sharedCDataManager()->saveContext(); }).join(),
+               "thread check failed");
+  // The store itself checks the thread that opened it.
+  auto context = KQWCDataManager::sharedCDataManager()->managedObjectContext();
+  ASSERT_TRUE(context);
+  EXPECT_DEATH(std::thread([&] { context->hasChanges(); }).join(), "thread check failed");
 }
 
 TEST_F(DaoTest, DamagedStoreIsMovedAsideAndANewOneStarts) {
