@@ -5,6 +5,7 @@
 #include "platform/foundation/text.h"
 #include "platform/ui/button.h"
 #include "platform/ui/screenshot.h"
+#include "platform/foundation/thread_check.h"
 
 namespace platform::ui {
 
@@ -109,6 +110,7 @@ TextField* AlertView::textFieldAtIndex(long i) {
 }
 
 void AlertView::show() {
+  FQ_DCHECK_MAIN_THREAD();
   if (visible_) return;
   auto self = shared_from_this();
   if (delegate) delegate->willPresentAlertView(*this);

@@ -1,6 +1,7 @@
 #include "platform/ui/collection_view.h"
 
 #include <algorithm>
+#include "platform/foundation/thread_check.h"
 
 namespace platform::ui {
 
@@ -94,6 +95,7 @@ void CollectionView::computeLayout() {
 }
 
 void CollectionView::reloadData() {
+  FQ_DCHECK_MAIN_THREAD();
   auto keep = weak_from_this().lock();
   loaded_ = true;
   for (auto& [ip, c] : visible_) {

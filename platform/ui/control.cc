@@ -1,6 +1,7 @@
 #include "platform/ui/control.h"
 
 #include <algorithm>
+#include "platform/foundation/thread_check.h"
 
 namespace platform::ui {
 
@@ -19,6 +20,7 @@ void Control::removeTarget_action_forControlEvents(const void* target, unsigned 
 }
 
 void Control::sendActionsForControlEvents(unsigned events) {
+  FQ_DCHECK_MAIN_THREAD();
   auto keep = weak_from_this().lock();
   auto list = actions_;
   for (auto& e : list)

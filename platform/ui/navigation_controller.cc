@@ -5,6 +5,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
+#include "platform/foundation/thread_check.h"
 
 namespace platform::ui {
 
@@ -278,11 +279,13 @@ void NavigationController::transition(std::vector<ViewControllerPtr> next, bool 
 
 void NavigationController::setViewControllers_animated(std::vector<ViewControllerPtr> vcs,
                                                        bool animated) {
+  FQ_DCHECK_MAIN_THREAD();
   vcs.erase(std::remove(vcs.begin(), vcs.end(), nullptr), vcs.end());
   transition(std::move(vcs), animated);
 }
 
 void NavigationController::pushViewController_animated(const ViewControllerPtr& vc, bool animated) {
+  FQ_DCHECK_MAIN_THREAD();
   if (!vc || std::find(stack_.begin(), stack_.end(), vc) != stack_.end()) return;
   auto next = stack_;
   next.push_back(vc);
@@ -290,6 +293,7 @@ void NavigationController::pushViewController_animated(const ViewControllerPtr& 
 }
 
 ViewControllerPtr NavigationController::popViewControllerAnimated(bool animated) {
+  FQ_DCHECK_MAIN_THREAD();
   if (stack_.size() < 2) return nullptr;
   auto popped = stack_.back();
   auto next = stack_;

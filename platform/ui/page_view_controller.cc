@@ -1,6 +1,7 @@
 #include "platform/ui/page_view_controller.h"
 
 #include "platform/ui/window.h"
+#include "platform/foundation/thread_check.h"
 
 namespace platform::ui {
 
@@ -58,6 +59,7 @@ void PageViewController::show(ViewControllerPtr vc) {
 void PageViewController::setViewControllers_direction_animated_completion(
     std::vector<ViewControllerPtr> vcs, PageViewControllerNavigationDirection, bool,
     std::function<void(bool)> completion) {
+  FQ_DCHECK_MAIN_THREAD();
   auto keep = weak_from_this().lock();
   pages_ = std::move(vcs);
   if (!pages_.empty()) show(pages_.front());

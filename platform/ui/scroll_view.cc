@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/thread_check.h"
 
 namespace platform::ui {
 
@@ -53,6 +54,7 @@ Point ScrollView::clamp(Point p) const {
 }
 
 void ScrollView::setContentOffset(Point p) {
+  FQ_DCHECK_MAIN_THREAD();
   Rect b = bounds();
   if (b.origin == p) return;
   setBounds(Rect(p, b.size));

@@ -2,6 +2,7 @@
 
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
+#include "platform/foundation/thread_check.h"
 
 namespace platform::ui {
 
@@ -110,6 +111,7 @@ void TabBarController::layoutContent() {
 }
 
 void TabBarController::setViewControllers_animated(std::vector<ViewControllerPtr> vcs, bool) {
+  FQ_DCHECK_MAIN_THREAD();
   auto keep = weak_from_this().lock();
   bool shown = isViewLoaded() && isVisible();
   ViewControllerPtr old = selected_ < tabs_.size() ? tabs_[selected_] : nullptr;
@@ -138,6 +140,7 @@ ViewController* TabBarController::selectedViewController() const {
 }
 
 void TabBarController::show(size_t index) {
+  FQ_DCHECK_MAIN_THREAD();
   if (index >= tabs_.size() || index == selected_) return;
   auto keep = weak_from_this().lock();
   bool shown = isViewLoaded() && isVisible();

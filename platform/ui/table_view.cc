@@ -1,6 +1,7 @@
 #include "platform/ui/table_view.h"
 
 #include <algorithm>
+#include "platform/foundation/thread_check.h"
 
 namespace platform::ui {
 
@@ -260,6 +261,7 @@ void TableView::showCell(const IndexPath& ip) {
 }
 
 void TableView::reloadData() {
+  FQ_DCHECK_MAIN_THREAD();
   auto keep = weak_from_this().lock();
   loaded_ = true;
   hideDeleteConfirmation();
@@ -478,9 +480,13 @@ bool TableView::showDeleteConfirmationForRow(IndexPath ip) {
   auto b = std::make_shared<Button>(Rect(0, 0, 80, cell->bounds().height()));
   b->setTitle_forState(title, ControlStateNormal);
   b->setBackgroundColor(Color::red());
-  TableView* self = this;
-  b->addTarget_action_forControlEvents(nullptr, [self, ip](Control&, unsigned) { self->commitDeleteForRow(ip); },
-                                       ControlEventTouchUpInside);
+  std::weak_ptr<View> weak = weak_from_this();
+  b->addTarget_action_forControlEvents(
+      nullptr,
+      [weak, ip](Control&, unsigned) {
+        if (auto self = std::static_pointer_cast<TableView>(weak.lock())) self->commitDeleteForRow(ip);
+      },
+      ControlEventTouchUpInside);
   Size s = b->sizeThatFits({0, 0});
   b->setFrame(Rect(0, 0, std::max(80.0, s.width + 30), cell->bounds().height()));
   cell->deleteButton_ = b;

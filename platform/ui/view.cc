@@ -12,6 +12,7 @@
 #include "platform/ui/gesture.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "platform/foundation/thread_check.h"
 
 namespace platform::ui {
 
@@ -94,6 +95,7 @@ Rect View::frame() const {
 }
 
 void View::setFrame(const Rect& newFrame) {
+  FQ_DCHECK_MAIN_THREAD();
   Rect f = newFrame.standardized();
   noteAnimatableChange("frame");
   Size old = bounds_.size;
@@ -184,6 +186,7 @@ void View::detachChild(View* v) {
 }
 
 void View::insertSubview_atIndex(const std::shared_ptr<View>& v, size_t index) {
+  FQ_DCHECK_MAIN_THREAD();
   if (!v || v.get() == this || isDescendantOfView(v.get())) return;
   ViewPtr keep = v;
   if (v->superview_ == this) {
@@ -209,6 +212,7 @@ void View::insertSubview_atIndex(const std::shared_ptr<View>& v, size_t index) {
 }
 
 void View::addSubview(const std::shared_ptr<View>& v) {
+  FQ_DCHECK_MAIN_THREAD();
   if (!v) return;
   if (v->superview_ == this) {
     insertSubview_atIndex(v, subviews_.size());
@@ -246,6 +250,7 @@ void View::insertSubview_belowSubview(const std::shared_ptr<View>& v, const View
 }
 
 void View::removeFromSuperview() {
+  FQ_DCHECK_MAIN_THREAD();
   View* sup = superview_;
   if (!sup) return;
   ViewPtr keep = weak_from_this().lock();
@@ -357,11 +362,13 @@ View* View::hitTest_withEvent(Point p, const Event* event) {
 }
 
 void View::setNeedsLayout() {
+  FQ_DCHECK_MAIN_THREAD();
   needsLayout_ = true;
   if (window()) scheduleLayoutPass();
 }
 
 void View::layoutIfNeeded() {
+  FQ_DCHECK_MAIN_THREAD();
   if (needsLayout_) {
     ViewController* vc = controller_;
     if (vc) vc->viewWillLayoutSubviews();

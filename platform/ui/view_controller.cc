@@ -13,6 +13,7 @@
 #include "platform/ui/storyboard.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
+#include "platform/foundation/thread_check.h"
 
 namespace platform::ui {
 
@@ -35,6 +36,7 @@ std::string ViewController::className() const {
 }
 
 const std::shared_ptr<View>& ViewController::view() {
+  FQ_DCHECK_MAIN_THREAD();
   if (!view_ && !loading_) {
     loading_ = true;
     loadView();
@@ -139,6 +141,7 @@ void ViewController::removeChildRaw(const ViewController* c) {
 }
 
 void ViewController::addChildViewController(const std::shared_ptr<ViewController>& child) {
+  FQ_DCHECK_MAIN_THREAD();
   if (!child || child.get() == this) return;
   child->willMoveToParentViewController(this);
   addChildRaw(child);
@@ -179,6 +182,7 @@ ViewController* ViewController::presentingViewController() const {
 
 bool ViewController::presentViewController_animated_completion(
     const std::shared_ptr<ViewController>& vc, bool animated, std::function<void()> completion) {
+  FQ_DCHECK_MAIN_THREAD();
   if (!vc) return false;
   ViewController* host = presentationHost();
   Window* w = host->isViewLoaded() ? host->view_->window() : nullptr;
@@ -213,6 +217,7 @@ bool ViewController::presentViewController_animated_completion(
 
 void ViewController::dismissViewControllerAnimated_completion(bool animated,
                                                               std::function<void()> completion) {
+  FQ_DCHECK_MAIN_THREAD();
   ViewController* host = presentationHost();
   if (!host->presented_) {
     ViewController* presenter = presentingViewController();

@@ -10,6 +10,7 @@
 #include "platform/ui/gesture.h"
 #include "platform/ui/screenshot.h"
 #include "platform/ui/view_controller.h"
+#include "platform/foundation/thread_check.h"
 
 namespace platform::ui {
 
@@ -95,6 +96,7 @@ void Window::makeKeyWindow() {
 }
 
 void Window::makeKeyAndVisible() {
+  FQ_DCHECK_MAIN_THREAD();
   setHidden(false);
   makeKeyWindow();
   if (root_) layoutIfNeeded();
@@ -102,6 +104,7 @@ void Window::makeKeyAndVisible() {
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> vc) {
+  FQ_DCHECK_MAIN_THREAD();
   if (vc == root_) return;
   if (root_) {
     auto old = root_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <thread>
 
 #include "app/core/util/custom_camera.h"
 #include "app/core/util/kqw_button.h"
@@ -225,6 +227,31 @@ TEST_F(CustomCameraTest, NamedViewsBySystemVersionAndCamerasWithoutThem) {
   platform::foundation::RunLoop::main().runFor(2500);
   EXPECT_EQ(camera->cameraOverlayView()->alpha(), 1);
   EXPECT_FALSE(camera->cameraOverlayView()->isHidden());
+}
+
+TEST_F(UiTest, ViewsAndControllersCheckTheMainThread) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the checks are debug-build only";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto button = std::make_shared<KQWButton>(Rect(0, 0, 10, 10));
+  auto controller = std::make_shared<ui::ViewController>();
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+  } cases[] = {
+      {"addSubview", [&] { window->addSubview(button); }},
+      {"setHighlighted", [&] { button->setHighlighted(true); }},
+      {"view", [&] { controller->view(); }},
+      {"sendActions", [&] { button->sendActionsForControlEvents(ui::ControlEventTouchUpInside); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DEATH(std::thread(c.call).join(), "thread check failed");
+  }
+  // On the main thread they run.
+  window->addSubview(button);
+  EXPECT_EQ(button->superview(), window.get());
 }
 
 }  // namespace

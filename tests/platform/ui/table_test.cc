@@ -121,6 +121,16 @@ TEST_F(UiTest, TableSelectionByTapAndSwipeToDelete) {
   EXPECT_EQ(data.deleted[0], (IndexPath{0, 1}));
   EXPECT_EQ(table->numberOfRowsInSection(0), 4);
   EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->textLabel()->text(), "a2");
+
+  // A delete button that outlives its table does nothing when pressed.
+  ASSERT_TRUE(table->showDeleteConfirmationForRow({0, 0}));
+  auto button = table->cellForRowAtIndexPath({0, 0})->deleteConfirmationButton();
+  ASSERT_TRUE(button);
+  auto kept = std::static_pointer_cast<ui::Control>(button->shared_from_this());
+  table->removeFromSuperview();
+  table.reset();
+  kept->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  EXPECT_EQ(data.deleted.size(), 1u);
 }
 
 TEST_F(UiTest, CollectionFlowLayoutWrapsAndSelects) {
