@@ -139,7 +139,8 @@ Reply SocialModule::geocoder(const Request& r) {
     return Reply::json(R"({"status":2,"message":"请求参数非法"})");
   {
     std::lock_guard lock(mu_);
-    calls_.push_back({r.path(), {r.params().begin(), r.params().end()}, {}, false});
+    auto params = r.params();
+    calls_.push_back({r.path(), {params.begin(), params.end()}, {}, false});
   }
   auto fixture = context_.fixtures->json(name(), "geocoder.json");
   std::string address = fixture.is_object() ? fixture.value("formatted_address", "") : "";

@@ -1,0 +1,123 @@
+// Fresh stores for each social kit test (sandbox, defaults, keychain), the
+// kit's singletons reset, a social peer whose hosts are the kit's settings,
+// and a result block that records what it is called with.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kits/social/KSSocialAPIRequest.h"
+#include "kits/social/KSSocialConfig.h"
+#include "kits/social/KSSocialUserInfo.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/sandbox.h"
+#include "platform/foundation/settings.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/security/keychain.h"
+#include "platform/ui/alert.h"
+#include "tools/peer/peer.h"
+#include "tools/peer/social_module.h"
+
+namespace socialtest {
+
+struct Result {
+  int calls = 0;
+  KSSocialResultCode code = KSSocialResultSuccess;
+  std::string platform;
+  platform::foundation::Value value;
+  KSErrorPtr error;
+};
+
+// A block that fills `out`.
+inline KSSocialResultBlock recorder(std::shared_ptr<Result> out) {
+  return [out](KSSocialResultCode code, const std::string& p, const platform::foundation::Value& v,
+               KSErrorPtr e) {
+    ++out->calls;
+    out->code = code;
+    out->platform = p;
+    out->value = v;
+    out->error = std::move(e);
+  };
+}
+
+inline bool waitFor(const std::shared_ptr<Result>& r, int n = 1) {
+  return platform::foundation::RunLoop::main().runUntil([&] { return r->calls >= n; }, 8000);
+}
+
+inline void resetKit() {
+  KSSocialAPIRequest::destroyAPIRequest();
+  KSSocialUserVector::destroyUserVector();
+  KSSocialConfig::destroyConfig();
+  for (auto& a : platform::ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
+}
+
+class FreshKit : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (std::filesystem::temp_directory_path() / "fq-social-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    root_ = templ;
+    platform::foundation::Sandbox::setHome(root_ + "/home");
+    platform::foundation::Sandbox::createFolders();
+    platform::foundation::UserDefaults::resetStandard();
+    platform::security::Keychain::setSharedRoot(root_ + "/keychain");
+    resetKit();
+  }
+  void TearDown() override {
+    resetKit();
+    platform::foundation::RunLoop::main().runUntilIdle();
+    platform::foundation::Settings::clearOverrides();
+    platform::security::Keychain::setSharedRoot("");
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  // Registers the API key and these auth/share platforms.
+  static void registerKit(std::vector<std::string> platforms) {
+    auto config = KSSocialConfig::currentConfig();
+    config->apiKey = platform::foundation::Settings::stringForKey("KS_API_KEY");
+    config->imageBundleName = "KestuSocialShareSource.bundle";
+    platform::foundation::Value auth = platform::foundation::Value::array();
+    platform::foundation::Value share = platform::foundation::Value::array();
+    for (const auto& p : platforms) {
+      for (const auto& a : KSSocialConfig::fullAuthPlatforms())
+        if (a == p) auth.append(p);
+      share.append(p);
+    }
+    config->supportPlatforms = platform::foundation::Value::dict({{"auth_platform", auth}, {"share_platform", share}});
+  }
+  std::string root_;
+};
+
+// A peer with the social module, its hosts written into the settings.
+class PeerKit : public FreshKit {
+ protected:
+  void SetUp() override {
+    FreshKit::SetUp();
+    peer_.add(social_);
+    std::string error;
+    ASSERT_TRUE(peer_.start(&error)) << error;
+    for (const auto& [key, url] : peer_.settings()) platform::foundation::Settings::override(key, url);
+  }
+  // Keeps a token the peer issued in the kit's store.
+  void bind(const std::string& platform) {
+    auto record = social_->issueToken(platform);
+    auto info = std::make_shared<KSSocialUserInfo>();
+    info->storeTokenInfo(platform::foundation::Value::dict(
+        {{"access_token", record["access_token"].get<std::string>()},
+         {"expires_in", record["expires_in"].get<long>()},
+         {"session_key", record["session_key"].get<std::string>()},
+         {"session_secret", record["session_secret"].get<std::string>()},
+         {"name", record["name"].get<std::string>()},
+         {"social_uid", record["social_uid"].get<std::string>()}}));
+    KSSocialUserVector::defaultUserVector()->updateUserInfo_platformType(info, platform);
+  }
+  fqpeer::Peer peer_{fqpeer::Options{}, false};
+  std::shared_ptr<fqpeer::SocialModule> social_ = std::make_shared<fqpeer::SocialModule>();
+};
+
+}  // namespace socialtest
