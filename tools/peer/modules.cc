@@ -3,6 +3,8 @@
 #include "tools/peer/account_module.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/service_module.h"
+#include "tools/peer/push_module.h"
+#include "tools/peer/stats_module.h"
 #include "tools/peer/social_module.h"
 
 namespace fqpeer {
@@ -12,6 +14,8 @@ void addStandardModules(Peer& peer) {
   peer.add(std::make_shared<MarkModule>());
   peer.add(std::make_shared<AppStoreModule>());
   peer.add(std::make_shared<AccountModule>());
+  peer.add(std::make_shared<PushModule>());
+  peer.add(std::make_shared<StatsModule>());
   peer.add(std::make_shared<SocialModule>());
 }
 
