@@ -1,6 +1,8 @@
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
 
+#include "kits/account/PEXOLib/Classes/PEXOLoginService.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
+#include "kits/account/PEXOLib/Classes/PEXORegisterService.h"
 #include "kits/account/PEXOLib/Classes/PEXOUtils.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/settings.h"
@@ -214,12 +216,24 @@ std::shared_ptr<PEXOLoginShareService> PEXOMainManager::loginShareService() {
   return loginShareService_;
 }
 
+std::shared_ptr<PEXOLoginService> PEXOMainManager::loginService() {
+  std::call_once(loginServiceOnce_, [this] { loginService_ = std::make_shared<PEXOLoginService>(); });
+  return loginService_;
+}
+
+std::shared_ptr<PEXORegisterService> PEXOMainManager::registerService() {
+  std::call_once(registerServiceOnce_, [this] { registerService_ = std::make_shared<PEXORegisterService>(); });
+  return registerService_;
+}
+
 void PEXOMainManager::clearAllRequest() {
-  if (auto fn = clearAllRequestHandler().get()) fn();
+  if (auto fn = clearAllRequestHandler().get()) return fn();
+  loginService()->clearAllRequest();
 }
 
 void PEXOMainManager::loginWithLoginModel(const std::shared_ptr<PEXOLoginModel>& model) {
-  if (auto fn = loginHandler().get()) fn(model);
+  if (auto fn = loginHandler().get()) return fn(model);
+  loginService()->loginWithLoginModel(model);
 }
 
 void PEXOMainManager::clearCachePage() {

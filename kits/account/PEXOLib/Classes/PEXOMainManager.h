@@ -26,6 +26,8 @@
 
 class PEXOMainManager;
 class PEXOLoginShareService;
+class PEXOLoginService;
+class PEXORegisterService;
 
 // The results the host application receives. The first six are required;
 // the last two have empty defaults.
@@ -64,7 +66,8 @@ class PEXOMainManager : public std::enable_shared_from_this<PEXOMainManager> {
   // the remote configuration job, run once when the second of setTpl /
   // setEnvironmentType first runs;
   static void setConfigurationSyncStarter(std::function<void()> starter);
-  // the login service's sign-in with a model and its cancel of every request;
+  // a stand-in for the login service's sign-in with a model and its cancel
+  // of every request (tests; while unset, the login service answers);
   static void setLoginWithLoginModelHandler(std::function<void(std::shared_ptr<PEXOLoginModel>)> handler);
   static void setClearAllRequestHandler(std::function<void()> handler);
   // the page cache's load of stored pages (queued at creation; run if set
@@ -168,7 +171,12 @@ class PEXOMainManager : public std::enable_shared_from_this<PEXOMainManager> {
 
   // ---- services
   std::shared_ptr<PEXOLoginShareService> loginShareService();
+  // Made on first use and kept (main thread).
+  std::shared_ptr<PEXOLoginService> loginService();
+  std::shared_ptr<PEXORegisterService> registerService();
+  // Cancels every pending request of the login service.
   void clearAllRequest();
+  // Posts the login result of the model through the login service.
   void loginWithLoginModel(const std::shared_ptr<PEXOLoginModel>& model);
   void clearCachePage();
   const std::shared_ptr<platform::foundation::DispatchQueue>& syncPageQueue() const { return syncPageQueue_; }
@@ -243,10 +251,12 @@ class PEXOMainManager : public std::enable_shared_from_this<PEXOMainManager> {
   mutable std::mutex mu_;  // guards tpl_, delegate_
   std::string tpl_;
   std::weak_ptr<PEXOMainManagerDelegate> delegate_;
-  std::once_flag environmentOnce_, tplOnce_, shareServiceOnce_;
+  std::once_flag environmentOnce_, tplOnce_, shareServiceOnce_, loginServiceOnce_, registerServiceOnce_;
   std::mutex stepMu_;
   bool tplOrEnvironmentTypeSetted_ = false;  // under stepMu_
   std::shared_ptr<PEXOLoginShareService> loginShareService_;  // set once under shareServiceOnce_
+  std::shared_ptr<PEXOLoginService> loginService_;            // set once under loginServiceOnce_
+  std::shared_ptr<PEXORegisterService> registerService_;      // set once under registerServiceOnce_
   std::shared_ptr<platform::foundation::DispatchQueue> syncPageQueue_;
 
   // Main thread.
