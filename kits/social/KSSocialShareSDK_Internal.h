@@ -3,9 +3,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class KSSocialShareContent;
+class KSSocialError;
 
 class KSSocialShareSDK_Internal {
  public:
@@ -26,4 +30,28 @@ class KSSocialShareSDK_Internal {
   static bool handleOpenURL(const std::string& url);
   // The kit's seat for those URLs (its single sign-on and platform parts).
   static void setOpenURLHandler(std::function<bool(const std::string& url)> handler);
+
+  // The share menu (KSSocialShareMenu.cc): shows the kit's menu for the
+  // content with the platform keys in order. resultCode 0 success, 1
+  // failure (with an error), 2 cancelled.
+  using ShareResult = std::function<void(int resultCode, const std::string& platform, const KSSocialError* error)>;
+  static void showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
+      std::shared_ptr<KSSocialShareContent> content, const std::vector<std::string>& platforms, bool hideMultiShare,
+      unsigned orientations, bool statusBarHidden, const void* targetViewForPad, const void* uiDelegate,
+      ShareResult result);
+  struct ShareMenuRequest {
+    std::shared_ptr<KSSocialShareContent> content;
+    std::vector<std::string> platforms;
+    bool hideMultiShare = false;
+    unsigned orientations = 0;
+    bool statusBarHidden = false;
+    const void* targetViewForPad = nullptr;
+    const void* uiDelegate = nullptr;
+    ShareResult result;
+  };
+  // Where menu requests go: the kit's menu once it is installed; until then
+  // every request is recorded.
+  static void setShareMenuPresenter(std::function<void(const ShareMenuRequest&)> presenter);
+  static std::vector<ShareMenuRequest> recordedShareMenus();
+  static void clearRecordedShareMenus();
 };
