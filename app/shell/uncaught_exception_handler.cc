@@ -170,6 +170,16 @@ void UncaughtExceptionHandler::installSignalHandler() {
   g_traceFd = -1;
   std::string path = LogHelper::currentLogPath();
   if (!path.empty()) g_traceFd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  // A fault from a stack overflow is handled on a stack of its own (the
+  // installing thread's, when it has none yet).
+  static char altStack[64 * 1024];
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+    stack_t alt{};
+    alt.ss_sp = altStack;
+    alt.ss_size = sizeof(altStack);
+    sigaltstack(&alt, nullptr);
+  }
   g_signals.store(0);
   g_written.store(false);
   device::installSignalHandlers(onCrashSignal);
