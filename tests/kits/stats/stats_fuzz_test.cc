@@ -1,0 +1,65 @@
+// Seeded mutation loops over what the kit reads back from storage: the crash
+// record file and a damaged pending log. Bounded in iterations.
+#include <random>
+
+#include "kits/stats/KestuMobStatExceptionHandler.h"
+#include "platform/foundation/json.h"
+#include "tests/kits/stats/stats_support.h"
+
+namespace statstest {
+namespace {
+
+std::string mutate(std::string text, std::mt19937& rng) {
+  const int edits = 1 + static_cast<int>(rng() % 8);
+  for (int i = 0; i < edits && !text.empty(); ++i) {
+    const size_t at = rng() % text.size();
+    switch (rng() % 4) {
+      case 0: text[at] = static_cast<char>(rng()); break;
+      case 1: text.erase(at, 1 + rng() % 16); break;
+      case 2: text.insert(at, text.substr(rng() % text.size(), 1 + rng() % 24)); break;
+      default: text.insert(at, 1, "\0\n={}[]\",:|"[rng() % 12]); break;
+    }
+  }
+  return text;
+}
+
+using FuzzTest = StatsTest;
+
+TEST_F(FuzzTest, CrashRecordFilesNeverBreakTheReader) {
+  std::string seed = "t=1705312800000\ny=E\nv=1\n\nHi \ntrace\n";
+  seed.push_back('\0');
+  seed += "t=17\ny=UncaughtExceptionHandlerSignalExceptionName\nv=\n\n崩溃\n) \n";
+  ASSERT_EQ(KestuMobStatExceptionHandler::parseRecords(seed).size(), 2u);
+  std::mt19937 rng(20240115);
+  for (int i = 0; i < 20000; ++i) {
+    for (const Value& r : KestuMobStatExceptionHandler::parseRecords(mutate(seed, rng))) {
+      ASSERT_TRUE(r["c"].isString() && !r["c"].string().empty());
+      ASSERT_TRUE(r["t"].isNumber());
+    }
+  }
+}
+
+TEST_F(FuzzTest, ADamagedPendingLogIsReadSafely) {
+  const std::string seed =
+      R"({"pr":[{"s":1,"e":2,"i":"1","p":[{"n":"A","d":3,"ps":0}],"c":0}],)"
+      R"("ev":[{"i":"tap","l":"x","c":2,"t":1705312800000,"d":0,"s":"0|5|"}],"ex":[{"t":1,"c":"x","y":"E","v":"1"}]})";
+  pf::UserDefaults::standard()->setObject_forKey(Value("1"), "KestuMobStatLogInprogressSession");
+  std::mt19937 rng(7);
+  const Value event = Value::dict({{"i", "tap"}, {"l", "x"}, {"c", 1}, {"t", kTenOClock * 1000}, {"d", 0}, {"s", "0|"}});
+  const Value session = Value::dict({{"s", 1.0}, {"e", 9.0}, {"i", "1"}, {"p", Value::array()}, {"c", 0}});
+  for (int i = 0; i < 400; ++i) {
+    const Value damaged = pf::parseJson(mutate(seed, rng)).value;
+    pf::UserDefaults::standard()->setObject_forKey(damaged.isNull() ? Value("junk") : damaged, "KestuMobStatLogKey");
+    manager()->getInprogressSession();
+    manager()->syncPutEvent(event);
+    manager()->syncPutEventWithDurationTime(event);
+    manager()->putException(Value::dict({{"t", 1.0}, {"c", "x"}, {"y", "E"}, {"v", "1"}}));
+    manager()->syncPutSession(session);
+    const Value after = pending();
+    ASSERT_TRUE(after["pr"].isArray() && after["ev"].isArray() && after["ex"].isArray());
+    ASSERT_EQ(manager()->getInprogressSession()["e"].doubleValue(), 9.0);
+  }
+}
+
+}  // namespace
+}  // namespace statstest
