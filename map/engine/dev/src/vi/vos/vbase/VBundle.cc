@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
@@ -118,6 +119,12 @@ struct UnitBuffer {
     size += n;
   }
   void Put(const char* ascii) { Put(ascii, std::strlen(ascii)); }
+  void Swap(UnitBuffer& other) {
+    std::swap(data, other.data);
+    std::swap(size, other.size);
+    std::swap(capacity, other.capacity);
+    std::swap(ok, other.ok);
+  }
 };
 
 }  // namespace
@@ -458,6 +465,7 @@ struct CVBundleTextReader {
   std::vector<ArrayNote> notes;
   size_t nextNote = 0;
   UnitBuffer text;  // the last string's units (with `build`)
+  UnitBuffer key;   // the last member name
 
   static bool IsDigit(unsigned short c) { return c >= '0' && c <= '9'; }
   static bool Is(const unsigned short* p, const char* word) {
@@ -632,6 +640,23 @@ struct CVBundleTextReader {
     return Fail(kFailed);
   }
 
+  // Whether the value after the name at p (past white space and ":") is an
+  // object or an array.
+  static bool IsContainerAhead(const unsigned short* p) {
+    while (*p && (*p < 0x21 || *p == ':')) ++p;
+    return *p == '{' || *p == '[';
+  }
+
+  // CVBundle::Put with a zero-terminated name.
+  static void Put(CVBundle& bundle, const unsigned short* name, CVBundleValue* value) {
+    void* old = nullptr;
+    if (bundle.m_map.Lookup(name, old)) {
+      VDELETE(static_cast<CVBundleValue*>(old));
+      bundle.m_map.RemoveKey(name);
+    }
+    bundle.m_map.SetAt(name, value);
+  }
+
   // An object; with `build` its members go into `bundle`.
   const unsigned short* Object(const unsigned short* p, CVBundle* bundle) {
     if (++depth > kVJsonMaxDepth) return Fail(kFailed);
@@ -644,8 +669,16 @@ struct CVBundleTextReader {
       if (!(p = Skip(p))) return nullptr;
       if (*p != '"') return Fail(kFailed);
       if (!(p = String(p))) return nullptr;
-      CVString name;
-      if (build) name = Text();
+      // The name waits in `key` (zero-terminated) while a string, number or
+      // word is read; names of objects and arrays are copied.
+      CVString copied;
+      const unsigned short* name = nullptr;
+      if (build && text.size) {
+        text.data[text.size] = 0;
+        text.Swap(key);
+        name = key.data;
+        if (IsContainerAhead(p)) name = copied = CVString(key.data, static_cast<int>(key.size));
+      }
       if (!(p = Skip(p))) return nullptr;
       if (*p != ':') return Fail(kFailed);
       if (!(p = Skip(p + 1))) return nullptr;
@@ -653,8 +686,8 @@ struct CVBundleTextReader {
       CVBundleValue* value = nullptr;
       p = Value(p, &type, &value);
       if (value) {
-        if (p && bundle && !name.IsEmpty())
-          bundle->Put(name, value);
+        if (p && bundle && name)
+          Put(*bundle, name, value);
         else
           VDELETE(value);
       }
