@@ -31,7 +31,8 @@ TEST_F(ThreadTest, PutsAndUploadsKeepRequestOrder) {
     if (upload.status != 200) continue;
     for (const auto& e : upload.log["ev"]) sent.push_back(e["i"]);
   }
-  for (const Value& e : pending()["ev"]) sent.push_back(e["i"].stringValue());
+  const Value rest = pending();
+  for (const Value& e : rest["ev"]) sent.push_back(e["i"].stringValue());
   ASSERT_EQ(sent.size(), 60u);
   for (int i = 0; i < 60; ++i) EXPECT_EQ(sent[i], "e" + std::to_string(i));
 }
