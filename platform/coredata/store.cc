@@ -252,11 +252,11 @@ const EntityDescription* ManagedObjectModel::entity(const std::string& n) const 
 }
 
 ManagedObject::ManagedObject(const EntityDescription* entity, ManagedObjectContext* context)
-    : entity_(entity), context_(context) {}
+    : entity_(entity), context_(context), values_(entity->attributes.size()) {}
 
 const Value& ManagedObject::valueForKey(const std::string& key) const {
-  auto it = values_.find(key);
-  return it == values_.end() ? Value::nullValue() : it->second;
+  const AttributeDescription* a = entity_->attribute(key);
+  return a ? values_[static_cast<size_t>(a - entity_->attributes.data())] : Value::nullValue();
 }
 
 void ManagedObject::setValue_forKey(Value value, const std::string& key) {
@@ -264,9 +264,9 @@ void ManagedObject::setValue_forKey(Value value, const std::string& key) {
   const AttributeDescription* a = entity_->attribute(key);
   if (!a || deleted_) return;
   Value c = coerceValue(value, a->type);
-  auto it = values_.find(key);
-  if (it != values_.end() && it->second == c && it->second.isNull() == c.isNull()) return;
-  values_[key] = std::move(c);
+  Value& stored = values_[static_cast<size_t>(a - entity_->attributes.data())];
+  if (stored == c && stored.isNull() == c.isNull()) return;
+  stored = std::move(c);
   if (rowId_ == 0) return;  // inserted: written whole at save
   changed_.insert(key);
   if (context_) context_->noteChanged(this);
@@ -412,7 +412,7 @@ ManagedObjectPtr ManagedObjectContext::objectForRow(const EntityDescription& ent
   auto o = std::make_shared<ManagedObject>(&entity, this);
   o->rowId_ = rowId;
   for (size_t i = 0; i < entity.attributes.size(); ++i)
-    o->values_[entity.attributes[i].name] = columnValue(st, static_cast<int>(i) + 1, entity.attributes[i].type);
+    o->values_[i] = columnValue(st, static_cast<int>(i) + 1, entity.attributes[i].type);
   registered_[key] = o;
   return o;
 }
@@ -536,7 +536,7 @@ bool ManagedObjectContext::save(std::string* error) {
     }
     if (!st) { ok = false; break; }
     for (size_t i = 0; i < e.attributes.size(); ++i)
-      bindValue(st, static_cast<int>(i) + 1, o->valueForKey(e.attributes[i].name), e.attributes[i].type);
+      bindValue(st, static_cast<int>(i) + 1, o->values_[i], e.attributes[i].type);
     if (sqlite3_step(st) != SQLITE_DONE) { err = sqlite3_errmsg(db_); ok = false; }
     sqlite3_reset(st);
     if (ok) newRows.emplace_back(o.get(), sqlite3_last_insert_rowid(db_));
@@ -614,7 +614,7 @@ void ManagedObjectContext::rollback() {
     sqlite3_bind_int64(st, 1, o->rowId_);
     if (sqlite3_step(st) == SQLITE_ROW) {
       for (size_t i = 0; i < e.attributes.size(); ++i)
-        o->values_[e.attributes[i].name] = columnValue(st, static_cast<int>(i) + 1, e.attributes[i].type);
+        o->values_[i] = columnValue(st, static_cast<int>(i) + 1, e.attributes[i].type);
     }
     sqlite3_reset(st);
     o->changed_.clear();

@@ -80,7 +80,7 @@ class ManagedObject {
   friend class ManagedObjectContext;
   const EntityDescription* entity_;
   ManagedObjectContext* context_;  // not owned; outlives its objects' use
-  std::map<std::string, Value> values_;
+  std::vector<Value> values_;  // one per attribute of the entity, in order
   std::set<std::string> changed_;
   int64_t rowId_ = 0;  // 0 until saved
   bool deleted_ = false;
