@@ -165,6 +165,7 @@ void WebView::start(const network::URLRequest& r, const std::string& origin, boo
 void WebView::finish(const std::string& url, const std::string& html) {
   auto keep = weak_from_this().lock();
   html_ = html;
+  pageURL_ = url;
   loading_ = false;
   // A provided page belongs to one load; a page set by the owner stays.
   if (provider() && (!page || page == providedPage_.lock())) {

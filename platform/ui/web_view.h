@@ -80,6 +80,9 @@ class WebView : public ScrollView {
   // The request of the page shown (or being loaded).
   const network::URLRequest& request() const { return request_; }
   const std::string& html() const { return html_; }
+  // The address of the page last finished: after redirects, the base URL of
+  // an HTML string; "" before the first page.
+  const std::string& pageURL() const { return pageURL_; }
   const network::URLResponse& response() const { return response_; }
 
   // Script: answered by the page object.
@@ -99,6 +102,7 @@ class WebView : public ScrollView {
   network::URLRequest request_;
   network::URLResponse response_;
   std::string html_;
+  std::string pageURL_;
   bool loading_ = false;
   uint64_t generation_ = 0;
   std::shared_ptr<network::URLLoadHandle> handle_;
