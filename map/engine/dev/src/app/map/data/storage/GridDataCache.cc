@@ -130,10 +130,12 @@ void CGridDataFileCache::MoveToHead(GridEntry* e) { ListToHead({m_pHead, m_pTail
 void CGridDataFileCache::MoveToTail(GridEntry* e) { ListToTail({m_pHead, m_pTail}, e); }
 void CGridDataFileCache::LinkAll(int) { ListLinkArray({m_pHead, m_pTail}, m_pEntries, m_nMaxEntries); }
 
-uint32_t CGridDataFileCache::ChainLimit() {
+uint32_t CGridDataFileCache::ChainLimit(uint32_t length) {
   uint32_t blocks = m_fData.IsOpened() ? m_fData.GetLength() / kGridBlockSize : 0;
   uint32_t max = static_cast<uint32_t>(m_nMaxBlocks);
-  return (blocks > max ? blocks : max) + 1;
+  uint32_t limit = (blocks > max ? blocks : max) + 1;
+  uint32_t need = GridBlocksFor(length);
+  return need < limit ? need : limit;
 }
 
 int CGridDataFileCache::ReadBlock(uint32_t index) {
@@ -326,7 +328,7 @@ int CGridDataFileCache::Evict(GridEntry* e, CVArray<unsigned int, unsigned int>&
   uint32_t b = static_cast<uint32_t>(e->firstBlock) & kBlockMask;
   int ok = 1;
   if (b) {
-    uint32_t limit = ChainLimit();
+    uint32_t limit = ChainLimit(e->length);
     for (uint32_t steps = 0; b != kChainEnd && steps < limit; ++steps) {
       if (!ReadBlock(b)) {
         ok = 0;
@@ -459,7 +461,7 @@ GridEntry* CGridDataFileCache::Find(const CVString& key) {
   uint32_t b = static_cast<uint32_t>(e->firstBlock) & kBlockMask;
   uint32_t done = 0;
   int ok = b != 0;
-  uint32_t limit = ChainLimit();
+  uint32_t limit = ChainLimit(length);
   for (uint32_t steps = 0; ok; ++steps) {
     if (steps >= limit || !ReadBlock(b)) {
       ok = 0;
@@ -515,7 +517,7 @@ void CGridDataFileCache::Remove(const CVString& key) {
   MoveToTail(e);
   if (m_fData.Open(m_strDataPath, CVFile::modeReadWrite)) {
     uint32_t b = static_cast<uint32_t>(e->firstBlock) & kBlockMask;
-    uint32_t limit = ChainLimit();
+    uint32_t limit = ChainLimit(e->length);
     for (uint32_t steps = 0; b && steps < limit; ++steps) {
       if (!ReadBlock(b)) break;
       uint32_t next = GetU32(m_pBlock + 4);

@@ -80,8 +80,9 @@ class CGridDataFileCache {
   int Allocate(uint32_t need);
   int ReadBlock(uint32_t index);
   int WriteBlock(uint32_t index);
-  // A bound on chain walks: no chain has more blocks than the data file.
-  uint32_t ChainLimit();
+  // A bound on chain walks: the blocks a value of that length takes, and
+  // never more than the data file holds.
+  uint32_t ChainLimit(uint32_t length);
 
   CVString m_strIndexPath;
   CVString m_strDataPath;
