@@ -152,7 +152,7 @@ void BM_DraftsDaoVsPlainSqlite(benchmark::State& state) {
   int drafts = static_cast<int>(state.range(0));
   // The best of a few alternating rounds of each: other work on the machine
   // only ever adds time.
-  constexpr int kRounds = 3;
+  constexpr int kRounds = 5;
   double dao = 1e9, plain = 1e9, daoCpu = 1e9, plainCpu = 1e9;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
