@@ -287,12 +287,19 @@ void CVBundle::CopyFrom(const CVBundle& other) {
 }
 
 void CVBundle::Clear() {
+  // Values in batches, each fetched from memory together before any is freed.
+  constexpr int kBatch = 16;
+  void* values[kBatch];
   VPOSITION pos = m_map.GetStartPosition();
   while (pos) {
-    const CVString* k = nullptr;
-    void* v = nullptr;
-    m_map.GetNextAssocPtr(pos, k, v);
-    VDELETE(static_cast<CVBundleValue*>(v));
+    int n = 0;
+    for (; pos && n < kBatch; ++n) {
+      const CVString* k = nullptr;
+      values[n] = nullptr;
+      m_map.GetNextAssocPtr(pos, k, values[n]);
+      __builtin_prefetch(values[n]);
+    }
+    for (int i = 0; i < n; ++i) VDELETE(static_cast<CVBundleValue*>(values[i]));
   }
   m_map.RemoveAll();
 }
@@ -555,6 +562,18 @@ struct CVBundleTextReader {
   }
   CVString Text() const { return CVString(text.data, static_cast<int>(text.size)); }
 
+  // std::pow(10, e), from a table of its own results for small whole e.
+  static double Pow10(double e) {
+    constexpr int kRange = 32;
+    static const double* table = [] {
+      auto* t = new double[2 * kRange + 1];
+      for (int k = -kRange; k <= kRange; ++k) t[k + kRange] = k == 0 ? 1.0 : std::pow(10.0, static_cast<double>(k));
+      return t;
+    }();
+    if (e >= -kRange && e <= kRange) return table[static_cast<int>(e) + kRange];
+    return std::pow(10.0, e);
+  }
+
   static const unsigned short* Number(const unsigned short* p, double* out) {
     double n = 0, sign = 1, scale = 0;
     int subscale = 0, signsubscale = 1;
@@ -588,7 +607,7 @@ struct CVBundleTextReader {
       }
     }
     double exponent = scale + subscale * signsubscale;
-    *out = sign * n * (exponent == 0 ? 1.0 : std::pow(10.0, exponent));
+    *out = sign * n * Pow10(exponent);
     return p;
   }
 
