@@ -1,15 +1,26 @@
 // The account service as the peer serves it:
-//   PEXO_CERT_HOST  (TLS) "/sslcrypt/get_last_cert" answers {"cert": PEM} of
-//                   data/account/login-cert.pem
-//   PEXO_STATS_HOST "/v.gif" records each ping's query and answers a 1x1 GIF
-// It holds the private keys of the test certificates (data/account/
-// <name>-key.pem for "userinfo", "login_action" and "login") and opens what
-// clients encrypt to them. Any thread.
+//   PEXO_CERT_HOST    (TLS) "/sslcrypt/get_last_cert" answers {"cert": PEM} of
+//                     data/account/login-cert.pem
+//   PEXO_STATS_HOST   "/v.gif" records each ping's query and answers a 1x1 GIF
+//   PEXO_ACCOUNT_HOST the login API ("/v2/pexo/..."): every form checked for
+//                     "sig" (MD5 of the sorted "k=v&" pairs, "sign_key=" and
+//                     PEXO_APP_KEY); "userinfo" opened with the userinfo key
+//                     and answered AES-128 under its "key"; the captcha PNG
+//                     ("/cgi-bin/genimage?<vcodestr>") and the WeChat start
+//                     page. Also served on 127.0.0.2 to .4 at its port (the
+//                     fallback addresses).
+//   PEXO_DEVICE_HOST  (TLS) "/vellid/device/{reg,login,forcereg}"
+//   PEXO_AVATAR_HOST  "/sys/history", "/sys/portrait/hotitemlist", "/sys/sethotitem"
+// Accounts, SMS codes and device tokens live in the module; tests read and
+// script them. It holds the private keys of the test certificates (data/
+// account/<name>-key.pem for "userinfo", "login_action" and "login"). Any thread.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,10 +30,14 @@ namespace fqpeer {
 
 class AccountModule : public Module {
  public:
+  AccountModule();
+  ~AccountModule() override;
   std::string name() const override { return "account"; }
   std::vector<Host> hosts() const override {
-    return {Host::secure("PEXO_CERT_HOST"), Host("PEXO_STATS_HOST")};
+    return {Host::secure("PEXO_CERT_HOST"), Host("PEXO_STATS_HOST"), Host("PEXO_ACCOUNT_HOST"),
+            Host::secure("PEXO_DEVICE_HOST"), Host("PEXO_AVATAR_HOST")};
   }
+  void attach(const ModuleContext& context) override;
   Reply answer(const Request& request) override;
 
   // Pings received, each its query pairs in order (values decoded).
@@ -33,12 +48,78 @@ class AccountModule : public Module {
   // leading zero bytes removed. Nothing when it does not open.
   std::optional<std::string> openBlock(const std::string& key, const std::string& block, bool raw = false) const;
   // Opens a "userinfo" value: Base64 of a JSON list of Base64 blocks, each
-  // opened with the userinfo key and joined. Nothing when any part fails.
+  // opened with the userinfo key (or else each with the login key) and
+  // joined. Nothing when any part fails.
   std::optional<std::string> openUserinfo(const std::string& userinfo) const;
+  // The same with the key of one certificate.
+  std::optional<std::string> openUserinfoWith(const std::string& key, const std::string& userinfo) const;
+  // Opens a stored login-action password (256 hex digits, raw RSA).
+  std::optional<std::string> openLoginActionPassword(const std::string& hex) const;
+
+  // ---- accounts
+  struct Account {
+    std::string uid, username, password, displayname, phone;
+    bool needCaptcha = false;      // a login or registration must carry the captcha
+    bool ambiguous = false;        // a login without isphone answers errno 18
+    bool incomplete = false;       // answers leave "displayname" out
+    std::string actionUrl;         // a login answers "action" "url"
+  };
+  // Adds (or replaces) an account; its tokens are "ks-<uid>", "pt-<uid>", "st-<uid>".
+  Account addAccount(Account account);
+  std::optional<Account> account(const std::string& username) const;
+  // The last SMS code / dynamic password sent to a phone number.
+  std::optional<std::string> smsCode(const std::string& phone) const;
+  std::optional<std::string> dynamicPassword(const std::string& phone) const;
+  // The service has received this upward SMS: the next check registers it.
+  void markSMSReceived(const std::string& content);
+  // The code shown in the captcha of a vcodestr.
+  static std::string captchaCode(const std::string& vcodestr) { return "c" + vcodestr.substr(vcodestr.size() > 2 ? 3 : 0); }
+  // Registrations of a device answer 104 until a forced one comes.
+  void requireForcedRegistration(bool on);
+  static std::string forceRegToken() { return "f+t/=1&x"; }
+  std::vector<std::string> deviceTokens() const;
+  // The opened "userinfo" of the last request to a path (null when none).
+  nlohmann::json lastUserinfo(const std::string& path) const;
+  // The addresses (127.0.0.2 ...) that fallback requests came to, in order.
+  std::vector<std::string> fallbackHits() const;
+  // The fallback addresses close every connection without an answer.
+  void refuseFallbacks(bool on);
+  // Forgets fallback hits, opened userinfos and the scripted switches.
+  void clearState();
+  int64_t luckNumber(const std::string& uid) const;
+  // AES-128-CBC of the space-filled text, IV the key reversed, as Base64.
+  static std::string aesEncrypt(const std::string& key, const std::string& plain);
+  static std::optional<std::string> aesDecrypt(const std::string& key, const std::string& base64);
+  // The signature the service expects of these form fields.
+  static std::string signature(const std::vector<std::pair<std::string, std::string>>& fields);
 
  private:
+  Reply accountAnswer(const Request& request);
+  Reply deviceAnswer(const Request& request);
+  Reply avatarAnswer(const Request& request);
+  Reply login(const Request& request, const std::map<std::string, std::string>& form);
+  Reply registration(const Request& request, const std::map<std::string, std::string>& form);
+  Reply voice(const Request& request, const std::map<std::string, std::string>& form);
+  Reply centre(const Request& request, const std::map<std::string, std::string>& form);
+  nlohmann::json fields(const Account& a) const;
+  std::optional<Account> byKsuss(const std::string& ksuss) const;  // under mu_
+  std::optional<Account> byName(const std::string& name) const;    // under mu_
+  Account create(const std::string& username, const std::string& password, const std::string& phone);  // under mu_
+
   mutable std::mutex mu_;
   std::vector<std::vector<std::pair<std::string, std::string>>> pings_;
+  std::map<std::string, Account> accounts_;  // by uid
+  std::map<std::string, std::string> smsCodes_, dpass_, deviceTokens_, userinfoKeys_;
+  std::map<std::string, nlohmann::json> lastUserinfo_;
+  std::map<std::string, std::string> voiceHashes_;
+  std::map<std::string, int64_t> luck_;
+  std::set<std::string> receivedSMS_;
+  std::map<std::string, std::string> smsAccounts_;  // content → uid
+  std::vector<std::string> fallbackHits_;
+  bool forceRequired_ = false;
+  bool refuseFallbacks_ = false;
+  int counter_ = 0;
+  std::vector<std::unique_ptr<fqtest::TestServer>> fallbacks_;
 };
 
 }  // namespace fqpeer

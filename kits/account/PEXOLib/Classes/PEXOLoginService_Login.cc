@@ -63,7 +63,8 @@ Value reloginParams(const Value& info, const std::optional<std::string>& passwor
     if (!filled(stringForKey(info, k))) return Value();
   if (!filled(password)) return Value();
   Value p = Value::dict({{"cuid", PEXOServiceSupport::deviceCuid()}});
-  for (const auto& [k, v] : appParams().dictionaryItems()) p.set(k, v);
+  Value app = appParams();
+  for (const auto& [k, v] : app.dictionaryItems()) p.set(k, v);
   p.set("crypttype", "11");
   p.set("isdpass", "0");
   p.set("cert_id", "2");
@@ -110,7 +111,8 @@ bool PEXOLoginService::loginWithDypass_phoneNumber_onCompletion_onError(const st
       return;
     }
     Value p = Value::dict({{"cuid", PEXOServiceSupport::deviceCuid()}});
-    for (const auto& [k, v] : appParams().dictionaryItems()) p.set(k, v);
+    Value app = appParams();
+  for (const auto& [k, v] : app.dictionaryItems()) p.set(k, v);
     p.set("crypttype", "6");
     p.set("isdpass", "1");
     p.set("cert_id", "1");
@@ -202,7 +204,8 @@ Value qrParams(const std::string& cmd, const std::string& sign) {
   Value p = Value::dictionary();
   setText(p, "cmd", cmd);
   setText(p, "sign", sign);
-  for (const auto& [k, v] : appParams().dictionaryItems()) p.set(k, v);
+  Value app = appParams();
+  for (const auto& [k, v] : app.dictionaryItems()) p.set(k, v);
   return p;
 }
 }  // namespace
