@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "platform/foundation/json.h"
 
 using platform::foundation::parseJson;
@@ -78,6 +81,41 @@ TEST(LogMaskTest, RepliesAndFormBodies) {
   };
   for (const auto& c : cases) EXPECT_EQ(FQLogMask::maskedReply(c.in), c.out) << c.in;
   EXPECT_EQ(FQLogMask::maskedForm("mobile=139&page=1&=x"), "mobile=******&page=1&=******");
+}
+
+// Mutated replies, URLs and bodies: nothing crashes, a masked JSON reply is
+// JSON again and its secrets do not come out.
+TEST(LogMaskTest, MutatedInputs) {
+  const std::string seeds[] = {
+      R"({"result":{"result":"Success","token":"SECRET1","detail":"{\"mobile\":\"SECRET2\",\"l\":[1]}","list":[{"id":1,"task_id":2}]}})",
+      "https://u:SECRET3@h:80/a;jsessionid=SECRET4/3f9a2b7c1d4e5f60718293a4b5c6d7e8?page=2&token=SECRET5#f",
+      "status=ok&access_token=SECRET6&count=3&%74oken=SECRET7",
+  };
+  std::mt19937 rng(20261226);
+  int checkedJson = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const size_t seed = static_cast<size_t>(i) % 3;
+    std::string text = seeds[seed];
+    int edits = 1 + static_cast<int>(rng() % 4);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      size_t at = rng() % text.size();
+      switch (rng() % 3) {
+        case 0: text[at] = static_cast<char>(rng() % 256); break;
+        case 1: text.insert(at, 1, "{}[]\":,=&;?#@/%"[rng() % 15]); break;
+        default: text.erase(at, 1 + rng() % 3); break;
+      }
+    }
+    auto parsed = parseJson(text);
+    std::string reply = FQLogMask::maskedReply(text, parsed);
+    FQLogMask::maskedURL(text);
+    FQLogMask::maskedForm(text);
+    if (seed != 0 || !parsed.ok() || !parsed.value.isDictionary()) continue;
+    ++checkedJson;
+    EXPECT_TRUE(parseJson(reply).ok()) << text;
+    EXPECT_EQ(reply.find("SECRET1"), std::string::npos) << text << " -> " << reply;
+    EXPECT_EQ(reply.find("SECRET2"), std::string::npos) << text << " -> " << reply;
+  }
+  EXPECT_GT(checkedJson, 50);
 }
 
 }  // namespace
