@@ -1,0 +1,45 @@
+// The base of the application's pushed screens, and the help page built on
+// it. Main thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/web_view.h"
+
+// A bundle PNG by name, or null when the bundle has none.
+platform::ui::ImagePtr KQWResourceImage(const std::string& name);
+
+class KQWViewController : public platform::ui::ViewController {
+ public:
+  using ViewController::ViewController;
+
+  // Below system version 8 the left bar item becomes a "nav_back" button
+  // running backToParent.
+  void viewDidLoad() override;
+  // Pops the screen (animated); while an audio recording runs shows
+  // "请先关闭录音" and stays.
+  virtual void backToParent();
+
+ protected:
+  // A custom bar button sized to the image, running `action`.
+  std::shared_ptr<platform::ui::Button> barButtonWithImage(const std::string& imageName, double width,
+                                                           double height, std::function<void()> action);
+};
+
+class KQWBaseHelpViewController : public KQWViewController {
+ public:
+  void setHelpContent(const std::string& text) { helpText_ = text; }
+  const std::string& helpText() const { return helpText_; }
+  void viewDidLoad() override;
+  // Pops only while the top screen is a help page.
+  void onNavigationBackButtonClick();
+  platform::ui::WebView* webView() const { return webView_.get(); }
+
+ private:
+  std::string helpText_;
+  std::shared_ptr<platform::ui::WebView> webView_;
+};
