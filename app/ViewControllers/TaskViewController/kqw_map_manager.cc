@@ -1,0 +1,150 @@
+#include "app/ViewControllers/TaskViewController/kqw_map_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/util/log_helper.h"
+#include "platform/foundation/console.h"
+#include "platform/foundation/notification_center.h"
+
+namespace pf = platform::foundation;
+
+namespace {
+float radiusOf(const platform::location::Location& l) {
+  return static_cast<float>(std::max(l.horizontalAccuracy, l.verticalAccuracy));
+}
+}  // namespace
+
+bool KQWIsUsableFix(double longitude, double latitude, double horizontalAccuracy) {
+  if (!std::isfinite(longitude) || !std::isfinite(latitude) || !std::isfinite(horizontalAccuracy)) return false;
+  if (std::fabs(longitude) > 180 || std::fabs(latitude) > 90 || horizontalAccuracy < 0) return false;
+  return !(longitude == 0 && latitude == 0);
+}
+
+// ---- MapManager ----
+
+std::shared_ptr<MapManager> MapManager::sharedMapManager() {
+  static auto* m = [] {
+    auto* made = new std::shared_ptr<MapManager>(std::make_shared<MapManager>());
+    (*made)->search_ = std::make_shared<KMKGeoCodeSearch>();
+    (*made)->service_ = std::make_shared<KMKLocationService>();
+    (*made)->service_->setDelegate(*made);
+    return made;
+  }();
+  return *m;
+}
+
+void MapManager::start() {
+  x_ = y_ = 0;
+  isLocalSuc_ = false;
+  delegateAddress_.reset();
+  mapState_ = true;
+  gpsDelegateArray_.emplace();
+  service_->startUserLocationService();
+  isRunnning_ = true;
+}
+
+void MapManager::stop() {
+  gpsDelegateArray_.reset();
+  delegateAddress_.reset();
+  service_->stopUserLocationService();
+  isRunnning_ = false;
+}
+
+void MapManager::answerAll(const std::shared_ptr<FQGPS>& gps) {
+  if (!gpsDelegateArray_) return;
+  auto waiting = std::move(*gpsDelegateArray_);
+  gpsDelegateArray_->clear();
+  for (const auto& d : waiting)
+    if (d) d->completeLocalGPS(gps);
+}
+
+void MapManager::getLocationPointWithDelegate(std::shared_ptr<QWMapGPSDelegate> delegate) {
+  if (!gpsDelegateArray_) return;
+  gpsDelegateArray_->push_back(std::move(delegate));
+  if (isLocalSuc_)
+    answerAll(FQGPS::buildQuickWithX_andY_andAccuray(x_, y_, accuracy_));
+  else if (!mapState_)
+    answerAll(nullptr);
+}
+
+void MapManager::didUpdateUserLocation(const std::shared_ptr<KMKUserLocation>& u) {
+  x_ = static_cast<float>(u->location.coordinate.longitude);
+  y_ = static_cast<float>(u->location.coordinate.latitude);
+  accuracy_ = radiusOf(u->location);
+  if (!isLocalSuc_) answerAll(FQGPS::buildQuickWithX_andY_andAccuray(x_, y_, accuracy_));
+  isLocalSuc_ = true;
+  char line[128];
+  std::snprintf(line, sizeof line, "x is %f ,y is %f,radius is %f", x_, y_, accuracy_);
+  LogHelper::log_as_fromTag(line, LogHelper::kInfo, "MapManager");
+}
+
+void MapManager::didFailToLocateUserWithError(const platform::location::LocationError&) {
+  answerAll(nullptr);
+  mapState_ = false;
+  LogHelper::log_as_fromTag("map fail", LogHelper::kError, "MapManager");
+}
+
+void MapManager::getAddrInfoWithGps_andDelegate(const std::shared_ptr<FQGPS>& gps,
+                                                std::shared_ptr<QWMapAddressInfoDelegate> delegate) {
+  delegateAddress_ = std::move(delegate);
+  auto option = std::make_shared<KMKReverseGeoCodeOption>();
+  if (gps) option->setReverseGeoPoint({gps->y, gps->x});
+  search_->setDelegate(shared_from_this());
+  bool sent = gps && search_->reverseGeoCode(option);
+  LogHelper::log_as_fromTag(sent ? "ReverseGeocode search success" : "ReverseGeocode search failed!", LogHelper::kInfo,
+                            "MapManager");
+  if (!sent && delegateAddress_) delegateAddress_->completeStreetName(std::make_shared<FQAddress>());
+}
+
+void MapManager::onGetReverseGeoCodeResult_result_errorCode(KMKGeoCodeSearch&, const KMKReverseGeoCodeResult& result,
+                                                            int errorCode) {
+  auto address = std::make_shared<FQAddress>();
+  if (errorCode == 0) {
+    address->streetNumber = result.addressDetail.streetNumber;
+    address->streetName = result.addressDetail.streetName;
+    address->district = result.addressDetail.district;
+    address->city = result.addressDetail.city;
+    address->province = result.addressDetail.province;
+    address->adderTitle = result.address;
+  } else {
+    pf::Console::log("抱歉，未找到结果");
+  }
+  if (delegateAddress_) delegateAddress_->completeStreetName(address);
+}
+
+// ---- KQWMapManager ----
+
+std::shared_ptr<KQWMapManager> KQWMapManager::sharedManager() {
+  static auto* m = new std::shared_ptr<KQWMapManager>(std::make_shared<KQWMapManager>());
+  return *m;
+}
+
+void KQWMapManager::startWithDelegate(std::shared_ptr<KQWMapGPSDelegate> delegate) {
+  delegate_ = std::move(delegate);
+  running_ = true;
+  if (!locService_) locService_ = std::make_shared<KMKLocationService>();
+  locService_->setDelegate(shared_from_this());
+  locService_->startUserLocationService();
+}
+
+void KQWMapManager::stop() {
+  running_ = false;
+  if (locService_) locService_->stopUserLocationService();
+}
+
+void KQWMapManager::didUpdateUserLocation(const std::shared_ptr<KMKUserLocation>& u) {
+  const auto& l = u->location;
+  if (!KQWIsUsableFix(l.coordinate.longitude, l.coordinate.latitude, l.horizontalAccuracy)) return;
+  const float x = static_cast<float>(l.coordinate.longitude), y = static_cast<float>(l.coordinate.latitude);
+  auto keep = delegate_;
+  if (keep) keep->completeLocalGPS(FQGPS::buildQuickWithX_andY_andAccuray(x, y, radiusOf(l)));
+  pf::Console::logf("loacation is %f:%f", x, y);
+  pf::NotificationCenter::defaultCenter()->postNotificationName("LOADING", u);
+}
+
+void KQWMapManager::didFailToLocateUserWithError(const platform::location::LocationError&) {
+  auto keep = delegate_;
+  if (keep) keep->completeLocalGPS(nullptr);
+  sharedManager()->stop();
+}

@@ -1,0 +1,134 @@
+// Components, positions, the image cache names and the QR code on their own.
+#include <random>
+
+#include "app/ViewControllers/TaskViewController/dyn_view_helper.h"
+#include "platform/foundation/json.h"
+#include "platform/foundation/sandbox.h"
+#include "task_test_support.h"
+
+namespace {
+
+using namespace tasktest;
+namespace pf = platform::foundation;
+
+TEST(UsableFix, EveryQuadrantCountsAndTheNoFixPositionDoesNot) {
+  struct Case {
+    double lng, lat, acc;
+    bool usable;
+  } cases[] = {{116.4, 39.9, 10, true},   {-73.98, 40.75, 10, true}, {-58.4, -34.6, 10, true},
+               {151.2, -33.9, 10, true},  {116.3, 0.0, 10, true},    {0, 0, 10, false},
+               {181, 10, 10, false},      {10, 91, 10, false},       {10, 10, -1, false},
+               {NAN, 10, 10, false}};
+  for (const auto& c : cases) EXPECT_EQ(KQWIsUsableFix(c.lng, c.lat, c.acc), c.usable) << c.lng << "," << c.lat;
+}
+
+struct GpsRecorder : KQWMapGPSDelegate {
+  std::vector<std::shared_ptr<FQGPS>> fixes;
+  int nils = 0;
+  void completeLocalGPS(const std::shared_ptr<FQGPS>& gps) override {
+    if (gps) fixes.push_back(gps);
+    else ++nils;
+  }
+};
+
+class PositionTest : public ScreenTest {};
+
+TEST_F(PositionTest, TrackerReportsSouthernAndWesternFixesAndDenial) {
+  auto r = std::make_shared<GpsRecorder>();
+  int loading = 0;
+  auto obs = pf::NotificationCenter::defaultCenter()->addObserverForName("LOADING", nullptr,
+                                                                         [&](const pf::Notification&) { ++loading; });
+  placeDevice(-58.4, -34.6, 30);  // south and west
+  KQWMapManager::sharedManager()->startWithDelegate(r);
+  uit::pump();
+  pushFix(0, 0, 30);  // the "no fix" position
+  ASSERT_EQ(r->fixes.size(), 1u);
+  EXPECT_NEAR(r->fixes[0]->x, -58.4, 1e-4);
+  EXPECT_EQ(r->fixes[0]->radius, 30);
+  EXPECT_EQ(loading, 1);
+  loc::LocationSimulator::failWithError(loc::kLocationErrorDenied);
+  uit::pump();
+  EXPECT_EQ(r->nils, 1);
+  EXPECT_FALSE(KQWMapManager::sharedManager()->running());
+  pf::NotificationCenter::defaultCenter()->removeObserver(obs);
+}
+
+TEST_F(PositionTest, ReverseGeocodingAnswersOnALaterTurn) {
+  struct Addr : QWMapAddressInfoDelegate {
+    std::vector<std::shared_ptr<FQAddress>> got;
+    void completeStreetName(const std::shared_ptr<FQAddress>& a) override { got.push_back(a); }
+  };
+  auto a = std::make_shared<Addr>();
+  MapManager::sharedMapManager()->start();
+  MapManager::sharedMapManager()->getAddrInfoWithGps_andDelegate(FQGPS::buildQuickWithX_andY_andAccuray(-73.9857f, 40.7484f, 5), a);
+  EXPECT_TRUE(a->got.empty());
+  uit::pump();
+  ASSERT_EQ(a->got.size(), 1u);
+  EXPECT_EQ(a->got[0]->city, "纽约");
+  MapManager::sharedMapManager()->getAddrInfoWithGps_andDelegate(FQGPS::buildQuickWithX_andY_andAccuray(10, 10, 5), a);
+  uit::pump();
+  ASSERT_EQ(a->got.size(), 2u);
+  EXPECT_EQ(a->got[1]->adderTitle, "");
+  MapManager::sharedMapManager()->stop();
+}
+
+TEST(ExtraText, NamesWithQuotesAndBackslashesParseBack) {
+  for (std::string name : {std::string("名字\"引号\\斜线"), std::string("plain"), std::string("\x01\"}{,")}) {
+    KQWRemarkCom com;
+    com.setExtraWithPage_andIndex_andName(2, 3, name);
+    FQUserInput input;
+    com.setExtrPropertyWithInput(input);
+    auto parsed = pf::parseJson(input.extraDesc);
+    ASSERT_TRUE(parsed.ok()) << input.extraDesc;
+    EXPECT_EQ(parsed.value["name"].stringValue(), name);
+    EXPECT_EQ(parsed.value["page"].integerValue(), 2);
+    EXPECT_EQ(parsed.value.dictionaryItems().size(), 3u);
+  }
+}
+
+TEST(AsyncImageView, CacheNamesAndHostileIds) {
+  struct Case {
+    const char* url;
+    const char* name;
+  } cases[] = {{"http://127.0.0.1:1/pic/abc.jpg", "thumb_abc.jpg"},
+               {"http://127.0.0.1:1/show?imageId=42&w=100", "thumb_42"},
+               {"http://127.0.0.1:1/show?imageId=../../etc&w=1", ""},
+               {"http://127.0.0.1:1/show?imageId=a\\b", ""},
+               {"http://127.0.0.1:1/pic/..", ""}};
+  for (const auto& c : cases) {
+    EMAsyncImageView v(ui::Rect(0, 0, 10, 10));
+    v.setImageUrl(std::string(c.url));
+    EXPECT_EQ(v.fileName(), c.name) << c.url;
+    v.setImageUrl(std::nullopt);
+    EXPECT_FALSE(v.isDownloading());
+  }
+}
+
+TEST(AsyncImageView, MutatedUrlsNeverNameAFileOutsideCaches) {
+  std::mt19937 rng(19);
+  const std::string alphabet = "/.?&=\\%a1_";
+  for (int i = 0; i < 2000; ++i) {
+    std::string url = "http://127.0.0.1:1/";
+    for (int n = rng() % 24; n > 0; --n) url += alphabet[rng() % alphabet.size()];
+    EMAsyncImageView v(ui::Rect(0, 0, 10, 10));
+    v.setImageUrl(url);
+    const std::string path = v.filePath();
+    if (!path.empty()) {
+      EXPECT_EQ(path.rfind(pf::Sandbox::cachesDir(), 0), 0u) << url;
+      EXPECT_EQ(path.find('/', pf::Sandbox::cachesDir().size()), std::string::npos) << url;
+    }
+    v.setImageUrl(std::nullopt);
+  }
+}
+
+TEST(QRCode, ModulesWithAQuietMargin) {
+  auto img = KQWQRCodeImage("http://127.0.0.1/fernquill/n/share?u=1", 160);
+  ASSERT_TRUE(img);
+  EXPECT_FALSE(KQWQRCodeImage("", 160));
+  // Version 3 (29 modules) for this link: the finder's corner module is dark, the margin clear.
+  const double module = 160.0 / (29 + 6);
+  EXPECT_EQ(img->pixelAt(int(3.5 * module), int(3.5 * module)) & 0xFF, 0xFFu);
+  EXPECT_EQ(img->pixelAt(1, 1) & 0xFF, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// A step task on the local peer through the ui test driver: status check,
+// deadline, pages built from the layout, positions, draft, submission, share.
+#include "task_test_support.h"
+
+#include "app/core/biz_facade.h"
+#include "app/core/kqw_dao.h"
+#include "kits/social/KSSocialShareContent.h"
+#include "kits/social/KSSocialShareSDK_Internal.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/json.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/user_defaults.h"
+#include "tools/peer/service_module.h"
+
+namespace {
+
+using namespace tasktest;
+namespace pf = platform::foundation;
+using pf::Value;
+
+struct Recorder : TaskManageDelegate {
+  std::vector<std::pair<int32_t, std::any>> calls;
+  void completeWithState_andData(int32_t state, const std::any& data) override { calls.emplace_back(state, data); }
+};
+
+class StepTaskTest : public ScreenTest {
+ protected:
+  // The task infos of scene 19, stored with their local ids.
+  std::shared_ptr<FQTaskInfo> info(int32_t id) {
+    if (infos_.empty()) {
+      auto r = std::make_shared<Recorder>();
+      BizFacade::sharedBizFacade()->taskManager()->getTaskInfoWithDelegate_andSceneId(r, 19);
+      EXPECT_TRUE(uit::pumpUntil([&] { return !r->calls.empty(); }));
+      if (r->calls.empty()) return nullptr;
+      infos_ = std::any_cast<std::vector<std::shared_ptr<FQTaskInfo>>>(r->calls[0].second);
+    }
+    for (const auto& i : infos_)
+      if (i->serverId == id) return i;
+    return nullptr;
+  }
+  KQWTaskStepPageViewController* open(const std::shared_ptr<FQTaskInfo>& task) {
+    auto screen = KQWTaskBaseStepViewController::buildView(task);
+    if (!screen) return nullptr;
+    const size_t before = peer().requests("FERNQUILL_HOST", "/app/appTaskV2/verify").size();
+    nav_->pushViewController_animated(screen, false);
+    uit::pump();
+    EXPECT_TRUE(peer().waitFor("FERNQUILL_HOST", "/app/appTaskV2/verify", before + 1));
+    uit::pumpUntil([&] { return false; }, 100);
+    return dynamic_cast<KQWTaskStepPageViewController*>(screen.get());
+  }
+  KQWStepContinousViewController* page(KQWTaskStepPageViewController* pager) {
+    return pager && pager->innerPageViewController
+               ? dynamic_cast<KQWStepContinousViewController*>(pager->innerPageViewController->topViewController())
+               : nullptr;
+  }
+  std::vector<std::shared_ptr<FQTaskInfo>> infos_;
+};
+
+TEST_F(StepTaskTest, DispatchByCategory) {
+  auto make = [](const std::string& category, bool pages) {
+    auto i = std::make_shared<FQTaskInfo>();
+    i->category = category;
+    if (pages) i->viewArray.push_back(std::make_shared<FQView>());
+    return i;
+  };
+  EXPECT_TRUE(KQWTaskBaseStepViewController::buildView(make("IOS_STEP", true)));
+  EXPECT_TRUE(KQWTaskBaseStepViewController::buildView(make("STEP", true)));
+  EXPECT_FALSE(KQWTaskBaseStepViewController::buildView(make("STEP", false)));
+  EXPECT_FALSE(KQWTaskBaseStepViewController::buildView(make("SOMETHING", true)));
+  auto task = std::make_shared<FQTask>();
+  task->taskInfo = make("IOS_VOTE", true);
+  EXPECT_FALSE(KQWTaskBaseDetailViewController::buildView_andReadonly(task, true));
+}
+
+TEST_F(StepTaskTest, AWholeStepTaskIsSavedAsADraftThenSubmitted) {
+  auto task = info(191);
+  ASSERT_TRUE(task);
+  placeDevice(-73.9857, 40.7484);  // a western, northern fix near the task
+  auto* pager = open(task);
+  ASSERT_TRUE(pager);
+  EXPECT_EQ(nav_->topViewController(), pager);  // verify 1: the user stays
+  auto* first = page(pager);
+  ASSERT_TRUE(first);
+  // Numbering: a rejected input is skipped, the device info is numbered but not drawn.
+  std::vector<std::string> names;
+  for (const auto& c : first->comArray)
+    if (c->com() && c->com()->type == "input") names.push_back(std::to_string(c->extra_index) + ":" + c->extra_name);
+  EXPECT_EQ(names, (std::vector<std::string>{"0:no-title", "1:1;门店信息", "2:1;门店信息", "3:2；位置", "4:2；位置"}));
+  // The unknown category's alert, then "GPS" once, then the address.
+  ASSERT_TRUE(uit::pumpUntil([&] { return first->address == "纽约州 纽约 曼哈顿"; })) << first->address;
+  auto alerts = ui::AlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0]->message, "这个任务不适合iOS平台，做其他的任务吧~");
+  EXPECT_EQ(alerts[1]->title, "GPS定位成功！");
+  for (const auto& a : alerts) a->clickButtonAtIndex(0);
+  EXPECT_FALSE(first->nextStepButton->isEnabled());  // the required remark and address
+  EXPECT_TRUE(KQWMapManager::sharedManager()->running());  // a map keeps tracking
+  pushFix(-73.9858, 40.7485);
+  EXPECT_FALSE(uit::topAlert());
+  auto* map = uit::findFirst<KMKMapView>(first->view().get());
+  ASSERT_TRUE(map);
+  EXPECT_NEAR(map->centerCoordinate().longitude, -73.9858, 1e-6);
+  auto remark = std::dynamic_pointer_cast<KQWRemarkCom>(first->comArray[2]);
+  ASSERT_TRUE(remark);
+  ASSERT_TRUE(uit::typeText(*remark->tvRemark, "门店开着"));
+  auto addressCom = std::dynamic_pointer_cast<KQWAddressCom>(first->comArray[6]);
+  ASSERT_TRUE(addressCom);
+  ASSERT_TRUE(uit::typeText(*addressCom->tfAddress, "二楼"));
+  EXPECT_TRUE(first->nextStepButton->isEnabled());
+  shot("step-first-page.png");
+  first->clickToNext();
+  uit::pump();
+  auto* second = page(pager);
+  ASSERT_NE(second, first);
+  EXPECT_EQ(second->stepIndex, 1);
+  EXPECT_FALSE(second->btnSave->isHidden());
+  EXPECT_TRUE(second->nextStepButton->isHidden());
+  shot("step-second-page.png");
+  // Save: the draft holds every visited page's answers.
+  auto drafts = [] { return BizFacade::sharedBizFacade()->taskManager()->getDraftTaskList(); };
+  const size_t before = drafts().size();
+  second->save();
+  uit::pump();
+  EXPECT_EQ(nav_->topViewController(), root_.get());
+  ASSERT_EQ(drafts().size(), before + 1);
+  auto draft = drafts().back();
+  ASSERT_EQ(draft->userinputList.size(), 6u);
+  EXPECT_EQ(draft->userinputList[1]->detail, "门店开着");
+  EXPECT_EQ(draft->userinputList[4]->detail, "纽约州 纽约 曼哈顿二楼");
+  EXPECT_EQ(draft->userinputList[1]->extraDesc, R"({"page":0,"index":1,"name":"1;门店信息"})");
+
+  // Opened again and submitted.
+  pager = open(task);
+  first = page(pager);
+  ASSERT_TRUE(first);
+  for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
+  ASSERT_TRUE(uit::pumpUntil([&] { return !first->address.empty(); }));
+  for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
+  uit::typeText(*std::dynamic_pointer_cast<KQWRemarkCom>(first->comArray[2])->tvRemark, "好");
+  uit::typeText(*std::dynamic_pointer_cast<KQWAddressCom>(first->comArray[6])->tfAddress, "一楼");
+  first->clickToNext();
+  uit::pump();
+  second = page(pager);
+  int scores = -1;
+  auto obs = pf::NotificationCenter::defaultCenter()->addObserverForName("ADD-SCORE", nullptr, [&](const pf::Notification& n) {
+    if (auto v = n.objectAs<Value>()) scores = int(v->integerValue());
+  });
+  auto service = peer().module<fqpeer::ServiceModule>("service");
+  const size_t submitted = service->submissions().size();
+  second->commit();
+  second->commit();  // a second tap during the submission sends nothing
+  EXPECT_TRUE(second->isSubmitting());
+  ASSERT_TRUE(uit::pumpUntil([&] { return scores >= 0; }, 8000));
+  pf::NotificationCenter::defaultCenter()->removeObserver(obs);
+  EXPECT_EQ(scores, 20);
+  ASSERT_EQ(service->submissions().size(), submitted + 1);
+  const auto submittedBody = service->submissions().back();
+  const auto& inputs = submittedBody["input_list"];
+  ASSERT_EQ(inputs.size(), 6u);
+  EXPECT_EQ(inputs[1]["content"], "好");
+  EXPECT_EQ(inputs[5]["extra"], R"({"page":1,"index":0,"name":"3;补充"})");
+  EXPECT_EQ(nav_->topViewController(), root_.get());
+}
+
+TEST_F(StepTaskTest, DeadlineIsKeptPerTask) {
+  auto clock = std::make_shared<pf::ManualClock>(1.9e9);
+  pf::setCurrentClock(clock);
+  auto task = info(191);
+  ASSERT_TRUE(task);
+  auto other = FQTaskInfo::copyTask(*task);
+  other->serverId = 193;
+  auto* pager = open(task);
+  ASSERT_TRUE(pager);
+  clock->setEpochSeconds(1.9e9 + 600);
+  open(other);  // another task opened later does not move the first one's start
+  nav_->popViewControllerAnimated(false);
+  uit::pump();
+  auto* first = page(pager);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(pf::UserDefaults::standard()->integerForKey(KQWBeginTimeKey(191)), 1900000000);
+  clock->setEpochSeconds(1.9e9 + 1801);
+  first->commit();
+  EXPECT_EQ(ui::ProgressDisplay::status(), "你已超时，任务无法提交");
+  EXPECT_FALSE(first->isSubmitting());
+  pager = open(task);
+  first = page(pager);
+  clock->setEpochSeconds(1.9e9 + 1801 + 1800);
+  first->commit();  // exactly the limit: in time (the distance check stops it here)
+  EXPECT_NE(ui::ProgressDisplay::status(), "你已超时，任务无法提交");
+  pf::setCurrentClock(nullptr);
+}
+
+TEST_F(StepTaskTest, StatusAnswersCloseTheScreen) {
+  auto base = info(194);
+  ASSERT_TRUE(base);
+  struct Case {
+    int32_t id;
+    const char* message;  // nullptr: no alert
+    bool refresh;
+  } cases[] = {{194, "这个任务已经关闭啦~", true}, {196, "你已经完成的任务数量足够了！", false}, {197, "", true}, {198, nullptr, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    pf::UserDefaults::standard()->removeObjectForKey("NeedRefresh");
+    auto t = FQTaskInfo::copyTask(*base);
+    t->serverId = c.id;
+    open(t);
+    ASSERT_TRUE(uit::pumpUntil([&] { return nav_->topViewController() == root_.get(); }));
+    if (c.message) {
+      ASSERT_TRUE(uit::topAlert());
+      EXPECT_EQ(uit::topAlert()->message, c.message);
+      uit::answerAlert("好哒");
+    }
+    EXPECT_EQ(pf::UserDefaults::standard()->integerForKey("NeedRefresh"), c.refresh ? 1 : 0);
+  }
+  // An answer after the user left changes no screen.
+  peer().fault("FERNQUILL_HOST", "/app/appTaskV2/verify", fqpeer::Fault::delay(200));
+  auto t = FQTaskInfo::copyTask(*base);
+  auto screen = KQWTaskBaseStepViewController::buildView(t);
+  nav_->pushViewController_animated(screen, false);
+  nav_->popViewControllerAnimated(false);
+  auto other = std::make_shared<ui::ViewController>();
+  nav_->pushViewController_animated(other, false);
+  uit::pumpUntil([&] { return false; }, 600);
+  EXPECT_EQ(nav_->topViewController(), other.get());
+  EXPECT_FALSE(uit::topAlert());
+}
+
+TEST_F(StepTaskTest, ShareLinkStates) {
+  auto task = info(192);
+  ASSERT_TRUE(task);
+  auto* p = page(open(task));
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(p->btnShowQRCode->isHidden());
+  EXPECT_TRUE(p->btnCommit->isHidden());
+  EXPECT_TRUE(p->nextStepButton->isHidden());
+  KSSocialShareSDK_Internal::registerApiKey_supportSharePlatforms("fq-test-key", std::nullopt);
+  for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
+  KSSocialShareSDK_Internal::clearRecordedShareMenus();
+  p->shareQRCode();
+  ASSERT_TRUE(uit::pumpUntil([] { return !KSSocialShareSDK_Internal::recordedShareMenus().empty(); }));
+  auto menu = KSSocialShareSDK_Internal::recordedShareMenus()[0];
+  EXPECT_EQ(menu.platforms, (std::vector<std::string>{"sinaweibo", "kaixin", "qqweibo", "qqdenglu", "renren",
+                                                      "weixin_session", "sms", "email"}));
+  EXPECT_EQ(menu.orientations, 26u);
+  EXPECT_TRUE(menu.hideMultiShare);
+  EXPECT_EQ(menu.content->url, "http://127.0.0.1/fernquill/n/share?u=1");
+  EXPECT_EQ(menu.content->title, "VeskarWovenlot");
+  p->showQRCode();
+  ASSERT_TRUE(uit::pumpUntil([] { return ui::ModalPopupView::shared().isShowing(); }));
+  auto* qr = uit::findFirst<ui::ImageView>(ui::ModalPopupView::shared().window());
+  ASSERT_TRUE(qr && qr->image());
+  shot("step-share-qr.png");
+  ui::ModalPopupView::shared().hide(false);
+  struct Case {
+    const char* reply;
+  } cases[] = {{R"({"result":{"result":"Success","share_status":0,"share_link":""}})"},
+               {R"({"result":{"result":"Success","share_status":1,"share_link":"http://x"}})"}};
+  for (const auto& c : cases) {
+    peer().fault("FERNQUILL_HOST", "/app/appCrowdSpread/getShareLink", fqpeer::Fault::replace(fqpeer::Reply::json(c.reply)));
+    p->showQRCode();
+    ASSERT_TRUE(uit::pumpUntil([] { return uit::topAlert() != nullptr; }));
+    EXPECT_EQ(uit::topAlert()->message, "正在给您生成专属渠道包，请稍候");
+    EXPECT_FALSE(ui::ModalPopupView::shared().isShowing());
+    uit::answerAlert("好哒");
+  }
+}
+
+}  // namespace

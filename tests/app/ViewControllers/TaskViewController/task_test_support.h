@@ -1,0 +1,105 @@
+// Shared set-up of the task screen tests: one peer for the program, a window
+// with a navigation controller, positions pushed to the device.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/ViewControllers/TaskViewController/kqw_task_step.h"
+#include "map/sdk/src/standin/search_fixture.h"
+#include "platform/device/device_profile.h"
+#include "platform/location/location_manager.h"
+#include "platform/location/location_settings.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/snapshot.h"
+#include "platform/ui/testing/driver.h"
+#include "platform/ui/window.h"
+#include "tools/peer/peer.h"
+#include "tools/peer/peer_settings.h"
+
+namespace tasktest {
+
+namespace ui = platform::ui;
+namespace uit = platform::ui::testing;
+namespace loc = platform::location;
+
+inline fqpeer::Peer& peer() {
+  static fqpeer::Peer* p = [] {
+    auto* made = new fqpeer::Peer();
+    std::string error;
+    if (!made->start(&error)) ADD_FAILURE() << error;
+    fqpeer::pointSettingsAtPeer(*made);
+    return made;
+  }();
+  return *p;
+}
+
+inline std::string artifactPath(const std::string& name) {
+  const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
+  std::string folder = dir && *dir ? dir : (std::filesystem::temp_directory_path() / "fq-task-artifacts").string();
+  std::filesystem::create_directories(folder);
+  return folder + "/" + name;
+}
+
+// The profile's fixed position (what the device reports when updates start).
+inline void placeDevice(double lng, double lat, double accuracy = 10) {
+  platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) {
+    p.positionSource.latitude = lat;
+    p.positionSource.longitude = lng;
+    p.positionSource.horizontalAccuracy = accuracy;
+    p.positionSource.verticalAccuracy = accuracy;
+    p.positionSource.trackFile.clear();
+  });
+}
+
+inline void pushFix(double lng, double lat, double accuracy = 10) {
+  loc::Location l;
+  l.coordinate = {lat, lng};
+  l.horizontalAccuracy = accuracy;
+  l.verticalAccuracy = accuracy;
+  loc::LocationSimulator::pushLocation(l);
+  uit::pump();
+}
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    peer();
+    loc::LocationSettings s = loc::locationSettings();
+    s.authorizationStatus = loc::AuthorizationStatus::AuthorizedWhenInUse;
+    loc::setLocationSettings(s);
+    KQWRegisterTaskStepStoryboard();
+    root_ = std::make_shared<ui::ViewController>();
+    nav_ = std::make_shared<ui::NavigationController>(root_);
+    window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
+    window_->setRootViewController(nav_);
+    window_->makeKeyAndVisible();
+    fixture_ = (std::filesystem::temp_directory_path() / "fq-task-search.json").string();
+    std::ofstream(fixture_) << R"({"reverse":[{"lat":40.7484,"lng":-73.9857,"address":"纽约 第五大道 350号",
+      "province":"纽约州","city":"纽约","district":"曼哈顿"}]})";
+    kmk_standin::setSearchFixtureFile(fixture_);
+    uit::pump();
+  }
+  void TearDown() override {
+    KQWMapManager::sharedManager()->stop();
+    for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
+    ui::ModalPopupView::shared().hide(false);
+    ui::ProgressDisplay::dismiss();
+    window_->setRootViewController(nullptr);
+    window_.reset();
+    uit::pump();
+    peer().clearFaults();
+    peer().clearRecords();
+  }
+  void shot(const std::string& name) { ui::writeSnapshotPNG(*window_, artifactPath(name), 1); }
+
+  std::shared_ptr<ui::ViewController> root_;
+  std::shared_ptr<ui::NavigationController> nav_;
+  std::shared_ptr<ui::Window> window_;
+  std::string fixture_;
+};
+
+}  // namespace tasktest
