@@ -75,11 +75,11 @@ void icon(const std::string& key, const std::string& mark, RGB colour) {
                   {"_gray", grey, {1, 1, 1}},
                   {"_night", {colour.r * 0.55, colour.g * 0.55, colour.b * 0.55}, {0.85, 0.85, 0.85}}};
   for (const auto& v : variants)
-    save(gOut, "platform_icon/KSSocialSharePlatformIcon_" + key + v.suffix + ".png", 82, 82,
+    save(gOut, "platform_icon/KSSocialSharePlatformIcon_" + key + v.suffix + ".png", 41, 41,
          [&](cairo_t* cr) {
-           roundedRect(cr, 1, 1, 80, 80, 16);
+           roundedRect(cr, 0.5, 0.5, 40, 40, 8);
            fill(cr, v.background);
-           text(cr, mark, 41, 41, mark.size() > 2 ? 22 : 34, v.markColour);
+           text(cr, mark, 20.5, 20.5, mark.size() > 2 ? 11 : 17, v.markColour);
          });
 }
 
@@ -119,7 +119,15 @@ void bundleImages() {
 
   panel("editmodal/KSSocialShareEditButton.png", 30, 30, {0.98, 0.98, 0.98}, {0.7, 0.7, 0.7});
   panel("editmodal/KSSocialShareEditInput_bg.png", 30, 30, white, frame);
-  panel("editmodal/KSSocialShareEditPic_bg.png", 20, 20, {0.97, 0.97, 0.97}, frame);
+  save(gOut, "editmodal/KSSocialShareEditPic_bg.png", 20, 20, [&](cairo_t* cr) {
+    roundedRect(cr, 1, 1, 18, 18, 3);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke_preserve(cr);
+    cairo_set_source_rgb(cr, frame.r, frame.g, frame.b);
+    cairo_set_line_width(cr, 0.8);
+    cairo_stroke(cr);
+  });
   panel("editmodal/KSSocialShareEditPlatform_bg.png", 30, 30, white, frame);
   save(gOut, "editmodal/KSSocialShareEditDefaultImage.png", 63, 78, [&](cairo_t* cr) {
     cairo_rectangle(cr, 0, 0, 63, 78);
@@ -175,8 +183,9 @@ void bundleImages() {
     text(cr, "ON", 20, 14, 11, {1, 1, 1});
     text(cr, "OFF", 108, 14, 11, {0.45, 0.45, 0.45});
   });
-  save(gOut, "editmodal/KSSocialShareEditSwitch.png", 27, 27, [&](cairo_t* cr) {
-    cairo_arc(cr, 13.5, 13.5, 12.5, 0, 2 * M_PI);
+  // The knob stands 37 points into its 74-point image (the list's knob offset).
+  save(gOut, "editmodal/KSSocialShareEditSwitch.png", 74, 28, [&](cairo_t* cr) {
+    cairo_arc(cr, 23.5, 14, 12.5, 0, 2 * M_PI);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_fill_preserve(cr);
     cairo_set_source_rgb(cr, 0.7, 0.7, 0.7);
