@@ -1,7 +1,7 @@
 // JSON parse and write of a task list of about 1 MB: through Value (the
 // platform's dynamic value) against nlohmann-json used directly. The ratio of
-// the two is the cost of the wrapper, reported by the nlohmann runs
-// ("value_per_nlohmann").
+// the two is the cost of the wrapper, reported by runs that alternate the
+// two ("value_per_nlohmann").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -48,20 +48,23 @@ std::string makeTaskList(size_t targetBytes) {
   }
 }
 
-// Seconds per iteration of the last Value parse and write runs.
-double g_valueSeconds[2] = {0, 0};
-
-template <typename Body>
-void Timed(benchmark::State& state, double* seconds, Body body) {
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) body();
-  double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (state.iterations() > 0) *seconds = total / static_cast<double>(state.iterations());
-}
-
-void ReportRatio(benchmark::State& state, int which, double nlohmannSeconds) {
-  if (g_valueSeconds[which] > 0 && nlohmannSeconds > 0)
-    state.counters["value_per_nlohmann"] = g_valueSeconds[which] / nlohmannSeconds;
+// Runs `value` and `reference` alternately, one each per iteration, and
+// reports their time ratio ("value_per_nlohmann"); alternating keeps a
+// change of the machine's load from favouring either side.
+template <typename Mine, typename Reference>
+void Alternate(benchmark::State& state, Mine value, Reference reference) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration mine{}, theirs{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    value();
+    auto t1 = Clock::now();
+    reference();
+    mine += t1 - t0;
+    theirs += Clock::now() - t1;
+  }
+  if (theirs.count() > 0)
+    state.counters["value_per_nlohmann"] = std::chrono::duration<double>(mine) / std::chrono::duration<double>(theirs);
 }
 
 const std::string& document() {
@@ -71,44 +74,70 @@ const std::string& document() {
 
 void BM_ParseValue(benchmark::State& state) {
   const std::string& doc = document();
-  Timed(state, &g_valueSeconds[0], [&] {
+  for (auto _ : state) {
     auto r = platform::foundation::parseJson(doc);
     benchmark::DoNotOptimize(r.value);
-  });
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 
 void BM_ParseNlohmann(benchmark::State& state) {
   const std::string& doc = document();
-  double seconds = 0;
-  Timed(state, &seconds, [&] {
+  for (auto _ : state) {
     auto j = nlohmann::ordered_json::parse(doc);
     benchmark::DoNotOptimize(j);
-  });
-  ReportRatio(state, 0, seconds);
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 
 void BM_WriteValue(benchmark::State& state) {
   const std::string& doc = document();
   Value v = platform::foundation::parseJson(doc).value;
-  Timed(state, &g_valueSeconds[1], [&] {
+  for (auto _ : state) {
     std::string out = platform::foundation::toJson(v);
     benchmark::DoNotOptimize(out);
-  });
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 
 void BM_WriteNlohmann(benchmark::State& state) {
   const std::string& doc = document();
   auto j = nlohmann::ordered_json::parse(doc);
-  double seconds = 0;
-  Timed(state, &seconds, [&] {
+  for (auto _ : state) {
     std::string out = j.dump();
     benchmark::DoNotOptimize(out);
-  });
-  ReportRatio(state, 1, seconds);
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
+}
+
+void BM_ParseValuePerNlohmann(benchmark::State& state) {
+  const std::string& doc = document();
+  Alternate(
+      state,
+      [&] {
+        auto r = platform::foundation::parseJson(doc);
+        benchmark::DoNotOptimize(r.value);
+      },
+      [&] {
+        auto j = nlohmann::ordered_json::parse(doc);
+        benchmark::DoNotOptimize(j);
+      });
+}
+
+void BM_WriteValuePerNlohmann(benchmark::State& state) {
+  const std::string& doc = document();
+  Value v = platform::foundation::parseJson(doc).value;
+  auto j = nlohmann::ordered_json::parse(doc);
+  Alternate(
+      state,
+      [&] {
+        std::string out = platform::foundation::toJson(v);
+        benchmark::DoNotOptimize(out);
+      },
+      [&] {
+        std::string out = j.dump();
+        benchmark::DoNotOptimize(out);
+      });
 }
 
 }  // namespace
@@ -117,5 +146,7 @@ BENCHMARK(BM_ParseValue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteValue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteNlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseValuePerNlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteValuePerNlohmann)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,7 +1,7 @@
 // Conversion of 10 MB of Chinese text (UTF-8 and code page 936 to UTF-16)
 // against ICU, and bundle JSON parse and write of a 1 MB search answer
-// against nlohmann-json. The nlohmann runs report the ratio bundle time /
-// nlohmann time of their pair ("bundle_per_nlohmann").
+// against nlohmann-json, with runs that alternate the two and report their
+// time ratio ("bundle_per_nlohmann").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -92,21 +92,23 @@ void BM_Cp936ToUtf16_Icu(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
-// Seconds per iteration of the last bundle parse and write runs.
-double g_bundleSeconds[2] = {0, 0};
-
-// Times the loop body per iteration into *seconds.
-template <typename Body>
-void Timed(benchmark::State& state, double* seconds, Body body) {
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) body();
-  double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (state.iterations() > 0) *seconds = total / static_cast<double>(state.iterations());
-}
-
-void ReportRatio(benchmark::State& state, int which, double nlohmannSeconds) {
-  if (g_bundleSeconds[which] > 0 && nlohmannSeconds > 0)
-    state.counters["bundle_per_nlohmann"] = g_bundleSeconds[which] / nlohmannSeconds;
+// Runs `bundle` and `reference` alternately, one each per iteration, and
+// reports their time ratio ("bundle_per_nlohmann"); alternating keeps a
+// change of the machine's load from favouring either side.
+template <typename Bundle, typename Reference>
+void Alternate(benchmark::State& state, Bundle bundle, Reference reference) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration mine{}, theirs{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    bundle();
+    auto t1 = Clock::now();
+    reference();
+    mine += t1 - t0;
+    theirs += Clock::now() - t1;
+  }
+  if (theirs.count() > 0)
+    state.counters["bundle_per_nlohmann"] = std::chrono::duration<double>(mine) / std::chrono::duration<double>(theirs);
 }
 
 // A point-of-interest search answer of about 1 MB.
@@ -140,21 +142,19 @@ const std::string& SearchAnswer() {
 void BM_JsonParse_Bundle(benchmark::State& state) {
   const std::string& utf8 = SearchAnswer();
   CVString json = CVCMMap::Utf8ToUnicode(utf8.data(), static_cast<int>(utf8.size()));
-  Timed(state, &g_bundleSeconds[0], [&] {
+  for (auto _ : state) {
     CVBundle b;
     benchmark::DoNotOptimize(b.InitWithString(json));
-  });
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
 }
 
 void BM_JsonParse_Nlohmann(benchmark::State& state) {
   const std::string& utf8 = SearchAnswer();
-  double seconds = 0;
-  Timed(state, &seconds, [&] {
+  for (auto _ : state) {
     nlohmann::json j = nlohmann::json::parse(utf8);
     benchmark::DoNotOptimize(j.size());
-  });
-  ReportRatio(state, 0, seconds);
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
 }
 
@@ -162,23 +162,54 @@ void BM_JsonWrite_Bundle(benchmark::State& state) {
   const std::string& utf8 = SearchAnswer();
   CVBundle b;
   b.InitWithString(CVCMMap::Utf8ToUnicode(utf8.data(), static_cast<int>(utf8.size())));
-  Timed(state, &g_bundleSeconds[1], [&] {
+  for (auto _ : state) {
     CVString out;
     b.SerializeToString(out);
     benchmark::DoNotOptimize(out.GetLength());
-  });
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
 }
 
 void BM_JsonWrite_Nlohmann(benchmark::State& state) {
   nlohmann::json j = nlohmann::json::parse(SearchAnswer());
-  double seconds = 0;
-  Timed(state, &seconds, [&] {
+  for (auto _ : state) {
     std::string out = j.dump();
     benchmark::DoNotOptimize(out.size());
-  });
-  ReportRatio(state, 1, seconds);
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * SearchAnswer().size()));
+}
+
+void BM_JsonParse_BundlePerNlohmann(benchmark::State& state) {
+  const std::string& utf8 = SearchAnswer();
+  CVString json = CVCMMap::Utf8ToUnicode(utf8.data(), static_cast<int>(utf8.size()));
+  Alternate(
+      state,
+      [&] {
+        CVBundle b;
+        benchmark::DoNotOptimize(b.InitWithString(json));
+      },
+      [&] {
+        nlohmann::json j = nlohmann::json::parse(utf8);
+        benchmark::DoNotOptimize(j.size());
+      });
+}
+
+void BM_JsonWrite_BundlePerNlohmann(benchmark::State& state) {
+  const std::string& utf8 = SearchAnswer();
+  CVBundle b;
+  b.InitWithString(CVCMMap::Utf8ToUnicode(utf8.data(), static_cast<int>(utf8.size())));
+  nlohmann::json j = nlohmann::json::parse(utf8);
+  Alternate(
+      state,
+      [&] {
+        CVString out;
+        b.SerializeToString(out);
+        benchmark::DoNotOptimize(out.GetLength());
+      },
+      [&] {
+        std::string out = j.dump();
+        benchmark::DoNotOptimize(out.size());
+      });
 }
 
 }  // namespace
@@ -191,5 +222,7 @@ BENCHMARK(BM_JsonParse_Bundle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonParse_Nlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonWrite_Bundle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonWrite_Nlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonParse_BundlePerNlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonWrite_BundlePerNlohmann)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
