@@ -340,8 +340,17 @@ bool KestuMobStatLogManager::syncSendLog(const Value& log, const KestuMobStatUpl
   Value body = log.isDictionary() ? log.copy() : createBlankLog();
   body.set("he", createLogHeader(facts));
   const std::string json = pf::toJson(body);
+  // Trace lines show the body with the application key masked.
+  std::string shown;
+  if (debug_) {
+    Value masked = body.copy();
+    const std::string key = facts.appId;
+    masked["he"].sharedDictionary()->set("k", key.size() > 4 ? key.substr(0, 2) + "…" + key.substr(key.size() - 2)
+                                                             : std::string("…"));
+    shown = pf::toJson(masked);
+  }
   trace("send log ........................................................");
-  trace(json);
+  trace(shown);
   net::URLRequest request(pf::Settings::stringForKey("MOBSTAT_HOST") + "/app.gif",
                           net::URLRequestCachePolicy::UseProtocolCachePolicy, requestTimeout().load());
   request.setHTTPMethod("POST");
@@ -353,7 +362,7 @@ bool KestuMobStatLogManager::syncSendLog(const Value& log, const KestuMobStatUpl
     trace("send log error");
     return false;
   }
-  trace("send log success " + json);
+  trace("send log success " + shown);
   setLogSentIndexPerSession(logSentIndexPerSession() + 1);
   std::function<void()> accepted;
   {

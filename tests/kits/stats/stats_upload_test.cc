@@ -1,4 +1,7 @@
 // The upload of the old logs and the pending log to the statistics service.
+#include <mutex>
+
+#include "platform/foundation/console.h"
 #include "tests/kits/stats/stats_support.h"
 
 namespace statstest {
@@ -94,6 +97,27 @@ TEST_F(UploadTest, WifiOnlySendsNothingOverCellularButMarksTheAttempt) {
   f.wifiOnly = false;
   manager()->syncSendAllLog(f);
   EXPECT_EQ(peer_.stats->uploads().size(), 1u);
+}
+
+TEST_F(UploadTest, TraceLinesShowTheBodyWithoutTheKey) {
+  std::mutex mu;
+  std::vector<std::string> lines;
+  auto old = pf::Console::setSink([&](const std::string& line) {
+    std::lock_guard lock(mu);
+    lines.push_back(line);
+  });
+  manager()->setDebug(true);
+  KestuMobStatUploadFacts f = facts();
+  f.appId = "a1b2c3d4e5";
+  manager()->syncSendAllLog(f);
+  pf::Console::setSink(old);
+  EXPECT_EQ(peer_.stats->uploads().at(0).log["he"]["k"], "a1b2c3d4e5");
+  bool traced = false;
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find("a1b2c3d4e5"), std::string::npos) << line;
+    traced = traced || line.find("\"k\":\"a1…e5\"") != std::string::npos;
+  }
+  EXPECT_TRUE(traced);
 }
 
 TEST_F(UploadTest, GzipOfNothingIsNothingAndOfOneByteAStream) {
