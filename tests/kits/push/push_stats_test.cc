@@ -1,6 +1,9 @@
 // Push statistics: the switch, the log file across restarts, the report the
 // service decodes and its answers; the compressor; the shared device id.
+#include <mutex>
+
 #include "kits/stats/KestuMobStatDeviceInfo.h"
+#include "platform/foundation/console.h"
 #include "tests/kits/push/push_support.h"
 #include "tools/peer/stats_module.h"
 
@@ -108,6 +111,27 @@ TEST_F(PushStatsTest, GzipOfNoBytesIsNoneAndOfOneByteAStream) {
     ASSERT_TRUE(back) << n;
     EXPECT_EQ(*back, std::string(data.begin(), data.end()));
   }
+}
+
+TEST_F(PushStatsTest, DebugLinesShowNeitherTheTokenNorThePayload) {
+  pf::Settings::override("KPUSH_DEBUG", true);
+  std::mutex mu;
+  std::vector<std::string> lines;
+  auto old = pf::Console::setSink([&](const std::string& line) {
+    std::lock_guard lock(mu);
+    lines.push_back(line);
+  });
+  KPush::registerDeviceToken({0xfe, 0xed, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05});
+  notify("meet at the north gate");
+  pf::Console::setSink(old);
+  pf::Settings::removeOverride("KPUSH_DEBUG");
+  bool lengthShown = false;
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find("feed000102030405"), std::string::npos) << line;
+    EXPECT_EQ(line.find("north gate"), std::string::npos) << line;
+    lengthShown = lengthShown || line.find("msg length 22") != std::string::npos;
+  }
+  EXPECT_TRUE(lengthShown);
 }
 
 TEST_F(PushStatsTest, BothKitsReportOneDeviceId) {
