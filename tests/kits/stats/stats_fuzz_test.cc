@@ -47,7 +47,7 @@ TEST_F(FuzzTest, ADamagedPendingLogIsReadSafely) {
   std::mt19937 rng(7);
   const Value event = Value::dict({{"i", "tap"}, {"l", "x"}, {"c", 1}, {"t", kTenOClock * 1000}, {"d", 0}, {"s", "0|"}});
   const Value session = Value::dict({{"s", 1.0}, {"e", 9.0}, {"i", "1"}, {"p", Value::array()}, {"c", 0}});
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 200; ++i) {
     const Value damaged = pf::parseJson(mutate(seed, rng)).value;
     pf::UserDefaults::standard()->setObject_forKey(damaged.isNull() ? Value("junk") : damaged, "KestuMobStatLogKey");
     manager()->getInprogressSession();

@@ -1,4 +1,5 @@
 // Sessions, page views and events as the controller records them.
+#include "kits/stats/KestuMobStatViewController.h"
 #include "tests/kits/stats/stats_support.h"
 
 namespace statstest {
@@ -93,6 +94,22 @@ TEST_F(SessionTest, StartingAnEventTwiceEndsTheFirstAndPageViewsReplaceEachOther
   const Value pages = pending()["pr"].at(0)["p"];
   ASSERT_EQ(pages.count(), 1u);
   EXPECT_EQ(pages.at(0)["n"].stringValue(), "B");
+}
+
+struct HomeScreen : KestuMobStatViewController {};
+
+TEST_F(SessionTest, ABaseScreenReportsItsAppearanceAsAPageView) {
+  startQuiet();
+  auto screen = std::make_shared<HomeScreen>();
+  EXPECT_NE(screen->kestuMobStatViewName().find("HomeScreen"), std::string::npos);
+  screen->viewDidAppear(false);
+  advanceMs(700);
+  screen->viewDidDisappear(false);
+  ASSERT_TRUE(manager()->flush());
+  const Value pages = pending()["pr"].at(0)["p"];
+  ASSERT_EQ(pages.count(), 1u);
+  EXPECT_EQ(pages.at(0)["n"].stringValue(), screen->kestuMobStatViewName());
+  EXPECT_EQ(pages.at(0)["d"].integerValue(), 700);
 }
 
 TEST_F(SessionTest, StrategiesOneAndTwoSendWhenDue) {
