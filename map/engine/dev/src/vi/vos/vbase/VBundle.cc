@@ -666,13 +666,15 @@ struct CVBundleTextReader {
     return *p == '{' || *p == '[';
   }
 
-  // CVBundle::Put with a zero-terminated name.
+  // CVBundle::Put with a zero-terminated name, looking a new name up once.
   static void Put(CVBundle& bundle, const unsigned short* name, CVBundleValue* value) {
-    void* old = nullptr;
-    if (bundle.m_map.Lookup(name, old)) {
-      VDELETE(static_cast<CVBundleValue*>(old));
-      bundle.m_map.RemoveKey(name);
+    void*& slot = bundle.m_map[name];
+    if (!slot) {
+      slot = value;
+      return;
     }
+    VDELETE(static_cast<CVBundleValue*>(slot));
+    bundle.m_map.RemoveKey(name);
     bundle.m_map.SetAt(name, value);
   }
 
