@@ -1,0 +1,114 @@
+// The channel task's screen on the peer: levels, the daily award, the link.
+#include "app/ViewControllers/TaskViewController/kqw_task_channel.h"
+#include "kits/social/KSSocialShareContent.h"
+#include "kits/social/KSSocialShareSDK_Internal.h"
+#include "platform/foundation/user_defaults.h"
+#include "task_test_support.h"
+
+namespace {
+
+using namespace tasktest;
+namespace pf = platform::foundation;
+using pf::Value;
+
+class ChannelTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    KQWRegisterTaskChannelStoryboard();
+    pf::UserDefaults::standard()->removeObjectForKey("awardDay");
+  }
+  KQWTaskChannelViewController* open(const std::string& extra = R"({"share_flag":0,"principle":"<p>规则</p>"})") {
+    auto info = std::make_shared<FQTaskInfo>();
+    info->category = "IOS_CHANNEL";
+    info->serverId = 195;
+    info->name = "渠道推广";
+    info->extraDesc = extra;
+    infos_.push_back(info);
+    auto screen = KQWTaskBaseStepViewController::buildView(info);
+    nav_->pushViewController_animated(screen, false);
+    auto* c = dynamic_cast<KQWTaskChannelViewController*>(screen.get());
+    EXPECT_TRUE(uit::pumpUntil([&] { return c && c->myChannel != nullptr; }));
+    return c;
+  }
+  std::shared_ptr<FQChannel> channel(int follow, Value targets) {
+    auto ch = std::make_shared<FQChannel>();
+    ch->todayFollow = follow;
+    ch->targetArray = std::move(targets);
+    ch->lastInfo = Value();
+    ch->link = "http://127.0.0.1/l";
+    return ch;
+  }
+  std::vector<std::shared_ptr<FQTaskInfo>> infos_;
+};
+
+Value levels(std::initializer_list<int> targets) {
+  Value out = Value::array();
+  int n = 1;
+  for (int t : targets) out.append(Value::dict({{"target", t}, {"value", std::to_string(n++ * 10)}}));
+  return out;
+}
+
+TEST_F(ChannelTest, LevelsAndTheAwardOnceADay) {
+  auto* c = open();
+  ASSERT_TRUE(c);
+  // The peer's levels 0, 10, 20; the detail carries no follower count (0): current 0, next 10, then 20.
+  EXPECT_EQ(c->lbCurrentFellowNum->text(), "0人");
+  EXPECT_EQ(c->lbCurrentAward->text(), "1礼券");
+  EXPECT_EQ(c->lbNextFellowNum->text(), "10人");
+  EXPECT_EQ(c->lbNext2Award->text(), "50礼券");
+  EXPECT_EQ(c->lbMyFollow->text(), "+3佣兵");
+  ASSERT_TRUE(ui::ModalPopupView::shared().isShowing());  // yesterday's award, "my" = 10
+  EXPECT_TRUE(uit::findByText("恭喜您分得10礼券!", ui::ModalPopupView::shared().window()));
+  shot("channel-award.png");
+  ui::ModalPopupView::shared().hide(false);
+  c->refreshUI();
+  EXPECT_FALSE(ui::ModalPopupView::shared().isShowing());  // once a day
+  struct Case {
+    int follow;
+    Value targets;
+    const char *current, *next, *next2;
+  } cases[] = {{25, levels({0, 10, 20}), "30礼券", "无", "无"},
+               {3, levels({5, 10}), "无", "5人", "10人"},
+               {3, Value::array(), "无", "无", "无"}};
+  for (auto& k : cases) {
+    const ui::Rect before = c->imgSl->frame();
+    c->refreshWithChannel(channel(k.follow, k.targets));
+    EXPECT_EQ(c->lbCurrentFellowNum->text(), std::to_string(k.follow) + "人");
+    EXPECT_EQ(c->lbCurrentAward->text(), k.current);
+    EXPECT_EQ(c->lbNextFellowNum->text(), k.next);
+    EXPECT_EQ(c->lbNext2FellowNum->text(), k.next2);
+    if (std::string(k.next) == "无") {
+      EXPECT_EQ(c->imgSl->frame(), before);
+    }
+  }
+}
+
+TEST_F(ChannelTest, ShareFlagsAndTheLink) {
+  auto* c = open(R"({"share_flag":1})");
+  ASSERT_TRUE(c);
+  ui::ModalPopupView::shared().hide(false);
+  EXPECT_TRUE(c->btnShare->isHidden());
+  EXPECT_EQ(c->btnEWM->frame().width(), 268);
+  c->showQRView();
+  ASSERT_TRUE(ui::ModalPopupView::shared().isShowing());
+  EXPECT_TRUE(uit::findByText("当面扫描二维码招募随从", ui::ModalPopupView::shared().window()));
+  ui::ModalPopupView::shared().hide(false);
+  KSSocialShareSDK_Internal::registerApiKey_supportSharePlatforms("fq-test-key", std::nullopt);
+  KSSocialShareSDK_Internal::clearRecordedShareMenus();
+  c->toShare();
+  ASSERT_EQ(KSSocialShareSDK_Internal::recordedShareMenus().size(), 1u);
+  EXPECT_EQ(KSSocialShareSDK_Internal::recordedShareMenus()[0].content->url, "http://127.0.0.1/fernquill/n/share?u=195");
+  // No link yet: asked again.
+  const size_t asked = peer().requests("FERNQUILL_HOST", "/app/appCrowdSpread/detail").size();
+  c->myChannel->link.clear();
+  c->toShare();
+  ASSERT_TRUE(uit::topAlert());
+  EXPECT_EQ(uit::topAlert()->message, "渠道包的链接正在生生成");
+  EXPECT_TRUE(peer().waitFor("FERNQUILL_HOST", "/app/appCrowdSpread/detail", asked + 1));
+  // One screen on the stack below: the follower screen is pushed when there is one.
+  c->toMyFollow();
+  EXPECT_EQ(nav_->topViewController(), c);  // no "Main_iPhone" follower scene in this program
+}
+
+}  // namespace
