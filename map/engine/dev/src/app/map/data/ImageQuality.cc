@@ -8,7 +8,10 @@ namespace {
 std::atomic<int32_t> g_imageQuality{1};
 }
 
-void SetImageQuality(int32_t quality) { g_imageQuality.store(quality, std::memory_order_relaxed); }
+int32_t SetImageQuality(int32_t quality) {
+  g_imageQuality.store(quality, std::memory_order_relaxed);
+  return 1;
+}
 
 int32_t GetImageQuality() { return g_imageQuality.load(std::memory_order_relaxed); }
 

@@ -7,7 +7,8 @@
 
 namespace _kestu_framework {
 
-void SetImageQuality(int32_t quality);
+// Answers 1.
+int32_t SetImageQuality(int32_t quality);
 int32_t GetImageQuality();
 
 }  // namespace _kestu_framework

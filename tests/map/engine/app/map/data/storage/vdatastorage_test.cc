@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VCom.h"
 #include "map/engine/dev/inc/vi/vos/VMem.h"
@@ -256,4 +258,34 @@ TEST(DataStorage, RegistryNamesAndReferences) {
   EXPECT_EQ(1, store->Release());
   EXPECT_EQ(0, store->Release());
   EXPECT_EQ(VI_E_NOINTERFACE, CreateFileDataStorageInstance(S("kestu_base_commonmemcache_interface"), &p));
+}
+
+TEST(DataStorage, CallsFromThreadsMeetCloseAndReopen) {
+  TempFolder dir;
+  Store st;
+  ASSERT_EQ(1, st->Open(dir.cv(), S("T"), S("fifo"), 8, 200, 1 << 20));
+  std::vector<std::thread> users;
+  for (int t = 0; t < 3; ++t)
+    users.emplace_back([&st, t] {
+      for (int i = 0; i < 120; ++i) {
+        std::string key = "t" + std::to_string(t) + "_" + std::to_string(i % 10);
+        PutText(st.s, key, std::string(50 + i, 'v'));
+        std::string got = GetText(st.s, key);
+        EXPECT_TRUE(got == "<none>" || got[0] == 'v');
+        if (i % 3 == 0) st->Remove(S(key));
+        if (i % 40 == 0) {
+          Keys keys;
+          st->GetKeys(keys);
+        }
+      }
+    });
+  // Reopened stores write in a transaction, so the users' writes do not
+  // wait for the disk one by one.
+  for (int i = 0; i < 30; ++i) {
+    st->Close();
+    st->Reopen();
+  }
+  for (auto& u : users) u.join();
+  EXPECT_EQ(1, st->Reopen());
+  EXPECT_LE(st->GetCount(), 200);
 }
