@@ -1,6 +1,7 @@
 // The modules of every service the peer stands for. A service's module is
 // added here with one line.
 #include "tools/peer/account_module.h"
+#include "tools/peer/account_pages_module.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/service_module.h"
 #include "tools/peer/push_module.h"
@@ -14,6 +15,7 @@ void addStandardModules(Peer& peer) {
   peer.add(std::make_shared<MarkModule>());
   peer.add(std::make_shared<AppStoreModule>());
   peer.add(std::make_shared<AccountModule>());
+  peer.add(std::make_shared<AccountPagesModule>());
   peer.add(std::make_shared<PushModule>());
   peer.add(std::make_shared<StatsModule>());
   peer.add(std::make_shared<SocialModule>());
