@@ -1,0 +1,123 @@
+// What the client share targets use of the QQ kit, the WeChat kit and the
+// messenger share library. They lie outside the kit: each is looked up by
+// name in the platform's class registry, and a name nobody registered makes
+// its feature report its own error or do nothing.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "kits/social/KSSocialUtility.h"
+#include "platform/ui/image.h"
+
+// ---- QQ kit, "QQApiInterface"
+struct KSQQMessage {
+  enum Kind { News, Image } kind = News;
+  std::string url, title, description;
+  KSBytes previewImageData;
+  KSBytes imageData;
+};
+struct KSQQResponse {
+  int type = 0;        // 2: the answer to a send-message request
+  std::string result;  // a text holding an integer
+};
+class KSQQApiDelegate {
+ public:
+  virtual ~KSQQApiDelegate() = default;
+  virtual void onReq() {}
+  virtual void onResp(const KSQQResponse& response) = 0;
+  virtual void isOnlineResponse() {}
+};
+class KSQQApi {
+ public:
+  virtual ~KSQQApi() = default;
+  virtual bool isQQInstalled() = 0;
+  virtual bool isQQSupportApi() = 0;
+  // Send codes: 5 the content is invalid, -1 sending failed; others wait for the answer.
+  virtual int sendReq(const KSQQMessage& message) = 0;
+  virtual int sendReqToQZone(const KSQQMessage& message) = 0;
+  virtual bool handleOpenURL(const std::string& url, KSQQApiDelegate* delegate) = 0;
+};
+inline constexpr const char* kKSQQApiClass = "QQApiInterface";
+
+// ---- WeChat kit, "WXApi"
+struct KSWXMediaMessage {
+  std::string title, description;
+  KSBytes thumbData;
+  platform::ui::ImagePtr thumbImage;
+  struct WebPage { std::string url; };
+  struct ImageObject { KSBytes data; };
+  struct Emoticon { KSBytes data; };
+  std::variant<std::monostate, WebPage, ImageObject, Emoticon> mediaObject;
+};
+struct KSWXSendMessageReq {
+  bool bText = false;
+  std::string text;
+  KSWXMediaMessage message;
+  int scene = 0;  // 0 a chat, 1 the timeline
+};
+struct KSWXResponse {
+  bool isSendMessageResponse = true;
+  int errCode = 0;
+};
+class KSWXApiDelegate {
+ public:
+  virtual ~KSWXApiDelegate() = default;
+  virtual void onResp(const KSWXResponse& response) = 0;
+};
+class KSWXApi {
+ public:
+  virtual ~KSWXApi() = default;
+  virtual bool registerApp(const std::string& appId) = 0;
+  virtual bool isWXAppInstalled() = 0;
+  virtual bool isWXAppSupportApi() = 0;
+  virtual bool sendReq(const KSWXSendMessageReq& request) = 0;
+  virtual bool handleOpenURL(const std::string& url, KSWXApiDelegate* delegate) = 0;
+};
+inline constexpr const char* kKSWXApiClass = "WXApi";
+
+// ---- The messenger's share library
+class KestuRavloRequest {
+ public:
+  virtual ~KestuRavloRequest() = default;
+  virtual void setTitle(const std::string& title) = 0;
+  virtual void setThumbData(const KSBytes& data) = 0;
+};
+class KestuRavloUrlRequest : public KestuRavloRequest {
+ public:
+  virtual void setDesc(const std::string& desc) = 0;
+  virtual void setLinkUrl(const std::string& url) = 0;
+  virtual void setThumbUrl(const std::string& url) = 0;
+};
+class KestuRavloPictureRequest : public KestuRavloRequest {
+ public:
+  virtual void setImageData(const KSBytes& data) = 0;
+  virtual void setImageUrl(const std::string& url) = 0;
+};
+// An answer of the messenger; only instances of "KestuRavloResponse" count.
+class KestuRavloAnswer {
+ public:
+  virtual ~KestuRavloAnswer() = default;
+};
+class KestuRavloResponse : public KestuRavloAnswer {
+ public:
+  int errorCode = 0;  // error.code
+};
+class KestuRavloShareLibResult {
+ public:
+  virtual ~KestuRavloShareLibResult() = default;
+  virtual void didShareResult(const KestuRavloAnswer& answer) = 0;
+};
+class KestuRavloShareLib {
+ public:
+  virtual ~KestuRavloShareLib() = default;
+  virtual void registerApp(const std::string& apiKey) = 0;
+  virtual bool canOpenKestuRavlo() = 0;
+  // YES when the request was handed over.
+  virtual bool shareRequest(const std::shared_ptr<KestuRavloRequest>& request) = 0;
+  virtual bool handleOpenURL(const std::string& url, KestuRavloShareLibResult* delegate) = 0;
+};
+inline constexpr const char* kKestuRavloShareLibClass = "KestuRavloShareLib";
+inline constexpr const char* kKestuRavloUrlRequestClass = "KestuRavloUrlRequest";
+inline constexpr const char* kKestuRavloPictureRequestClass = "KestuRavloPictureRequest";
