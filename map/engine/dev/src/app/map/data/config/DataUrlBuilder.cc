@@ -98,15 +98,14 @@ int CDataUrlBuilder::GetSatelliteStyleUrl(CVString& out, const CVString& v) {
   return FileUrl(out, m_strStyleHost, "sstyle", v, nullptr, 102);
 }
 
-int CDataUrlBuilder::GetUnitUrl(CVString& out, const CVString& c, const CVString& v) {
+int CDataUrlBuilder::DataUrl(CVString& out, const char* qt, const CVString& c, const CVString& v) {
   if (m_strDataHost.IsEmpty() || c.IsEmpty() || v.IsEmpty()) return 0;
-  return Finish(out, m_strDataHost, CVString("?qt=vUnit&c=") + c + "&v=" + v + "&fv=" + Num(1000));
+  return Finish(out, m_strDataHost, CVString("?qt=") + qt + "&c=" + c + "&v=" + v + "&fv=" + Num(1000));
 }
 
-int CDataUrlBuilder::GetCityUrl(CVString& out, const CVString& c, const CVString& v) {
-  if (m_strDataHost.IsEmpty() || c.IsEmpty() || v.IsEmpty()) return 0;
-  return Finish(out, m_strDataHost, CVString("?qt=vCity&c=") + c + "&v=" + v + "&fv=" + Num(1000));
-}
+int CDataUrlBuilder::GetUnitUrl(CVString& out, const CVString& c, const CVString& v) { return DataUrl(out, "vUnit", c, v); }
+
+int CDataUrlBuilder::GetCityUrl(CVString& out, const CVString& c, const CVString& v) { return DataUrl(out, "vCity", c, v); }
 
 int CDataUrlBuilder::GetTrafficEventUrl(CVString& out, int city, const CVString& time) {
   if (m_strTrafficHost.IsEmpty() || city == -1) return 0;

@@ -45,6 +45,8 @@ class CDataUrlBuilder {
   int Finish(CVString& out, const CVString& host, const CVString& request);
   int Wrap(CVString& out, const CVString& inner);
   CVString CommonParams();
+  // "?qt=" qt "&c=" c "&v=" v "&fv=1000" on the data host; c and v required.
+  int DataUrl(CVString& out, const char* qt, const CVString& c, const CVString& v);
   int FileUrl(CVString& out, const CVString& host, const char* what, const CVString& v, const CVString* serv, int fv);
 
   CVString m_strDataHost;

@@ -322,29 +322,29 @@ void CGridDataFileCache::DropEntry(GridEntry* e) {
   --m_nCount;
 }
 
-// Frees the entry's blocks into `collected`: the first block's length word
-// becomes 0 and the chain is followed, never further than the data file.
-int CGridDataFileCache::Evict(GridEntry* e, CVArray<unsigned int, unsigned int>& collected) {
+// Collects the entry's blocks: the first block's length word becomes 0 and
+// the chain is followed, never further than the value's blocks or the data
+// file. 0 when a block cannot be read.
+int CGridDataFileCache::FreeChain(GridEntry* e, CVArray<unsigned int, unsigned int>& collected) {
   uint32_t b = static_cast<uint32_t>(e->firstBlock) & kBlockMask;
-  int ok = 1;
-  if (b) {
-    uint32_t limit = ChainLimit(e->length);
-    for (uint32_t steps = 0; b != kChainEnd && steps < limit; ++steps) {
-      if (!ReadBlock(b)) {
-        ok = 0;
-        break;
-      }
-      uint32_t next = GetU32(m_pBlock + 4);
-      if (steps == 0) {
-        SetU32(m_pBlock, 0);
-        WriteBlock(b);
-      }
-      collected.Add(b);
-      if (next == kChainEnd) break;
-      b = next & kBlockMask;
-      if (!b) break;
+  uint32_t limit = ChainLimit(e->length);
+  for (uint32_t steps = 0; b && steps < limit; ++steps) {
+    if (!ReadBlock(b)) return 0;
+    uint32_t next = GetU32(m_pBlock + 4);
+    if (steps == 0) {
+      SetU32(m_pBlock, 0);
+      WriteBlock(b);
     }
+    collected.Add(b);
+    if (next == kChainEnd) break;
+    b = next & kBlockMask;
   }
+  return 1;
+}
+
+// Frees the entry's blocks into `collected` and empties it.
+int CGridDataFileCache::Evict(GridEntry* e, CVArray<unsigned int, unsigned int>& collected) {
+  int ok = FreeChain(e, collected);
   if (e->key[0]) {
     m_keys.RemoveKey(e->key);
     --m_nCount;
@@ -516,19 +516,7 @@ void CGridDataFileCache::Remove(const CVString& key) {
   --m_nCount;
   MoveToTail(e);
   if (m_fData.Open(m_strDataPath, CVFile::modeReadWrite)) {
-    uint32_t b = static_cast<uint32_t>(e->firstBlock) & kBlockMask;
-    uint32_t limit = ChainLimit(e->length);
-    for (uint32_t steps = 0; b && steps < limit; ++steps) {
-      if (!ReadBlock(b)) break;
-      uint32_t next = GetU32(m_pBlock + 4);
-      if (steps == 0) {
-        SetU32(m_pBlock, 0);
-        WriteBlock(b);
-      }
-      m_free.Add(b);
-      if (next == kChainEnd) break;
-      b = next & kBlockMask;
-    }
+    FreeChain(e, m_free);
     m_fData.Close();
   }
   std::memset(e->key, 0, sizeof(e->key));

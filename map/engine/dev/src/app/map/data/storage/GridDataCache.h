@@ -76,6 +76,7 @@ class CGridDataFileCache {
   void MoveToHead(GridEntry* e);
   void MoveToTail(GridEntry* e);
   void DropEntry(GridEntry* e);
+  int FreeChain(GridEntry* e, CVArray<unsigned int, unsigned int>& collected);
   int Evict(GridEntry* e, CVArray<unsigned int, unsigned int>& collected);
   int Allocate(uint32_t need);
   int ReadBlock(uint32_t index);

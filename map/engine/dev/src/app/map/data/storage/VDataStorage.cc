@@ -521,29 +521,26 @@ int CVDataStorage::GetKeyPage(CVArray<CVString, CVString&>& keys, int start, int
   return n;
 }
 
-int CVDataStorage::GetKeysAsc(CVArray<CVString, CVString&>& keys, int start, int count) {
+// SQLite: a page of rows by id. File engine: of the cache's keys (most
+// recently used first), Desc from `start` on, Asc from the other end.
+int CVDataStorage::GetKeys(CVArray<CVString, CVString&>& keys, int start, int count, bool ascending) {
   CVMutexLock lock(m_mutex);
-  if (IsSqlite()) return GetKeyPage(keys, start, count, "asc");
+  if (IsSqlite()) return GetKeyPage(keys, start, count, ascending ? "asc" : "desc");
   if (!m_pFileCache) return 0;
   CVArray<CVString, CVString&> all;
   m_pFileCache->GetKeys(all);
   int total = all.GetSize();
   if (start < 0 || start >= total) return 0;
-  for (int i = total - start - 1, n = 0; i >= 0 && n < count; --i, ++n) keys.Add(all[i]);
+  for (int n = 0; n < count && start + n < total; ++n) keys.Add(all[ascending ? total - start - 1 - n : start + n]);
   return keys.GetSize();
 }
 
+int CVDataStorage::GetKeysAsc(CVArray<CVString, CVString&>& keys, int start, int count) {
+  return GetKeys(keys, start, count, true);
+}
+
 int CVDataStorage::GetKeysDesc(CVArray<CVString, CVString&>& keys, int start, int count) {
-  CVMutexLock lock(m_mutex);
-  if (IsSqlite()) return GetKeyPage(keys, start, count, "desc");
-  if (!m_pFileCache) return 0;
-  CVArray<CVString, CVString&> all;
-  m_pFileCache->GetKeys(all);
-  int total = all.GetSize();
-  if (start < 0 || start >= total) return 0;
-  int end = count > total - start ? total : start + count;
-  for (int i = start; i < end; ++i) keys.Add(all[i]);
-  return keys.GetSize();
+  return GetKeys(keys, start, count, false);
 }
 
 int CVDataStorage::GetCount() {

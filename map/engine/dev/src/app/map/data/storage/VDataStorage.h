@@ -120,6 +120,7 @@ class CVDataStorage : public IVDataStorageInterface {
   void LoadTotals();
   void EnforceLimits();
   int GetKeyPage(CVArray<CVString, CVString&>& keys, int start, int count, const char* order);
+  int GetKeys(CVArray<CVString, CVString&>& keys, int start, int count, bool ascending);
   int GetTyped(const CVString& key, void* out, int size);
 
   CVComRefCount m_ref;
