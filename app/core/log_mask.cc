@@ -147,8 +147,11 @@ std::string maskedURL(std::string_view url) {
     rest = rest.substr(scheme + 3);
     size_t authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());
     std::string_view authority = rest.substr(0, authorityEnd);
-    size_t at = authority.rfind('@');
-    if (at != std::string_view::npos) authority = authority.substr(at + 1), out += std::string(kMasked) + "@";
+    // User and password are masked together.
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
+      out += std::string(kMasked) + "@";
+      authority = authority.substr(at + 1);
+    }
     out += authority;
     rest = rest.substr(authorityEnd);
   }
