@@ -86,6 +86,22 @@ TEST(ExtraText, NamesWithQuotesAndBackslashesParseBack) {
   }
 }
 
+TEST(ExtraText, MutatedNamesAlwaysGiveThreeMembers) {
+  std::mt19937 rng(7);
+  const std::string pieces[] = {"\"", "\\", "}", "{", ",", ":", "名", "\x01", "\xff", "a", "\n"};
+  for (int i = 0; i < 3000; ++i) {
+    std::string name;
+    for (int n = rng() % 12; n > 0; --n) name += pieces[rng() % std::size(pieces)];
+    KQWRemarkCom com;
+    com.setExtraWithPage_andIndex_andName(int(rng() % 5), int(rng() % 9), name);
+    FQUserInput input;
+    com.setExtrPropertyWithInput(input);
+    auto parsed = pf::parseJson(input.extraDesc);
+    ASSERT_TRUE(parsed.ok()) << input.extraDesc;
+    EXPECT_EQ(parsed.value.dictionaryItems().size(), 3u);
+  }
+}
+
 TEST(AsyncImageView, CacheNamesAndHostileIds) {
   struct Case {
     const char* url;

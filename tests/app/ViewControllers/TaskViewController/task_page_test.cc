@@ -1,0 +1,197 @@
+// Image downloads against a loopback server, the QR code read back by a
+// decoder, and what a page builds from its layout.
+#include <zbar.h>
+
+#include "platform/foundation/json.h"
+#include "platform/foundation/sandbox.h"
+#include "platform/foundation/user_defaults.h"
+#include "task_test_support.h"
+#include "app/core/util/math_util.h"
+#include "tests/support/test_server.h"
+
+#include "app/ViewControllers/TaskViewController/dyn_view_helper.h"
+
+namespace {
+
+using namespace tasktest;
+namespace pf = platform::foundation;
+using pf::Value;
+
+std::string png(int side) {
+  auto img = ui::Image::blank(side, side);
+  auto data = img->pngData();
+  return std::string(data.begin(), data.end());
+}
+
+struct Events : EMAsyncImageViewDelegate {
+  int finished = 0, errors = 0;
+  void asyncImageView_loadFinish(EMAsyncImageView&, const ui::ImagePtr&) override { ++finished; }
+  void asyncImageView_error(EMAsyncImageView&, const platform::network::URLError&) override { ++errors; }
+};
+
+TEST(AsyncImageDownload, CachedOnceReusedCellsAndTheBound) {
+  fqtest::TestServer server;
+  server.on("/pic/abc.png", fqtest::Reply::bytes(png(8), "image/png"));
+  server.on("/pic/slow.png", [] {
+    auto r = fqtest::Reply::bytes(png(8), "image/png");
+    r.delayMs = 300;
+    return r;
+  }());
+  server.on("/pic/huge.png", fqtest::Reply::bytes(std::string(EMAsyncImageView::kMaxDownloadBytes + 1, 'x')));
+  std::filesystem::remove(pf::Sandbox::cachesDir() + "thumb_abc.png");
+  Events events;
+  auto parent = std::make_shared<ui::View>(ui::Rect(0, 0, 100, 100));
+  auto v = std::make_shared<EMAsyncImageView>(ui::Rect(0, 0, 50, 50));
+  parent->addSubview(v);
+  v->setDelegate(&events);
+  v->setImageUrl(server.url("/pic/abc.png"));
+  ASSERT_TRUE(uit::pumpUntil([&] { return events.finished == 1; }));
+  EXPECT_TRUE(v->image());
+  EXPECT_TRUE(std::filesystem::exists(pf::Sandbox::cachesDir() + "thumb_abc.png"));
+  EXPECT_FALSE(v->spinner()->isAnimating());
+  const size_t requests = server.requestCount();
+  v->setImageUrl(std::nullopt);
+  v->setImageUrl(server.url("/pic/abc.png"));  // from the file, no download
+  EXPECT_EQ(events.finished, 2);
+  EXPECT_EQ(server.requestCount(), requests);
+  // A cell reused mid-download shows the new picture only.
+  v->setImageUrl(server.url("/pic/slow.png"));
+  EXPECT_TRUE(v->isDownloading());
+  v->setImageUrl(std::nullopt);
+  EXPECT_FALSE(v->isDownloading());
+  EXPECT_FALSE(v->image());
+  uit::pumpUntil([] { return false; }, 500);
+  EXPECT_EQ(events.finished, 2);
+  EXPECT_FALSE(v->image());
+  // Over 16 MiB: an error, nothing kept.
+  v->setImageUrl(server.url("/pic/huge.png"));
+  ASSERT_TRUE(uit::pumpUntil([&] { return events.errors == 1; }, 8000));
+  EXPECT_FALSE(v->image());
+  EXPECT_FALSE(std::filesystem::exists(pf::Sandbox::cachesDir() + "thumb_huge.png"));
+}
+
+TEST(QRCodeDecoding, TheImageReadsBackAsTheLink) {
+  const std::string link = "http://127.0.0.1/fernquill/n/share?u=1&c=渠道";
+  auto img = KQWQRCodeImage(link, 160);
+  ASSERT_TRUE(img);
+  // Grey pixels for the decoder: dark modules black, the clear rest white.
+  std::vector<unsigned char> grey(160 * 160);
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 160; ++x) grey[size_t(y) * 160 + x] = (img->pixelAt(x, y) & 0xFF) ? 0 : 255;
+  zbar::ImageScanner scanner;
+  scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
+  scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+  zbar::Image image(160, 160, "Y800", grey.data(), grey.size());
+  ASSERT_EQ(scanner.scan(image), 1);
+  EXPECT_EQ(image.symbol_begin()->get_data(), link);
+}
+
+class PageTest : public ScreenTest {
+ protected:
+  // A step pager for a task of the given pages (as the service sends them).
+  KQWStepContinousViewController* open(const std::string& pagesJson, const std::string& extra = "{}",
+                                       std::shared_ptr<FQScene> scene = nullptr) {
+    auto info = std::make_shared<FQTaskInfo>();
+    info->category = "IOS_STEP";
+    info->serverId = 191;
+    info->extraDesc = extra;
+    auto layout = pf::parseJson(R"({"app_version":1,"layout":{"pages":)" + pagesJson + "}}").value;
+    info->viewArray = FQView::buildArrayWithDic(layout).value_or(std::vector<std::shared_ptr<FQView>>{});
+    infos_.push_back(info);
+    auto screen = KQWTaskBaseStepViewController::buildView(info);
+    if (!screen) return nullptr;
+    screen->setScene(scene);
+    nav_->pushViewController_animated(screen, false);
+    uit::pump();
+    auto* pager = dynamic_cast<KQWTaskStepPageViewController*>(screen.get());
+    return pager ? dynamic_cast<KQWStepContinousViewController*>(pager->innerPageViewController->topViewController())
+                 : nullptr;
+  }
+  std::vector<std::shared_ptr<FQTaskInfo>> infos_;
+};
+
+TEST_F(PageTest, BottomTypesAndActionStates) {
+  struct Case {
+    const char* pages;
+    const char* extra;
+    bool next, save, commit, qr;
+  } cases[] = {
+      {R"([{"attributes":[{"type":"title","value":"a"}],"views":[]},{"views":[]}])", "{}", true, false, false, false},
+      {R"([{"views":[]}])", R"({"action_state":0})", false, true, true, false},
+      {R"([{"views":[]}])", R"({"action_state":1})", false, true, false, false},
+      {R"([{"views":[]}])", R"({"action_state":2})", false, false, true, false},
+      {R"([{"views":[]}])", R"({"action_state":3})", false, false, false, false},
+      {R"([{"attributes":[{"type":"title","value":"s","button_type":2}],"views":[]}])", "{}", false, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pages) + c.extra);
+    auto* p = open(c.pages, c.extra);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(!p->nextStepButton->isHidden(), c.next);
+    EXPECT_EQ(!p->btnSave->isHidden(), c.save);
+    EXPECT_EQ(!p->btnCommit->isHidden(), c.commit);
+    EXPECT_EQ(!p->btnShowQRCode->isHidden(), c.qr);
+    EXPECT_TRUE(p->nextStepButton->isEnabled());  // nothing required
+    EXPECT_EQ(p->scrollView->contentSize().height, 30);
+    nav_->popToRootViewControllerAnimated(false);
+  }
+}
+
+TEST_F(PageTest, AWebTextResizesThePageAndABranchPastTheLastPageIsRefused) {
+  struct Page : ui::WebPage {
+    std::string evaluateScript(ui::WebView&, const std::string& script) override {
+      return script == "document.getElementById('view').offsetHeight" ? "84" : "";
+    }
+  };
+  ui::WebView::setPageProvider([](const std::string&) { return std::make_shared<Page>(); });
+  auto* p = open(R"([{"views":[{"type":"label","hint":"<b>说明</b>"},{"type":"input","category":"Remark","hint":"r"}]}])");
+  ui::WebView::setPageProvider(nullptr);
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(uit::pumpUntil([&] { return p->comArray[0]->frame().height() == 100; }));
+  EXPECT_EQ(p->comArray[1]->frame().origin.y, 104);
+  shot("page-web-text.png");
+  p->stepAdd = 3;  // a branch to a page the task does not have
+  p->clickToNext();
+  ASSERT_TRUE(uit::topAlert());
+  EXPECT_EQ(uit::topAlert()->message, "这个任务不适合iOS平台，做其他的任务吧~");
+  EXPECT_EQ(p->parentViewController()->childViewControllers().size(), 1u);
+}
+
+TEST_F(PageTest, TheDistanceCheckAtItsBoundary) {
+  auto* p = open(R"([{"views":[]}])");
+  ASSERT_TRUE(p);
+  auto info = infos_.back();
+  info->gps = FQGPS::buildQuickWithX_andY_andAccuray(116.404f, 39.915f, 0);
+  info->allowDis = 100;
+  const float d = MathUtil::getDisWithGps1_andGps2({116.404f, 39.916f}, {116.404f, 39.915f});
+  p->gps = FQGPS::buildQuickWithX_andY_andAccuray(116.404f, 39.916f, 0);
+  info->allowDis = d;  // exactly at the limit: allowed
+  EXPECT_TRUE(p->checkDistance());
+  info->allowDis = d - 1;
+  p->gps->radius = 0.5f;
+  EXPECT_FALSE(p->checkDistance());
+  ASSERT_TRUE(uit::topAlert());
+  EXPECT_EQ(uit::topAlert()->title, "距离太远");
+  uit::answerAlert("确定");
+  info->allowDis = 0;  // no limit
+  EXPECT_TRUE(p->checkDistance());
+}
+
+TEST_F(PageTest, TheSceneHelpOpensByItselfOncePerScene) {
+  auto scene = std::make_shared<FQScene>();
+  scene->serverId = 77;
+  scene->helpHint = Value::dict({{"status", 1}, {"content", "<p>帮助</p>"}});
+  pf::UserDefaults::standard()->removeObjectForKey("77");
+  open(R"([{"views":[]}])", "{}", scene);
+  EXPECT_TRUE(dynamic_cast<KQWBaseHelpViewController*>(nav_->topViewController()));
+  nav_->popToRootViewControllerAnimated(false);
+  open(R"([{"views":[]}])", "{}", scene);
+  EXPECT_TRUE(dynamic_cast<KQWTaskStepPageViewController*>(nav_->topViewController()));
+  EXPECT_TRUE(nav_->topViewController()->navigationItem()->rightBarButtonItem());
+  nav_->popToRootViewControllerAnimated(false);
+  scene->helpHint = Value::dict({{"status", 0}});
+  open(R"([{"views":[]}])", "{}", scene);
+  EXPECT_FALSE(nav_->topViewController()->navigationItem()->rightBarButtonItem());
+}
+
+}  // namespace
