@@ -263,3 +263,19 @@ TEST(OfflineTraffic, ListFileAndTileLookup) {
   EXPECT_EQ(1, t.RemoveAll());
   EXPECT_EQ(std::string("[\r\n]") + '\0', Text(ReadAll(path)));
 }
+
+TEST(Userdat, RemovalTouchesOnlyPackageFiles) {
+  Pkg f;
+  WriteAll(f.root / "evil.dat", {1});
+  WriteAll(f.vmp + "guangzhou.dat", {1});
+  WriteAll(f.vmp + "guangzhou.dat_seg", {1});
+  CKVDCUserdat list;
+  list.m_strFolder = S(f.vmp);
+  Add(list, Record(2, "guangzhou", 4, CVRect()));
+  Add(list, Record(3, "../evil", 4, CVRect()));
+  ASSERT_EQ(1, list.RemoveAll());
+  EXPECT_TRUE(std::filesystem::exists(f.root / "evil.dat"));
+  EXPECT_FALSE(std::filesystem::exists(f.vmp + "guangzhou.dat"));
+  EXPECT_FALSE(std::filesystem::exists(f.vmp + "guangzhou.dat_seg"));
+  EXPECT_EQ("[\r\n]", Text(ReadAll(f.vmp + "DVUserdat.cfg")));
+}
