@@ -52,6 +52,7 @@ void ImageViewer::dismiss() {
   views_.clear();
   auto self = shared_from_this();
   if (keep() == self) keep().reset();
+  if (shown().lock() == self) shown().reset();
   notifyScreenChanged();
 }
 
