@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/ViewControllers/TaskViewController/dyn_view_helper.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_step.h"
 #include "app/core/biz_facade.h"
 #include "app/core/util/strings.h"
 #include "platform/foundation/clock.h"
@@ -278,6 +279,11 @@ void KQWTaskChannelViewController::toMyFollow() {
   auto board = ui::Storyboard::storyboardWithName_bundle("Main_iPhone");
   auto relation = board ? board->instantiateViewControllerWithIdentifier("RelationViewController") : nullptr;
   if (relation) nav->pushViewController_animated(relation, true);
+}
+
+void KQWRegisterTaskStoryboards() {
+  KQWRegisterTaskStepStoryboard();
+  KQWRegisterTaskChannelStoryboard();
 }
 
 void KQWRegisterTaskChannelStoryboard() {

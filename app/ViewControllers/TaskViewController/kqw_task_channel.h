@@ -43,3 +43,7 @@ class KQWTaskChannelViewController : public KQWTaskBaseStepViewController, publi
 
 // Registers the storyboard "TaskChannel_iPhone" (scene "TaskChannelViewController").
 void KQWRegisterTaskChannelStoryboard();
+
+// Every storyboard and nib of the task screens; the application calls it at
+// start-up (screens of other task kinds register theirs beside it).
+void KQWRegisterTaskStoryboards();

@@ -7,6 +7,8 @@
 #include "platform/foundation/user_defaults.h"
 #include "task_test_support.h"
 #include "app/core/util/math_util.h"
+#include "app/shell/audio_util.h"
+#include "platform/ui/application.h"
 #include "tests/support/test_server.h"
 
 #include "app/ViewControllers/TaskViewController/dyn_view_helper.h"
@@ -192,6 +194,54 @@ TEST_F(PageTest, TheSceneHelpOpensByItselfOncePerScene) {
   scene->helpHint = Value::dict({{"status", 0}});
   open(R"([{"views":[]}])", "{}", scene);
   EXPECT_FALSE(nav_->topViewController()->navigationItem()->rightBarButtonItem());
+}
+
+TEST_F(PageTest, LinksAndPicturesOpenWhatTheyShow) {
+  fqtest::TestServer server;
+  server.on("/small.png", fqtest::Reply::bytes(png(4), "image/png"));
+  server.on("/big.png", fqtest::Reply::bytes(png(16), "image/png"));
+  const std::string pages = R"([{"views":[{"type":"link","hint":"示例","url":"http://127.0.0.1/a|b","width":200,"height":30},
+    {"type":"image","url":")" + server.url("/big.png") + R"(","thumbnail_url":")" + server.url("/small.png") +
+                            R"(","width":100,"height":60}]}])";
+  auto* p = open(pages);
+  ASSERT_TRUE(p);
+  auto link = std::dynamic_pointer_cast<KQWLinkCom>(p->comArray[0]);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->button->frame(), ui::Rect((ui::Screen::bounds().width() - 200) / 2, 0, 200, 30));
+  ASSERT_TRUE(uit::tap(*link->button));
+  EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), "http://127.0.0.1/a%7Cb");
+  auto img = std::dynamic_pointer_cast<KQWIMGCom>(p->comArray[1]);
+  ASSERT_TRUE(img);
+  ASSERT_TRUE(uit::pumpUntil([&] { return img->smallView->image() != nullptr; }));
+  EXPECT_EQ(img->smallView->image()->size().width, 4);
+  ASSERT_TRUE(uit::tap(*img->smallView));
+  auto viewer = ui::ImageViewer::current();
+  ASSERT_TRUE(viewer);
+  EXPECT_EQ(viewer->selectedView(), img->smallView.get());
+  ASSERT_TRUE(uit::pumpUntil([&] { return img->smallView->image() && img->smallView->image()->size().width == 16; }));
+  shot("page-image-viewer.png");
+  auto* full = uit::findFirst<ui::ImageView>(viewer->window());
+  ASSERT_TRUE(full);
+  EXPECT_TRUE(uit::tap(*full));
+  uit::pump();
+  EXPECT_FALSE(ui::ImageViewer::current());
+}
+
+TEST_F(PageTest, BackIsRefusedWhileRecording) {
+  auto* p = open(R"([{"views":[]}])");
+  ASSERT_TRUE(p);
+  auto* pager = dynamic_cast<KQWTaskStepPageViewController*>(nav_->topViewController());
+  ASSERT_TRUE(pager);
+  struct Rec : platform::media::AudioRecorderDelegate {};
+  auto rec = std::make_shared<Rec>();
+  AudioUtil::startRecord(rec);
+  ASSERT_TRUE(AudioUtil::isRecording());
+  pager->onNavigationBackButtonClick();
+  EXPECT_EQ(ui::ProgressDisplay::status(), "请先关闭录音");
+  EXPECT_EQ(nav_->topViewController(), pager);
+  AudioUtil::stopRecord();
+  pager->onNavigationBackButtonClick();
+  EXPECT_EQ(nav_->topViewController(), root_.get());
 }
 
 }  // namespace
