@@ -5,6 +5,7 @@
 
 #include "kits/social/KSSocialConfig.h"
 #include "kits/social/KSSocialError.h"
+#include "kits/social/KSSocialShareClients.h"
 #include "kits/social/KSSocialUtility.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/plist.h"
@@ -57,6 +58,7 @@ void KSSocialShareSDK_Internal::registerWXApp(const std::string& appId) {
     return;
   }
   KSSocialConfig::currentConfig()->thirdPlatformsAppID.set("weixin", appId);
+  KSSocialShareWX::shareWX()->registerApp(appId);
 }
 
 void KSSocialShareSDK_Internal::registerSinaWeiboApp(const std::string& appKey) {
@@ -92,7 +94,12 @@ std::function<bool(const std::string&)>& openURLHandler() {
 }  // namespace
 
 bool KSSocialShareSDK_Internal::handleOpenURL(const std::string& url) {
-  return openURLHandler() ? openURLHandler()(url) : false;
+  switch (KSSocialConfig::currentConfig()->handleApp) {
+    case KSSocialHandleAppWeChat: return KSSocialShareWX::shareWX()->handleOpenURL(url);
+    case KSSocialHandleAppQQ: return KSSocialShareQQ::shareQQ()->handleOpenURL(url);
+    case KSSocialHandleAppRavlo: return KSSocialShareRavlo::shareRavlo()->handleOpenURL(url);
+    default: return openURLHandler() ? openURLHandler()(url) : false;
+  }
 }
 
 void KSSocialShareSDK_Internal::setOpenURLHandler(std::function<bool(const std::string&)> handler) {

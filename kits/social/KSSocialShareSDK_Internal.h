@@ -25,8 +25,8 @@ class KSSocialShareSDK_Internal {
   static void setAnimationTime(double seconds);
 
   // A URL opened by another application, handed to the part of the kit that
-  // awaits it; answers whether it was handled (false while no part of the
-  // kit has installed its handler).
+  // awaits it (KSSocialConfig::handleApp: the WeChat, QQ or messenger target,
+  // else the seat below); answers whether it was handled.
   static bool handleOpenURL(const std::string& url);
   // The kit's seat for those URLs (its single sign-on and platform parts).
   static void setOpenURLHandler(std::function<bool(const std::string& url)> handler);

@@ -130,11 +130,11 @@ TEST_F(SocialRequestTest, FailureAndCancel) {
   auto slow = KSSocialRequestOperation::createRequestWithPlatformType_url_httpMethod_params_result(
       "", peer_.url("KS_API_HOST", "/social/media/pic.png"), "GET", std::nullopt, recorder(c));
   slow->start();
-  platform::foundation::RunLoop::main().runUntil([&] { return !peer_.requests("KS_API_HOST").empty(); }, 3000);
+  platform::foundation::RunLoop::main().runUntilIdle();
   slow->cancel();
   EXPECT_TRUE(slow->isFinished());
   EXPECT_FALSE(slow->isExecuting());
-  platform::foundation::RunLoop::main().runFor(100);
+  platform::foundation::RunLoop::main().runFor(1000);
   EXPECT_EQ(c->calls, 0);
 }
 
@@ -359,14 +359,56 @@ TEST_F(SocialAPITest, OneAtATimeLowPriorityLastAndCancelSparesOthers) {
   auto cancelled = std::make_shared<Result>();
   api_->statisticsActivateWithresult(recorder(cancelled));
   api_->statisticsActivateWithresult(recorder(cancelled));
-  platform::foundation::RunLoop::main().runUntil([&] { return !peer_.requests("KS_API_HOST", "/social/api/statistics/activate_widget").empty(); }, 3000);
+  platform::foundation::RunLoop::main().runUntilIdle();  // the first one is running
   api_->cancelRequest();
   EXPECT_EQ(api_->requestQueue()->operationCount(), 0u);
   mainQueue->setSuspended(false);
   ASSERT_TRUE(platform::foundation::RunLoop::main().runUntil([&] { return appRan; }, 3000));
-  platform::foundation::RunLoop::main().runFor(50);
+  platform::foundation::RunLoop::main().runFor(1700);
   EXPECT_EQ(cancelled->calls, 0);
   api_->cancelRequest();  // empty: nothing
+}
+
+TEST_F(SocialAPITest, ForgedSignatureAndValuesAreRefused) {
+  bind("sinaweibo");
+  KSSocialParams p = KSSocialAPIRequest::prepareParamsOfAuthorizeAPIWithPlatformType_params(
+      "sinaweibo", {{"title", std::string("t")}, {"url", std::string("u")}, {"content", std::string("c")}});
+  auto send = [&](KSSocialParams params) {
+    auto r = std::make_shared<Result>();
+    api_->requestQueue()->addOperation(KSSocialRequestOperation::createRequestWithPlatformType_url_httpMethod_params_result(
+        "sinaweibo", KSSocialAPIRequest::urlForHost("KS_API_HOST", "/social/api/2.0/share"), "POST", params, recorder(r)));
+    EXPECT_TRUE(waitFor(r));
+    return r->error ? r->error->code() : 0;
+  };
+  EXPECT_EQ(send(p), 0);
+  KSSocialParams forged = p;
+  forged.set("content", *KSSocialUtility::stringByEncodingData("other"));
+  EXPECT_EQ(send(forged), 111);
+  KSSocialParams broken = p;
+  broken.set("title", std::string("not*base64"));
+  EXPECT_EQ(send(broken), 100);
+}
+
+// A release of the API during a download, then new requests while the last
+// one fails: nothing of the old instance calls back.
+TEST_F(SocialAPITest, ReleaseDuringADownloadAndRequestsAfterAFailure) {
+  peer_.fault("KS_API_HOST", "/social/media/pic.png", fqpeer::Fault::bodyDelay(300));
+  auto old = std::make_shared<Result>();
+  api_->getWebDataWithUrl_result(peer_.url("KS_API_HOST", "/social/media/pic.png"), recorder(old));
+  platform::foundation::RunLoop::main().runUntilIdle();
+  api_->cancelRequest();
+  api_.reset();
+  KSSocialAPIRequest::destroyAPIRequest();
+  auto api = KSSocialAPIRequest::shareAPIRequest();
+  auto failed = std::make_shared<Result>(), next = std::make_shared<Result>();
+  api->getWebDataWithUrl_result("http://127.0.0.1:1/none", recorder(failed));
+  api->statisticsActivateWithresult(recorder(next));
+  ASSERT_TRUE(waitFor(failed));
+  ASSERT_TRUE(waitFor(next));
+  EXPECT_EQ(failed->code, KSSocialResultFailed);
+  EXPECT_EQ(next->code, KSSocialResultSuccess);
+  platform::foundation::RunLoop::main().runFor(500);
+  EXPECT_EQ(old->calls, 0);
 }
 
 }  // namespace
