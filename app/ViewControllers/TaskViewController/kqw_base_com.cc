@@ -53,6 +53,12 @@ void KQWBaseCom::observe(const std::string& name, std::function<void(const pf::N
       name);
 }
 
+bool KQWBaseCom::placeIn(ui::View& parent, double x, float y, double width) {
+  setFrame(ui::Rect(x, y, width, frame().height()));
+  parent.addSubview(shared_from_this());
+  return true;
+}
+
 void KQWBaseCom::pageChanged() {
   if (auto page = parCtr()) page->canNextStep();
 }
@@ -116,9 +122,7 @@ void KQWSubTitleCom::initDraw() {
 }
 
 bool KQWSubTitleCom::drawToParent_andDivY(ui::View& parent, float y) {
-  setFrame(ui::Rect(0, y, parent.frame().width(), frame().height()));
-  parent.addSubview(shared_from_this());
-  return true;
+  return placeIn(parent, 0, y, parent.frame().width());
 }
 
 // ---- KQWWebViewCom ----
@@ -136,9 +140,7 @@ std::shared_ptr<KQWBaseCom> KQWWebViewCom::initWithCom(const std::shared_ptr<FQC
 }
 
 bool KQWWebViewCom::drawToParent_andDivY(ui::View& parent, float y) {
-  setFrame(ui::Rect(0, y, frame().width(), frame().height()));
-  parent.addSubview(shared_from_this());
-  return true;
+  return placeIn(parent, 0, y, frame().width());
 }
 
 void KQWWebViewCom::webViewDidFinishLoad(ui::WebView& w) {
@@ -179,9 +181,7 @@ std::shared_ptr<KQWBaseCom> KQWLinkCom::initWithCom(const std::shared_ptr<FQComp
 }
 
 bool KQWLinkCom::drawToParent_andDivY(ui::View& parent, float y) {
-  setFrame(ui::Rect(0, y, frame().width(), frame().height()));
-  parent.addSubview(shared_from_this());
-  return true;
+  return placeIn(parent, 0, y, frame().width());
 }
 
 void KQWLinkCom::click() {
@@ -217,9 +217,7 @@ std::shared_ptr<KQWBaseCom> KQWIMGCom::initWithCom(const std::shared_ptr<FQCompo
 }
 
 bool KQWIMGCom::drawToParent_andDivY(ui::View& parent, float y) {
-  setFrame(ui::Rect(0, y, parent.frame().width(), frame().height()));
-  parent.addSubview(shared_from_this());
-  return true;
+  return placeIn(parent, 0, y, parent.frame().width());
 }
 
 void KQWIMGCom::tapHandle() {
@@ -250,9 +248,7 @@ void KQWAppTest::initDraw() {
 }
 
 bool KQWAppTest::drawToParent_andDivY(ui::View& parent, float y) {
-  setFrame(ui::Rect(0, y, parent.frame().width(), frame().height()));
-  parent.addSubview(shared_from_this());
-  return true;
+  return placeIn(parent, 0, y, parent.frame().width());
 }
 
 void KQWAppTest::click() {
@@ -286,9 +282,7 @@ void KQWRemarkCom::initDraw() {
 }
 
 bool KQWRemarkCom::drawToParent_andDivY(ui::View& parent, float y) {
-  setFrame(ui::Rect(15, y, parent.frame().width() - 30, frame().height()));
-  parent.addSubview(shared_from_this());
-  return true;
+  return placeIn(parent, 15, y, parent.frame().width() - 30);
 }
 
 bool KQWRemarkCom::textViewShouldBeginEditing(ui::TextView&) {
@@ -383,9 +377,7 @@ void KQWAddressCom::refreshAddress() {
 }
 
 bool KQWAddressCom::drawToParent_andDivY(ui::View& parent, float y) {
-  setFrame(ui::Rect(15, y, parent.frame().width() - 30, frame().height()));
-  parent.addSubview(shared_from_this());
-  return true;
+  return placeIn(parent, 15, y, parent.frame().width() - 30);
 }
 
 bool KQWAddressCom::textFieldShouldBeginEditing(ui::TextField&) {
@@ -432,9 +424,7 @@ void KQWMapCom::updateMap(const pf::Notification& n) {
 }
 
 bool KQWMapCom::drawToParent_andDivY(ui::View& parent, float y) {
-  setFrame(ui::Rect(0, y, frame().width(), frame().height()));
-  parent.addSubview(shared_from_this());
-  return true;
+  return placeIn(parent, 0, y, frame().width());
 }
 
 // ---- registration ----

@@ -54,6 +54,8 @@ class KQWBaseCom : public platform::ui::View {
   // Observes a notification of the default centre for as long as the view lives.
   void observe(const std::string& name, std::function<void(const platform::foundation::Notification&)> handler);
   void pageChanged();  // finishedInput set: the page re-checks its buttons
+  // Frame (x, y, width, own height) in the parent, added to it; YES.
+  bool placeIn(platform::ui::View& parent, double x, float y, double width);
   std::shared_ptr<FQComponent> com_;
   std::weak_ptr<KQWStepBaseViewController> parCtr_;
 };
