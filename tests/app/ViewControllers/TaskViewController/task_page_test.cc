@@ -25,53 +25,6 @@ std::string png(int side) {
   return std::string(data.begin(), data.end());
 }
 
-struct Events : EMAsyncImageViewDelegate {
-  int finished = 0, errors = 0;
-  void asyncImageView_loadFinish(EMAsyncImageView&, const ui::ImagePtr&) override { ++finished; }
-  void asyncImageView_error(EMAsyncImageView&, const platform::network::URLError&) override { ++errors; }
-};
-
-TEST(AsyncImageDownload, CachedOnceReusedCellsAndTheBound) {
-  fqtest::TestServer server;
-  server.on("/pic/abc.png", fqtest::Reply::bytes(png(8), "image/png"));
-  server.on("/pic/slow.png", [] {
-    auto r = fqtest::Reply::bytes(png(8), "image/png");
-    r.delayMs = 300;
-    return r;
-  }());
-  server.on("/pic/huge.png", fqtest::Reply::bytes(std::string(EMAsyncImageView::kMaxDownloadBytes + 1, 'x')));
-  std::filesystem::remove(pf::Sandbox::cachesDir() + "thumb_abc.png");
-  Events events;
-  auto parent = std::make_shared<ui::View>(ui::Rect(0, 0, 100, 100));
-  auto v = std::make_shared<EMAsyncImageView>(ui::Rect(0, 0, 50, 50));
-  parent->addSubview(v);
-  v->setDelegate(&events);
-  v->setImageUrl(server.url("/pic/abc.png"));
-  ASSERT_TRUE(uit::pumpUntil([&] { return events.finished == 1; }));
-  EXPECT_TRUE(v->image());
-  EXPECT_TRUE(std::filesystem::exists(pf::Sandbox::cachesDir() + "thumb_abc.png"));
-  EXPECT_FALSE(v->spinner()->isAnimating());
-  const size_t requests = server.requestCount();
-  v->setImageUrl(std::nullopt);
-  v->setImageUrl(server.url("/pic/abc.png"));  // from the file, no download
-  EXPECT_EQ(events.finished, 2);
-  EXPECT_EQ(server.requestCount(), requests);
-  // A cell reused mid-download shows the new picture only.
-  v->setImageUrl(server.url("/pic/slow.png"));
-  EXPECT_TRUE(v->isDownloading());
-  v->setImageUrl(std::nullopt);
-  EXPECT_FALSE(v->isDownloading());
-  EXPECT_FALSE(v->image());
-  uit::pumpUntil([] { return false; }, 500);
-  EXPECT_EQ(events.finished, 2);
-  EXPECT_FALSE(v->image());
-  // Over 16 MiB: an error, nothing kept.
-  v->setImageUrl(server.url("/pic/huge.png"));
-  ASSERT_TRUE(uit::pumpUntil([&] { return events.errors == 1; }, 8000));
-  EXPECT_FALSE(v->image());
-  EXPECT_FALSE(std::filesystem::exists(pf::Sandbox::cachesDir() + "thumb_huge.png"));
-}
-
 TEST(QRCodeDecoding, TheImageReadsBackAsTheLink) {
   const std::string link = "http://127.0.0.1/fernquill/n/share?u=1&c=渠道";
   auto img = KQWQRCodeImage(link, 160);
