@@ -20,10 +20,23 @@
 
 namespace accounttest {
 
-inline AccountPeer& sharedPeer() {
-  static AccountPeer* peer = new AccountPeer();  // lives for the process
-  return *peer;
+inline AccountPeer*& peerSlot() {
+  static AccountPeer* peer = nullptr;
+  return peer;
 }
+inline AccountPeer& sharedPeer() {
+  if (!peerSlot()) peerSlot() = new AccountPeer();
+  return *peerSlot();
+}
+// Stops the peer once every test has run (before the process's statics go).
+struct PeerEnvironment : testing::Environment {
+  void TearDown() override {
+    platform::foundation::RunLoop::main().runUntilIdle();
+    delete peerSlot();
+    peerSlot() = nullptr;
+  }
+};
+inline testing::Environment* const kPeerEnvironment = testing::AddGlobalTestEnvironment(new PeerEnvironment);
 
 class Signin : public FreshStores {
  protected:

@@ -88,50 +88,29 @@ std::optional<std::string> PEXOLoginService::trim4JSON(const std::optional<std::
 
 // ---- sending
 
-void PEXOLoginService::track(uint64_t id, std::shared_ptr<net::URLLoadHandle> handle) {
-  std::lock_guard lock(mu_);
-  loads_[id] = std::move(handle);
-}
-
-void PEXOLoginService::untrack(uint64_t id) {
-  std::lock_guard lock(mu_);
-  loads_.erase(id);
-}
-
 void PEXOLoginService::send(const net::URLRequest& request, Success success, PEXODictBlock completion,
                             PEXODictBlock error) {
-  uint64_t generation = generation_.load();
-  uint64_t id;
-  {
-    std::lock_guard lock(mu_);
-    id = ++nextLoad_;
-  }
+  auto ticket = requests_.begin();
   std::weak_ptr<PEXOLoginService> weak = weak_from_this();
-  auto handle = net::URLConnection::sendAsynchronousRequest_queue_completionHandler(
-      request, loginQueue(),
-      [weak, id, generation, success, completion, error](std::optional<net::URLResponse>,
-                                                         std::optional<fnd::Bytes> data,
-                                                         std::optional<net::URLError> failure) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->untrack(id);
-        fnd::DispatchQueue::mainQueue()->sync([&] {
-          if (self->generation_.load() != generation) return;
-          if (failure || !data) {
-            PEXOCall(error, PEXOServiceSupport::failureDictionary(failure ? *failure : net::URLError::make(-1, "")));
-            return;
-          }
-          Value answer = PEXOJSONUtility::objectFromJSONData(*data);
-          if (!answer.isDictionary()) {
-            PEXOCall(error, PEXOServiceSupport::unknownDictionary());
-            return;
-          }
-          int64_t code = integerForKey(answer, "errno");
-          bool ok = code == 0 || (success == Success::Frame && (code == 110000 || code == 140001));
-          PEXOCall(ok ? completion : error, answer);
-        });
-      });
-  if (handle) track(id, handle);
+  requests_.add(ticket.id,
+                net::URLConnection::sendAsynchronousRequest_queue_completionHandler(
+                    request, loginQueue(),
+                    [weak, ticket, success, completion, error](std::optional<net::URLResponse>,
+                                                               std::optional<fnd::Bytes> data,
+                                                               std::optional<net::URLError> failure) {
+                      auto self = weak.lock();
+                      if (!self) return;
+                      self->requests_.done(ticket.id);
+                      fnd::DispatchQueue::mainQueue()->sync([&] {
+                        if (!self->requests_.current(ticket.generation)) return;
+                        bool parsed = false;
+                        Value answer = PEXOServiceSupport::frameAnswer(data, failure, &parsed);
+                        int64_t code = integerForKey(answer, "errno");
+                        bool ok = parsed && (code == 0 || (success == Success::Frame &&
+                                                           (code == 110000 || code == 140001)));
+                        PEXOCall(ok ? completion : error, answer);
+                      });
+                    }));
 }
 
 void PEXOLoginService::postRequestWithURL_params_onCompletion_onError(const std::string& url, const Value& params,
@@ -201,13 +180,7 @@ void PEXOLoginService::certFilterOnCompletion(std::function<void()> block) {
 }
 
 void PEXOLoginService::clearAllRequest() {
-  generation_.fetch_add(1);
-  std::map<uint64_t, std::shared_ptr<net::URLLoadHandle>> loads;
-  {
-    std::lock_guard lock(mu_);
-    loads.swap(loads_);
-  }
-  for (auto& [id, handle] : loads) handle->cancel();
+  requests_.cancelAll();
   loginQueue()->cancelAllOperations();
 }
 

@@ -27,6 +27,7 @@
 
 #include "kits/account/PEXOLib/Classes/PEXOBlocks.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginModel.h"
+#include "kits/account/PEXOLib/Classes/PEXOServiceSupport.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/value.h"
 
@@ -190,13 +191,9 @@ class PEXOLoginService : public std::enable_shared_from_this<PEXOLoginService> {
   Value voiceIdentityParams(const std::string& cuid, const std::string& username, bool isPhone, bool isMerge);
   Value voiceKsussParams(const std::string& cuid, const std::string& ksuss);
   void newerVoiceIdentity(Value params, VoiceInfoBlock success, PEXOErrorBlock failure);
-  void track(uint64_t id, std::shared_ptr<platform::network::URLLoadHandle> handle);
-  void untrack(uint64_t id);
 
-  std::mutex mu_;  // guards loginQueue_, certPath_, loads_
+  std::mutex mu_;  // guards loginQueue_, certPath_
   std::shared_ptr<platform::foundation::OperationQueue> loginQueue_;
   std::string certPath_;
-  std::map<uint64_t, std::shared_ptr<platform::network::URLLoadHandle>> loads_;
-  uint64_t nextLoad_ = 0;                 // under mu_
-  std::atomic<uint64_t> generation_{0};  // advanced by clearAllRequest
+  PEXORequestTracker requests_;
 };

@@ -40,25 +40,19 @@ void PEXOLoginService::sendDevice(const std::string& url, const std::string& bod
   net::URLRequest request(url, net::URLRequestCachePolicy::UseProtocolCachePolicy, timeout);
   request.setHTTPMethod("POST");
   request.setHTTPBody(body);
-  uint64_t generation = generation_.load();
+  auto ticket = requests_.begin();
   std::weak_ptr<PEXOLoginService> weak = weak_from_this();
-  uint64_t id;
-  {
-    std::lock_guard lock(mu_);
-    id = ++nextLoad_;
-  }
-  auto load = net::URLConnection::sendAsynchronousRequest_queue_completionHandler(
-      request, loginQueue(),
-      [weak, id, generation, handle](std::optional<net::URLResponse>, std::optional<fnd::Bytes> data,
-                                     std::optional<net::URLError> failure) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->untrack(id);
-        if (self->generation_.load() != generation) return;
-        if (failure || (data && data->empty())) data.reset();
-        handle(std::move(data));
-      });
-  if (load) track(id, load);
+  requests_.add(ticket.id, net::URLConnection::sendAsynchronousRequest_queue_completionHandler(
+                               request, loginQueue(),
+                               [weak, ticket, handle](std::optional<net::URLResponse>, std::optional<fnd::Bytes> data,
+                                                      std::optional<net::URLError> failure) {
+                                 auto self = weak.lock();
+                                 if (!self) return;
+                                 self->requests_.done(ticket.id);
+                                 if (!self->requests_.current(ticket.generation)) return;
+                                 if (failure || (data && data->empty())) data.reset();
+                                 handle(std::move(data));
+                               }));
 }
 
 void PEXOLoginService::storeDeviceLogin(const Value& answer, const std::string& token) {

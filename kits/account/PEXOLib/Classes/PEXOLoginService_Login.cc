@@ -264,15 +264,9 @@ void PEXOLoginService::getMkeyWithWeiXinAppId_scope_bindType_OnCompletion_onErro
       net::URLRequest(url), nullptr,
       [appId, bindType, completion, error](std::optional<net::URLResponse>, std::optional<fnd::Bytes> data,
                                            std::optional<net::URLError> failure) {
-        if (failure || !data) {
-          PEXOCall(error, PEXOServiceSupport::failureDictionary(failure ? *failure : net::URLError::make(-1, "")));
-          return;
-        }
-        Value answer = PEXOJSONUtility::objectFromJSONData(*data);
-        if (!answer.isDictionary()) {
-          PEXOCall(error, PEXOServiceSupport::unknownDictionary());
-          return;
-        }
+        bool parsed = false;
+        Value answer = PEXOServiceSupport::frameAnswer(data, failure, &parsed);
+        if (!parsed) return PEXOCall(error, answer);
         if (answer.contains("mkey")) {
           auto params = PEXOLoginParamManager::sharedInstance();
           params->setWxAppId(appId);

@@ -5,11 +5,48 @@
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
 #include "kits/account/PEXOLib/Classes/PexoUIDManager.h"
-#include "platform/network/url_request.h"
+#include "kits/account/PEXOLib/Classes/PEXOJSONUtility.h"
+#include "platform/network/url_connection.h"
 
 using platform::foundation::Value;
 
+PEXORequestTracker::Ticket PEXORequestTracker::begin() {
+  std::lock_guard lock(mu_);
+  return {++next_, generation_.load()};
+}
+
+void PEXORequestTracker::add(uint64_t id, std::shared_ptr<platform::network::URLLoadHandle> handle) {
+  if (!handle) return;
+  std::lock_guard lock(mu_);
+  loads_[id] = std::move(handle);
+}
+
+void PEXORequestTracker::done(uint64_t id) {
+  std::lock_guard lock(mu_);
+  loads_.erase(id);
+}
+
+void PEXORequestTracker::cancelAll() {
+  generation_.fetch_add(1);
+  std::map<uint64_t, std::shared_ptr<platform::network::URLLoadHandle>> loads;
+  {
+    std::lock_guard lock(mu_);
+    loads.swap(loads_);
+  }
+  for (auto& [id, handle] : loads) handle->cancel();
+}
+
 namespace PEXOServiceSupport {
+
+Value frameAnswer(const std::optional<platform::foundation::Bytes>& data,
+                  const std::optional<platform::network::URLError>& failure, bool* parsed) {
+  *parsed = false;
+  if (failure || !data) return failureDictionary(failure ? *failure : platform::network::URLError::make(-1, ""));
+  Value answer = PEXOJSONUtility::objectFromJSONData(*data);
+  if (!answer.isDictionary()) return unknownDictionary();
+  *parsed = true;
+  return answer;
+}
 
 void setText(Value& params, const std::string& key, const PEXOText& text) {
   if (filled(text)) params.set(key, *text);

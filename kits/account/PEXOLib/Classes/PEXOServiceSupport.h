@@ -1,6 +1,11 @@
 // Small pieces shared by the kit's native request code.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -9,7 +14,29 @@
 
 namespace platform::network {
 struct URLError;
-}
+class URLLoadHandle;
+}  // namespace platform::network
+
+// The loads of a service in flight and the generation that a cancel
+// advances: an answer whose generation is past reaches no block. Any thread.
+class PEXORequestTracker {
+ public:
+  struct Ticket {
+    uint64_t id, generation;
+  };
+  Ticket begin();
+  void add(uint64_t id, std::shared_ptr<platform::network::URLLoadHandle> handle);
+  void done(uint64_t id);
+  bool current(uint64_t generation) const { return generation_.load() == generation; }
+  // Advances the generation and cancels every load in flight.
+  void cancelAll();
+
+ private:
+  std::mutex mu_;
+  std::map<uint64_t, std::shared_ptr<platform::network::URLLoadHandle>> loads_;
+  uint64_t next_ = 0;
+  std::atomic<uint64_t> generation_{0};
+};
 
 namespace PEXOServiceSupport {
 // Sets key to a non-empty text; a missing or empty text leaves it out.
@@ -18,6 +45,11 @@ void setText(platform::foundation::Value& params, const std::string& key, const 
 platform::foundation::Value failureDictionary(const platform::network::URLError& error);
 // {"errno": -100, "errmsg": "未知错误"}.
 platform::foundation::Value unknownDictionary();
+// The answer of a load as the signed frame hands it over: the failure
+// dictionary, the -100 dictionary for a body that is not a JSON object, or
+// the object (*parsed set).
+platform::foundation::Value frameAnswer(const std::optional<platform::foundation::Bytes>& data,
+                                        const std::optional<platform::network::URLError>& failure, bool* parsed);
 // {"errno": -702, "errmsg": "服务异常，请重试"}.
 platform::foundation::Value serviceErrorDictionary();
 // Lower-case MD5 hex of the device UID.

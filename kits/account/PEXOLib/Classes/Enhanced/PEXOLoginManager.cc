@@ -38,15 +38,7 @@ int64_t PEXOLoginManagerSupport::errnoOf(const Value& answer) {
 }
 
 std::string PEXOLoginManagerSupport::reversedByCharacters(const std::string& text) {
-  std::u32string units;
-  for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
-    for (int k = 1; k < n && i + k < text.size(); ++k) cp = (cp << 6) | (text[i + k] & 0x3F);
-    units.push_back(cp);
-    i += n;
-  }
+  std::u32string units = fnd::text::utf8ToCodePoints(text);
   // Characters: a base with the marks, selectors and joined parts that follow it.
   auto joins = [](char32_t cp) {
     return (cp >= 0x300 && cp <= 0x36F) || (cp >= 0x1AB0 && cp <= 0x1AFF) || (cp >= 0x20D0 && cp <= 0x20FF) ||
@@ -61,25 +53,8 @@ std::string PEXOLoginManagerSupport::reversedByCharacters(const std::string& tex
       chars.push_back(std::u32string(1, units[i]));
   }
   std::string out;
-  for (auto it = chars.rbegin(); it != chars.rend(); ++it) {
-    for (char32_t cp : *it) {
-      if (cp < 0x80) {
-        out += static_cast<char>(cp);
-      } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-      } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-      } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-      }
-    }
-  }
+  for (auto it = chars.rbegin(); it != chars.rend(); ++it)
+    for (char32_t cp : *it) out += fnd::text::codePointToUtf8(cp);
   return out;
 }
 
@@ -138,42 +113,27 @@ net::URLRequest PEXOLoginManager::requestWithMethod_path_parameters(const std::s
   return request;
 }
 
-void PEXOLoginManager::track(uint64_t id, std::shared_ptr<net::URLLoadHandle> handle) {
-  std::lock_guard lock(mu_);
-  loads_[id] = std::move(handle);
-}
-
-void PEXOLoginManager::untrack(uint64_t id) {
-  std::lock_guard lock(mu_);
-  loads_.erase(id);
-}
-
 void PEXOLoginManager::send(const net::URLRequest& request, BodyBlock success, TransportBlock failure) {
-  uint64_t generation = generation_.load();
-  uint64_t id;
-  {
-    std::lock_guard lock(mu_);
-    id = ++nextLoad_;
-  }
+  auto ticket = requests_.begin();
   std::weak_ptr<PEXOLoginManager> weak = weak_from_this();
-  auto handle = net::URLConnection::sendAsynchronousRequest_queue_completionHandler(
-      request, queue_,
-      [weak, id, generation, success, failure](std::optional<net::URLResponse>, std::optional<fnd::Bytes> data,
-                                               std::optional<net::URLError> error) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->untrack(id);
-        fnd::DispatchQueue::mainQueue()->async([self, generation, success, failure, data, error] {
-          if (self->generation_.load() != generation) return;
-          if (error || !data) {
-            net::URLError e = error ? *error : net::URLError::make(-1, "");
-            PEXOCall(failure, PEXOErrorObject{e.domain, e.code, Value()});
-            return;
-          }
-          PEXOCall(success, data);
-        });
-      });
-  if (handle) track(id, handle);
+  requests_.add(ticket.id, net::URLConnection::sendAsynchronousRequest_queue_completionHandler(
+                               request, queue_,
+                               [weak, ticket, success, failure](std::optional<net::URLResponse>,
+                                                                std::optional<fnd::Bytes> data,
+                                                                std::optional<net::URLError> error) {
+                                 auto self = weak.lock();
+                                 if (!self) return;
+                                 self->requests_.done(ticket.id);
+                                 fnd::DispatchQueue::mainQueue()->async([self, ticket, success, failure, data, error] {
+                                   if (!self->requests_.current(ticket.generation)) return;
+                                   if (error || !data) {
+                                     net::URLError e = error ? *error : net::URLError::make(-1, "");
+                                     PEXOCall(failure, PEXOErrorObject{e.domain, e.code, Value()});
+                                     return;
+                                   }
+                                   PEXOCall(success, data);
+                                 });
+                               }));
 }
 
 void PEXOLoginManager::postPath_parameters_success_failure(const std::string& url, const Value& params,
@@ -187,13 +147,7 @@ void PEXOLoginManager::getPath_parameters_success_failure(const std::string& url
 }
 
 void PEXOLoginManager::cancenlAllRequest() {
-  generation_.fetch_add(1);
-  std::map<uint64_t, std::shared_ptr<net::URLLoadHandle>> loads;
-  {
-    std::lock_guard lock(mu_);
-    loads.swap(loads_);
-  }
-  for (auto& [id, handle] : loads) handle->cancel();
+  requests_.cancelAll();
   queue_->cancelAllOperations();
 }
 

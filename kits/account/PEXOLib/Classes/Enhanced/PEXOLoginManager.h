@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "kits/account/PEXOLib/Classes/PEXOBlocks.h"
+#include "kits/account/PEXOLib/Classes/PEXOServiceSupport.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/value.h"
 
@@ -144,8 +145,6 @@ class PEXOLoginManager : public std::enable_shared_from_this<PEXOLoginManager> {
  private:
   PEXOLoginManager();
   void send(const platform::network::URLRequest& request, BodyBlock success, TransportBlock failure);
-  void track(uint64_t id, std::shared_ptr<platform::network::URLLoadHandle> handle);
-  void untrack(uint64_t id);
   // A login answer of the block operations: success, refusal, or another try.
   void loginAnswer(const Value& answer, const PEXOModelBlock& success, const PEXOErrorBlock& failure,
                    const std::function<void()>& again, const ImageBlock* needCaptcha);
@@ -158,8 +157,5 @@ class PEXOLoginManager : public std::enable_shared_from_this<PEXOLoginManager> {
   bool giveUp(const std::optional<PEXOErrorObject>& error, const PEXOErrorBlock& failure, bool forDelegate);
 
   std::shared_ptr<platform::foundation::OperationQueue> queue_;
-  std::mutex mu_;  // guards loads_
-  std::map<uint64_t, std::shared_ptr<platform::network::URLLoadHandle>> loads_;
-  uint64_t nextLoad_ = 0;
-  std::atomic<uint64_t> generation_{0};
+  PEXORequestTracker requests_;
 };
