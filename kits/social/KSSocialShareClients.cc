@@ -140,7 +140,6 @@ ui::ImagePtr KSSocialApplicationIcon() {
   if (info["CFBundleIconFile"].isString()) names.push_back(info["CFBundleIconFile"].string());
   if (info["CFBundleIconFiles"][0].isString()) names.push_back(info["CFBundleIconFiles"][0].string());
   for (const auto& name : names) {
-    if (name.empty() || name.find("..") != std::string::npos) continue;
     for (const std::string& file : {name, name + ".png"})
       if (auto image = KSSocialUtility::getSourceImage_inBundle(file, "."); image) return image;
   }

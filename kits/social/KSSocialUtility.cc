@@ -172,6 +172,12 @@ void KSSocialUtility::showErrorAlertWithError(const KSErrorPtr& error) {
 ui::ImagePtr KSSocialUtility::getSourceImage_inBundle(const std::string& name,
                                                       const std::string& bundle) {
   if (name.empty() || bundle.empty()) return nullptr;
+  // Only files inside the bundle: no absolute names, no ".." steps.
+  for (const auto& part : {std::filesystem::path(name), std::filesystem::path(bundle)}) {
+    if (part.is_absolute()) return nullptr;
+    for (const auto& step : part)
+      if (step == "..") return nullptr;
+  }
   std::filesystem::path folder =
       std::filesystem::path(platform::foundation::Bundle::main()->resourcePath()) / bundle;
   std::error_code ec;

@@ -108,6 +108,10 @@ TEST(SocialUtility, GifTestAndBundlePictures) {
   EXPECT_FALSE(KSSocialUtility::getSourceImage_inBundle("nosuch.png", bundle));
   EXPECT_FALSE(KSSocialUtility::getSourceImage_inBundle("editmodal/KSSocialShareEditSwitch.png", "Nosuch.bundle"));
   EXPECT_FALSE(KSSocialUtility::getSourceImage_inBundle("", bundle));
+  EXPECT_FALSE(KSSocialUtility::getSourceImage_inBundle("../KestuSocialShareSource.bundle/common/KSSocialAuthSplitLine.png", bundle));
+  EXPECT_FALSE(KSSocialUtility::getSourceImage_inBundle(
+      platform::foundation::Bundle::main()->resourcePath() + "/" + bundle + "/common/KSSocialAuthSplitLine.png", bundle));
+  EXPECT_TRUE(KSSocialUtility::getSourceImage_inBundle("common/KSSocialAuthSplitLine.png", bundle));
   auto scaled = KSSocialUtility::imageWithImageSimple_scaledToSize(icon, {20, 10});
   EXPECT_EQ(scaled->pixelWidth(), 20);
   EXPECT_EQ(scaled->pixelHeight(), 10);
