@@ -53,6 +53,35 @@ TEST_F(PositionTest, TrackerReportsSouthernAndWesternFixesAndDenial) {
   pf::NotificationCenter::defaultCenter()->removeObserver(obs);
 }
 
+TEST_F(PositionTest, OneShotListenersShareTheFirstFixAndFailuresAnswerAtOnce) {
+  auto m = MapManager::sharedMapManager();
+  auto a = std::make_shared<GpsRecorder>(), b = std::make_shared<GpsRecorder>();
+  loc::LocationSettings denied = loc::locationSettings();
+  denied.authorizationStatus = loc::AuthorizationStatus::Denied;
+  loc::setLocationSettings(denied);
+  m->start();
+  uit::pump();
+  m->getLocationPointWithDelegate(a);
+  EXPECT_EQ(a->nils, 1);  // denied: nil at once
+  m->stop();
+  denied.authorizationStatus = loc::AuthorizationStatus::AuthorizedWhenInUse;
+  loc::setLocationSettings(denied);
+  placeDevice(151.2, -33.9, 20);
+  m->start();
+  m->getLocationPointWithDelegate(a);
+  m->getLocationPointWithDelegate(b);
+  EXPECT_TRUE(a->fixes.empty());
+  uit::pump();
+  ASSERT_EQ(a->fixes.size(), 1u);
+  ASSERT_EQ(b->fixes.size(), 1u);
+  EXPECT_EQ(a->fixes[0], b->fixes[0]);  // one object, in the order they asked
+  pushFix(151.3, -33.8, 20);
+  m->getLocationPointWithDelegate(b);  // the newest fix, synchronously
+  ASSERT_EQ(b->fixes.size(), 2u);
+  EXPECT_NEAR(b->fixes[1]->x, 151.3, 1e-4);
+  m->stop();
+}
+
 TEST_F(PositionTest, ReverseGeocodingAnswersOnALaterTurn) {
   struct Addr : QWMapAddressInfoDelegate {
     std::vector<std::shared_ptr<FQAddress>> got;

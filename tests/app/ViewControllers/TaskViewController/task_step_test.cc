@@ -122,6 +122,7 @@ TEST_F(StepTaskTest, AWholeStepTaskIsSavedAsADraftThenSubmitted) {
   second->save();
   uit::pump();
   EXPECT_EQ(nav_->topViewController(), root_.get());
+  EXPECT_FALSE(KQWMapManager::sharedManager()->running());  // the save stopped the tracker
   ASSERT_EQ(drafts().size(), before + 1);
   auto draft = drafts().back();
   ASSERT_EQ(draft->userinputList.size(), 6u);
