@@ -11,9 +11,9 @@
 
 #include "kits/account/PEXOLib/Classes/PEXOLoginModel.h"
 #include "platform/foundation/value.h"
+#include "platform/network/url_request.h"
 
 namespace platform::network {
-struct URLError;
 class URLLoadHandle;
 }  // namespace platform::network
 
