@@ -32,7 +32,11 @@ targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
   for src in tests/fuzz/*_fuzz.cc; do
     name="$(basename "$src" _fuzz.cc)"
-    targets+=("$name")
+    if [ -x "$build/tests/fuzz/fuzz_$name" ]; then
+      targets+=("$name")
+    else
+      echo "warning: $src has no target (fq_fuzz_target in tests/fuzz/CMakeLists.txt); skipped" >&2
+    fi
   done
 fi
 
