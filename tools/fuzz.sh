@@ -75,14 +75,14 @@ wait
 failed=0
 for name in "${targets[@]}"; do
   rc="$(cat "$build/logs/$name.rc")"
-  runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$name.log" | grep -o '[0-9]*$' || echo "?")"
+  runs="$(grep -ao 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$name.log" | grep -o '[0-9]*$' || echo "?")"
   if [ "$rc" = 0 ]; then
     printf '%-16s ok (%s runs)\n' "$name" "$runs"
   elif reason="$(known "$name")" && [ -n "$reason" ]; then
     printf '%-16s CRASHED, known: %s (see %s)\n' "$name" "$reason" "$build/logs/$name.log"
   else
     printf '%-16s CRASHED (see %s)\n' "$name" "$build/logs/$name.log"
-    grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$build/logs/$name.log" | head -5 | sed 's/^/    /'
+    grep -aE '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$build/logs/$name.log" | head -5 | sed 's/^/    /'
     failed=1
   fi
 done
