@@ -180,6 +180,16 @@ TEST_F(PageTest, LinksAndPicturesOpenWhatTheyShow) {
   EXPECT_FALSE(ui::ImageViewer::current());
 }
 
+TEST_F(PageTest, OlderSystemsGetTheDrawnBackButton) {
+  for (const char* version : {"7.1", "8.0"}) {
+    platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) { p.systemVersion = version; });
+    open(R"([{"views":[]}])");
+    EXPECT_EQ(nav_->topViewController()->navigationItem()->leftBarButtonItem() != nullptr, std::string(version) == "7.1");
+    nav_->popToRootViewControllerAnimated(false);
+  }
+  platform::device::DeviceProfile::update([](platform::device::DeviceProfile& p) { p.systemVersion = "9.3"; });
+}
+
 TEST_F(PageTest, BackIsRefusedWhileRecording) {
   auto* p = open(R"([{"views":[]}])");
   ASSERT_TRUE(p);
