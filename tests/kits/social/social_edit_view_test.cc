@@ -111,15 +111,18 @@ class SocialEditViewTest : public socialtest::PeerKit {
     auto it = std::find(view_->supportPlatforms.begin(), view_->supportPlatforms.end(), platform);
     return *at<ui::TableView>(Tag::kTable).cellForRowAtIndexPath({0, static_cast<long>(it - view_->supportPlatforms.begin())});
   }
-  void snapshot(const std::string& name) {
+  // Writes the window as a PNG; `header` is the expected colour of a pixel of
+  // the header bar (0: not checked).
+  void snapshot(const std::string& name, uint32_t header = 0xF6F6F6) {
     std::string dir = std::getenv("FQ_ARTIFACTS_DIR") ? std::getenv("FQ_ARTIFACTS_DIR") : platform::foundation::Sandbox::tmpPath();
     std::filesystem::create_directories(dir);
     drv::pump();
     ASSERT_TRUE(ui::writeSnapshotPNG(*window_, dir + "/" + name, 2));
     auto img = ui::Image::fromFile(dir + "/" + name);
     ASSERT_TRUE(img);
-    // The header bar in the theme's grey (246), the content area below it.
-    EXPECT_EQ(img->pixelAt(2 * 120, 2 * 10) >> 8, 0xF6F6F6u);
+    if (header) {
+      EXPECT_EQ(img->pixelAt(2 * 120, 2 * 10) >> 8, header);
+    }
   }
   std::shared_ptr<platform::foundation::ManualClock> clock_ = std::make_shared<platform::foundation::ManualClock>();
   platform::device::DeviceProfile savedProfile_ = platform::device::DeviceProfile::current();
@@ -311,6 +314,8 @@ TEST_F(SocialEditViewTest, QzoneTipAndLimit) {
 
 TEST_F(SocialEditViewTest, PadSnapshotAndLayout) {
   platform::device::DeviceProfile::update([](auto& p) { p.interfaceIdiom = platform::device::InterfaceIdiom::pad; });
+  ui::Rect screen = ui::Screen::bounds();
+  ui::Screen::setBounds({0, 0, 768, 1024});
   KSSocialShareTheme::buildDefaultTheme();
   bind("sinaweibo");
   open(KSSocialShareContent::shareContentWithDescription_url_title("x", "u", "t"));
@@ -321,6 +326,9 @@ TEST_F(SocialEditViewTest, PadSnapshotAndLayout) {
   EXPECT_EQ(at<ui::Label>(Tag::kShareTo).text(), "分享到：新浪微博");
   EXPECT_EQ(at<ui::View>(Tag::kTable).frame().size.height, 4 * 55);
   EXPECT_EQ(at<ui::View>(Tag::kInputBox).frame().size.height, 247);
+  EXPECT_EQ(view_->center().x, 384);
+  snapshot("social-edit-pad.png", 0);
+  ui::Screen::setBounds(screen);
 }
 
 class SocialSwitchTest : public socialtest::FreshKit {
