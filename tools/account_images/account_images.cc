@@ -1,0 +1,104 @@
+// Draws the account kit's images (page skin, navigation bar, page-not-found
+// picture) and writes the skin's stylesheet. Run it again after a change and
+// commit its output.
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string gOut;
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+void save(const std::string& name, int w, int h, const std::function<void(cairo_t*)>& fn) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  fn(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  cairo_surface_write_to_png(s, (fs::path(gOut) / name).c_str());
+  cairo_surface_destroy(s);
+}
+
+void centredText(cairo_t* cr, const char* t, double cx, double cy, double size) {
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, t, &e);
+  cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, cy - e.height / 2 - e.y_bearing);
+  cairo_show_text(cr, t);
+}
+
+void barGradient(cairo_t* cr, int w, int h) {
+  cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+  cairo_pattern_add_color_stop_rgb(p, 0, 0.20, 0.62, 0.95);
+  cairo_pattern_add_color_stop_rgb(p, 1, 0.10, 0.45, 0.82);
+  cairo_set_source(cr, p);
+  cairo_rectangle(cr, 0, 0, w, h);
+  cairo_fill(cr);
+  cairo_pattern_destroy(p);
+}
+
+void backButton(cairo_t* cr, double shade) {
+  roundedRect(cr, 2, 2, 96, 54, 10);
+  cairo_set_source_rgba(cr, 0.05, 0.30, 0.60, shade);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.5);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: account-images <resources>\n");
+    return 2;
+  }
+  gOut = argv[1];
+  fs::create_directories(gOut);
+
+  save("pexo-nav-top-logo.png", 120, 40, [](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_arc(cr, 20, 20, 14, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.12, 0.50, 0.88);
+    centredText(cr, "W", 20, 20, 18);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    centredText(cr, "Wendrel", 78, 20, 16);
+  });
+  save("pexo-nav-back-btn-bg.png", 100, 58, [](cairo_t* cr) { backButton(cr, 0.6); });
+  save("file_tital_bj@2x.png", 640, 88, [](cairo_t* cr) { barGradient(cr, 640, 88); });
+  save("file_tital_back_but@2x.png", 100, 58, [](cairo_t* cr) { backButton(cr, 0.45); });
+  save("file_tital_back_but_press@2x.png", 100, 58, [](cairo_t* cr) { backButton(cr, 0.85); });
+  save("pexo_404@2x.png", 240, 200, [](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0.85, 0.87, 0.90);
+    roundedRect(cr, 20, 10, 200, 130, 16);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.45, 0.50, 0.58);
+    centredText(cr, "404", 120, 75, 56);
+    centredText(cr, "page not found", 120, 170, 20);
+  });
+
+  std::ofstream css(fs::path(gOut) / "pexo-custom-style.css");
+  css << ".wendrel-header{background:#1f7fe0;height:44px}"
+         ".wendrel-header .logo{background:url([wendrel_header_logo_img]) no-repeat center;background-size:60px 20px}"
+         ".wendrel-header .back{background:url([wendrel_header_back_btn_bg_img]) no-repeat;background-size:50px 29px}"
+         "body{background:#f7f7f7;color:#333}\n";
+  return css ? 0 : 1;
+}
