@@ -3,8 +3,12 @@
 // the social peer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "kits/social/KSSocialShareClients.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/class_registry.h"
+#include "platform/foundation/plist.h"
 #include "platform/ui/window.h"
 #include "tests/kits/social/social_test_support.h"
 
@@ -260,6 +264,34 @@ TEST_F(SocialClientsTest, WeChatTextOnlyLinkAndAnswers) {
   wx_->answer.errCode = -3;
   wx->handleOpenURL("x");
   EXPECT_EQ(f->error->localizedDescription(), "微信分享发生错误");
+}
+
+TEST_F(SocialClientsTest, ApplicationIconStandsInForAMissingThumbnail) {
+  auto mainPath = platform::foundation::Bundle::main()->bundlePath();
+  std::string folder = root_ + "/App.app";
+  std::filesystem::create_directories(folder);
+  picture(57, 57)->writeToFile(folder + "/Icon-57.png");
+  platform::foundation::writePlistFile(folder + "/Info.plist",
+                                       Value::dict({{"CFBundleIdentifier", "com.fernquill.test"},
+                                                    {"CFBundleIconFiles", Value::array({"nosuch.png"})},
+                                                    {"CFBundleIcons", Value::dict({{"CFBundlePrimaryIcon",
+                                                        Value::dict({{"CFBundleIconFiles", Value::array({"Icon-57"})}})}})}}),
+                                       platform::foundation::PlistFormat::Xml);
+  platform::foundation::Bundle::setMainBundlePath(folder);
+  auto icon = KSSocialApplicationIcon();
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->pixelWidth(), 57);
+
+  auto wx = KSSocialShareWX::shareWX();
+  wx->shareWebPageWithShareType_message_url_thumbImage_result("weixin_session", {}, "http://u", nullptr, nullptr);
+  ASSERT_EQ(wx_->sent.size(), 1u);
+  EXPECT_FALSE(wx_->sent[0].bText);
+  EXPECT_EQ(wx_->sent[0].message.thumbImage->pixelWidth(), 57);
+  auto qq = KSSocialShareQQ::shareQQ();
+  qq->shareWebPageWithShareType_url_title_description_thumbImage_result("qqfriend", "http://u", "t", "d", nullptr, nullptr);
+  ASSERT_EQ(qq_->sent.size(), 1u);
+  EXPECT_EQ(ui::Image::fromData(qq_->sent[0].second.previewImageData)->pixelWidth(), 57);
+  platform::foundation::Bundle::setMainBundlePath(mainPath);
 }
 
 TEST_F(SocialClientsTest, Messenger) {
