@@ -187,10 +187,7 @@ TEST_F(Families, FillUserNameAndTheUserInformationSync) {
   EXPECT_EQ(delegate->taken().back().name, "login");  // the unshared result
   EXPECT_EQ(m->currentLoginModel()->uid, user.uid);
 
-  fqpeer::AccountModule::Account bare;
-  bare.username = "bare";
-  bare.incomplete = true;
-  bare = module().addAccount(bare);
+  auto bare = addUser("bare", "pw", [](auto& a) { a.incomplete = true; });
   ASSERT_TRUE(service->syncLoginModelWithKsuss_ptoken_app_onCompletion_onError("ks-" + bare.uid, "pt", "App",
                                                                                sync.completion(), sync.error()));
   ASSERT_TRUE(until([&] { return sync.count() == 2; }));
@@ -268,10 +265,7 @@ TEST_F(Families, VoicePrintInBothForms) {
   EXPECT_EQ(error.code, 130005);
 
   // An account without "authsid" removes the default.
-  fqpeer::AccountModule::Account bare;
-  bare.username = "bare-voice";
-  bare.incomplete = true;
-  bare = module().addAccount(bare);
+  auto bare = addUser("bare-voice", "pw", [](auto& a) { a.incomplete = true; });
   ASSERT_TRUE(service->getVoiceUidWithKsuss_onCompletion_onError("ks-" + bare.uid, old.completion(), old.error()));
   ASSERT_TRUE(until([&] { return old.count() == 2; }));
   EXPECT_FALSE(defaults->objectForKey("pexo_voice_authsid"));

@@ -127,11 +127,7 @@ TEST_F(Manager, TriesGoToTheFallbackAddressesInEnvironmentOne) {
 }
 
 TEST_F(Manager, AnIncompleteAccountIsTriedFourTimesThenFailsWith704) {
-  fqpeer::AccountModule::Account a;
-  a.username = "nodisplay";
-  a.password = "pw";
-  a.incomplete = true;
-  module().addAccount(a);
+  addUser("nodisplay", "pw", [](auto& a) { a.incomplete = true; });
   manager->ipArray.clear();
   loginAs("nodisplay", "pw");
   EXPECT_EQ(logins(), 4u);
@@ -140,12 +136,7 @@ TEST_F(Manager, AnIncompleteAccountIsTriedFourTimesThenFailsWith704) {
 }
 
 TEST_F(Manager, ServerInstructions) {
-  fqpeer::AccountModule::Account a;
-  a.username = "13800000018";
-  a.password = "pw";
-  a.displayname = "Eighteen";
-  a.ambiguous = true;
-  module().addAccount(a);
+  auto a = addUser("13800000018", "pw", [](auto& a) { a.ambiguous = true; });
   loginAs(a.username, "pw");
   EXPECT_EQ(login->calls, (std::vector<std::string>{"confirm"}));
   manager->accountType = 2;
@@ -162,24 +153,14 @@ TEST_F(Manager, ServerInstructions) {
   EXPECT_EQ(login->error.domain, "帐号或密码错误");
   EXPECT_EQ(login->error.code, 4);
 
-  fqpeer::AccountModule::Account b;
-  b.username = "needs-action";
-  b.password = "pw";
-  b.displayname = "B";
-  b.actionUrl = "http://127.0.0.1/verify";
-  module().addAccount(b);
+  auto b = addUser("needs-action", "pw", [](auto& b) { b.actionUrl = "http://127.0.0.1/verify"; });
   loginAs(b.username, "pw");
   EXPECT_EQ(login->calls.back(), "action");
   EXPECT_EQ(login->url, "http://127.0.0.1/verify");
 }
 
 TEST_F(Manager, CaptchaAfterNeedvcode) {
-  fqpeer::AccountModule::Account a;
-  a.username = "guarded";
-  a.password = "pw";
-  a.displayname = "G";
-  a.needCaptcha = true;
-  module().addAccount(a);
+  addUser("guarded", "pw", [](auto& a) { a.needCaptcha = true; });
   // A captcha without a stored captchaStr is not sent.
   loginAs("guarded", "pw", 2, "c123");
   EXPECT_FALSE(form(peer().requests("PEXO_ACCOUNT_HOST", "/v2/pexo/login").at(0)).count("verifycode"));

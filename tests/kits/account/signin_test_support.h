@@ -83,11 +83,14 @@ class Signin : public FreshStores {
     auto list = request.params();
     return {list.begin(), list.end()};
   }
-  fqpeer::AccountModule::Account addUser(const std::string& name, const std::string& password = "secret-1") {
+  // An account of the peer; script changes its flags before it is added.
+  fqpeer::AccountModule::Account addUser(const std::string& name, const std::string& password = "secret-1",
+                                         const std::function<void(fqpeer::AccountModule::Account&)>& script = {}) {
     fqpeer::AccountModule::Account a;
     a.username = name;
     a.password = password;
     a.displayname = "Name " + name;
+    if (script) script(a);
     return module().addAccount(a);
   }
 
