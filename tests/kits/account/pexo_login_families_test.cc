@@ -123,8 +123,20 @@ TEST_F(Families, ReloginFromTheStoredLoginActionInfo) {
   EXPECT_EQ(sent["crypttype"], "11");
   EXPECT_EQ(sent["UBI"], "ubi-" + user.uid);
 
+  bool plainDone = false;
+  ASSERT_TRUE(service->reloginWithUid_onCompletion_error(user.uid, [&] { plainDone = true; }, [] {}));
+  Answers encrypted;
+  ASSERT_TRUE(service->loginWithUid_encryptedPass_onCompletion_onError(user.uid, info["password"].string(),
+                                                                       encrypted.completion(), encrypted.error()));
+  ASSERT_TRUE(until([&] { return plainDone && encrypted.count() == 1; }));
+  EXPECT_EQ(encrypted.done.size(), 1u);
+
   peer().fault("PEXO_ACCOUNT_HOST", "/v2/pexo/login",
                fqpeer::Fault::replace(fqtest::Reply::json(R"({"errno":110000,"uid":"1"})")));
+  ASSERT_TRUE(service->loginWithUid_encryptedPass_onCompletion_onError(user.uid, "00", encrypted.completion(),
+                                                                       encrypted.error()));
+  ASSERT_TRUE(until([&] { return encrypted.count() == 2; }));
+  EXPECT_EQ(encrypted.failed.size(), 1u);  // only "errno" 0 succeeds
   error = {};
   service->reloginWithUid_success_failure(user.uid, nullptr, [&](const PEXOErrorObject& e) { error = e; });
   ASSERT_TRUE(until([&] { return error.code != 0; }));
