@@ -462,6 +462,11 @@ void KQWStepContinousViewController::disableAllComActive() {
   for (const auto& c : comArray) c->isActive = false;
 }
 
+void KQWStepContinousViewController::touchesBegan_withEvent(const ui::TouchSet&, const ui::Event&) {
+  scrollView->endEditing(true);
+  disableAllComActive();
+}
+
 void KQWStepContinousViewController::resizeComViews() {
   float y = 0;
   for (const auto& c : comArray) {

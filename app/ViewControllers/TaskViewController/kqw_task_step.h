@@ -74,6 +74,8 @@ class KQWStepContinousViewController : public KQWStepBaseViewController,
   std::shared_ptr<platform::ui::Button> customBottomButton(int32_t bottomType);
   void canNextStep() override;
   void disableAllComActive() override;
+  // A touch on the page ends editing.
+  void touchesBegan_withEvent(const platform::ui::TouchSet& touches, const platform::ui::Event& event) override;
   void resizeComViews();
   void clickToNext();
   void prepareForSegue_sender(platform::ui::StoryboardSegue& segue, const std::any& sender) override;
