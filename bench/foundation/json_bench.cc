@@ -3,12 +3,11 @@
 // the two is the cost of the wrapper, reported by runs that alternate the
 // two ("value_per_nlohmann").
 #include <benchmark/benchmark.h>
-
-#include <chrono>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 
+#include "bench/alternate.h"
 #include "platform/foundation/json.h"
 
 namespace {
@@ -46,25 +45,6 @@ std::string makeTaskList(size_t targetBytes) {
       if (text.size() >= targetBytes) return text;
     }
   }
-}
-
-// Runs `value` and `reference` alternately, one each per iteration, and
-// reports their time ratio ("value_per_nlohmann"); alternating keeps a
-// change of the machine's load from favouring either side.
-template <typename Mine, typename Reference>
-void Alternate(benchmark::State& state, Mine value, Reference reference) {
-  using Clock = std::chrono::steady_clock;
-  Clock::duration mine{}, theirs{};
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    value();
-    auto t1 = Clock::now();
-    reference();
-    mine += t1 - t0;
-    theirs += Clock::now() - t1;
-  }
-  if (theirs.count() > 0)
-    state.counters["value_per_nlohmann"] = std::chrono::duration<double>(mine) / std::chrono::duration<double>(theirs);
 }
 
 const std::string& document() {
@@ -112,8 +92,8 @@ void BM_WriteNlohmann(benchmark::State& state) {
 
 void BM_ParseValuePerNlohmann(benchmark::State& state) {
   const std::string& doc = document();
-  Alternate(
-      state,
+  fqbench::Alternate(
+      state, "value_per_nlohmann",
       [&] {
         auto r = platform::foundation::parseJson(doc);
         benchmark::DoNotOptimize(r.value);
@@ -128,8 +108,8 @@ void BM_WriteValuePerNlohmann(benchmark::State& state) {
   const std::string& doc = document();
   Value v = platform::foundation::parseJson(doc).value;
   auto j = nlohmann::ordered_json::parse(doc);
-  Alternate(
-      state,
+  fqbench::Alternate(
+      state, "value_per_nlohmann",
       [&] {
         std::string out = platform::foundation::toJson(v);
         benchmark::DoNotOptimize(out);

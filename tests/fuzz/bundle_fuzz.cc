@@ -7,36 +7,12 @@
 
 #include "map/engine/dev/inc/vi/vos/VBundle.h"
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
-#include "map/engine/dev/inc/vi/vos/VJson.h"
-#include "map/engine/dev/inc/vi/vos/VMem.h"
+#include "tests/map/engine/vi/vbundle_tree.h"
 
 using namespace _kestu_vi;
 
-namespace {
-
-// The bundle of the text through code page 0 and its JSON tree.
-int ReadThroughTree(CVBundle& b, const CVString& json) {
-  char* text = VStringToCodePage0(json);
-  if (!text) return 0;
-  VJsonItem* root = VJsonParse(text);
-  CVMem::Deallocate(text);
-  if (!root) return 0;
-  int ok = root->type == VJson_Object ? b.InitWithJsonItem(root) : 0;
-  VJsonDelete(root);
-  return ok;
-}
-
-// The bundle's tree printed and read back into UTF-16.
-CVString TreeText(const CVBundle& b) {
-  VJsonItem* tree = b.ToJsonObject();
-  char* printed = VJsonPrint(tree);
-  VJsonDelete(tree);
-  CVString s(printed);
-  CVMem::Deallocate(printed);
-  return s;
-}
-
-}  // namespace
+using vtest::ReadThroughTree;
+using vtest::TreeText;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CVString json = CVCMMap::Utf8ToUnicode(reinterpret_cast<const char*>(data), static_cast<int>(size));

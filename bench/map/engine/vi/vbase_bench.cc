@@ -3,8 +3,6 @@
 // against nlohmann-json, with runs that alternate the two and report their
 // time ratio ("bundle_per_nlohmann").
 #include <benchmark/benchmark.h>
-
-#include <chrono>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/alternate.h"
 #include "map/engine/dev/inc/vi/vos/VBundle.h"
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 
@@ -92,25 +91,6 @@ void BM_Cp936ToUtf16_Icu(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
-// Runs `bundle` and `reference` alternately, one each per iteration, and
-// reports their time ratio ("bundle_per_nlohmann"); alternating keeps a
-// change of the machine's load from favouring either side.
-template <typename Bundle, typename Reference>
-void Alternate(benchmark::State& state, Bundle bundle, Reference reference) {
-  using Clock = std::chrono::steady_clock;
-  Clock::duration mine{}, theirs{};
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    bundle();
-    auto t1 = Clock::now();
-    reference();
-    mine += t1 - t0;
-    theirs += Clock::now() - t1;
-  }
-  if (theirs.count() > 0)
-    state.counters["bundle_per_nlohmann"] = std::chrono::duration<double>(mine) / std::chrono::duration<double>(theirs);
-}
-
 // A point-of-interest search answer of about 1 MB.
 const std::string& SearchAnswer() {
   static std::string text;
@@ -182,8 +162,8 @@ void BM_JsonWrite_Nlohmann(benchmark::State& state) {
 void BM_JsonParse_BundlePerNlohmann(benchmark::State& state) {
   const std::string& utf8 = SearchAnswer();
   CVString json = CVCMMap::Utf8ToUnicode(utf8.data(), static_cast<int>(utf8.size()));
-  Alternate(
-      state,
+  fqbench::Alternate(
+      state, "bundle_per_nlohmann",
       [&] {
         CVBundle b;
         benchmark::DoNotOptimize(b.InitWithString(json));
@@ -199,8 +179,8 @@ void BM_JsonWrite_BundlePerNlohmann(benchmark::State& state) {
   CVBundle b;
   b.InitWithString(CVCMMap::Utf8ToUnicode(utf8.data(), static_cast<int>(utf8.size())));
   nlohmann::json j = nlohmann::json::parse(utf8);
-  Alternate(
-      state,
+  fqbench::Alternate(
+      state, "bundle_per_nlohmann",
       [&] {
         CVString out;
         b.SerializeToString(out);

@@ -10,6 +10,7 @@
 #include "map/engine/dev/inc/vi/vos/VBundle.h"
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VJson.h"
+#include "tests/map/engine/vi/vbundle_tree.h"
 #include "tests/map/engine/vi/vtest_util.h"
 
 using namespace _kestu_vi;
@@ -208,28 +209,8 @@ TEST(CVBundle, TextEqualsThePrintOfTheTree) {
 
 namespace {
 
-// The bundle of a text the long way: its code-page-0 bytes, their JSON tree,
-// InitWithJsonItem.
-int ReadThroughTree(CVBundle& b, const CVString& json) {
-  char* text = VStringToCodePage0(json);
-  if (!text) return 0;
-  VJsonItem* root = VJsonParse(text);
-  CVMem::Deallocate(text);
-  if (!root) return 0;
-  int ok = root->type == VJson_Object ? b.InitWithJsonItem(root) : 0;
-  VJsonDelete(root);
-  return ok;
-}
-
-// The text of the bundle's tree, read back into UTF-16.
-std::u16string TreeText(const CVBundle& b) {
-  VJsonItem* tree = b.ToJsonObject();
-  char* printed = VJsonPrint(tree);
-  VJsonDelete(tree);
-  CVString s(printed);
-  CVMem::Deallocate(printed);
-  return Str(s);
-}
+std::u16string TreeText(const CVBundle& b) { return Str(vtest::TreeText(b)); }
+using vtest::ReadThroughTree;
 
 }  // namespace
 

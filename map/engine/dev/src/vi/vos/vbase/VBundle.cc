@@ -488,13 +488,6 @@ struct CVBundleTextReader {
     while (*p && *p < 0x21) ++p;
     return *p >= 0x80 ? Fail(kLongWay) : p;
   }
-  static int HexValue(unsigned short c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-
   // A quoted string at p; with `build` its units are left in `text`.
   const unsigned short* String(const unsigned short* p) {
     const unsigned short* q = p + 1;
@@ -538,8 +531,8 @@ struct CVBundleTextReader {
         case 'u': {
           unsigned value = 0;
           int digits = 0;
-          while (digits < 4 && r < q && HexValue(*r) >= 0) {
-            value = value * 16 + static_cast<unsigned>(HexValue(*r));
+          while (digits < 4 && r < q && VJsonHexValue(*r) >= 0) {
+            value = value * 16 + static_cast<unsigned>(VJsonHexValue(*r));
             ++r;
             ++digits;
           }
@@ -562,54 +555,7 @@ struct CVBundleTextReader {
   }
   CVString Text() const { return CVString(text.data, static_cast<int>(text.size)); }
 
-  // std::pow(10, e), from a table of its own results for small whole e.
-  static double Pow10(double e) {
-    constexpr int kRange = 32;
-    static const double* table = [] {
-      auto* t = new double[2 * kRange + 1];
-      for (int k = -kRange; k <= kRange; ++k) t[k + kRange] = k == 0 ? 1.0 : std::pow(10.0, static_cast<double>(k));
-      return t;
-    }();
-    if (e >= -kRange && e <= kRange) return table[static_cast<int>(e) + kRange];
-    return std::pow(10.0, e);
-  }
-
-  static const unsigned short* Number(const unsigned short* p, double* out) {
-    double n = 0, sign = 1, scale = 0;
-    int subscale = 0, signsubscale = 1;
-    if (*p == '-') {
-      sign = -1;
-      ++p;
-    }
-    if (*p == '0') ++p;
-    if (*p >= '1' && *p <= '9') {
-      do n = n * 10.0 + (*p++ - '0');
-      while (IsDigit(*p));
-    }
-    if (*p == '.' && IsDigit(p[1])) {
-      ++p;
-      do {
-        n = n * 10.0 + (*p++ - '0');
-        scale--;
-      } while (IsDigit(*p));
-    }
-    if (*p == 'e' || *p == 'E') {
-      ++p;
-      if (*p == '+') {
-        ++p;
-      } else if (*p == '-') {
-        signsubscale = -1;
-        ++p;
-      }
-      while (IsDigit(*p)) {
-        if (subscale < 100000) subscale = subscale * 10 + (*p - '0');
-        ++p;
-      }
-    }
-    double exponent = scale + subscale * signsubscale;
-    *out = sign * n * Pow10(exponent);
-    return p;
-  }
+  static const unsigned short* Number(const unsigned short* p, double* out) { return VJsonReadNumber(p, out); }
 
   // The value at p (after white space): its JSON item type in *type and,
   // with `build`, the bundle value it gives in *value (null for none).

@@ -74,49 +74,12 @@ const unsigned char* Reader::Value(VJsonItem* item, const unsigned char* p) {
 }
 
 const unsigned char* Reader::Number(VJsonItem* item, const unsigned char* p) {
-  double n = 0, sign = 1, scale = 0;
-  int subscale = 0, signsubscale = 1;
-  if (*p == '-') {
-    sign = -1;
-    ++p;
-  }
-  if (*p == '0') ++p;
-  if (*p >= '1' && *p <= '9') {
-    do n = n * 10.0 + (*p++ - '0');
-    while (*p >= '0' && *p <= '9');
-  }
-  if (*p == '.' && p[1] >= '0' && p[1] <= '9') {
-    ++p;
-    do {
-      n = n * 10.0 + (*p++ - '0');
-      scale--;
-    } while (*p >= '0' && *p <= '9');
-  }
-  if (*p == 'e' || *p == 'E') {
-    ++p;
-    if (*p == '+') {
-      ++p;
-    } else if (*p == '-') {
-      signsubscale = -1;
-      ++p;
-    }
-    while (*p >= '0' && *p <= '9') {
-      if (subscale < 100000) subscale = subscale * 10 + (*p - '0');
-      ++p;
-    }
-  }
-  n = sign * n * std::pow(10.0, scale + subscale * signsubscale);
+  double n = 0;
+  p = _kestu_vi::VJsonReadNumber(p, &n);
   item->type = VJson_Number;
   item->valuedouble = n;
   item->valueint = _kestu_vi::VJsonTruncate(n);
   return p;
-}
-
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Reads a quoted string at p into a new text; returns the byte after the
@@ -180,8 +143,8 @@ const unsigned char* Reader::String(VJsonItem*, const unsigned char* p, char** o
       case 'u': {
         unsigned value = 0;
         int digits = 0;
-        while (digits < 4 && r < q && HexValue(*r) >= 0) {
-          value = value * 16 + static_cast<unsigned>(HexValue(*r));
+        while (digits < 4 && r < q && _kestu_vi::VJsonHexValue(*r) >= 0) {
+          value = value * 16 + static_cast<unsigned>(_kestu_vi::VJsonHexValue(*r));
           ++r;
           ++digits;
         }

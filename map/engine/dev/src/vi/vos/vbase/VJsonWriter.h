@@ -1,4 +1,5 @@
-// The compact JSON writer shared by the JSON module and the bundles.
+// The compact JSON writer and the number and escape readers shared by the
+// JSON module and the bundles.
 #pragma once
 
 #include <charconv>
@@ -39,6 +40,67 @@ inline size_t VJsonFormatNumber(double d, char* buf) {
     r = std::to_chars(buf, end, d, std::chars_format::scientific, 6);
   }
   return static_cast<size_t>(r.ptr - buf);
+}
+
+// std::pow(10, e), from a table of its own results for small whole e.
+inline double VJsonPow10(double e) {
+  constexpr int kRange = 32;
+  static const double* table = [] {
+    auto* t = new double[2 * kRange + 1];
+    for (int k = -kRange; k <= kRange; ++k) t[k + kRange] = k == 0 ? 1.0 : std::pow(10.0, static_cast<double>(k));
+    return t;
+  }();
+  if (e >= -kRange && e <= kRange) return table[static_cast<int>(e) + kRange];
+  return std::pow(10.0, e);
+}
+
+// Reads the number at p (bytes or UTF-16 units) into *out: an optional "-",
+// one leading zero or digits, a fraction only with a digit after the ".", an
+// exponent with any number of digits; answers the unit after it.
+template <typename Unit>
+const Unit* VJsonReadNumber(const Unit* p, double* out) {
+  auto digit = [](Unit c) { return c >= '0' && c <= '9'; };
+  double n = 0, sign = 1, scale = 0;
+  int subscale = 0, signsubscale = 1;
+  if (*p == '-') {
+    sign = -1;
+    ++p;
+  }
+  if (*p == '0') ++p;
+  if (*p >= '1' && *p <= '9') {
+    do n = n * 10.0 + (*p++ - '0');
+    while (digit(*p));
+  }
+  if (*p == '.' && digit(p[1])) {
+    ++p;
+    do {
+      n = n * 10.0 + (*p++ - '0');
+      scale--;
+    } while (digit(*p));
+  }
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (*p == '+') {
+      ++p;
+    } else if (*p == '-') {
+      signsubscale = -1;
+      ++p;
+    }
+    while (digit(*p)) {
+      if (subscale < 100000) subscale = subscale * 10 + (*p - '0');
+      ++p;
+    }
+  }
+  *out = sign * n * VJsonPow10(scale + subscale * signsubscale);
+  return p;
+}
+
+// The value of a hex digit, -1 for another unit.
+inline int VJsonHexValue(unsigned c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  return -1;
 }
 
 // Writes into one growing buffer; `ok` turns false on any failure.
