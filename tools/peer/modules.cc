@@ -2,6 +2,7 @@
 // added here with one line.
 #include "tools/peer/account_module.h"
 #include "tools/peer/account_pages_module.h"
+#include "tools/peer/mapdata_module.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/service_module.h"
 #include "tools/peer/push_module.h"
@@ -19,6 +20,7 @@ void addStandardModules(Peer& peer) {
   peer.add(std::make_shared<PushModule>());
   peer.add(std::make_shared<StatsModule>());
   peer.add(std::make_shared<SocialModule>());
+  peer.add(std::make_shared<MapDataModule>());
 }
 
 }  // namespace fqpeer

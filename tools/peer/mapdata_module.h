@@ -1,0 +1,53 @@
+// The map data service as the peer serves it:
+//   MAP_DATA_HOST "/high/" and "/low/" with "?qt=vUnit&c=<keys>&v=<versions>
+//   &fv=1000": the answer {i32 count, count x {i32 size, u32 0}, records}
+//   for the asked keys in order: a packed unit record {u32 stamp, u32 1000,
+//   u32 U, u32 C, data} (zlib when the unit is packed) whose stamp is the
+//   unit's version, -1 for an empty unit, -2 when the asked version is the
+//   unit's own, 0 for a key the service does not know. At most 30 keys;
+//   "fv" must be 1000 and "c" and "v" must pair up, else 400.
+// Units come from "mapdata/units.json" ({"units": {key: {"file", "version",
+// "packed"} | {"empty": true}}}) and what tests put in. Tests may cut every
+// answer to its first records (`setMaxRecords`). Any thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tools/peer/peer.h"
+
+namespace fqpeer {
+
+class MapDataModule : public Module {
+ public:
+  struct Unit {
+    std::string bytes;  // the unit's entity bytes
+    uint32_t version = 0;
+    bool packed = false;
+    bool empty = false;
+  };
+
+  std::string name() const override { return "mapdata"; }
+  std::vector<Host> hosts() const override { return {Host("MAP_DATA_HOST")}; }
+  void attach(const ModuleContext& context) override;
+  Reply answer(const Request& request) override;
+
+  void putUnit(const std::string& key, Unit unit);
+  void removeUnit(const std::string& key);
+  // Answers carry at most n records (-1: all).
+  void setMaxRecords(int n);
+  // The record the service sends for a unit.
+  static std::string record(const Unit& unit);
+
+ private:
+  Reply unitAnswer(const Request& request);
+
+  std::mutex mu_;
+  std::map<std::string, Unit> units_;
+  int maxRecords_ = -1;
+};
+
+}  // namespace fqpeer
