@@ -131,6 +131,58 @@ TEST(ExtraText, MutatedNamesAlwaysGiveThreeMembers) {
   }
 }
 
+std::shared_ptr<FQComponent> component(const std::string& hint, float height = 0) {
+  auto c = std::make_shared<FQComponent>();
+  c->type = "input";
+  c->hint = hint;
+  c->height = height;
+  return c;
+}
+
+TEST(Components, SubtitlesSplitAtTheFirstSemicolon) {
+  struct Case {
+    const char *hint, *index, *title;
+  } cases[] = {{"1;门店", "1", "门店"}, {"2；位置", "2", "位置"}, {"a；b;c", "a；b", "c"}, {"无分隔", nullptr, "无分隔"}};
+  for (const auto& c : cases) {
+    KQWSubTitleCom sub;
+    sub.setCom(component(c.hint));
+    EXPECT_EQ(sub.lbIndex->isHidden(), c.index == nullptr) << c.hint;
+    if (c.index) {
+      EXPECT_EQ(sub.lbIndex->text(), c.index);
+    }
+    EXPECT_EQ(sub.lbTitle->text(), c.title);
+  }
+}
+
+TEST(Components, RemarkDeviceAndAddressAnswers) {
+  auto remark = std::make_shared<KQWRemarkCom>();
+  const double nibHeight = remark->frame().height();
+  remark->setCom(component("提示"));
+  EXPECT_EQ(remark->frame().height(), nibHeight);  // height 0 keeps the nib's
+  EXPECT_EQ(remark->inputData()->detail, "提示");    // never touched: the hint
+  remark->setCom(component("提示", 50));
+  EXPECT_EQ(remark->frame().height(), 70);
+  KQWRegisterComponents();
+  auto device = KQWComRegistry::make("KQWDeviceInfo", component("设备"));
+  ASSERT_TRUE(device);
+  EXPECT_TRUE(device->finishedInput);
+  auto detail = pf::parseJson(device->inputData()->detail).value;
+  EXPECT_EQ(detail["os"].stringValue(), "iOS 9.3");
+  struct Case {
+    const char *automatic, *typed;
+    bool finished;
+  } cases[] = {{"暂无位置信息", "二楼", false}, {"无法获取位置", "二楼", false}, {"北京 海淀", "", false}, {"北京 海淀", "二楼", true}};
+  for (const auto& c : cases) {
+    auto address = std::make_shared<KQWAddressCom>();
+    address->setCom(component("补充"));
+    address->lbAutoAddress->setText(c.automatic);
+    address->tfAddress->setText(c.typed);
+    address->valueChanged();
+    EXPECT_EQ(address->finishedInput, c.finished) << c.automatic << c.typed;
+    EXPECT_EQ(address->inputData()->detail, std::string(c.automatic) + c.typed);
+  }
+}
+
 TEST(AsyncImageView, CacheNamesAndHostileIds) {
   struct Case {
     const char* url;
