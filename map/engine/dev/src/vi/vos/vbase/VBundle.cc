@@ -519,24 +519,16 @@ struct CVBundleTextReader {
         continue;
       }
       unsigned short e = *r++;
+      if (int simple = VJsonSimpleEscape(e); simple >= 0) {
+        *o++ = static_cast<unsigned short>(simple);
+        continue;
+      }
       switch (e) {
-        case '"':
-        case '\\':
-        case '/': *o++ = e; break;
-        case 'b': *o++ = '\b'; break;
-        case 'f': *o++ = '\f'; break;
-        case 'n': *o++ = '\n'; break;
-        case 'r': *o++ = '\r'; break;
-        case 't': *o++ = '\t'; break;
         case 'u': {
           unsigned value = 0;
-          int digits = 0;
-          while (digits < 4 && r < q && VJsonHexValue(*r) >= 0) {
-            value = value * 16 + static_cast<unsigned>(VJsonHexValue(*r));
-            ++r;
-            ++digits;
-          }
-          if (digits == 0) {
+          const unsigned short* digits = r;
+          r = VJsonReadHex4(r, q, &value);
+          if (r == digits) {
             *o++ = '\\';
             *o++ = 'u';
           } else if (value != 0) {

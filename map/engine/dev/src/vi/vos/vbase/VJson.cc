@@ -131,24 +131,16 @@ const unsigned char* Reader::String(VJsonItem*, const unsigned char* p, char** o
     }
     unsigned char e = r[1];
     r += 2;
+    if (int simple = _kestu_vi::VJsonSimpleEscape(e); simple >= 0) {
+      *o++ = static_cast<char>(simple);
+      continue;
+    }
     switch (e) {
-      case '"': *o++ = '"'; break;
-      case '\\': *o++ = '\\'; break;
-      case '/': *o++ = '/'; break;
-      case 'b': *o++ = '\b'; break;
-      case 'f': *o++ = '\f'; break;
-      case 'n': *o++ = '\n'; break;
-      case 'r': *o++ = '\r'; break;
-      case 't': *o++ = '\t'; break;
       case 'u': {
         unsigned value = 0;
-        int digits = 0;
-        while (digits < 4 && r < q && _kestu_vi::VJsonHexValue(*r) >= 0) {
-          value = value * 16 + static_cast<unsigned>(_kestu_vi::VJsonHexValue(*r));
-          ++r;
-          ++digits;
-        }
-        if (digits == 0) {
+        const unsigned char* digits = r;
+        r = _kestu_vi::VJsonReadHex4(r, q, &value);
+        if (r == digits) {
           *o++ = '\\';
           *o++ = 'u';
           break;

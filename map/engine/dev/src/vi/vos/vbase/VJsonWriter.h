@@ -103,6 +103,32 @@ inline int VJsonHexValue(unsigned c) {
   return -1;
 }
 
+// The character of a one-letter escape ("\"", "\\", "/", b, f, n, r, t after
+// the backslash); -1 for another.
+inline int VJsonSimpleEscape(unsigned e) {
+  switch (e) {
+    case '"':
+    case '\\':
+    case '/': return static_cast<int>(e);
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return -1;
+  }
+}
+
+// The up to four hex digits of a "\u" escape at r, before end, into *value;
+// answers the unit after them (r itself when there is no digit).
+template <typename Unit>
+const Unit* VJsonReadHex4(const Unit* r, const Unit* end, unsigned* value) {
+  *value = 0;
+  for (int digits = 0; digits < 4 && r < end && VJsonHexValue(*r) >= 0; ++digits, ++r)
+    *value = *value * 16 + static_cast<unsigned>(VJsonHexValue(*r));
+  return r;
+}
+
 // Writes into one growing buffer; `ok` turns false on any failure.
 struct VJsonWriter {
   CVMemBuffer out;
