@@ -3,6 +3,7 @@
 #include "kits/social/KSSocialShareContent.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/ui/storyboard.h"
 #include "task_test_support.h"
 
 namespace {
@@ -106,9 +107,18 @@ TEST_F(ChannelTest, ShareFlagsAndTheLink) {
   ASSERT_TRUE(uit::topAlert());
   EXPECT_EQ(uit::topAlert()->message, "渠道包的链接正在生生成");
   EXPECT_TRUE(peer().waitFor("FERNQUILL_HOST", "/app/appCrowdSpread/detail", asked + 1));
-  // One screen on the stack below: the follower screen is pushed when there is one.
+  // The follower screen below is popped back to; otherwise a new one is pushed.
+  class KQWRelationViewController : public ui::ViewController {};
+  ui::Storyboard::registerScene("Main_iPhone", "RelationViewController",
+                                [] { return std::make_shared<KQWRelationViewController>(); });
   c->toMyFollow();
-  EXPECT_EQ(nav_->topViewController(), c);  // no "Main_iPhone" follower scene in this program
+  ASSERT_TRUE(dynamic_cast<KQWRelationViewController*>(nav_->topViewController()));
+  auto again = KQWTaskBaseStepViewController::buildView(infos_.back());
+  nav_->pushViewController_animated(again, false);
+  uit::pump();
+  const size_t depth = nav_->viewControllers().size();
+  dynamic_cast<KQWTaskChannelViewController*>(again.get())->toMyFollow();
+  EXPECT_EQ(nav_->viewControllers().size(), depth - 1);
 }
 
 }  // namespace
