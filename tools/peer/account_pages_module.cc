@@ -46,6 +46,14 @@ void AccountPagesModule::removePage(const std::string& name) {
   pages_.erase(name);
 }
 
+void AccountPagesModule::reset() {
+  std::lock_guard lock(mu_);
+  config_.reset();
+  pages_.clear();
+  fetches_.clear();
+  downloads_.clear();
+}
+
 std::vector<AccountPagesModule::ConfigFetch> AccountPagesModule::configFetches() const {
   std::lock_guard lock(mu_);
   return fetches_;

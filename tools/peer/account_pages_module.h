@@ -34,6 +34,8 @@ class AccountPagesModule : public Module {
   // given, replaces the text's MD5 in the descriptor.
   void setPage(const std::string& name, int64_t version, std::string text, std::optional<std::string> hash = {});
   void removePage(const std::string& name);
+  // Back to the fixture file, no pages and no records.
+  void reset();
   // The configuration fetches: "cdnversion" and "di" of each.
   struct ConfigFetch {
     std::string cdnversion, di;

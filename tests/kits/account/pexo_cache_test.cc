@@ -31,6 +31,7 @@ class PexoCacheTest : public accounttest::FreshStores {
  protected:
   void SetUp() override {
     FreshStores::SetUp();
+    peer.prepare();
     auto m = PEXOMainManager::sharedManager();
     m->setTpl("wwdemo");
     m->setLoginShareMode(2);
@@ -56,7 +57,7 @@ class PexoCacheTest : public accounttest::FreshStores {
   Value storedModules() {
     return fnd::UserDefaults::standard()->objectForKey("pexo_cache_status")["cache"]["modules"];
   }
-  accounttest::PagesPeer peer;
+  accounttest::PagesPeer& peer = accounttest::PagesPeer::shared();
   std::shared_ptr<PEXOCacheService> service = PEXOCacheService::sharedInstance();
   std::string host;
 };

@@ -91,6 +91,7 @@ class PexoWebTest : public accounttest::FreshStores {
  protected:
   void SetUp() override {
     FreshStores::SetUp();
+    peer.prepare();
     ui::Screen::setBounds(ui::Rect(0, 0, 320, 480));
     window = std::make_shared<ui::Window>();
     window->makeKeyAndVisible();
@@ -125,7 +126,7 @@ class PexoWebTest : public accounttest::FreshStores {
     v.navigate(net::URLRequest(url), ui::WebViewNavigationType::linkClicked);
     drv::pump();
   }
-  accounttest::PagesPeer peer;
+  accounttest::PagesPeer& peer = accounttest::PagesPeer::shared();
   std::shared_ptr<ui::Window> window;
   std::shared_ptr<ScriptedPage> page = std::make_shared<ScriptedPage>();
   std::shared_ptr<LoginDelegate> loginDelegate;

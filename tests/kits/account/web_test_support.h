@@ -64,9 +64,22 @@ struct PagesPeer {
     peer.add(pages);
     std::string error;
     EXPECT_TRUE(peer.start(&error)) << error;
+    prepare();
+  }
+  // One peer for the test program: the kit keeps its endpoint table for the
+  // process, so its hosts must stay.
+  static PagesPeer& shared() {
+    static PagesPeer* instance = new PagesPeer();
+    return *instance;
+  }
+  // The settings pointed at the peer, and no faults, records or scripts left.
+  void prepare() {
     using platform::foundation::Settings;
     for (const auto& [key, url] : peer.settings()) Settings::override(key, url);
     Settings::override("FQ_HTTP_CA_FILE", fqpeer::Peer::repositoryCertDir() + "/test-ca.pem");
+    peer.clearFaults();
+    peer.clearRecords();
+    pages->reset();
   }
   std::string mobile(const std::string& path) const { return peer.settings().at("PEXO_MOBILE_HOST") + path; }
   std::string config(const std::string& path) const { return peer.settings().at("PEXO_CONFIG_HOST") + path; }
