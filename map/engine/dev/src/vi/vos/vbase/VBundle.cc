@@ -885,11 +885,33 @@ struct CVBundleTextWriter {
       case CVBundleValue::kStringArray:
         Array(*static_cast<StringArray*>(v->m_pData), [&](const CVString& e) { String(e); });
         break;
-      case CVBundleValue::kBundleArray:
-        Array(*static_cast<BundleArray*>(v->m_pData), [&](const CVBundle& b) { Bundle(b, depth + 1); });
+      case CVBundleValue::kBundleArray: {
+        // The first entries of the bundles some places ahead are fetched
+        // from memory while the nearer ones are written.
+        constexpr int kAhead = 16;
+        auto& a = *static_cast<BundleArray*>(v->m_pData);
+        for (int i = 0; i < kAhead && i < a.GetSize(); ++i) Touch(a[i]);
+        int next = 0;
+        Array(a, [&](const CVBundle& b) {
+          if (next + kAhead < a.GetSize()) Touch(a[next + kAhead]);
+          ++next;
+          Bundle(b, depth + 1);
+        });
         break;
+      }
       default: break;
     }
+  }
+
+  // Starts fetching the bundle's first entry, its value and key text.
+  static void Touch(const CVBundle& b) {
+    VPOSITION pos = b.m_map.GetStartPosition();
+    if (!pos) return;
+    const CVString* key = nullptr;
+    void* value = nullptr;
+    b.m_map.GetNextAssocPtr(pos, key, value);
+    __builtin_prefetch(value);
+    if (key) __builtin_prefetch(key->GetBuffer());
   }
 
   template <typename A, typename Each>
