@@ -7,6 +7,7 @@
 #include "platform/foundation/console.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/sandbox.h"
+#include "platform/foundation/thread_check.h"
 
 namespace ui = platform::ui;
 namespace net = platform::network;
@@ -94,6 +95,7 @@ std::string EMAsyncImageView::filePath() const {
 }
 
 void EMAsyncImageView::setImageUrl(const std::optional<std::string>& url) {
+  FQ_DCHECK_MAIN_THREAD();
   if (!url) {
     isInResuableCell_ = true;
     if (loader_) loader_->detach();
@@ -149,6 +151,7 @@ void EMAsyncImageView::downloadImage() {
 }
 
 void EMAsyncImageView::finished(const net::URLRequest& request, const std::string& data) {
+  FQ_DCHECK_MAIN_THREAD();
   spinner_->stopAnimating();
   connection_.reset();
   loader_.reset();

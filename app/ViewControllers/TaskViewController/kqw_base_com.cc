@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/ViewControllers/TaskViewController/kqw_choice_com.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_base.h"
 #include "app/core/util/device_util.h"
 #include "app/core/util/strings.h"
@@ -440,4 +441,5 @@ void KQWRegisterComponents() {
   registerByClass<KQWIMGCom>("KQWIMGCom");
   registerByClass<KQWDeviceInfo>("KQWDeviceInfo");
   registerByClass<KQWMapCom>("KQWMapCom");
+  KQWRegisterChoiceComponents();
 }

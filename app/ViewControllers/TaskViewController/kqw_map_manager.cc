@@ -6,6 +6,7 @@
 #include "app/core/util/log_helper.h"
 #include "platform/foundation/console.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/thread_check.h"
 
 namespace pf = platform::foundation;
 
@@ -35,6 +36,7 @@ std::shared_ptr<MapManager> MapManager::sharedMapManager() {
 }
 
 void MapManager::start() {
+  FQ_DCHECK_MAIN_THREAD();
   x_ = y_ = 0;
   isLocalSuc_ = false;
   delegateAddress_.reset();
@@ -60,6 +62,7 @@ void MapManager::answerAll(const std::shared_ptr<FQGPS>& gps) {
 }
 
 void MapManager::getLocationPointWithDelegate(std::shared_ptr<QWMapGPSDelegate> delegate) {
+  FQ_DCHECK_MAIN_THREAD();
   if (!gpsDelegateArray_) return;
   gpsDelegateArray_->push_back(std::move(delegate));
   if (isLocalSuc_)
@@ -121,6 +124,7 @@ std::shared_ptr<KQWMapManager> KQWMapManager::sharedManager() {
 }
 
 void KQWMapManager::startWithDelegate(std::shared_ptr<KQWMapGPSDelegate> delegate) {
+  FQ_DCHECK_MAIN_THREAD();
   delegate_ = std::move(delegate);
   running_ = true;
   if (!locService_) locService_ = std::make_shared<KMKLocationService>();
@@ -134,6 +138,7 @@ void KQWMapManager::stop() {
 }
 
 void KQWMapManager::didUpdateUserLocation(const std::shared_ptr<KMKUserLocation>& u) {
+  FQ_DCHECK_MAIN_THREAD();
   const auto& l = u->location;
   if (!KQWIsUsableFix(l.coordinate.longitude, l.coordinate.latitude, l.horizontalAccuracy)) return;
   const float x = static_cast<float>(l.coordinate.longitude), y = static_cast<float>(l.coordinate.latitude);

@@ -9,6 +9,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/console.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/thread_check.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/animation.h"
@@ -48,6 +49,7 @@ void KQWTaskChannelViewController::askDetail() {
 }
 
 void KQWTaskChannelViewController::viewDidLoad() {
+  FQ_DCHECK_MAIN_THREAD();
   KQWTaskBaseStepViewController::viewDidLoad();
   ui::View& v = *view();
   v.setBackgroundColor(ui::Color::whiteColor());
@@ -120,6 +122,7 @@ void KQWTaskChannelViewController::prepareForSegue_sender(ui::StoryboardSegue& s
 }
 
 void KQWTaskChannelViewController::completeWithState_andData(int32_t state, const std::any& data) {
+  FQ_DCHECK_MAIN_THREAD();
   if (state != TaskManageStateChannel) {
     ui::ProgressDisplay::showErrorWithStatus("加载失败");
     return;

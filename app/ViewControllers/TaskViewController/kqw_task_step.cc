@@ -15,6 +15,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/thread_check.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/bar_items.h"
 #include "platform/ui/notifications.h"
@@ -96,6 +97,7 @@ void KQWTaskStepPageViewController::prepareForSegue_sender(ui::StoryboardSegue& 
 }
 
 void KQWTaskStepPageViewController::viewDidLoad() {
+  FQ_DCHECK_MAIN_THREAD();
   KQWTaskBaseStepViewController::viewDidLoad();
   auto info = taskInfo();
   if (info && (info->category == "IOS_STEP" || info->category == "STEP"))
@@ -173,6 +175,7 @@ void KQWTaskStepPageViewController::leave() {
 }
 
 void KQWTaskStepPageViewController::completeWithState_andData(int32_t state, const std::any& data) {
+  FQ_DCHECK_MAIN_THREAD();
   if (state != TaskManageStateTaskStatus) {
     needRefresh();
     leave();
@@ -223,6 +226,7 @@ std::shared_ptr<ui::Button> pageButton(const std::string& title, std::function<v
 }  // namespace
 
 void KQWStepContinousViewController::viewDidLoad() {
+  FQ_DCHECK_MAIN_THREAD();
   KQWStepBaseViewController::viewDidLoad();
   const double W = view()->frame().width();
   const double H = DeviceUtil::getDeviceHeight();
@@ -522,6 +526,7 @@ std::shared_ptr<FQTask> KQWStepContinousViewController::makeTask() {
 }
 
 void KQWStepContinousViewController::completeLocalGPS(const std::shared_ptr<FQGPS>& fix) {
+  FQ_DCHECK_MAIN_THREAD();
   if (!fix) {
     ui::ProgressDisplay::showErrorWithStatus("无法获取位置");
     address = "无法获取位置";
@@ -578,6 +583,7 @@ void KQWStepContinousViewController::leaveTask() {
 }
 
 void KQWStepContinousViewController::save() {
+  FQ_DCHECK_MAIN_THREAD();
   if (submitting_ || !checkDistance()) return;
   auto info = pagerTaskInfo();
   ui::ProgressDisplay::showWithStatus("保存中。。。");
@@ -589,6 +595,7 @@ void KQWStepContinousViewController::save() {
 }
 
 void KQWStepContinousViewController::commit() {
+  FQ_DCHECK_MAIN_THREAD();
   if (submitting_) return;
   auto info = pagerTaskInfo();
   if (info && info->overTime >= 1) {
@@ -608,6 +615,7 @@ void KQWStepContinousViewController::commit() {
 }
 
 void KQWStepContinousViewController::completeWithState_andData(int32_t state, const std::any& data) {
+  FQ_DCHECK_MAIN_THREAD();
   if (state == TaskManageStateShareInfo) {
     const Value* v = valueOf(data);
     Value empty;
