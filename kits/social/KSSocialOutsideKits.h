@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "kits/social/KSSocialUtility.h"
 #include "platform/ui/image.h"
@@ -121,3 +122,53 @@ class KestuRavloShareLib {
 inline constexpr const char* kKestuRavloShareLibClass = "KestuRavloShareLib";
 inline constexpr const char* kKestuRavloUrlRequestClass = "KestuRavloUrlRequest";
 inline constexpr const char* kKestuRavloPictureRequestClass = "KestuRavloPictureRequest";
+
+// ---- Weibo kit, "WeiboSDK" (class operations, reached through an instance)
+struct KSWBAuthorizeRequest {
+  std::string redirectURI;
+  std::string scope;  // "" for none
+};
+struct KSWBResponse {
+  bool isAuthorizeResponse = true;
+  int statusCode = 0;  // 0 success, -1 cancelled by the user
+  std::string accessToken, userID;
+};
+class KSWeiboSDKDelegate {
+ public:
+  virtual ~KSWeiboSDKDelegate() = default;
+  virtual void didReceiveWeiboRequest() = 0;
+  virtual void didReceiveWeiboResponse(const KSWBResponse& response) = 0;
+};
+class KSWeiboSDK {
+ public:
+  virtual ~KSWeiboSDK() = default;
+  virtual bool registerApp(const std::string& appKey) = 0;
+  virtual bool isWeiboAppInstalled() = 0;
+  // The highest kit version the installed Weibo supports ("2.1").
+  virtual std::string getWeiboAppSupportMaxSDKVersion() = 0;
+  virtual bool sendRequest(const KSWBAuthorizeRequest& request) = 0;
+  virtual bool handleOpenURL(const std::string& url, KSWeiboSDKDelegate* delegate) = 0;
+};
+inline constexpr const char* kKSWeiboSDKClass = "WeiboSDK";
+
+// ---- QQ kit's sign-in object, "TencentOAuth"
+class KSTencentSessionDelegate {
+ public:
+  virtual ~KSTencentSessionDelegate() = default;
+  virtual void tencentDidLogin() = 0;
+  virtual void tencentDidNotLogin(bool cancelled) = 0;
+  virtual void tencentDidNotNetWork() = 0;
+};
+class KSTencentOAuth {
+ public:
+  virtual ~KSTencentOAuth() = default;
+  // initWithAppId:andDelegate: (the delegate is not owned).
+  virtual void initWithAppId_andDelegate(const std::string& appId, KSTencentSessionDelegate* delegate) = 0;
+  virtual void logout(KSTencentSessionDelegate* delegate) = 0;
+  virtual bool authorize_inSafari(const std::vector<std::string>& permissions, bool inSafari) = 0;
+  virtual std::string accessToken() = 0;
+  virtual std::string openId() = 0;
+  // The kit's sign-in URL handling (a class operation of the kit).
+  virtual bool HandleOpenURL(const std::string& url) = 0;
+};
+inline constexpr const char* kKSTencentOAuthClass = "TencentOAuth";
