@@ -183,6 +183,24 @@ TEST(Components, RemarkDeviceAndAddressAnswers) {
   }
 }
 
+TEST(StepProgressView, DotsAndBarsFollowTheStep) {
+  KQWStepProgressView one(ui::Rect(0, 0, 280, 15));
+  one.initDrawWithCount(1);
+  EXPECT_TRUE(one.pointImageViews.empty());
+  one.setStepProcessValue(0);  // nothing drawn: nothing happens
+  KQWStepProgressView three(ui::Rect(0, 0, 280, 15));
+  three.initDrawWithCount(3);
+  ASSERT_EQ(three.pointImageViews.size(), 3u);
+  ASSERT_EQ(three.progressViews.size(), 2u);
+  EXPECT_EQ(three.pointImageViews[2]->frame().origin.x, 265);
+  EXPECT_EQ(three.progressViews[0]->frame(), ui::Rect(15, 6.5, (280 - 45) / 2.0, 2));
+  three.setStepProcessValue(1);
+  EXPECT_TRUE(three.pointImageViews[1]->isHighlighted());
+  EXPECT_FALSE(three.pointImageViews[2]->isHighlighted());
+  EXPECT_EQ(three.progressViews[0]->progress(), 1.0);
+  EXPECT_EQ(three.progressViews[1]->progress(), 0.0);
+}
+
 TEST(AsyncImageView, CacheNamesAndHostileIds) {
   struct Case {
     const char* url;
