@@ -129,17 +129,6 @@ struct UnitBuffer {
 
 }  // namespace
 
-CVBundleValue::~CVBundleValue() {
-  switch (m_nType) {
-    case kBundle: VDELETE(static_cast<CVBundle*>(m_pData)); break;
-    case kDoubleArray: VDELETE(static_cast<DoubleArray*>(m_pData)); break;
-    case kStringArray: VDELETE(static_cast<StringArray*>(m_pData)); break;
-    case kBundleArray: VDELETE(static_cast<BundleArray*>(m_pData)); break;
-    default: break;
-  }
-  m_pData = nullptr;
-}
-
 CVBundleValue* CVBundleValue::Clone() const {
   CVBundleValue* v = NewValue(m_nType);
   if (!v) return nullptr;
@@ -963,6 +952,27 @@ struct CVBundleTextWriter {
     out.Put('}');
   }
 };
+
+CVBundleValue::~CVBundleValue() {
+  switch (m_nType) {
+    case kBundle: VDELETE(static_cast<CVBundle*>(m_pData)); break;
+    case kDoubleArray: VDELETE(static_cast<DoubleArray*>(m_pData)); break;
+    case kStringArray: VDELETE(static_cast<StringArray*>(m_pData)); break;
+    case kBundleArray: {
+      // Emptied in order first, each bundle's first entry fetched from
+      // memory sixteen places ahead.
+      auto& a = *static_cast<BundleArray*>(m_pData);
+      for (int i = 0; i < a.GetSize(); ++i) {
+        if (i + 16 < a.GetSize()) CVBundleTextWriter::Touch(a[i + 16]);
+        a[i].Clear();
+      }
+      VDELETE(&a);
+      break;
+    }
+    default: break;
+  }
+  m_pData = nullptr;
+}
 
 void CVBundle::SerializeToString(CVString& out) const {
   CVBundleTextWriter writer;
