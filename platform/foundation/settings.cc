@@ -43,9 +43,11 @@ struct State {
   std::string errors;
 };
 
+// Never destroyed: threads that outlive main() (the network thread among
+// them) may still read settings while the process exits.
 State& state() {
-  static State s;
-  return s;
+  static State* s = new State;
+  return *s;
 }
 
 std::string defaultSecretsPath(const Bundle& bundle) {
