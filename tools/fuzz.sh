@@ -26,7 +26,9 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DFQ_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "$jobs" --target fq_fuzz
+# Targets that build are run even when others do not; the run fails then.
+build_failed=0
+cmake --build "$build" -j "$jobs" --target fq_fuzz -- -k 0 || build_failed=1
 
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
@@ -34,6 +36,8 @@ if [ "${#targets[@]}" -eq 0 ]; then
     name="$(basename "$src" _fuzz.cc)"
     if [ -x "$build/tests/fuzz/fuzz_$name" ]; then
       targets+=("$name")
+    elif [ "$build_failed" = 1 ]; then
+      echo "$name: not built" >&2
     else
       echo "warning: $src has no target (fq_fuzz_target in tests/fuzz/CMakeLists.txt); skipped" >&2
     fi
@@ -86,4 +90,8 @@ for name in "${targets[@]}"; do
     failed=1
   fi
 done
+if [ "$build_failed" = 1 ]; then
+  echo "the fuzz build failed (see above): the run counts as failed" >&2
+  failed=1
+fi
 exit "$failed"
