@@ -1,0 +1,214 @@
+// The login, registration, social and forget-password screens through the
+// ui test driver, on scripted pages from the peer; PNG snapshots of their
+// states go to $FQ_ARTIFACTS_DIR (or the temporary folder).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "kits/account/PEXOLib/Classes/PEXOBridge/PEXOHudHelper.h"
+#include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOLoginViewController.h"
+#include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOSocialLoginViewController.h"
+#include "platform/device/device_profile.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/snapshot.h"
+#include "platform/ui/window.h"
+#include "tests/kits/account/recording_delegate.h"
+#include "tests/kits/account/web_test_support.h"
+
+namespace fnd = platform::foundation;
+namespace ui = platform::ui;
+namespace drv = platform::ui::testing;
+using accounttest::ScriptedPage;
+
+namespace {
+
+class PexoScreensTest : public accounttest::FreshStores {
+ protected:
+  void SetUp() override {
+    FreshStores::SetUp();
+    peer.prepare();
+    profile = platform::device::DeviceProfile::current();
+    ui::Screen::setBounds(ui::Rect(0, 0, 320, 480));
+    ui::Screen::setScale(2);
+    window = std::make_shared<ui::Window>();
+    window->makeKeyAndVisible();
+    ui::WebView::setPageProvider([this](const std::string& url) {
+      auto p = std::make_shared<ScriptedPage>();
+      p->whiteList = whiteList;
+      pages.push_back(p);
+      return p;
+    });
+  }
+  void TearDown() override {
+    PEXOHudHelper::getInstance()->hideHud();
+    window.reset();
+    fnd::RunLoop::main().runUntilIdle();
+    ui::WebView::setPageProvider(nullptr);
+    platform::device::DeviceProfile::setCurrent(profile);
+    ui::Application::sharedApplication().resetForTesting();
+    FreshStores::TearDown();
+  }
+  std::shared_ptr<ui::NavigationController> show(std::shared_ptr<ui::ViewController> screen) {
+    auto root = std::make_shared<ui::ViewController>();
+    auto nav = std::make_shared<ui::NavigationController>(root);
+    nav->setNavigationBarHidden(true);
+    window->setRootViewController(nav);
+    nav->pushViewController_animated(screen, false);
+    drv::pump();
+    return nav;
+  }
+  static std::string artifact(const std::string& name) {
+    const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
+    return std::string(dir ? dir : "/tmp") + "/" + name;
+  }
+  void snapshot(const std::string& name) { EXPECT_TRUE(ui::writeSnapshotPNG(*window, artifact(name), 1)); }
+  void waitLoaded(PEXOMainWebView& v) { ASSERT_TRUE(drv::pumpUntil([&] { return !v.isLoading(); })); }
+  void navigate(ui::WebView& v, const std::string& url) {
+    v.navigate(platform::network::URLRequest(url), ui::WebViewNavigationType::linkClicked);
+    drv::pump();
+  }
+  accounttest::PagesPeer& peer = accounttest::PagesPeer::shared();
+  platform::device::DeviceProfile profile;
+  std::shared_ptr<ui::Window> window;
+  std::vector<std::shared_ptr<ScriptedPage>> pages;
+  std::string whiteList;
+};
+
+}  // namespace
+
+TEST_F(PexoScreensTest, LoginScreenLoadsTheLoginPageAndSignsIn) {
+  auto recording = std::make_shared<accounttest::RecordingDelegate>();
+  PEXOMainManager::sharedManager()->setDelegate(recording);
+  peer.peer.fault("PEXO_MOBILE_HOST", "/wendrel/login", fqpeer::Fault::delay(400).once());
+  auto screen = std::make_shared<PEXOLoginViewController>();
+  auto nav = show(screen);
+  auto web = screen->mainWebView();
+  // The network load shows the progress display until it ends.
+  ASSERT_TRUE(web->isLoading());
+  EXPECT_TRUE(PEXOHudHelper::getInstance()->hud());
+  snapshot("pexo-login-loading.png");
+  waitLoaded(*web);
+  EXPECT_FALSE(PEXOHudHelper::getInstance()->hud());
+  EXPECT_TRUE(screen->navBar()->isHidden());
+  EXPECT_NE(web->request().URLString().find("/wendrel/login"), std::string::npos);
+  ASSERT_FALSE(pages.empty());
+  EXPECT_FALSE(pages.back()->scriptsStartingWith("window.new_forget_pwd=true;").empty());
+  // The plug-ins, in order, after the web view's own.
+  ASSERT_EQ(web->plugins().size(), 11u);
+  EXPECT_TRUE(std::dynamic_pointer_cast<PEXOControlPlugin>(web->plugins()[1]));
+  EXPECT_TRUE(std::dynamic_pointer_cast<PEXODeviceTokenLoginPlugin>(web->plugins().back()));
+  snapshot("pexo-login-page.png");
+
+  // "sms" links go to the system.
+  navigate(*web, "sms:10690000");
+  EXPECT_EQ(ui::Application::sharedApplication().openedURLs(), std::vector<std::string>{"sms:10690000"});
+
+  // The page signs in: the result page reaches the host's delegate.
+  navigate(*web, peer.mobile("/wendrel/client?uid=900&name=Ann"));
+  waitLoaded(*web);
+  auto calls = recording->taken();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().name, "login");
+  EXPECT_EQ(*calls.back().model->uid, "900");
+  EXPECT_EQ(*PEXOMainManager::sharedManager()->currentLoginModel()->ksuss, "ks-900");
+
+  // A failed page shows the picture and the bar; back pops the screen.
+  peer.peer.fault("PEXO_MOBILE_HOST", "/missing", fqpeer::Fault::refuse());
+  navigate(*web, peer.mobile("/missing"));
+  waitLoaded(*web);
+  EXPECT_FALSE(screen->notFoundImgView()->isHidden());
+  EXPECT_TRUE(web->isHidden());
+  EXPECT_FALSE(screen->navBar()->isHidden());
+  snapshot("pexo-login-not-found.png");
+  drv::tap(*screen->navBar()->backButton());
+  drv::pump();
+  EXPECT_NE(nav->topViewController(), screen.get());
+}
+
+TEST_F(PexoScreensTest, WhiteListedPagesShowTheBarWithTheirTitle) {
+  whiteList = R"([{"title":"帐号设置","url":")" + peer.mobile("/wendrel/settings") + R"("}])";
+  auto screen = std::make_shared<PEXOLoginViewController>();
+  show(screen);
+  auto web = screen->mainWebView();
+  waitLoaded(*web);
+  EXPECT_TRUE(screen->navBar()->isHidden());
+  navigate(*web, peer.mobile("/wendrel/settings?x=1"));
+  waitLoaded(*web);
+  EXPECT_FALSE(screen->navBar()->isHidden());
+  EXPECT_EQ(screen->navBar()->titleLabel()->text(), "帐号设置");
+  EXPECT_EQ(web->frame().origin.y, screen->upOffset() + 44);
+  snapshot("pexo-login-white-listed.png");
+  navigate(*web, peer.mobile("/wendrel/other"));
+  waitLoaded(*web);
+  EXPECT_TRUE(screen->navBar()->isHidden());
+  // Back on a loaded page walks back through the page's history.
+  drv::tap(*screen->navBar()->backButton());
+}
+
+TEST_F(PexoScreensTest, StatusStripByVersionNumber) {
+  struct Case {
+    std::string version;
+    double offset;
+  };
+  for (const Case& c : std::vector<Case>{{"6.1", 0}, {"7.0", 20}, {"8.4", 20}, {"10.0", 20}}) {
+    auto p = profile;
+    p.systemVersion = c.version;
+    platform::device::DeviceProfile::setCurrent(p);
+    auto screen = std::make_shared<PEXOLoginViewController>();
+    show(screen);
+    EXPECT_EQ(screen->upOffset(), c.offset) << c.version;
+    EXPECT_EQ(screen->mainWebView()->frame().origin.y, c.offset) << c.version;
+    waitLoaded(*screen->mainWebView());
+  }
+  EXPECT_EQ(PEXOScreenSupport::compareVersions("10.0", "7.0"), 1);
+  EXPECT_EQ(PEXOScreenSupport::compareVersions("7", "7.0"), 0);
+  EXPECT_EQ(PEXOScreenSupport::compareVersions("6.1.3", "7.0"), -1);
+}
+
+TEST_F(PexoScreensTest, SocialCommandsPushTheirScreensAndAnswerAtOnce) {
+  auto screen = std::make_shared<PEXOLoginViewController>();
+  auto nav = show(screen);
+  auto web = screen->mainWebView();
+  waitLoaded(*web);
+  auto page = pages.back();
+  struct Case {
+    std::string command, title;
+  };
+  for (const Case& c : std::vector<Case>{{"action_social_sina_weibo_webview", "新浪微博登录"},
+                                         {"action_social_qzone_webview", "腾讯QQ登录"},
+                                         {"action_social_renren_webview", "人人网登录"},
+                                         {"action_social_tx_weibo_webview", "腾讯微博登录"}}) {
+    page->scripts.clear();
+    navigate(*web, "pexo://" + c.command + "//11");
+    auto social = dynamic_cast<PEXOSocialLoginViewController*>(nav->topViewController());
+    ASSERT_TRUE(social) << c.command;
+    EXPECT_EQ(social->navBar()->titleLabel()->text(), c.title);
+    EXPECT_NE(social->url().find("/ardelin/account/startlogin?display=native&type="), std::string::npos);
+    EXPECT_EQ(page->scriptsStartingWith("window.pexo_bridge.callbackSuccess(11, ").size(), 1u) << c.command;
+    if (c.command == "action_social_sina_weibo_webview") snapshot("pexo-social-weibo.png");
+    drv::tap(*social->navBar()->backButton());
+    drv::pump();
+    EXPECT_EQ(nav->topViewController(), screen.get());
+  }
+  page->scripts.clear();
+  navigate(*web, "pexo://action_forget_pwd//12");
+  EXPECT_TRUE(dynamic_cast<PEXOForgetPwdViewController*>(nav->topViewController()));
+  EXPECT_EQ(page->scriptsStartingWith(R"(window.pexo_bridge.callbackSuccess(12, {"result":1}))").size(), 1u);
+  drv::pump();
+  snapshot("pexo-forget-password.png");
+}
+
+TEST_F(PexoScreensTest, RegistrationScreenLoadsTheRegistrationPage) {
+  auto screen = std::make_shared<PEXORegViewController>();
+  show(screen);
+  auto web = screen->mainWebView();
+  waitLoaded(*web);
+  EXPECT_NE(web->request().URLString().find("#reg"), std::string::npos);
+  EXPECT_EQ(web->plugins().size(), 3u);
+  // "sms" links are the page's own here.
+  navigate(*web, "sms:10690000");
+  EXPECT_TRUE(ui::Application::sharedApplication().openedURLs().empty());
+  snapshot("pexo-register-page.png");
+}
