@@ -33,8 +33,8 @@ struct FakeWeibo : PEXOSinaWeiboClient {
     ++logIns;
     if (auto d = delegate.lock()) succeed ? d->sinaweiboDidLogIn(*this) : d->sinaweibo_logInDidFailWithError(*this);
   }
-  std::string accessToken() const override { return "2.00tok"; }
-  std::string userID() const override { return "1712"; }
+  std::string accessToken() const override { return "2.00a+b/c=&d"; }
+  std::string userID() const override { return "17 12"; }
 };
 
 class PexoPluginsTest : public accounttest::FreshStores {

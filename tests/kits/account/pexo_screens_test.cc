@@ -8,6 +8,12 @@
 #include "kits/account/PEXOLib/Classes/PEXOBridge/PEXOHudHelper.h"
 #include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOLoginViewController.h"
 #include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOSocialLoginViewController.h"
+#include "kits/account/PEXOLib/Classes/PEXOScreens/SinaSSOViewController.h"
+#include "kits/account/PEXOLib/Classes/PEXOInterfaceFactory.h"
+#include "kits/account/PEXOLib/Classes/PexoError.h"
+#include "platform/foundation/class_registry.h"
+#include "platform/foundation/notification_center.h"
+#include "app/core/util/strings.h"
 #include "platform/device/device_profile.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
@@ -211,4 +217,85 @@ TEST_F(PexoScreensTest, RegistrationScreenLoadsTheRegistrationPage) {
   navigate(*web, "sms:10690000");
   EXPECT_TRUE(ui::Application::sharedApplication().openedURLs().empty());
   snapshot("pexo-register-page.png");
+}
+
+namespace {
+struct TokenWeibo : PEXOSinaWeiboClient {
+  std::weak_ptr<PEXOSinaWeiboClientDelegate> delegate;
+  void configure(const std::string&, const std::string&, const std::string&, const std::string&,
+                 std::weak_ptr<PEXOSinaWeiboClientDelegate> d) override {
+    delegate = d;
+  }
+  void logOut() override {}
+  void logIn() override {
+    if (auto d = delegate.lock()) d->sinaweiboDidLogIn(*this);
+  }
+  std::string accessToken() const override { return "2.00a+b/c=&d"; }
+  std::string userID() const override { return "17 12"; }
+};
+}  // namespace
+
+TEST_F(PexoScreensTest, WeiboSignOnPageReadsTheAccountHostsResultOnly) {
+  fnd::ClassRegistry::shared().registerDefault<PEXOSinaWeiboClient, TokenWeibo>("SinaWeibo");
+  int oauth = 0;
+  std::shared_ptr<PEXOLoginModel> got;
+  fnd::NotificationCenter::defaultCenter()->addObserver(
+      this,
+      [&](const fnd::Notification& n) {
+        ++oauth;
+        got = n.objectAs<PEXOLoginModel>();
+      },
+      kOauthLoginNotification);
+  auto screen = std::make_shared<PEXOLoginViewController>();
+  auto nav = show(screen);
+  waitLoaded(*screen->mainWebView());
+  navigate(*screen->mainWebView(), "pexo://action_social_sina_sso//3");
+  auto page = std::dynamic_pointer_cast<SinaSSOViewController>(nav->presentedViewController());
+  ASSERT_TRUE(page);
+  // The values travel encoded, the request ends with "&act=optional".
+  std::string url = page->requestURL();
+  EXPECT_NE(url.find("/ardelin/account/ssologin?tpl="), std::string::npos);
+  // (The shared plug-in keeps the first Weibo client it made.)
+  auto client = PEXOSinaSSOLoginPlugin::sharedPlugin()->sinaweibo();
+  ASSERT_TRUE(client);
+  EXPECT_NE(url.find("&type=2&access_token=" + NSString_UrlEncode::urlEncode(client->accessToken()) +
+                     "&osuid=" + NSString_UrlEncode::urlEncode(client->userID()) + "&act=optional"),
+            std::string::npos)
+      << url;
+  EXPECT_FALSE(page->loadingLabel()->isHidden());
+  snapshot("pexo-weibo-sso-loading.png");
+
+  std::string account = PEXOHosts::host("PEXO_ACCOUNT_HOST", 1);
+  auto result = [&](int code, const std::string& base) {
+    std::string body = fqpeer::AccountPagesModule::clientResult("31", "W", code);
+    ui::WebView::setPageProvider([body](const std::string&) {
+      auto p = std::make_shared<ScriptedPage>();
+      p->body = body;
+      return p;
+    });
+    page->webView()->loadHTMLString_baseURL(body, base);
+    drv::pumpUntil([&] { return !page->webView()->isLoading(); });
+    drv::pump();
+  };
+  // Another host or path: nothing read.
+  result(0, "http://127.0.0.9:1/ardelin/account/ssologin");
+  result(0, account + "/x/ardelin/account/ssologin");
+  EXPECT_EQ(oauth, 0);
+  // An error code shows its text and keeps the page.
+  result(7, account + "/ardelin/account/finishbind");
+  EXPECT_FALSE(page->loadingLabel()->isHidden());
+  EXPECT_EQ(page->loadingLabel()->text(), PexoError::getOauthErrorStrWithCode(7));
+  EXPECT_TRUE(nav->presentedViewController());
+  // Success: one notification with an empty stoken, and the page closes.
+  result(0, account + "/ardelin/account/ssologin");
+  EXPECT_EQ(oauth, 1);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got->stoken, "");
+  EXPECT_EQ(*got->uid, "31");
+  EXPECT_FALSE(nav->presentedViewController());
+  page->webView_didFailLoadWithError(*page->webView(), platform::network::URLError::make(-1009, ""));
+  EXPECT_EQ(page->loadingLabel()->text(), "您已经断开网络链接。");
+  fnd::NotificationCenter::defaultCenter()->removeObserver(this);
+  fnd::ClassRegistry::shared().unregisterClass("SinaWeibo");
+  PEXOSinaSSOLoginPlugin::setPageMaker(nullptr);
 }

@@ -3,6 +3,7 @@
 #include "kits/account/PEXOLib/Classes/PEXOBridge/PEXOHudHelper.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
 #include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOSocialLoginViewController.h"
+#include "kits/account/PEXOLib/Classes/PEXOScreens/SinaSSOViewController.h"
 #include "platform/foundation/text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
@@ -79,6 +80,7 @@ void PEXOLoginViewController::initPlugins() {
   auto forget = std::make_shared<PEXOForgetPwdPlugin>();
   forget->webViewController = self;
   web->addPlugin(forget);
+  SinaSSOViewController::install();
   auto sso = PEXOSinaSSOLoginPlugin::sharedPlugin();
   sso->loginViewController = self;
   web->addPlugin(sso);
