@@ -41,6 +41,9 @@ class KQWTaskStepPageViewController : public KQWTaskBaseStepViewController,
   KQWTaskStepPageViewController();
   void viewDidLoad() override;
   void prepareForSegue_sender(platform::ui::StoryboardSegue& segue, const std::any& sender) override;
+  // The pages lie below a translucent navigation bar, as the storyboard's
+  // container does.
+  void viewDidLayoutSubviews() override;
   void navigationController_willShowViewController_animated(platform::ui::NavigationController& nav,
                                                             platform::ui::ViewController& vc, bool animated) override;
   void onNavigationBackButtonClick();

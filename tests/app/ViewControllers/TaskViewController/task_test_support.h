@@ -94,7 +94,10 @@ class ScreenTest : public ::testing::Test {
     peer().clearFaults();
     peer().clearRecords();
   }
-  void shot(const std::string& name) { ui::writeSnapshotPNG(*window_, artifactPath(name), 1); }
+  void shot(const std::string& name) {
+    uit::pump();
+    uit::screenshot(artifactPath(name));
+  }
 
   std::shared_ptr<ui::ViewController> root_;
   std::shared_ptr<ui::NavigationController> nav_;
