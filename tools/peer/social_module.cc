@@ -152,6 +152,28 @@ Reply SocialModule::geocoder(const Request& r) {
   return Reply::json(answer.dump());
 }
 
+// The sign-in page of the web authorisation: a posted form of the kit's
+// parameters; the page then plays the user (tests script it).
+Reply SocialModule::authorizePage(const Request& r) {
+  if (r.method() != "POST") return error(3, "wrong http method");
+  Call call{r.path(), {}, {}, false};
+  for (const auto& [k, v] : r.params()) call.params[k] = v;
+  auto param = [&](const char* k) { return call.params.count(k) ? call.params[k] : std::string(); };
+  {
+    std::lock_guard lock(mu_);
+    calls_.push_back(call);
+  }
+  if (param("response_type") != "token") return error(100, "unsupported response_type");
+  if (param("redirect_uri") != "oob") return error(100, "invalid redirect_uri");
+  if (param("client_id") != Settings::stringForKey("KS_API_KEY")) return error(101, "invalid client_id");
+  if (!isAuthPlatform(param("media_type")) && param("media_type") != "kestu")
+    return error(100, "invalid media_type");
+  for (const char* k : {"cuid", "cua", "cut"})
+    if (param(k).empty()) return error(100, std::string(k) + " is required");
+  return Reply::html("<html><head><meta name=\"viewport\" content=\"width=device-width\"></head><body>"
+                     "<form id=\"login\" data-media=\"" + param("media_type") + "\">登录</form></body></html>");
+}
+
 Reply SocialModule::api(const Request& r) {
   const std::string& path = r.path();
   if (path.rfind("/social/media/", 0) == 0) {
@@ -163,6 +185,7 @@ Reply SocialModule::api(const Request& r) {
     if (!bytes || type == kMediaTypes.end()) return Reply::code(404);
     return Reply::bytes(*bytes, type->second);
   }
+  if (path == "/social/oauth/2.0/authorize") return authorizePage(r);
   static const std::vector<std::string> kPosts = {
       "/social/api/2.0/share",           "/social/api/2.0/share/upload",
       "/social/api/2.0/share_batch",     "/social/api/2.0/share_batch/upload",

@@ -3,7 +3,8 @@
 //                     "/share/upload", "/share_batch", "/share_batch/upload",
 //                     "/social/oauth/2.0/token" (grant_type media_token or ksuss),
 //                     "/social/api/2.0/share/back/url", "/share/statistics",
-//                     "/social/api/statistics/activate_widget" (POST), and the
+//                     "/social/api/statistics/activate_widget" (POST),
+//                     "/social/oauth/2.0/authorize" (POST form: the sign-in page), and the
 //                     pictures "/social/media/<file>" of data/social/
 //   KS_GEOCODER_HOST  "/geocoder/v2/" (GET; "ak" must be KS_GEOCODER_AK)
 // It checks "client_id" against KS_API_KEY, reads the Base64 values of
@@ -49,6 +50,7 @@ class SocialModule : public Module {
 
  private:
   Reply api(const Request& request);
+  Reply authorizePage(const Request& request);
   Reply geocoder(const Request& request);
   nlohmann::json issueTokenLocked(const std::string& mediaType, long expiresIn);
 
