@@ -112,5 +112,5 @@ class KQWMultiChoice : public KQWChoiceList {
 
 // Registers the nibs "KQWChoiceCom", "KQWChoiceCollectionViewCell",
 // "KQWVerticalSingleChoice", "KQWMultiSingleChoice" and the classes
-// "KQWVerticalChoice", "KQWMultiChoice".
+// "KQWVerticalChoice", "KQWMultiChoice", and the media list components.
 void KQWRegisterChoiceComponents();

@@ -1,0 +1,79 @@
+// The photo and video list of a task page: a row of captured tiles and an
+// add tile that captures under the task's position rules, the media detail
+// overlay (show, play, delete) and the list cells the media lists share.
+// Main thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ViewControllers/TaskViewController/kqw_base_com.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/collection_view.h"
+#include "platform/ui/pickers/image_picker_controller.h"
+#include "platform/ui/pickers/movie_player_view_controller.h"
+
+class KQWPhotoCollectionViewCell : public platform::ui::CollectionViewCell {
+ public:
+  KQWPhotoCollectionViewCell();
+  std::shared_ptr<platform::ui::ImageView> imgPhoto;
+};
+
+// The video quality of a "quality" value (2, low, outside 0 to 5).
+platform::ui::ImagePickerQualityType KQWVideoQualityOf(int32_t quality);
+// A fix is weak above 15 metres.
+bool KQWIsWeakFix(const FQGPS& gps);
+
+class KQWPhotoList : public KQWBaseCom,
+                     public platform::ui::CollectionViewDataSource,
+                     public platform::ui::CollectionViewDelegate,
+                     public platform::ui::ImagePickerControllerDelegate {
+ public:
+  KQWPhotoList();
+  ~KQWPhotoList() override;
+  void initDraw() override;
+  bool drawToParent_andDivY(platform::ui::View& parent, float y) override;
+  long collectionView_numberOfItemsInSection(platform::ui::CollectionView& c, long section) override;
+  platform::ui::CollectionViewCellPtr collectionView_cellForItemAtIndexPath(platform::ui::CollectionView& c,
+                                                                           platform::ui::IndexPath ip) override;
+  void collectionView_didSelectItemAtIndexPath(platform::ui::CollectionView& c, platform::ui::IndexPath ip) override;
+  void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ImagePickerController& picker,
+                                                          const platform::ui::PickedMediaInfo& info) override;
+  void imagePickerControllerDidCancel(platform::ui::ImagePickerController& picker) override;
+
+  void doPhotoAction();
+  void actionSheet_clickedButtonAtIndex(platform::ui::ActionSheet& sheet, long index);
+  void showDetailView(long index);
+  void removeDetailView();
+  void delResource();
+  void playVideo();
+  void myMovieFinishedCallback();
+  // None without captures; kind 0, 10 or 8 with the items in capture order.
+  std::shared_ptr<FQUserInput> inputData() override;
+
+  std::string actionName() const { return isVideo ? "录像" : "拍照"; }
+  size_t capturedCount() const { return itemArray.size() - 1; }
+
+  std::shared_ptr<platform::ui::Label> lbTitle;
+  std::shared_ptr<platform::ui::CollectionView> myCollectionView;
+  std::vector<FQMediaItem> itemArray;  // captures, then the add tile
+  FQMediaItem item;
+  int32_t min = 0, max = 7;
+  bool isVideo = false;
+  std::string videoPath;
+  long clickRow = 0;
+  std::shared_ptr<platform::ui::View> detailView;
+  std::shared_ptr<platform::ui::MoviePlayerViewController> moviePlayerView;
+  std::shared_ptr<platform::ui::ImagePickerController> picker;
+
+ private:
+  void positionGate(const std::shared_ptr<FQGPS>& fix);
+  void askPosition(const std::string& waitTitle);
+  void addItem(FQMediaItem captured);
+  std::shared_ptr<platform::ui::ActionSheet> sheet_;
+  std::shared_ptr<platform::ui::AlertView> alert_;
+};
+
+// Registers the nibs "KQWPhotoList" and "KQWPhotoCollectionViewCell".
+void KQWRegisterPhotoComponents();
