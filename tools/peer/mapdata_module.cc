@@ -69,11 +69,13 @@ std::string MapDataModule::record(const Unit& unit) {
               unit.bytes.size(), 9);
     data.resize(n);
   }
+  bool packed = unit.packed && data.size() < unit.bytes.size();  // packed only when smaller
+  if (!packed) data = unit.bytes;
   std::string r;
   put32(r, unit.version);
   put32(r, 1000);
   put32(r, static_cast<uint32_t>(unit.bytes.size()));
-  put32(r, unit.packed ? static_cast<uint32_t>(data.size()) : 0);
+  put32(r, packed ? static_cast<uint32_t>(data.size()) : 0);
   return r + data;
 }
 
@@ -115,7 +117,9 @@ Reply MapDataModule::unitAnswer(const Request& request) {
     put32(body, 0);
   }
   for (const std::string& r : records) body += r;
-  return Reply::bytes(body);
+  Reply reply = Reply::bytes(body);
+  reply.ranges = true;
+  return reply;
 }
 
 }  // namespace fqpeer

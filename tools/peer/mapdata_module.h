@@ -1,8 +1,8 @@
 // The map data service as the peer serves it:
 //   MAP_DATA_HOST "/high/" and "/low/" with "?qt=vUnit&c=<keys>&v=<versions>
 //   &fv=1000": the answer {i32 count, count x {i32 size, u32 0}, records}
-//   for the asked keys in order: a packed unit record {u32 stamp, u32 1000,
-//   u32 U, u32 C, data} (zlib when the unit is packed) whose stamp is the
+//   for the asked keys in order: a unit record {u32 stamp, u32 1000,
+//   u32 U, u32 C, data} (zlib when packed and smaller) whose stamp is the
 //   unit's version, -1 for an empty unit, -2 when the asked version is the
 //   unit's own, 0 for a key the service does not know. At most 30 keys;
 //   "fv" must be 1000 and "c" and "v" must pair up, else 400.
