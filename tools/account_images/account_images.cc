@@ -1,5 +1,5 @@
 // Draws the account kit's images (page skin, navigation bar, page-not-found
-// picture) and writes the skin's stylesheet. Run it again after a change and
+// picture, the fill-user-name screen's parts) and writes the skin's stylesheet. Run it again after a change and
 // commit its output.
 #include <cairo.h>
 
@@ -94,6 +94,49 @@ int main(int argc, char** argv) {
     centredText(cr, "404", 120, 75, 56);
     centredText(cr, "page not found", 120, 170, 20);
   });
+
+  // The fill-user-name screen.
+  save("Wendrel_icon02@2x.png", 30, 30, [](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0.12, 0.50, 0.88);
+    cairo_arc(cr, 15, 15, 13, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    centredText(cr, "i", 15, 15, 18);
+  });
+  save("alert_icon@2x.png", 30, 30, [](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0.90, 0.20, 0.20);
+    cairo_arc(cr, 15, 15, 13, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    centredText(cr, "!", 15, 15, 18);
+  });
+  save("Wendrel_input@2x.png", 608, 88, [](cairo_t* cr) {
+    roundedRect(cr, 2, 2, 604, 84, 12);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.80, 0.82, 0.85);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+  });
+  save("Wendrel_btn_normal@2x.png", 608, 88, [](cairo_t* cr) {
+    roundedRect(cr, 0, 0, 608, 88, 12);
+    cairo_set_source_rgb(cr, 0.12, 0.50, 0.88);
+    cairo_fill(cr);
+  });
+  for (int i = 1; i <= 12; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "loading_%02d@2x.png", i);
+    save(name, 24, 24, [i](cairo_t* cr) {
+      for (int k = 0; k < 12; ++k) {
+        double a = (k + i) * M_PI / 6;
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.15 + 0.85 * k / 11.0);
+        cairo_set_line_width(cr, 2.5);
+        cairo_move_to(cr, 12 + 5 * std::cos(a), 12 + 5 * std::sin(a));
+        cairo_line_to(cr, 12 + 10 * std::cos(a), 12 + 10 * std::sin(a));
+        cairo_stroke(cr);
+      }
+    });
+  }
 
   std::ofstream css(fs::path(gOut) / "pexo-custom-style.css");
   css << ".wendrel-header{background:#1f7fe0;height:44px}"

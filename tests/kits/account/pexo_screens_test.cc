@@ -9,6 +9,8 @@
 #include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOLoginViewController.h"
 #include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOSocialLoginViewController.h"
 #include "kits/account/PEXOLib/Classes/PEXOScreens/SinaSSOViewController.h"
+#include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOFillUnameViewController.h"
+#include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "kits/account/PEXOLib/Classes/PEXOInterfaceFactory.h"
 #include "kits/account/PEXOLib/Classes/PexoError.h"
 #include "platform/foundation/class_registry.h"
@@ -298,4 +300,55 @@ TEST_F(PexoScreensTest, WeiboSignOnPageReadsTheAccountHostsResultOnly) {
   fnd::NotificationCenter::defaultCenter()->removeObserver(this);
   fnd::ClassRegistry::shared().unregisterClass("SinaWeibo");
   PEXOSinaSSOLoginPlugin::setPageMaker(nullptr);
+}
+
+TEST_F(PexoScreensTest, FillUserNameChecksTheFieldAndFillsItIn) {
+  auto m = PEXOMainManager::sharedManager();
+  m->setAppid("1");
+  m->setAppkey(platform::foundation::Settings::stringForKey("PEXO_APP_KEY"));
+  fqpeer::AccountModule::Account account;
+  account.username = "fill-user";
+  account.password = "pw";
+  account.displayname = "Dan";
+  auto a = peer.account->addAccount(account);
+  auto current = std::make_shared<PEXOTOLoginModel>();
+  current->uid = a.uid;
+  current->ksuss = "ks-" + a.uid;
+  current->displayname = "Dan";
+  PEXOLoginShareService::sharedInstance()->saveCurrentLoginModel(current);
+  auto screen = std::make_shared<PEXOFillUnameViewController>();
+  auto nav = show(screen);
+  EXPECT_EQ(screen->labelLoginUserName()->text(), "当前登录帐号：Dan");
+  EXPECT_EQ(screen->labelErrCode()->text(), "此用户名用于展示，填写后无法修改。");
+  EXPECT_FALSE(screen->regBtn()->isEnabled());
+
+  // The first character leaves confirm disabled; the second enables it.
+  auto field = screen->txtUserName();
+  ASSERT_TRUE(drv::typeText(*field, "a"));
+  EXPECT_FALSE(screen->regBtn()->isEnabled());
+  ASSERT_TRUE(drv::typeText(*field, "b"));
+  EXPECT_TRUE(screen->regBtn()->isEnabled());
+  // At most 25 characters (Chinese ones count one each); more is refused as a whole.
+  drv::typeText(*field, "用户名用户名用户名用户名用户名用户名用户名用户名");
+  EXPECT_EQ(field->text(), "ab用户名用户名用户名用户名用户名用户名用户名用户");
+  EXPECT_FALSE(field->replaceRange(ui::TextRange{25, 0}, "x"));
+  EXPECT_FALSE(field->replaceRange(ui::TextRange{0, 1}, "xy"));
+  EXPECT_TRUE(field->replaceRange(ui::TextRange{0, 2}, "z"));
+  snapshot("pexo-fill-uname.png");
+
+  // errno 0 is no success: its error text shows.
+  peer.peer.fault("PEXO_ACCOUNT_HOST", "/v2/pexo/center/filluname",
+                  fqpeer::Fault::replace(fqpeer::Reply::json(R"({"errno":0,"errmsg":"x"})")).once());
+  drv::tapText("确定");
+  ASSERT_TRUE(drv::pumpUntil([&] { return screen->isInputErr(); }));
+  EXPECT_EQ(screen->labelErrCode()->text(), PexoError::getErrorStrWithCode(0));
+  EXPECT_TRUE(screen->regBtn()->isEnabled());
+  snapshot("pexo-fill-uname-error.png");
+
+  // Filled in: the message for 2 s and the screen pops.
+  drv::tapText("确定");
+  ASSERT_TRUE(drv::pumpUntil([&] { return nav->topViewController() != screen.get(); }));
+  ASSERT_TRUE(PEXOHudHelper::getInstance()->hud());
+  EXPECT_EQ(PEXOHudHelper::getInstance()->hud()->labelText, "补填用户名成功");
+  EXPECT_TRUE(peer.account->account(field->text()).has_value());
 }
