@@ -93,16 +93,6 @@ class SocialAuthTest : public socialtest::PeerKit {
     loop().runFor(400);
     return !KSSocialBaseViewController::currentWindow();
   }
-  void snapshot(const std::string& name) {
-    std::string dir = std::getenv("FQ_ARTIFACTS_DIR") ? std::getenv("FQ_ARTIFACTS_DIR")
-                                                     : platform::foundation::Sandbox::tmpPath();
-    std::filesystem::create_directories(dir);
-    drv::pump();
-    auto window = KSSocialBaseViewController::currentWindow();
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(ui::writeSnapshotPNG(*window, dir + "/" + name, 1));
-    EXPECT_TRUE(ui::Image::fromFile(dir + "/" + name));
-  }
   static platform::foundation::RunLoop& loop() { return platform::foundation::RunLoop::main(); }
   std::shared_ptr<platform::foundation::ManualClock> clock_ = std::make_shared<platform::foundation::ManualClock>();
   std::shared_ptr<Player> player_ = std::make_shared<Player>();
@@ -289,7 +279,7 @@ TEST_F(SocialAuthTest, LoadFailuresAndBackButton) {
   screen = open("kestu", "");
   ASSERT_TRUE(settle());
   EXPECT_NE(screen->webView->html().find("<form id=\"login\" data-media=\"kestu\">"), std::string::npos);
-  snapshot("social-auth-phone.png");
+  socialtest::snapshotKitWindow("social-auth-phone.png");
   auto* back = drv::findByTag(KSSocialAuthorizeView::kBack);
   ASSERT_TRUE(back);
   ASSERT_TRUE(drv::tap(*back));
@@ -340,7 +330,7 @@ TEST_F(SocialAuthTest, PadPanelIsCentredAndTurns) {
   EXPECT_EQ(pad->authView->center().y, 512);
   EXPECT_EQ(pad->authView->layer().cornerRadius, 6);
   EXPECT_EQ(pad->authView->viewWithTag(KSSocialAuthorizeView::kHeader)->frame().size.height, 44);
-  snapshot("social-auth-pad.png");
+  socialtest::snapshotKitWindow("social-auth-pad.png");
   ui::Application::sharedApplication().setStatusBarOrientation_animated(ui::InterfaceOrientation::landscapeRight,
                                                                        false);
   pad->willRotateToInterfaceOrientation_duration(ui::InterfaceOrientation::landscapeRight, 0.3);

@@ -91,13 +91,6 @@ class SocialEditScreenTest : public socialtest::PeerKit {
     run(1600);  // any message of the view has gone
     screen_->editView->doShare();
   }
-  void snapshot(const std::string& name) {
-    std::string dir = std::getenv("FQ_ARTIFACTS_DIR") ? std::getenv("FQ_ARTIFACTS_DIR")
-                                                     : platform::foundation::Sandbox::tmpPath();
-    std::filesystem::create_directories(dir);
-    drv::pump();
-    ASSERT_TRUE(ui::writeSnapshotPNG(*KSSocialBaseViewController::currentWindow(), dir + "/" + name, 1));
-  }
   std::shared_ptr<platform::foundation::ManualClock> clock_ = std::make_shared<platform::foundation::ManualClock>();
   std::shared_ptr<Player> player_ = std::make_shared<Player>();
   std::shared_ptr<socialtest::Result> result_ = std::make_shared<socialtest::Result>();
@@ -112,7 +105,7 @@ TEST_F(SocialEditScreenTest, BoundFirstPlatformSharesSignedBatch) {
   open(std::string("sinaweibo"));
   EXPECT_FALSE(screen_->authController);
   EXPECT_EQ(screen_->editView->selectedPlatforms, std::vector<std::string>{"sinaweibo"});
-  snapshot("social-edit-screen-phone.png");
+  socialtest::snapshotKitWindow("social-edit-screen-phone.png");
   screen_->editView->updateStatusForAddPlatform("renren");
   share();
   ASSERT_TRUE(until([&] { return result_->calls > 0; }));
@@ -160,7 +153,7 @@ TEST_F(SocialEditScreenTest, CancellingTheFirstPanelClosesTheScreen) {
   open(std::string("renren"));
   ASSERT_TRUE(until([&] { return player_->loads > 0; }));
   ASSERT_TRUE(screen_->authController);
-  snapshot("social-edit-screen-auth.png");
+  socialtest::snapshotKitWindow("social-edit-screen-auth.png");
   ASSERT_TRUE(drv::tap(*screen_->authController->authView->viewWithTag(KSSocialAuthorizeView::kBack)));
   EXPECT_EQ(result_->calls, 1);
   EXPECT_EQ(result_->code, KSSocialResultCancel);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kits/social/KSSocialAPIRequest.h"
+#include "kits/social/KSSocialBaseViewController.h"
 #include "kits/social/KSSocialConfig.h"
 #include "kits/social/KSSocialUserInfo.h"
 #include "platform/foundation/run_loop.h"
@@ -20,6 +21,8 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/security/keychain.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/snapshot.h"
+#include "platform/ui/testing/driver.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/social_module.h"
 
@@ -47,6 +50,19 @@ inline KSSocialResultBlock recorder(std::shared_ptr<Result> out) {
 
 inline bool waitFor(const std::shared_ptr<Result>& r, int n = 1) {
   return platform::foundation::RunLoop::main().runUntil([&] { return r->calls >= n; }, 8000);
+}
+
+// Writes the kit's window as a PNG into FQ_ARTIFACTS_DIR (else the
+// sandbox's tmp) and checks that it reads back.
+inline void snapshotKitWindow(const std::string& name, double scale = 1) {
+  const char* env = std::getenv("FQ_ARTIFACTS_DIR");
+  std::string dir = env ? env : platform::foundation::Sandbox::tmpPath();
+  std::filesystem::create_directories(dir);
+  platform::ui::testing::pump();
+  auto window = KSSocialBaseViewController::currentWindow();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(platform::ui::writeSnapshotPNG(*window, dir + "/" + name, scale));
+  EXPECT_TRUE(platform::ui::Image::fromFile(dir + "/" + name));
 }
 
 inline void resetKit() {
