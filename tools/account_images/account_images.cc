@@ -17,11 +17,10 @@ namespace {
 std::string gOut;
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+  // The four corners clockwise from the top right, each a quarter circle.
+  const double cx[] = {x + w - r, x + w - r, x + r, x + r}, cy[] = {y + r, y + h - r, y + h - r, y + r};
   cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+  for (int k = 0; k < 4; ++k) cairo_arc(cr, cx[k], cy[k], r, (k - 1) * M_PI / 2, k * M_PI / 2);
   cairo_close_path(cr);
 }
 
@@ -96,20 +95,17 @@ int main(int argc, char** argv) {
   });
 
   // The fill-user-name screen.
-  save("Wendrel_icon02@2x.png", 30, 30, [](cairo_t* cr) {
-    cairo_set_source_rgb(cr, 0.12, 0.50, 0.88);
-    cairo_arc(cr, 15, 15, 13, 0, 2 * M_PI);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    centredText(cr, "i", 15, 15, 18);
-  });
-  save("alert_icon@2x.png", 30, 30, [](cairo_t* cr) {
-    cairo_set_source_rgb(cr, 0.90, 0.20, 0.20);
-    cairo_arc(cr, 15, 15, 13, 0, 2 * M_PI);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    centredText(cr, "!", 15, 15, 18);
-  });
+  auto badge = [](double r, double g, double b, const char* glyph) {
+    return [=](cairo_t* cr) {
+      cairo_set_source_rgb(cr, r, g, b);
+      cairo_arc(cr, 15, 15, 13, 0, 2 * M_PI);
+      cairo_fill(cr);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      centredText(cr, glyph, 15, 15, 18);
+    };
+  };
+  save("Wendrel_icon02@2x.png", 30, 30, badge(0.12, 0.50, 0.88, "i"));
+  save("alert_icon@2x.png", 30, 30, badge(0.90, 0.20, 0.20, "!"));
   save("Wendrel_input@2x.png", 608, 88, [](cairo_t* cr) {
     roundedRect(cr, 2, 2, 604, 84, 12);
     cairo_set_source_rgb(cr, 1, 1, 1);
