@@ -1,0 +1,217 @@
+// Offline city files written by the builder, read by the reader and by the
+// vector data set: header checks, layers by level, the index cache, empty
+// parcels, "flaxsave", and the order memory, files, store.
+#include "tests/map/engine/app/map/data/vector/vector_fixture.h"
+
+namespace fqtest {
+namespace {
+
+// A city of 16 x 16 units of 8192 (row 1 units) at x 96.., y 192.. of the
+// world grid: levels 10 to 16 in two layers, grid bytes 2 except b0, b1.
+struct DemoCity {
+  static constexpr int32_t kSide = 8192;
+  int32_t left = kVWorldLeft + kSide * 96, bottom = kVWorldBottom + kSide * 192;
+  CityFileBuilder b;
+  DemoCity() {
+    b.cityId = 131;
+    b.left = left;
+    b.bottom = bottom;
+    b.right = left + 16 * kSide;
+    b.top = bottom + 16 * kSide;
+    b.minLevel = 10;
+    b.maxLevel = 16;
+    CityFileBuilder::Layer high{15, 3, {2, 2, 2, 2, 2, 2, 2, 2}, 4};
+    CityFileBuilder::Layer low{12, 4, {1, 1, 2, 2, 2, 2, 2, 2}, 1};
+    b.AddLayer(high);
+    b.AddLayer(low);
+  }
+  // The unit key of the reader for a unit of layer 0 at column x, row y.
+  CKVDBID Key(int x, int y) const {
+    _kestu_vi::CVArray<CKVDBID> out;
+    _kestu_vi::CVRect r = Rect(x, y), world(b.left, b.top, b.right, b.bottom);
+    EnumGridUnits(14, &r, 0, 14, 15, 14, &world, 2, 2, 2, 2, 2, 2, 2, 2, out, 0, nullptr);
+    EXPECT_EQ(1, out.GetSize());
+    return out[0];
+  }
+  _kestu_vi::CVRect Rect(int x, int y) const {
+    return {left + x * kSide, bottom + (y + 1) * kSide, left + (x + 1) * kSide, bottom + y * kSide};
+  }
+  void Add(int x, int y, const Bytes& record) {
+    CKVDBID k = Key(x, y);
+    b.AddUnit(0, k.m_nBlock[0], k.m_nBlock[1], k.m_nBlock[2], k.m_nBlock[3], record);
+  }
+};
+
+class OfflineFiles : public VectorEnv {
+ protected:
+  void SetUp() override {
+    VectorEnv::SetUp();
+    frame_.m_bEnabled = 1;
+    ASSERT_EQ(1, frame_.Init(vmp_.cv(), 64, &buf_));
+  }
+  void Write(const std::string& name, const Bytes& file) { WriteAll(vmp_ / (name + ".dat"), file); }
+  CKVMDFrame frame_;
+};
+
+TEST_F(OfflineFiles, HeaderChecksFailOpenAndTheNextOpenRetries) {
+  struct Case {
+    const char* name;
+    void (*spoil)(CityFileBuilder&);
+  } cases[] = {
+      {"version 999", [](CityFileBuilder& b) { b.version = 999; }},
+      {"magic", [](CityFileBuilder& b) { b.magic = "KESTV"; }},
+      {"left equals right", [](CityFileBuilder& b) { b.right = b.left; }},
+      {"more layers than levels", [](CityFileBuilder& b) { b.minLevel = b.maxLevel = 1; }},
+      {"no levels", [](CityFileBuilder& b) { b.minLevel = 17; }},
+  };
+  for (const Case& c : cases) {
+    DemoCity good, bad;
+    c.spoil(bad.b);
+    Write("city", bad.b.Build());
+    EXPECT_EQ(0, frame_.Open(S("city"), 0)) << c.name;
+    Write("city", good.b.Build());
+    EXPECT_EQ(1, frame_.Open(S("city"), 0)) << c.name;
+    frame_.Close();
+  }
+  // Truncated files, a missing file, unsafe names.
+  Bytes whole = DemoCity().b.Build();
+  for (size_t cut : {size_t{0}, size_t{100}, size_t{255}, size_t{300}}) {
+    Write("cut", Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+    EXPECT_EQ(0, frame_.Open(S("cut"), 0)) << cut;
+    frame_.Close();
+  }
+  EXPECT_EQ(0, frame_.Open(S("missing"), 0));
+  Write("city", whole);
+  for (const char* name : {"../vmp/city", "ci ty", "city.dat"}) EXPECT_EQ(0, frame_.Open(S(name), 0)) << name;
+}
+
+TEST_F(OfflineFiles, LayersByLevelAreClamped) {
+  Write("city", DemoCity().b.Build());
+  ASSERT_EQ(1, frame_.Open(S("city"), 0));
+  struct Case {
+    int level, index, start;
+  } cases[] = {{20, 0, 14}, {16, 0, 14}, {14, 0, 14}, {13, 1, 10}, {10, 1, 10}, {5, 1, 10}};
+  for (const Case& c : cases) {
+    int index = -1, start = -1, data = -1;
+    ASSERT_EQ(1, frame_.m_info.FindLayer(c.level, &index, &start, &data)) << c.level;
+    EXPECT_EQ(c.index, index) << c.level;
+    EXPECT_EQ(c.start, start) << c.level;
+    EXPECT_EQ(c.index == 0 ? 15 : 12, data) << c.level;
+  }
+}
+
+TEST_F(OfflineFiles, UnitsEmptyParcelsIndexCacheAndSavedBytes) {
+  DemoCity city;
+  Bytes a = DemoUnit(40, 5), b = DemoUnit(3, 8);
+  Bytes ra = UnitRecord(a, true), rb = UnitRecord(b, false);
+  city.Add(0, 0, ra);
+  city.Add(1, 0, rb);
+  city.Add(0, 1, {});
+  Bytes bad = UnitRecord(b, false);
+  PatchU32(bad, 12, static_cast<uint32_t>(b.size()));  // C = U
+  city.Add(1, 1, bad);
+  Write("city", city.b.Build());
+  FakeSysConfig::Set("flaxsave", 100);
+  ASSERT_EQ(1, frame_.Init(vmp_.cv(), 64, &buf_));
+  auto ua = frame_.ReadUnit(S("city"), 0, 14, city.Rect(0, 0));
+  ASSERT_TRUE(ua);
+  EXPECT_EQ(1, ua->GetLayerCount());
+  EXPECT_EQ(100u + ra.size() - 16, FakeSysConfig::Get("flaxsave"));
+  int reads = frame_.m_nTableReads;
+  EXPECT_EQ(3, reads);
+  auto ub = frame_.ReadUnit(S("city"), 0, 14, city.Rect(1, 0));
+  ASSERT_TRUE(ub);
+  EXPECT_EQ(reads, frame_.m_nTableReads);  // same parcel: no table read
+  EXPECT_EQ(100u + ra.size() + rb.size() - 32, FakeSysConfig::Get("flaxsave"));
+  EXPECT_EQ(1, frame_.HasUnit(S("city"), 0, 14, city.Rect(0, 0)));
+  // Parcel entry 0: an empty unit that HasUnit does not count.
+  auto empty = frame_.ReadUnit(S("city"), 0, 14, city.Rect(0, 1));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(1u, empty->m_nEmptyMark);
+  EXPECT_EQ(0, frame_.HasUnit(S("city"), 0, 14, city.Rect(0, 1)));
+  EXPECT_FALSE(frame_.ReadUnit(S("city"), 0, 14, city.Rect(1, 1)));   // C = U
+  EXPECT_FALSE(frame_.ReadUnit(S("city"), 0, 14, city.Rect(5, 5)));   // absent
+  EXPECT_FALSE(frame_.ReadUnit(S("city"), 0, 14, city.Rect(30, 5)));  // outside
+  EXPECT_FALSE(frame_.ReadUnit(S("city"), 0, 14, {city.left, city.bottom + 2 * 8192, city.left + 2 * 8192, city.bottom}));
+}
+
+TEST_F(OfflineFiles, DataSetAsksMemoryThenFilesThenTheStore) {
+  std::vector<CKVDBID> ids = ViewUnits(2);  // x 100, 101 at y 200: city units (4, 8) and (5, 8)
+  DemoCity city;
+  Bytes fileUnit = DemoUnit(6, 1);
+  city.Add(4, 8, UnitRecord(fileUnit, true));
+  Write("beijing", city.b.Build());
+  CKVDCUserdatRecord rec;
+  rec.m_local.i = 131;
+  rec.m_local.p = S("beijing");
+  rec.m_rcBound = {city.b.left, city.b.top, city.b.right, city.b.bottom};
+  config_.m_userdat.m_arrRecords.Add(rec);
+  // Both units are served; unit 0 comes from the file all the same.
+  for (auto& id : ids) Serve(id, DemoUnit(2, 50));
+  std::vector<CKVDBID*> p{&ids[1], &ids[0]};
+  EXPECT_EQ(1, Set().IsUnitReady(&ids[0], 1, 0));
+  EXPECT_EQ(0, Set().IsUnitReady(&ids[0], 1, 1));
+  EXPECT_EQ(0, Set().IsUnitReady(&ids[1], 1, 0));
+  ASSERT_EQ(1, Set().RequestUnits(p.data(), 2, 1));
+  ASSERT_TRUE(Eventually([&] { return Set().IsUnitReady(&ids[1], 1, 0) == 1; }));
+  auto fromFile = Set().GetUnit(&ids[0]);
+  auto fromStore = Set().GetUnit(&ids[1]);
+  ASSERT_TRUE(fromFile && fromStore);
+  EXPECT_EQ(1, fromFile->GetLayerCount());
+  EXPECT_EQ(6, (*(*fromFile->GetLayers())[0]->GetSets())[0]->GetData()->GetSize());
+  EXPECT_EQ(2, (*(*fromStore->GetLayers())[0]->GetSets())[0]->GetData()->GetSize());
+  EXPECT_EQ(CKVMDDataset::LookupKey(ids[0]), *fromFile->GetID());
+  EXPECT_EQ(1, Set().IsUnitReady(&ids[1], 1, 1));
+  // One cache entry per table row whatever the level.
+  CKVDBID other = ids[1];
+  other.m_cLevel = 13;
+  EXPECT_EQ(fromStore, Set().FindCached(&other));
+  EXPECT_FALSE(Set().GetUnit(&ids[0], 16));
+  EXPECT_EQ(0, Set().IsUnitReady(&ids[0], 256, 0));
+  EXPECT_EQ(0, Set().RequestUnits(p.data(), 2, 16));
+  // After 302 both come again from their sources; held entities stay.
+  EXPECT_EQ(1, Set().Command(302, nullptr, nullptr));
+  auto again = Set().GetUnit(&ids[0]);
+  ASSERT_TRUE(again);
+  EXPECT_NE(fromFile, again);
+  EXPECT_EQ(6, (*(*fromFile->GetLayers())[0]->GetSets())[0]->GetData()->GetSize());
+  EXPECT_FALSE(Set().GetUnit(&ids[1]));  // the store was cleared too
+}
+
+TEST(VectorCache, CapacityEvictionAndUse) {
+  CKVMDCache cache;
+  CKVDBID k[4];
+  for (int i = 0; i < 4; ++i) k[i].m_nBlock[0] = i;
+  auto obj = [] { return std::make_shared<CKVDBEntiy>(); };
+  EXPECT_EQ(0, cache.Add(k[0], obj()));  // capacity 0
+  EXPECT_FALSE(cache.Find(k[0]));
+  cache.Init(3);
+  EXPECT_EQ(0, cache.Add(k[0], nullptr));
+  for (int i = 0; i < 3; ++i) cache.Add(k[i], obj());
+  std::weak_ptr<CKVDBBase> first = cache.Find(k[0]);  // k0 becomes the most recent
+  cache.Add(k[3], obj());                             // evicts k1
+  EXPECT_FALSE(cache.Find(k[1]));
+  EXPECT_TRUE(cache.Find(k[0]) && cache.Find(k[2]) && cache.Find(k[3]));
+  EXPECT_EQ(3, cache.GetCount());
+  auto held = cache.Find(k[0]);
+  cache.Clear();
+  EXPECT_EQ(0, cache.GetCount());
+  EXPECT_FALSE(first.expired());  // held by the caller
+  held.reset();
+  EXPECT_TRUE(first.expired());
+}
+
+TEST(VectorDataSet, DistanceOrder) {
+  CKVDBID a, b;
+  a.m_rcBound = {0, 20, 20, 0};    // centre (10, 10)
+  b.m_rcBound = {-10, 30, 10, 10};  // centre (0, 20)
+  _kestu_vi::CVPoint p(0, 10);
+  EXPECT_EQ(0, CKVMDDataset::CompareUnitDistance(&a, &b, &p));
+  EXPECT_EQ(0, CKVMDDataset::CompareUnitDistance(nullptr, &b, &p));
+  b.m_rcBound = {-10, 20, 10, 0};
+  EXPECT_EQ(1, CKVMDDataset::CompareUnitDistance(&a, &b, &p));
+  EXPECT_EQ(-1, CKVMDDataset::CompareUnitDistance(&b, &a, &p));
+}
+
+}  // namespace
+}  // namespace fqtest
