@@ -476,3 +476,66 @@ TEST_F(PexoWebTest, WeiXinPluginAsksForTheKeyAndTellsTheHost) {
   EXPECT_NE(url.find("?display=native&code=c%2Fd%3Fe&mkey=m%26k%3D1&appid=wx2"), std::string::npos) << url;
   fnd::ClassRegistry::shared().unregisterClass("PEXOWeiXinSSOLoginPlugin");
 }
+
+TEST_F(PexoWebTest, HostLoadsReadNormalisationPasswordAndVerificationResults) {
+  ui::WebView::setPageProvider([this](const std::string&) { return page; });
+  auto view = PEXOMainWebView::create(ui::Rect(0, 0, 320, 480));
+  window->addSubview(view);
+  EXPECT_FALSE(view->loadAccountNormalizationURLWithKsuss_callback("", nullptr));
+  EXPECT_FALSE(view->loadModifyPasswordURLWithKsuss_persistentKsuss_callback("", true, nullptr));
+
+  // Normalisation: an errno other than 0 is an error, else the model.
+  std::vector<std::pair<std::shared_ptr<PEXOLoginModel>, std::optional<PEXOErrorObject>>> results;
+  ASSERT_TRUE(view->loadAccountNormalizationURLWithKsuss_persistentKsuss_callback(
+      "tok", true, [&](std::shared_ptr<PEXOLoginModel> m, std::optional<PEXOErrorObject> e) { results.push_back({m, e}); }));
+  ASSERT_TRUE(drv::pumpUntil([&] { return !view->isLoading(); }));
+  EXPECT_NE(view->request().URLString().find("&tpl="), std::string::npos);
+  bool ksuss = false;
+  for (const auto& c : net::CookieStorage::shared().cookiesForURL(view->request().URLString()))
+    ksuss |= c.name == "KSUSS" && c.value == "tok" && c.expiresDate.has_value();
+  EXPECT_TRUE(ksuss);
+  for (const std::string& body : {std::string("<client><data><errno>5</errno><errmsg>E</errmsg></data></client>"),
+                                  std::string("<client><data><uid>8</uid><ksuss>k</ksuss></data></client>")}) {
+    page->body = body;
+    view->loadHTMLString_baseURL("<body></body>", peer.mobile("/v2/"));
+    ASSERT_TRUE(drv::pumpUntil([&] { return !view->isLoading(); }));
+    drv::pump();
+  }
+  ASSERT_EQ(results.size(), 2u);
+  ASSERT_TRUE(results[0].second);
+  EXPECT_EQ(results[0].second->code, 5);
+  EXPECT_EQ(results[0].second->domain, "E");
+  ASSERT_TRUE(results[1].first);
+  EXPECT_EQ(*results[1].first->uid, "8");
+  EXPECT_EQ(*results[1].first->ptoken, "");
+
+  // Login verification: the JSON-wrapped result signs in; its failure reports the page's errno.
+  Notices notices;
+  view->loadLoginVerifyWithURLString(peer.mobile("/verify"));
+  ASSERT_TRUE(drv::pumpUntil([&] { return !view->isLoading(); }));
+  // The JSON text travels escaped inside the page's markup.
+  page->body = "<root>{\"data\":{\"xml\":\"&lt;client&gt;&lt;data&gt;&lt;res&gt;&lt;uid&gt;61&lt;/uid&gt;"
+               "&lt;ksuss&gt;k61&lt;/ksuss&gt;&lt;displayname&gt;V&lt;/displayname&gt;&lt;/res&gt;&lt;/data&gt;"
+               "&lt;/client&gt;\"}}</root>";
+  view->loadHTMLString_baseURL("<body></body>", peer.mobile("/verify/done"));
+  ASSERT_TRUE(drv::pumpUntil([&] { return !view->isLoading(); }));
+  ASSERT_FALSE(notices.got.empty());
+  EXPECT_EQ(notices.got.back().first, kLoginSucceedNotification);
+  EXPECT_EQ(*notices.got.back().second->uid, "61");
+  page->body = "<root>{\"data\":{\"xml\":\"&lt;client&gt;&lt;data&gt;&lt;errno&gt;12&lt;/errno&gt;&lt;/data&gt;"
+               "&lt;/client&gt;\"}}</root>";
+  view->loadHTMLString_baseURL("<body></body>", peer.mobile("/verify/done"));
+  ASSERT_TRUE(drv::pumpUntil([&] { return !view->isLoading(); }));
+  EXPECT_EQ(notices.got.back().first, kLoginFailNotification);
+  EXPECT_EQ(loginDelegate->failed.back().code, 12);
+  EXPECT_EQ(loginDelegate->failed.back().domain, "服务器错误，请重试");
+
+  // The password page: its own return address closes it through the block.
+  int closed = 0;
+  ASSERT_TRUE(view->loadModifyPasswordURLWithKsuss_persistentKsuss_callback(
+      "tok", false, [&](const fnd::Value&, const fnd::Value&) { ++closed; }));
+  drv::pump();
+  EXPECT_EQ(closed, PEXOMainManager::sharedManager()->changePasswordUrl().find("modify_pwd") != std::string::npos ? 1 : 0);
+  navigate(*view, peer.mobile("/done?modify_pwd=1"));
+  EXPECT_GE(closed, 1);
+}
