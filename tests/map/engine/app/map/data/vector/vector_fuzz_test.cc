@@ -1,0 +1,62 @@
+// Seeded mutation loops over the unit answer parser, the packed record
+// reader and the offline city file reader, from builder-made seeds.
+#include <random>
+
+#include "tests/map/engine/app/map/data/vector/vector_fixture.h"
+#include "tests/map/engine/app/map/data/vector/vector_fuzz_body.h"
+
+namespace fqtest {
+namespace {
+
+Bytes Tagged(uint8_t tag, const Bytes& body) {
+  Bytes b{tag};
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+Bytes SeedCity() {
+  CityFileBuilder c;
+  c.left = 0;
+  c.bottom = 0;
+  c.right = c.top = 8192 * 16;
+  c.minLevel = 10;
+  c.maxLevel = 16;
+  c.AddLayer({15, 7, {2, 2, 2, 2, 2, 2, 2, 2}, 4});
+  c.AddUnit(0, 0, 0, 0, 0, UnitRecord(DemoUnit(12), true));
+  c.AddUnit(0, 0, 0, 0, 1, UnitRecord(DemoUnit(2), false));
+  c.AddUnit(0, 3, 1, 2, 3, {});
+  return c.Build();
+}
+
+TEST(VectorFuzz, MutatedAnswersRecordsAndCityFiles) {
+  RegisterKitParts();
+  std::vector<Bytes> seeds = {
+      Tagged(0, Tagged(5, UnitAnswer({AnswerRecord::Of(UnitRecord(DemoUnit(4), true)), AnswerRecord::Code(-1),
+                                      AnswerRecord::Code(-2), AnswerRecord::Of(UnitRecord(DemoUnit(1), false))}))),
+      Tagged(1, UnitRecord(DemoUnit(20), true)),
+      Tagged(1, UnitRecord(DemoUnit(3), false)),
+      Tagged(2, SeedCity()),
+  };
+  std::mt19937 rng(20261226);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  int runs = 0;
+  for (; runs < 6000 && std::chrono::steady_clock::now() < deadline; ++runs) {
+    Bytes b = seeds[static_cast<size_t>(runs) % seeds.size()];
+    int edits = 1 + static_cast<int>(rng() % 8);
+    for (int e = 0; e < edits && b.size() > 1; ++e) {
+      size_t at = 1 + rng() % (b.size() - 1);
+      switch (rng() % 4) {
+        case 0: b[at] = static_cast<uint8_t>(rng()); break;
+        case 1: b[at] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
+        case 2: b.resize(at); break;
+        default: b.insert(b.begin() + static_cast<long>(at), static_cast<uint8_t>(rng() % 2 ? 0xFF : 0)); break;
+      }
+    }
+    vmdfuzz::One(b.data(), b.size());
+  }
+  EXPECT_GT(runs, 100);
+  for (const Bytes& s : seeds) vmdfuzz::One(s.data(), s.size());
+}
+
+}  // namespace
+}  // namespace fqtest
