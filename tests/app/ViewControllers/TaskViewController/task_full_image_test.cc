@@ -1,0 +1,117 @@
+// The full-screen picture overlay: opening sizes, pinch limits and the
+// host's say on deletion.
+#include "app/ViewControllers/TaskViewController/kqw_full_image_view.h"
+#include "task_test_support.h"
+
+namespace {
+
+using namespace tasktest;
+
+struct Pinch : ui::PinchGestureRecognizer {
+  using GestureRecognizer::setState;
+};
+
+struct Host : FullImageViewDelegate {
+  bool answer = false;
+  std::vector<int> asked;
+  bool fullImageView_removeImage(KQWFullImageView&, const std::any& data) override {
+    asked.push_back(std::any_cast<int>(data));
+    return answer;
+  }
+};
+
+class FullImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::Screen::setBounds(ui::Rect(0, 0, 320, 568));
+    window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
+    window_->makeKeyAndVisible();
+    host_ = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 568));
+    window_->addSubview(host_);
+  }
+  void TearDown() override { ui::Screen::useDeviceProfile(); }
+  std::shared_ptr<KQWFullImageView> open(int w, int h, int data = 0) {
+    auto picture = std::make_shared<ui::ImageView>(ui::Rect(10, 100, 80, 60));
+    picture->setImage(ui::Image::blank(w, h));
+    host_->addSubview(picture);
+    auto v = std::make_shared<KQWFullImageView>();
+    v->setFullImageViewDelegate(delegate_);
+    v->buildWithConfig_andHostData({picture, host_}, data);
+    window_->addSubview(v);
+    return v;
+  }
+  void pinch(KQWFullImageView& v, ui::GestureRecognizerState state, double scale) {
+    Pinch p;
+    p.setState(state);
+    p.scale = scale;
+    v.pinchView(p);
+  }
+  std::shared_ptr<ui::Window> window_;
+  std::shared_ptr<ui::View> host_;
+  std::shared_ptr<Host> delegate_ = std::make_shared<Host>();
+};
+
+TEST_F(FullImageTest, OpeningSizesOnA320By568Screen) {
+  struct Case {
+    int w, h;
+    ui::Rect frame;
+  } cases[] = {{1600, 1200, {0, 134, 320, 240}},
+               {1200, 1600, {0, 40.6667, 320, 426.667}},
+               {600, 1600, {64.75, 0, 190.5, 508}}};
+  for (const auto& c : cases) {
+    auto v = open(c.w, c.h);
+    EXPECT_EQ(v->frame(), ui::Rect(0, 0, 320, 568));
+    EXPECT_EQ(v->bodyView->frame(), ui::Rect(0, 60, 320, 508));
+    EXPECT_EQ(v->btnRemove->frame(), ui::Rect(280, 23, 27, 33));
+    const ui::Rect f = v->imageView->frame();
+    EXPECT_NEAR(f.width(), c.frame.width(), 0.01) << c.w;
+    EXPECT_NEAR(f.height(), c.frame.height(), 0.01) << c.w;
+    EXPECT_NEAR(f.origin.y, c.frame.origin.y, 0.01) << c.w;
+    v->returnToHost(1);
+  }
+  auto v = open(1600, 1200);
+  ui::writeSnapshotPNG(*window_, artifactPath("full-image.png"), 1);
+}
+
+TEST_F(FullImageTest, PinchLimitsAndTheEndOfAPinch) {
+  auto v = open(1600, 1200);
+  pinch(*v, ui::GestureRecognizerState::began, 1.5);
+  EXPECT_NEAR(v->imageView->frame().width(), 480, 0.01);
+  pinch(*v, ui::GestureRecognizerState::changed, 1.5);
+  EXPECT_NEAR(v->imageView->frame().width(), 720, 0.01);
+  pinch(*v, ui::GestureRecognizerState::changed, 1.2);  // at 640 or more: no more
+  EXPECT_NEAR(v->imageView->frame().width(), 720, 0.01);
+  pinch(*v, ui::GestureRecognizerState::ended, 1);  // top above the body's: back to its height
+  EXPECT_NEAR(v->imageView->frame().height(), 508, 0.01);
+
+  auto small = open(1600, 1200);
+  pinch(*small, ui::GestureRecognizerState::changed, 0.5);
+  EXPECT_NEAR(small->imageView->frame().width(), 160, 0.01);
+  pinch(*small, ui::GestureRecognizerState::changed, 0.9);  // at 160: no less
+  EXPECT_NEAR(small->imageView->frame().width(), 160, 0.01);
+  pinch(*small, ui::GestureRecognizerState::ended, 1);
+  EXPECT_NEAR(small->imageView->frame().width(), 320, 0.01);
+
+  auto kept = open(1600, 1200);
+  pinch(*kept, ui::GestureRecognizerState::changed, 2);  // 640 × 480: its top stays inside
+  pinch(*kept, ui::GestureRecognizerState::ended, 1);
+  EXPECT_NEAR(kept->imageView->frame().width(), 640, 0.01);
+}
+
+TEST_F(FullImageTest, DeleteNeedsTheHostsYesAndCloseAlwaysCloses) {
+  auto v = open(100, 100, 7);
+  uit::tap(*v->btnRemove);
+  EXPECT_EQ(delegate_->asked, std::vector<int>{7});
+  EXPECT_EQ(v->superview(), window_.get());
+  delegate_->answer = true;
+  uit::tap(*v->btnRemove);
+  EXPECT_FALSE(v->superview());
+  auto w = open(100, 100, 8);
+  w->setFullImageViewDelegate(nullptr);
+  uit::tap(*w->btnRemove);
+  EXPECT_TRUE(w->superview());
+  uit::tap(*w->btnReturn);
+  EXPECT_FALSE(w->superview());
+}
+
+}  // namespace
