@@ -11,6 +11,7 @@
 #include "app/core/util/strings.h"
 #include "kits/account/PEXOLib/Classes/NSString_PEXO.h"
 #include "kits/account/PEXOLib/Classes/PEXOCache/PEXOCacheService.h"
+#include "kits/account/PEXOLib/Classes/PEXOCache/PEXOMonitorWindow.h"
 #include "kits/account/PEXOLib/Classes/PEXOInterfaceFactory.h"
 #include "kits/account/PEXOLib/Classes/PEXOUtils.h"
 #include "platform/foundation/bundle.h"
@@ -166,6 +167,11 @@ TEST_F(PexoCacheTest, PagesAreDownloadedCheckedKeptAndDropped) {
   ASSERT_TRUE(runJob());
   EXPECT_EQ(service->cachedPageInfo(id), next);
   EXPECT_EQ(storedModules()[0]["version"].integerValue(), 2);
+  {
+    PEXOMonitorWindow monitor;
+    monitor.refreshCacheInfo();
+    EXPECT_EQ(monitor.monitorLabel()->text(), "enabled(1), [{" + id + ",2}]");
+  }
 
   // A file changed on disk is not served; its memory copy goes with clearCachePage.
   fnd::FileManager::writeAtomically(*path, "<p>tampered</p>");
@@ -187,9 +193,11 @@ TEST_F(PexoCacheTest, PagesAreDownloadedCheckedKeptAndDropped) {
   EXPECT_EQ(storedModules().count(), 0u);
 
   // No status stored without "enabled": the cache counts as off.
+  EXPECT_EQ(PEXOMonitorWindow::cacheInfoText(), "enabled(1), []");
   peer.pages->setConfig("{}");
   ASSERT_TRUE(runJob());
   EXPECT_FALSE(PEXOMainManager::sharedManager()->cacheEnabled());
+  EXPECT_EQ(PEXOMonitorWindow::cacheInfoText(), "enabled(0), []");
 }
 
 TEST_F(PexoCacheTest, ModulesOutsideTheAccountServiceTouchNothing) {
