@@ -1,5 +1,6 @@
 #include "app/shell/storyboards.h"
 
+#include "app/ViewControllers/TaskViewController/kqw_task_channel.h"
 #include "app/shell/kqw_main_view_controller.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/user_defaults.h"
@@ -39,6 +40,7 @@ class StartupScreen : public ui::ViewController {
 namespace app::shell {
 
 void registerApplicationStoryboards() {
+  KQWRegisterTaskStoryboards();
   {
     ui::Storyboard::registerScene("Main_iPhone", "mainbase", [] {
       auto main = std::make_shared<KQWMainViewController>();
