@@ -1,5 +1,6 @@
 // Draws the images of KestuSocialShareSource.bundle (platform icons, edit
-// screen parts, menu parts) and the sample pictures the social peer serves.
+// screen parts, menu parts), the sample pictures the social peer serves and
+// the authorisation header of KestuSocialLoginSource.bundle.
 // Run it again after a change and commit its output.
 #include <cairo.h>
 
@@ -101,8 +102,22 @@ void panel(const std::string& name, int w, int h, RGB background, RGB border) {
   });
 }
 
+// The authorisation panel's header: in both the share and the login bundle.
+void authorisationImages() {
+  const RGB dark{0.2, 0.2, 0.2};
+  line("common/KSSocialAuthSplitLine.png", 3, 2, {0.78, 0.78, 0.78});
+  save(gOut, "authorizemodal/KSSocialAuthorizeReturnButton.png", 30, 30, [&](cairo_t* cr) {
+    cairo_move_to(cr, 19, 6);
+    cairo_line_to(cr, 10, 15);
+    cairo_line_to(cr, 19, 24);
+    cairo_set_source_rgb(cr, dark.r, dark.g, dark.b);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+  });
+}
+
 void bundleImages() {
-  const RGB white{1, 1, 1}, frame{0.8, 0.8, 0.8}, dark{0.2, 0.2, 0.2}, blue{0.31, 0.51, 0.69};
+  const RGB white{1, 1, 1}, frame{0.8, 0.8, 0.8}, blue{0.31, 0.51, 0.69};
   icon("sinaweibo", "W", {0.89, 0.16, 0.17});
   icon("qqweibo", "T", {0.23, 0.6, 0.85});
   icon("qqdenglu", "Qz", {0.98, 0.73, 0.1});
@@ -199,19 +214,11 @@ void bundleImages() {
     cairo_stroke(cr);
   });
   line("editmodal/KSSocialShareEditCellLine.png", 4, 5, {0.85, 0.85, 0.85});
-  line("common/KSSocialAuthSplitLine.png", 3, 2, {0.78, 0.78, 0.78});
   line("sharemenu_ipad/KSSocialShareMenuSplitLine_light.png", 3, 2, {0.8, 0.8, 0.8});
   line("sharemenu_ipad/KSSocialShareMenuSplitLine_dark.png", 3, 2, {0.3, 0.3, 0.3});
   line("sharemenu/KSSocialShareMenuSplitLine_light.png", 3, 2, {0.8, 0.8, 0.8});
   line("sharemenu/KSSocialShareMenuSplitLine_dark.png", 3, 2, {0.3, 0.3, 0.3});
-  save(gOut, "authorizemodal/KSSocialAuthorizeReturnButton.png", 30, 30, [&](cairo_t* cr) {
-    cairo_move_to(cr, 19, 6);
-    cairo_line_to(cr, 10, 15);
-    cairo_line_to(cr, 19, 24);
-    cairo_set_source_rgb(cr, dark.r, dark.g, dark.b);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
-  });
+  authorisationImages();
   save(gOut, "sharemenu/KSSocialShareMenuSide.png", 4, 4, [&](cairo_t* cr) {
     cairo_rectangle(cr, 0, 0, 4, 4);
     fill(cr, {0.9, 0.9, 0.9});
@@ -312,12 +319,16 @@ void peerPictures(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <bundle folder> <peer picture folder>\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s <bundle folder> <peer picture folder> [<login bundle folder>]\n", argv[0]);
     return 2;
   }
   gOut = argv[1];
   bundleImages();
   peerPictures(argv[2]);
+  if (argc == 4) {
+    gOut = argv[3];
+    authorisationImages();
+  }
   return 0;
 }
