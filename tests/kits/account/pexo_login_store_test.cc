@@ -2,10 +2,6 @@
 // same team (a child process), and under threads of one process.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <thread>
 
 #include "account_test_support.h"
@@ -19,8 +15,7 @@
 #include "platform/foundation/text.h"
 #include "platform/ui/notifications.h"
 #include "recording_delegate.h"
-
-extern char** environ;
+#include "second_app_runner.h"
 
 using accounttest::account;
 using accounttest::uids;
@@ -35,45 +30,14 @@ class LoginStore : public accounttest::FreshStores {
   void SetUp() override {
     FreshStores::SetUp();
     // The second application: the same bundle with another identifier.
-    secondBundle_ = root_ + "/second.bundle";
-    fnd::FileManager::createDirectory(secondBundle_);
-    std::string main = fnd::Bundle::main()->bundlePath();
-    Value info = fnd::readPlistFile(main + "/Info.plist").value;
-    info.set("CFBundleIdentifier", "com.fernquill.second");
-    ASSERT_TRUE(fnd::writePlistFile(secondBundle_ + "/Info.plist", info, fnd::PlistFormat::Xml));
-    ASSERT_TRUE(fnd::FileManager::copyItem(main + "/Secrets.plist", secondBundle_ + "/Secrets.plist"));
+    secondBundle_ = accounttest::makeSecondBundle(root_);
     delegate_ = std::make_shared<accounttest::RecordingDelegate>();
     PEXOMainManager::sharedManager()->setDelegate(delegate_);
   }
 
   // Runs the second application; answers its output lines.
   std::vector<std::string> second(int shareMode, std::vector<std::string> command) {
-    std::vector<std::string> args = {SECOND_APP_PATH, secondBundle_, root_ + "/second-home", root_ + "/keychain",
-                                     std::to_string(shareMode)};
-    args.insert(args.end(), command.begin(), command.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    EXPECT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char buf[512];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command[0];
-    auto lines = fnd::text::split(text, "\n");
-    if (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
+    return accounttest::runSecondApp(SECOND_APP_PATH, secondBundle_, root_, shareMode, command);
   }
 
   void post(const char* name, std::shared_ptr<PEXOTOLoginModel> model) {

@@ -23,6 +23,7 @@
 #include "platform/ui/snapshot.h"
 #include "platform/ui/window.h"
 #include "tests/kits/account/recording_delegate.h"
+#include "tests/kits/account/second_app_runner.h"
 #include "tests/kits/account/web_test_support.h"
 
 namespace fnd = platform::foundation;
@@ -121,6 +122,10 @@ TEST_F(PexoScreensTest, LoginScreenLoadsTheLoginPageAndSignsIn) {
   EXPECT_EQ(calls.back().name, "login");
   EXPECT_EQ(*calls.back().model->uid, "900");
   EXPECT_EQ(*PEXOMainManager::sharedManager()->currentLoginModel()->ksuss, "ks-900");
+  // The team's second application finds the account among the shared ones.
+  std::string bundle = accounttest::makeSecondBundle(root_);
+  EXPECT_EQ(accounttest::runSecondApp(SECOND_APP_PATH, bundle, root_, 3, {"shared"}),
+            std::vector<std::string>{"900"});
 
   // A failed page shows the picture and the bar; back pops the screen.
   peer.peer.fault("PEXO_MOBILE_HOST", "/missing", fqpeer::Fault::refuse());
