@@ -233,17 +233,17 @@ void bundleImages() {
     cairo_rectangle(cr, 0, 0, 4, 4);
     fill(cr, {0.94, 0.94, 0.94});
   });
-  auto cancel = [&](const char* name, RGB bg, RGB fg) {
+  // Button backgrounds: the button draws its own title over them.
+  auto cancel = [&](const char* name, RGB bg) {
     save(gOut, name, 60, 40, [&](cairo_t* cr) {
       roundedRect(cr, 1, 1, 58, 38, 6);
       fill(cr, bg);
-      text(cr, "X", 30, 20, 16, fg);
     });
   };
-  cancel("sharemenu/KSSocialShareMenuCancel_dark_normal.png", {0.25, 0.25, 0.25}, {0.9, 0.9, 0.9});
-  cancel("sharemenu/KSSocialShareMenuCancel_dark_selected.png", {0.15, 0.15, 0.15}, {0.6, 0.6, 0.6});
-  cancel("sharemenu/KSSocialShareMenuCancel_light_normal.png", {0.98, 0.98, 0.98}, {0.3, 0.3, 0.3});
-  cancel("sharemenu/KSSocialShareMenuCancel_light_selected.png", {0.88, 0.88, 0.88}, {0.3, 0.3, 0.3});
+  cancel("sharemenu/KSSocialShareMenuCancel_dark_normal.png", {0.25, 0.25, 0.25});
+  cancel("sharemenu/KSSocialShareMenuCancel_dark_selected.png", {0.15, 0.15, 0.15});
+  cancel("sharemenu/KSSocialShareMenuCancel_light_normal.png", {0.98, 0.98, 0.98});
+  cancel("sharemenu/KSSocialShareMenuCancel_light_selected.png", {0.88, 0.88, 0.88});
   auto shareIcon = [&](const char* name, RGB c) {
     save(gOut, name, 24, 24, [&](cairo_t* cr) {
       cairo_set_source_rgb(cr, c.r, c.g, c.b);
