@@ -290,3 +290,40 @@ TEST_F(VectorRequests, AnswersBeyondTheCapGiveTheBatchUp) {
 
 }  // namespace
 }  // namespace fqtest
+
+namespace fqtest {
+namespace {
+
+TEST_F(VectorEnv, ThePeersDemoCityIsServedAndReadOffline) {
+  std::vector<CKVDBID> ids = ViewUnits(4);  // the demo block's lowest row
+  std::vector<CKVDBID*> p;
+  for (auto& id : ids) p.push_back(&id);
+  ASSERT_EQ(1, Set().RequestUnits(p.data(), 4, 1));
+  ASSERT_TRUE(Eventually([&] {
+    for (auto& id : ids)
+      if (!Set().IsUnitReady(&id, 1, 0)) return false;
+    return true;
+  }));
+  for (auto& id : ids) {
+    auto e = Set().GetUnit(&id);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(2, e->GetLayerCount());
+  }
+  // The same units from the demo city file.
+  std::filesystem::copy_file(fqpeer::Peer::repositoryDataDir() + "/mapdata/demo.dat", vmp_ / "demo.dat");
+  CKVDCUserdatRecord rec;
+  rec.m_local.i = 131;
+  rec.m_local.p = S("demo");
+  rec.m_rcBound = {kVWorldLeft + 96 * 8192, kVWorldBottom + 208 * 8192, kVWorldLeft + 112 * 8192, kVWorldBottom + 192 * 8192};
+  config_.m_userdat.m_arrRecords.Add(rec);
+  Set().Command(302, nullptr, nullptr);
+  for (auto& id : ids) {
+    EXPECT_EQ(1, Set().m_vmp.HasOfflineUnit(id.m_cLevel, id.m_rcBound, 1));
+    auto e = Set().GetUnit(&id);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(2, e->GetLayerCount());
+  }
+}
+
+}  // namespace
+}  // namespace fqtest
