@@ -215,3 +215,48 @@ TEST(VectorDataSet, DistanceOrder) {
 
 }  // namespace
 }  // namespace fqtest
+
+namespace fqtest {
+namespace {
+
+TEST_F(VectorEnv, ListCommandsFillTheCallersCopies) {
+  CKVDCDirectoryRecord beijing;
+  beijing.m_nId = 131;
+  beijing.m_strName = S("beijing");
+  beijing.m_strPinyin = S("beijing");
+  config_.m_directory.m_arrRecords.Add(beijing);
+  config_.m_hotcity.m_arrRecords.Add(beijing);
+  CKVDCUserdatRecord rec;
+  rec.m_local.i = 131;
+  rec.m_local.p = S("beijing");
+  config_.m_userdat.m_arrRecords.Add(rec);
+  int32_t id = 131, other = 7;
+  CKVDCRecordList found, hot;
+  CKVDCDirectoryRecord one;
+  CVArray<CKVDCUserdatRecord, CKVDCUserdatRecord&> cities;
+  CKVDCUserdatRecord city;
+  EXPECT_EQ(1, Set().Command(100, nullptr, &found));  // null key: the empty key
+  EXPECT_EQ(1, found.GetSize());
+  EXPECT_EQ(1, Set().Command(101, nullptr, &hot));
+  EXPECT_EQ(1, hot.GetSize());
+  EXPECT_EQ(1, Set().Command(108, &id, &one));
+  EXPECT_EQ(131, one.m_nId);
+  EXPECT_EQ(0, Set().Command(108, &other, &one));
+  EXPECT_EQ(1, Set().Command(200, nullptr, &cities));
+  EXPECT_EQ(1, Set().Command(201, &id, &city));
+  EXPECT_EQ("beijing", U8(city.m_local.p));
+  EXPECT_EQ(0, Set().Command(201, &other, &city));
+  for (int code : {100, 101, 108, 200, 201}) EXPECT_EQ(0, Set().Command(code, &id, nullptr)) << code;
+  // The copies outlive the lists they came from.
+  config_.m_directory.m_arrRecords.SetSize(0);
+  config_.m_directory.m_arrResult.SetSize(0);
+  config_.m_hotcity.m_arrRecords.SetSize(0);
+  config_.m_userdat.m_arrRecords.SetSize(0);
+  EXPECT_EQ("beijing", U8(found[0].m_strName));
+  EXPECT_EQ("beijing", U8(hot[0].m_strName));
+  ASSERT_EQ(1, cities.GetSize());
+  EXPECT_EQ(131, cities[0].m_local.i);
+}
+
+}  // namespace
+}  // namespace fqtest

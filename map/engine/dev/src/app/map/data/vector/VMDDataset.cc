@@ -49,7 +49,54 @@ std::shared_ptr<CKVDBEntiy> CKVMDDataVMP::ReadOfflineUnit(int level, const _kest
   });
 }
 
-int CKVMDDataVMP::Command(int, void*, void*) { return 0; }
+int CKVMDDataVMP::Command(int code, void* in, void* out) {
+  if (!m_pConfig) return 0;
+  switch (code) {
+    case 100: {  // matching directory records, copied under the lock
+      if (!out) return 0;
+      CKVDCDirectory& dir = m_pConfig->m_directory;
+      _kestu_vi::CVMutexLock guard(dir.m_mutex);
+      CKVDCRecordList* found = dir.SearchByName(in ? *static_cast<const CVString*>(in) : CVString());
+      *static_cast<CKVDCRecordList*>(out) = found ? *found : CKVDCRecordList();
+      return 1;
+    }
+    case 101: {
+      if (!out) return 0;
+      CKVDCHotcity& hot = m_pConfig->m_hotcity;
+      _kestu_vi::CVMutexLock guard(hot.m_mutex);
+      CKVDCRecordList* cities = hot.GetCities();
+      *static_cast<CKVDCRecordList*>(out) = cities ? *cities : CKVDCRecordList();
+      return 1;
+    }
+    case 108: {
+      if (!in || !out) return 0;
+      CKVDCDirectory& dir = m_pConfig->m_directory;
+      _kestu_vi::CVMutexLock guard(dir.m_mutex);
+      CKVDCDirectoryRecord* record = dir.FindCity(*static_cast<const int32_t*>(in));
+      if (!record) return 0;
+      *static_cast<CKVDCDirectoryRecord*>(out) = *record;
+      return 1;
+    }
+    case 200: {
+      if (!out) return 0;
+      CKVDCUserdat& list = m_pConfig->m_userdat;
+      _kestu_vi::CVMutexLock guard(list.m_mutex);
+      *static_cast<CVArray<CKVDCUserdatRecord, CKVDCUserdatRecord&>*>(out) = list.m_arrRecords;
+      return 1;
+    }
+    case 201: {
+      if (!in || !out) return 0;
+      CKVDCUserdat& list = m_pConfig->m_userdat;
+      _kestu_vi::CVMutexLock guard(list.m_mutex);
+      CKVDCUserdatRecord* record = list.FindById(*static_cast<const int32_t*>(in));
+      if (!record) return 0;
+      *static_cast<CKVDCUserdatRecord*>(out) = *record;
+      return 1;
+    }
+    default:
+      return 0;  // the download and import commands are not part of this build
+  }
+}
 
 // ---- the data set ----
 

@@ -27,6 +27,12 @@ class CKVMDDataVMP {
   void Release();
   int HasOfflineUnit(int level, const _kestu_vi::CVRect& rect, int flag);
   std::shared_ptr<CKVDBEntiy> ReadOfflineUnit(int level, const _kestu_vi::CVRect& rect, int flag);
+  // 100 (in: key text, null the empty key; out: CKVDCRecordList) matching
+  // directory records, 101 (out: CKVDCRecordList) hot cities, 108 (in:
+  // int32 id; out: CKVDCDirectoryRecord) one record, 200 (out: CVArray of
+  // CKVDCUserdatRecord) the downloaded cities, 201 (in: id; out:
+  // CKVDCUserdatRecord) one of them: copies made under the list's lock
+  // into the caller's objects. Other codes 0.
   int Command(int code, void* in, void* out);
 
  private:
