@@ -46,6 +46,17 @@ ui::ImagePickerQualityType KQWVideoQualityOf(int32_t quality) {
 
 bool KQWIsWeakFix(const FQGPS& gps) { return gps.radius > 15.0f; }
 
+ui::ImagePtr KQWProcessPhoto(const ui::ImagePtr& image, int32_t quality) {
+  if (!image) return nullptr;
+  if (quality == 1) return ui::Image::fromData(image->jpegData(0.1));
+  return image->scaledToSize(ui::Size(320, 426), 1);
+}
+
+bool KQWBelowMinimumResolution(const FQComponent& com, const ui::Image& image) {
+  const int minW = com.min_resolution_width, minH = com.min_resolution_height;
+  return minW >= 1 && minH >= 1 && (image.size().width < minW || image.size().height < minH);
+}
+
 // ---- cells ----
 
 KQWPhotoCollectionViewCell::KQWPhotoCollectionViewCell() {
@@ -177,7 +188,10 @@ void KQWPhotoList::doPhotoAction() {
 }
 
 void KQWPhotoList::actionSheet_clickedButtonAtIndex(ui::ActionSheet& sheet, long index) {
-  if (index == sheet.cancelButtonIndex()) return;
+  if (index != sheet.cancelButtonIndex()) presentCamera();
+}
+
+void KQWPhotoList::presentCamera() {
   auto page = parCtr();
   if (!page) return;
   if (com_->sub_type == "rectangle_frame") {
@@ -220,17 +234,9 @@ void KQWPhotoList::imagePickerController_didFinishPickingMediaWithInfo(ui::Image
     item.path = path;
     item.photo = IOUtil::fixOrientation(IOUtil::getThumbnailImage(path));
   } else {
-    if (!info.originalImage) return;
-    ui::ImagePtr processed;
-    if (com_->quality == 1) {
-      auto jpeg = info.originalImage->jpegData(0.1);
-      processed = ui::Image::fromData(jpeg);
-    } else {
-      processed = info.originalImage->scaledToSize(ui::Size(320, 426), 1);
-    }
+    ui::ImagePtr processed = KQWProcessPhoto(info.originalImage, com_->quality);
     if (!processed) return;
-    const int minW = com_->min_resolution_width, minH = com_->min_resolution_height;
-    if (minW >= 1 && minH >= 1 && (processed->size().width < minW || processed->size().height < minH)) {
+    if (KQWBelowMinimumResolution(*com_, *processed)) {
       ui::ProgressDisplay::showErrorWithStatus("图片分辨率不满足条件");
       return;
     }

@@ -24,6 +24,11 @@ class KQWPhotoCollectionViewCell : public platform::ui::CollectionViewCell {
 platform::ui::ImagePickerQualityType KQWVideoQualityOf(int32_t quality);
 // A fix is weak above 15 metres.
 bool KQWIsWeakFix(const FQGPS& gps);
+// A photo after the quality step: quality 1 re-encodes as JPEG at 0.1, any
+// other value redraws it stretched to 320 x 426 at scale 1.
+platform::ui::ImagePtr KQWProcessPhoto(const platform::ui::ImagePtr& image, int32_t quality);
+// Below the component's minimum resolution (applied when both values are set).
+bool KQWBelowMinimumResolution(const FQComponent& com, const platform::ui::Image& image);
 
 class KQWPhotoList : public KQWBaseCom,
                      public platform::ui::CollectionViewDataSource,
@@ -43,7 +48,9 @@ class KQWPhotoList : public KQWBaseCom,
   void imagePickerControllerDidCancel(platform::ui::ImagePickerController& picker) override;
 
   void doPhotoAction();
-  void actionSheet_clickedButtonAtIndex(platform::ui::ActionSheet& sheet, long index);
+  virtual void actionSheet_clickedButtonAtIndex(platform::ui::ActionSheet& sheet, long index);
+  // Presents the camera (the guided one for "rectangle_frame") from the page.
+  void presentCamera();
   void showDetailView(long index);
   void removeDetailView();
   void delResource();
@@ -67,12 +74,14 @@ class KQWPhotoList : public KQWBaseCom,
   std::shared_ptr<platform::ui::MoviePlayerViewController> moviePlayerView;
   std::shared_ptr<platform::ui::ImagePickerController> picker;
 
- private:
-  void positionGate(const std::shared_ptr<FQGPS>& fix);
-  void askPosition(const std::string& waitTitle);
+ protected:
   void addItem(FQMediaItem captured);
   std::shared_ptr<platform::ui::ActionSheet> sheet_;
   std::shared_ptr<platform::ui::AlertView> alert_;
+
+ private:
+  void positionGate(const std::shared_ptr<FQGPS>& fix);
+  void askPosition(const std::string& waitTitle);
 };
 
 // Registers the nibs "KQWPhotoList" and "KQWPhotoCollectionViewCell".
