@@ -13,7 +13,8 @@ class VectorFront : public VectorEnv {
  protected:
   void SetUp() override {
     VectorEnv::SetUp();
-    ASSERT_EQ(1, front_.Init(cfg_.cv(), vmp_.cv(), tmp_.cv(), past_.cv(), CVString(), &config_, &buf_, 64, 64, 2,
+    frontPtr_ = std::make_unique<VectorQueryFront>();  // after the kit's parts are registered
+    ASSERT_EQ(1, frontPtr_->Init(cfg_.cv(), vmp_.cv(), tmp_.cv(), past_.cv(), CVString(), &config_, &buf_, 64, 64, 2,
                              2000, -1));
   }
   // A view of w x h row-1 units with its lower left corner at unit (x, y).
@@ -32,10 +33,10 @@ class VectorFront : public VectorEnv {
   }
   int Count(int level, const std::vector<_VPoint>& q, uint32_t margins = 0) {
     _kestu_vi::CVArray<CKVDBID> out;
-    front_.Query(level, q.data(), out, 0, margins, nullptr);
+    frontPtr_->Query(level, q.data(), out, 0, margins, nullptr);
     return out.GetSize();
   }
-  VectorQueryFront front_;
+  std::unique_ptr<VectorQueryFront> frontPtr_;
 };
 
 TEST_F(VectorFront, MarginsFollowTheMovement) {
@@ -65,19 +66,19 @@ TEST_F(VectorFront, MarginsFollowTheMovement) {
   Count(14, View(100, 200, 10, 8));
   _kestu_vi::CVArray<CKVDBID> out;
   auto moved = View(103, 200, 10, 8);
-  ASSERT_EQ(1, front_.Query(14, moved.data(), out, 0, 0, nullptr));
+  ASSERT_EQ(1, frontPtr_->Query(14, moved.data(), out, 0, 0, nullptr));
   _kestu_vi::CVRect old = _kestu_vi::GeoQuadBound(View(100, 200, 10, 8).data());
-  EXPECT_EQ(_kestu_vi::VPackedX(old.CenterPoint()) + old.Width() / 2, front_.m_ptReference.x);
+  EXPECT_EQ(_kestu_vi::VPackedX(old.CenterPoint()) + old.Width() / 2, frontPtr_->m_ptReference.x);
   for (int i = 1; i < out.GetSize(); ++i)
-    EXPECT_LE(CompareUnitDistance(&out[i - 1], &out[i], &front_.m_ptReference), 0);
+    EXPECT_LE(CompareUnitDistance(&out[i - 1], &out[i], &frontPtr_->m_ptReference), 0);
   // The same view again: the last list, no new enumeration.
   _kestu_vi::CVArray<CKVDBID> again;
-  ASSERT_EQ(1, front_.Query(14, moved.data(), again, 0, 0, nullptr));
+  ASSERT_EQ(1, frontPtr_->Query(14, moved.data(), again, 0, 0, nullptr));
   ASSERT_EQ(out.GetSize(), again.GetSize());
   for (int i = 0; i < out.GetSize(); ++i) EXPECT_TRUE(out[i] == again[i]);
   std::vector<_VPoint> flat = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
   EXPECT_EQ(0, Count(14, flat));
-  EXPECT_EQ(0, front_.Query(14, nullptr, out, 0, 0, nullptr));
+  EXPECT_EQ(0, frontPtr_->Query(14, nullptr, out, 0, 0, nullptr));
 }
 
 TEST_F(VectorFront, QueriesRequestUnitsAndQueryByIDsServesThem) {
@@ -93,33 +94,33 @@ TEST_F(VectorFront, QueriesRequestUnitsAndQueryByIDsServesThem) {
   for (auto& id : ids) Serve(id, b.Build());
   NewDataWatch watch;
   _kestu_vi::CVArray<CKVDBID> out;
-  ASSERT_EQ(1, front_.Query(14, view.data(), out, 1, 0, nullptr));
+  ASSERT_EQ(1, frontPtr_->Query(14, view.data(), out, 1, 0, nullptr));
   ASSERT_EQ(2, out.GetSize());
-  ASSERT_TRUE(Eventually([&] { return front_.Dataset().IsUnitReady(&out[0], 1, 0) && front_.Dataset().IsUnitReady(&out[1], 1, 0); }));
+  ASSERT_TRUE(Eventually([&] { return frontPtr_->Dataset().IsUnitReady(&out[0], 1, 0) && frontPtr_->Dataset().IsUnitReady(&out[1], 1, 0); }));
   EXPECT_EQ(1u, UnitRequests().size());
   // Asked again while all are held: no request.
   _kestu_vi::CVArray<CKVDBID> again;
-  front_.Query(14, View(0, 0, 1, 1).data(), again, 0, 0, nullptr);
+  frontPtr_->Query(14, View(0, 0, 1, 1).data(), again, 0, 0, nullptr);
   again.SetSize(0);
-  ASSERT_EQ(1, front_.Query(14, view.data(), again, 1, 0, nullptr));
+  ASSERT_EQ(1, frontPtr_->Query(14, view.data(), again, 1, 0, nullptr));
   EXPECT_EQ(1u, UnitRequests().size());
   CKVDBEntiySet* set = nullptr;
-  ASSERT_EQ(1, front_.QueryByIDs(&out[0], 1, &set));
+  ASSERT_EQ(1, frontPtr_->QueryByIDs(&out[0], 1, &set));
   ASSERT_EQ(1, set->GetData()->GetSize());
   CKVDBEntiy* e = (*set->GetData())[0];
   EXPECT_EQ(2, e->GetLayerCount());
   // Kind 257: an image layer, then only the lines.
-  ASSERT_EQ(1, front_.QueryByIDs(&out[0], 1, &set, 257));
+  ASSERT_EQ(1, frontPtr_->QueryByIDs(&out[0], 1, &set, 257));
   e = (*set->GetData())[0];
   ASSERT_EQ(2, e->GetLayerCount());
   EXPECT_EQ(9, (*e->GetLayers())[0]->m_nType);
   EXPECT_EQ(4, (*e->GetLayers())[1]->m_nType);
   // Command 302 while the answer is held: it stays readable.
-  EXPECT_EQ(1, front_.Command(302, nullptr, nullptr));
+  EXPECT_EQ(1, frontPtr_->Command(302, nullptr, nullptr));
   EXPECT_EQ(2, e->GetLayerCount());
-  EXPECT_EQ(0, front_.QueryByIDs(&out[0], 1, &set));
-  EXPECT_EQ(nullptr, front_.QueryLabels(14, view.data(), 5));
-  EXPECT_TRUE(front_.QueryLabels(14, view.data(), 0));
+  EXPECT_EQ(0, frontPtr_->QueryByIDs(&out[0], 1, &set));
+  EXPECT_EQ(nullptr, frontPtr_->QueryLabels(14, view.data(), 5));
+  EXPECT_TRUE(frontPtr_->QueryLabels(14, view.data(), 0));
 }
 
 TEST_F(VectorFront, HeldCoarserUnitsStandInForMissingOnes) {
@@ -131,17 +132,17 @@ TEST_F(VectorFront, HeldCoarserUnitsStandInForMissingOnes) {
   ASSERT_EQ(1, coarse.GetSize());
   Serve(coarse[0], DemoUnit(3));
   CKVDBID* p = &coarse[0];
-  ASSERT_EQ(1, front_.Dataset().RequestUnits(&p, 1, 1));
-  ASSERT_TRUE(Eventually([&] { return front_.Dataset().IsUnitReady(&coarse[0], 1, 0) == 1; }));
+  ASSERT_EQ(1, frontPtr_->Dataset().RequestUnits(&p, 1, 1));
+  ASSERT_TRUE(Eventually([&] { return frontPtr_->Dataset().IsUnitReady(&coarse[0], 1, 0) == 1; }));
   _kestu_vi::CVArray<CKVDBID> out;
-  ASSERT_EQ(1, front_.QueryAndLoad(14, view.data(), out));
+  ASSERT_EQ(1, frontPtr_->QueryAndLoad(14, view.data(), out));
   ASSERT_EQ(1, out.GetSize());
   EXPECT_TRUE(out[0].IsSameUnit(&coarse[0]));
   EXPECT_EQ(2, out[0].m_cTableRow);
   // Nothing held: no substitute.
-  front_.Command(302, nullptr, nullptr);
+  frontPtr_->Command(302, nullptr, nullptr);
   out.SetSize(0);
-  EXPECT_EQ(0, front_.QueryAndLoad(15, View(300, 300, 2, 1).data(), out));
+  EXPECT_EQ(0, frontPtr_->QueryAndLoad(15, View(300, 300, 2, 1).data(), out));
 }
 
 }  // namespace
