@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "kits/social/KSSocialError.h"
+
 class KSSocialShareContent;
-class KSSocialError;
+class KSSocialUIDelegate;
 
 class KSSocialShareSDK_Internal {
  public:
@@ -23,6 +25,34 @@ class KSSocialShareSDK_Internal {
   static void registerSinaWeiboApp(const std::string& appKey);
   static void registerQQApp_enableSSO(const std::string& appId, bool enableSSO);
   static void setAnimationTime(double seconds);
+
+  // Accounts. The checks come in a fixed order; the first failure decides
+  // (code 1 to the block, else the kit's alert).
+  static bool isAccessTokenValidWithShareType(const std::string& platform);
+  static void clearAuthorizeWithShareType(const std::string& platform);
+  static void clearAllAuthorize();
+  static void authorizeWithShareType_supportedInterfaceOrientations_isStatusBarHidden_uiDelegate_lightApiKey_ksuss_result(
+      const std::string& platform, long orientations, bool statusBarHidden, std::weak_ptr<KSSocialUIDelegate> uiDelegate,
+      const std::optional<std::string>& lightApiKey, const std::optional<std::string>& ksuss, KSSocialResultBlock result);
+  static void getUserInfoWithShareType_result(const std::string& platform, KSSocialResultBlock result);
+  // A nil ksuss: signed out, every token forgotten.
+  static void loginStatusChangedWithKsuss_result(const std::optional<std::string>& ksuss, KSSocialResultBlock result);
+
+  // Shares.
+  static void shareWithShareType_content_supportedInterfaceOrientations_isStatusBarHidden_uiDelegate_result(
+      const std::string& platform, std::shared_ptr<KSSocialShareContent> content, long orientations,
+      bool statusBarHidden, std::weak_ptr<KSSocialUIDelegate> uiDelegate, KSSocialResultBlock result);
+  // One server share to several accounts: {"success": [...], "fail": [...]}.
+  static void shareToCommunitiesWithShareTypes_content_result(const std::vector<std::string>& platforms,
+                                                             std::shared_ptr<KSSocialShareContent> content,
+                                                             KSSocialResultBlock result);
+  static void showEditViewWithShareType_shareContent_supportedInterfaceOrientations_isStatusBarHidden_uiDelegate_result(
+      const std::string& platform, std::shared_ptr<KSSocialShareContent> content, long orientations,
+      bool statusBarHidden, std::weak_ptr<KSSocialUIDelegate> uiDelegate, KSSocialResultBlock result);
+  static void closeShareViewController();
+  static void destroy();
+  // Makes menu requests open the kit's own menus (list, matrix, pad panel).
+  static void installKitShareMenu();
 
   // A URL opened by another application, handed to the part of the kit that
   // awaits it (KSSocialConfig::handleApp: the WeChat, QQ or messenger target,

@@ -1,0 +1,117 @@
+// The share entry beyond registration: checks in order, the kit's menus by
+// device and count, the batch share at the peer, the session change.
+#include <gtest/gtest.h>
+
+#include "kits/social/KSSocialShareMenuViewController.h"
+#include "kits/social/KSSocialShareSDK_Internal.h"
+#include "platform/foundation/clock.h"
+#include "tests/kits/social/social_test_support.h"
+
+namespace {
+
+using platform::foundation::Value;
+
+class SocialFacadeTest : public socialtest::PeerKit {
+ protected:
+  void SetUp() override {
+    PeerKit::SetUp();
+    platform::foundation::setCurrentClock(clock_);
+    KSSocialShareSDK_Internal::registerApiKey_supportSharePlatforms(
+        platform::foundation::Settings::stringForKey("KS_API_KEY"),
+        std::vector<std::string>{"sinaweibo", "qqweibo", "qqdenglu", "kaixin", "weixin_session", "weixin_timeline",
+                                 "qqfriend", "email", "sms", "renren"});
+    app_->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    KSSocialShareSDK_Internal::closeShareViewController();
+    KSSocialShareSDK_Internal::setShareMenuPresenter(nullptr);
+    KSSocialShareSDK_Internal::clearRecordedShareMenus();
+    app_->setHidden(true);
+    KSSocialShareSDK_Internal::destroy();
+    platform::foundation::setCurrentClock(nullptr);
+    PeerKit::TearDown();
+  }
+  std::shared_ptr<KSSocialShareContent> content() {
+    return KSSocialShareContent::shareContentWithDescription_url_title("做任务", "http://fq/task/8", "蕨羽");
+  }
+  KSSocialBaseViewController* menu(std::vector<std::string> keys, bool hideMulti = false) {
+    KSSocialShareSDK_Internal::
+        showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
+            content(), keys, hideMulti, 26, false, nullptr, nullptr, nullptr);
+    platform::foundation::RunLoop::main().runFor(400);
+    auto w = KSSocialBaseViewController::currentWindow();
+    return w ? dynamic_cast<KSSocialBaseViewController*>(w->rootViewController().get()) : nullptr;
+  }
+  std::shared_ptr<platform::foundation::ManualClock> clock_ = std::make_shared<platform::foundation::ManualClock>();
+  std::shared_ptr<socialtest::Result> result_ = std::make_shared<socialtest::Result>();
+  std::shared_ptr<platform::ui::Window> app_ = std::make_shared<platform::ui::Window>(platform::ui::Screen::bounds());
+};
+
+TEST_F(SocialFacadeTest, MenuByCountWithMultiAndCustomKeys) {
+  KSSocialShareSDK_Internal::installKitShareMenu();
+  auto* list = dynamic_cast<KSSocialShareListMenuViewController*>(menu({"sinaweibo", "email", "custom_print", "ravlo", "sms"}));
+  ASSERT_TRUE(list);  // "ravlo" is not registered: four kept
+  EXPECT_EQ(list->supportPlatforms, (std::vector<std::string>{"sinaweibo", "email", "custom_print", "sms"}));
+  KSSocialShareSDK_Internal::closeShareViewController();
+  auto* matrix = dynamic_cast<KSSocialShareMatrixMenuViewController*>(
+      menu({"sinaweibo", "email", "custom_print", "sms", "renren"}));
+  ASSERT_TRUE(matrix);
+  EXPECT_EQ(matrix->supportPlatforms.front(), "multi");
+  EXPECT_EQ(matrix->supportPlatforms.size(), 6u);
+  KSSocialShareSDK_Internal::closeShareViewController();
+  matrix = dynamic_cast<KSSocialShareMatrixMenuViewController*>(
+      menu({"sinaweibo", "email", "custom_print", "sms", "renren"}, true));
+  ASSERT_TRUE(matrix);
+  EXPECT_EQ(matrix->supportPlatforms.front(), "sinaweibo");
+}
+
+TEST_F(SocialFacadeTest, ChecksInOrder) {
+  auto r = socialtest::recorder(result_);
+  KSSocialShareSDK_Internal::showEditViewWithShareType_shareContent_supportedInterfaceOrientations_isStatusBarHidden_uiDelegate_result(
+      "weixin_session", content(), 26, false, {}, r);
+  EXPECT_EQ(result_->error->localizedDescription(), "组件不支持此shareType");
+  EXPECT_EQ(result_->platform, "");
+  KSSocialShareSDK_Internal::shareToCommunitiesWithShareTypes_content_result({"qqdenglu"}, content(), r);
+  EXPECT_EQ(result_->error->localizedDescription(), "组件不支持shareTypes中的平台标识");
+  KSSocialShareSDK_Internal::shareWithShareType_content_supportedInterfaceOrientations_isStatusBarHidden_uiDelegate_result(
+      "email", nullptr, 26, false, {}, r);
+  EXPECT_EQ(result_->error->localizedDescription(), "无效的content");
+  EXPECT_EQ(result_->platform, "email");
+  KSSocialShareSDK_Internal::loginStatusChangedWithKsuss_result(std::string(), r);
+  EXPECT_EQ(result_->error->localizedDescription(), "无效的Ksuss");
+  KSSocialShareSDK_Internal::destroy();
+  KSSocialShareSDK_Internal::shareToCommunitiesWithShareTypes_content_result({"sinaweibo", "renren"}, content(), r);
+  EXPECT_EQ(result_->error->code(), 1000);
+  EXPECT_EQ(result_->platform, "sinaweibo,renren");
+}
+
+TEST_F(SocialFacadeTest, BatchShareListsAndForgetsFailures) {
+  bind("sinaweibo");
+  bind("renren");
+  social_->script("/social/api/2.0/share_batch", fqpeer::Reply::json(R"({"success":"sinaweibo"})"));
+  KSSocialShareSDK_Internal::shareToCommunitiesWithShareTypes_content_result({"sinaweibo", "renren"}, content(),
+                                                                            socialtest::recorder(result_));
+  ASSERT_TRUE(socialtest::waitFor(result_));
+  EXPECT_EQ(result_->code, KSSocialResultSuccess);
+  EXPECT_EQ(result_->platform, "sinaweibo,renren");
+  EXPECT_EQ(result_->value["success"][0].string(), "sinaweibo");
+  EXPECT_EQ(result_->value["fail"][0].string(), "renren");
+  EXPECT_TRUE(KSSocialShareSDK_Internal::isAccessTokenValidWithShareType("sinaweibo"));
+  EXPECT_FALSE(KSSocialShareSDK_Internal::isAccessTokenValidWithShareType("renren"));
+}
+
+TEST_F(SocialFacadeTest, SessionChangeStoresKnownPlatformsAndSignOutClears) {
+  social_->addKsuss("session-1", {"sinaweibo", "weixin_session", "kaixin"});
+  KSSocialShareSDK_Internal::loginStatusChangedWithKsuss_result(std::string("session-1"), socialtest::recorder(result_));
+  ASSERT_TRUE(socialtest::waitFor(result_));
+  EXPECT_EQ(result_->code, KSSocialResultSuccess);
+  EXPECT_EQ(result_->platform, "kaixin");
+  EXPECT_TRUE(KSSocialShareSDK_Internal::isAccessTokenValidWithShareType("sinaweibo"));
+  EXPECT_TRUE(KSSocialShareSDK_Internal::isAccessTokenValidWithShareType("kaixin"));
+  KSSocialShareSDK_Internal::loginStatusChangedWithKsuss_result(std::nullopt, socialtest::recorder(result_));
+  EXPECT_EQ(result_->calls, 2);
+  EXPECT_FALSE(KSSocialShareSDK_Internal::isAccessTokenValidWithShareType("sinaweibo"));
+  EXPECT_FALSE(KSSocialShareSDK_Internal::handleOpenURL("x://y"));  // to the single sign-on: nothing waits
+}
+
+}  // namespace
