@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/ViewControllers/TaskViewController/kqw_audio_list.h"
+#include "app/ViewControllers/TaskViewController/kqw_file_chooser.h"
 #include "app/ViewControllers/TaskViewController/kqw_image_chooser.h"
 #include "app/ViewControllers/TaskViewController/kqw_photo_list.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_base.h"
@@ -333,6 +334,7 @@ void KQWRegisterChoiceComponents() {
   KQWRegisterPhotoComponents();
   KQWRegisterAudioComponents();
   KQWRegisterImageChooser();
+  KQWRegisterFileChooser();
   ui::Nib::registerView("KQWChoiceCom", [] { return std::make_shared<KQWChoiceCom>(); });
   ui::Nib::registerView("KQWChoiceCollectionViewCell", [] { return std::make_shared<KQWChoiceCollectionViewCell>(); });
   ui::Nib::registerView("KQWVerticalSingleChoice", [] { return std::make_shared<KQWVerticalSingleChoice>(); });

@@ -255,7 +255,7 @@ void KQWPhotoList::addItem(FQMediaItem captured) {
 void KQWPhotoList::showDetailView(long index) {
   clickRow = index;
   auto r = DeviceUtil::getDeviceRect();
-  const double W = 320, H = r.height;
+  const double W = detailWidth(), H = r.height;
   detailView = std::make_shared<ui::View>(ui::Rect(r.x, r.y, r.width, r.height));
   detailView->setBackgroundColor(ui::Color::black());
   auto bar = std::make_shared<ui::View>(ui::Rect(0, 0, W, 60));

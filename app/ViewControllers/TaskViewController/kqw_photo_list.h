@@ -75,6 +75,8 @@ class KQWPhotoList : public KQWBaseCom,
   std::shared_ptr<platform::ui::ImagePickerController> picker;
 
  protected:
+  // The width of the detail overlay's bar and picture.
+  virtual double detailWidth() const { return 320; }
   void addItem(FQMediaItem captured);
   std::shared_ptr<platform::ui::ActionSheet> sheet_;
   std::shared_ptr<platform::ui::AlertView> alert_;
