@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/ViewControllers/TaskViewController/kqw_photo_list.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_base.h"
 #include "app/core/io_util.h"
 #include "app/core/util/device_util.h"
@@ -46,21 +47,7 @@ KQWAudioCollectionViewCell::KQWAudioCollectionViewCell() {
 }
 
 KQWAudioList::KQWAudioList() : KQWBaseCom(ui::Rect(0, 0, 320, 110)) {
-  lbTitle = std::make_shared<ui::Label>(ui::Rect(15, 0, 290, 24));
-  lbTitle->setFont(ui::Font::systemFontOfSize(14));
-  lbTitle->setBackgroundColor(ui::Color::clear());
-  ui::CollectionViewFlowLayout layout;
-  layout.itemSize = ui::Size(70, 70);
-  layout.minimumInteritemSpacing = 8;
-  layout.minimumLineSpacing = 8;
-  layout.sectionInset = ui::EdgeInsets{0, 15, 0, 15};
-  layout.scrollDirection = ui::CollectionViewScrollDirection::horizontal;
-  myCollectionView = std::make_shared<ui::CollectionView>(ui::Rect(0, 30, 320, 76), layout);
-  myCollectionView->setBackgroundColor(ui::Color::clear());
-  myCollectionView->dataSource = this;
-  myCollectionView->collectionDelegate = this;
-  addSubview(lbTitle);
-  addSubview(myCollectionView);
+  KQWBuildTileRow(*this, lbTitle, myCollectionView, this, this);
 }
 
 KQWAudioList::~KQWAudioList() {
@@ -95,12 +82,7 @@ void KQWAudioList::stopPlayTimer() {
 void KQWAudioList::initDraw() {
   if (!com_) return;
   lbTitle->setText(com_->hint);
-  myCollectionView->registerClass_forCellWithReuseIdentifier(
-      [] {
-        auto views = ui::Nib::loadNibNamed_owner("KQWAudioCollectionViewCell", nullptr);
-        return views.empty() ? nullptr : std::dynamic_pointer_cast<ui::CollectionViewCell>(views.front());
-      },
-      kCellId);
+  KQWRegisterCellNib(*myCollectionView, "KQWAudioCollectionViewCell", kCellId);
   clips.clear();
   min = com_->min;
   max = com_->max == 0 ? 7 : com_->max;

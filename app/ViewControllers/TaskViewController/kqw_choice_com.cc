@@ -99,12 +99,7 @@ KQWChoiceCom::KQWChoiceCom() : KQWBaseCom(ui::Rect(0, 0, 300, 100)) {
 
 void KQWChoiceCom::initDraw() {
   selectIndex.reset();
-  myCollectionView->registerClass_forCellWithReuseIdentifier(
-      [] {
-        auto views = ui::Nib::loadNibNamed_owner("KQWChoiceCollectionViewCell", nullptr);
-        return views.empty() ? nullptr : std::dynamic_pointer_cast<ui::CollectionViewCell>(views.front());
-      },
-      kCellId);
+  KQWRegisterCellNib(*myCollectionView, "KQWChoiceCollectionViewCell", kCellId);
 }
 
 bool KQWChoiceCom::drawToParent_andDivY(ui::View& parent, float y) {

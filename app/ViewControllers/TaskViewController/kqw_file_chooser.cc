@@ -35,12 +35,7 @@ void KQWFileChooser::initDraw() {
   if (!com_) return;
   file_type = com_->file_type;
   lbTitle->setText(com_->hint);
-  myCollectionView->registerClass_forCellWithReuseIdentifier(
-      [] {
-        auto views = ui::Nib::loadNibNamed_owner("KQWFileCollectionViewCell", nullptr);
-        return views.empty() ? nullptr : std::dynamic_pointer_cast<ui::CollectionViewCell>(views.front());
-      },
-      kCellId);
+  KQWRegisterCellNib(*myCollectionView, "KQWFileCollectionViewCell", kCellId);
   itemArray.clear();
   if (file_type == 0 || file_type == 1) {
     FQMediaItem add;
@@ -154,33 +149,19 @@ bool KQWFileChooser::handleWrittenFile_tempFile(const ui::LibraryAsset& asset, c
 
 void KQWFileChooser::assetsPickerController_didFinishPickingAssets(ui::AssetsPickerController&,
                                                                   const std::vector<ui::LibraryAssetPtr>& assets) {
-  int refused = 0;
-  for (size_t i = 0; i < assets.size(); ++i) {
-    if (!assets[i]) continue;
-    item = FQMediaItem();
+  takeLibraryAssets(assets, [this](const ui::LibraryAsset& asset, FQMediaItem& made) {
     if (file_type == 1) {
       const std::string path = newVideoPath();
-      if (!handleWrittenFile_tempFile(*assets[i], path)) continue;
-      item.path = path;
+      if (!handleWrittenFile_tempFile(asset, path)) return Taken::skipped;
+      made.path = path;
     } else {
-      auto processed = KQWProcessPhoto(assets[i]->defaultRepresentation().fullScreenImage(), com_->quality);
-      if (!processed || KQWBelowMinimumResolution(*com_, *processed)) {
-        ++refused;
-        continue;
-      }
-      item.photo = processed;
+      auto processed = KQWProcessPhoto(asset.defaultRepresentation().fullScreenImage(), com_->quality);
+      if (!processed || KQWBelowMinimumResolution(*com_, *processed)) return Taken::tooSmall;
+      made.photo = processed;
     }
-    item.tag = currentCategory;
-    itemArray.insert(itemArray.end() - 1, item);
-    if (int64_t(itemArray.size()) > max && i + 1 < assets.size()) {
-      ui::ProgressDisplay::showErrorWithStatus("个数已经超过了" + std::to_string(max));
-      break;
-    }
-  }
-  if (refused >= 1) ui::ProgressDisplay::showErrorWithStatus("共有" + std::to_string(refused) + "张图片分辨率不满足条件");
-  myCollectionView->reloadData();
-  if (int64_t(itemArray.size()) > min) finishedInput = true;
-  pageChanged();
+    made.tag = currentCategory;
+    return Taken::added;
+  });
 }
 
 std::shared_ptr<FQUserInput> KQWFileChooser::inputData() {

@@ -23,12 +23,7 @@ KQWImageCollectionViewCell::KQWImageCollectionViewCell() {
 
 void KQWImageChooser::initDraw() {
   KQWPhotoList::initDraw();
-  myCollectionView->registerClass_forCellWithReuseIdentifier(
-      [] {
-        auto views = ui::Nib::loadNibNamed_owner("KQWImageCollectionViewCell", nullptr);
-        return views.empty() ? nullptr : std::dynamic_pointer_cast<ui::CollectionViewCell>(views.front());
-      },
-      kCellId);
+  KQWRegisterCellNib(*myCollectionView, "KQWImageCollectionViewCell", kCellId);
 }
 
 ui::CollectionViewCellPtr KQWImageChooser::collectionView_cellForItemAtIndexPath(ui::CollectionView& c,
@@ -84,26 +79,12 @@ void KQWImageChooser::doChooseAction() {
 
 void KQWImageChooser::assetsPickerController_didFinishPickingAssets(ui::AssetsPickerController&,
                                                                    const std::vector<ui::LibraryAssetPtr>& assets) {
-  int refused = 0;
-  for (size_t i = 0; i < assets.size(); ++i) {
-    item = FQMediaItem();
-    auto processed = assets[i] ? KQWProcessPhoto(assets[i]->defaultRepresentation().fullScreenImage(), com_->quality)
-                               : nullptr;
-    if (!processed || KQWBelowMinimumResolution(*com_, *processed)) {
-      ++refused;
-      continue;
-    }
-    item.photo = processed;
-    itemArray.insert(itemArray.end() - 1, item);
-    if (int64_t(itemArray.size()) > max && i + 1 < assets.size()) {
-      ui::ProgressDisplay::showErrorWithStatus("个数已经超过了" + std::to_string(max));
-      break;
-    }
-  }
-  if (refused >= 1) ui::ProgressDisplay::showErrorWithStatus("共有" + std::to_string(refused) + "张图片分辨率不满足条件");
-  myCollectionView->reloadData();
-  if (int64_t(itemArray.size()) > min) finishedInput = true;
-  pageChanged();
+  takeLibraryAssets(assets, [this](const ui::LibraryAsset& asset, FQMediaItem& made) {
+    auto processed = KQWProcessPhoto(asset.defaultRepresentation().fullScreenImage(), com_->quality);
+    if (!processed || KQWBelowMinimumResolution(*com_, *processed)) return Taken::tooSmall;
+    made.photo = processed;
+    return Taken::added;
+  });
 }
 
 std::shared_ptr<FQUserInput> KQWImageChooser::inputData() {

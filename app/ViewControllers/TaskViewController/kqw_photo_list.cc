@@ -68,22 +68,36 @@ KQWPhotoCollectionViewCell::KQWPhotoCollectionViewCell() {
 
 // ---- KQWPhotoList ----
 
-KQWPhotoList::KQWPhotoList() : KQWBaseCom(ui::Rect(0, 0, 320, 110)) {
-  lbTitle = std::make_shared<ui::Label>(ui::Rect(15, 0, 290, 24));
-  lbTitle->setFont(ui::Font::systemFontOfSize(14));
-  lbTitle->setBackgroundColor(ui::Color::clear());
+void KQWBuildTileRow(ui::View& owner, std::shared_ptr<ui::Label>& title, std::shared_ptr<ui::CollectionView>& row,
+                     ui::CollectionViewDataSource* source, ui::CollectionViewDelegate* delegate) {
+  title = std::make_shared<ui::Label>(ui::Rect(15, 0, 290, 24));
+  title->setFont(ui::Font::systemFontOfSize(14));
+  title->setBackgroundColor(ui::Color::clear());
   ui::CollectionViewFlowLayout layout;
   layout.itemSize = ui::Size(70, 70);
   layout.minimumInteritemSpacing = 8;
   layout.minimumLineSpacing = 8;
   layout.sectionInset = ui::EdgeInsets{0, 15, 0, 15};
   layout.scrollDirection = ui::CollectionViewScrollDirection::horizontal;
-  myCollectionView = std::make_shared<ui::CollectionView>(ui::Rect(0, 30, 320, 76), layout);
-  myCollectionView->setBackgroundColor(ui::Color::clear());
-  myCollectionView->dataSource = this;
-  myCollectionView->collectionDelegate = this;
-  addSubview(lbTitle);
-  addSubview(myCollectionView);
+  row = std::make_shared<ui::CollectionView>(ui::Rect(0, 30, owner.frame().width(), 76), layout);
+  row->setBackgroundColor(ui::Color::clear());
+  row->dataSource = source;
+  row->collectionDelegate = delegate;
+  owner.addSubview(title);
+  owner.addSubview(row);
+}
+
+void KQWRegisterCellNib(ui::CollectionView& row, const std::string& nib, const std::string& identifier) {
+  row.registerClass_forCellWithReuseIdentifier(
+      [nib] {
+        auto views = ui::Nib::loadNibNamed_owner(nib, nullptr);
+        return views.empty() ? nullptr : std::dynamic_pointer_cast<ui::CollectionViewCell>(views.front());
+      },
+      identifier);
+}
+
+KQWPhotoList::KQWPhotoList() : KQWBaseCom(ui::Rect(0, 0, 320, 110)) {
+  KQWBuildTileRow(*this, lbTitle, myCollectionView, this, this);
 }
 
 KQWPhotoList::~KQWPhotoList() {
@@ -95,12 +109,7 @@ KQWPhotoList::~KQWPhotoList() {
 void KQWPhotoList::initDraw() {
   if (!com_) return;
   lbTitle->setText(com_->hint);
-  myCollectionView->registerClass_forCellWithReuseIdentifier(
-      [] {
-        auto views = ui::Nib::loadNibNamed_owner("KQWPhotoCollectionViewCell", nullptr);
-        return views.empty() ? nullptr : std::dynamic_pointer_cast<ui::CollectionViewCell>(views.front());
-      },
-      kCellId);
+  KQWRegisterCellNib(*myCollectionView, "KQWPhotoCollectionViewCell", kCellId);
   FQMediaItem add;
   add.photo = KQWResourceImage(com_->category == "VideoUrlList" ? "file_video" : "photograph");
   itemArray = {add};
@@ -247,6 +256,26 @@ void KQWPhotoList::imagePickerController_didFinishPickingMediaWithInfo(ui::Image
 
 void KQWPhotoList::addItem(FQMediaItem captured) {
   itemArray.insert(itemArray.end() - 1, std::move(captured));
+  myCollectionView->reloadData();
+  if (int64_t(itemArray.size()) > min) finishedInput = true;
+  pageChanged();
+}
+
+void KQWPhotoList::takeLibraryAssets(const std::vector<ui::LibraryAssetPtr>& assets,
+                                     const std::function<Taken(const ui::LibraryAsset&, FQMediaItem&)>& make) {
+  int refused = 0;
+  for (size_t i = 0; i < assets.size(); ++i) {
+    item = FQMediaItem();
+    const Taken taken = assets[i] ? make(*assets[i], item) : Taken::skipped;
+    if (taken == Taken::tooSmall) ++refused;
+    if (taken != Taken::added) continue;
+    itemArray.insert(itemArray.end() - 1, item);
+    if (int64_t(itemArray.size()) > max && i + 1 < assets.size()) {
+      ui::ProgressDisplay::showErrorWithStatus("个数已经超过了" + std::to_string(max));
+      break;
+    }
+  }
+  if (refused >= 1) ui::ProgressDisplay::showErrorWithStatus("共有" + std::to_string(refused) + "张图片分辨率不满足条件");
   myCollectionView->reloadData();
   if (int64_t(itemArray.size()) > min) finishedInput = true;
   pageChanged();

@@ -12,6 +12,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/pickers/image_picker_controller.h"
+#include "platform/ui/pickers/library_asset.h"
 #include "platform/ui/pickers/movie_player_view_controller.h"
 
 class KQWPhotoCollectionViewCell : public platform::ui::CollectionViewCell {
@@ -29,6 +30,14 @@ bool KQWIsWeakFix(const FQGPS& gps);
 platform::ui::ImagePtr KQWProcessPhoto(const platform::ui::ImagePtr& image, int32_t quality);
 // Below the component's minimum resolution (applied when both values are set).
 bool KQWBelowMinimumResolution(const FQComponent& com, const platform::ui::Image& image);
+
+// Builds the media lists' title label (y 0) and horizontal row of 70-point
+// tiles (y 30) in `owner`, served by `source`.
+void KQWBuildTileRow(platform::ui::View& owner, std::shared_ptr<platform::ui::Label>& title,
+                     std::shared_ptr<platform::ui::CollectionView>& row, platform::ui::CollectionViewDataSource* source,
+                     platform::ui::CollectionViewDelegate* delegate);
+// Registers the cell nib under the reuse identifier.
+void KQWRegisterCellNib(platform::ui::CollectionView& row, const std::string& nib, const std::string& identifier);
 
 class KQWPhotoList : public KQWBaseCom,
                      public platform::ui::CollectionViewDataSource,
@@ -78,6 +87,12 @@ class KQWPhotoList : public KQWBaseCom,
   // The width of the detail overlay's bar and picture.
   virtual double detailWidth() const { return 320; }
   void addItem(FQMediaItem captured);
+  // What making an item of a library asset came to.
+  enum class Taken { added, skipped, tooSmall };
+  // Takes library assets in order through `make` until the list is full,
+  // then tells of the rest not taken and of the photos too small.
+  void takeLibraryAssets(const std::vector<platform::ui::LibraryAssetPtr>& assets,
+                         const std::function<Taken(const platform::ui::LibraryAsset&, FQMediaItem&)>& make);
   std::shared_ptr<platform::ui::ActionSheet> sheet_;
   std::shared_ptr<platform::ui::AlertView> alert_;
 

@@ -7,7 +7,7 @@
 #include "app/shell/audio_util.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/json.h"
-#include "task_test_support.h"
+#include "inputs_test_support.h"
 
 namespace {
 
@@ -16,16 +16,16 @@ namespace pf = platform::foundation;
 namespace fs = std::filesystem;
 using Perm = platform::device::RecordPermissionState;
 
-class AudioListTest : public ScreenTest {
+class AudioListTest : public InputTest {
  protected:
   void SetUp() override {
     clock_ = std::make_shared<pf::ManualClock>(pf::nowEpochSeconds());  // the peer checks request times
     pf::setCurrentClock(clock_);
-    ScreenTest::SetUp();
+    InputTest::SetUp();
     allowMicrophone(true);
   }
   void TearDown() override {
-    ScreenTest::TearDown();
+    InputTest::TearDown();
     AudioUtil::resetForTesting();
     pf::setCurrentClock(nullptr);
   }
@@ -42,21 +42,7 @@ class AudioListTest : public ScreenTest {
     }
   }
   KQWAudioList* open(const std::string& extra) {
-    auto info = std::make_shared<FQTaskInfo>();
-    info->category = "IOS_STEP";
-    info->serverId = 193;
-    auto layout = pf::parseJson(R"({"app_version":1,"layout":{"pages":[{"views":[{"type":"input","category":"AudioUrlList",
-        "hint":"说说看法","description":"看法")" + extra + "}]}]}}").value;
-    info->viewArray = FQView::buildArrayWithDic(layout).value_or(std::vector<std::shared_ptr<FQView>>{});
-    infos_.push_back(info);
-    auto screen = KQWTaskBaseStepViewController::buildView(info);
-    nav_->pushViewController_animated(screen, false);
-    uit::pump();
-    EXPECT_EQ(nav_->topViewController(), screen.get());
-    auto* pager = dynamic_cast<KQWTaskStepPageViewController*>(screen.get());
-    page_ = pager ? dynamic_cast<KQWStepContinousViewController*>(pager->innerPageViewController->topViewController())
-                  : nullptr;
-    return page_ && !page_->comArray.empty() ? dynamic_cast<KQWAudioList*>(page_->comArray[0].get()) : nullptr;
+    return openCom<KQWAudioList>(R"({"type":"input","category":"AudioUrlList","hint":"说说看法","description":"看法")" + extra + "}");
   }
   void tapAdd(KQWAudioList& l) {
     l.myCollectionView->userSelectItem({0, long(l.clips.size())});
@@ -72,8 +58,6 @@ class AudioListTest : public ScreenTest {
     }
   }
   std::shared_ptr<pf::ManualClock> clock_;
-  KQWStepContinousViewController* page_ = nullptr;
-  std::vector<std::shared_ptr<FQTaskInfo>> infos_;
 };
 
 TEST_F(AudioListTest, TimeLimitsLabelTheClip) {

@@ -7,7 +7,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/sandbox.h"
-#include "task_test_support.h"
+#include "inputs_test_support.h"
 #include "tests/platform/media/make_video.h"
 
 namespace {
@@ -21,10 +21,10 @@ std::string bytesOf(const std::string& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class FileChooserTest : public ScreenTest {
+class FileChooserTest : public InputTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
+    InputTest::SetUp();
     dir_ = pf::Sandbox::tmpDir() + "file-chooser/";
     fs::remove_all(dir_);
     fs::create_directories(dir_ + "library");
@@ -40,20 +40,7 @@ class FileChooserTest : public ScreenTest {
     platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) { p.photoLibraryPath = dir_ + "library"; });
   }
   KQWFileChooser* open(const std::string& extra) {
-    auto info = std::make_shared<FQTaskInfo>();
-    info->category = "IOS_STEP";
-    info->serverId = 193;
-    auto layout = pf::parseJson(R"({"app_version":1,"layout":{"pages":[{"views":[{"type":"input",
-        "category":"AttachmentUrlList","hint":"附件")" + extra + "}]}]}}").value;
-    info->viewArray = FQView::buildArrayWithDic(layout).value_or(std::vector<std::shared_ptr<FQView>>{});
-    infos_.push_back(info);
-    auto screen = KQWTaskBaseStepViewController::buildView(info);
-    nav_->pushViewController_animated(screen, false);
-    uit::pump();
-    auto* pager = dynamic_cast<KQWTaskStepPageViewController*>(screen.get());
-    page_ = pager ? dynamic_cast<KQWStepContinousViewController*>(pager->innerPageViewController->topViewController())
-                  : nullptr;
-    return page_ && !page_->comArray.empty() ? dynamic_cast<KQWFileChooser*>(page_->comArray[0].get()) : nullptr;
+    return openCom<KQWFileChooser>(R"({"type":"input","category":"AttachmentUrlList","hint":"附件")" + extra + "}");
   }
   void tapAdd(KQWFileChooser& c) { c.myCollectionView->userSelectItem({0, long(c.itemArray.size()) - 1}); }
   bool pickAll(KQWFileChooser& c, const std::function<void()>& beforeDone = nullptr) {
@@ -62,11 +49,9 @@ class FileChooserTest : public ScreenTest {
     for (size_t i = 0; i < c.assetsPicker->assets().size(); ++i) c.assetsPicker->toggleAssetAtIndex(i);
     if (beforeDone) beforeDone();
     c.assetsPicker->finishPicking();
-    return uit::pumpUntil([&] { return !page_->presentedViewController(); });
+    return pickerClosed();
   }
   std::string dir_;
-  KQWStepContinousViewController* page_ = nullptr;
-  std::vector<std::shared_ptr<FQTaskInfo>> infos_;
 };
 
 TEST_F(FileChooserTest, StylesLabelThePhotosOfTheFollowingPick) {

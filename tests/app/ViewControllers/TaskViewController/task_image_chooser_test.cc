@@ -5,7 +5,7 @@
 #include "app/ViewControllers/TaskViewController/kqw_image_chooser.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/sandbox.h"
-#include "task_test_support.h"
+#include "inputs_test_support.h"
 
 namespace {
 
@@ -18,10 +18,10 @@ void writePicture(const std::string& path, int w, int h) {
   ASSERT_TRUE(ui::Image::fromRGBA(w, h, px, false)->writeToFile(path, 0.9));
 }
 
-class ImageChooserTest : public ScreenTest {
+class ImageChooserTest : public InputTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
+    InputTest::SetUp();
     const std::string dir = pf::Sandbox::tmpDir() + "image-chooser/";
     fs::remove_all(dir);
     fs::create_directories(dir + "library");
@@ -40,27 +40,14 @@ class ImageChooserTest : public ScreenTest {
     });
   }
   KQWImageChooser* open(const std::string& extra) {
-    auto info = std::make_shared<FQTaskInfo>();
-    info->category = "IOS_STEP";
-    info->serverId = 193;
-    auto layout = pf::parseJson(R"({"app_version":1,"layout":{"pages":[{"views":[{"type":"input",
-        "category":"ShootUploadUrlList","hint":"店内照片")" + extra + "}]}]}}").value;
-    info->viewArray = FQView::buildArrayWithDic(layout).value_or(std::vector<std::shared_ptr<FQView>>{});
-    infos_.push_back(info);
-    auto screen = KQWTaskBaseStepViewController::buildView(info);
-    nav_->pushViewController_animated(screen, false);
-    uit::pump();
-    auto* pager = dynamic_cast<KQWTaskStepPageViewController*>(screen.get());
-    page_ = pager ? dynamic_cast<KQWStepContinousViewController*>(pager->innerPageViewController->topViewController())
-                  : nullptr;
-    return page_ && !page_->comArray.empty() ? dynamic_cast<KQWImageChooser*>(page_->comArray[0].get()) : nullptr;
+    return openCom<KQWImageChooser>(R"({"type":"input","category":"ShootUploadUrlList","hint":"店内照片")" + extra + "}");
   }
   void tapAdd(KQWImageChooser& c) { c.myCollectionView->userSelectItem({0, long(c.itemArray.size()) - 1}); }
   bool camera(KQWImageChooser& c) {
     tapAdd(c);
     if (!uit::answerSheet("拍照")) return false;
     uit::pump();
-    return c.picker && c.picker->takePicture() && uit::pumpUntil([&] { return !page_->presentedViewController(); });
+    return c.picker && c.picker->takePicture() && pickerClosed();
   }
   // Picks library items by index, in that order.
   bool library(KQWImageChooser& c, std::vector<size_t> picks) {
@@ -70,10 +57,8 @@ class ImageChooserTest : public ScreenTest {
     if (!c.assetsPicker || c.assetsPicker->assets().size() != 5) return false;
     for (size_t i : picks) c.assetsPicker->toggleAssetAtIndex(i);
     c.assetsPicker->finishPicking();
-    return uit::pumpUntil([&] { return !page_->presentedViewController(); });
+    return pickerClosed();
   }
-  KQWStepContinousViewController* page_ = nullptr;
-  std::vector<std::shared_ptr<FQTaskInfo>> infos_;
 };
 
 TEST_F(ImageChooserTest, TheLibraryStopsAtTheMaximumAndCountsSmallPhotos) {

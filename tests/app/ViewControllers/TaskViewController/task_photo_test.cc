@@ -7,7 +7,7 @@
 #include "app/ViewControllers/TaskViewController/kqw_photo_list.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/sandbox.h"
-#include "task_test_support.h"
+#include "inputs_test_support.h"
 #include "tests/platform/media/make_video.h"
 
 namespace {
@@ -16,10 +16,10 @@ using namespace tasktest;
 namespace pf = platform::foundation;
 namespace fs = std::filesystem;
 
-class PhotoListTest : public ScreenTest {
+class PhotoListTest : public InputTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
+    InputTest::SetUp();
     dir_ = pf::Sandbox::tmpDir() + "photo-list/";
     fs::create_directories(dir_);
     std::vector<uint8_t> px(size_t(800) * 600 * 4, 200);
@@ -30,19 +30,7 @@ class PhotoListTest : public ScreenTest {
     });
   }
   KQWPhotoList* open(const std::string& componentJson) {
-    auto info = std::make_shared<FQTaskInfo>();
-    info->category = "IOS_STEP";
-    info->serverId = 193;
-    auto layout = pf::parseJson(R"({"app_version":1,"layout":{"pages":[{"views":[)" + componentJson + "]}]}}").value;
-    info->viewArray = FQView::buildArrayWithDic(layout).value_or(std::vector<std::shared_ptr<FQView>>{});
-    infos_.push_back(info);
-    auto screen = KQWTaskBaseStepViewController::buildView(info);
-    nav_->pushViewController_animated(screen, false);
-    uit::pump();
-    auto* pager = dynamic_cast<KQWTaskStepPageViewController*>(screen.get());
-    page_ = pager ? dynamic_cast<KQWStepContinousViewController*>(pager->innerPageViewController->topViewController())
-                  : nullptr;
-    return page_ && !page_->comArray.empty() ? dynamic_cast<KQWPhotoList*>(page_->comArray[0].get()) : nullptr;
+    return openCom<KQWPhotoList>(componentJson);
   }
   void tapAdd(KQWPhotoList& l) { l.myCollectionView->userSelectItem({0, long(l.itemArray.size()) - 1}); }
   // The add tile, the sheet's action and the camera's shutter.
@@ -50,7 +38,7 @@ class PhotoListTest : public ScreenTest {
     tapAdd(l);
     if (!uit::answerSheet(l.actionName())) return false;
     uit::pump();
-    return l.picker && l.picker->takePicture() && uit::pumpUntil([&] { return !page_->presentedViewController(); });
+    return l.picker && l.picker->takePicture() && pickerClosed();
   }
   void closeAll() {
     for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(1, false);
@@ -58,8 +46,6 @@ class PhotoListTest : public ScreenTest {
     uit::pump();
   }
   std::string dir_;
-  KQWStepContinousViewController* page_ = nullptr;
-  std::vector<std::shared_ptr<FQTaskInfo>> infos_;
 };
 
 TEST(PhotoListTables, VideoQualityOfEachSetting) {
