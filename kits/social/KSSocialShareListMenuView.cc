@@ -13,25 +13,28 @@ using platform::foundation::Value;
 namespace {
 constexpr double kRow = 48;
 
-ui::ImagePtr bundleImage(const std::string& name) {
+bool dark(long style) { return style == 1 || style == 2; }
+ui::ImagePtr bundleImage(const std::string& name) { return KSSocialMenuImage(name); }
+ui::ImagePtr stretched(const std::string& name, ui::EdgeInsets caps) { return KSSocialMenuStretchedImage(name, caps); }
+std::shared_ptr<ui::ImageView> filled(const std::string& name, int tag) { return KSSocialMenuFilledView(name, tag); }
+}  // namespace
+
+ui::ImagePtr KSSocialMenuImage(const std::string& name) {
   return KSSocialUtility::getSourceImage_inBundle(name, KSSocialConfig::currentConfig()->imageBundleName);
 }
 
-ui::ImagePtr stretched(const std::string& name, ui::EdgeInsets caps) {
-  auto image = bundleImage(name);
+ui::ImagePtr KSSocialMenuStretchedImage(const std::string& name, ui::EdgeInsets caps) {
+  auto image = KSSocialMenuImage(name);
   return image ? image->resizableImageWithCapInsets(caps) : nullptr;
 }
 
-bool dark(long style) { return style == 1 || style == 2; }
-
-// A view filled with a small bundle picture (stretched over its bounds).
-std::shared_ptr<ui::ImageView> filled(const std::string& name, int tag) {
+std::shared_ptr<ui::ImageView> KSSocialMenuFilledView(const std::string& name, int tag) {
   auto v = std::make_shared<ui::ImageView>(ui::Rect());
-  v->setImage(stretched(name, {1, 1, 1, 1}));
+  v->setImage(KSSocialMenuStretchedImage(name, {1, 1, 1, 1}));
   v->setTag(tag);
+  v->setUserInteractionEnabled(true);
   return v;
 }
-}  // namespace
 
 long KSSocialMenuStyle() {
   auto c = KSSocialConfig::currentConfig();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/image.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view.h"
 
@@ -47,6 +48,14 @@ class KSSocialShareListMenuView : public platform::ui::View,
   KSSocialShareListMenuView() = default;
   void build();
 };
+
+namespace platform::ui { class ImageView; }
+
+// Pictures of the kit's bundle for the menus: as stored, stretchable with
+// `caps`, or a view filled with one (stretched over its bounds).
+platform::ui::ImagePtr KSSocialMenuImage(const std::string& name);
+platform::ui::ImagePtr KSSocialMenuStretchedImage(const std::string& name, platform::ui::EdgeInsets caps);
+std::shared_ptr<platform::ui::ImageView> KSSocialMenuFilledView(const std::string& name, int tag);
 
 // The theme's menu style: the integer value of "kss_style_menu" (a number
 // or a text), 0 when unset.

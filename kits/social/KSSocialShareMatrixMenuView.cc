@@ -16,13 +16,8 @@ namespace {
 constexpr double kRowHeight = 78;
 constexpr size_t kPerPage = 12;
 
-ui::ImagePtr bundleImage(const std::string& name) {
-  return KSSocialUtility::getSourceImage_inBundle(name, KSSocialConfig::currentConfig()->imageBundleName);
-}
-ui::ImagePtr stretched(const std::string& name, ui::EdgeInsets caps) {
-  auto image = bundleImage(name);
-  return image ? image->resizableImageWithCapInsets(caps) : nullptr;
-}
+ui::ImagePtr bundleImage(const std::string& name) { return KSSocialMenuImage(name); }
+ui::ImagePtr stretched(const std::string& name, ui::EdgeInsets caps) { return KSSocialMenuStretchedImage(name, caps); }
 ui::Color grey(int n, double a = 1) { return ui::Color::white(n / 255.0, a); }
 
 bool landscapeBar() {
@@ -30,14 +25,7 @@ bool landscapeBar() {
   return o == ui::InterfaceOrientation::landscapeLeft || o == ui::InterfaceOrientation::landscapeRight;
 }
 
-// A view showing a small bundle picture stretched over its bounds.
-std::shared_ptr<ui::View> filled(const std::string& name, int tag) {
-  auto v = std::make_shared<ui::ImageView>(ui::Rect());
-  v->setImage(stretched(name, {1, 1, 1, 1}));
-  v->setTag(tag);
-  v->setUserInteractionEnabled(true);
-  return v;
-}
+std::shared_ptr<ui::View> filled(const std::string& name, int tag) { return KSSocialMenuFilledView(name, tag); }
 }  // namespace
 
 int KSSocialShareMatrixMenuView::rowsFor(size_t n, int columns, int cap) {

@@ -51,10 +51,7 @@ class SocialAuthTest : public socialtest::PeerKit {
     platform::foundation::setCurrentClock(clock_);
     registerKit({"sinaweibo", "qqweibo", "renren", "kestu"});
     KSSocialShareTheme::buildDefaultTheme();
-    auto config = KSSocialConfig::currentConfig();
-    config->cuid = "cuid-1";
-    config->cua = "cua-1";
-    config->cut = "cut-1";
+    setIdentifiers();
     ui::WebView::setPageProvider([p = player_](const std::string&) { return p; });
     app_->makeKeyAndVisible();
   }
@@ -71,12 +68,7 @@ class SocialAuthTest : public socialtest::PeerKit {
   std::string api(const std::string& path) { return KSSocialAPIRequest::urlForHost("KS_API_HOST", path); }
   // The success address carrying a token the peer issued.
   std::string success(const std::string& platform) {
-    auto t = social_->issueToken(platform);
-    return api("/social/oauth/2.0/login_success") + "#access_token=" + t["access_token"].get<std::string>() +
-           "&expires_in=" + std::to_string(t["expires_in"].get<long>()) +
-           "&session_key=" + t["session_key"].get<std::string>() +
-           "&session_secret=" + t["session_secret"].get<std::string>() + "&social_uid=" +
-           t["social_uid"].get<std::string>() + "&name=%E8%95%A8%E7%BE%BD&media_uid=m1";
+    return successAddress(platform, "&social_uid=u1&name=%E8%95%A8%E7%BE%BD&media_uid=m1");
   }
   std::shared_ptr<KSSocialAuthBaseViewController> open(const std::string& platform, const std::string& next) {
     player_->next = next;

@@ -43,10 +43,7 @@ class SocialComponentsTest : public socialtest::PeerKit {
     platform::foundation::setCurrentClock(clock_);
     registerKit({"sinaweibo", "renren", "qqdenglu", "qqfriend", "weixin_session", "weixin_timeline", "ravlo", "sms",
                  "email", "copy", "multi"});
-    auto config = KSSocialConfig::currentConfig();
-    config->cuid = "cuid-1";
-    config->cua = "cua-1";
-    config->cut = "cut-1";
+    setIdentifiers();
     KSSocialShareTheme::buildDefaultTheme();
     ui::WebView::setPageProvider([p = player_](const std::string&) { return p; });
     ui::Pasteboard::generalPasteboard().clear();
@@ -202,10 +199,7 @@ TEST_F(SocialComponentsTest, AccountPlatformFromTheMenuReplacesIt) {
 }
 
 TEST_F(SocialComponentsTest, DirectAccountShareAuthorisesOnTheWebThenShares) {
-  auto t = social_->issueToken("renren");
-  player_->next = KSSocialAPIRequest::urlForHost("KS_API_HOST", "/social/oauth/2.0/login_success") +
-                  "#access_token=" + t["access_token"].get<std::string>() + "&expires_in=3600&session_key=" +
-                  t["session_key"].get<std::string>() + "&session_secret=" + t["session_secret"].get<std::string>();
+  player_->next = successAddress("renren");
   component("renren")->shareWithPlatform_content_result("renren", content(), socialtest::recorder(result_));
   run(400);  // the authorisation screen is up and asks for its page
   ASSERT_TRUE(socialtest::waitFor(result_));

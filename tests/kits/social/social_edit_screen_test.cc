@@ -50,10 +50,8 @@ class SocialEditScreenTest : public socialtest::PeerKit {
     PeerKit::SetUp();
     platform::foundation::setCurrentClock(clock_);
     registerKit({"sinaweibo", "renren", "kaixin"});
+    setIdentifiers();
     auto config = KSSocialConfig::currentConfig();
-    config->cuid = "cuid-1";
-    config->cua = "cua-1";
-    config->cut = "cut-1";
     config->supportPlatformNames = Value::dict({{"sinaweibo", "新浪微博"}, {"renren", "人人网"}, {"kaixin", "开心网"}});
     KSSocialShareTheme::buildDefaultTheme();
     ui::WebView::setPageProvider([p = player_](const std::string&) { return p; });
@@ -68,12 +66,7 @@ class SocialEditScreenTest : public socialtest::PeerKit {
     PeerKit::TearDown();
   }
   std::string api(const std::string& path) { return KSSocialAPIRequest::urlForHost("KS_API_HOST", path); }
-  std::string success(const std::string& platform) {
-    auto t = social_->issueToken(platform);
-    return api("/social/oauth/2.0/login_success") + "#access_token=" + t["access_token"].get<std::string>() +
-           "&expires_in=3600&session_key=" + t["session_key"].get<std::string>() +
-           "&session_secret=" + t["session_secret"].get<std::string>();
-  }
+  std::string success(const std::string& platform) { return successAddress(platform); }
   std::shared_ptr<KSSocialShareEditViewController> open(std::optional<std::string> platform) {
     auto c = KSSocialShareContent::shareContentWithDescription_url_title("一起来做任务", "http://fq/task/7", "蕨羽");
     c->addApikey("light");

@@ -56,13 +56,7 @@ class SocialListMenuTest : public socialtest::FreshKit {
   ui::TableViewCell* row(long i) {
     return view_->viewWithTagAs<ui::TableView>(Tag::kTable)->cellForRowAtIndexPath({0, i});
   }
-  void snapshot(const std::string& name) {
-    const char* env = std::getenv("FQ_ARTIFACTS_DIR");
-    std::string dir = env ? env : platform::foundation::Sandbox::tmpPath();
-    std::filesystem::create_directories(dir);
-    drv::pump();
-    ASSERT_TRUE(ui::writeSnapshotPNG(*window_, dir + "/" + name, 1));
-  }
+  void snapshot(const std::string& name) { socialtest::snapshotWindow(*window_, name); }
   std::shared_ptr<ui::Window> window_;
   std::shared_ptr<KSSocialShareListMenuView> view_;
   std::shared_ptr<Picks> picks_ = std::make_shared<Picks>();

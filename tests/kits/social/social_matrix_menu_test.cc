@@ -69,13 +69,7 @@ class SocialMatrixMenuTest : public socialtest::FreshKit {
   ui::Rect button(size_t i) { return view_->viewWithTag(M::kFirstButton + static_cast<int>(i))->frame(); }
   ui::ScrollView& scroll() { return *view_->viewWithTagAs<ui::ScrollView>(M::kScroll); }
   ui::PageControl& dots() { return *view_->viewWithTagAs<ui::PageControl>(M::kPageControl); }
-  void snapshot(const std::string& name) {
-    const char* env = std::getenv("FQ_ARTIFACTS_DIR");
-    std::string dir = env ? env : platform::foundation::Sandbox::tmpPath();
-    std::filesystem::create_directories(dir);
-    drv::pump();
-    ASSERT_TRUE(ui::writeSnapshotPNG(*window_, dir + "/" + name, 1));
-  }
+  void snapshot(const std::string& name) { socialtest::snapshotWindow(*window_, name); }
   std::shared_ptr<ui::Window> window_;
   std::shared_ptr<M> view_;
   std::shared_ptr<Picks> picks_ = std::make_shared<Picks>();

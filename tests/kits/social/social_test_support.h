@@ -52,17 +52,22 @@ inline bool waitFor(const std::shared_ptr<Result>& r, int n = 1) {
   return platform::foundation::RunLoop::main().runUntil([&] { return r->calls >= n; }, 8000);
 }
 
-// Writes the kit's window as a PNG into FQ_ARTIFACTS_DIR (else the
-// sandbox's tmp) and checks that it reads back.
-inline void snapshotKitWindow(const std::string& name, double scale = 1) {
+// Writes a window as a PNG into FQ_ARTIFACTS_DIR (else the sandbox's tmp)
+// and checks that it reads back.
+inline void snapshotWindow(platform::ui::Window& window, const std::string& name, double scale = 1) {
   const char* env = std::getenv("FQ_ARTIFACTS_DIR");
   std::string dir = env ? env : platform::foundation::Sandbox::tmpPath();
   std::filesystem::create_directories(dir);
   platform::ui::testing::pump();
+  ASSERT_TRUE(platform::ui::writeSnapshotPNG(window, dir + "/" + name, scale));
+  EXPECT_TRUE(platform::ui::Image::fromFile(dir + "/" + name));
+}
+
+// The same for the kit's window.
+inline void snapshotKitWindow(const std::string& name, double scale = 1) {
   auto window = KSSocialBaseViewController::currentWindow();
   ASSERT_TRUE(window);
-  ASSERT_TRUE(platform::ui::writeSnapshotPNG(*window, dir + "/" + name, scale));
-  EXPECT_TRUE(platform::ui::Image::fromFile(dir + "/" + name));
+  snapshotWindow(*window, name, scale);
 }
 
 inline void resetKit() {
@@ -131,6 +136,22 @@ class PeerKit : public FreshKit {
          {"name", record["name"].get<std::string>()},
          {"social_uid", record["social_uid"].get<std::string>()}}));
     KSSocialUserVector::defaultUserVector()->updateUserInfo_platformType(info, platform);
+  }
+  // The identifiers the sign-in page asks for (set by the statistics set-up).
+  static void setIdentifiers() {
+    auto config = KSSocialConfig::currentConfig();
+    config->cuid = "cuid-1";
+    config->cua = "cua-1";
+    config->cut = "cut-1";
+  }
+  // The server's success address carrying a token the peer issued, then `more`.
+  std::string successAddress(const std::string& platform, const std::string& more = "") {
+    auto t = social_->issueToken(platform);
+    return KSSocialAPIRequest::urlForHost("KS_API_HOST", "/social/oauth/2.0/login_success") +
+           "#access_token=" + t["access_token"].get<std::string>() +
+           "&expires_in=" + std::to_string(t["expires_in"].get<long>()) +
+           "&session_key=" + t["session_key"].get<std::string>() +
+           "&session_secret=" + t["session_secret"].get<std::string>() + more;
   }
   fqpeer::Peer peer_{fqpeer::Options{}, false};
   std::shared_ptr<fqpeer::SocialModule> social_ = std::make_shared<fqpeer::SocialModule>();
