@@ -200,6 +200,48 @@ TEST_F(ChoiceTest, TheGridShowsIconsAndAnswersTheChosenTitle) {
   EXPECT_EQ(input->detail, "蓝");
 }
 
+TEST_F(ChoiceTest, ABranchCollectsOnlyThePagesOnItsWay) {
+  auto remark = [](int page) {
+    return R"({"type":"input","category":"Remark","hint":"p)" + std::to_string(page) + R"("})";
+  };
+  const std::string pages = R"([{"views":[{"type":"input","category":"Choice","sub_type":"vertical",
+      "options":[{"title":"跳","step":3},{"title":"顺"}]},)" + remark(0) + "]}," +
+                            R"({"views":[)" + remark(1) + "]},{\"views\":[" + remark(2) + "]},{\"views\":[" +
+                            remark(3) + "]}]";
+  auto* p = open(pages);
+  auto* v = com<KQWVerticalChoice>(p, 0);
+  ASSERT_TRUE(v);
+  auto* inner = dynamic_cast<ui::NavigationController*>(p->parentViewController());
+  ASSERT_TRUE(inner);
+  auto pagesOf = [](const std::shared_ptr<FQTask>& task) {
+    std::vector<int64_t> seen;
+    for (const auto& in : task->userinputList)
+      seen.push_back(pf::parseJson(in->extraDesc).value["page"].integerValue());
+    return seen;
+  };
+  v->doChoiceAction(0);
+  p->clickToNext();
+  uit::pump();
+  auto* fourth = dynamic_cast<KQWStepContinousViewController*>(inner->topViewController());
+  ASSERT_TRUE(fourth);
+  EXPECT_EQ(fourth->stepIndex, 3);
+  auto task = fourth->makeTask();
+  EXPECT_EQ(task->userinputList[0]->detail, "跳");
+  const auto jumped = pagesOf(task);  // pages 1 and 4 only: two answers of one page, one of another
+  ASSERT_EQ(jumped.size(), 3u);
+  EXPECT_EQ(jumped[0], jumped[1]);
+  EXPECT_EQ(jumped[2] - jumped[0], 3);
+  inner->popViewControllerAnimated(false);
+  uit::pump();
+  v->doChoiceAction(1);  // the following page again
+  p->clickToNext();
+  uit::pump();
+  auto* second = dynamic_cast<KQWStepContinousViewController*>(inner->topViewController());
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->stepIndex, 1);
+  EXPECT_EQ(second->makeTask()->userinputList[0]->detail, "顺");
+}
+
 // ---- radio buttons ----
 
 // A touch up inside the button.
