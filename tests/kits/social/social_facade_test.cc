@@ -2,7 +2,10 @@
 // device and count, the batch share at the peer, the session change.
 #include <gtest/gtest.h>
 
+#include "kits/social/KSSocialShareEditViewController.h"
 #include "kits/social/KSSocialShareMenuViewController.h"
+#include "platform/network/url_request.h"
+#include "platform/ui/testing/driver.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
 #include "platform/foundation/clock.h"
 #include "tests/kits/social/social_test_support.h"
@@ -112,6 +115,63 @@ TEST_F(SocialFacadeTest, SessionChangeStoresKnownPlatformsAndSignOutClears) {
   EXPECT_EQ(result_->calls, 2);
   EXPECT_FALSE(KSSocialShareSDK_Internal::isAccessTokenValidWithShareType("sinaweibo"));
   EXPECT_FALSE(KSSocialShareSDK_Internal::handleOpenURL("x://y"));  // to the single sign-on: nothing waits
+}
+
+// The user on the sign-in page signs in once the page is up.
+struct SignIn : platform::ui::WebPage {
+  std::string next;
+  void didLoad(platform::ui::WebView& view, const std::string&, const std::string&) override {
+    if (next.empty()) return;
+    std::weak_ptr<platform::ui::View> weak = view.weak_from_this();
+    platform::foundation::RunLoop::main().post([weak, to = std::move(next)] {
+      if (auto v = std::static_pointer_cast<platform::ui::WebView>(weak.lock()))
+        v->navigate(platform::network::URLRequest(to), platform::ui::WebViewNavigationType::formSubmitted);
+    });
+    next.clear();
+  }
+};
+
+TEST_F(SocialFacadeTest, MenuToBindingToSignedShare) {
+  KSSocialShareSDK_Internal::installKitShareMenu();
+  auto page = std::make_shared<SignIn>();
+  page->next = successAddress("sinaweibo");
+  platform::ui::WebView::setPageProvider([page](const std::string&) { return page; });
+  struct Outcome {
+    int calls = 0, code = -1;
+    std::string platform;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  KSSocialShareSDK_Internal::
+      showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
+          content(), {"sinaweibo", "qqfriend", "weixin_session", "email", "sms", "kaixin"}, false, 26, false, nullptr,
+          nullptr, [outcome](int code, const std::string& p, const KSSocialError*) {
+            ++outcome->calls;
+            outcome->code = code;
+            outcome->platform = p;
+          });
+  auto& loop = platform::foundation::RunLoop::main();
+  loop.runFor(400);
+  auto window = KSSocialBaseViewController::currentWindow();
+  ASSERT_TRUE(window);
+  auto* menu = dynamic_cast<KSSocialShareMatrixMenuViewController*>(window->rootViewController().get());
+  ASSERT_TRUE(menu);
+  menu->selectPlatformWithShareType("sinaweibo");
+  loop.runFor(800);  // the change-over to the edit screen, whose panel asks for the page
+  auto* edit = dynamic_cast<KSSocialShareEditViewController*>(KSSocialBaseViewController::currentWindow()->rootViewController().get());
+  ASSERT_TRUE(edit);
+  ASSERT_TRUE(loop.runUntil([&] { return !edit->editView->selectedPlatforms.empty(); }, 8000));
+  EXPECT_TRUE(KSSocialShareSDK_Internal::isAccessTokenValidWithShareType("sinaweibo"));
+  loop.runFor(1600);
+  edit->editView->doShare();
+  ASSERT_TRUE(loop.runUntil([&] { return outcome->calls > 0; }, 8000));
+  EXPECT_EQ(outcome->code, KSSocialResultSuccess);
+  auto calls = social_->calls();
+  EXPECT_EQ(calls.back().path, "/social/api/2.0/share_batch");
+  EXPECT_TRUE(calls.back().signedCall);
+  loop.runFor(400);
+  EXPECT_EQ(outcome->calls, 1);
+  EXPECT_FALSE(KSSocialBaseViewController::currentWindow());
+  platform::ui::WebView::setPageProvider(nullptr);
 }
 
 }  // namespace
