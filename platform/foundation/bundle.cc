@@ -21,10 +21,18 @@ namespace {
 
 constexpr uint64_t kMaxStringsFileBytes = 16u << 20;
 
-std::mutex g_mainMu;
-std::shared_ptr<Bundle> g_main;
-std::string g_mainPath;  // explicit path, or empty
-std::vector<std::string> g_languages = {"zh-Hans", "en"};
+// The main bundle's state is never destroyed: threads that outlive main()
+// may still ask for the main bundle while the process exits.
+struct MainBundleState {
+  std::mutex mu;
+  std::shared_ptr<Bundle> main;
+  std::string path;  // explicit path, or empty
+  std::vector<std::string> languages = {"zh-Hans", "en"};
+};
+MainBundleState& mainState() {
+  static MainBundleState* s = new MainBundleState;
+  return *s;
+}
 
 bool exists(const std::string& p) {
   struct stat st {};
@@ -228,17 +236,16 @@ Bundle::Bundle(std::string path) : path_(std::move(path)) {
 }
 
 std::shared_ptr<Bundle> Bundle::main() {
-  std::lock_guard<std::mutex> lock(g_mainMu);
-  if (!g_main) {
-    g_main = std::make_shared<Bundle>(g_mainPath.empty() ? locateMainBundle() : g_mainPath);
-  }
-  return g_main;
+  MainBundleState& s = mainState();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (!s.main) s.main = std::make_shared<Bundle>(s.path.empty() ? locateMainBundle() : s.path);
+  return s.main;
 }
 
 void Bundle::setMainBundlePath(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_mainMu);
-  g_mainPath = path;
-  g_main.reset();
+  std::lock_guard<std::mutex> lock(mainState().mu);
+  mainState().path = path;
+  mainState().main.reset();
 }
 
 std::shared_ptr<Bundle> Bundle::bundleWithPath(const std::string& path) {
@@ -247,13 +254,13 @@ std::shared_ptr<Bundle> Bundle::bundleWithPath(const std::string& path) {
 }
 
 void Bundle::setPreferredLocalizations(std::vector<std::string> languages) {
-  std::lock_guard<std::mutex> lock(g_mainMu);
-  g_languages = std::move(languages);
+  std::lock_guard<std::mutex> lock(mainState().mu);
+  mainState().languages = std::move(languages);
 }
 
 std::vector<std::string> Bundle::preferredLocalizations() {
-  std::lock_guard<std::mutex> lock(g_mainMu);
-  return g_languages;
+  std::lock_guard<std::mutex> lock(mainState().mu);
+  return mainState().languages;
 }
 
 std::string Bundle::pathForResource_ofType(std::string_view name, std::string_view type) const {

@@ -57,9 +57,11 @@ void ManualClock::setEpochSeconds(double seconds) {
 
 namespace {
 std::mutex g_clock_mu;
+// Never destroyed: threads that outlive main() (the network thread) still
+// read the clock while the process exits.
 std::shared_ptr<Clock>& clockSlot() {
-  static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
-  return clock;
+  static auto* clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
+  return *clock;
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -587,6 +588,9 @@ NetworkEngine& NetworkEngine::shared() {
 }
 
 NetworkEngine::NetworkEngine() : impl_(std::make_unique<Impl>()) {
+  // Before libcurl initialises OpenSSL: no exit-time cleanup of OpenSSL, so
+  // transfers still running while the process exits find it intact.
+  OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   impl_->multi = curl_multi_init();
   curl_multi_setopt(impl_->multi, CURLMOPT_MAXCONNECTS, 64L);

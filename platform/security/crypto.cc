@@ -1,5 +1,6 @@
 #include "platform/security/crypto.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -10,6 +11,11 @@
 namespace platform::security {
 
 namespace {
+
+// OpenSSL's exit-time cleanup frees its locks and tables while threads that
+// outlive main() (uploads, keychain writes on kit queues) may still call it;
+// OpenSSL is left as it is until the process ends.
+[[maybe_unused]] const bool kOpenSSLKeptUntilExit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 struct CipherCtxFree {
   void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }

@@ -38,6 +38,9 @@ SSL_CTX* TlsContext() {
   std::lock_guard<std::mutex> lock(mu);
   auto it = contexts.find(caFile);
   if (it != contexts.end()) return it->second;
+  // No exit-time cleanup of OpenSSL: socket-thread handshakes may still run
+  // while the process exits.
+  OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr);
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
   if (!ctx) return nullptr;
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
