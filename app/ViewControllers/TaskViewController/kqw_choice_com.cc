@@ -86,7 +86,7 @@ void KQWChoiceCollectionViewCell::setSelected(bool s) {
 
 KQWChoiceCom::KQWChoiceCom() : KQWBaseCom(ui::Rect(0, 0, 300, 100)) {
   ui::CollectionViewFlowLayout layout;
-  layout.itemSize = ui::Size(70, 90);
+  layout.itemSize = ui::Size{70, 90};
   layout.minimumInteritemSpacing = 4;
   layout.minimumLineSpacing = 4;
   layout.scrollDirection = ui::CollectionViewScrollDirection::horizontal;

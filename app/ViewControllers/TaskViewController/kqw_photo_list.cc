@@ -49,7 +49,7 @@ bool KQWIsWeakFix(const FQGPS& gps) { return gps.radius > 15.0f; }
 ui::ImagePtr KQWProcessPhoto(const ui::ImagePtr& image, int32_t quality) {
   if (!image) return nullptr;
   if (quality == 1) return ui::Image::fromData(image->jpegData(0.1));
-  return image->scaledToSize(ui::Size(320, 426), 1);
+  return image->scaledToSize(ui::Size{320, 426}, 1);
 }
 
 bool KQWBelowMinimumResolution(const FQComponent& com, const ui::Image& image) {
@@ -74,7 +74,7 @@ void KQWBuildTileRow(ui::View& owner, std::shared_ptr<ui::Label>& title, std::sh
   title->setFont(ui::Font::systemFontOfSize(14));
   title->setBackgroundColor(ui::Color::clear());
   ui::CollectionViewFlowLayout layout;
-  layout.itemSize = ui::Size(70, 70);
+  layout.itemSize = ui::Size{70, 70};
   layout.minimumInteritemSpacing = 8;
   layout.minimumLineSpacing = 8;
   layout.sectionInset = ui::EdgeInsets{0, 15, 0, 15};
