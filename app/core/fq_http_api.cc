@@ -8,6 +8,7 @@
 #include "app/core/util/device_util.h"
 #include "app/core/util/log_helper.h"
 #include "app/core/util/strings.h"
+#include "platform/foundation/thread_check.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/keyed_archive.h"
@@ -70,7 +71,7 @@ void FQHTTPApi::
     getRemoteDataWithUrl_andUrlType_andData_andFiles_andJsonObject_andModifier_FinishCallbackBlock(
         const std::string& url, int32_t urlType, const Value& data, const Value& files, bool json,
         bool modifier, FinishCallback finish) {
-  assert(platform::foundation::RunLoop::isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   // In place before the request starts, so that every event finds it.
   finishCallbackBlock_ = std::move(finish);
   Value params = modifier ? setDefaultURLModifier(data) : data;

@@ -5,6 +5,7 @@
 #include "app/core/log_mask.h"
 #include "app/core/qw_parser.h"
 #include "app/core/util/log_helper.h"
+#include "platform/foundation/thread_check.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/run_loop.h"
 
@@ -52,7 +53,7 @@ std::optional<Value> WebService::checkedReply(const std::optional<std::string>& 
 void WebService::processError_andDelegate_andProcess(const std::optional<std::string>& reply,
                                                      const std::shared_ptr<TaskManageDelegate>& delegate,
                                                      const Process& process) {
-  assert(platform::foundation::RunLoop::isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   std::lock_guard lock(lock_);
   auto object = checkedReply(reply);
   if (!object) {

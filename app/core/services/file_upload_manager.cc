@@ -5,6 +5,7 @@
 
 #include "app/core/services/upload_request.h"
 #include "app/core/util/strings.h"
+#include "platform/foundation/thread_check.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/run_loop.h"
 
@@ -52,7 +53,7 @@ std::vector<std::string> FileUploadManager::collectFilePaths(const Answers& answ
 void FileUploadManager::uploadBatchFile_andAnswers_andSubmit_andTaskManagerDelegate(
     std::vector<std::string> paths, Answers answers, Submit submit,
     std::shared_ptr<TaskManageDelegate> delegate) {
-  assert(platform::foundation::RunLoop::isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   Job job{std::move(paths), std::move(answers), std::move(submit), std::move(delegate)};
   if (uploading_ || !waiting_.empty()) {
     waiting_.push_back(std::move(job));

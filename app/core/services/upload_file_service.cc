@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "app/core/services/upload_request.h"
+#include "platform/foundation/thread_check.h"
 #include "platform/foundation/run_loop.h"
 
 using platform::foundation::Value;
@@ -14,7 +15,7 @@ std::shared_ptr<UploadFileService> UploadFileService::sharedFileUploadService() 
 
 void UploadFileService::uploadBatchFile_WithDelegate(const Value& files,
                                                      std::shared_ptr<MarkManageDelegate> delegate) {
-  assert(platform::foundation::RunLoop::isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   if (files.count() == 0) {
     // Nothing to send: no state is needed, so no need to wait either.
     if (delegate) delegate->completeMarkWithState_andData(kReportState, std::any(Value::dictionary()));

@@ -11,6 +11,7 @@
 #include "app/core/services/file_upload_manager.h"
 #include "app/core/services/call_support.h"
 #include "app/core/services/web_service_calls.h"
+#include "platform/foundation/thread_check.h"
 #include "platform/foundation/run_loop.h"
 
 using platform::foundation::Value;
@@ -135,7 +136,7 @@ FQSubmission submissionOfTask(const FQTask& task) {
 
 void callServiceWithSumbitTask3to1WithTaskInfoId_andTask_WithDelegate(
     int32_t taskInfoLocalId, std::shared_ptr<FQTask> task, std::shared_ptr<TaskManageDelegate> delegate) {
-  assert(platform::foundation::RunLoop::isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   if (!task) {
     tell(delegate, TaskManageStateFailure);
     return;

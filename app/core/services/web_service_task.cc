@@ -6,6 +6,7 @@
 #include "app/core/services/file_upload_manager.h"
 #include "app/core/services/service_tokens.h"
 #include "app/core/services/web_service_calls.h"
+#include "platform/foundation/thread_check.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
@@ -30,7 +31,7 @@ int32_t appliedTaskId(const Value& reply) { return QWParser::processApplyTask(re
 
 void callServiceWithApplyTask_withDelegate(int32_t taskInfoServerId,
                                            std::shared_ptr<TaskManageDelegate> delegate) {
-  assert(platform::foundation::RunLoop::isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   sendChecked(ServerAPI::sharedAPI()->getUrlWithApplyTask(), kPost, applyParams(taskInfoServerId),
               Value(), false, true, delegate, [delegate](Value& reply) {
                 tell(delegate, TaskManageStateApplied, std::any(reply));
@@ -39,7 +40,7 @@ void callServiceWithApplyTask_withDelegate(int32_t taskInfoServerId,
 
 void callServiceWithSumbitTask3to1WithSubmission_WithDelegate(
     FQSubmission submission, std::shared_ptr<TaskManageDelegate> delegate) {
-  assert(platform::foundation::RunLoop::isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   const int32_t taskInfoId = submission.taskInfoServerId;
   sendChecked(
       ServerAPI::sharedAPI()->getUrlWithApplyTask(), kPost, applyParams(taskInfoId), Value(), false,
@@ -64,7 +65,7 @@ void callServiceWithSumbitTask3to1WithSubmission_WithDelegate(
 
 void callServiceWithSubmitTask_WithDelegate(const FQSubmission& submission,
                                             std::shared_ptr<TaskManageDelegate> delegate) {
-  assert(platform::foundation::RunLoop::isMainThread());
+  FQ_DCHECK_MAIN_THREAD();
   Value body = FQTaskSubmit::submitBody(submission.taskServerId, submission.completeDate,
                                         submission.inputs, platform::foundation::nowEpochSeconds());
   sendChecked(ServerAPI::sharedAPI()->getUrlWithSubmitTask(), kPost, body, Value(), true, true,
