@@ -306,8 +306,8 @@ void KSSocialShareSDK_Internal::installKitShareMenu() {
     ShareResult done = r.result;
     KSSocialResultBlock block;
     if (done)
-      block = [done](KSSocialResultCode code, const std::string& p, const Value&, KSErrorPtr error) {
-        done(code, p, dynamic_cast<const KSSocialError*>(error.get()));
+      block = [done](KSSocialResultCode code, const std::string& p, const Value& lists, KSErrorPtr error) {
+        done(code, p, lists, dynamic_cast<const KSSocialError*>(error.get()));
       };
     auto report = [&](int64_t code, const char* message) {
       auto error = KSSocialError::errorWithErrorCode_errorMsg(code, std::string(message));

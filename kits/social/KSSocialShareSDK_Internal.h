@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "kits/social/KSSocialError.h"
@@ -63,8 +64,43 @@ class KSSocialShareSDK_Internal {
 
   // The share menu (KSSocialShareMenu.cc): shows the kit's menu for the
   // content with the platform keys in order. resultCode 0 success, 1
-  // failure (with an error), 2 cancelled.
-  using ShareResult = std::function<void(int resultCode, const std::string& platform, const KSSocialError* error)>;
+  // failure (with an error), 2 cancelled. A block may take the lists too:
+  // after a share to several accounts {"success": [...], "fail": [...]},
+  // else nothing.
+  class ShareResult {
+   public:
+    using Plain = std::function<void(int resultCode, const std::string& platform, const KSSocialError* error)>;
+    using WithLists = std::function<void(int resultCode, const std::string& platform,
+                                         const platform::foundation::Value& lists, const KSSocialError* error)>;
+    ShareResult() = default;
+    ShareResult(std::nullptr_t) {}
+    template <class F>
+      requires std::is_invocable_v<F&, int, const std::string&, const platform::foundation::Value&,
+                                   const KSSocialError*>
+    ShareResult(F f) : block_(std::move(f)) {}
+    template <class F>
+      requires(std::is_invocable_v<F&, int, const std::string&, const KSSocialError*> &&
+               !std::is_invocable_v<F&, int, const std::string&, const platform::foundation::Value&,
+                                    const KSSocialError*>)
+    ShareResult(F f) {
+      Plain plain(std::move(f));
+      if (plain)
+        block_ = [plain](int code, const std::string& p, const platform::foundation::Value&, const KSSocialError* e) {
+          plain(code, p, e);
+        };
+    }
+    explicit operator bool() const { return static_cast<bool>(block_); }
+    void operator()(int code, const std::string& platform, const platform::foundation::Value& lists,
+                    const KSSocialError* error) const {
+      block_(code, platform, lists, error);
+    }
+    void operator()(int code, const std::string& platform, const KSSocialError* error) const {
+      block_(code, platform, platform::foundation::Value(), error);
+    }
+
+   private:
+    WithLists block_;
+  };
   static void showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
       std::shared_ptr<KSSocialShareContent> content, const std::vector<std::string>& platforms, bool hideMultiShare,
       unsigned orientations, bool statusBarHidden, const void* targetViewForPad, const void* uiDelegate,

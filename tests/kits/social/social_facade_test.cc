@@ -68,6 +68,26 @@ TEST_F(SocialFacadeTest, MenuByCountWithMultiAndCustomKeys) {
   EXPECT_EQ(matrix->supportPlatforms.front(), "sinaweibo");
 }
 
+TEST_F(SocialFacadeTest, MenuBlocksWithOrWithoutLists) {
+  KSSocialShareSDK_Internal::installKitShareMenu();
+  int plain = -1, withLists = -1;
+  Value lists = Value::dict({{"stale", 1}});
+  auto show = [&](KSSocialShareSDK_Internal::ShareResult block) {
+    KSSocialShareSDK_Internal::
+        showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
+            nullptr, {"sinaweibo"}, false, 26, false, nullptr, nullptr, std::move(block));
+  };
+  show([&](int code, const std::string&, const KSSocialError* e) { plain = code == 1 && e ? int(e->code()) : 0; });
+  show([&](int code, const std::string&, const Value& l, const KSSocialError* e) {
+    withLists = code == 1 && e ? int(e->code()) : 0;
+    lists = l;
+  });
+  EXPECT_EQ(plain, 1002);  // no content
+  EXPECT_EQ(withLists, 1002);
+  EXPECT_TRUE(lists.isNull());
+  EXPECT_FALSE(KSSocialShareSDK_Internal::ShareResult(nullptr));
+}
+
 TEST_F(SocialFacadeTest, ChecksInOrder) {
   auto r = socialtest::recorder(result_);
   KSSocialShareSDK_Internal::showEditViewWithShareType_shareContent_supportedInterfaceOrientations_isStatusBarHidden_uiDelegate_result(
@@ -139,15 +159,17 @@ TEST_F(SocialFacadeTest, MenuToBindingToSignedShare) {
   struct Outcome {
     int calls = 0, code = -1;
     std::string platform;
+    Value lists;
   };
   auto outcome = std::make_shared<Outcome>();
   KSSocialShareSDK_Internal::
       showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
           content(), {"sinaweibo", "qqfriend", "weixin_session", "email", "sms", "kaixin"}, false, 26, false, nullptr,
-          nullptr, [outcome](int code, const std::string& p, const KSSocialError*) {
+          nullptr, [outcome](int code, const std::string& p, const Value& lists, const KSSocialError*) {
             ++outcome->calls;
             outcome->code = code;
             outcome->platform = p;
+            outcome->lists = lists;
           });
   auto& loop = platform::foundation::RunLoop::main();
   loop.runFor(400);
@@ -165,6 +187,9 @@ TEST_F(SocialFacadeTest, MenuToBindingToSignedShare) {
   edit->editView->doShare();
   ASSERT_TRUE(loop.runUntil([&] { return outcome->calls > 0; }, 8000));
   EXPECT_EQ(outcome->code, KSSocialResultSuccess);
+  ASSERT_EQ(outcome->lists["success"].count(), 1u);
+  EXPECT_EQ(outcome->lists["success"][0].string(), "sinaweibo");
+  EXPECT_EQ(outcome->lists["fail"].count(), 0u);
   auto calls = social_->calls();
   EXPECT_EQ(calls.back().path, "/social/api/2.0/share_batch");
   EXPECT_TRUE(calls.back().signedCall);
