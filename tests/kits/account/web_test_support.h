@@ -3,6 +3,8 @@
 // markup and the navigation white list.
 #pragma once
 
+#include <cstdlib>
+
 #include <deque>
 #include <memory>
 #include <string>
@@ -68,8 +70,13 @@ struct PagesPeer {
   }
   // One peer for the test program: the kit keeps its endpoint table for the
   // process, so its hosts must stay.
+  // It stops when the program exits, so no listener thread outlives it.
   static PagesPeer& shared() {
-    static PagesPeer* instance = new PagesPeer();
+    static PagesPeer* instance = [] {
+      auto* p = new PagesPeer();
+      std::atexit([] { shared().peer.stop(); });
+      return p;
+    }();
     return *instance;
   }
   // The settings pointed at the peer, and no faults, records or scripts left.
