@@ -57,22 +57,11 @@ class CVMapCore {
     return 1;
   }
 
-  VALUE& operator[](KARG key) {
-    unsigned int bucket;
-    CAssoc* a = Find(key, bucket);
-    if (a) return a->value;
-    if (!m_pHashTable) {
-      m_pHashTable = AllocTable(m_nHashTableSize);
-      if (!m_pHashTable) return Spare();
-    }
-    a = NewAssoc();
-    if (!a) return Spare();
-    Policy::StoreKey(a->key, key);
-    a->nHashValue = bucket;
-    a->pNext = m_pHashTable[bucket];
-    m_pHashTable[bucket] = a;
-    return a->value;
-  }
+  VALUE& operator[](KARG key) { return Slot(key, nullptr); }
+
+  // operator[] that, for a new entry, takes over `owned` (a stored form of
+  // `key`) as the entry's key in place of a copy.
+  VALUE& Adopt(KARG key, KEY& owned) { return Slot(key, &owned); }
 
   void SetAt(KARG key, const VALUE& value) {
     if (!Policy::Valid(key)) return;
@@ -157,6 +146,26 @@ class CVMapCore {
     for (unsigned int b = a->nHashValue + 1; !next && b < m_nHashTableSize; ++b) next = m_pHashTable[b];
     pos = next;
     return a;
+  }
+
+  VALUE& Slot(KARG key, KEY* owned) {
+    unsigned int bucket;
+    CAssoc* a = Find(key, bucket);
+    if (a) return a->value;
+    if (!m_pHashTable) {
+      m_pHashTable = AllocTable(m_nHashTableSize);
+      if (!m_pHashTable) return Spare();
+    }
+    a = NewAssoc();
+    if (!a) return Spare();
+    if (owned)
+      a->key = static_cast<KEY&&>(*owned);
+    else
+      Policy::StoreKey(a->key, key);
+    a->nHashValue = bucket;
+    a->pNext = m_pHashTable[bucket];
+    m_pHashTable[bucket] = a;
+    return a->value;
   }
 
   CAssoc* Find(KARG key, unsigned int& bucket) const {

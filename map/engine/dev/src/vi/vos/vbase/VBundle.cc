@@ -594,8 +594,9 @@ struct CVBundleTextReader {
   }
 
   // CVBundle::Put with a zero-terminated name, looking a new name up once.
-  static void Put(CVBundle& bundle, const unsigned short* name, CVBundleValue* value) {
-    void*& slot = bundle.m_map[name];
+  // A new name's entry takes over `owned` (the name's own copy) when given.
+  static void Put(CVBundle& bundle, const unsigned short* name, CVString* owned, CVBundleValue* value) {
+    void*& slot = owned ? bundle.m_map.Adopt(name, *owned) : bundle.m_map[name];
     if (!slot) {
       slot = value;
       return;
@@ -618,7 +619,8 @@ struct CVBundleTextReader {
       if (*p != '"') return Fail(kFailed);
       if (!(p = String(p))) return nullptr;
       // The name waits in `key` (zero-terminated) while a string, number or
-      // word is read; names of objects and arrays are copied.
+      // word is read; names of objects and arrays are copied (the copy
+      // becomes the entry's key).
       CVString copied;
       const unsigned short* name = nullptr;
       if (build && text.size) {
@@ -635,7 +637,7 @@ struct CVBundleTextReader {
       p = Value(p, &type, &value);
       if (value) {
         if (p && bundle && name)
-          Put(*bundle, name, value);
+          Put(*bundle, name, copied.IsEmpty() ? nullptr : &copied, value);
         else
           VDELETE(value);
       }
