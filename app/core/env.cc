@@ -140,4 +140,5 @@ void Env::initSocailShare() {
   KSSocialShareSDK_Internal::registerQQApp_enableSSO(Settings::stringForKey("KS_QQ_APP_ID"), false);
   KSSocialShareSDK_Internal::setAnimationTime(0.25);
   KSSocialShareSDK_Internal::registerWXApp("wx" + Settings::stringForKey("KS_WECHAT_APP_ID"));
+  KSSocialShareSDK_Internal::installKitShareMenu();
 }

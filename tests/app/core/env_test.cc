@@ -12,6 +12,7 @@
 #include "app/core/util/log_helper.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
 #include "kits/social/KSSocialConfig.h"
+#include "kits/social/KSSocialShareSDK_Internal.h"
 #include "kits/stats/KestuMobStat.h"
 #include "platform/foundation/console.h"
 #include "platform/foundation/files.h"
@@ -147,6 +148,24 @@ TEST(EnvTest, StartUpConfiguresKitsAndZipsTheLog) {
   EXPECT_EQ(social->thirdPlatformsAppID["qqfriend"].string(), Settings::stringForKey("KS_QQ_APP_ID"));
   EXPECT_EQ(social->thirdPlatformsSSOFlag, 0);
   EXPECT_EQ(social->animationTime, 0.25);
+
+  // Share requests reach the kit's menu, which checks them (no content:
+  // 1002); with the presenter taken away they are recorded again.
+  KSSocialShareSDK_Internal::clearRecordedShareMenus();
+  int64_t code = 0;
+  auto share = [&] {
+    KSSocialShareSDK_Internal::
+        showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
+            nullptr, {"sinaweibo"}, true, 26, false, nullptr, nullptr,
+            [&](int, const std::string&, const KSSocialError* e) { code = e ? e->code() : -1; });
+  };
+  share();
+  EXPECT_EQ(code, 1002);
+  EXPECT_TRUE(KSSocialShareSDK_Internal::recordedShareMenus().empty());
+  KSSocialShareSDK_Internal::setShareMenuPresenter(nullptr);
+  share();
+  EXPECT_EQ(KSSocialShareSDK_Internal::recordedShareMenus().size(), 1u);
+  KSSocialShareSDK_Internal::clearRecordedShareMenus();
 }
 
 }  // namespace
