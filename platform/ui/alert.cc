@@ -474,17 +474,28 @@ void ModalPopupView::hide(bool) {
 
 PopTipView::PopTipView(const std::string& m) : message(m) { setOpaque(false); }
 
+PopTipView::PopTipView(std::shared_ptr<View> content) : contentView(std::move(content)) { setOpaque(false); }
+
 void PopTipView::presentPointingAtView_inView_animated(View* target, View* container, bool) {
   if (!container) return;
-  TextStyle st;
-  st.font = Font::systemFontOfSize(14);
-  Size s = measureText(message, st, 200);
+  Size s;
+  if (contentView) {
+    s = contentView->frame().size;
+  } else {
+    TextStyle st;
+    st.font = Font::systemFontOfSize(14);
+    s = measureText(message, st, 200);
+  }
   Rect t = target ? target->convertRect_toView(target->bounds(), container) : Rect(container->bounds().midX(), 0, 0, 0);
   double w = s.width + 20, h = s.height + 16 + 8;
   double x = std::clamp(t.midX() - w / 2, 4.0, std::max(4.0, container->bounds().width() - w - 4));
   double y = t.maxY();
   if (y + h > container->bounds().height()) y = t.minY() - h;
   setFrame(Rect(x, y, w, h));
+  if (contentView) {
+    contentView->setFrame(Rect(10, 16, s.width, s.height));
+    if (contentView->superview() != this) addSubview(contentView);
+  }
   container->addSubview(shared_from_this());
 }
 
@@ -501,8 +512,16 @@ void PopTipView::drawRect(const Rect&) {
   Rect bubble(0, 8, b.width(), b.height() - 8);
   ctx->setFillColor(bubbleColor);
   ctx->beginPath();
-  ctx->addRoundedRect(bubble, 6);
+  ctx->addRoundedRect(bubble, cornerRadius);
   ctx->fillPath();
+  if (borderColor.a > 0) {
+    ctx->setStrokeColor(borderColor);
+    ctx->setLineWidth(1);
+    ctx->beginPath();
+    ctx->addRoundedRect(bubble.inset(0.5, 0.5), cornerRadius);
+    ctx->strokePath();
+  }
+  if (contentView) return;
   TextStyle st;
   st.font = Font::systemFontOfSize(14);
   st.color = textColor;

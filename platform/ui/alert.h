@@ -190,14 +190,24 @@ class ModalPopupView {
 class PopTipView : public View {
  public:
   explicit PopTipView(const std::string& message);
+  // A tip holding a view in place of a message: the view keeps its size and
+  // takes its own touches; touches on the tip around it dismiss the tip.
+  explicit PopTipView(std::shared_ptr<View> content);
   std::string message;
+  std::shared_ptr<View> contentView;
   Color bubbleColor = Color::white(0.15, 0.9);
   Color textColor = Color::whiteColor();
+  Color borderColor = Color::clear();
+  double cornerRadius = 6;
+  // False: a tap on the tip leaves it up (its owner dismisses it).
+  bool dismissesOnTap = true;
   std::function<void(PopTipView&)> onDismiss;
   // Shows the tip in `container` below (or above) `target`.
   void presentPointingAtView_inView_animated(View* target, View* container, bool animated);
   void dismissAnimated(bool animated);
-  void touchesEnded_withEvent(const TouchSet& t, const Event& e) override { dismissAnimated(true); }
+  void touchesEnded_withEvent(const TouchSet&, const Event&) override {
+    if (dismissesOnTap) dismissAnimated(true);
+  }
   void drawRect(const Rect& rect) override;
 };
 

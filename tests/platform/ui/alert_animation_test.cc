@@ -205,6 +205,32 @@ TEST_F(UiTest, ModalPopupAndTipViews) {
   drv::tap(*tip);
   EXPECT_EQ(dismissed, 1);
   EXPECT_EQ(tip->superview(), nullptr);
+
+  // A tip holding a view: sized by it, the view keeps its touches, the rim
+  // dismisses. Near the bottom it opens above the target.
+  int taps = 0;
+  auto button = std::make_shared<ui::Button>(Rect(0, 0, 120, 60));
+  button->addTarget_action_forControlEvents(nullptr, [&](ui::Control&, unsigned) { ++taps; },
+                                            ui::ControlEventTouchUpInside);
+  auto holder = std::make_shared<ui::PopTipView>(button);
+  holder->onDismiss = [&](ui::PopTipView&) { ++dismissed; };
+  holder->presentPointingAtView_inView_animated(target.get(), window.get(), false);
+  EXPECT_EQ(holder->frame(), Rect(50, 120, 140, 84));
+  EXPECT_EQ(button->convertRect_toView(button->bounds(), window.get()), Rect(60, 136, 120, 60));
+  drv::tap(*button);
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(holder->superview(), window.get());
+  drv::tapAt(*window, {55, 200});
+  EXPECT_EQ(dismissed, 2);
+  EXPECT_EQ(holder->superview(), nullptr);
+  target->setFrame(Rect(100, window->bounds().height() - 30, 40, 20));
+  holder->presentPointingAtView_inView_animated(target.get(), window.get(), false);
+  EXPECT_EQ(holder->frame().maxY(), target->frame().y());
+  EXPECT_EQ(button->superview(), holder.get());
+  holder->dismissesOnTap = false;  // its owner dismisses it
+  drv::tapAt(*window, {holder->frame().x() + 5, holder->frame().maxY() - 4});
+  EXPECT_EQ(holder->superview(), window.get());
+  EXPECT_EQ(dismissed, 2);
 }
 
 TEST_F(UiTest, SharedProgressDisplayShowsStatusSuccessAndErrorTexts) {
