@@ -248,4 +248,28 @@ TEST_F(PhotoListTest, VideosAreCopiedWholeAndAMissingRecordingAddsNothing) {
   EXPECT_FALSE(l->moviePlayerView);
 }
 
+TEST_F(PhotoListTest, TheDetailOverlayAtPhoneWidths) {
+  for (double w : {320.0, 375.0}) {
+    SCOPED_TRACE(w);
+    const double h = w == 320 ? 568 : 667;
+    platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) { p.screenBounds = {0, 0, w, h}; });
+    ui::Screen::useDeviceProfile();
+    window_->setFrame(ui::Screen::bounds());
+    auto* l = open(R"({"type":"input","category":"PhotoUrlList","hint":"门头"})");
+    ASSERT_TRUE(l);
+    ASSERT_TRUE(capture(*l));
+    l->myCollectionView->userSelectItem({0, 0});
+    ASSERT_TRUE(l->detailView);
+    EXPECT_EQ(l->detailView->frame(), ui::Rect(0, 0, w, h));  // covers the screen
+    EXPECT_EQ(l->detailView->subviews()[0]->frame().width(), 320);  // the bar keeps its width
+    EXPECT_EQ(l->detailView->subviews()[1]->center().x, w / 2);  // the picture is centred
+    shot("photo-detail-" + std::to_string(int(w)) + ".png");
+    l->detailView->removeFromSuperview();
+    nav_->popToRootViewControllerAnimated(false);
+    uit::pump();
+  }
+  platform::device::DeviceProfile::update([](platform::device::DeviceProfile& p) { p.screenBounds = {0, 0, 375, 667}; });
+  ui::Screen::useDeviceProfile();
+}
+
 }  // namespace
