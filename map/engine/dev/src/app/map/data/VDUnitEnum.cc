@@ -162,7 +162,9 @@ int EnumGridUnits(int viewLevel, const CVRect* rect, int row, int firstLevel, in
   const int64_t y0 = downY(B) - mBottom * H4, yE = T + mTop * H4;
   if (y0 >= yE) return out.GetSize() > 0 ? 1 : 0;
   const int64_t x0 = downX(L) - mLeft * W4, xE = R + mRight * W4;
-  for (int64_t y = y0; y < yE && x0 < xE; y += H4) {
+  // Past the limit each later row adds one unit; grid sizes from offline
+  // files could ask for billions of rows, so the rows stop at twice the limit.
+  for (int64_t y = y0; y < yE && x0 < xE && out.GetSize() < 2 * kVectorLimit; y += H4) {
     if (!FitsInt32(y) || !FitsInt32(y + H4)) continue;
     for (int64_t x = x0; x < xE; x += W4) {
       if (!FitsInt32(x) || !FitsInt32(x + W4)) continue;
