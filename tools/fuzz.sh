@@ -8,6 +8,7 @@
 #
 # FQ_JOBS=N        build jobs and targets run at once (default: all cores)
 # FQ_FUZZ_BUILD=D  the build folder (default: build/fuzz)
+# FQ_FUZZ_SEED=N   libFuzzer's random seed (default 1, so a run can be repeated)
 #
 # New inputs go to $FQ_FUZZ_BUILD/work/<target>/ (the corpora in the
 # repository are not changed), crashing inputs to $FQ_FUZZ_BUILD/crashes/,
@@ -55,7 +56,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 run_one() {
   local name="$1"
   mkdir -p "$build/work/$name"
-  "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
+  "$build/tests/fuzz/fuzz_$name" -seed="${FQ_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
     -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" \
     "$build/work/$name" "tests/fuzz/corpus/$name" >"$build/logs/$name.log" 2>&1
 }
