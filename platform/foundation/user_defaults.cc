@@ -14,8 +14,9 @@ namespace platform::foundation {
 
 namespace {
 
-std::mutex g_standardMu;
-std::shared_ptr<UserDefaults> g_standard;
+// Never destroyed: threads still running while the process exits use them.
+std::mutex& g_standardMu = *new std::mutex;
+std::shared_ptr<UserDefaults>& g_standard = *new std::shared_ptr<UserDefaults>;
 
 }  // namespace
 

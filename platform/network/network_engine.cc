@@ -583,8 +583,9 @@ int onProgress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow
 }  // namespace
 
 NetworkEngine& NetworkEngine::shared() {
-  static NetworkEngine engine;
-  return engine;
+  // Never destroyed: transfers may still be started while the process exits.
+  static NetworkEngine* engine = new NetworkEngine;
+  return *engine;
 }
 
 NetworkEngine::NetworkEngine() : impl_(std::make_unique<Impl>()) {

@@ -18,8 +18,9 @@ using fnd::FileManager;
 using fnd::Value;
 
 std::shared_ptr<PEXOEncryptionHelper> PEXOEncryptionHelper::sharedInstance() {
-  static auto instance = std::make_shared<PEXOEncryptionHelper>();
-  return instance;
+  // Never destroyed: jobs still running while the process exits use it.
+  static auto* instance = new std::shared_ptr<PEXOEncryptionHelper>(std::make_shared<PEXOEncryptionHelper>());
+  return *instance;
 }
 
 bool PEXOEncryptionHelper::certExistedByFilePath(const std::optional<std::string>& path) {

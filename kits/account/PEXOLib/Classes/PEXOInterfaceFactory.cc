@@ -38,7 +38,7 @@ struct Endpoint {
 
 const std::vector<Endpoint>& endpoints() {
   using F = PEXOInterfaceFactory;
-  static const std::vector<Endpoint> table = {
+  static const auto* table = new std::vector<Endpoint>{
       {&F::oauth_url, kAccount, "/ardelin/account/startlogin?display=native", false},
       {&F::qrcodeLoginApp2PcUrl, kAccount, "/v2/pexo/qrlogin?lp=pc", false},
       {&F::qrcodeLoginPc2AppUrl, kAccount, "/v2/pexo/qrlogin?lp=app", false},
@@ -72,7 +72,7 @@ const std::vector<Endpoint>& endpoints() {
       {&F::accountNormalizationUrl, kMobile,
        "/v2/?bindingaccount&showtype=phone&device=wap&adapter=apps&simplify=1&clientfrom=native", true},
   };
-  return table;
+  return *table;
 }
 
 // The account host with "https" as its scheme.
@@ -84,11 +84,11 @@ std::string overHttps(const std::string& host) {
 }  // namespace
 
 std::shared_ptr<PEXOInterfaceFactory> PEXOInterfaceFactory::factory() {
-  static auto instance = [] {
+  static auto* instance = [] {
     int env = PEXOMainManager::sharedManager()->environmentType();
-    return std::make_shared<PEXOInterfaceFactory>(env == 0 ? 1 : env);
+    return new std::shared_ptr<PEXOInterfaceFactory>(std::make_shared<PEXOInterfaceFactory>(env == 0 ? 1 : env));
   }();
-  return instance;
+  return *instance;
 }
 
 PEXOInterfaceFactory::PEXOInterfaceFactory(int environment) {
@@ -107,8 +107,8 @@ PEXOInterfaceFactory::PEXOInterfaceFactory(int environment) {
 }
 
 std::shared_ptr<PEXOURLFactory> PEXOURLFactory::factory() {
-  static auto instance = std::make_shared<PEXOURLFactory>();
-  return instance;
+  static auto* instance = new std::shared_ptr<PEXOURLFactory>(std::make_shared<PEXOURLFactory>());
+  return *instance;
 }
 
 std::string PEXOURLFactory::urlStringByPath(const std::string& path, int environment) {

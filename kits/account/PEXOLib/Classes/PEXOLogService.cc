@@ -52,8 +52,9 @@ void putVersions(Value& p) {
 }  // namespace
 
 std::shared_ptr<PEXOLogService> PEXOLogService::sharedInstance() {
-  static auto instance = std::make_shared<PEXOLogService>();
-  return instance;
+  // Never destroyed: jobs still running while the process exits use it.
+  static auto* instance = new std::shared_ptr<PEXOLogService>(std::make_shared<PEXOLogService>());
+  return *instance;
 }
 
 PEXOLogService::PEXOLogService() : logQueue_(fnd::DispatchQueue::createSerial("com.kestu.pexo.monitor")) {}

@@ -88,13 +88,13 @@ class PEXOLoginShareService::Guard {
 };
 
 std::shared_ptr<PEXOLoginShareService> PEXOLoginShareService::sharedInstance() {
-  static auto instance = [] {
+  static auto* instance = [] {
     auto s = std::make_shared<PEXOLoginShareService>();
     fnd::NotificationCenter::defaultCenter()->addObserver(
         s, &PEXOLoginShareService::onForeground, platform::ui::ApplicationWillEnterForegroundNotification);
-    return s;
+    return new std::shared_ptr<PEXOLoginShareService>(s);
   }();
-  return instance;
+  return *instance;
 }
 
 void PEXOLoginShareService::onForeground(const fnd::Notification&) { autoSilenceLogin(); }

@@ -32,24 +32,24 @@ struct Seat {
 };
 
 Seat<std::function<void()>>& starter() {
-  static Seat<std::function<void()>> seat;
-  return seat;
+  static auto* seat = new Seat<std::function<void()>>;
+  return *seat;
 }
 Seat<std::function<void(std::shared_ptr<PEXOLoginModel>)>>& loginHandler() {
-  static Seat<std::function<void(std::shared_ptr<PEXOLoginModel>)>> seat;
-  return seat;
+  static auto* seat = new Seat<std::function<void(std::shared_ptr<PEXOLoginModel>)>>;
+  return *seat;
 }
 Seat<std::function<void()>>& clearAllRequestHandler() {
-  static Seat<std::function<void()>> seat;
-  return seat;
+  static auto* seat = new Seat<std::function<void()>>;
+  return *seat;
 }
 Seat<std::function<void()>>& syncCachePageHandler() {
-  static Seat<std::function<void()>> seat;
-  return seat;
+  static auto* seat = new Seat<std::function<void()>>;
+  return *seat;
 }
 Seat<std::function<void()>>& clearCachePageHandler() {
-  static Seat<std::function<void()>> seat;
-  return seat;
+  static auto* seat = new Seat<std::function<void()>>;
+  return *seat;
 }
 
 // The notification's model as the store keeps it, and as the host receives it.
@@ -74,15 +74,16 @@ std::vector<std::shared_ptr<PEXOLoginModel>> apiModels(const PEXOLoginShareServi
 }  // namespace
 
 std::shared_ptr<PEXOMainManager> PEXOMainManager::sharedManager() {
-  static std::shared_ptr<PEXOMainManager> instance = [] {
+  // Never destroyed: jobs still running while the process exits use it.
+  static auto* instance = [] {
     auto m = std::make_shared<PEXOMainManager>();
     m->observeResults();
     m->syncPageQueue_->async([] {
       if (auto fn = syncCachePageHandler().get()) fn();
     });
-    return m;
+    return new std::shared_ptr<PEXOMainManager>(m);
   }();
-  return instance;
+  return *instance;
 }
 
 PEXOMainManager::PEXOMainManager() : syncPageQueue_(fnd::DispatchQueue::createSerial("com.kestu.pexo.page.cache")) {}

@@ -95,8 +95,9 @@ void replaceAll(std::string& text, const std::string& token, const std::string& 
 }  // namespace
 
 std::shared_ptr<PEXOCacheService> PEXOCacheService::sharedInstance() {
-  static auto instance = std::make_shared<PEXOCacheService>();
-  return instance;
+  // Never destroyed: jobs still running while the process exits use it.
+  static auto* instance = new std::shared_ptr<PEXOCacheService>(std::make_shared<PEXOCacheService>());
+  return *instance;
 }
 
 void PEXOCacheService::install() {
@@ -148,9 +149,9 @@ std::string PEXOCacheService::configURL(int environment, double now) {
 
 void PEXOCacheService::syncCacheStatusOnCompletion_error(std::function<void()> completion,
                                                          std::function<void()> error) {
-  cacheQueue_->async([this, completion = std::move(completion), error = std::move(error)] {
-    runJob(completion, error);
-  });
+  // The job holds the service it runs on (when shared).
+  cacheQueue_->async([this, self = weak_from_this().lock(), completion = std::move(completion),
+                      error = std::move(error)] { runJob(completion, error); });
 }
 
 void PEXOCacheService::runJob(const std::function<void()>& completion, const std::function<void()>& error) {

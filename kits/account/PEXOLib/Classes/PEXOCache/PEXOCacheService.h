@@ -27,7 +27,7 @@
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/value.h"
 
-class PEXOCacheService {
+class PEXOCacheService : public std::enable_shared_from_this<PEXOCacheService> {
  public:
   using Value = platform::foundation::Value;
   static std::shared_ptr<PEXOCacheService> sharedInstance();
