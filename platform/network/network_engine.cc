@@ -582,10 +582,11 @@ int onProgress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow
 
 }  // namespace
 
+// Destroyed at exit, which stops and joins the network thread before the
+// statics made before it go; what that thread reads is never destroyed.
 NetworkEngine& NetworkEngine::shared() {
-  // Never destroyed: transfers may still be started while the process exits.
-  static NetworkEngine* engine = new NetworkEngine;
-  return *engine;
+  static NetworkEngine engine;
+  return engine;
 }
 
 NetworkEngine::NetworkEngine() : impl_(std::make_unique<Impl>()) {
