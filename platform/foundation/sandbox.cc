@@ -18,9 +18,11 @@ namespace {
 constexpr char kNoHome[] =
     "no home folder: HOME is not set (or not absolute); give one with --home or FERNQUILL_HOME";
 
-std::mutex g_mu;
-std::string g_home;   // empty until chosen
-std::string g_error;  // of the last setHome / createFolders
+// Never destroyed: threads still running while the process exits build
+// sandbox paths.
+std::mutex& g_mu = *new std::mutex;
+std::string& g_home = *new std::string;   // empty until chosen
+std::string& g_error = *new std::string;  // of the last setHome / createFolders
 
 void setLastError(const std::string& error) {
   std::lock_guard<std::mutex> lock(g_mu);

@@ -34,10 +34,11 @@ constexpr char kKeyFile[] = "master.key";
 constexpr char kLockFile[] = ".lock";
 constexpr char kItemSuffix[] = ".item";
 
-std::mutex g_sharedMu;
-std::string g_sharedRoot;  // empty: the default root
-std::shared_ptr<Keychain> g_shared;
-std::string g_defaultGroup;
+// Never destroyed: kit workers still write items while the process exits.
+std::mutex& g_sharedMu = *new std::mutex;
+std::string& g_sharedRoot = *new std::string;  // empty: the default root
+std::shared_ptr<Keychain>& g_shared = *new std::shared_ptr<Keychain>;
+std::string& g_defaultGroup = *new std::string;
 
 std::string errnoText() { return std::strerror(errno); }
 

@@ -3,10 +3,15 @@
 // temporary folder, removed at the end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <ctime>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
@@ -36,5 +41,12 @@ int main(int argc, char** argv) {
   int rc = RUN_ALL_TESTS();
   std::error_code ec;
   if (!std::getenv("FQ_KEEP_TEST_HOME")) std::filesystem::remove_all(home, ec);
-  return rc;
+  // Kit workers a test started (uploads, keychain writes) may still run:
+  // the leak check runs now, with every thread stopped, and the process ends
+  // without running static destructors under them.
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  std::fflush(nullptr);
+  std::_Exit(rc);
 }
