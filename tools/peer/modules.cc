@@ -3,6 +3,7 @@
 #include "tools/peer/account_module.h"
 #include "tools/peer/account_pages_module.h"
 #include "tools/peer/mapdata_module.h"
+#include "tools/peer/mark_module.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/service_module.h"
 #include "tools/peer/push_module.h"

@@ -12,48 +12,14 @@ namespace fqpeer {
 
 namespace fs = std::filesystem;
 using platform::foundation::Settings;
+using service::extraAsText;
+using service::integer;
+using service::jsonText;
+using service::kBadParameters;
+using service::kBadToken;
+using service::page;
 
 namespace {
-
-constexpr const char* kBadToken = "token校验失败";
-constexpr const char* kBadParameters = "参数错误";
-
-std::optional<long long> integer(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return std::nullopt;
-  long long value = 0;
-  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
-  if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
-  return value;
-}
-
-std::optional<std::string> jsonText(const nlohmann::json& body, const char* key) {
-  if (!body.is_object() || !body.contains(key)) return std::nullopt;
-  const nlohmann::json& v = body[key];
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_number_integer()) return std::to_string(v.get<long long>());
-  return std::nullopt;
-}
-
-// A server sends "extra" as a JSON text; the fixtures keep it as an object.
-void extraAsText(nlohmann::json& entry) {
-  if (!entry.is_object()) return;
-  if (entry.contains("extra") && (entry["extra"].is_object() || entry["extra"].is_array()))
-    entry["extra"] = entry["extra"].dump();
-  if (entry.contains("task_info")) extraAsText(entry["task_info"]);
-}
-
-nlohmann::json page(const nlohmann::json& list, const Request& r) {
-  nlohmann::json out = nlohmann::json::array();
-  if (!list.is_array()) return out;
-  long long offset = std::max(0LL, integer(r.param("offset")).value_or(0));
-  long long limit = integer(r.param("limit")).value_or(static_cast<long long>(list.size()));
-  for (long long i = offset; i < static_cast<long long>(list.size()) && i < offset + limit; ++i) {
-    nlohmann::json entry = list[static_cast<size_t>(i)];
-    extraAsText(entry);
-    out.push_back(entry);
-  }
-  return out;
-}
 
 std::string setting(const char* key) { return Settings::stringForKey(key); }
 
@@ -69,17 +35,6 @@ std::string safeFileName(const std::string& name) {
 }
 
 }  // namespace
-
-Reply serviceError(const std::string& message) {
-  nlohmann::json reply = {{"result", {{"result", "Fail"}, {"errMsg", message}}}};
-  return Reply::json(reply.dump());
-}
-
-Reply serviceSuccess(nlohmann::json members) {
-  nlohmann::json result = {{"result", "Success"}};
-  for (auto& [k, v] : members.items()) result[k] = v;
-  return Reply::json(nlohmann::json({{"result", result}}).dump());
-}
 
 // ---- ServiceModule ----
 
@@ -99,6 +54,7 @@ nlohmann::json ServiceModule::taskInfos() const {
 }
 
 Reply ServiceModule::answerMain(const Request& r) {
+  if (std::optional<Reply> reply = user_.answer(r, context_)) return std::move(*reply);
   const std::string& p = r.path();
   if (p == "/app/appTaskV2/querylist") return taskList(r);
   if (p == "/app/appTaskV2/apply") return apply(r);
@@ -125,60 +81,12 @@ Reply ServiceModule::answerMain(const Request& r) {
   }
   if (p == "/app/RecentUserQWInfo/detail") return fixture("new_info.json");
   if (p == "/app/appTaskV2/verify") return perTaskInfo(r, "task_verify.json", "task_status.json");
-  if (p == "/app/appService/getCurrentScore") return fixture("user.json");
-  if (p == "/app/appRank/listV2") return fixture("rank.json");
-  if (p == "/app/appService/getAllNotice") return fixture("notices.json");
-  if (p == "/app/appUserLevel/add") {
-    if (!integer(r.param("user_id"))) return serviceError(kBadParameters);
-    return fixture("relation.json");
-  }
-  if (p == "/fernquill/a/userI/recordUserSource") return serviceSuccess();
-  if (p == "/app/appUserScore/project/list") return fixture("score_by_task.json");
-  if (p == "/app/appUserScore/project") return fixture("score_detail_by_task.json");
-  if (p == "/app/appUserScore/month/list") return fixture("score_by_month.json");
-  if (p == "/app/appUserScore/month") return fixture("score_detail_by_month.json");
-  if (p == "/app/appUserPhone/Binded") {
-    nlohmann::json phone = context_.fixtures->json(name(), "phone.json");
-    std::lock_guard<std::mutex> lock(mu_);
-    bool bound = !boundPhone_.empty() || (phone.is_object() && phone.value("binded", false));
-    std::string number = !boundPhone_.empty() ? boundPhone_ : phone.is_object() ? phone.value("phone_number", "") : "";
-    return serviceSuccess({{"binded", bound}, {"phone_number", number}});
-  }
-  if (p == "/app/appUserPhone/sendMessage") {
-    std::string phone = r.paramOr("phone_number");
-    if (phone.size() != 11 || !std::all_of(phone.begin(), phone.end(), ::isdigit)) return serviceError("手机号码格式不对");
-    std::lock_guard<std::mutex> lock(mu_);
-    sentCodePhone_ = phone;
-    return serviceSuccess({{"status", 1}});
-  }
-  if (p == "/app/appUserPhone/verifyCode") {
-    nlohmann::json phone = context_.fixtures->json(name(), "phone.json");
-    std::string code = phone.is_object() ? phone.value("code", "") : "";
-    std::lock_guard<std::mutex> lock(mu_);
-    bool ok = !sentCodePhone_.empty() && r.paramOr("phone_number") == sentCodePhone_ && !code.empty() &&
-              r.paramOr("checknum") == code;
-    if (ok) boundPhone_ = sentCodePhone_;
-    return serviceSuccess({{"veri_result", ok ? 0 : 1}});
-  }
   if (p == "/app/appCrowdSpread/getShareLink") return fixture("share.json");
-  if (p == "/fernquill/app/uploadLog") {
-    for (const FormPart& part : r.parts())
-      if (part.name == "logfile" && !part.filename.empty()) return serviceSuccess();
-    return serviceError(kBadParameters);
-  }
-  if (p == "/app/appFeedback/add") {
-    if (r.paramOr("content").empty()) return serviceError("反馈内容不能为空");
-    return serviceSuccess();
-  }
-  if (p == "/app/appService/registerDevice") {
-    if (!r.param("device_id") || !r.param("push_channel_id")) return serviceError(kBadParameters);
-    return serviceSuccess();
-  }
   if (p == "/app/actionLog/add") {
     if (r.paramOr("action").empty()) return serviceError(kBadParameters);
     return serviceSuccess();
   }
-  return Reply::json(nlohmann::json({{"errMsg", "接口不存在"}}).dump(), 404);
+  return serviceNotFound();
 }
 
 // The answer kept for the request's "task_info_id" in `file` (an object by
@@ -272,7 +180,7 @@ Reply ServiceModule::answerUpload(const Request& r) {
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return Reply::bytes(std::move(data));
   }
-  if (p != "/app/appFile/upload") return Reply::json(nlohmann::json({{"errMsg", "接口不存在"}}).dump(), 404);
+  if (p != "/app/appFile/upload") return serviceNotFound();
   std::optional<std::string> time = r.param("time"), token = r.param("token");
   if (!time || !token) return serviceError(kBadParameters);
   if (*token != md5Hex(setting("FQ_UPLOAD_TOKEN_WORD") + setting("FQ_TOKEN_SEPARATOR") + *time))
@@ -318,60 +226,7 @@ std::vector<int> ServiceModule::votes() const {
   std::lock_guard<std::mutex> lock(mu_);
   return votes_;
 }
-std::string ServiceModule::boundPhone() const {
-  std::lock_guard<std::mutex> lock(mu_);
-  return boundPhone_;
-}
-
-// ---- MarkModule ----
-
-Reply MarkModule::answer(const Request& r) {
-  const std::string& p = r.path();
-  const Fixtures& fx = *context_.fixtures;
-  auto markTask = [&]() -> std::optional<nlohmann::json> {
-    std::optional<long long> id = integer(r.param("mark_id"));
-    nlohmann::json tasks = fx.json(name(), "tasks.json");
-    if (!id || !tasks.is_array()) return std::nullopt;
-    for (const nlohmann::json& t : tasks)
-      if (t.value("mark_id", 0LL) == *id) return t;
-    return std::nullopt;
-  };
-  if (p == "/mark/app/getList") return serviceSuccess({{"list", page(fx.json(name(), "tasks.json"), r)}});
-  if (p == "/mark/app/View") {
-    std::optional<nlohmann::json> t = markTask();
-    if (!t) return serviceError("任务不存在");
-    (*t)["result"] = "Success";
-    return Reply::json(nlohmann::json({{"result", *t}}).dump());
-  }
-  if (p == "/mark/app/RankList") {
-    if (!markTask()) return serviceError("任务不存在");
-    return serviceSuccess({{"list", page(fx.json(name(), "rank.json"), r)}});
-  }
-  if (p == "/mark/app/enter") {
-    if (!markTask()) return serviceError("任务不存在");
-    return serviceSuccess({{"valid", true}, {"log", ""}});
-  }
-  if (p == "/mark/app/getPage") {
-    nlohmann::json pg = fx.json(name(), "page.json");
-    if (!markTask() || !pg.is_object()) return serviceError("任务不存在");
-    pg["result"] = "Success";
-    return Reply::json(nlohmann::json({{"result", pg}}).dump());
-  }
-  if (p == "/mark/app/submit" || p == "/mark/app/return") {
-    if (!markTask()) return serviceError("任务不存在");
-    if (p == "/mark/app/submit") {
-      std::lock_guard<std::mutex> lock(mu_);
-      pages_.push_back(r.params());
-    }
-    return serviceSuccess();
-  }
-  return Reply::json(nlohmann::json({{"errMsg", "接口不存在"}}).dump(), 404);
-}
-
-std::vector<std::vector<std::pair<std::string, std::string>>> MarkModule::submittedPages() const {
-  std::lock_guard<std::mutex> lock(mu_);
-  return pages_;
-}
+std::string ServiceModule::boundPhone() const { return user_.boundPhone(); }
 
 // ---- AppStoreModule ----
 

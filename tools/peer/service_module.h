@@ -1,7 +1,6 @@
 // The crowd-testing service as the peer serves it:
 //   service  FERNQUILL_HOST (every "/app/..." and "/fernquill/..." path) and
 //            RW_HOST (file uploads, and the stored files under "/files/")
-//   mark     FERNQUILL_MARK_HOST ("/mark/app/...")
 //   appstore FQ_APP_STORE_LOOKUP_URL (the store's lookup of an application id)
 // Replies are JSON objects {"result": {"result": "Success", ...}}; a refused
 // call answers {"result": {"result": "Fail", "errMsg": text}} with status 200,
@@ -17,13 +16,10 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/peer/peer.h"
+#include "tools/peer/service_common.h"
+#include "tools/peer/service_user_routes.h"
 
 namespace fqpeer {
-
-// The service's answer to a refused call.
-Reply serviceError(const std::string& message);
-// {"result": {"result": "Success"} + members}.
-Reply serviceSuccess(nlohmann::json members = nlohmann::json::object());
 
 class ServiceModule : public Module {
  public:
@@ -66,22 +62,9 @@ class ServiceModule : public Module {
   std::vector<int> applied_;
   std::map<int, int> taskOfId_;  // task id answered by apply → task-info id
   std::vector<int> votes_;
-  std::string sentCodePhone_, boundPhone_;
   int nextTaskId_ = 5001;
   int nextFile_ = 1;
-};
-
-class MarkModule : public Module {
- public:
-  std::string name() const override { return "mark"; }
-  std::vector<Host> hosts() const override { return {Host("FERNQUILL_MARK_HOST")}; }
-  Reply answer(const Request& request) override;
-  // Pages submitted ("/mark/app/submit" bodies as fields), in order.
-  std::vector<std::vector<std::pair<std::string, std::string>>> submittedPages() const;
-
- private:
-  mutable std::mutex mu_;
-  std::vector<std::vector<std::pair<std::string, std::string>>> pages_;
+  UserRoutes user_;
 };
 
 class AppStoreModule : public Module {

@@ -1,0 +1,60 @@
+#include "tools/peer/service_common.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace fqpeer {
+
+Reply serviceError(const std::string& message) {
+  nlohmann::json reply = {{"result", {{"result", "Fail"}, {"errMsg", message}}}};
+  return Reply::json(reply.dump());
+}
+
+Reply serviceSuccess(nlohmann::json members) {
+  nlohmann::json result = {{"result", "Success"}};
+  for (auto& [k, v] : members.items()) result[k] = v;
+  return Reply::json(nlohmann::json({{"result", result}}).dump());
+}
+
+Reply serviceNotFound() { return Reply::json(nlohmann::json({{"errMsg", "接口不存在"}}).dump(), 404); }
+
+namespace service {
+
+std::optional<long long> integer(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  long long value = 0;
+  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> jsonText(const nlohmann::json& body, const char* key) {
+  if (!body.is_object() || !body.contains(key)) return std::nullopt;
+  const nlohmann::json& v = body[key];
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_integer()) return std::to_string(v.get<long long>());
+  return std::nullopt;
+}
+
+void extraAsText(nlohmann::json& entry) {
+  if (!entry.is_object()) return;
+  if (entry.contains("extra") && (entry["extra"].is_object() || entry["extra"].is_array()))
+    entry["extra"] = entry["extra"].dump();
+  if (entry.contains("task_info")) extraAsText(entry["task_info"]);
+}
+
+nlohmann::json page(const nlohmann::json& list, const Request& r) {
+  nlohmann::json out = nlohmann::json::array();
+  if (!list.is_array()) return out;
+  long long offset = std::max(0LL, integer(r.param("offset")).value_or(0));
+  long long limit = integer(r.param("limit")).value_or(static_cast<long long>(list.size()));
+  for (long long i = offset; i < static_cast<long long>(list.size()) && i < offset + limit; ++i) {
+    nlohmann::json entry = list[static_cast<size_t>(i)];
+    extraAsText(entry);
+    out.push_back(entry);
+  }
+  return out;
+}
+
+}  // namespace service
+}  // namespace fqpeer

@@ -1,0 +1,36 @@
+// What the crowd-testing service's modules share: its answer shapes and the
+// readers of request values and list pages.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/peer/peer.h"
+
+namespace fqpeer {
+
+// The service's answer to a refused call.
+Reply serviceError(const std::string& message);
+// {"result": {"result": "Success"} + members}.
+Reply serviceSuccess(nlohmann::json members = nlohmann::json::object());
+// A path the service does not have.
+Reply serviceNotFound();
+
+namespace service {
+
+constexpr const char* kBadToken = "token校验失败";
+constexpr const char* kBadParameters = "参数错误";
+
+// A whole decimal integer, or nullopt.
+std::optional<long long> integer(const std::optional<std::string>& text);
+// A member that is a text or an integer, as text.
+std::optional<std::string> jsonText(const nlohmann::json& body, const char* key);
+// A server sends "extra" as a JSON text; the fixtures keep it as an object.
+void extraAsText(nlohmann::json& entry);
+// The entries of `list` from the request's "offset", at most "limit" of them.
+nlohmann::json page(const nlohmann::json& list, const Request& r);
+
+}  // namespace service
+}  // namespace fqpeer
