@@ -9,6 +9,7 @@
 #include "app/core/fq_models.h"
 #include "app/core/util/device_util.h"
 #include "app/core/util/log_helper.h"
+#include "kits/account/PEXOLib/Classes/PEXOCache/PEXOCacheService.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
 #include "kits/stats/KestuMobStat.h"
@@ -102,6 +103,7 @@ void Env::zip() {
 }
 
 void Env::initPEXOConfig() {
+  PEXOCacheService::install();
   auto pexo = PEXOMainManager::sharedManager();
   pexo->setEnvironmentType(1);
   pexo->setAppid("1");
