@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "map/engine/dev/src/app/map/data/VDTLableJoiner.h"
+#include "tests/support/map_unit_exercise.h"
 
 using namespace _kestu_framework;
 
@@ -26,17 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!r) return 0;
   unit.assign(unit.size(), 0xEE);
   _kestu_vi::CVMemBuffer scratch;
-  CKVDTLableJoiner joiner;
-  CKVDBGeoLayer* layer = nullptr;
-  if (e.FindLayer(5, &layer)) joiner.AddArcLabels(&id, layer, &scratch);
-  if (e.FindLayer(13, &layer)) joiner.AddArc3DLabels(&id, layer, &scratch);
-  CKVDBEntiy copy;
-  copy.SetID(id);
-  for (int i = 0; i < e.GetLayerCount(); ++i) copy.AddLayerCopy((*e.GetLayers())[i]);
-  copy.Filter(&scratch);
-  copy.SortLabels();
-  CKVDBEntiy joined;
-  joined.SetID(id);
-  joiner.BuildMergedLabels(&joined, &scratch);
+  fqtest::ExerciseDecodedUnit(e, scratch);
   return 0;
 }

@@ -11,24 +11,14 @@
 #include "kits/account/PEXOLib/Classes/PEXOXmlDictionary.h"
 #include "kits/account/PEXOLib/Classes/RSA.h"
 #include "platform/foundation/files.h"
+#include "tests/support/seeded_mutation.h"
 
 namespace {
 
-std::string mutate(std::string s, std::mt19937& rng) {
-  static const char kBytes[] = "<>/\"'&;=:{}[],\n \\\x01\x80\xff\xc3\xa9!-CDATA?x0";
-  int edits = 1 + static_cast<int>(rng() % 6);
-  for (int e = 0; e < edits; ++e) {
-    size_t at = s.empty() ? 0 : rng() % s.size();
-    switch (rng() % 5) {
-      case 0: if (!s.empty()) s[at] = kBytes[rng() % (sizeof kBytes - 1)]; break;
-      case 1: s.insert(at, 1, kBytes[rng() % (sizeof kBytes - 1)]); break;
-      case 2: if (!s.empty()) s.erase(at, 1 + rng() % 4); break;
-      case 3: s.insert(at, s.substr(at, rng() % 16)); break;
-      default: s = s.substr(0, at); break;
-    }
-  }
-  return s;
-}
+// Damaged pages and answers: markup and JSON bytes, stretches dropped or repeated.
+using M = fqtest::Mutation;
+const M kEdits(M::kReplace | M::kInsert | M::kErase | M::kRepeat | M::kCut, 6, 4,
+               "<>/\"'&;=:{}[],\n \\\x01\x80\xff\xc3\xa9!-CDATA?x0", 15);
 
 class Readers : public accounttest::FreshStores {};
 
@@ -40,7 +30,7 @@ TEST_F(Readers, XmlAndJsonNeverFail) {
       R"([{"uname":"u","portrait":"http://p?cdnversion=1"},{"uid":"007"}])"};
   std::mt19937 rng(20261226);
   for (int i = 0; i < 3000; ++i) {
-    std::string text = mutate(seeds[i % 4], rng);
+    std::string text = fqtest::Mutate(seeds[i % 4], rng, kEdits);
     auto tree = NSDictionary_PEXOXmlDictionary::dictionaryWithXMLString(text);
     if (!tree.isNull()) {
       EXPECT_TRUE(tree.isDictionary());
@@ -65,7 +55,7 @@ TEST_F(Readers, CertificatesNeverFail) {
   std::mt19937 rng(7);
   int loaded = 0;
   for (int i = 0; i < 150; ++i) {
-    std::string mutated = mutate(i % 2 ? cert : pem, rng);
+    std::string mutated = fqtest::Mutate(i % 2 ? cert : pem, rng, kEdits);
     RSA rsa;
     rsa.syncPublicKeyWithInfo(mutated);
     if (rsa.hasKey()) {

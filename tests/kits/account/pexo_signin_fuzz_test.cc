@@ -7,32 +7,16 @@
 
 #include "kits/account/PEXOLib/Classes/PEXOEncryptionHelper.h"
 #include "signin_test_support.h"
+#include "tests/support/seeded_mutation.h"
 
 namespace {
 
 using accounttest::Answers;
 using platform::foundation::Value;
 
-std::string mutate(std::string text, std::mt19937& rng) {
-  int edits = 1 + static_cast<int>(rng() % 4);
-  for (int e = 0; e < edits; ++e) {
-    size_t at = text.empty() ? 0 : rng() % text.size();
-    switch (rng() % 4) {
-      case 0:
-        if (!text.empty()) text[at] = static_cast<char>(rng());
-        break;
-      case 1:
-        text.insert(at, 1, "{}[]\",:0\\\x80"[rng() % 11]);
-        break;
-      case 2:
-        if (!text.empty()) text.erase(at, 1 + rng() % 3);
-        break;
-      default:
-        text = text.substr(0, at);
-    }
-  }
-  return text;
-}
+// Damaged answers: bytes changed, JSON bytes inserted, cut short.
+using M = fqtest::Mutation;
+const M kEdits(M::kReplaceAny | M::kInsert | M::kErase | M::kCut, 4, 3, "{}[]\",:0\\\x80");
 
 class SigninFuzz : public accounttest::Signin {};
 
@@ -41,7 +25,7 @@ TEST_F(SigninFuzz, FrameClassifiesMutatedAnswers) {
   const std::string seeds[] = {R"({"errno":0,"errmsg":"ok"})", R"({"errno":"110000","uid":7})",
                                R"({"errno":140001,"sdk":{"action":"msg"}})", R"([1,2])"};
   for (int i = 0; i < 60; ++i) {
-    std::string body = mutate(seeds[i % 4], rng);
+    std::string body = fqtest::Mutate(seeds[i % 4], rng, kEdits);
     peer().fault("PEXO_ACCOUNT_HOST", "/v2/pexo/qrlogin", fqpeer::Fault::replace(fqtest::Reply::json(body)));
     Answers a;
     service->loginFromPCToAppWithCmd_sign_onCompletion_onError("c", "s", a.completion(), a.error());
@@ -59,14 +43,14 @@ TEST_F(SigninFuzz, ParseUserInfoAndTrimOfMutatedAnswers) {
   auto helper = PEXOEncryptionHelper::sharedInstance();
   const std::string plain = R"({"uid":"1","ksuss":"k","displayname":"d","sdk":{"action":"msg","msg":"m"}})";
   for (int i = 0; i < 3000; ++i) {
-    std::string text = i % 2 ? mutate(plain, rng) : plain;
+    std::string text = i % 2 ? fqtest::Mutate(plain, rng, kEdits) : plain;
     std::string sealed = helper->AES128Encrypt(text).value_or("");
-    if (i % 3 == 0) sealed = mutate(sealed, rng);
+    if (i % 3 == 0) sealed = fqtest::Mutate(sealed, rng, kEdits);
     Value info = manager->parseUserInfo(Value::dict({{"errno", 0}, {"userinfo", sealed}}));
     if (!info.isNull()) {
       EXPECT_TRUE(info.isDictionary());
     }
-    auto trimmed = PEXOLoginService::trim4JSON(mutate(text, rng));
+    auto trimmed = PEXOLoginService::trim4JSON(fqtest::Mutate(text, rng, kEdits));
     if (trimmed) {
       EXPECT_EQ(trimmed->back(), '}');
     }

@@ -11,6 +11,7 @@
 #include "platform/foundation/text.h"
 #include "platform/ui/window.h"
 #include "tests/kits/account/web_test_support.h"
+#include "tests/support/seeded_mutation.h"
 
 namespace fnd = platform::foundation;
 namespace ui = platform::ui;
@@ -18,21 +19,10 @@ namespace drv = platform::ui::testing;
 
 namespace {
 
-std::string mutate(std::string s, std::mt19937& rng) {
-  static const std::string alphabet = "/{}[]\":,+%0123456789abcAZ_<>&;\\\xE2\x80\xA8 \n\x00\xff";
-  int edits = 1 + int(rng() % 4);
-  for (int e = 0; e < edits; ++e) {
-    size_t at = s.empty() ? 0 : rng() % (s.size() + 1);
-    char c = alphabet[rng() % alphabet.size()];
-    switch (rng() % 4) {
-      case 0: s.insert(s.begin() + long(at), c); break;
-      case 1: if (at < s.size()) s.erase(at, 1 + rng() % 3); break;
-      case 2: if (at < s.size()) s[at] = c; break;
-      default: s = s.substr(0, at) + s.substr(rng() % (s.size() + 1)); break;
-    }
-  }
-  return s;
-}
+// Damaged commands, pages and files: syntax bytes, stretches dropped or repeated.
+using M = fqtest::Mutation;
+const M kEdits(M::kInsert | M::kErase | M::kReplace | M::kRepeat | M::kCut, 4, 3,
+               std::string_view("/{}[]\":,+%0123456789abcAZ_<>&;\\\xE2\x80\xA8 \n\x00\xff", 38));
 
 struct Echo : PEXOPlugin {
   int runs = 0;
@@ -77,9 +67,9 @@ TEST_F(PexoWebFuzz, CommandsQueueAndClientResults) {
                                           "loginSucceed/{\"result\":\"<client><data><res><uid>1</uid></res></data></client>\"}/2",
                                           "action_remove_share_account/{\"uid\":\"5\"}/9", "finish//3"};
   for (int i = 0; i < 1500; ++i) {
-    std::string content = mutate(seeds[rng() % seeds.size()], rng);
-    page->queued = {mutate(seeds[rng() % seeds.size()], rng)};
-    if (rng() % 5 == 0) page->queued.push_back(mutate("[\"echo/{}/1\"]", rng));
+    std::string content = fqtest::Mutate(seeds[rng() % seeds.size()], rng, kEdits);
+    page->queued = {fqtest::Mutate(seeds[rng() % seeds.size()], rng, kEdits)};
+    if (rng() % 5 == 0) page->queued.push_back(fqtest::Mutate("[\"echo/{}/1\"]", rng, kEdits));
     view->navigate(platform::network::URLRequest("pexo://" + fnd::text::addPercentEscapes(content)),
                    ui::WebViewNavigationType::other);
     if (i % 50 == 0) fnd::RunLoop::main().runUntilIdle();
@@ -95,8 +85,8 @@ TEST_F(PexoWebFuzz, CommandsQueueAndClientResults) {
 
   const std::string client = fqpeer::AccountPagesModule::clientResult("77", "N") ;
   for (int i = 0; i < 300; ++i) {
-    page->body = "\n " + mutate(client, rng);
-    page->whiteList = mutate(R"([{"title":"t","url":"http://h:1/p"}])", rng);
+    page->body = "\n " + fqtest::Mutate(client, rng, kEdits);
+    page->whiteList = fqtest::Mutate(R"([{"title":"t","url":"http://h:1/p"}])", rng, kEdits);
     view->loadHTMLString_baseURL("<body>r</body>", peer.mobile("/wendrel/client"));
     ASSERT_TRUE(drv::pumpUntil([&] { return !view->isLoading(); }));
     (void)view->checkInWhiteList("http://h:1/p");
@@ -113,10 +103,10 @@ TEST_F(PexoWebFuzz, ConfigurationFilesAndDescriptors) {
                        R"("specific_share_strategy":{"wwdemo":"silent"},"cache":{"enabled":true,"modules":[)"
                        R"({"id":")" + host + R"(/p/a.html","ref":")" + peer.config("/desc/a") + R"("}]}})";
   for (int i = 0; i < 120; ++i) {
-    peer.pages->setPage("a", int64_t(rng() % 3), mutate("<p>page</p>", rng),
-                        rng() % 2 ? std::optional<std::string>(mutate("0123456789abcdef0123456789abcdef", rng))
+    peer.pages->setPage("a", int64_t(rng() % 3), fqtest::Mutate("<p>page</p>", rng, kEdits),
+                        rng() % 2 ? std::optional<std::string>(fqtest::Mutate("0123456789abcdef0123456789abcdef", rng, kEdits))
                                   : std::nullopt);
-    peer.pages->setConfig(i % 3 ? mutate(config, rng) : config);
+    peer.pages->setConfig(i % 3 ? fqtest::Mutate(config, rng, kEdits) : config);
     int done = 0;
     service->syncCacheStatusOnCompletion_error([&] { ++done; }, [&] { ++done; });
     ASSERT_TRUE(drv::pumpUntil([&] { return done == 1; })) << i;

@@ -5,23 +5,14 @@
 #include "kits/stats/KestuMobStatExceptionHandler.h"
 #include "platform/foundation/json.h"
 #include "tests/kits/stats/stats_support.h"
+#include "tests/support/seeded_mutation.h"
 
 namespace statstest {
 namespace {
 
-std::string mutate(std::string text, std::mt19937& rng) {
-  const int edits = 1 + static_cast<int>(rng() % 8);
-  for (int i = 0; i < edits && !text.empty(); ++i) {
-    const size_t at = rng() % text.size();
-    switch (rng() % 4) {
-      case 0: text[at] = static_cast<char>(rng()); break;
-      case 1: text.erase(at, 1 + rng() % 16); break;
-      case 2: text.insert(at, text.substr(rng() % text.size(), 1 + rng() % 24)); break;
-      default: text.insert(at, 1, "\0\n={}[]\",:|"[rng() % 12]); break;
-    }
-  }
-  return text;
-}
+// Damaged files: bytes changed, stretches dropped or repeated, separators inserted.
+using M = fqtest::Mutation;
+const M kEdits(M::kReplaceAny | M::kErase | M::kRepeat | M::kInsert, 8, 16, std::string_view("\0\n={}[]\",:|", 11), 24);
 
 using FuzzTest = StatsTest;
 
@@ -32,7 +23,7 @@ TEST_F(FuzzTest, CrashRecordFilesNeverBreakTheReader) {
   ASSERT_EQ(KestuMobStatExceptionHandler::parseRecords(seed).size(), 2u);
   std::mt19937 rng(20240115);
   for (int i = 0; i < 20000; ++i) {
-    for (const Value& r : KestuMobStatExceptionHandler::parseRecords(mutate(seed, rng))) {
+    for (const Value& r : KestuMobStatExceptionHandler::parseRecords(fqtest::Mutate(seed, rng, kEdits))) {
       ASSERT_TRUE(r["c"].isString() && !r["c"].string().empty());
       ASSERT_TRUE(r["t"].isNumber());
     }
@@ -48,7 +39,7 @@ TEST_F(FuzzTest, ADamagedPendingLogIsReadSafely) {
   const Value event = Value::dict({{"i", "tap"}, {"l", "x"}, {"c", 1}, {"t", kTenOClock * 1000}, {"d", 0}, {"s", "0|"}});
   const Value session = Value::dict({{"s", 1.0}, {"e", 9.0}, {"i", "1"}, {"p", Value::array()}, {"c", 0}});
   for (int i = 0; i < 200; ++i) {
-    const Value damaged = pf::parseJson(mutate(seed, rng)).value;
+    const Value damaged = pf::parseJson(fqtest::Mutate(seed, rng, kEdits)).value;
     pf::UserDefaults::standard()->setObject_forKey(damaged.isNull() ? Value("junk") : damaged, "KestuMobStatLogKey");
     manager()->getInprogressSession();
     manager()->syncPutEvent(event);

@@ -11,6 +11,8 @@
 #include "map/engine/dev/inc/vi/vos/VJson.h"
 #include "map/engine/dev/src/app/map/data/VDTLableJoiner.h"
 #include "tests/support/map_unit_builder.h"
+#include "tests/support/map_unit_exercise.h"
+#include "tests/support/seeded_mutation.h"
 
 using namespace _kestu_framework;
 using fqtest::Bytes;
@@ -19,29 +21,9 @@ using fqtest::PieceRef;
 
 namespace {
 
-template <class F>
-void ForAWhile(int ms, F f) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end)
-    for (int i = 0; i < 32; ++i) f();
-}
-
-Bytes Mutate(const Bytes& seed, std::mt19937& rng) {
-  Bytes s = seed;
-  int edits = 1 + static_cast<int>(rng() % 6);
-  for (int i = 0; i < edits; ++i) {
-    size_t at = s.empty() ? 0 : rng() % s.size();
-    switch (rng() % 6) {
-      case 0: if (!s.empty()) s[at] = static_cast<uint8_t>(rng()); break;
-      case 1: s.insert(s.begin() + static_cast<long>(at), static_cast<uint8_t>(rng())); break;
-      case 2: if (!s.empty()) s.erase(s.begin() + static_cast<long>(at), s.begin() + static_cast<long>(std::min(s.size(), at + 1 + rng() % 4))); break;
-      case 3: if (s.size() >= at + 4) fqtest::PatchU32(s, at, static_cast<uint32_t>(rng() % (s.size() + 64))); break;
-      case 4: if (!s.empty()) s[at] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
-      default: s.resize(at); break;
-    }
-  }
-  return s;
-}
+// Damaged units: bytes changed and inserted, lengths rewritten.
+using M = fqtest::Mutation;
+const M kEdits(M::kReplaceAny | M::kInsert | M::kErase | M::kPatchU32 | M::kFlip | M::kCut, 6, 4);
 
 std::vector<Bytes> UnitSeeds() {
   std::vector<Bytes> seeds;
@@ -91,8 +73,8 @@ TEST(MapDataFuzz, UnitDecodingSurvivesMutatedUnits) {
   std::mt19937 rng(20261226);
   int decoded = 0;
   _kestu_vi::CVMemBuffer scratch;
-  ForAWhile(2500, [&] {
-    Bytes m = Mutate(seeds[rng() % seeds.size()], rng);
+  fqtest::ForAWhile(2500, 32, [&] {
+    Bytes m = fqtest::Mutate(seeds[rng() % seeds.size()], rng, kEdits);
     std::vector<unsigned char> heap(m.begin(), m.end());  // exact size: reads past it are caught
     CKVDBEntiy e;
     CKVDBID& id = *e.GetID();
@@ -108,18 +90,7 @@ TEST(MapDataFuzz, UnitDecodingSurvivesMutatedUnits) {
     }
     ++decoded;
     heap.assign(heap.size(), 0xEE);  // pieces must not point into the unit any more
-    CKVDTLableJoiner joiner;
-    CKVDBGeoLayer* layer = nullptr;
-    if (e.FindLayer(5, &layer)) joiner.AddArcLabels(&id, layer, &scratch);
-    if (e.FindLayer(13, &layer)) joiner.AddArc3DLabels(&id, layer, &scratch);
-    CKVDBEntiy copy;
-    copy.SetID(id);
-    for (int i = 0; i < e.GetLayerCount(); ++i) copy.AddLayerCopy((*e.GetLayers())[i]);
-    copy.Filter(&scratch);
-    copy.SortLabels();
-    CKVDBEntiy joined;
-    joined.SetID(id);
-    joiner.BuildMergedLabels(&joined, &scratch);
+    fqtest::ExerciseDecodedUnit(e, scratch);
   });
   EXPECT_GT(decoded, 100);
 }
@@ -132,9 +103,9 @@ TEST(MapDataFuzz, EventObjectsSurviveMutatedJson) {
   };
   std::mt19937 rng(4711);
   int read = 0;
-  ForAWhile(1500, [&] {
+  fqtest::ForAWhile(1500, 32, [&] {
     const std::string& seed = seeds[rng() % seeds.size()];
-    Bytes m = Mutate(Bytes(seed.begin(), seed.end()), rng);
+    Bytes m = fqtest::Mutate(Bytes(seed.begin(), seed.end()), rng, kEdits);
     std::string text(m.begin(), m.end());
     VJsonItem* root = VJsonParse(text.c_str());
     if (!root) return;

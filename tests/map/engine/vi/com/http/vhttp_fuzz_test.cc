@@ -12,33 +12,15 @@
 #include "map/engine/dev/src/vi/com/http/VHttpResponse.h"
 #include "map/engine/dev/src/vi/com/util/gzip/GZipHelper.h"
 #include "tests/support/test_server.h"
+#include "tests/support/seeded_mutation.h"
 
 using namespace _kestu_vi;
 
 namespace {
 
-std::string Mutate(const std::string& seed, std::mt19937& rng) {
-  std::string s = seed;
-  int edits = 1 + static_cast<int>(rng() % 8);
-  for (int i = 0; i < edits; ++i) {
-    size_t at = s.empty() ? 0 : rng() % s.size();
-    switch (rng() % 5) {
-      case 0: if (!s.empty()) s[at] = static_cast<char>(rng()); break;
-      case 1: s.insert(at, 1, static_cast<char>(rng())); break;
-      case 2: if (!s.empty()) s.erase(at, 1 + rng() % 4); break;
-      case 3: s.insert(at, "\r\n"); break;
-      default: if (!s.empty()) s.insert(at, s.substr(at, rng() % 16)); break;
-    }
-  }
-  return s;
-}
-
-template <class F>
-void ForAWhile(int ms, F f) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end)
-    for (int i = 0; i < 64; ++i) f();
-}
+// Damaged answers: bytes changed, line ends inserted, stretches repeated.
+using M = fqtest::Mutation;
+const M kEdits(M::kReplaceAny | M::kInsert | M::kErase | M::kText | M::kRepeat, 8, 4, {}, 15, "\r\n");
 
 }  // namespace
 
@@ -53,8 +35,8 @@ TEST(VHttpFuzz, ResponseParserSurvivesMutatedAnswers) {
   CVHttpResponse r;
   unsigned char out[512];
   int complete = 0;
-  ForAWhile(2000, [&] {
-    std::string input = Mutate(seeds[rng() % seeds.size()], rng);
+  fqtest::ForAWhile(2000, 64, [&] {
+    std::string input = fqtest::Mutate(seeds[rng() % seeds.size()], rng, kEdits);
     r.Reset();
     size_t at = 0;
     while (at < input.size()) {
@@ -79,8 +61,8 @@ TEST(VHttpFuzz, GzipDecoderSurvivesMutatedStreams) {
                                           fqtest::gzipBytes("a") + fqtest::gzipBytes("b")};
   std::mt19937 rng(4242);
   int decoded = 0;
-  ForAWhile(2000, [&] {
-    std::string input = Mutate(seeds[rng() % seeds.size()], rng);
+  fqtest::ForAWhile(2000, 64, [&] {
+    std::string input = fqtest::Mutate(seeds[rng() % seeds.size()], rng, kEdits);
     unsigned char* out = nullptr;
     unsigned len = 0;
     int ok = GZipDecompressLimited(reinterpret_cast<const unsigned char*>(input.data()),
@@ -107,8 +89,8 @@ TEST(VHttpFuzz, UrlParserAndRedirectsSurviveMutatedUrls) {
   };
   std::mt19937 rng(1226);
   int parsed = 0, followed = 0;
-  ForAWhile(1000, [&] {
-    std::string url = Mutate(seeds[rng() % seeds.size()], rng);
+  fqtest::ForAWhile(1000, 64, [&] {
+    std::string url = fqtest::Mutate(seeds[rng() % seeds.size()], rng, kEdits);
     VHttpUrl u;
     if (VHttpParseUrl(url, &u)) {
       ++parsed;

@@ -11,6 +11,7 @@
 #include "map/engine/dev/src/app/map/data/config/VDCConfig.h"
 #include "map/engine/dev/src/app/map/data/storage/GridDataCache.h"
 #include "tests/map/engine/app/map/data/config/config_fixture.h"
+#include "tests/support/seeded_mutation.h"
 
 using namespace _kestu_framework;
 using fqtest::Bytes;
@@ -21,29 +22,9 @@ using fqtest::WriteAll;
 
 namespace {
 
-template <class F>
-void ForAWhile(int ms, F f) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end)
-    for (int i = 0; i < 8; ++i) f();
-}
-
-Bytes Mutate(const Bytes& seed, std::mt19937& rng) {
-  Bytes s = seed;
-  int edits = 1 + static_cast<int>(rng() % 6);
-  for (int i = 0; i < edits; ++i) {
-    size_t at = s.empty() ? 0 : rng() % s.size();
-    switch (rng() % 6) {
-      case 0: if (!s.empty()) s[at] = static_cast<uint8_t>(rng()); break;
-      case 1: s.insert(s.begin() + static_cast<long>(at), static_cast<uint8_t>("{}[]\",:0\\"[rng() % 9])); break;
-      case 2: if (!s.empty()) s.erase(s.begin() + static_cast<long>(at), s.begin() + static_cast<long>(std::min(s.size(), at + 1 + rng() % 8))); break;
-      case 3: if (s.size() >= at + 4) fqtest::PutU32(s, at, static_cast<uint32_t>(rng() % 3 ? rng() % (s.size() + 64) : rng())); break;
-      case 4: if (!s.empty()) s[at] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
-      default: s.resize(at); break;
-    }
-  }
-  return s;
-}
+// Damaged files: bytes changed, syntax bytes inserted, lengths rewritten.
+using M = fqtest::Mutation;
+const M kEdits(M::kReplaceAny | M::kInsert | M::kErase | M::kPatchU32 | M::kFlip | M::kCut, 6, 8, "{}[]\",:0\\");
 
 Bytes Dump936(const json& j) {
   Bytes b = fqtest::Cp936(j.dump());
@@ -65,9 +46,9 @@ TEST(MapDataFuzz, BlockFileReader) {
   }
   Bytes seedIdx = fqtest::ReadAll(idx), seedDat = fqtest::ReadAll(dat);
   std::mt19937 rng(20);
-  ForAWhile(1500, [&] {
-    WriteAll(idx, rng() % 3 ? Mutate(seedIdx, rng) : seedIdx);
-    WriteAll(dat, rng() % 3 ? Mutate(seedDat, rng) : seedDat);
+  fqtest::ForAWhile(1500, 8, [&] {
+    WriteAll(idx, rng() % 3 ? fqtest::Mutate(seedIdx, rng, kEdits) : seedIdx);
+    WriteAll(dat, rng() % 3 ? fqtest::Mutate(seedDat, rng, kEdits) : seedDat);
     CGridDataCache cache;
     if (!cache.Init(S(idx), S(dat), 2, 8, 64 * 2048)) return;
     for (int i = 0; i < 6; ++i) {
@@ -90,8 +71,8 @@ TEST(MapDataFuzz, VersionAnswer) {
   Bytes base(seed.begin(), seed.end());
   std::mt19937 rng(21);
   CKVDCVersion v;
-  ForAWhile(800, [&] {
-    Bytes m = Mutate(base, rng);
+  fqtest::ForAWhile(800, 8, [&] {
+    Bytes m = fqtest::Mutate(base, rng, kEdits);
     _kestu_vi::CVArray<CKVDCUserdatElement, CKVDCUserdatElement&> extend;
     v.ParseServerAnswer(m.empty() ? nullptr : reinterpret_cast<const char*>(m.data()), static_cast<int>(m.size()), extend);
   });
@@ -120,13 +101,13 @@ TEST(MapDataFuzz, EveryCfgLoader) {
   Bytes userdat = fqtest::ReadAll(vmp + "DVUserdat.cfg");
   WriteAll(vmp + "guangzhou.dat", fqtest::PackageFile(257, 4, 0, 0, 5, 5));
   std::mt19937 rng(22);
-  ForAWhile(2000, [&] {
-    WriteAll(cfg + "DVDirectory.cfg", Mutate(dir, rng));
-    WriteAll(cfg + "DVHotcity.cfg", Mutate(dir, rng));
-    WriteAll(cfg + "DVVersion.cfg", Mutate(version, rng));
-    WriteAll(cfg + "DVHotMap.cfg", Mutate(Bytes(heat.begin(), heat.end()), rng));
-    WriteAll(vmp + "DVWifilog.cfg", Mutate(wifi, rng));
-    WriteAll(vmp + "DVUserdat.cfg", Mutate(userdat, rng));
+  fqtest::ForAWhile(2000, 8, [&] {
+    WriteAll(cfg + "DVDirectory.cfg", fqtest::Mutate(dir, rng, kEdits));
+    WriteAll(cfg + "DVHotcity.cfg", fqtest::Mutate(dir, rng, kEdits));
+    WriteAll(cfg + "DVVersion.cfg", fqtest::Mutate(version, rng, kEdits));
+    WriteAll(cfg + "DVHotMap.cfg", fqtest::Mutate(Bytes(heat.begin(), heat.end()), rng, kEdits));
+    WriteAll(vmp + "DVWifilog.cfg", fqtest::Mutate(wifi, rng, kEdits));
+    WriteAll(vmp + "DVUserdat.cfg", fqtest::Mutate(userdat, rng, kEdits));
     CKVDCConfig c;
     c.Init(S(cfg), S(root / "sty/"), S(vmp), S(root / "tmp/"));
     c.m_directory.SearchByName(S("g"));
@@ -149,12 +130,12 @@ TEST(MapDataFuzz, DigestChecks) {
   mapStyle.SetFolder(S(sty));
   CKVDCResPack resPack;
   resPack.SetFolder(S(sty));
-  ForAWhile(1200, [&] {
-    WriteAll(sty + "mapstyle.sty_svc", Mutate(style, rng));
+  fqtest::ForAWhile(1200, 8, [&] {
+    WriteAll(sty + "mapstyle.sty_svc", fqtest::Mutate(style, rng, kEdits));
     mapStyle.UpdateFromServer();
-    WriteAll(sty + "ResPack.rs_svc", Mutate(pack, rng));
+    WriteAll(sty + "ResPack.rs_svc", fqtest::Mutate(pack, rng, kEdits));
     resPack.VerifyServerCopy();
-    WriteAll(vmp + "beijing.dat", Mutate(package, rng));
+    WriteAll(vmp + "beijing.dat", fqtest::Mutate(package, rng, kEdits));
     CKVDCUserdat list;
     list.m_strFolder = S(vmp);
     list.Rebuild(S(cfg));
