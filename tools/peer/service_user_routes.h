@@ -1,11 +1,15 @@
-// The user's part of the crowd-testing service on FERNQUILL_HOST: scores,
-// ranks, notices, follower levels, phone binding, feedback, log upload and
-// device registration. Its fixtures are in the "user" folder.
+// The user's part of the crowd-testing service on FERNQUILL_HOST: the user,
+// scores by task and by month, ranks, notices changed since a time, follower
+// levels, phone binding, feedback, log upload, device registration and the
+// site's user pictures. Its fixtures are in the "user" folder; a fixture text
+// "{{FERNQUILL_HOST}}" reads as that host's base URL.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/peer/peer.h"
 
@@ -21,8 +25,15 @@ class UserRoutes {
   std::string boundPhone() const;
 
  private:
+  Reply sendMessage(const Request& r, const ModuleContext& context);
+  Reply verifyCode(const Request& r, const ModuleContext& context);
+  Reply notices(const Request& r, const ModuleContext& context);
+  Reply uploadLog(const Request& r, const ModuleContext& context);
+
   mutable std::mutex mu_;
   std::string sentCodePhone_, boundPhone_;
+  std::map<std::string, int> sends_;  // code requests per number
+  int nextLog_ = 1;
 };
 
 }  // namespace fqpeer
