@@ -98,9 +98,27 @@ class MarkManageDelegate {
   virtual void completeGetTaskRankListWithState_andData(int32_t state, const std::any& data) {}
 };
 
-// The marking-task manager; its operations come with the marking tasks.
-class MarkTaskManager {
+// Declares the request observer; implements none of it.
+class MarkBaseManager : public FQHTTPApiDelegate {};
+
+using MarkManageDelegatePtr = std::shared_ptr<MarkManageDelegate>;
+
+// The marking-task manager. Its operations are defined with the marking
+// calls (app/marking): each forwards the delegate and the caller's request
+// parameters (a dictionary) unchanged to its WebService marking call.
+class MarkTaskManager : public MarkBaseManager {
  public:
   static std::shared_ptr<MarkTaskManager> sharedMarkTaskManager();
   virtual ~MarkTaskManager() = default;
+
+  void getTaskListWithDelegate_andData(MarkManageDelegatePtr delegate, const platform::foundation::Value& data);
+  void getTaskDetailWithDelegate_andData(MarkManageDelegatePtr delegate, const platform::foundation::Value& data);
+  void getTaskRankListWithDelegate_andData(MarkManageDelegatePtr delegate,
+                                           const platform::foundation::Value& data);
+  void getTaskPageWithDelegate_andData(MarkManageDelegatePtr delegate, const platform::foundation::Value& data);
+  void submitTaskPageWithDelegate_andData(MarkManageDelegatePtr delegate,
+                                          const platform::foundation::Value& data);
+  void enterTaskPageWithDelegate_andData(MarkManageDelegatePtr delegate, const platform::foundation::Value& data);
+  void returnTaskPageWithDelegate_andData(MarkManageDelegatePtr delegate,
+                                          const platform::foundation::Value& data);
 };

@@ -66,6 +66,10 @@ class WebService {
   // Replaces every JSON null value (at any depth) by an empty text.
   static void replaceNullValues(platform::foundation::Value& value);
 
+  // The service's own lock, shared by every reply check (the marking check
+  // takes it too).
+  std::recursive_mutex& serviceLock() { return lock_; }
+
   WebService() = default;
   WebService(const WebService&) = delete;
   WebService& operator=(const WebService&) = delete;
