@@ -92,33 +92,50 @@ Size Button::sizeThatFits(Size) const {
   return {w, h};
 }
 
+// The image and the title sit side by side, the pair aligned in the content
+// rect. Each one's edge insets shift and bound the rect it is placed in (an
+// inset of -w beside the other moves it over the other's place), as the
+// usual "icon above its name" insets expect; a title narrower than its rect
+// shows whole.
 void Button::layoutSubviews() {
   Rect content = bounds().inset(contentEdgeInsets);
   bool hasTitle = !titleLabel_->text().empty();
   Size t = hasTitle ? titleLabel_->sizeThatFits({0, 0}) : Size{};
   Size i = imageView_->image() ? imageView_->image()->size() : Size{};
-  t.width = std::min(t.width, std::max(0.0, content.width() - i.width));
+  Rect imageArea = content.inset(imageEdgeInsets);
+  Rect titleArea = content.inset(titleEdgeInsets);
+  // An image inset to a smaller place is made to fit it.
+  if (imageEdgeInsets.top || imageEdgeInsets.left || imageEdgeInsets.bottom || imageEdgeInsets.right) {
+    i.width = std::min(i.width, std::max(0.0, imageArea.width()));
+    i.height = std::min(i.height, std::max(0.0, imageArea.height()));
+  }
+  t.width = std::min(t.width, std::max(0.0, titleArea.width() - i.width));
   double total = t.width + i.width;
-  double x = content.x() + (content.width() - total) / 2;
-  if (contentHorizontalAlignment == ControlContentHorizontalAlignment::left) x = content.x();
-  if (contentHorizontalAlignment == ControlContentHorizontalAlignment::right)
-    x = content.maxX() - total;
-  auto vpos = [&](double h) {
+  auto start = [&](const Rect& area) {
+    switch (contentHorizontalAlignment) {
+      case ControlContentHorizontalAlignment::left: return area.x();
+      case ControlContentHorizontalAlignment::right: return area.maxX() - total;
+      default: return area.x() + (area.width() - total) / 2;
+    }
+  };
+  auto vpos = [&](const Rect& area, double h) {
     switch (contentVerticalAlignment) {
-      case ControlContentVerticalAlignment::top: return content.y();
-      case ControlContentVerticalAlignment::bottom: return content.maxY() - h;
-      default: return content.y() + (content.height() - h) / 2;
+      case ControlContentVerticalAlignment::top: return area.y();
+      case ControlContentVerticalAlignment::bottom: return area.maxY() - h;
+      default: return area.y() + (area.height() - h) / 2;
     }
   };
   if (imageView_->image()) {
-    Rect r(x, vpos(i.height), i.width, i.height);
-    imageView_->setFrame(r.inset(imageEdgeInsets));
+    double x = start(imageArea);
+    // The image stays inside its place when the pair is wider than it.
+    if (i.width <= imageArea.width()) x = std::clamp(x, imageArea.x(), imageArea.maxX() - i.width);
+    imageView_->setFrame(Rect(x, vpos(imageArea, i.height), i.width, i.height));
   }
   if (hasTitle) {
-    Rect r(x + i.width, vpos(t.height), t.width, t.height);
+    Rect r(start(titleArea) + i.width, vpos(titleArea, t.height), t.width, t.height);
     if (contentHorizontalAlignment == ControlContentHorizontalAlignment::fill)
-      r = Rect(content.x() + i.width, r.y(), content.width() - i.width, t.height);
-    titleLabel_->setFrame(r.inset(titleEdgeInsets));
+      r = Rect(titleArea.x() + i.width, r.y(), std::max(0.0, titleArea.width() - i.width), t.height);
+    titleLabel_->setFrame(r);
   }
 }
 

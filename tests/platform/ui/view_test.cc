@@ -109,6 +109,43 @@ TEST(HitTesting, FrontmostVisibleInteractiveView) {
   EXPECT_EQ(root->hitTest_withEvent({65, 65}, nullptr), inner.get());
 }
 
+TEST(ButtonLayout, EdgeInsetsMoveTheTitleAndImageWithinTheirPlaces) {
+  auto titleOnly = std::make_shared<ui::Button>(Rect(0, 0, 50, 29));
+  titleOnly->setTitle_forState("返回", ui::ControlStateNormal);
+  titleOnly->titleLabel()->setFont(ui::Font::fontWithName_size("STHeitiSC-Medium", 13));
+  titleOnly->titleEdgeInsets = ui::EdgeInsets{0, 5, 0, 0};
+  titleOnly->layoutSubviews();
+  // A short title shows whole, centred in the place right of the inset.
+  Rect t = titleOnly->titleLabel()->frame();
+  EXPECT_EQ(t.size.width, titleOnly->titleLabel()->sizeThatFits({0, 0}).width);
+  EXPECT_NEAR(t.midX(), 5 + 45 / 2.0, 0.01);
+
+  // The usual "name under its icon" insets: both centred, the name below.
+  auto icon = ui::Image::blank(40, 40);
+  auto b = std::make_shared<ui::Button>(Rect(0, 0, 100, 78));
+  b->setImage_forState(icon, ui::ControlStateNormal);
+  b->setTitle_forState("新浪微博", ui::ControlStateNormal);
+  b->titleLabel()->setFont(ui::Font::systemFontOfSize(12));
+  b->layoutSubviews();
+  double tw = b->titleLabel()->frame().size.width;
+  b->titleEdgeInsets = {45, -40, 0, 0};
+  b->imageEdgeInsets = {-20, 0, 0, -tw};
+  b->layoutSubviews();
+  Rect img = b->imageView()->frame(), name = b->titleLabel()->frame();
+  EXPECT_NEAR(img.midX(), 50, 0.01);
+  EXPECT_NEAR(name.midX(), 50, 0.01);
+  EXPECT_EQ(img.size, (ui::Size{40, 40}));
+  EXPECT_GE(name.y(), img.maxY() - 1);
+  EXPECT_LE(name.maxY(), 78);
+
+  // Insets that bound the image shrink it into its place.
+  b->imageEdgeInsets = {13, 35, 35, 35};
+  b->titleEdgeInsets = {60, -32, 6, 9};
+  b->layoutSubviews();
+  EXPECT_EQ(b->imageView()->frame(), Rect(35, 13, 30, 30));
+  EXPECT_GE(b->titleLabel()->frame().y(), 43);
+}
+
 TEST(Text, LabelMeasurementIsRealAndWraps) {
   ui::Label label(Rect(0, 0, 100, 20));
   label.setFont(ui::Font::fontWithName_size("微软雅黑", 16));
