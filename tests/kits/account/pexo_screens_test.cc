@@ -227,6 +227,37 @@ TEST_F(PexoScreensTest, RegistrationScreenLoadsTheRegistrationPage) {
 }
 
 namespace {
+// Screens whose view comes with a background of its own.
+template <class Screen>
+struct GreyViewScreen : Screen {
+  void loadView() override {
+    Screen::loadView();
+    Screen::view()->setBackgroundColor(ui::Color::rgba(0.5, 0.5, 0.5, 1));
+  }
+};
+}  // namespace
+
+TEST_F(PexoScreensTest, RegistrationKeepsItsViewsBackgroundAndTheBackTitleShowsWhole) {
+  auto login = std::make_shared<GreyViewScreen<PEXOLoginViewController>>();
+  show(login);
+  EXPECT_EQ(login->view()->backgroundColor(), ui::Color::white(1));
+  auto reg = std::make_shared<GreyViewScreen<PEXORegViewController>>();
+  show(reg);
+  EXPECT_EQ(reg->view()->backgroundColor(), ui::Color::rgba(0.5, 0.5, 0.5, 1));
+
+  // "返回" fits the 50-point button beside its 5-point inset: drawn whole.
+  reg->showNotFoundView();
+  auto* back = reg->navBar()->backButton();
+  back->layoutIfNeeded();
+  auto* title = back->titleLabel();
+  EXPECT_EQ(title->frame().size.width, title->sizeThatFits({0, 0}).width);
+  EXPECT_GE(title->frame().x(), 5);
+  EXPECT_LE(title->frame().maxX(), 50);
+  drv::pump();
+  snapshot("pexo-register-not-found.png");
+}
+
+namespace {
 struct TokenWeibo : PEXOSinaWeiboClient {
   std::weak_ptr<PEXOSinaWeiboClientDelegate> delegate;
   void configure(const std::string&, const std::string&, const std::string&, const std::string&,

@@ -43,7 +43,7 @@ void PEXOLoginViewController::viewDidLoad() {
 }
 
 void PEXOLoginViewController::initView() {
-  view()->setBackgroundColor(ui::Color::white(1));
+  if (whiteBackground_) view()->setBackgroundColor(ui::Color::white(1));
   view()->addSubview(mainWebView());
   configuration();
   initPlugins();
@@ -196,6 +196,7 @@ void PEXOLoginViewController::pexoWebView_didFailLoadFromCacheWithError(PEXOMain
 PEXORegViewController::PEXORegViewController() {
   barTitle_ = "注册";
   opensSMSLinks_ = false;
+  whiteBackground_ = false;
 }
 
 void PEXORegViewController::initPlugins() {

@@ -51,6 +51,9 @@ class PEXOLoginViewController : public platform::ui::ViewController, public PEXO
   // The bar's title and whether the screen answers "sms" links itself.
   std::string barTitle_ = "登录";
   bool opensSMSLinks_ = true;
+  // Whether initView paints the view white (the registration screen keeps
+  // the background its view was made with).
+  bool whiteBackground_ = true;
   std::shared_ptr<PEXORegisterPlugin> registerPlugin_;
 
  private:
