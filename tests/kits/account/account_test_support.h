@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
@@ -13,29 +14,25 @@
 #include "platform/foundation/settings.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/security/keychain.h"
+#include "tests/support/fresh_sandbox.h"
 
 namespace accounttest {
 
 class FreshStores : public testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (std::filesystem::temp_directory_path() / "fq-acct-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    root_ = templ;
-    platform::foundation::Sandbox::setHome(root_ + "/home");
-    platform::foundation::Sandbox::createFolders();
-    platform::foundation::UserDefaults::resetStandard();
-    platform::security::Keychain::setSharedRoot(root_ + "/keychain");
+    sandbox_.emplace("fq-acct");
+    root_ = sandbox_->root();
     auto m = PEXOMainManager::sharedManager();
     m->setLoginShareMode(3);
     m->setDelegate({});
   }
   void TearDown() override {
     PEXOMainManager::sharedManager()->setDelegate({});
-    platform::foundation::Settings::clearOverrides();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    sandbox_.reset();
   }
+
+  std::optional<fqtest::FreshSandbox> sandbox_;
   std::string root_;
 };
 

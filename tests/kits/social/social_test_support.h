@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "platform/ui/testing/driver.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/social_module.h"
+#include "tests/support/fresh_sandbox.h"
 
 namespace socialtest {
 
@@ -80,22 +82,14 @@ inline void resetKit() {
 class FreshKit : public testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (std::filesystem::temp_directory_path() / "fq-social-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    root_ = templ;
-    platform::foundation::Sandbox::setHome(root_ + "/home");
-    platform::foundation::Sandbox::createFolders();
-    platform::foundation::UserDefaults::resetStandard();
-    platform::security::Keychain::setSharedRoot(root_ + "/keychain");
+    sandbox_.emplace("fq-social");
+    root_ = sandbox_->root();
     resetKit();
   }
   void TearDown() override {
     resetKit();
     platform::foundation::RunLoop::main().runUntilIdle();
-    platform::foundation::Settings::clearOverrides();
-    platform::security::Keychain::setSharedRoot("");
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    sandbox_.reset();
   }
   // Registers the API key and these auth/share platforms.
   static void registerKit(std::vector<std::string> platforms) {
@@ -111,6 +105,8 @@ class FreshKit : public testing::Test {
     }
     config->supportPlatforms = platform::foundation::Value::dict({{"auth_platform", auth}, {"share_platform", share}});
   }
+
+  std::optional<fqtest::FreshSandbox> sandbox_;
   std::string root_;
 };
 
