@@ -48,6 +48,11 @@ Bytes CityFileBuilder::Build() const {
   Bytes f(256, 0);
   PatchU32(f, 52, cityId);
   PatchU32(f, 56, version);
+  PatchU32(f, 60, packageVersion);
+  PatchU32(f, 96, static_cast<uint32_t>(left));
+  PatchU32(f, 100, static_cast<uint32_t>(bottom));
+  PatchU32(f, 104, static_cast<uint32_t>(right));
+  PatchU32(f, 108, static_cast<uint32_t>(top));
   std::memcpy(f.data() + 64, magic.data(), std::min<size_t>(magic.size(), 15));
   PatchU32(f, 112, static_cast<uint32_t>(left));
   PatchU32(f, 116, static_cast<uint32_t>(bottom));

@@ -39,6 +39,8 @@ class CityFileBuilder {
   uint32_t version = 1000;
   std::string magic = "KESTU";
   uint32_t cityId = 0;
+  uint32_t packageVersion = 0;  // at 60
+  // The covered area (at 112), also written as the package's bound at 96.
   int32_t left = 0, bottom = 0, right = 0, top = 0;
   uint16_t minLevel = 0, maxLevel = 0;
 

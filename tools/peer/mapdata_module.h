@@ -8,7 +8,17 @@
 //   "fv" must be 1000 and "c" and "v" must pair up, else 400.
 // Units come from "mapdata/units.json" ({"units": {key: {"file", "version",
 // "packed"} | {"empty": true}}}) and what tests put in. Tests may cut every
-// answer to its first records (`setMaxRecords`). Any thread.
+// answer to its first records (`setMaxRecords`).
+//   "?qt=vVer[&c=<ids>&v=<versions>]&p=map": {"result": {"error": 0},
+//   "content": the versions of "version.json", "extend": [{"cityid",
+//   "ver", "size"}] for the asked cities whose package has another
+//   version}; c and v must pair up, p must be "map", else 400.
+//   "?qt=vFile&c=<cityidx|hotcity|mstyle|istyle|sstyle|rsc>&fv=<1, 102 for
+//   mstyle and sstyle, 103 for istyle>[&v=..][&serv=..]": the file's bytes
+//   ("files.json": {what: file}); 404 when the service has none.
+//   "?qt=vCity&c=<id>&v=<version>&fv=1000": the city's package file
+//   ("cities.json": {id: {"file", "version"}}); 404 for an unknown city.
+// Files and packages honour "Range". Any thread.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +45,18 @@ class MapDataModule : public Module {
   void attach(const ModuleContext& context) override;
   Reply answer(const Request& request) override;
 
+  struct City {
+    std::string bytes;  // the package file
+    int version = 0;
+  };
+
   void putUnit(const std::string& key, Unit unit);
+  // The "content" object of version answers.
+  void setVersion(nlohmann::json content);
+  nlohmann::json version() const;
+  void putFile(const std::string& what, std::string bytes);
+  void putCity(int id, City city);
+  void removeCity(int id);
   void removeUnit(const std::string& key);
   // Answers carry at most n records (-1: all).
   void setMaxRecords(int n);
@@ -44,8 +65,14 @@ class MapDataModule : public Module {
 
  private:
   Reply unitAnswer(const Request& request);
+  Reply versionAnswer(const Request& request);
+  Reply fileAnswer(const Request& request);
+  Reply cityAnswer(const Request& request);
 
-  std::mutex mu_;
+  mutable std::mutex mu_;
+  nlohmann::json version_ = nlohmann::json::object();
+  std::map<std::string, std::string> files_;
+  std::map<int, City> cities_;
   std::map<std::string, Unit> units_;
   int maxRecords_ = -1;
 };

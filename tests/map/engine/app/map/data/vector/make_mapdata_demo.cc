@@ -1,8 +1,13 @@
 // Writes the peer's demo city into a folder (tools/peer/data/mapdata):
 // units.json and the unit files of a 4 x 3 block of level-14 units, one
 // empty unit and the level-12 unit over them, and the same block as the
-// offline city file "demo.dat".
+// offline city file "demo.dat" (city 131, package "demo", version 1, with
+// its digest), served as that city's package ("cities.json"), the city
+// directory and hot cities naming it ("files.json", code page 936) and the
+// versions of the version check ("version.json").
 //   make_mapdata_demo tools/peer/data/mapdata
+#include <openssl/evp.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +47,24 @@ std::string Key(const CKVDBID& id) {
 void Write(const std::string& path, const Bytes& b) {
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()),
                                                                static_cast<std::streamsize>(b.size()));
+}
+
+// The package digest: lowercase hexadecimal MD5 of the bytes after 32.
+void StoreDigest(Bytes& f) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(f.data() + 32, f.size() - 32, md, &len, EVP_md5(), nullptr);
+  char hex[33];
+  for (unsigned int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", md[i]);
+  std::copy(hex, hex + 32, f.begin());
+}
+
+// A ".cfg" file: the JSON text, its Chinese names in code page 936, and a
+// zero byte.
+void WriteCfg(const std::string& path, const std::string& text) {
+  Bytes b(text.begin(), text.end());
+  b.push_back(0);
+  Write(path, b);
 }
 
 }  // namespace
@@ -92,6 +115,27 @@ int main(int argc, char** argv) {
   Write(dir + "units/" + key + ".bin", Unit(0, 0));
   json += "    \"" + key + "\": {\"file\": \"units/" + key + ".bin\", \"version\": 1, \"packed\": true}\n  }\n}\n";
   std::ofstream(dir + "units.json") << json;
-  Write(dir + "demo.dat", city.Build());
+  city.packageVersion = 1;
+  Bytes package = city.Build();
+  StoreDigest(package);
+  Write(dir + "demo.dat", package);
+  std::ofstream(dir + "cities.json") << "{\"131\": {\"file\": \"demo.dat\", \"version\": 1}}\n";
+  std::ofstream(dir + "files.json") << "{\"cityidx\": \"files/cityidx.cfg\", \"hotcity\": \"files/hotcity.cfg\"}\n";
+  std::ofstream(dir + "version.json")
+      << "{\"content\": {\"v_dat\": 1, \"v_note\": 0, \"v_msty\": 0, \"v_isty\": 0, \"v_ssty\": 0, "
+         "\"v_date\": 20261201, \"v_cdx\": 1, \"v_hot\": 1, \"v_rsc\": 0}}\n";
+  std::filesystem::create_directories(dir + "files");
+  const std::string cityName = "\xd1\xdd\xca\xbe\xb3\xc7", provinceName = "\xd1\xdd\xca\xbe\xca\xa1";
+  auto record = [&](int id, const std::string& n, const std::string& p, int cl, const std::string& children) {
+    return "{\"i\":" + std::to_string(id) + ",\"n\":\"" + n + "\",\"p\":\"" + p + "\",\"h\":\"ys\",\"l\":12,\"x\":" +
+           std::to_string(city.left + 8 * kSide) + ",\"y\":" + std::to_string(city.bottom + 8 * kSide) +
+           ",\"v\":1,\"s\":" + std::to_string(package.size()) + ",\"bl\":" + std::to_string(city.left) +
+           ",\"bt\":" + std::to_string(city.top) + ",\"br\":" + std::to_string(city.right) +
+           ",\"bb\":" + std::to_string(city.bottom) + ",\"its\":0,\"dom\":0,\"cl\":" + std::to_string(cl) + children + "}";
+  };
+  std::string demo = record(131, cityName, "demo", 2, "");
+  WriteCfg(dir + "files/cityidx.cfg",
+           "{\"fver\":1,\"dver\":1,\"cities\":[" + record(130, provinceName, "yanshisheng", 1, ",\"c\":[" + demo + "]") + "]}");
+  WriteCfg(dir + "files/hotcity.cfg", "{\"fver\":1,\"dver\":1,\"cities\":[" + demo + "]}");
   return 0;
 }

@@ -179,7 +179,7 @@ TEST_F(VectorRequests, RecordsAreStoredOnlyWhenCompleteAndOldSerialsAreIgnored) 
   // The stored stamp was raised to the data version 7; 9 stays.
   auto e = Set().GetUnit(&ids[2]);
   ASSERT_TRUE(e);
-  config_.m_version.m_local.maps = 8;
+  config_.m_version.m_local.d = 8;
   CKVDBID stale = ids[2], current = ids[1];
   EXPECT_EQ(0, Set().m_tmp.IsUnitStored(&stale));
   EXPECT_EQ(7u, stale.m_nVersion);
@@ -193,7 +193,7 @@ TEST_F(VectorRequests, StaleUnitsSendTheirStampAndRenewalsRaiseIt) {
   auto p = Pointers(ids);
   ASSERT_EQ(1, Set().RequestUnits(p.data(), 2, 1));
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return Set().IsUnitReady(&ids[0], 1, 0) == 1; }, 8000));
-  config_.m_version.m_local.maps = 9;
+  config_.m_version.m_local.d = 9;
   std::vector<CKVDBID> again = ids;
   for (auto& id : again) EXPECT_EQ(0, Set().IsUnitReady(&id, 1, 0));
   EXPECT_EQ(7u, again[0].m_nVersion);

@@ -93,7 +93,7 @@ TEST_F(VectorStore, StampsAgainstTheDataVersion) {
   std::vector<CKVDBID> ids = ViewUnits(1);
   Answer(ids, {AnswerRecord::Of(UnitRecord(DemoUnit(2), false, 3))});
   // Stored with the stamp raised to the version 7.
-  config_.m_version.m_local.maps = 12;
+  config_.m_version.m_local.d = 12;
   CKVDBID id = ids[0];
   EXPECT_EQ(0, Set().m_tmp.IsUnitStored(&id));
   EXPECT_EQ(7u, id.m_nVersion);

@@ -145,9 +145,17 @@ class VectorEnv : public ::testing::Test {
     peer_->add(std::make_shared<fqpeer::MapDataModule>());
     ASSERT_TRUE(peer_->start());
     module_ = peer_->module<fqpeer::MapDataModule>("mapdata");
+    // The version check of every data set fails unless a test lets it
+    // through, so that it changes no version of these tests.
+    fqpeer::Fault noVersions;
+    noVersions.apply = [this](const fqpeer::Request& r, fqtest::Reply reply) {
+      if (r.paramOr("qt") != "vVer" || versionChecks_) return reply;
+      return fqtest::Reply::json("{\"result\":{\"error\":1}}").withRanges();
+    };
+    peer_->fault("MAP_DATA_HOST", "*", noVersions);
     platform::foundation::Settings::override("MAP_DATA_HOST",
                                              platform::foundation::Value(peer_->baseURL("MAP_DATA_HOST")));
-    config_.m_version.m_local.maps = 7;
+    config_.m_version.m_local.d = 7;
   }
   void TearDown() override {
     set_.reset();
@@ -198,6 +206,7 @@ class VectorEnv : public ::testing::Test {
     return out;
   }
 
+  std::atomic<bool> versionChecks_{false};
   TempFolder cfg_, vmp_, tmp_, past_;
   CKVDCConfig config_;
   _kestu_vi::CVMemBuffer buf_;

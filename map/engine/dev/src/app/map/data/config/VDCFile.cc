@@ -189,7 +189,9 @@ int CheckStoredDigest(const CVString& path, uint32_t digestAt, uint32_t spanStar
   return std::memcmp(stored, digest, 32) == 0 ? 1 : 0;
 }
 
-int InstallServerCopy(const CVString& folder, const char* name) {
+int InstallServerCopy(const CVString& folder, const char* name) { return InstallServerCopy(folder, CVString(name)); }
+
+int InstallServerCopy(const CVString& folder, const CVString& name) {
   CVString installed = folder + name;
   CVString copy = installed + "_svc";
   if (!CVFile::IsFileExist(copy)) return 0;

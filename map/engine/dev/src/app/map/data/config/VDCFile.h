@@ -67,6 +67,7 @@ int DigestSpan(const CVString& path, uint32_t spanStart, bool sampled, char out[
 
 // Puts folder + name + "_svc" in place of folder + name. 1 on success.
 int InstallServerCopy(const CVString& folder, const char* name);
+int InstallServerCopy(const CVString& folder, const CVString& name);
 
 // Package names become file names: only [A-Za-z0-9_]+ is taken.
 bool IsSafePackageName(const CVString& name);

@@ -1,6 +1,7 @@
 #include "map/engine/dev/src/app/map/data/vector/VMDDataTMP.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "map/engine/dev/inc/vi/vos/VCom.h"
@@ -172,7 +173,8 @@ CVString CKVMDDataTMP::StoreKey(const CKVDBID& id) {
 }
 
 uint32_t CKVMDDataTMP::CurrentVersion() const {
-  return m_pConfig ? static_cast<uint32_t>(m_pConfig->m_version.m_local.maps) : 0;
+  // The package manager's version check writes it on the socket thread.
+  return m_pConfig ? static_cast<uint32_t>(std::atomic_ref<int32_t>(m_pConfig->m_version.m_local.d).load()) : 0;
 }
 
 int CKVMDDataTMP::IsUnitStored(CKVDBID* id) {

@@ -12,38 +12,10 @@
 
 #include "map/engine/dev/src/app/map/data/vector/VMDCache.h"
 #include "map/engine/dev/src/app/map/data/vector/VMDDataTMP.h"
+#include "map/engine/dev/src/app/map/data/vector/VMDDataVMP.h"
 #include "map/engine/dev/src/app/map/data/vector/VMDFrame.h"
 
 namespace _kestu_framework {
-
-// The offline city files of the downloaded-city list, read through one
-// reader. Lookups only try the list's and the reader's locks, so that a
-// query never waits for a package operation.
-class CKVMDDataVMP {
- public:
-  CKVMDDataVMP() { m_frame.m_bEnabled = 1; }
-  int Init(const CVString& packageFolder, const CVString& importFolder, CKVDCConfig* config,
-           _kestu_vi::CVMemBuffer* sharedBuf, int readerCapacity);
-  void Release();
-  int HasOfflineUnit(int level, const _kestu_vi::CVRect& rect, int flag);
-  std::shared_ptr<CKVDBEntiy> ReadOfflineUnit(int level, const _kestu_vi::CVRect& rect, int flag);
-  // 100 (in: key text, null the empty key; out: CKVDCRecordList) matching
-  // directory records, 101 (out: CKVDCRecordList) hot cities, 108 (in:
-  // int32 id; out: CKVDCDirectoryRecord) one record, 200 (out: CVArray of
-  // CKVDCUserdatRecord) the downloaded cities, 201 (in: id; out:
-  // CKVDCUserdatRecord) one of them: copies made under the list's lock
-  // into the caller's objects. Other codes 0.
-  int Command(int code, void* in, void* out);
-
- private:
-  template <class T, class F>
-  T Lookup(int level, const _kestu_vi::CVRect& rect, int flag, F each);
-
-  std::mutex m_readerLock;
-  CKVMDFrame m_frame;
-  CKVDCConfig* m_pConfig = nullptr;
-  CVString m_strImportFolder;
-};
 
 class CKVMDDataset {
  public:

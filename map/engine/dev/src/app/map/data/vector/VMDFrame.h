@@ -114,6 +114,9 @@ class CKVMDFrame {
   int HasUnit(const CVString& name, int tag, int level, const _kestu_vi::CVRect& rect);
   std::shared_ptr<CKVDBEntiy> ReadUnit(const CVString& name, int tag, int level, const _kestu_vi::CVRect& rect);
 
+  // The open package's name; empty when none is open.
+  const CVString& OpenName() const { return m_strName; }
+
   int m_bEnabled = 0;
   uint32_t m_nSaved = 0;
   CKVMDInfo m_info;
