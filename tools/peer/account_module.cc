@@ -1,5 +1,7 @@
 #include "tools/peer/account_module.h"
 
+#include "tools/peer/account_pages_module.h"
+
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -352,6 +354,9 @@ Reply AccountModule::accountAnswer(const Request& request) {
     if (!png || request.http.query.empty()) return Reply::code(404);
     return Reply::bytes(*png, "image/png");
   }
+  if (path == "/ardelin/account/startlogin" && request.http.queryParam("type") != "42") return oauthStart(request);
+  if (path == "/ardelin/account/oauthcallback") return oauthCallback(request);
+  if (path == "/ardelin/account/ssologin") return weiboSignOn(request);
   if (path == "/ardelin/account/startlogin") {
     std::string appKey = request.http.queryParam("app_key");
     if (request.http.queryParam("type") != "42" || appKey.empty()) return refusal(1, "参数错误");
@@ -383,6 +388,59 @@ Reply AccountModule::accountAnswer(const Request& request) {
   }
   if (path.rfind("/v2/pexo/center/", 0) == 0) return centre(request, form);
   return voice(request, form);
+}
+
+Reply AccountModule::oauthStart(const Request& request) {
+  const auto& http = request.http;
+  std::string type = http.queryParam("type"), act = http.queryParam("act");
+  auto page = AccountPagesModule::oauthPage(type);
+  if (!page || http.queryParam("display") != "native" || http.queryParam("tpl").empty() ||
+      http.queryParam("u").empty() || (act != "explicit" && act != "optional" && act != "implicit"))
+    return refusal(1, "参数错误");
+  std::string authorize = context_.baseURL ? context_.baseURL(page->hostKey) : std::string();
+  if (authorize.empty()) return Reply::code(404);
+  std::vector<std::pair<std::string, std::string>> hidden = {
+      {"response_type", "code"},
+      {"client_id", "pexo-" + type},
+      {"redirect_uri", context_.baseURL(request.host) + "/ardelin/account/oauthcallback"},
+      {"state", type}};
+  return Reply::html(AccountPagesModule::formPage("oauth-start", authorize + page->path, hidden, false));
+}
+
+Reply AccountModule::oauthCallback(const Request& request) {
+  std::string code = request.http.queryParam("code"), state = request.http.queryParam("state");
+  if (code.size() < 3 || code.compare(0, 2, "c-") != 0 || !AccountPagesModule::oauthPage(state))
+    return Reply::html("\n  " + AccountPagesModule::clientResult("", "", 19));
+  std::string user = code.substr(2);
+  std::lock_guard lock(mu_);
+  return socialAccountResult("oauth" + state + ":" + user, user);
+}
+
+Reply AccountModule::socialAccountResult(const std::string& username, const std::string& displayname) {
+  auto a = byName(username);
+  if (!a) {
+    a = create(username, {}, {});
+    accounts_[a->uid].displayname = displayname;
+    a->displayname = displayname;
+  }
+  return Reply::html("\n  " + AccountPagesModule::clientResult(a->uid, a->displayname));
+}
+
+void AccountModule::addWeiboToken(const std::string& osuid, const std::string& token) {
+  std::lock_guard lock(mu_);
+  weiboTokens_[osuid] = token;
+}
+
+Reply AccountModule::weiboSignOn(const Request& request) {
+  const auto& http = request.http;
+  if (http.queryParam("tpl").empty() || http.queryParam("type") != "2" || http.queryParam("act").empty())
+    return Reply::html("\n  " + AccountPagesModule::clientResult("", "", 1605001));
+  std::string osuid = http.queryParam("osuid"), token = http.queryParam("access_token");
+  std::lock_guard lock(mu_);
+  auto it = weiboTokens_.find(osuid);
+  if (osuid.empty() || it == weiboTokens_.end() || it->second != token)
+    return Reply::html("\n  " + AccountPagesModule::clientResult("", "", 19));
+  return socialAccountResult("weibo:" + osuid, "weibo" + osuid);
 }
 
 Reply AccountModule::login(const Request&, const std::map<std::string, std::string>& form) {

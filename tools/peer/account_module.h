@@ -7,8 +7,17 @@
 //                     PEXO_APP_KEY); "userinfo" opened with the userinfo key
 //                     and answered AES-128 under its "key"; the captcha PNG
 //                     ("/cgi-bin/genimage?<vcodestr>") and the WeChat start
-//                     page. Also served on 127.0.0.2 to .4 at its port (the
-//                     fallback addresses).
+//                     page; the OAuth start "/ardelin/account/startlogin" of
+//                     the social sign-ins (display=native, type, tpl, u, act
+//                     checked) answers a form posting to that network's
+//                     authorisation page (AccountPagesModule), whose code
+//                     "/ardelin/account/oauthcallback" turns into the
+//                     "<client>" result of the network user's account; the
+//                     Weibo single sign-on "/ardelin/account/ssologin" (tpl,
+//                     type 2, act, and an access token added for the osuid)
+//                     answers the "<client>" result of that Weibo user. Also
+//                     served on 127.0.0.2 to .4 at its port (the fallback
+//                     addresses). Over TLS when setAccountHostSecure is set.
 //   PEXO_DEVICE_HOST  (TLS) "/vellid/device/{reg,login,forcereg}"
 //   PEXO_AVATAR_HOST  "/sys/history", "/sys/portrait/hotitemlist", "/sys/sethotitem"
 // Accounts, SMS codes and device tokens live in the module; tests read and
@@ -34,9 +43,14 @@ class AccountModule : public Module {
   ~AccountModule() override;
   std::string name() const override { return "account"; }
   std::vector<Host> hosts() const override {
-    return {Host::secure("PEXO_CERT_HOST"), Host("PEXO_STATS_HOST"), Host("PEXO_ACCOUNT_HOST"),
-            Host::secure("PEXO_DEVICE_HOST"), Host("PEXO_AVATAR_HOST")};
+    return {Host::secure("PEXO_CERT_HOST"), Host("PEXO_STATS_HOST"),
+            Host("PEXO_ACCOUNT_HOST", {}, secureAccountHost_), Host::secure("PEXO_DEVICE_HOST"),
+            Host("PEXO_AVATAR_HOST")};
   }
+  // The Weibo single sign-on takes this access token for this Weibo user id.
+  void addWeiboToken(const std::string& osuid, const std::string& token);
+  // Before the peer starts: the account host is served over TLS.
+  void setAccountHostSecure(bool on) { secureAccountHost_ = on; }
   void attach(const ModuleContext& context) override;
   Reply answer(const Request& request) override;
 
@@ -95,6 +109,10 @@ class AccountModule : public Module {
 
  private:
   Reply accountAnswer(const Request& request);
+  Reply oauthStart(const Request& request);
+  Reply oauthCallback(const Request& request);
+  Reply weiboSignOn(const Request& request);
+  Reply socialAccountResult(const std::string& username, const std::string& displayname);  // under mu_
   Reply deviceAnswer(const Request& request);
   Reply avatarAnswer(const Request& request);
   Reply login(const Request& request, const std::map<std::string, std::string>& form);
@@ -110,6 +128,7 @@ class AccountModule : public Module {
   std::vector<std::vector<std::pair<std::string, std::string>>> pings_;
   std::map<std::string, Account> accounts_;  // by uid
   std::map<std::string, std::string> smsCodes_, dpass_, deviceTokens_, userinfoKeys_;
+  std::map<std::string, std::string> weiboTokens_;  // osuid → access token
   std::map<std::string, nlohmann::json> lastUserinfo_;
   std::map<std::string, std::string> voiceHashes_;
   std::map<std::string, int64_t> luck_;
@@ -118,6 +137,7 @@ class AccountModule : public Module {
   std::vector<std::string> fallbackHits_;
   bool forceRequired_ = false;
   bool refuseFallbacks_ = false;
+  bool secureAccountHost_ = false;  // set before the peer starts
   int counter_ = 0;
   std::vector<std::unique_ptr<fqtest::TestServer>> fallbacks_;
 };

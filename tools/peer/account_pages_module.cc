@@ -1,5 +1,7 @@
 #include "tools/peer/account_pages_module.h"
 
+#include <cctype>
+
 namespace fqpeer {
 
 namespace {
@@ -19,7 +21,76 @@ std::string xmlEscape(const std::string& text) {
   return out;
 }
 
+std::string percentEncode(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += char(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string attributeEscape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"') out += "&quot;";
+    else out += xmlEscape(std::string(1, c));
+  }
+  return out;
+}
+
 }  // namespace
+
+std::optional<AccountPagesModule::OAuthPage> AccountPagesModule::oauthPage(const std::string& type) {
+  if (type == "1") return OAuthPage{"PEXO_BLACKLIST_RENREN_OAUTH_HOST", "/oauth/authorize"};
+  if (type == "2") return OAuthPage{"PEXO_BLACKLIST_WEIBO_OAUTH_HOST", "/oauth2/authorize"};
+  if (type == "4") return OAuthPage{"PEXO_BLACKLIST_QQWEIBO_OAUTH_HOST", "/cgi-bin/oauth2/authorize"};
+  if (type == "15") return OAuthPage{"PEXO_BLACKLIST_QQ_OAUTH_HOST", "/oauth2.0/authorize"};
+  return std::nullopt;
+}
+
+std::string AccountPagesModule::formPage(const std::string& id, const std::string& action,
+                                         const std::vector<std::pair<std::string, std::string>>& hidden, bool login,
+                                         const std::string& error) {
+  std::string html = "<html><body>";
+  if (!error.empty()) html += "<p class=\"error\">" + xmlEscape(error) + "</p>";
+  html += "<form id=\"" + attributeEscape(id) + "\" method=\"post\" action=\"" + attributeEscape(action) + "\">";
+  for (const auto& [name, value] : hidden)
+    html += "<input type=\"hidden\" name=\"" + attributeEscape(name) + "\" value=\"" + attributeEscape(value) + "\">";
+  if (login) html += "<input name=\"user\"><input type=\"password\" name=\"password\">";
+  return html + "</form></body></html>";
+}
+
+Reply AccountPagesModule::authorize(const Request& request) {
+  std::optional<OAuthPage> page;
+  for (const char* type : {"1", "2", "4", "15"})
+    if (auto p = oauthPage(type); p && p->hostKey == request.host) page = p;
+  // The QQ login page shares the QQ sign-in.
+  if (request.host == "PEXO_BLACKLIST_QQ_LOGIN_HOST") page = OAuthPage{request.host, "/cgi-bin/login"};
+  if (!page || request.path() != page->path) return Reply::code(404);
+  std::string account = context_.baseURL ? context_.baseURL("PEXO_ACCOUNT_HOST") : std::string();
+  std::string redirect = request.paramOr("redirect_uri"), state = request.paramOr("state");
+  if (request.paramOr("response_type") != "code" || request.paramOr("client_id").empty() || account.empty() ||
+      redirect.compare(0, account.size() + 1, account + "/") != 0)
+    return Reply::html("<html><body><p>invalid_request</p></body></html>", 400);
+  std::string user = request.paramOr("user");
+  if (user.empty() || request.paramOr("password") != oauthPassword(user)) {
+    std::vector<std::pair<std::string, std::string>> hidden = {{"response_type", "code"},
+                                                               {"client_id", request.paramOr("client_id")},
+                                                               {"redirect_uri", redirect},
+                                                               {"state", state}};
+    return Reply::html(formPage("oauth-login", context_.baseURL(request.host) + page->path, hidden, true,
+                                user.empty() ? std::string() : "密码错误"));
+  }
+  redirect += redirect.find('?') == std::string::npos ? "?" : "&";
+  return Reply::redirect(302, redirect + "code=c-" + percentEncode(user) + "&state=" + percentEncode(state));
+}
 
 std::string AccountPagesModule::clientResult(const std::string& uid, const std::string& displayname, int errorCode) {
   std::string xml = "<client><error_code>" + std::to_string(errorCode) + "</error_code>";
@@ -66,6 +137,7 @@ std::vector<std::string> AccountPagesModule::pageDownloads() const {
 
 Reply AccountPagesModule::answer(const Request& request) {
   const std::string& path = request.path();
+  if (request.host.rfind("PEXO_BLACKLIST_", 0) == 0) return authorize(request);
   if (request.host == "PEXO_MOBILE_HOST") {
     if (path == "/wendrel/client") {
       std::string code = request.paramOr("code", "0");

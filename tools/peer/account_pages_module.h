@@ -8,6 +8,12 @@
 //                    data/account_pages/config.json. "/desc/<name>" the
 //                    descriptor of a page ({"version", "download_url",
 //                    "hash": MD5 of its text}), "/page/<name>" its text.
+//   PEXO_BLACKLIST_*  (TLS but the QQ login page) the social networks'
+//                    authorisation pages of the OAuth sign-in: a POST with
+//                    response_type "code", client_id, state and a redirect_uri
+//                    on the account host answers the network's sign-in form;
+//                    with "user" and its password (oauthPassword) it redirects
+//                    (302) to redirect_uri with "code" and "state".
 // Any thread.
 #pragma once
 
@@ -24,7 +30,15 @@ namespace fqpeer {
 class AccountPagesModule : public Module {
  public:
   std::string name() const override { return "account_pages"; }
-  std::vector<Host> hosts() const override { return {Host("PEXO_MOBILE_HOST"), Host("PEXO_CONFIG_HOST")}; }
+  std::vector<Host> hosts() const override {
+    return {Host("PEXO_MOBILE_HOST"),
+            Host("PEXO_CONFIG_HOST"),
+            Host::secure("PEXO_BLACKLIST_QQ_OAUTH_HOST"),
+            Host::secure("PEXO_BLACKLIST_RENREN_OAUTH_HOST"),
+            Host::secure("PEXO_BLACKLIST_QQWEIBO_OAUTH_HOST"),
+            Host("PEXO_BLACKLIST_QQ_LOGIN_HOST"),
+            Host::secure("PEXO_BLACKLIST_WEIBO_OAUTH_HOST")};
+  }
   void attach(const ModuleContext& context) override { context_ = context; }
   Reply answer(const Request& request) override;
 
@@ -46,7 +60,23 @@ class AccountPagesModule : public Module {
   // The "<client>" text of a complete or failed sign-in.
   static std::string clientResult(const std::string& uid, const std::string& displayname, int errorCode = 0);
 
+  // The authorisation page of an OAuth type of the account service's start
+  // address ("1" RenRen, "2" Weibo, "4" QQ Weibo, "15" QQ): its host key and
+  // path; nothing for another type.
+  struct OAuthPage {
+    std::string hostKey, path;
+  };
+  static std::optional<OAuthPage> oauthPage(const std::string& type);
+  // The password a network's sign-in form takes for a user.
+  static std::string oauthPassword(const std::string& user) { return "pw-" + user; }
+  // A page holding one form that posts its hidden fields to action, with the
+  // user and password fields when login is set and an error line when given.
+  static std::string formPage(const std::string& id, const std::string& action,
+                              const std::vector<std::pair<std::string, std::string>>& hidden, bool login,
+                              const std::string& error = {});
+
  private:
+  Reply authorize(const Request& request);
   struct Page {
     int64_t version = 0;
     std::string text;
