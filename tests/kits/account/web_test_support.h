@@ -61,7 +61,9 @@ struct PagesPeer {
   fqpeer::Peer peer{fqpeer::Options{}, false};
   std::shared_ptr<fqpeer::AccountModule> account = std::make_shared<fqpeer::AccountModule>();
   std::shared_ptr<fqpeer::AccountPagesModule> pages = std::make_shared<fqpeer::AccountPagesModule>();
-  PagesPeer() {
+  // secureAccountHost: the account host is served over TLS.
+  explicit PagesPeer(bool secureAccountHost = false) {
+    account->setAccountHostSecure(secureAccountHost);
     peer.add(account);
     peer.add(pages);
     std::string error;
@@ -71,9 +73,10 @@ struct PagesPeer {
   // One peer for the test program: the kit keeps its endpoint table for the
   // process, so its hosts must stay.
   // It stops when the program exits, so no listener thread outlives it.
-  static PagesPeer& shared() {
-    static PagesPeer* instance = [] {
-      auto* p = new PagesPeer();
+  // The first call decides whether the account host is served over TLS.
+  static PagesPeer& shared(bool secureAccountHost = false) {
+    static PagesPeer* instance = [secureAccountHost] {
+      auto* p = new PagesPeer(secureAccountHost);
       std::atexit([] { shared().peer.stop(); });
       return p;
     }();
@@ -90,6 +93,7 @@ struct PagesPeer {
   }
   std::string mobile(const std::string& path) const { return peer.settings().at("PEXO_MOBILE_HOST") + path; }
   std::string config(const std::string& path) const { return peer.settings().at("PEXO_CONFIG_HOST") + path; }
+  std::string accountHost(const std::string& path) const { return peer.settings().at("PEXO_ACCOUNT_HOST") + path; }
 };
 
 }  // namespace accounttest
