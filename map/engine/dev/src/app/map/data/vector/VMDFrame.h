@@ -16,6 +16,7 @@
 #include "map/engine/dev/inc/vi/vos/VCom.h"
 #include "map/engine/dev/inc/vi/vos/VFile.h"
 #include "map/engine/dev/inc/vi/vos/VString.h"
+#include "map/engine/dev/src/app/map/control/VSysConfigInterface.h"
 #include "map/engine/dev/src/app/map/data/VDBEntiy.h"
 #include "map/engine/dev/src/app/map/data/vector/VMDCache.h"
 
@@ -25,15 +26,8 @@ class CVMemBuffer;
 
 namespace _kestu_framework {
 
-// The map settings component (integer settings by key).
-#define KESTU_MAP_SYSCONFIG_INSTANCE "kestu_map_sysconfig_0"
-#define KESTU_MAP_SYSCONFIG_ENGINE "kestu_map_sysconfig_engine"
-
-class IVMapSysConfigInterface : public IVInterface {
- public:
-  virtual int GetInt(const CVString& key, int& value) = 0;
-  virtual int SetUInt(const CVString& key, unsigned int value) = 0;
-};
+// The map settings component.
+using IVMapSysConfigInterface = IVSysConfigInterface;
 
 // A layer entry of the header.
 struct CKVMDIdxLayer {
