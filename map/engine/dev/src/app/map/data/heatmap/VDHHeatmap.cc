@@ -42,9 +42,7 @@ int CKVDHDataTMP::BuildUrl(int level, const CVString& keys, CVString& url) {
   return builder.GetHeatmapUrl(url, level, c, m_nType);
 }
 
-bool CKVDHDataTMP::MaySend() {
-  return !(m_nState == 27 && m_nCityListStart + 10 > VTime_GetEpochSeconds());
-}
+bool CKVDHDataTMP::MaySend() { return !(m_nState == 27 && m_nCityListStart + 10 > VTime_GetEpochSeconds()); }
 
 void CKVDHDataTMP::OnNoRanges(_kestu_vi::CVHttpClient*, const VDAnswerEvent&) {
   m_bMultiSocket = 0;
@@ -262,8 +260,7 @@ int CKVDHDataset::IsAvailable(const CKVDBID* id) {
 int HeatmapQueryFront::Init(const CVString& cfgRoot, const CVString& vmpRoot, const CVString& tmpRoot,
                             const CVString& tmpPast, CKVDCConfig* holder, _kestu_vi::CVMemBuffer* buffer, int reserved,
                             int capacity, int storeEntries, int storeLimit, int storeMax) {
-  if (cfgRoot.IsEmpty() || vmpRoot.IsEmpty() || tmpRoot.IsEmpty() || !holder || !buffer || reserved < 0 ||
-      capacity < 0)
+  if (cfgRoot.IsEmpty() || vmpRoot.IsEmpty() || tmpRoot.IsEmpty() || !holder || !buffer || reserved < 0 || capacity < 0)
     return 0;
   ResetFront();
   m_dataset.Clear();
@@ -272,8 +269,7 @@ int HeatmapQueryFront::Init(const CVString& cfgRoot, const CVString& vmpRoot, co
   return m_dataset.Init(tmpRoot, tmpPast, holder, buffer, capacity, storeEntries, storeLimit, storeMax);
 }
 
-int HeatmapQueryFront::Enum(int level, const _kestu_vi::CVRect* rect, _kestu_vi::CVArray<CKVDBID>& out,
-                            int rowOffset) {
+int HeatmapQueryFront::Enum(int level, const _kestu_vi::CVRect* rect, _kestu_vi::CVArray<CKVDBID>& out, int rowOffset) {
   return EnumHeatmapUnits(level, rect, out, rowOffset);
 }
 

@@ -52,10 +52,10 @@ class CKVDHDataTMP : public CKVDImageDataTMP {
   void StoreUnits();
 
   std::atomic<int32_t> m_nType{0};
-  CVString m_strUid;                  // under m_mutexData
+  CVString m_strUid;  // under m_mutexData
   std::vector<unsigned char> m_bufValue;
-  uint32_t m_nCityListStart = 0;      // under m_mutexData
-  uint32_t m_nStoreVersion = 0;       // under m_mutexStore
+  uint32_t m_nCityListStart = 0;  // under m_mutexData
+  uint32_t m_nStoreVersion = 0;   // under m_mutexStore
   std::atomic<int> m_bMultiSocket{1};
 };
 

@@ -39,8 +39,8 @@ void CKVDDDataTMP::StoreUnits() {
       lastPut = StorePut(key, bytes + m_batch.m_nUnitStart[i], len);
     } else {
       CKVDStoredValue empty;
-      if (m_pConfig && m_pConfig->m_satelliteStyle.m_image.Copy(reinterpret_cast<unsigned char**>(&empty.bytes),
-                                                                &empty.length))
+      if (m_pConfig &&
+          m_pConfig->m_satelliteStyle.m_image.Copy(reinterpret_cast<unsigned char**>(&empty.bytes), &empty.length))
         lastPut = StorePut(key, empty.data(), empty.length);
     }
   }
@@ -124,8 +124,7 @@ int CKVDDDataset::IsAvailable(const CKVDBID* id) {
 int SatelliteQueryFront::Init(const CVString& cfgRoot, const CVString& vmpRoot, const CVString& tmpRoot,
                               const CVString& tmpPast, CKVDCConfig* holder, _kestu_vi::CVMemBuffer* buffer,
                               int reserved, int capacity, int storeEntries, int storeLimit, int storeMax) {
-  if (cfgRoot.IsEmpty() || vmpRoot.IsEmpty() || tmpRoot.IsEmpty() || !holder || !buffer || reserved < 0 ||
-      capacity < 0)
+  if (cfgRoot.IsEmpty() || vmpRoot.IsEmpty() || tmpRoot.IsEmpty() || !holder || !buffer || reserved < 0 || capacity < 0)
     return 0;
   ResetFront();
   m_dataset.Clear();

@@ -32,8 +32,8 @@ int CKVDImageFront::Query(int level, const _kestu_vi::_VPoint* quad, CVArray<CKV
   if (!quad || outIDs.GetSize() != 0) return 0;
   CVRect rect = _kestu_vi::GeoQuadBound(quad);
   if (rect.IsEmpty()) return 0;
-  if (level == m_nLastLevel && rect.left == m_rcLast.left && rect.top == m_rcLast.top &&
-      rect.right == m_rcLast.right && rect.bottom == m_rcLast.bottom) {
+  if (level == m_nLastLevel && rect.left == m_rcLast.left && rect.top == m_rcLast.top && rect.right == m_rcLast.right &&
+      rect.bottom == m_rcLast.bottom) {
     if (m_arrLast.GetSize() == 0) return 0;
     outIDs = m_arrLast;
   } else {

@@ -226,7 +226,8 @@ int CKVDImageDataTMP::RequestRest() {
   int end = std::min(m_batch.m_nRequested, static_cast<int>(m_batch.m_arrIDs.size()));
   for (int i = m_batch.m_nCompleted; i < end; ++i) {
     CVString key;
-    if (m_batch.m_arrIDs[static_cast<size_t>(i)].GetTileKey(key)) list.push_back(m_batch.m_arrIDs[static_cast<size_t>(i)]);
+    if (m_batch.m_arrIDs[static_cast<size_t>(i)].GetTileKey(key))
+      list.push_back(m_batch.m_arrIDs[static_cast<size_t>(i)]);
   }
   if (list.empty()) return 0;
   CVString url;

@@ -45,9 +45,7 @@ class CUnitBatchRecord {
   // Reads the header, the table and the complete leading units of the
   // bytes received so far.
   void Parse(const unsigned char* bytes, int64_t length);
-  bool HasNewUnits() const {
-    return m_nRequested >= 1 && m_nUnitCount >= 1 && m_nCompleted > m_nDelivered;
-  }
+  bool HasNewUnits() const { return m_nRequested >= 1 && m_nUnitCount >= 1 && m_nCompleted > m_nDelivered; }
   bool IsRequested(const CKVDBID* id) const;
   bool IsCompleted(const CKVDBID* id) const;
 
