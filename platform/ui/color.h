@@ -2,12 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform::ui {
 
+class Image;
+
 struct Color {
   double r = 0, g = 0, b = 0, a = 0;
+  // A pattern colour: the image tiled from the drawing's origin at the
+  // image's scale (r, g and b unused; a multiplies it).
+  std::shared_ptr<const Image> patternImage = nullptr;
 
   static Color rgba(double r, double g, double b, double a = 1) { return {r, g, b, a}; }
   // Components in 0..255, alpha in 0..1.
@@ -15,6 +21,10 @@ struct Color {
   // 0xRRGGBB.
   static Color hex(uint32_t rgb, double a = 1);
   static Color white(double w, double a = 1) { return {w, w, w, a}; }
+  // Null image: clear.
+  static Color colorWithPatternImage(std::shared_ptr<const Image> image) {
+    return image ? Color{0, 0, 0, 1, std::move(image)} : Color{};
+  }
 
   static Color clear() { return {0, 0, 0, 0}; }
   static Color black() { return {0, 0, 0, 1}; }
@@ -34,7 +44,7 @@ struct Color {
   // The default tint of controls (a system blue).
   static Color tint() { return {0, 122.0 / 255, 1, 1}; }
 
-  Color withAlpha(double alpha) const { return {r, g, b, alpha}; }
+  Color withAlpha(double alpha) const { return {r, g, b, alpha, patternImage}; }
   bool isClear() const { return a <= 0; }
   // Packed 0xAARRGGBB, straight alpha, rounded.
   uint32_t argb32() const;

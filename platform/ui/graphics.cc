@@ -206,19 +206,56 @@ Rect GraphicsContext::pathBoundingBox() const {
   return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
-static void source(cairo_t* cr, const Color& c, double alpha) {
-  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
+void setCairoSource(cairo_t* cr, const Color& c, double alpha) {
+  if (!c.patternImage) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
+    return;
+  }
+  const Image& image = *c.patternImage;
+  auto up = image.orientation() == ImageOrientation::up ? nullptr : image.fixedOrientation();
+  const Image& img = up ? *up : image;
+  cairo_surface_t* s = img.createCairoSurface();
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+  cairo_surface_destroy(s);
+  cairo_matrix_t m;
+  double scale = img.scale() > 0 ? img.scale() : 1;
+  cairo_matrix_init_scale(&m, scale, scale);
+  cairo_pattern_set_matrix(p, &m);
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+  cairo_set_source(cr, p);
+  cairo_pattern_destroy(p);
 }
+
+void fillCairoPath(cairo_t* cr, const Color& c, double alpha, bool preserve) {
+  double a = c.a * alpha;
+  if (!c.patternImage || a >= 1) {
+    setCairoSource(cr, c, alpha);
+    if (preserve) cairo_fill_preserve(cr);
+    else cairo_fill(cr);
+    return;
+  }
+  // A surface pattern carries no alpha: clip to the path and paint.
+  cairo_path_t* path = preserve ? cairo_copy_path(cr) : nullptr;
+  cairo_save(cr);
+  setCairoSource(cr, c, 1);
+  cairo_clip(cr);
+  cairo_paint_with_alpha(cr, a);
+  cairo_restore(cr);
+  if (path) {
+    cairo_append_path(cr, path);
+    cairo_path_destroy(path);
+  }
+}
+
+static void source(cairo_t* cr, const Color& c, double alpha) { setCairoSource(cr, c, alpha); }
 
 void GraphicsContext::fillPath() {
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
-  source(cr_, fill_, alpha_);
-  cairo_fill(cr_);
+  fillCairoPath(cr_, fill_, alpha_);
 }
 void GraphicsContext::eoFillPath() {
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-  source(cr_, fill_, alpha_);
-  cairo_fill(cr_);
+  fillCairoPath(cr_, fill_, alpha_);
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
 }
 void GraphicsContext::strokePath() {
@@ -231,11 +268,7 @@ void GraphicsContext::drawPath(PathDrawingMode mode) {
   bool stroke = mode == PathDrawingMode::stroke || mode == PathDrawingMode::fillStroke ||
                 mode == PathDrawingMode::eoFillStroke;
   cairo_set_fill_rule(cr_, eo ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-  if (fill) {
-    source(cr_, fill_, alpha_);
-    if (stroke) cairo_fill_preserve(cr_);
-    else cairo_fill(cr_);
-  }
+  if (fill) fillCairoPath(cr_, fill_, alpha_, stroke);
   if (stroke) {
     source(cr_, stroke_, alpha_);
     cairo_stroke(cr_);

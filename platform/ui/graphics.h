@@ -113,6 +113,13 @@ class GraphicsContext {
   std::vector<Saved> stack_;
 };
 
+// Makes c the source of cr, its alpha multiplied by alpha; a pattern colour
+// tiles its image from the current origin.
+void setCairoSource(cairo_t* cr, const Color& c, double alpha = 1);
+// Fills the current path of cr with c (a pattern colour under alpha too),
+// keeping the path when preserve is set.
+void fillCairoPath(cairo_t* cr, const Color& c, double alpha = 1, bool preserve = false);
+
 // The context drawRect draws into (the top of the current-context stack),
 // or null outside drawing. Main thread.
 GraphicsContext* currentContext();

@@ -70,8 +70,7 @@ void renderView(View& v, GraphicsContext& ctx) {
   }
   if (auto bg = v.backgroundColor(); bg && !bg->isClear()) {
     roundedPath(cr, b, layer.cornerRadius);
-    cairo_set_source_rgba(cr, bg->r, bg->g, bg->b, bg->a);
-    cairo_fill(cr);
+    fillCairoPath(cr, *bg, 1);
   }
   if (layer.contents) ctx.drawImage(*layer.contents, rectForContentMode(v.contentMode(), layer.contents->size(), b));
 

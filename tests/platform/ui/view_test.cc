@@ -228,6 +228,39 @@ TEST(Snapshot, DrawsColoursBordersCornersAndText) {
   EXPECT_GT(dark, 200);
 }
 
+TEST(Snapshot, PatternColoursTileTheirImage) {
+  // A 2 x 1 point tile at scale 2: red then blue.
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) {
+      bool red = x < 2;
+      rgba.insert(rgba.end(), {uint8_t(red ? 255 : 0), 0, uint8_t(red ? 0 : 255), 255});
+    }
+  auto tile = ui::Image::fromRGBA(4, 2, rgba, false, 2);
+  auto root = std::make_shared<ui::View>(Rect(0, 0, 20, 10));
+  root->setBackgroundColor(ui::Color::whiteColor());
+  auto strip = std::make_shared<ui::View>(Rect(3, 2, 12, 4));
+  strip->setBackgroundColor(ui::Color::colorWithPatternImage(tile));
+  root->addSubview(strip);
+  auto faded = std::make_shared<ui::View>(Rect(3, 7, 12, 2));
+  faded->setBackgroundColor(ui::Color::colorWithPatternImage(tile).withAlpha(0.5));
+  root->addSubview(faded);
+  EXPECT_TRUE(ui::Color::colorWithPatternImage(nullptr).isClear());
+
+  auto img = ui::snapshotView(*root, 2);
+  ASSERT_TRUE(img);
+  // Tiles from the view's origin, one point each colour, across and down.
+  for (int x = 0; x < 12; ++x)
+    for (double y : {2.25, 3.25, 5.75})
+      EXPECT_EQ(px(*img, 3 + x + 0.5, y), x % 2 == 0 ? 0xFF0000FFu : 0x0000FFFFu) << x << "," << y;
+  EXPECT_EQ(px(*img, 2.5, 3), 0xFFFFFFFFu);
+  EXPECT_EQ(px(*img, 15.5, 3), 0xFFFFFFFFu);
+  // Under alpha the tile blends with what lies below.
+  uint32_t half = px(*img, 3.5, 8);
+  EXPECT_NEAR(double(half >> 24), 255, 1);
+  EXPECT_NEAR(double((half >> 16) & 0xFF), 128, 2);
+}
+
 TEST(Snapshot, AlphaClippingAndCustomDrawing) {
   struct Cross : ui::View {
     using ui::View::View;
