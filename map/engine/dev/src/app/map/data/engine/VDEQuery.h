@@ -14,6 +14,9 @@
 #include "map/engine/dev/inc/vi/vos/VCom.h"
 #include "map/engine/dev/inc/vi/vos/VTempl.h"
 #include "map/engine/dev/src/app/map/data/config/VDCConfig.h"
+#include "map/engine/dev/src/app/map/data/heatmap/VDHHeatmap.h"
+#include "map/engine/dev/src/app/map/data/satellite/VDDSatellite.h"
+#include "map/engine/dev/src/app/map/data/traffic/VIDDataset.h"
 #include "map/engine/dev/src/app/map/data/vector/VMDQueryFront.h"
 
 namespace _kestu_framework {
@@ -68,6 +71,9 @@ class CKVDEQuery : public IVMapDataengineInterface {
   int Command(int number, void* in, void* out) override;
   void Uninit() override;
   VectorQueryFront* GetVectorFront() override { return m_pVector.get(); }
+  TrafficQueryFront* GetTrafficFront() { return m_pTraffic.get(); }
+  SatelliteQueryFront* GetSatelliteFront() { return m_pSatellite.get(); }
+  HeatmapQueryFront* GetHeatmapFront() { return m_pHeatmap.get(); }
   // The unit-cache side n of a view: max((w >> 8) * 2 + 4, (h >> 8) * 2 + 4).
   static int CacheSide(tagVDEViewSize viewSize);
 
@@ -78,6 +84,9 @@ class CKVDEQuery : public IVMapDataengineInterface {
   std::unique_ptr<_kestu_vi::CVMemBuffer> m_pBuffer;
   std::unique_ptr<CKVDCConfig> m_pConfig;
   std::unique_ptr<VectorQueryFront> m_pVector;
+  std::unique_ptr<SatelliteQueryFront> m_pSatellite;
+  std::unique_ptr<HeatmapQueryFront> m_pHeatmap;
+  std::unique_ptr<TrafficQueryFront> m_pTraffic;
   CVComRefCount m_ref;
 };
 
