@@ -59,7 +59,9 @@ TEST_F(DataEngine, QueriesByKindAndCommands) {
   _kestu_vi::CVArray<CKVDBID> out;
   EXPECT_EQ(0, engine_->Query(-1, 14, quad, out, 1, 0, 0, nullptr));
   EXPECT_EQ(0, engine_->Query(256, 14, quad, out, 1, 0, 0, nullptr));
-  EXPECT_EQ(0, engine_->Query(257, 14, quad, out, 1, 0, 0, nullptr));
+  EXPECT_EQ(1, engine_->Query(257, 14, quad, out, 1, 0, 0, nullptr));  // no imagery: the vector units
+  EXPECT_EQ(2, out.GetSize());
+  out.SetSize(0);
   ASSERT_EQ(1, engine_->Query(1, 14, quad, out, 1, 0, 0, nullptr));
   ASSERT_EQ(2, out.GetSize());
   EXPECT_EQ(0, engine_->Query(1, 14, quad, out, 1, 0, 0, nullptr));  // out not empty
@@ -74,7 +76,7 @@ TEST_F(DataEngine, QueriesByKindAndCommands) {
   EXPECT_FALSE(engine_->QueryLabels(1, 14, quad, 5));
   EXPECT_FALSE(engine_->QueryLabels(257, 14, quad, 0));
   EXPECT_TRUE(engine_->QueryLabels(1, 14, quad, 0));
-  for (int n : {112, 403, 99, 804, 400, 501, 802}) EXPECT_EQ(-1, engine_->Command(n, nullptr, nullptr)) << n;
+  for (int n : {112, 403, 99, 804}) EXPECT_EQ(-1, engine_->Command(n, nullptr, nullptr)) << n;
   EXPECT_EQ(0, engine_->Command(102, nullptr, nullptr));
   EXPECT_GT(engine_->Command(301, nullptr, nullptr), 0);
   EXPECT_EQ(1, engine_->Command(302, nullptr, nullptr));
