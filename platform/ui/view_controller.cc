@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "platform/ui/application.h"
 #include "platform/ui/control.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screenshot.h"
@@ -377,6 +378,10 @@ Responder* ViewController::nextResponder() const {
   if (view_ && view_->superview()) return view_->superview();
   if (parent_) return parent_;
   return presenting_;
+}
+
+InterfaceOrientation ViewController::interfaceOrientation() const {
+  return Application::sharedApplication().statusBarOrientation();
 }
 
 }  // namespace platform::ui

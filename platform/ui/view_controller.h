@@ -179,6 +179,12 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   virtual bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) const {
     return o == InterfaceOrientation::portrait;
   }
+  // Rotation of the interface (Window::rotateToInterfaceOrientation): before
+  // the status bar turns, and after, with the orientation it left.
+  virtual void willRotateToInterfaceOrientation_duration(InterfaceOrientation to, double duration) {}
+  virtual void didRotateFromInterfaceOrientation(InterfaceOrientation from) {}
+  // The application's status-bar orientation.
+  InterfaceOrientation interfaceOrientation() const;
   void setNeedsStatusBarAppearanceUpdate();
   // The child that shows the screen's content (top of a navigation stack,
   // selected tab), or null.

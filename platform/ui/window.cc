@@ -7,6 +7,7 @@
 #include "platform/device/device_profile.h"
 
 #include "platform/foundation/clock.h"
+#include "platform/ui/application.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/screenshot.h"
 #include "platform/ui/view_controller.h"
@@ -84,6 +85,39 @@ std::vector<Window*> Window::allWindows() {
 }
 
 Window* Window::keyWindow() { return g_key; }
+
+namespace {
+// The controllers of a window's interface, outermost first: the root, its
+// children (depth first), then each presented controller and its children.
+void interfaceControllers(ViewController* vc, std::vector<std::shared_ptr<ViewController>>& out) {
+  for (ViewController* at = vc; at; at = at->presentedViewController().get()) {
+    std::vector<ViewController*> stack{at};
+    while (!stack.empty()) {
+      ViewController* c = stack.back();
+      stack.pop_back();
+      if (auto held = c->weak_from_this().lock()) out.push_back(std::move(held));
+      const auto& kids = c->childViewControllers();
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(it->get());
+    }
+  }
+}
+}  // namespace
+
+void Window::rotateToInterfaceOrientation(InterfaceOrientation to, double duration) {
+  FQ_DCHECK_MAIN_THREAD();
+  Application& app = Application::sharedApplication();
+  InterfaceOrientation from = app.statusBarOrientation();
+  std::vector<std::shared_ptr<ViewController>> controllers;
+  for (Window* w : allWindows())
+    if (w->rootViewController()) interfaceControllers(w->rootViewController().get(), controllers);
+  for (auto& c : controllers) c->willRotateToInterfaceOrientation_duration(to, duration);
+  app.setStatusBarOrientation_animated(to, duration > 0);
+  for (Window* w : allWindows()) {
+    w->setNeedsLayout();
+    w->layoutIfNeeded();
+  }
+  for (auto& c : controllers) c->didRotateFromInterfaceOrientation(from);
+}
 
 bool Window::isKeyWindow() const { return g_key == this; }
 

@@ -9,6 +9,7 @@
 namespace platform::ui {
 
 class ViewController;
+enum class InterfaceOrientation;
 
 // The main screen: bounds in points and scale, from the device profile
 // unless set.
@@ -61,6 +62,13 @@ class Window : public View {
 
   // Runs layout in the window's tree.
   void layoutSubviews() override;
+
+  // Turns the interface of every window: each root controller, the
+  // controllers it presents and their children hear willRotate (outermost
+  // first), the status bar takes the orientation, the windows lay out again,
+  // then they hear didRotate with the orientation left. Sizes stay as they
+  // are (set the screen bounds for a new shape). Main thread.
+  static void rotateToInterfaceOrientation(InterfaceOrientation to, double duration = 0.3);
 
  private:
   double level_ = WindowLevelNormal;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
@@ -370,6 +371,40 @@ TEST(Controllers, NavigationLifeCycleOrderAndStack) {
   EXPECT_TRUE(done);
   EXPECT_EQ(joined(rec.log), "B.willDisappear A.willAppear B.didDisappear A.didAppear");
   EXPECT_EQ(nav->presentedViewController(), nullptr);
+}
+
+TEST(Controllers, RotationTellsEveryControllerBeforeAndAfter) {
+  struct Turning : ui::ViewController {
+    std::string name;
+    std::vector<std::string>* log = nullptr;
+    void willRotateToInterfaceOrientation_duration(ui::InterfaceOrientation to, double) override {
+      log->push_back(name + " will " + std::to_string(int(to)) + " at " + std::to_string(int(interfaceOrientation())));
+    }
+    void didRotateFromInterfaceOrientation(ui::InterfaceOrientation from) override {
+      log->push_back(name + " did " + std::to_string(int(from)) + " at " + std::to_string(int(interfaceOrientation())));
+    }
+  };
+  std::vector<std::string> log;
+  auto make = [&](const std::string& name) {
+    auto c = std::make_shared<Turning>();
+    c->name = name;
+    c->log = &log;
+    return c;
+  };
+  auto& app = ui::Application::sharedApplication();
+  app.setStatusBarOrientation_animated(ui::InterfaceOrientation::portrait, false);
+  auto window = std::make_shared<ui::Window>();
+  auto root = make("root");
+  auto nav = std::make_shared<ui::NavigationController>(root);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  auto modal = make("modal");
+  nav->presentViewController_animated_completion(modal, false, nullptr);
+  ui::Window::rotateToInterfaceOrientation(ui::InterfaceOrientation::landscapeLeft);
+  EXPECT_EQ(log, (std::vector<std::string>{"root will 4 at 1", "modal will 4 at 1", "root did 1 at 4",
+                                           "modal did 1 at 4"}));
+  EXPECT_EQ(app.statusBarOrientation(), ui::InterfaceOrientation::landscapeLeft);
+  app.setStatusBarOrientation_animated(ui::InterfaceOrientation::portrait, false);
 }
 
 TEST(Controllers, NavigationBarShowsTitleBackAndItems) {
