@@ -1,0 +1,176 @@
+#include "map/engine/dev/src/app/map/search/SearchCommon.h"
+
+#include <string>
+
+#include "map/engine/dev/inc/vi/vos/VCMMap.h"
+#include "map/engine/dev/inc/vi/vos/VMsg.h"
+#include "map/engine/dev/src/app/map/data/storage/VCommonMemCache.h"
+#include "map/engine/dev/src/app/map/data/storage/VDataStorage.h"
+#include "platform/foundation/console.h"
+#include "platform/foundation/settings.h"
+
+namespace _kestu_framework {
+
+CVString SearchHostSetting(const char* key) {
+  std::string host = platform::foundation::Settings::stringForKey(key);
+  while (!host.empty() && host.back() == '/') host.pop_back();
+  return _kestu_vi::CVCMMap::Utf8ToUnicode(host.data(), static_cast<int>(host.size()));
+}
+
+CVString SearchRemoveTimeStamp(const CVString& url) {
+  int n = url.GetLength();
+  const unsigned short* u = url.GetBuffer();
+  for (int i = 1; i + 3 < n; ++i) {
+    if ((u[i - 1] != '&' && u[i - 1] != '?') || u[i] != 'c' || u[i + 1] != 't' || u[i + 2] != 'm' || u[i + 3] != '=')
+      continue;
+    int end = i;
+    while (end < n && u[end] != '&') ++end;
+    CVString out;
+    if (u[i - 1] == '&') {
+      out = url.Left(i - 1) + url.Mid(end, n - end);
+    } else {
+      int next = end < n ? end + 1 : end;  // "?ctm=..&x": keep "?x"
+      out = url.Left(i) + url.Mid(next, n - next);
+    }
+    return out;
+  }
+  return url;
+}
+
+std::string SearchUtf8(const CVString& s) {
+  if (s.IsEmpty()) return {};
+  int need = _kestu_vi::CVCMMap::UnicodeToUtf8(s.GetBuffer(), s.GetLength(), nullptr, 0);
+  if (need <= 0) return {};
+  std::string out(static_cast<size_t>(need) + 1, '\0');
+  _kestu_vi::CVCMMap::UnicodeToUtf8(s.GetBuffer(), s.GetLength(), out.data(), need + 1);
+  out.resize(std::char_traits<char>::length(out.c_str()));
+  return out;
+}
+
+std::string SearchMaskedUrl(const CVString& url) {
+  std::string s = SearchUtf8(url);
+  for (const char* name : {"ak=", "token="}) {
+    size_t at = 0;
+    while ((at = s.find(name, at)) != std::string::npos) {
+      bool start = at == 0 || s[at - 1] == '?' || s[at - 1] == '&';
+      at += std::char_traits<char>::length(name);
+      if (!start) continue;
+      size_t end = s.find('&', at);
+      if (end == std::string::npos) end = s.size();
+      s.replace(at, end - at, "***");
+    }
+  }
+  return s;
+}
+
+void SearchLogRequest(const char* who, const CVString& url) {
+  platform::foundation::Console::logf("%s: GET %s", who, SearchMaskedUrl(url).c_str());
+}
+
+CVString SearchEncode(const CVString& s) { return _kestu_vi::CVCMMap::UrlEncode(s); }
+
+CVString SearchExtParams(const CVBundle* ext, bool skipEmpty, const char* rawKeys) {
+  CVString out;
+  if (!ext) return out;
+  _kestu_vi::CVArray<CVString, CVString&> keys;
+  ext->GetKeys(keys);
+  std::string raw = std::string(",") + rawKeys + ",";
+  for (int i = 0; i < keys.GetSize(); ++i) {
+    CVString* v = ext->GetString(keys[i]);
+    if (!v) continue;
+    if (skipEmpty && v->IsEmpty()) continue;
+    bool keep = raw.find("," + SearchUtf8(keys[i]) + ",") != std::string::npos;
+    out += "&";
+    out += SearchEncode(keys[i]);
+    out += "=";
+    out += keep ? *v : SearchEncode(*v);
+  }
+  return out;
+}
+
+CSearchCommonParams::CSearchCommonParams() {
+  void* p = nullptr;
+  if (_kestu_vi::CVComRegistry::CreateInstance(CVString(KESTU_COMMONMEMCACHE_INSTANCE),
+                                               CVString(KESTU_COMMONMEMCACHE_INTERFACE), &p) == 0)
+    m_pCache = static_cast<IVCommonMemCacheInterface*>(p);
+}
+
+CSearchCommonParams::~CSearchCommonParams() {
+  if (m_pCache) m_pCache->Release();
+}
+
+CVString CSearchCommonParams::Get(int encode, int shortForm) const {
+  CVString out;
+  if (m_pCache) m_pCache->GetURLParams(out, encode, shortForm);
+  return out;
+}
+
+CVString CSearchCommonParams::GetString(const char* key) const {
+  CVString out;
+  if (m_pCache) m_pCache->GetString(CVString(key), out);
+  return out;
+}
+
+void CSearchResultSlot::Publish(const CVBundle& bundle) {
+  _kestu_vi::CVMutexLock guard(m_mutex);
+  m_published = bundle;
+  m_bHas = true;
+}
+
+void CSearchResultSlot::Clear() {
+  _kestu_vi::CVMutexLock guard(m_mutex);
+  m_published.Clear();
+}
+
+bool CSearchResultSlot::HasResult() {
+  _kestu_vi::CVMutexLock guard(m_mutex);
+  return m_bHas;
+}
+
+CVBundle* CSearchResultSlot::Snapshot() {
+  _kestu_vi::CVMutexLock guard(m_mutex);
+  m_copy = m_published;
+  return &m_copy;
+}
+
+CVBundle CSearchResultSlot::Copy() {
+  _kestu_vi::CVMutexLock guard(m_mutex);
+  return m_published;
+}
+
+void SearchPost(void* owner, unsigned int wParam, unsigned int lParam) {
+  _kestu_vi::CVMsg::PostMessage(kSearchMessage, wParam, lParam, owner);
+}
+
+int SearchCacheGet(IVDataStorageInterface* store, const CVString& key, void** data, int* length) {
+  *data = nullptr;
+  *length = 0;
+  if (!store || key.IsEmpty() || !store->IsExist(key)) return 0;
+  if (!store->Get(key, data, length) || !*data || *length <= 0) {
+    if (*data) _kestu_vi::CVMem::Deallocate(*data);
+    *data = nullptr;
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace _kestu_framework
+
+#include "map/engine/dev/src/vi/com/http/VHttpClient.h"
+
+namespace _kestu_framework {
+
+void SearchSupersede(_kestu_vi::CVHttpClient* client, RequestId* id) {
+  if (client) client->CancelRequest();
+  if (id) ++*id;
+}
+
+int SearchStartGet(_kestu_vi::CVHttpClient* client, RequestId* id, const CVString& url, const char* who) {
+  if (!client || !id) return 0;
+  client->CancelRequest();
+  int n = ++*id;
+  SearchLogRequest(who, url);
+  return client->RequestGet(url, static_cast<unsigned int>(n), 1, 1);
+}
+
+}  // namespace _kestu_framework
