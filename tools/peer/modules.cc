@@ -8,6 +8,7 @@
 #include "tools/peer/peer.h"
 #include "tools/peer/service_module.h"
 #include "tools/peer/push_module.h"
+#include "tools/peer/search_module.h"
 #include "tools/peer/stats_module.h"
 #include "tools/peer/social_module.h"
 
@@ -24,6 +25,7 @@ void addStandardModules(Peer& peer) {
   peer.add(std::make_shared<SocialModule>());
   peer.add(std::make_shared<MapDataModule>());
   peer.add(std::make_shared<MapTilesModule>());
+  peer.add(std::make_shared<SearchModule>());
 }
 
 }  // namespace fqpeer
