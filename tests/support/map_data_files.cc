@@ -121,6 +121,7 @@ Bytes CityFileBuilder::Build() const {
     PatchU32(f, it->second, static_cast<uint32_t>(f.size()));
     f.insert(f.end(), rec.begin(), rec.end());
   }
+  if (f.size() < padTo) f.resize(padTo, 0);
   return f;
 }
 

@@ -43,6 +43,7 @@ class CityFileBuilder {
   // The covered area (at 112), also written as the package's bound at 96.
   int32_t left = 0, bottom = 0, right = 0, top = 0;
   uint16_t minLevel = 0, maxLevel = 0;
+  size_t padTo = 0;  // zero bytes after the records up to this length
 
   // Answers the layer's index (entry 0 covers the highest levels).
   int AddLayer(const Layer& layer);

@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
   json += "    \"" + key + "\": {\"file\": \"units/" + key + ".bin\", \"version\": 1, \"packed\": true}\n  }\n}\n";
   std::ofstream(dir + "units.json") << json;
   city.packageVersion = 1;
+  city.padTo = 8192;  // a package answer of 4095 bytes or less is an error page
   Bytes package = city.Build();
   StoreDigest(package);
   Write(dir + "demo.dat", package);

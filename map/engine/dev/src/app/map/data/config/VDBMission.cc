@@ -159,4 +159,12 @@ int CKVDBMissionQueue::GetCount() {
   return m_arrMissions.GetSize();
 }
 
+int CKVDBMissionQueue::CountKind(int32_t kind, const CVString* name) {
+  CKVDBMissionLock lock(&m_mutex);
+  int n = 0;
+  for (int i = 0; i < m_arrMissions.GetSize(); ++i)
+    n += m_arrMissions[i].m_nKind == kind && (!name || m_arrMissions[i].m_strName == *name);
+  return n;
+}
+
 }  // namespace _kestu_framework

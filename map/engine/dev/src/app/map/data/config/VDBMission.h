@@ -78,6 +78,8 @@ class CKVDBMissionQueue {
   int Remove(const CVString& name, int32_t kind);
   int RemoveKind(int32_t kind);
   int GetCount();
+  // Missions of the kind (held or not), of that name when one is given.
+  int CountKind(int32_t kind, const CVString* name = nullptr);
 
  private:
   _kestu_vi::CVMutex m_mutex;
