@@ -7,6 +7,7 @@
 
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/ui/table_view_controller.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/web_view.h"
 
@@ -42,4 +43,14 @@ class KQWBaseHelpViewController : public KQWViewController {
  private:
   std::string helpText_;
   std::shared_ptr<platform::ui::WebView> webView_;
+};
+
+// An activity table that shows no rows.
+class KQWActivityViewController : public platform::ui::TableViewController {
+ public:
+  long tableView_numberOfRowsInSection(platform::ui::TableView&, long) override { return 0; }
+  platform::ui::TableViewCellPtr tableView_cellForRowAtIndexPath(platform::ui::TableView&,
+                                                                 platform::ui::IndexPath) override {
+    return nullptr;
+  }
 };

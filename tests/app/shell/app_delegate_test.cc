@@ -13,6 +13,9 @@
 #include "app/core/kqw_dao.h"
 #include "app/shell/kqw_main_view_controller.h"
 #include "app/shell/storyboards.h"
+#include "app/screens/getin/kqw_start_view_controllers.h"
+#include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
+#include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
 #include "platform/device/device_profile.h"
 #include "platform/foundation/console.h"
@@ -70,6 +73,12 @@ class AppDelegateTest : public ::testing::Test {
                               {"channel_id", "channel-" + std::to_string(bindCode_)}}));
     });
     KPush::setNotificationSeat([this](const pf::Value& n) { notifications_.push_back(n); });
+    // The account the sign-in host resumes.
+    auto account = std::make_shared<PEXOTOLoginModel>();
+    account->uname = "名字";
+    account->ksuss = "ksuss-kept";
+    account->uid = "1";
+    PEXOMainManager::sharedManager()->loginShareService()->saveCurrentLoginModel(account);
   }
   void TearDown() override {
     auto& app = ui::Application::sharedApplication();
@@ -95,14 +104,21 @@ class AppDelegateTest : public ::testing::Test {
     app.launchWithOptions(pf::Value());
     uit::pump();
   }
-  // The main screen once it is the root (the first-run screen leads to it).
+  // The main screen once it is shown: a first run is led through the guide
+  // (skip, enter), and the sign-in host resumes the kept account.
   KQWMainViewController* mainScreen() {
     KQWMainViewController* found = nullptr;
     uit::pumpUntil([&] {
-      auto* nav = dynamic_cast<ui::NavigationController*>(delegate_->window->rootViewController().get());
-      found = nav && !nav->viewControllers().empty()
-                  ? dynamic_cast<KQWMainViewController*>(nav->viewControllers().front().get())
-                  : nullptr;
+      ui::ViewController* root = delegate_->window->rootViewController().get();
+      if (auto* guide = dynamic_cast<KQWStartPageViewController*>(root)) {
+        if (auto* start = dynamic_cast<KQWStartViewController*>(guide->presentedViewController().get()))
+          uit::tap(*start->enterButton());
+        else if (!guide->pageviews().empty())
+          uit::tap(*guide->pageviews().front()->skipButtonView());
+        return false;
+      }
+      auto* nav = dynamic_cast<ui::NavigationController*>(root);
+      found = nav ? dynamic_cast<KQWMainViewController*>(nav->topViewController()) : nullptr;
       return found != nullptr;
     });
     uit::pump();
@@ -149,12 +165,13 @@ TEST_F(AppDelegateTest, FirstLaunchShowsTheTermsThenAsksForThePhoneBindingOnce) 
   EXPECT_EQ(defaults()->integerForKey("login_already"), 1);
   // The question is sent at once; the peer's user has no phone bound.
   ASSERT_TRUE(peer().waitFor("FERNQUILL_HOST", "/app/appUserPhone/Binded", 1));
-  ASSERT_TRUE(uit::pumpUntil([&] { return main->navigationController()->viewControllers().size() == 2; }));
-  EXPECT_EQ(main->navigationController()->topViewController()->title(), "绑定手机");
+  // Over the sign-in host and the main screen.
+  ASSERT_TRUE(uit::pumpUntil([&] { return main->navigationController()->viewControllers().size() == 3; }));
+  EXPECT_EQ(main->navigationController()->topViewController()->title(), "绑定手机号");
   EXPECT_TRUE(defaults()->boolForKey(KQWMainViewController::phoneBindKey()));
   // Reminded once: a later answer without a phone only clears it.
   main->completeWithState_andData(9, std::any(pf::Value::dict({{"result", pf::Value::dict({{"binded", false}})}})));
-  EXPECT_EQ(main->navigationController()->viewControllers().size(), 2u);
+  EXPECT_EQ(main->navigationController()->viewControllers().size(), 3u);
   main->completeWithState_andData(
       9, std::any(pf::Value::dict({{"result", pf::Value::dict({{"binded", true}, {"phone_number", "10000000000"}})}})));
   EXPECT_EQ(Env::sharedEnv()->bindPhone(), "10000000000");
@@ -177,8 +194,12 @@ TEST_F(AppDelegateTest, DeviceIsRegisteredAfterABindingWithErrorCodeZeroOnly) {
   EXPECT_EQ(binds_[1], token);
   EXPECT_EQ(Env::sharedEnv()->deviceToken().value_or(""), token);
   ASSERT_TRUE(peer().waitFor("FERNQUILL_HOST", "/app/appService/registerDevice", 1));
+  // The sign-in host may register the bound channel too: every
+  // registration is of channel 0.
   auto registrations = peer().requests("FERNQUILL_HOST", "/app/appService/registerDevice");
-  ASSERT_EQ(registrations.size(), 1u);
+  ASSERT_GE(registrations.size(), 1u);
+  for (const auto& each : registrations)
+    EXPECT_EQ(fqpeer::Request("FERNQUILL_HOST", each).paramOr("push_channel_id"), "channel-0");
   fqpeer::Request r{"FERNQUILL_HOST", registrations[0]};
   EXPECT_EQ(r.paramOr("push_channel_id"), "channel-0");
   EXPECT_EQ(r.paramOr("device_id"), token);
@@ -230,12 +251,19 @@ TEST_F(AppDelegateTest, CookiesAreKeptAcrossBackgroundAndExitAndTheStoreSavedOnE
   auto& app = ui::Application::sharedApplication();
   auto& jar = net::CookieStorage::shared();
   const std::string host = peer().baseURL("FERNQUILL_HOST");
+  // The host-only session cookies (the kit's pages and the sign-in keep
+  // cookies of their own).
+  auto sessions = [&] {
+    std::vector<std::string> values;
+    for (const auto& c : jar.cookiesForURL(host + "/"))
+      if (c.name == "KSUSS" && c.isHostOnly()) values.push_back(c.value);
+    return values;
+  };
   jar.setCookiesFromHeaders({"KSUSS=session-1; Path=/"}, *net::URL::parse(host + "/"));
   app.enterBackground();
   jar.deleteAllCookies();
   app.enterForeground();  // becoming active loads the copy
-  ASSERT_EQ(jar.cookiesForURL(host + "/").size(), 1u);
-  EXPECT_EQ(jar.cookiesForURL(host + "/")[0].value, "session-1");
+  EXPECT_EQ(sessions(), std::vector<std::string>{"session-1"});
 
   jar.setCookiesFromHeaders({"KSUSS=session-2; Path=/"}, *net::URL::parse(host + "/"));
   auto context = KQWCDataManager::sharedCDataManager()->managedObjectContext();
@@ -247,8 +275,7 @@ TEST_F(AppDelegateTest, CookiesAreKeptAcrossBackgroundAndExitAndTheStoreSavedOnE
   EXPECT_FALSE(context->hasChanges());
   jar.deleteAllCookies();
   FQHTTPApi::loadCookies();
-  ASSERT_EQ(jar.cookiesForURL(host + "/").size(), 1u);
-  EXPECT_EQ(jar.cookiesForURL(host + "/")[0].value, "session-2");
+  EXPECT_EQ(sessions(), std::vector<std::string>{"session-2"});
   jar.deleteAllCookies();
 }
 

@@ -1,0 +1,124 @@
+#include "app/screens/getin/kqw_start_view_controllers.h"
+
+#include "app/screens/base/kqw_view_controller.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/ui/storyboard.h"
+#include "platform/ui/window.h"
+
+namespace ui = platform::ui;
+namespace pf = platform::foundation;
+
+// ---- KQWStartViewController
+
+void KQWStartViewController::viewDidLoad() {
+  ViewController::viewDidLoad();
+  view()->setBackgroundColor(ui::Color::whiteColor());
+  const ui::Rect b = view()->bounds();
+  myScrollView_ = std::make_shared<ui::ScrollView>(b);
+  auto picture = std::make_shared<ui::ImageView>(ui::Rect(0, 0, b.size.width, b.size.height));
+  picture->setImage(KQWResourceImage("start1"));
+  myScrollView_->addSubview(picture);
+  view()->addSubview(myScrollView_);
+  enterButton_ = std::make_shared<ui::Button>(ui::Rect(60, b.size.height - 100, b.size.width - 120, 44));
+  enterButton_->setTitle_forState("立即进入", ui::ControlStateNormal);
+  enterButton_->setTitleColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);
+  enterButton_->setBackgroundColor(ui::Color::rgb255(234, 113, 47));
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  enterButton_->addTarget_action_forControlEvents(
+      this,
+      [weak](ui::Control&, unsigned) {
+        if (auto self = std::dynamic_pointer_cast<KQWStartViewController>(weak.lock())) self->enter();
+      },
+      ui::ControlEventTouchUpInside);
+  view()->addSubview(enterButton_);
+}
+
+void KQWStartViewController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  ui::Rect frame = myScrollView_->frame();
+  myScrollView_->setContentSize(frame.size);
+  frame.size.width = 320;
+  myScrollView_->setFrame(frame);
+}
+
+void KQWStartViewController::enter() {
+  auto board = ui::Storyboard::storyboardWithName_bundle("Main_iPhone");
+  ui::Window* window = view()->window();
+  if (!board || !window) return;
+  // The window's new root releases this screen: keep it until the end.
+  auto keep = shared_from_this();
+  window->setRootViewController(board->instantiateViewControllerWithIdentifier("mainbase"));
+  pf::UserDefaults::standard()->setBool_forKey(true, "EVER-USE");
+  pf::UserDefaults::standard()->synchronize();
+}
+
+// ---- KQWStartImagePageViewController
+
+KQWStartImagePageViewController::KQWStartImagePageViewController() {
+  skipButtonView_ = ui::Button::buttonWithType(ui::ButtonType::custom);
+}
+
+void KQWStartImagePageViewController::viewDidLoad() {
+  ViewController::viewDidLoad();
+  const ui::Rect b = view()->bounds();
+  mainImageView_ = std::make_shared<ui::ImageView>(b);
+  mainImageView_->setImage(image);
+  view()->addSubview(mainImageView_);
+  skipButtonView_->setFrame(ui::Rect(b.size.width - 80, 30, 60, 30));
+  if (skipButtonView_->titleForState(ui::ControlStateNormal).empty())
+    skipButtonView_->setTitle_forState("跳过", ui::ControlStateNormal);
+  skipButtonView_->setTitleColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);
+  skipButtonView_->setBackgroundColor(ui::Color::rgba(0, 0, 0, 0.35));
+  view()->addSubview(skipButtonView_);
+  if (hasSegue("KQWStartPageViewToMainViewSegue"))
+    connectSegueToControl(*skipButtonView_, "KQWStartPageViewToMainViewSegue");
+}
+
+// ---- KQWStartPageViewController
+
+KQWStartPageViewController::KQWStartPageViewController()
+    : PageViewController(ui::PageViewControllerTransitionStyle::scroll,
+                         ui::PageViewControllerNavigationOrientation::horizontal) {}
+
+void KQWStartPageViewController::viewDidLoad() {
+  PageViewController::viewDidLoad();
+  view()->setBackgroundColor(ui::Color::black());
+  pageviews_.clear();
+  auto board = storyboard();
+  const char* images[] = {"start1", "start2", "default_avatar"};
+  for (int i = 0; i < 3; ++i) {
+    auto page = board ? std::dynamic_pointer_cast<KQWStartImagePageViewController>(
+                            board->instantiateViewControllerWithIdentifier("StartImagePageView"))
+                      : nullptr;
+    if (!page) page = std::make_shared<KQWStartImagePageViewController>();
+    page->image = KQWResourceImage(images[i]);
+    if (i == 1) page->skipButtonView()->setTitle_forState("aaa", ui::ControlStateNormal);
+    pageviews_.push_back(page);
+  }
+  delegate = this;
+  dataSource = this;
+  setViewControllers_direction_animated_completion({pageviews_.front()}, ui::PageViewControllerNavigationDirection::forward,
+                                                   true, nullptr);
+}
+
+long KQWStartPageViewController::indexOf(const ui::ViewController& vc) const {
+  for (size_t i = 0; i < pageviews_.size(); ++i)
+    if (pageviews_[i].get() == &vc) return long(i);
+  return -1;
+}
+
+ui::ViewControllerPtr KQWStartPageViewController::pageViewController_viewControllerBeforeViewController(
+    ui::PageViewController&, ui::ViewController& vc) {
+  long i = indexOf(vc);
+  return i > 0 ? pageviews_[size_t(i - 1)] : nullptr;
+}
+
+ui::ViewControllerPtr KQWStartPageViewController::pageViewController_viewControllerAfterViewController(
+    ui::PageViewController&, ui::ViewController& vc) {
+  long i = indexOf(vc);
+  return i >= 0 && i + 1 < long(pageviews_.size()) ? pageviews_[size_t(i + 1)] : nullptr;
+}
+
+long KQWStartPageViewController::presentationIndexForPageViewController() const {
+  return viewControllers().empty() ? 0 : indexOf(*viewControllers().front());
+}
