@@ -40,9 +40,11 @@ void namedBlock(const char* name, void* context, const std::function<void()>& bo
 }
 }  // namespace
 
-bool KSSocialSystemAtLeast7() {
-  return platform::foundation::scanDouble(platform::device::DeviceProfile::current().systemVersion) >= 7.0;
+bool KSSocialSystemAtLeast(double version) {
+  return platform::foundation::scanDouble(platform::device::DeviceProfile::current().systemVersion) >= version;
 }
+
+bool KSSocialSystemAtLeast7() { return KSSocialSystemAtLeast(7.0); }
 
 KSSocialWindow::~KSSocialWindow() { oldKeyWindow_.reset(); }
 

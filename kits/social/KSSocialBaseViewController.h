@@ -96,3 +96,5 @@ class KSSocialBaseViewController : public platform::ui::ViewController {
 
 // True on system version 7.0 and later.
 bool KSSocialSystemAtLeast7();
+// The device's system version is at least this one.
+bool KSSocialSystemAtLeast(double version);

@@ -16,7 +16,7 @@ constexpr double kRow = 48;
 bool dark(long style) { return style == 1 || style == 2; }
 ui::ImagePtr bundleImage(const std::string& name) { return KSSocialMenuImage(name); }
 ui::ImagePtr stretched(const std::string& name, ui::EdgeInsets caps) { return KSSocialMenuStretchedImage(name, caps); }
-std::shared_ptr<ui::ImageView> filled(const std::string& name, int tag) { return KSSocialMenuFilledView(name, tag); }
+std::shared_ptr<ui::View> filled(const std::string& name, int tag) { return KSSocialMenuFilledView(name, tag); }
 }  // namespace
 
 ui::ImagePtr KSSocialMenuImage(const std::string& name) {
@@ -28,9 +28,9 @@ ui::ImagePtr KSSocialMenuStretchedImage(const std::string& name, ui::EdgeInsets 
   return image ? image->resizableImageWithCapInsets(caps) : nullptr;
 }
 
-std::shared_ptr<ui::ImageView> KSSocialMenuFilledView(const std::string& name, int tag) {
-  auto v = std::make_shared<ui::ImageView>(ui::Rect());
-  v->setImage(KSSocialMenuStretchedImage(name, {1, 1, 1, 1}));
+std::shared_ptr<ui::View> KSSocialMenuFilledView(const std::string& name, int tag) {
+  auto v = std::make_shared<ui::View>(ui::Rect());
+  v->setBackgroundColor(ui::Color::colorWithPatternImage(KSSocialMenuImage(name)));
   v->setTag(tag);
   v->setUserInteractionEnabled(true);
   return v;

@@ -52,10 +52,11 @@ class KSSocialShareListMenuView : public platform::ui::View,
 namespace platform::ui { class ImageView; }
 
 // Pictures of the kit's bundle for the menus: as stored, stretchable with
-// `caps`, or a view filled with one (stretched over its bounds).
+// `caps`, or a view tiled with one (its background a pattern colour; clear
+// when the picture is missing).
 platform::ui::ImagePtr KSSocialMenuImage(const std::string& name);
 platform::ui::ImagePtr KSSocialMenuStretchedImage(const std::string& name, platform::ui::EdgeInsets caps);
-std::shared_ptr<platform::ui::ImageView> KSSocialMenuFilledView(const std::string& name, int tag);
+std::shared_ptr<platform::ui::View> KSSocialMenuFilledView(const std::string& name, int tag);
 
 // The theme's menu style: the integer value of "kss_style_menu" (a number
 // or a text), 0 when unset.

@@ -1,5 +1,6 @@
 #include "kits/social/KSSocialShareMatrixMenuView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kits/social/KSSocialConfig.h"
@@ -251,8 +252,13 @@ void KSSocialShareMatrixMenuView::frames(bool landscape) {
       b->imageEdgeInsets = {13, 15, 24, 15};
       b->titleEdgeInsets = {60, -32, 6, 9};
     } else {
-      b->titleEdgeInsets = {45, -b->imageView()->frame().size.width, 0, 0};
-      b->imageEdgeInsets = {-20, 0, 0, -b->titleLabel()->frame().size.width};
+      // The icon above its name: the icon's width and the name's, as far as
+      // the button holds it.
+      auto icon = b->currentImage();
+      double iw = icon ? icon->size().width : 0;
+      double tw = b->currentTitle().empty() ? 0 : std::min(b->titleLabel()->sizeThatFits({0, 0}).width, bw);
+      b->titleEdgeInsets = {45, -iw, 0, 0};
+      b->imageEdgeInsets = {-20, 0, 0, -tw};
     }
   }
 }

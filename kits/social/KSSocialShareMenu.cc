@@ -15,8 +15,8 @@ std::vector<KSSocialShareSDK_Internal::ShareMenuRequest>& recorded() {
 void KSSocialShareSDK_Internal::
     showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
         std::shared_ptr<KSSocialShareContent> content, const std::vector<std::string>& platforms, bool hideMultiShare,
-        unsigned orientations, bool statusBarHidden, const void* targetViewForPad, const void* uiDelegate,
-        ShareResult result) {
+        unsigned orientations, bool statusBarHidden, const std::shared_ptr<platform::ui::View>& targetViewForPad,
+        const void* uiDelegate, ShareResult result) {
   ShareMenuRequest request{std::move(content), platforms,        hideMultiShare, orientations, statusBarHidden,
                            targetViewForPad,   uiDelegate, std::move(result)};
   if (presenter())

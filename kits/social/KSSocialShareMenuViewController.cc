@@ -7,6 +7,7 @@
 #include "kits/social/KSSocialShareMatrixMenuView.h"
 #include "kits/social/KSSocialUtility.h"
 #include "platform/ui/application.h"
+#include "platform/ui/notifications.h"
 
 namespace ui = platform::ui;
 using platform::foundation::Value;
@@ -56,8 +57,12 @@ void KSSocialShareMenuViewController::loadView() {
       },
       ui::ControlEventTouchUpInside);
   root->addSubview(backCloseButton);
-  root->addSubview(menuView);
+  placeMenuView();
   setMenuDelegate();
+}
+
+void KSSocialShareMenuViewController::placeMenuView() {
+  view()->addSubview(menuView);
   menuView->setNeedsLayout();
 }
 
@@ -189,4 +194,102 @@ void KSSocialShareMatrixMenuViewController_iPad_Layer::loadView() {
 ui::Point KSSocialShareMatrixMenuViewController_iPad_Layer::restingCentre() const {
   auto b = const_cast<KSSocialShareMatrixMenuViewController_iPad_Layer*>(this)->view()->bounds().size;
   return {b.width / 2, b.height / 2 + 0.5};
+}
+
+// ---- The pad's menu pointing at a view
+
+namespace {
+// 1 portrait, 2 landscape, 0 neither.
+int family(ui::InterfaceOrientation o) {
+  switch (o) {
+    case ui::InterfaceOrientation::portrait:
+    case ui::InterfaceOrientation::portraitUpsideDown: return 1;
+    case ui::InterfaceOrientation::landscapeLeft:
+    case ui::InterfaceOrientation::landscapeRight: return 2;
+    default: return 0;
+  }
+}
+bool turnsFamily(ui::InterfaceOrientation a, ui::InterfaceOrientation b) {
+  return family(a) && family(b) && family(a) != family(b);
+}
+ui::Color grey(int n, double a = 1) { return ui::Color::white(n / 255.0, a); }
+}  // namespace
+
+KSSocialShareMatrixMenuViewController_iPad_Direct::KSSocialShareMatrixMenuViewController_iPad_Direct(
+    std::shared_ptr<KSSocialShareContent> c, std::vector<std::string> p, KSSocialResultBlock r)
+    : KSSocialShareMatrixMenuViewController(std::move(c), std::move(p), std::move(r)) {}
+
+std::shared_ptr<KSSocialShareMatrixMenuViewController_iPad_Direct>
+KSSocialShareMatrixMenuViewController_iPad_Direct::initWithShareContent_supportPlatforms_targetView_result(
+    std::shared_ptr<KSSocialShareContent> c, std::vector<std::string> p, std::weak_ptr<ui::View> target,
+    KSSocialResultBlock r) {
+  auto menu = std::shared_ptr<KSSocialShareMatrixMenuViewController_iPad_Direct>(
+      new KSSocialShareMatrixMenuViewController_iPad_Direct(std::move(c), std::move(p), std::move(r)));
+  menu->targetView = std::move(target);
+  if (KSSocialSystemAtLeast(8.0)) {
+    platform::foundation::NotificationCenter::defaultCenter()->addObserver(
+        menu, &KSSocialShareMatrixMenuViewController_iPad_Direct::deviceOrientationDidChange,
+        ui::DeviceOrientationDidChangeNotification);
+    menu->observing_ = true;
+  }
+  return menu;
+}
+
+KSSocialShareMatrixMenuViewController_iPad_Direct::~KSSocialShareMatrixMenuViewController_iPad_Direct() {
+  if (observing_) platform::foundation::NotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+ui::PopTipView* KSSocialShareMatrixMenuViewController_iPad_Direct::tip() const {
+  return static_cast<ui::PopTipView*>(menuView.get());
+}
+
+std::shared_ptr<ui::View> KSSocialShareMatrixMenuViewController_iPad_Direct::makeMenuView() {
+  auto tip = std::make_shared<ui::PopTipView>(KSSocialShareMatrixMenuView_iPad_Direct::initWithSupportPlatforms(supportPlatforms));
+  long s = KSSocialMenuStyle();
+  if (s == 1 || s == 2) {
+    tip->bubbleColor = grey(26, 0.82);
+    tip->borderColor = grey(38);
+  } else {
+    tip->bubbleColor = ui::Color::white(1, 0.97);
+    tip->borderColor = ui::Color::white(1, 0.97);
+  }
+  tip->dismissesOnTap = false;
+  tip->cornerRadius =
+      KSSocialConfig::currentConfig()->themeValue<bool>("kss_corner_flag").value_or(false) ? 8 : 0;
+  return tip;
+}
+
+void KSSocialShareMatrixMenuViewController_iPad_Direct::setMenuDelegate() {
+  std::static_pointer_cast<KSSocialShareMatrixMenuView>(tip()->contentView)->delegate =
+      std::dynamic_pointer_cast<KSSocialShareMenuViewDelegate>(shared_from_this());
+}
+
+void KSSocialShareMatrixMenuViewController_iPad_Direct::presentTip() {
+  auto target = targetView.lock();
+  tip()->presentPointingAtView_inView_animated(target.get(), backCloseButton.get(), true);
+}
+
+void KSSocialShareMatrixMenuViewController_iPad_Direct::viewControllerWillShow() {
+  KSSocialBaseViewController::viewControllerWillShow();
+}
+
+void KSSocialShareMatrixMenuViewController_iPad_Direct::viewControllerWillOnForeground() { presentTip(); }
+
+void KSSocialShareMatrixMenuViewController_iPad_Direct::viewControllerWillOnBackground() {
+  tip()->dismissAnimated(false);
+}
+
+void KSSocialShareMatrixMenuViewController_iPad_Direct::willRotateToInterfaceOrientation_duration(
+    ui::InterfaceOrientation to, double) {
+  if (turnsFamily(interfaceOrientation(), to)) tip()->dismissAnimated(false);
+}
+
+void KSSocialShareMatrixMenuViewController_iPad_Direct::didRotateFromInterfaceOrientation(
+    ui::InterfaceOrientation from) {
+  if (turnsFamily(from, interfaceOrientation())) presentTip();
+}
+
+void KSSocialShareMatrixMenuViewController_iPad_Direct::deviceOrientationDidChange(
+    const platform::foundation::Notification&) {
+  close(true, nullptr);
 }

@@ -1,5 +1,5 @@
-// The share menu screens: the phone list (few platforms), the phone matrix
-// and the pad's centred panel. Each builds its menu view, moves it in and
+// The share menu screens: the phone list (few platforms), the phone matrix,
+// the pad's centred panel and the pad's pop-up tip pointing at a view. Each builds its menu view, moves it in and
 // out with the kit's screen animations, hands a pick to the platform's share
 // component and turns the component's answer into the caller's result, an
 // alert the user can act on, or a close. Main thread only.
@@ -14,6 +14,8 @@
 #include "kits/social/KSSocialShareListMenuView.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/button.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/view.h"
 
 class KSSocialShareMenuViewController : public KSSocialBaseViewController,
                                         public KSSocialShareMenuViewDelegate,
@@ -24,7 +26,7 @@ class KSSocialShareMenuViewController : public KSSocialBaseViewController,
   void viewControllerWillOnForeground() override;
   void viewControllerWillOnBackground() override;
   void viewControllerWillClose() override;
-  void willRotateToInterfaceOrientation_duration(platform::ui::InterfaceOrientation o, double duration);
+  void willRotateToInterfaceOrientation_duration(platform::ui::InterfaceOrientation o, double duration) override;
 
   void shareMenuDidCancel() override;
   void selectPlatformWithShareType(const std::string& platform) override;
@@ -40,6 +42,8 @@ class KSSocialShareMenuViewController : public KSSocialBaseViewController,
                                   KSSocialResultBlock result);
   virtual std::shared_ptr<platform::ui::View> makeMenuView() = 0;
   virtual void setMenuDelegate() = 0;
+  // Puts the menu view into the screen (the pop-up tip is presented later).
+  virtual void placeMenuView();
   // The centre where the menu rests (the phone sheets on the bottom edge).
   virtual platform::ui::Point restingCentre() const;
   void handle(const std::string& picked, KSSocialResultCode code, const std::string& platform,
@@ -81,4 +85,40 @@ class KSSocialShareMatrixMenuViewController_iPad_Layer : public KSSocialShareMat
   using KSSocialShareMatrixMenuViewController::KSSocialShareMatrixMenuViewController;
   std::shared_ptr<platform::ui::View> makeMenuView() override;
   platform::ui::Point restingCentre() const override;
+};
+
+// The pad's menu pointing at a view of the caller: the panel inside a pop-up
+// tip presented in the close area, dismissed and presented again around a
+// turn between portrait and landscape; from system 8.0 a device orientation
+// change closes the menu. The target view is not retained.
+class KSSocialShareMatrixMenuViewController_iPad_Direct : public KSSocialShareMatrixMenuViewController {
+ public:
+  static std::shared_ptr<KSSocialShareMatrixMenuViewController_iPad_Direct>
+  initWithShareContent_supportPlatforms_targetView_result(std::shared_ptr<KSSocialShareContent> content,
+                                                          std::vector<std::string> platforms,
+                                                          std::weak_ptr<platform::ui::View> targetView,
+                                                          KSSocialResultBlock result);
+  ~KSSocialShareMatrixMenuViewController_iPad_Direct() override;
+
+  void viewControllerWillShow() override;
+  void viewControllerWillOnForeground() override;
+  void viewControllerWillOnBackground() override;
+  void willRotateToInterfaceOrientation_duration(platform::ui::InterfaceOrientation o, double duration) override;
+  void didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) override;
+  void deviceOrientationDidChange(const platform::foundation::Notification& n);
+
+  std::weak_ptr<platform::ui::View> targetView;
+  // The tip (menuView) and the panel it holds.
+  platform::ui::PopTipView* tip() const;
+
+ protected:
+  KSSocialShareMatrixMenuViewController_iPad_Direct(std::shared_ptr<KSSocialShareContent> content,
+                                                    std::vector<std::string> platforms, KSSocialResultBlock result);
+  std::shared_ptr<platform::ui::View> makeMenuView() override;
+  void setMenuDelegate() override;
+  void placeMenuView() override {}
+
+ private:
+  void presentTip();
+  bool observing_ = false;
 };

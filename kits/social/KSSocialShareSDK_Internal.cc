@@ -326,6 +326,13 @@ void KSSocialShareSDK_Internal::installKitShareMenu() {
     std::vector<std::string> withMulti = kept;
     if (!r.hideMultiShare) withMulti.insert(withMulti.begin(), "multi");
     std::shared_ptr<KSSocialBaseViewController> menu;
+    if (KSSocialUtility::isPad() && !r.targetViewForPad.expired()) {
+      // The tip opens by itself at the target, without the screen's animation.
+      KSSocialShareMatrixMenuViewController_iPad_Direct::initWithShareContent_supportPlatforms_targetView_result(
+          r.content, withMulti, r.targetViewForPad, block)
+          ->show(false);
+      return;
+    }
     if (KSSocialUtility::isPad())
       menu = KSSocialShareMatrixMenuViewController_iPad_Layer::initWithShareContent_supportPlatforms_result(
           r.content, withMulti, block);

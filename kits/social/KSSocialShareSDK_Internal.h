@@ -11,6 +11,10 @@
 
 #include "kits/social/KSSocialError.h"
 
+namespace platform::ui {
+class View;
+}
+
 class KSSocialShareContent;
 class KSSocialUIDelegate;
 
@@ -103,15 +107,16 @@ class KSSocialShareSDK_Internal {
   };
   static void showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
       std::shared_ptr<KSSocialShareContent> content, const std::vector<std::string>& platforms, bool hideMultiShare,
-      unsigned orientations, bool statusBarHidden, const void* targetViewForPad, const void* uiDelegate,
-      ShareResult result);
+      unsigned orientations, bool statusBarHidden, const std::shared_ptr<platform::ui::View>& targetViewForPad,
+      const void* uiDelegate, ShareResult result);
   struct ShareMenuRequest {
     std::shared_ptr<KSSocialShareContent> content;
     std::vector<std::string> platforms;
     bool hideMultiShare = false;
     unsigned orientations = 0;
     bool statusBarHidden = false;
-    const void* targetViewForPad = nullptr;
+    // On a pad: the view the menu's tip points at (not retained).
+    std::weak_ptr<platform::ui::View> targetViewForPad;
     const void* uiDelegate = nullptr;
     ShareResult result;
   };

@@ -7,6 +7,7 @@
 #include "platform/network/url_request.h"
 #include "platform/ui/testing/driver.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
+#include "platform/device/device_profile.h"
 #include "platform/foundation/clock.h"
 #include "tests/kits/social/social_test_support.h"
 
@@ -37,10 +38,11 @@ class SocialFacadeTest : public socialtest::PeerKit {
   std::shared_ptr<KSSocialShareContent> content() {
     return KSSocialShareContent::shareContentWithDescription_url_title("做任务", "http://fq/task/8", "蕨羽");
   }
-  KSSocialBaseViewController* menu(std::vector<std::string> keys, bool hideMulti = false) {
+  KSSocialBaseViewController* menu(std::vector<std::string> keys, bool hideMulti = false,
+                                   const std::shared_ptr<platform::ui::View>& target = nullptr) {
     KSSocialShareSDK_Internal::
         showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
-            content(), keys, hideMulti, 26, false, nullptr, nullptr, nullptr);
+            content(), keys, hideMulti, 26, false, target, nullptr, nullptr);
     platform::foundation::RunLoop::main().runFor(400);
     auto w = KSSocialBaseViewController::currentWindow();
     return w ? dynamic_cast<KSSocialBaseViewController*>(w->rootViewController().get()) : nullptr;
@@ -66,6 +68,28 @@ TEST_F(SocialFacadeTest, MenuByCountWithMultiAndCustomKeys) {
       menu({"sinaweibo", "email", "custom_print", "sms", "renren"}, true));
   ASSERT_TRUE(matrix);
   EXPECT_EQ(matrix->supportPlatforms.front(), "sinaweibo");
+}
+
+TEST_F(SocialFacadeTest, PadMenuPointsAtATargetViewOnlyWhileItLives) {
+  auto profile = platform::device::DeviceProfile::current();
+  platform::device::DeviceProfile::update([](auto& p) { p.interfaceIdiom = platform::device::InterfaceIdiom::pad; });
+  KSSocialShareSDK_Internal::installKitShareMenu();
+  auto target = std::make_shared<platform::ui::View>(platform::ui::Rect(20, 30, 40, 40));
+  app_->addSubview(target);
+  auto* direct = dynamic_cast<KSSocialShareMatrixMenuViewController_iPad_Direct*>(menu({"sinaweibo", "email"}, false, target));
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(direct->targetView.lock(), target);
+  EXPECT_EQ(direct->supportPlatforms.front(), "multi");
+  EXPECT_EQ(direct->tip()->superview(), direct->backCloseButton.get());
+  KSSocialShareSDK_Internal::closeShareViewController();
+  platform::foundation::RunLoop::main().runFor(400);
+  // Not retained: a released target gives the centred panel.
+  std::weak_ptr<platform::ui::View> gone = target;
+  target->removeFromSuperview();
+  target.reset();
+  EXPECT_TRUE(gone.expired());
+  EXPECT_TRUE(dynamic_cast<KSSocialShareMatrixMenuViewController_iPad_Layer*>(menu({"sinaweibo", "email"})));
+  platform::device::DeviceProfile::setCurrent(profile);
 }
 
 TEST_F(SocialFacadeTest, MenuBlocksWithOrWithoutLists) {

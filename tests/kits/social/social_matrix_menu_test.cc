@@ -142,6 +142,40 @@ TEST_F(SocialMatrixMenuTest, PadPanels) {
   EXPECT_EQ(direct->viewWithTag(M::kFirstButton + 5)->frame().origin.y, 78);
 }
 
+TEST_F(SocialMatrixMenuTest, NamesSitUnderTheirIconsAndStripsAreTiled) {
+  // Each button: the icon centred at the top, its name centred under it.
+  auto check = [](M& menu, size_t n, const std::string& where) {
+    for (size_t i = 0; i < n; ++i) {
+      auto* b = menu.viewWithTagAs<ui::Button>(M::kFirstButton + static_cast<int>(i));
+      b->layoutIfNeeded();
+      double mid = b->bounds().size.width / 2;
+      ui::Rect icon = b->imageView()->frame(), name = b->titleLabel()->frame();
+      EXPECT_NEAR(icon.midX(), mid, 1) << where << " " << i;
+      EXPECT_NEAR(name.midX(), mid, 1) << where << " " << i;
+      EXPECT_GE(name.minY(), icon.maxY() - 1) << where << " " << i;
+      EXPECT_LE(name.maxY(), b->bounds().size.height + 2) << where << " " << i;
+      EXPECT_GT(name.size.width, 0) << where << " " << i;
+    }
+  };
+  for (bool sideways : {false, true}) {
+    turn(sideways);
+    open(8);
+    check(*view_, 8, sideways ? "landscape" : "portrait");
+  }
+  snapshot("social-menu-matrix-names-landscape.png");
+  auto direct = KSSocialShareMatrixMenuView_iPad_Direct::initWithSupportPlatforms(keys(6));
+  check(*direct, 6, "direct");
+
+  // The strip and the light footer tile their pictures.
+  turn(false);
+  open(6, 0);
+  for (int tag : {M::kStrip, M::kFooter}) {
+    auto bg = view_->viewWithTag(tag)->backgroundColor();
+    ASSERT_TRUE(bg) << tag;
+    EXPECT_TRUE(bg->patternImage) << tag;
+  }
+}
+
 TEST_F(SocialMatrixMenuTest, StylesAndPicks) {
   auto night = KSSocialUtility::getSourceImage_inBundle("platform_icon/KSSocialSharePlatformIcon_multi_night.png",
                                                         "KestuSocialShareSource.bundle");

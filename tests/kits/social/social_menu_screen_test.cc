@@ -8,6 +8,8 @@
 #include "platform/device/device_profile.h"
 #include "platform/foundation/clock.h"
 #include "platform/ui/application.h"
+#include "platform/ui/notifications.h"
+#include "platform/ui/window.h"
 #include "platform/ui/pasteboard.h"
 #include "platform/ui/testing/driver.h"
 #include "tests/kits/social/social_test_support.h"
@@ -115,6 +117,77 @@ TEST_F(SocialMenuScreenTest, PadPanelRestsHalfAPointBelowTheMiddle) {
   EXPECT_EQ(menu->menuView->layer().cornerRadius, 8);
   socialtest::snapshotKitWindow("social-menu-screen-pad.png");
   KSSocialBaseViewController::closeAll();
+  ui::Screen::setBounds(saved);
+}
+
+TEST_F(SocialMenuScreenTest, PadTipPointsAtItsTargetAndFollowsTurns) {
+  platform::device::DeviceProfile::update([](auto& p) {
+    p.interfaceIdiom = platform::device::InterfaceIdiom::pad;
+    p.systemVersion = "7.1";
+  });
+  ui::Rect saved = ui::Screen::bounds();
+  ui::Screen::setBounds({0, 0, 768, 1024});
+  auto target = std::make_shared<ui::Button>(ui::Rect(600, 100, 80, 40));
+  app_->addSubview(target);
+  auto c = KSSocialShareContent::shareContentWithDescription_url_title("做任务", "http://fq/task/5", "蕨羽");
+  auto openDirect = [&] {
+    auto menu = KSSocialShareMatrixMenuViewController_iPad_Direct::initWithShareContent_supportPlatforms_targetView_result(
+        c, {"multi", "sinaweibo", "email", "copy", "ravlo", "sms"}, target, socialtest::recorder(result_));
+    menu->show(false);
+    run(400);
+    return menu;
+  };
+  auto menu = openDirect();
+  auto* tip = menu->tip();
+  ASSERT_TRUE(tip);
+  // Presented in the close area under its target, holding the pad panel.
+  EXPECT_EQ(tip->superview(), menu->backCloseButton.get());
+  EXPECT_EQ(tip->frame().origin.y, 140);
+  EXPECT_NEAR(tip->frame().midX(), 640, 200);
+  ASSERT_TRUE(std::dynamic_pointer_cast<KSSocialShareMatrixMenuView_iPad_Direct>(tip->contentView));
+  EXPECT_EQ(tip->contentView->frame().size, (ui::Size{320, 219}));
+  EXPECT_EQ(tip->bubbleColor, ui::Color::white(1, 0.97));
+  EXPECT_EQ(tip->borderColor, ui::Color::white(1, 0.97));
+  EXPECT_EQ(tip->cornerRadius, 8);
+  EXPECT_FALSE(tip->dismissesOnTap);
+  socialtest::snapshotKitWindow("social-menu-screen-pad-direct.png");
+
+  // A turn to the other family hides the tip while turning and brings it
+  // back after; a turn within one family leaves it.
+  int dismissed = 0;
+  tip->onDismiss = [&](ui::PopTipView&) { ++dismissed; };
+  ui::Window::rotateToInterfaceOrientation(ui::InterfaceOrientation::landscapeLeft);
+  EXPECT_EQ(dismissed, 1);
+  EXPECT_EQ(tip->superview(), menu->backCloseButton.get());
+  ui::Window::rotateToInterfaceOrientation(ui::InterfaceOrientation::landscapeRight);
+  EXPECT_EQ(dismissed, 1);
+  ui::Window::rotateToInterfaceOrientation(ui::InterfaceOrientation::portrait);
+  EXPECT_EQ(dismissed, 2);
+  EXPECT_TRUE(tip->superview());
+
+  // Touches on the tip keep it; a pick goes through the component.
+  drv::tapAt(*KSSocialBaseViewController::currentWindow(),
+             tip->convertPoint_toView({5, 12}, nullptr));
+  EXPECT_TRUE(tip->superview());
+  EXPECT_EQ(result_->calls, 0);
+  auto* copy = tip->contentView->viewWithTag(KSSocialShareMatrixMenuView::kFirstButton + 3);
+  ASSERT_TRUE(copy);
+  ASSERT_TRUE(drv::tap(*copy));
+  run(400);
+  EXPECT_EQ(result_->calls, 1);
+  EXPECT_EQ(result_->platform, "copy");
+  EXPECT_FALSE(up());
+
+  // From system 8.0 a device turn closes the menu without a result.
+  platform::device::DeviceProfile::update([](auto& p) { p.systemVersion = "8.0"; });
+  menu = openDirect();
+  ASSERT_TRUE(up());
+  platform::foundation::NotificationCenter::defaultCenter()->postNotificationName(
+      ui::DeviceOrientationDidChangeNotification);
+  run(400);
+  EXPECT_FALSE(up());
+  EXPECT_EQ(result_->calls, 1);
+  target->removeFromSuperview();
   ui::Screen::setBounds(saved);
 }
 
