@@ -18,6 +18,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/storyboard.h"
 #include "platform/ui/text_input.h"
 
 namespace pf = platform::foundation;
@@ -70,9 +71,15 @@ KQWMainViewController::KQWMainViewController() {
   // with the tab's title until then.
   std::vector<ui::ViewControllerPtr> tabs;
   for (const char* title : {"情报处", "任务中心", "自宅", "设置"}) {
-    auto tab = std::make_shared<ui::ViewController>();
+    std::shared_ptr<ui::ViewController> tab;
+    auto board = ui::Storyboard::storyboardWithName_bundle("Main_iPhone");
+    if (std::string(title) == "任务中心" && board && board->hasScene("TaskCenterViewController"))
+      tab = board->instantiateViewControllerWithIdentifier("TaskCenterViewController");
+    if (!tab) {
+      tab = std::make_shared<ui::ViewController>();
+      tab->view()->setBackgroundColor(ui::Color::whiteColor());
+    }
     tab->setTitle(title);
-    tab->view()->setBackgroundColor(ui::Color::whiteColor());
     tabs.push_back(tab);
   }
   setViewControllers_animated(std::move(tabs));

@@ -123,14 +123,25 @@ Reply ServiceModule::apply(const Request& r) {
   if (!integer(id) || !time || !token) return serviceError(kBadParameters);
   if (*token != md5Hex(*id + setting("FQ_TOKEN_SEPARATOR") + *time)) return serviceError(kBadToken);
   const long long infoId = *integer(id);
-  bool known = false;
-  for (const nlohmann::json& t : taskInfos()) known = known || t.value("id", 0LL) == infoId;
-  if (!known) return serviceError("任务不存在");
+  const nlohmann::json* info = nullptr;
+  nlohmann::json infos = taskInfos();
+  for (const nlohmann::json& t : infos)
+    if (t.value("id", 0LL) == infoId) info = &t;
+  if (!info) return serviceError("任务不存在");
+  // A task info may carry the code the service answers its applications
+  // with: 1 enough tasks done, 2 and 3 taken, 4 an earlier task still being
+  // handed in; those record no application.
+  const long long code = info->contains("apply_code") && (*info)["apply_code"].is_number_integer()
+                             ? (*info)["apply_code"].get<long long>()
+                             : 0;
+  if (code != 0) return serviceSuccess({{"task", {{"error_code", code}}}});
   std::lock_guard<std::mutex> lock(mu_);
   int taskId = nextTaskId_++;
   applied_.push_back(static_cast<int>(infoId));
   taskOfId_[taskId] = static_cast<int>(infoId);
-  return serviceSuccess({{"task_id", taskId}});
+  nlohmann::json reply = {{"task_id", taskId}};
+  if (info->contains("apply_code")) reply["task"] = {{"error_code", 0}, {"id", taskId}};
+  return serviceSuccess(reply);
 }
 
 Reply ServiceModule::submit(const Request& r) {

@@ -57,6 +57,6 @@ class KQWTaskBaseDetailViewController : public KQWViewController {
                                                                                  bool readonly);
   std::shared_ptr<FQTask> task;
   bool readonly = false;
-  void setTask(std::shared_ptr<FQTask> t) { task = std::move(t); }
-  void setReadonly(bool r) { readonly = r; }
+  virtual void setTask(std::shared_ptr<FQTask> t) { task = std::move(t); }
+  virtual void setReadonly(bool r) { readonly = r; }
 };

@@ -1,4 +1,10 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_channel.h"
+#include "app/ViewControllers/TaskViewController/kqw_mark_detail.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_center.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_list.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_photo.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_records.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_vote.h"
 
 #include <cstdio>
 
@@ -287,6 +293,12 @@ void KQWTaskChannelViewController::toMyFollow() {
 void KQWRegisterTaskStoryboards() {
   KQWRegisterTaskStepStoryboard();
   KQWRegisterTaskChannelStoryboard();
+  KQWRegisterTaskListScenes();
+  KQWRegisterTaskCenterScene();
+  KQWRegisterMarkDetailScene();
+  KQWRegisterTaskRecordScenes();
+  KQWRegisterVoteAndAppTestScenes();
+  KQWRegisterTaskPhotoStoryboard();
 }
 
 void KQWRegisterTaskChannelStoryboard() {
