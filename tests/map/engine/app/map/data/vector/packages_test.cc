@@ -227,13 +227,9 @@ TEST_F(Packages, FailureEventsAndRedirectsEndOrFollowTheMission) {
   // An event that reports no memory ends the mission like any failure.
   ASSERT_EQ(1, vmp.Command(211, nullptr, nullptr));
   ASSERT_EQ(1, Cmd(202, 132));
-  {
-    _kestu_vi::CVMutexLock guard(vmp.m_mutexMission);
-    vmp.m_curMission = PackageMission("other");
-    vmp.m_nReqSerial = 500;
-  }
-  _kestu_vi::tagHttpRequestInfo info{0, CKVMDDataVMP::kRequestType, 500};
-  _kestu_vi::tagHttpRequestInfo other{0, 14, 500};
+  unsigned serial = vmp.AdoptMission(PackageMission("other"));
+  _kestu_vi::tagHttpRequestInfo info{0, CKVMDDataVMP::kRequestType, serial};
+  _kestu_vi::tagHttpRequestInfo other{0, 14, serial};
   EXPECT_EQ(0, vmp.Update(nullptr, 1007, nullptr, 0, &other));
   EXPECT_FALSE(Idle());
   EXPECT_EQ(1, vmp.Update(nullptr, 1007, nullptr, 0, &info));
@@ -243,13 +239,9 @@ TEST_F(Packages, FailureEventsAndRedirectsEndOrFollowTheMission) {
   // A segment that cannot be written stops the package and ends the mission.
   fs::create_directories(vmp_ / "other.dat_seg");
   WriteAll(vmp_ / "other.dat_seg/x", Bytes(1, 0));
-  {
-    _kestu_vi::CVMutexLock guard(vmp.m_mutexMission);
-    vmp.m_curMission = PackageMission("other");
-    vmp.m_nReqSerial = 600;
-  }
+  serial = vmp.AdoptMission(PackageMission("other"));
   Bytes chunk(500, 1);
-  EXPECT_EQ(0, vmp.HandleMissionData(1002, chunk.data(), 500, 600, 206, 10000));
+  EXPECT_EQ(0, vmp.HandleMissionData(1002, chunk.data(), 500, serial, 206, 10000));
   EXPECT_TRUE(Idle());
   EXPECT_EQ(7, State(132));
   RunLoop::main().runUntilIdle();
@@ -267,18 +259,13 @@ TEST_F(Packages, ProgressMessagesAreThrottledAndSavesSpaced) {
   ASSERT_EQ(1, Cmd(215, 1000));
   auto clock = std::make_shared<platform::foundation::ManualClock>();
   platform::foundation::setCurrentClock(clock);
-  {
-    _kestu_vi::CVMutexLock guard(vmp.m_mutexMission);
-    vmp.m_curMission = PackageMission("third");
-    vmp.m_nReqSerial = 77;
-  }
+  unsigned serial = vmp.AdoptMission(PackageMission("third"));
   Bytes chunk(500, 3);
-  std::vector<int> saved;
   for (int k = 0; k < 20; ++k) {  // 5 % more every 100 ms
-    EXPECT_EQ(0, vmp.HandleMissionData(1002, chunk.data(), 500, 77, 206, 10000));
+    EXPECT_EQ(0, vmp.HandleMissionData(1002, chunk.data(), 500, serial, 206, 10000));
     clock->advanceMs(100);
   }
-  EXPECT_EQ(-1, vmp.HandleMissionData(1002, chunk.data(), 500, 76, 206, 10000));  // an old serial
+  EXPECT_EQ(-1, vmp.HandleMissionData(1002, chunk.data(), 500, serial - 1, 206, 10000));  // an old serial
   platform::foundation::setCurrentClock(nullptr);
   RunLoop::main().runUntilIdle();
   std::vector<int> progress;

@@ -267,6 +267,15 @@ int CKVMDDataVMP::SendCurrent() {
   return 1;
 }
 
+unsigned CKVMDDataVMP::AdoptMission(const CKVDBMission& mission) {
+  CVMutexLock guard(m_mutexMission);
+  m_curMission = mission;
+  m_nStartBytes = mission.m_nDoneBytes;
+  m_bResent = m_bRedirected = m_bFailed = 0;
+  m_bufResponse.clear();
+  return ++m_nReqSerial;
+}
+
 int CKVMDDataVMP::ResendMission() {
   CVMutexLock guard(m_mutexMission);
   if (!m_pHttpClient || !m_pConfig || m_pHttpClient->IsBusy() || !m_curMission.IsValid() || m_bResent) return 0;

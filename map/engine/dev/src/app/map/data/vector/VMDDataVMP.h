@@ -86,6 +86,9 @@ class CKVMDDataVMP : public _kestu_vi::CVHttpEventObserver {
   int HandleMissionData(int event, const unsigned char* bytes, unsigned length, unsigned serial, int status,
                         int64_t wholeLength);
   int ResendMission();
+  // Makes the mission the current one under a new serial, as sending it
+  // would, without a request (for handling bytes that came otherwise).
+  unsigned AdoptMission(const CKVDBMission& mission);
 
   // Read by tests and the data set.
   CKVDBMissionQueue m_missions;
