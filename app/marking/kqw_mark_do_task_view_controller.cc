@@ -200,12 +200,12 @@ bool KQWMarkDoTaskStepViewController::hasLeft() const {
   return !p || !p->markTask || !p->isOnStack();
 }
 
-void KQWMarkDoTaskStepViewController::getPage() {
+void KQWMarkDoTaskStepViewController::getPage(bool showWaiting) {
   auto p = parentView.lock();
   const int32_t markId = p && p->markTask ? p->markTask->markId : 0;
   BizFacade::sharedBizFacade()->markTaskManager()->getTaskPageWithDelegate_andData(
       self(), Value::dict({{"debug", 1}, {"mark_id", markId}}));
-  ui::ProgressDisplay::showWithStatus("正在获取题目");
+  if (showWaiting) ui::ProgressDisplay::showWithStatus("正在获取题目");
 }
 
 void KQWMarkDoTaskStepViewController::enableButtonWithStatus(int32_t status) {
@@ -287,7 +287,7 @@ void KQWMarkDoTaskStepViewController::completeMarkWithState_andData(int32_t stat
     case MarkManageStateSubmitted:
       ui::ProgressDisplay::showSuccessWithStatus("提交成功~");
       clearPageViews();
-      getPage();
+      getPage(false);  // the success text stays up while the next page comes
       return;
     case MarkManageStateReturned:
       clearPageViews();

@@ -83,7 +83,8 @@ class KQWMarkDoTaskStepViewController : public platform::ui::ViewController,
 
   void enableButtonWithStatus(int32_t status);
   void updateButtonShowWithIndex_andCount(int32_t index, int32_t count);
-  void getPage();
+  // Asks for the current page, with the waiting text unless told otherwise.
+  void getPage(bool showWaiting = true);
   void refreshQuestionScrollViewWithStep(int32_t step);
   void resizeScrollViewContentSize();
   void submitAnswerWithPage(const std::shared_ptr<CMarkPage>& page);

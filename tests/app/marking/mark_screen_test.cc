@@ -1,0 +1,288 @@
+// The answering screen on the peer: pages one after another, titles and
+// buttons, save and commit with the page's files, refused calls, returns,
+// leaving (files deleted), and late answers after leaving.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/marking/kqw_mark_do_task_view_controller.h"
+#include "app/marking/kqw_mark_q_image_view.h"
+#include "app/marking/kqw_mark_q_single_view.h"
+#include "app/marking/mark_answer_view_model.h"
+#include "mark_test_support.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/testing/driver.h"
+#include "platform/ui/window.h"
+
+namespace marktest {
+namespace {
+
+namespace ui = platform::ui;
+namespace uit = platform::ui::testing;
+using pf::Value;
+
+std::string artifact(const std::string& name) {
+  const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
+  std::string folder = dir && *dir ? dir : (std::filesystem::temp_directory_path() / "fq-mark-artifacts").string();
+  std::filesystem::create_directories(folder);
+  return folder + "/" + name;
+}
+
+class SetHeightPage : public ui::WebPage {
+ public:
+  std::string evaluateScript(ui::WebView&, const std::string& script) override {
+    return script == "document.getElementById('view').offsetHeight" ? "40" : "";
+  }
+};
+
+std::shared_ptr<CMarkTask> task(int32_t id) {
+  auto t = std::make_shared<CMarkTask>();
+  t->markId = id;
+  t->proName = "门店巡检问卷";
+  return t;
+}
+
+class MarkScreenTest : public PeerTest {
+ protected:
+  void SetUp() override {
+    PeerTest::SetUp();
+    ui::WebView::setPageProvider([](const std::string&) { return std::make_shared<SetHeightPage>(); });
+    root_ = std::make_shared<ui::ViewController>();
+    nav_ = std::make_shared<ui::NavigationController>(root_);
+    window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
+    window_->setRootViewController(nav_);
+    window_->makeKeyAndVisible();
+    uit::pump();
+  }
+  void TearDown() override {
+    ui::ProgressDisplay::dismiss();
+    ui::WebView::setPageProvider(nullptr);
+    window_->setRootViewController(nullptr);
+    window_.reset();
+    uit::pump();
+    PeerTest::TearDown();
+  }
+  // Pushes the pager of a task and waits for its first answer.
+  void open(int32_t markId, bool waitPage = true) {
+    pager_ = KQWMarkDoTaskViewController::buildViewWith(task(markId));
+    ASSERT_TRUE(pager_);
+    nav_->pushViewController_animated(pager_, false);
+    uit::pump();
+    ASSERT_TRUE(pager_->innerPageViewController);
+    step_ = std::dynamic_pointer_cast<KQWMarkDoTaskStepViewController>(
+        pager_->innerPageViewController->topViewController()->shared_from_this());
+    ASSERT_TRUE(step_);
+    if (waitPage) {
+      ASSERT_TRUE(uit::pumpUntil([&] { return step_->markPage != nullptr; }, 10000));
+    }
+    uit::pump();
+  }
+  std::string title() const { return pager_->navigationItem()->title(); }
+  KQWMarkQuestionView* questionView(int32_t id) {
+    auto* page = step_->pageView();
+    if (!page) return nullptr;
+    for (auto& v : page->qViewList) {
+      auto q = v->question.lock();
+      if (q && q->queId == id) return v.get();
+    }
+    return nullptr;
+  }
+  // Chooses the first choice and stores one picture: the page is complete.
+  std::string completeFirstPage() {
+    auto* single = dynamic_cast<KQWMarkQSingleView*>(questionView(1));
+    EXPECT_NE(single, nullptr);
+    if (!single) return {};
+    single->radioButtonSelectedAtIndex_inGroup(11, "1");
+    auto* pictures = dynamic_cast<KQWMarkQImageView*>(questionView(3));
+    std::vector<uint8_t> px(size_t(64) * 48 * 4, 180);
+    EXPECT_EQ(pictures->appendImageItem(ui::Image::fromRGBA(64, 48, px, false)), KQWMarkQImageView::kStored);
+    uit::pump();
+    return pictures->answer[0]["filePath"].stringValue();
+  }
+  std::vector<bool> enabled() const {
+    return {step_->btnSave->isEnabled(), step_->btnCommit->isEnabled(), step_->nextStepButton->isEnabled(),
+            step_->btnReject->isEnabled()};
+  }
+  void shot(const std::string& name) {
+    uit::pump();
+    EXPECT_TRUE(uit::screenshot(artifact(name)));
+  }
+
+  std::shared_ptr<ui::ViewController> root_;
+  std::shared_ptr<ui::NavigationController> nav_;
+  std::shared_ptr<ui::Window> window_;
+  std::shared_ptr<KQWMarkDoTaskViewController> pager_;
+  std::shared_ptr<KQWMarkDoTaskStepViewController> step_;
+};
+
+TEST_F(MarkScreenTest, PagesOneAfterAnotherWithTheirTitlesAndButtons) {
+  open(31);
+  const auto get = peer().requests("FERNQUILL_MARK_HOST", "/mark/app/getPage");
+  ASSERT_EQ(get.size(), 1u);
+  EXPECT_EQ(get[0].queryParam("debug"), "1");
+  EXPECT_EQ(get[0].queryParam("mark_id"), "31");
+  // done 5 of units of 3: the third of its unit, the last.
+  EXPECT_EQ(title(), "当前进度  3 / 3");
+  EXPECT_EQ(step_->btnCommit->titleForState(ui::ControlStateNormal), "提交");
+  EXPECT_EQ(step_->pageCount->text(), "当前已答题量 1 题");
+  EXPECT_FALSE(step_->btnCommit->isHidden());
+  EXPECT_FALSE(step_->btnReject->isHidden());
+  EXPECT_TRUE(step_->nextStepButton->isHidden());
+  // Only the first step's questions; "rating" became a text question.
+  ASSERT_NE(step_->pageView(), nullptr);
+  EXPECT_EQ(step_->pageView()->qViewList.size(), 5u);
+  EXPECT_EQ(questionView(5), nullptr);
+  EXPECT_EQ(step_->pageView()->frame().origin.y, step_->briefView->frame().height());
+  // Incomplete: only reject.
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, true}));
+  shot("mark_screen_incomplete.png");
+
+  const std::string file = completeFirstPage();
+  EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
+  shot("mark_screen_complete.png");
+  uit::tap(*step_->btnCommit);
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(ui::ProgressDisplay::status(), "提交数据中，请等待一下~");
+  ASSERT_TRUE(uit::pumpUntil([&] { return step_->markPage && step_->markPage->pageId == "31-6"; }, 10000));
+  // The first page went in with its picture; its file is gone.
+  auto accepted = markModule()->accepted();
+  ASSERT_EQ(accepted.size(), 1u);
+  EXPECT_EQ(accepted[0].pageId, "31-5");
+  EXPECT_EQ(accepted[0].answer["1"]["answer"]["11"]["select_value"], 1);
+  EXPECT_FALSE(accepted[0].answer["3"]["answer"]["301"]["select_text"].get<std::string>().empty());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  // done 6: the first of the next unit.
+  EXPECT_EQ(title(), "当前进度  1 / 3");
+  EXPECT_EQ(step_->btnCommit->titleForState(ui::ControlStateNormal), "下一步");
+  EXPECT_EQ(step_->pageCount->text(), "当前已答题量 2 题");
+  shot("mark_screen_next_page.png");
+}
+
+TEST_F(MarkScreenTest, SubmitSuccessShowsItsTextAndAFailedFileKeepsThePage) {
+  open(31);
+  const std::string file = completeFirstPage();
+  // The upload host refuses: the file gets no URL.
+  peer().fault("RW_HOST", "/app/appFile/upload", fqpeer::Fault::refuse());
+  uit::tap(*step_->btnSave);
+  EXPECT_EQ(ui::ProgressDisplay::status(), "保存中。。。");
+  ASSERT_TRUE(uit::pumpUntil([] { return ui::ProgressDisplay::status() == "提交失败，请重新提交~"; }, 10000));
+  EXPECT_EQ(ui::ProgressDisplay::kind(), ui::ProgressDisplayKind::error);
+  EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_TRUE(markModule()->accepted().empty());
+  peer().clearFaults();
+  // The success text stays up while the next page comes.
+  peer().fault("FERNQUILL_MARK_HOST", "/mark/app/getPage", fqpeer::Fault::delay(300));
+  uit::tap(*step_->btnSave);
+  ASSERT_TRUE(uit::pumpUntil([] { return ui::ProgressDisplay::status() == "提交成功~"; }, 10000));
+  EXPECT_EQ(ui::ProgressDisplay::kind(), ui::ProgressDisplayKind::success);
+  ASSERT_TRUE(uit::pumpUntil([&] { return step_->markPage && step_->markPage->pageId == "31-6"; }, 10000));
+}
+
+TEST_F(MarkScreenTest, ReturnRefusedKeepsThePageAndReturnFetchesTheNext) {
+  open(32);
+  EXPECT_EQ(title(), "当前进度  1 / 3");
+  uit::tap(*step_->btnReject);
+  EXPECT_EQ(ui::ProgressDisplay::status(), "正在退题，请等待一下~");
+  ASSERT_TRUE(uit::pumpUntil([] { return ui::ProgressDisplay::status() == "本页不能退回"; }, 10000));
+  EXPECT_EQ(step_->markPage->pageId, "32-1");
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false}));
+  EXPECT_TRUE(markModule()->returned().empty());
+}
+
+TEST_F(MarkScreenTest, ReturnedPageIsHandedBackAndTheEndLeavesTheTask) {
+  open(31);
+  const std::string file = completeFirstPage();
+  uit::tap(*step_->btnReject);
+  ASSERT_TRUE(uit::pumpUntil([&] { return step_->markPage && step_->markPage->pageId == "31-6"; }, 10000));
+  EXPECT_EQ(markModule()->returned(), (std::vector<std::pair<long long, std::string>>{{31, "31-5"}}));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  // Return the last page: no page is left, the server's log shows and the
+  // pager leaves the stack.
+  uit::tap(*step_->btnReject);
+  ASSERT_TRUE(uit::pumpUntil([&] { return nav_->topViewController() == root_.get(); }, 10000));
+  EXPECT_EQ(ui::ProgressDisplay::status(), fqpeer::MarkModule::kNoMorePages);
+  EXPECT_EQ(pager_->markTask, nullptr);
+}
+
+TEST_F(MarkScreenTest, RefusedSubmitLeavesWithTheServerLogAndDeletesTheFiles) {
+  open(31);
+  const std::string file = completeFirstPage();
+  peer().fault("FERNQUILL_MARK_HOST", "/mark/app/submit",
+               fqpeer::Fault::replace(fqpeer::Reply::json(
+                   R"({"result":{"result":"Success","valid":false,"log":"本页已被他人提交"}})")));
+  uit::tap(*step_->btnCommit);
+  ASSERT_TRUE(uit::pumpUntil([&] { return nav_->topViewController() == root_.get(); }, 10000));
+  EXPECT_EQ(ui::ProgressDisplay::status(), "本页已被他人提交");
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(step_->scrollView, nullptr);
+  // A failure without a server text.
+  peer().clearFaults();
+  peer().fault("FERNQUILL_MARK_HOST", "/mark/app/getPage", fqpeer::Fault::refuse());
+  open(31, false);
+  ASSERT_TRUE(uit::pumpUntil([&] { return nav_->topViewController() == root_.get(); }, 10000));
+  EXPECT_EQ(ui::ProgressDisplay::status(), "系统错误，请重新进入答题页");
+}
+
+TEST_F(MarkScreenTest, UnitOfZeroBuildsNoPageView) {
+  open(33);
+  EXPECT_EQ(step_->stepIndex, 1);
+  EXPECT_EQ(step_->stepCount, 0);
+  EXPECT_EQ(step_->pageView(), nullptr);
+  EXPECT_TRUE(step_->btnCommit->isHidden());
+  EXPECT_TRUE(step_->btnReject->isHidden());
+  EXPECT_TRUE(step_->nextStepButton->isHidden());
+  EXPECT_EQ(step_->pageCount->text(), "当前已答题量 0 题");
+}
+
+TEST_F(MarkScreenTest, BackButtonDeletesThePagesFiles) {
+  open(31);
+  const std::string file = completeFirstPage();
+  ui::Button back;
+  pager_->onNavigationBackButtonClick(back);
+  uit::pump();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(nav_->topViewController(), root_.get());
+  EXPECT_EQ(pager_->markTask, nullptr);
+}
+
+// Once the user has left by the standard back button, a late page answer
+// neither submits nor fetches nor pops the screen below.
+TEST_F(MarkScreenTest, LateAnswersAfterLeavingHaveNoEffect) {
+  auto below = std::make_shared<ui::ViewController>();
+  nav_->pushViewController_animated(below, false);
+  // The refusal comes after the user has left.
+  peer().fault("FERNQUILL_MARK_HOST", "/mark/app/getPage",
+               fqpeer::Fault::replace(
+                   fqpeer::Reply::json(R"({"result":{"result":"Success","valid":false,"log":"晚到"}})").withDelay(300)));
+  open(31, false);
+  EXPECT_EQ(ui::ProgressDisplay::status(), "正在获取题目");
+  nav_->popViewControllerAnimated(false);
+  ASSERT_EQ(nav_->topViewController(), below.get());
+  ASSERT_TRUE(peer().waitFor("FERNQUILL_MARK_HOST", "/mark/app/getPage", 1));
+  // The answer has arrived and been handled by the run loop.
+  pf::RunLoop::main().runUntil([] { return false; }, 600);
+  EXPECT_EQ(nav_->topViewController(), below.get());
+  EXPECT_NE(ui::ProgressDisplay::status(), "晚到");
+  EXPECT_EQ(peer().requests("FERNQUILL_MARK_HOST", "/mark/app/getPage").size(), 1u);
+}
+
+// A memory warning while the pager shows keeps its task: the next submit
+// still names it.
+TEST_F(MarkScreenTest, MemoryWarningKeepsTheTaskOnScreen) {
+  open(31);
+  completeFirstPage();
+  pager_->didReceiveMemoryWarning();
+  ASSERT_NE(pager_->markTask, nullptr);
+  uit::tap(*step_->btnCommit);
+  ASSERT_TRUE(uit::pumpUntil(
+      [] { return !peer().requests("FERNQUILL_MARK_HOST", "/mark/app/submit").empty(); }, 10000));
+  const auto submit = peer().requests("FERNQUILL_MARK_HOST", "/mark/app/submit");
+  EXPECT_EQ(fqpeer::Request("FERNQUILL_MARK_HOST", submit[0]).paramOr("mark_id"), "31");
+  ASSERT_TRUE(uit::pumpUntil([&] { return step_->markPage && step_->markPage->pageId == "31-6"; }, 10000));
+}
+
+}  // namespace
+}  // namespace marktest
