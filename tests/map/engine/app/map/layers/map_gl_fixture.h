@@ -89,7 +89,7 @@ class RecordingLayer : public CBaseLayer {
     if (d && d->generation > 0) {
       drawn = d->generation;
       static const float colors[4][3] = {{0.8f, 0.1f, 0.1f}, {0.1f, 0.6f, 0.2f}, {0.1f, 0.2f, 0.8f}, {0.9f, 0.7f, 0.1f}};
-      const float* c = colors[(d->generation - 1) % 4];
+      const float* c = colors[(d->generation - 1 + tag) % 4];
       float half = static_cast<float>(std::pow(2.0, status.m_fLevel - 18.0)) * span;
       const GLfloat v[] = {-half, -half, 0, half, -half, 0, -half, half, 0, half, half, 0};
       glRotatef(status.m_fRotation, 0, 0, 1);

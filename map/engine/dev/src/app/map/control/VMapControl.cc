@@ -242,13 +242,11 @@ int CVMapControl::Init(const CVBundle& b) {
     uint32_t n = 0;
     if (g.style->GetEmptySatelliteImage(&data, &n)) {
       CKVDCImageArg arg{data, static_cast<int32_t>(n)};
-      g.dataEngine->Command(111, &arg, nullptr);
-      _kestu_vi::CVMem::Deallocate(data);
+      if (g.dataEngine->Command(111, &arg, nullptr) != 1) _kestu_vi::CVMem::Deallocate(data);  // kept when taken
     }
     if (g.style->GetEmptyHeatMapImage(&data, &n)) {
       CKVDCImageArg arg{data, static_cast<int32_t>(n)};
-      g.dataEngine->Command(115, &arg, nullptr);
-      _kestu_vi::CVMem::Deallocate(data);
+      if (g.dataEngine->Command(115, &arg, nullptr) != 1) _kestu_vi::CVMem::Deallocate(data);  // kept when taken
     }
   }
   g.engineReady = result;
