@@ -1,0 +1,222 @@
+// The lists that need the device's position: the scene list in position
+// mode, the tasks around the device and the tasks made from nearby places.
+#include "lists_test_support.h"
+
+#include "app/ViewControllers/TaskViewController/kqw_task_list.h"
+#include "platform/foundation/json.h"
+
+namespace {
+
+using namespace liststest;
+namespace pf = platform::foundation;
+using pf::Value;
+
+constexpr const char* kList = "/app/appTaskV2/querylist";
+
+std::shared_ptr<FQScene> sceneOf(int32_t id) {
+  auto path = std::string(FQ_SOURCE_ROOT) + "/tests/app/ViewControllers/TaskViewController/lists_data/service/scenes.json";
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (Value s : pf::parseJson(text).value) {
+    if (FQRead::intOf(s["id"]) != id) continue;
+    if (s["extra"].isDictionary()) s.set("extra", pf::toJson(s["extra"]));
+    return FQScene::buildWithDic(s);
+  }
+  return nullptr;
+}
+
+// Places of a keyword around a point.
+Value places(const std::string& keyword, double lng, double lat, int n) {
+  Value list = Value::array();
+  for (int i = 0; i < n; ++i)
+    list.append(Value::dict({{"name", keyword + std::to_string(i)},
+                                {"address", keyword + "路" + std::to_string(i) + "号"},
+                                {"lat", lat + i * 0.0001},
+                                {"lng", lng + i * 0.0001}}));
+  return Value::dict({{"lat", lat}, {"lng", lng}, {"keyword", keyword}, {"places", list}});
+}
+
+class NearbyTest : public ListScreenTest {
+ protected:
+  void SetUp() override {
+    ListScreenTest::SetUp();
+    fixture_ = (std::filesystem::temp_directory_path() / "fq-lists-nearby.json").string();
+    Value nearby = Value::array();
+    nearby.append(places("咖啡", 116.40, 39.90, 12));
+    nearby.append(places("书店", 116.40, 39.90, 12));
+    nearby.append(places("咖啡", -43.20, -22.90, 3));
+    nearby.append(places("书店", -43.20, -22.90, 3));
+    nearby.append(places("咖啡", 2.35, 48.85, 10));  // no bookshops there: the second search fails
+    std::ofstream(fixture_) << pf::toJson(Value::dict({{"nearby", nearby}}));
+    kmk_standin::setSearchFixtureFile(fixture_);
+  }
+  void TearDown() override {
+    kmk_standin::setSearchFixtureFile("");
+    ListScreenTest::TearDown();
+  }
+  std::shared_ptr<KQWInterfaceTaskInfoViewController> openNearby(double lng, double lat) {
+    placeDevice(lng, lat);
+    auto screen = std::make_shared<KQWInterfaceTaskInfoViewController>();
+    screen->setScene(sceneOf(33));
+    show(screen);
+    settle(kList, 1);
+    return screen;
+  }
+  std::string fixture_;
+};
+
+TEST_F(NearbyTest, TwoKeywordsGiveTwoSearchesOfTenInKeywordOrder) {
+  auto screen = openNearby(116.40, 39.90);
+  EXPECT_EQ(screen->keywordArray, (std::vector<std::string>{"咖啡", "书店"}));  // 7 is no keyword
+  EXPECT_EQ(screen->pageNum, 10);
+  ASSERT_TRUE(uit::pumpUntil([&] { return screen->taskArray.size() == 20 && !screen->isSearching(); }));
+  EXPECT_EQ(screen->taskArray[0]->name, "咖啡0");
+  EXPECT_EQ(screen->taskArray[9]->name, "咖啡9");
+  EXPECT_EQ(screen->taskArray[10]->name, "书店0");
+  EXPECT_FALSE(screen->isEnd);
+  EXPECT_EQ(screen->taskListTableView->numberOfRowsInSection(0), 21);
+  auto made = screen->taskArray[10];
+  EXPECT_EQ(made->description, "书店路0号");
+  EXPECT_NEAR(made->gps->x, 116.40, 1e-4);
+  EXPECT_NEAR(made->gps->y, 39.90, 1e-4);
+  EXPECT_EQ(made->extraDesc.find("%NAME%"), std::string::npos);
+  size_t count = 0;
+  for (size_t at = made->extraDesc.find("书店0"); at != std::string::npos; at = made->extraDesc.find("书店0", at + 1)) ++count;
+  EXPECT_EQ(count, 3u);  // the title and the subtitle's two places
+  ASSERT_EQ(made->viewArray.size(), 1u);
+  EXPECT_EQ(made->viewArray[0]->getAttributeValueFromType("title"), "书店0");
+  shot("nearby-list.png");
+  // Load more after coming back: page 1 of each keyword, first keyword first.
+  auto other = std::make_shared<ui::ViewController>();
+  nav_->pushViewController_animated(other, false);
+  uit::pump();
+  nav_->popViewControllerAnimated(false);
+  uit::pump();
+  ui::Button button;
+  screen->loadMore(button);
+  EXPECT_TRUE(screen->isSearching());
+  screen->loadMore(button);  // the chain is under way: nothing more
+  ASSERT_TRUE(uit::pumpUntil([&] { return !screen->isSearching(); }));
+  uit::pumpUntil([] { return false; }, 100);
+  ASSERT_EQ(screen->taskArray.size(), 24u);
+  EXPECT_EQ(screen->pageIndex, 1);
+  EXPECT_EQ(screen->taskArray[20]->name, "咖啡10");
+  EXPECT_EQ(screen->taskArray[22]->name, "书店10");
+  EXPECT_TRUE(screen->isEnd);
+  EXPECT_EQ(screen->taskListTableView->numberOfRowsInSection(0), 24);
+  // A made task opens its step screen.
+  uit::tapRow(*screen->taskListTableView, {0, 0});
+  uit::pump();
+  EXPECT_TRUE(std::dynamic_pointer_cast<KQWTaskStepPageViewController>(nav_->viewControllers().back()));
+}
+
+TEST_F(NearbyTest, ASouthernWesternPositionWorks) {
+  auto screen = openNearby(-43.20, -22.90);
+  ASSERT_TRUE(uit::pumpUntil([&] { return screen->taskArray.size() == 6 && !screen->isSearching(); }));
+  EXPECT_TRUE(screen->isEnd);
+  EXPECT_EQ(screen->taskListTableView->numberOfRowsInSection(0), 6);
+}
+
+TEST_F(NearbyTest, AnErrorStopsTheChain) {
+  auto screen = openNearby(2.35, 48.85);
+  ASSERT_TRUE(uit::pumpUntil([&] { return screen->taskArray.size() == 10 && !screen->isSearching(); }));
+  uit::pumpUntil([] { return false; }, 100);
+  EXPECT_EQ(screen->keywordIndex, 1);
+  EXPECT_EQ(screen->taskArray.size(), 10u);
+  EXPECT_EQ(screen->taskListTableView->numberOfRowsInSection(0), 0);  // not reloaded
+}
+
+TEST(NearbyKeywords, OnlyTextsOfAList) {
+  using V = KQWInterfaceTaskInfoViewController;
+  EXPECT_TRUE(V::keywordsOf("").empty());
+  EXPECT_TRUE(V::keywordsOf("not json").empty());
+  EXPECT_TRUE(V::keywordsOf(R"({"data_source":{}})").empty());
+  EXPECT_TRUE(V::keywordsOf(R"({"data_source":{"poi_type":"咖啡"}})").empty());
+  EXPECT_TRUE(V::keywordsOf(R"({"data_source":{"poi_type":[]}})").empty());
+  EXPECT_TRUE(V::keywordsOf(R"({"data_source":[1]})").empty());
+  EXPECT_EQ(V::keywordsOf(R"({"data_source":{"poi_type":[1,"a",null,{"b":2},"c"]}})"),
+            (std::vector<std::string>{"a", "c"}));
+}
+
+TEST_F(NearbyTest, NoKeywordsNoSearch) {
+  placeDevice(116.40, 39.90);
+  auto scene = sceneOf(33);
+  scene->extraDesc = R"({"data_source":{"poi_type":[]}})";
+  auto screen = std::make_shared<KQWInterfaceTaskInfoViewController>();
+  screen->setScene(scene);
+  show(screen);
+  settle(kList, 1);
+  uit::pumpUntil([] { return false; }, 150);
+  EXPECT_EQ(screen->pageNum, 0);
+  EXPECT_FALSE(screen->isSearching());
+  EXPECT_TRUE(screen->taskArray.empty());
+}
+
+TEST_F(NearbyTest, TheTrackerIgnoresTheNoFixPosition) {
+  auto screen = std::make_shared<KQWInterfaceTaskInfoViewController>();
+  screen->setScene(sceneOf(33));
+  screen->completeLocalGPS(FQGPS::buildQuickWithX_andY_andAccuray(0, 0, 10));
+  EXPECT_FALSE(screen->myGps);
+  screen->completeLocalGPS(FQGPS::buildQuickWithX_andY_andAccuray(-43.2f, -22.9f, 10));
+  EXPECT_TRUE(screen->myGps);  // western and southern fixes are used
+}
+
+// ---- the tasks around the device ----
+
+TEST_F(NearbyTest, GeoListPagesAroundThePosition) {
+  placeDevice(116.40, 39.90);
+  auto screen = show(std::make_shared<KQWGeoTaskInfoListViewController>());
+  ASSERT_TRUE(uit::pumpUntil([&] { return !screen->activityList.empty(); }));
+  auto first = listQueries("GeoTaskInfo");
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].count("task_scene_id"), 0u);
+  EXPECT_NEAR(std::stod(first[0]["x"]), 116.40, 1e-4);
+  EXPECT_NEAR(std::stod(first[0]["y"]), 39.90, 1e-4);
+  EXPECT_EQ(first[0]["offset"], "0");
+  EXPECT_EQ(first[0]["limit"], "20");
+  EXPECT_EQ(screen->taskListTableView->numberOfRowsInSection(0), 21);
+  auto* cell = dynamic_cast<KQWTaskListTableViewCell*>(screen->taskListTableView->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->descriptionLabelView->text().rfind("距离", 0), 0u);
+  shot("geo-list.png");
+  ASSERT_TRUE(tapLoadMore(*screen->taskListTableView));
+  ASSERT_TRUE(tapLoadMore(*screen->taskListTableView));
+  ASSERT_TRUE(uit::pumpUntil([&] { return screen->activityList.size() > 20; }));
+  uit::pumpUntil([] { return false; }, 150);
+  auto pages = listQueries("GeoTaskInfo");
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[1]["offset"], "20");
+  EXPECT_EQ(screen->activityList.size(), 28u);
+  EXPECT_TRUE(screen->isEnd);
+  // The filter pop-up: two taps show and hide it; its entry leaves the list.
+  screen->chooseTaskType();
+  EXPECT_EQ(screen->popView->superview(), screen->view().get());
+  screen->chooseTaskType();
+  EXPECT_EQ(screen->popView->superview(), nullptr);
+  screen->chooseTaskType();
+  screen->toChooseAllTask(*screen->popView);
+  uit::pump();
+  EXPECT_EQ(nav_->topViewController(), root_.get());
+}
+
+TEST_F(NearbyTest, SceneListInPositionModeAsksWithThePosition) {
+  placeDevice(116.42, 39.93);
+  auto screen = std::make_shared<KQWTaskInfoListViewController>();
+  screen->setScene(sceneOf(32));
+  show(screen);
+  ASSERT_TRUE(uit::pumpUntil([&] { return !screen->activityList.empty(); }));
+  auto q = listQueries("TaskInfo");
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0]["task_scene_id"], "32");
+  EXPECT_NEAR(std::stod(q[0]["x"]), 116.42, 1e-4);
+  EXPECT_EQ(screen->activityList.size(), 3u);
+  EXPECT_FALSE(KQWMapManager::sharedManager()->running());
+  ASSERT_TRUE(tapLoadMore(*screen->taskListTableView));
+  settle(kList, 2);
+  q = listQueries("TaskInfo");
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[1]["offset"], "20");
+  EXPECT_EQ(q[1].count("x"), 1u);  // load-more keeps the position
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// Drafts, history and the detail screens of filled-in tasks, on the peer and
+// the sandbox's store.
+#include "lists_test_support.h"
+
+#include "app/ViewControllers/TaskViewController/kqw_task_list.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_records.h"
+#include "app/core/io_util.h"
+#include "platform/foundation/json.h"
+#include "platform/foundation/notification_center.h"
+#include "tests/platform/media/make_video.h"
+
+namespace {
+
+using namespace liststest;
+namespace pf = platform::foundation;
+using pf::Value;
+
+struct Recorder : TaskManageDelegate {
+  std::vector<std::pair<int32_t, std::any>> calls;
+  void completeWithState_andData(int32_t state, const std::any& data) override { calls.emplace_back(state, data); }
+};
+
+fqpeer::Fault scored(int n) {
+  return fqpeer::Fault::replace(fqpeer::Reply::json(R"({"result":{"result":"Success","score_result":{"score_num":)" +
+                                                    std::to_string(n) + "}}}"))
+      .once();
+}
+
+class RecordsTest : public ListScreenTest {
+ protected:
+  std::shared_ptr<FQTaskInfo> info(int32_t id) {
+    if (infos_.empty()) {
+      auto r = std::make_shared<Recorder>();
+      BizFacade::sharedBizFacade()->taskManager()->getTaskInfoWithDelegate_andSceneId(r, 31);
+      EXPECT_TRUE(uit::pumpUntil([&] { return !r->calls.empty(); }));
+      if (r->calls.empty()) return nullptr;
+      infos_ = std::any_cast<std::vector<std::shared_ptr<FQTaskInfo>>>(r->calls[0].second);
+    }
+    for (const auto& i : infos_)
+      if (i->serverId == id) return i;
+    return nullptr;
+  }
+  // A draft of the task with one remark.
+  void saveDraft(int32_t id, const std::string& remark) {
+    auto t = FQTask::buildTaskWithTaskId_andUserIputList(
+        0, {FQUserInput::buildUserInputWithType_andDetail(FQInputKindRemark, remark)});
+    BizFacade::sharedBizFacade()->taskManager()->saveTask_andTaskInfoId(*t, info(id)->mid);
+  }
+  std::vector<std::shared_ptr<FQTask>> drafts() { return BizFacade::sharedBizFacade()->taskManager()->getDraftTaskList(); }
+  std::vector<std::shared_ptr<FQTaskInfo>> infos_;
+};
+
+TEST_F(RecordsTest, SubmitAllAnnouncesTheScoresOfTheRun) {
+  saveDraft(320, "一");
+  saveDraft(321, "二");
+  saveDraft(322, "三");
+  peer().fault("FERNQUILL_HOST", "/app/appTaskV2/submit", scored(3));
+  peer().fault("FERNQUILL_HOST", "/app/appTaskV2/submit", scored(0));
+  peer().fault("FERNQUILL_HOST", "/app/appTaskV2/submit", scored(5));
+  std::vector<int64_t> announced;
+  char observer = 0;
+  pf::NotificationCenter::defaultCenter()->addObserver(&observer, [&](const pf::Notification& n) {
+    if (auto v = n.objectAs<Value>()) announced.push_back(v->integerValue());
+  }, "ADD-SCORE");
+  auto screen = show(std::make_shared<KQWPendingTaskViewController>());
+  EXPECT_EQ(screen->mainTableView->numberOfRowsInSection(0), 3);
+  EXPECT_TRUE(screen->submitAllButton->isEnabled());
+  auto* row = dynamic_cast<KQWPendingTaskTableViewCell*>(screen->mainTableView->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->descriptionLabel->text(), "价值5礼券");
+  shot("drafts.png");
+  uit::tap(*screen->submitAllButton);
+  screen->onSubmitAllButtonClick();  // a run is under way: nothing more
+  ASSERT_TRUE(uit::pumpUntil([&] { return drafts().empty() && !screen->isSubmitting(); }, 8000));
+  uit::pumpUntil([] { return false; }, 100);
+  EXPECT_EQ(peer().requests("FERNQUILL_HOST", "/app/appTaskV2/submit").size(), 3u);
+  EXPECT_EQ(announced, (std::vector<int64_t>{8}));
+  EXPECT_EQ(ui::ProgressDisplay::status(), "恭喜您获得8礼券!");
+  EXPECT_FALSE(screen->submitAllButton->isEnabled());
+  pf::NotificationCenter::defaultCenter()->removeObserver(&observer);
+}
+
+TEST_F(RecordsTest, AFirstFailureEndsTheRun) {
+  saveDraft(323, "一");
+  saveDraft(324, "二");
+  peer().fault("FERNQUILL_HOST", "/app/appTaskV2/apply",
+               fqpeer::Fault::replace(fqpeer::Reply::json(R"({"result":{"result":"Fail","errMsg":"忙"}})")).once());
+  auto screen = show(std::make_shared<KQWPendingTaskViewController>());
+  screen->onSubmitAllButtonClick();
+  ASSERT_TRUE(uit::pumpUntil([&] { return !screen->isSubmitting(); }));
+  uit::pumpUntil([] { return false; }, 200);
+  EXPECT_EQ(peer().requests("FERNQUILL_HOST", "/app/appTaskV2/apply").size(), 1u);
+  EXPECT_EQ(drafts().size(), 2u);
+  EXPECT_FALSE(ui::ProgressDisplay::isVisible());  // no score: dismissed
+}
+
+TEST_F(RecordsTest, ADraftThatSurvivesItsSubmissionIsNotSentAgain) {
+  saveDraft(325, "一");
+  saveDraft(326, "二");
+  auto screen = show(std::make_shared<KQWPendingTaskViewController>());
+  screen->onSubmitAllButtonClick();
+  // An answer of state 0 while the first draft is still stored.
+  screen->completeWithState_andData(TaskManageStateSuccess, std::any());
+  ASSERT_TRUE(uit::pumpUntil([&] { return drafts().empty() && !screen->isSubmitting(); }, 8000));
+  uit::pumpUntil([] { return false; }, 200);
+  EXPECT_EQ(peer().requests("FERNQUILL_HOST", "/app/appTaskV2/apply").size(), 2u);  // each draft once
+}
+
+TEST_F(RecordsTest, DeletingTheLastDraftDisablesSubmitAll) {
+  saveDraft(327, "一");
+  std::vector<int64_t> counts;
+  char observer = 0;
+  pf::NotificationCenter::defaultCenter()->addObserver(&observer, [&](const pf::Notification& n) {
+    if (auto v = n.objectAs<Value>()) counts.push_back(v->integerValue());
+  }, "refresh-num");
+  auto screen = show(std::make_shared<KQWPendingTaskViewController>());
+  ASSERT_TRUE(screen->mainTableView->showDeleteConfirmationForRow({0, 0}));
+  EXPECT_EQ(screen->mainTableView->cellForRowAtIndexPath({0, 0})->deleteConfirmationButton()->currentTitle(), "删除");
+  screen->mainTableView->commitDeleteForRow({0, 0});
+  uit::pump();
+  EXPECT_TRUE(drafts().empty());
+  EXPECT_FALSE(screen->submitAllButton->isEnabled());
+  screen->onSubmitAllButtonClick();  // nothing to do
+  EXPECT_FALSE(ui::ProgressDisplay::isVisible());
+  nav_->popViewControllerAnimated(false);
+  uit::pump();
+  EXPECT_EQ(counts, (std::vector<int64_t>{0}));
+  pf::NotificationCenter::defaultCenter()->removeObserver(&observer);
+}
+
+// ---- history ----
+
+TEST_F(RecordsTest, HistoryPagesByEight) {
+  auto screen = show(std::make_shared<KQWHistoryTaskViewController>());
+  ASSERT_TRUE(uit::pumpUntil([&] { return screen->historyTasks.size() == 8; }));
+  EXPECT_EQ(screen->historyTaskTableView->numberOfRowsInSection(0), 9);
+  shot("history.png");
+  ASSERT_TRUE(tapLoadMore(*screen->historyTaskTableView));
+  ASSERT_TRUE(tapLoadMore(*screen->historyTaskTableView));  // under way: asked once
+  ASSERT_TRUE(uit::pumpUntil([&] { return screen->historyTasks.size() == 15; }));
+  uit::pumpUntil([] { return false; }, 150);
+  auto pages = listQueries("Task");
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0]["offset"], "0");
+  EXPECT_EQ(pages[0]["limit"], "8");
+  EXPECT_EQ(pages[1]["offset"], "8");
+  EXPECT_TRUE(screen->isEnd);  // a page of 7
+  EXPECT_EQ(screen->historyTaskTableView->numberOfRowsInSection(0), 15);
+  // Rows: statuses 0, 1, 2, 5 and each award kind.
+  struct Row {
+    const char *reward, *status, *icon;
+  } rows[] = {{"价值12礼券", "待审核", "alarm"}, {"价值:一张电影票", "已通过", "accept"}, {"价值0礼券", "未通过", "deny"},
+              {"价值0礼券", "", nullptr}};
+  for (size_t i = 0; i < 4; ++i) {
+    KQWHistoryTableViewCell cell;
+    cell.render(screen->historyTasks[i]);
+    EXPECT_EQ(cell.rewardLabel->text(), rows[i].reward) << i;
+    EXPECT_EQ(cell.statusLabel->text(), rows[i].status) << i;
+    EXPECT_EQ(cell.statusIcon->image(), rows[i].icon ? KQWResourceImage(rows[i].icon) : nullptr) << i;
+    EXPECT_EQ(cell.dateTimeLabel->text().size(), 16u);  // yyyy-MM-dd HH:mm
+  }
+  // A row opens the read-only detail: no submit, the https picture loads,
+  // a server path outside the caches is not read.
+  uit::tapRow(*screen->historyTaskTableView, {0, 0});
+  uit::pump();
+  auto detail = std::dynamic_pointer_cast<KQWTaskStepDetailViewController>(nav_->viewControllers().back());
+  ASSERT_TRUE(detail);
+  EXPECT_FALSE(detail->navigationItem()->rightBarButtonItem());
+  ASSERT_EQ(detail->photos.size(), 2u);
+  EXPECT_EQ(detail->address, "北京 东城");
+  auto* first = dynamic_cast<KQWTaskDetailCollectionViewCell*>(detail->photoCollectionView->cellForItemAtIndexPath({0, 0}));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->photoImageView->imageUrl(), "https://127.0.0.1:9/p0.png");
+  auto* second = dynamic_cast<KQWTaskDetailCollectionViewCell*>(detail->photoCollectionView->cellForItemAtIndexPath({0, 1}));
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(second->photoImageView->image());
+  EXPECT_EQ(second->addressLabel->text(), "北京 东城");
+  shot("history-detail.png");
+}
+
+TEST(MediaPaths, UrlsAndCachePaths) {
+  EXPECT_TRUE(KQWIsPictureUrl("http://a/b.png"));
+  EXPECT_TRUE(KQWIsPictureUrl("https://a/b.png"));
+  EXPECT_FALSE(KQWIsPictureUrl("https:"));
+  EXPECT_FALSE(KQWIsPictureUrl("a.png"));
+  const std::string photos = AppFolderHelper::getPhotoCachePath();
+  EXPECT_TRUE(KQWIsCachedMediaPath(photos + "/x.png"));
+  EXPECT_TRUE(KQWIsCachedMediaPath(AppFolderHelper::getVideoCachePath() + "/x.mov"));
+  EXPECT_FALSE(KQWIsCachedMediaPath(photos + "/../../x.png"));
+  EXPECT_FALSE(KQWIsCachedMediaPath(photos));
+  EXPECT_FALSE(KQWIsCachedMediaPath("/etc/passwd"));
+  EXPECT_FALSE(KQWIsCachedMediaPath("abc"));
+}
+
+// ---- details ----
+
+TEST_F(RecordsTest, StepDetailShowsPhotosAndVideosAndAnnouncesTheScore) {
+  auto photo = ui::Image::fromRGBA(8, 8, std::vector<uint8_t>(8 * 8 * 4, 200), false);
+  FQMediaItem a, b;
+  a.photo = photo;
+  a.gps = FQGPS::buildQuickWithX_andY_andAccuray(116.4f, 39.9f, 5);
+  b = a;
+  const std::string video = AppFolderHelper::getVideoCachePath() + "/detail.mov";
+  test_media::VideoSpec spec;
+  spec.codec = "mjpeg";
+  ASSERT_TRUE(test_media::makeVideo(video, spec));
+  auto list = FQUserInput::buildGPSPhotoUrlListWithArray({a, b});
+  ASSERT_TRUE(list);
+  auto videos = FQUserInput::buildUserInputWithType_andDetail(
+      FQInputKindVideoUrlList, pf::toJson(Value::array({Value::dict({{"photo", video}, {"path", video}})})));
+  auto broken = FQUserInput::buildUserInputWithType_andDetail(FQInputKindAttachmentUrlList, "[not json");
+  auto address = FQUserInput::buildUserInputWithType_andDetail(FQInputKindAddress, "北京 东城 二楼");
+  auto task = FQTask::buildTaskWithTaskId_andUserIputList(0, std::vector<std::shared_ptr<FQUserInput>>{list, videos, broken, address});
+  task->taskInfo = info(328);
+  BizFacade::sharedBizFacade()->taskManager()->saveTask_andTaskInfoId(*task, task->taskInfo->mid);
+  auto draft = drafts().front();
+  auto detail = std::dynamic_pointer_cast<KQWTaskRecordDetailViewController>(
+      KQWTaskBaseDetailViewController::buildView_andReadonly(draft, false));
+  ASSERT_TRUE(detail);
+  show(detail);
+  EXPECT_EQ(detail->photoCollectionView->numberOfItemsInSection(0), 3);
+  auto* movie = dynamic_cast<KQWTaskDetailCollectionViewCell*>(detail->photoCollectionView->cellForItemAtIndexPath({0, 2}));
+  ASSERT_TRUE(movie);
+  ASSERT_TRUE(movie->photoImageView->image());  // the first frame
+  EXPECT_EQ(movie->photoImageView->image()->pixelWidth(), 64);
+  ASSERT_TRUE(detail->navigationItem()->rightBarButtonItem());
+  shot("step-detail.png");
+  // A draft of one remark is handed in from its detail.
+  nav_->popViewControllerAnimated(false);
+  BizFacade::sharedBizFacade()->taskManager()->delTask(draft->mid);
+  saveDraft(329, "备注");
+  detail = std::dynamic_pointer_cast<KQWTaskRecordDetailViewController>(
+      KQWTaskBaseDetailViewController::buildView_andReadonly(drafts().front(), false));
+  ASSERT_TRUE(detail);
+  show(detail);
+  EXPECT_EQ(detail->photoCollectionView->numberOfItemsInSection(0), 0);
+  peer().fault("FERNQUILL_HOST", "/app/appTaskV2/submit", scored(5));
+  std::vector<int64_t> announced;
+  char observer = 0;
+  pf::NotificationCenter::defaultCenter()->addObserver(&observer, [&](const pf::Notification& n) {
+    if (auto v = n.objectAs<Value>()) announced.push_back(v->integerValue());
+  }, "ADD-SCORE");
+  detail->onSubmitBarButtonClick();
+  detail->onSubmitBarButtonClick();  // under way: handed in once
+  ASSERT_TRUE(uit::pumpUntil([&] { return !detail->isSubmitting(); }, 8000));
+  uit::pumpUntil([] { return false; }, 100);
+  EXPECT_EQ(peer().requests("FERNQUILL_HOST", "/app/appTaskV2/apply").size(), 1u);
+  EXPECT_EQ(announced, (std::vector<int64_t>{5}));
+  EXPECT_EQ(ui::ProgressDisplay::status(), "恭喜您获得5礼券!");
+  EXPECT_EQ(nav_->topViewController(), root_.get());
+  pf::NotificationCenter::defaultCenter()->removeObserver(&observer);
+}
+
+TEST_F(RecordsTest, PhotoDetailTakesTheLastPhotoListOnly) {
+  auto photoTask = std::make_shared<FQTask>();
+  photoTask->taskInfo = std::make_shared<FQTaskInfo>();
+  photoTask->taskInfo->category = "IOS_DISCOVERY";
+  photoTask->taskInfo->name = "随手拍";
+  auto first = FQUserInput::buildUserInputWithType_andDetail(
+      FQInputKindGPSPhotoUrlList, R"([{"photo":"https://a/1.png"},{"photo":"https://a/2.png"}])");
+  auto last = FQUserInput::buildUserInputWithType_andDetail(FQInputKindGPSPhotoUrlList, R"([{"photo":"http://a/3.png"}])");
+  auto video = FQUserInput::buildUserInputWithType_andDetail(FQInputKindVideoUrlList, R"([{"photo":"https://a/4.mov"}])");
+  photoTask->userinputList = {first, last, video};
+  auto detail = std::dynamic_pointer_cast<KQWTaskRecordDetailViewController>(
+      KQWTaskBaseDetailViewController::buildView_andReadonly(photoTask, true));
+  ASSERT_TRUE(std::dynamic_pointer_cast<KQWTaskPhotoDetailViewController>(detail));
+  show(detail);
+  ASSERT_EQ(detail->photos.size(), 1u);
+  EXPECT_EQ(FQRead::textOf(detail->photos[0]["photo"]), "http://a/3.png");
+  EXPECT_FALSE(detail->navigationItem()->rightBarButtonItem());
+  EXPECT_EQ(detail->navigationItem()->title(), "随手拍");
+}
+
+}  // namespace
