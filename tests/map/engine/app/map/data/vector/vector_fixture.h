@@ -163,11 +163,20 @@ class VectorEnv : public ::testing::Test {
   }
   CKVMDDataset& Set(int capacity = 64) {
     if (!set_) {
+      size_t checks = VersionChecks();
       set_ = std::make_unique<CKVMDDataset>();
       EXPECT_EQ(1, set_->Init(cfg_.cv(), vmp_.cv(), tmp_.cv(), past_.cv(), CVString(), &config_, &buf_, capacity,
                               capacity, 2, 2000, -1));
+      // The version check of the start has its answer chosen before a test
+      // adds its faults.
+      EXPECT_TRUE(Eventually([&] { return VersionChecks() > checks; }));
     }
     return *set_;
+  }
+  size_t VersionChecks() {
+    size_t n = 0;
+    for (auto& r : peer_->requests("MAP_DATA_HOST")) n += r.queryParam("qt") == "vVer";
+    return n;
   }
   void Restart() {
     set_.reset();
