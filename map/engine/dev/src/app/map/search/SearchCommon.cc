@@ -167,7 +167,8 @@ void SearchSupersede(_kestu_vi::CVHttpClient* client, RequestId* id) {
 
 int SearchStartGet(_kestu_vi::CVHttpClient* client, RequestId* id, const CVString& url, const char* who) {
   if (!client || !id) return 0;
-  client->CancelRequest();
+  // The client's start of the new request stops the running one; a cancel
+  // just before it could be taken after the start and drop the new request.
   int n = ++*id;
   SearchLogRequest(who, url);
   return client->RequestGet(url, static_cast<unsigned int>(n), 1, 1);

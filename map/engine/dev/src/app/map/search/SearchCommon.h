@@ -121,8 +121,9 @@ int SearchCacheGet(IVDataStorageInterface* store, const CVString& key, void** da
 }  // namespace _kestu_framework
 
 namespace _kestu_framework {
-// Cancels the client's request, increments the id and starts the GET with
-// the new id (flags 1 and 1); the client's result. Logs the masked URL.
+// Increments the id and starts the GET with the new id (flags 1 and 1),
+// which replaces the client's running request; the client's result. Logs
+// the masked URL.
 // A request answered from a cache supersedes the client's running one too.
 void SearchSupersede(_kestu_vi::CVHttpClient* client, RequestId* id);
 int SearchStartGet(_kestu_vi::CVHttpClient* client, RequestId* id, const CVString& url, const char* who);
