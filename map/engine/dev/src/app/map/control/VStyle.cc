@@ -129,7 +129,7 @@ int CVStyle::GetImageRes(tagImageRes* image) {
   unsigned char* bytes = nullptr;
   uint32_t n = 0;
   if (!ReadImage(image->m_strName, &bytes, &n)) return 0;
-  unsigned int pixelBytes = 0;
+  unsigned int pixelBytes = n;  // the data's length in, the pixels' out
   int w = 0, h = 0, bpp = 0;
   unsigned char* pixels = DecodePngFromMemory(bytes, &pixelBytes, &w, &h, &bpp);
   _kestu_vi::CVMem::Deallocate(bytes);
@@ -185,6 +185,7 @@ int CVStyle::GetIconRes(tagImageRes* image) {
   image->m_nHeight = static_cast<uint32_t>(h);
   image->m_nBitsPerPixel = 32;
   image->m_nTexWidth = image->m_nTexHeight = 0;
+  if (image->m_pPixels) _kestu_vi::CVMem::Deallocate(image->m_pPixels);  // an icon holds a bitmap only
   image->m_pPixels = nullptr;
   return 1;
 }
