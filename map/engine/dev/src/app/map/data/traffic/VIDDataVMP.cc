@@ -307,7 +307,7 @@ int CKVIDDataVMP::SendNext() {
     CVString md5 = m_pConfig ? m_pConfig->m_traffic.GetMd5(m_nCity) : CVString();
     if (md5.GetLength() == 32) m_pHttpClient->AddHeader(CVString("CheckCode"), md5);
   }
-  m_bRedirected = 0;
+  m_bRedirected = m_bRepeated = 0;
   if (!m_bEnabled) return 0;
   return m_pHttpClient->RequestGet(m_curMission.m_strUrl, static_cast<unsigned>(m_nCity), 0, 1);
 }
@@ -527,6 +527,8 @@ int CKVIDDataVMP::Update(_kestu_vi::CVHttpClient* client, int event, void* data,
         CVMutexLock guard(m_mutexDownload);
         if (serial != static_cast<unsigned>(m_nCity)) return 1;
         if (e.step == VDAnswerStep::kRedirect && VDRepeatOnce(client, e, m_bRedirected)) return 1;
+        // A server without ranges: the package comes in one piece.
+        if (e.step == VDAnswerStep::kNoRanges && VDRepeatOnce(client, e, m_bRepeated)) return 1;
         // The request is over (an error page goes no further).
         if (client) client->CancelRequest();
         Retry(0);

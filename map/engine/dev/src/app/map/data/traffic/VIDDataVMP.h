@@ -139,6 +139,7 @@ class CKVIDDataVMP : public _kestu_vi::CVHttpEventObserver {
   int m_nRetries = 0;
   int m_bResumed = 0;
   int m_bRedirected = 0;
+  int m_bRepeated = 0;
   std::set<std::string> m_mapServedKeys;
 };
 

@@ -168,7 +168,7 @@ int CKVIDDataset::SendNext() {
   do {
     if (!m_missions.PopNext(m)) return 0;
   } while (!m.IsValid());
-  m_bRetried = m_bRedirected = 0;
+  m_bRetried = m_bRedirected = m_bRepeated = 0;
   ++m_nReqSerial;
   if (m.m_nKind == 13) {
     m_tmp.m_batch.Reset();
@@ -308,13 +308,14 @@ int CKVIDDataset::Update(_kestu_vi::CVHttpClient* client, int event, void* data,
     case VDAnswerStep::kOther:
       if (event == 1009) Retry();
       return 1;
+    case VDAnswerStep::kNoRanges:  // asked again in one piece
     case VDAnswerStep::kRedirect: {
       bool followed;
       {
         CVMutexLock guard(m_mutex);
         m_bufResponse.clear();
         if (m_curMission.m_nKind == 13) m_tmp.m_batch.RestartReading();
-        followed = VDRepeatOnce(client, e, m_bRedirected);
+        followed = VDRepeatOnce(client, e, e.step == VDAnswerStep::kRedirect ? m_bRedirected : m_bRepeated);
       }
       if (!followed) Retry();
       return 1;

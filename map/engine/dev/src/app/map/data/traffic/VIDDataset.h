@@ -83,6 +83,7 @@ class CKVIDDataset : public _kestu_vi::CVHttpEventObserver {
   CKVDBMission m_curMission;
   int m_bRetried = 0;
   int m_bRedirected = 0;
+  int m_bRepeated = 0;
   std::vector<unsigned char> m_bufResponse;
   std::vector<CKVDBID> m_arrPending;
   std::atomic<int> m_nWeek{0};
