@@ -66,6 +66,10 @@ void KQWTaskPhotoStepPageViewController::viewDidLoad() {
   view()->addSubview(stepProgressView);
   view()->addSubview(stepNumberLabel);
   stepProgressView->initDrawWithCount(3);
+  // The embedded controller showed step one before this screen was its delegate.
+  if (innerPageViewController && innerPageViewController->topViewController())
+    navigationController_willShowViewController_animated(*innerPageViewController,
+                                                         *innerPageViewController->topViewController(), false);
   auto help = std::make_shared<ui::Button>(ui::Rect(0, 0, 32, 32));
   help->setImage_forState(KQWResourceImage("help_icon"), ui::ControlStateNormal);
   help->addTarget_action_forControlEvents(nullptr, [f = call(shared_from_this(), &KQWTaskPhotoStepPageViewController::onTaskHelpBarButtonClick)](ui::Control&, unsigned) { f(); },

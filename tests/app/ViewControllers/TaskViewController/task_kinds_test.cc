@@ -1,0 +1,288 @@
+// Vote, app-test and photo tasks on the peer.
+#include "lists_test_support.h"
+
+#include "app/ViewControllers/TaskViewController/kqw_task_list.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_photo.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_vote.h"
+#include "platform/foundation/json.h"
+#include "platform/foundation/sandbox.h"
+#include "tools/peer/service_module.h"
+
+namespace {
+
+using namespace liststest;
+namespace pf = platform::foundation;
+using pf::Value;
+
+struct Recorder : TaskManageDelegate {
+  std::vector<std::pair<int32_t, std::any>> calls;
+  void completeWithState_andData(int32_t state, const std::any& data) override { calls.emplace_back(state, data); }
+};
+
+fqpeer::Fault votes(const std::string& choices, int count) {
+  return fqpeer::Fault::replace(fqpeer::Reply::json(R"({"choices":)" + choices +
+                                                    R"(,"user_vote_quota":{"hint":"每人每天可投3票","count":)" +
+                                                    std::to_string(count) + "}}"));
+}
+
+class KindsTest : public ListScreenTest {
+ protected:
+  std::shared_ptr<FQTaskInfo> info(int32_t scene, int32_t id) {
+    auto r = std::make_shared<Recorder>();
+    BizFacade::sharedBizFacade()->taskManager()->getTaskInfoWithDelegate_andSceneId(r, scene);
+    EXPECT_TRUE(uit::pumpUntil([&] { return !r->calls.empty(); }));
+    if (r->calls.empty()) return nullptr;
+    for (const auto& i : std::any_cast<std::vector<std::shared_ptr<FQTaskInfo>>>(r->calls[0].second))
+      if (i->serverId == id) return i;
+    return nullptr;
+  }
+  template <class T>
+  std::shared_ptr<T> open(int32_t scene, int32_t id) {
+    auto screen = std::dynamic_pointer_cast<T>(KQWTaskBaseStepViewController::buildView(info(scene, id)));
+    EXPECT_TRUE(screen);
+    if (screen) show(screen);
+    return screen;
+  }
+};
+
+TEST_F(KindsTest, VotesCountDownTheDailyQuota) {
+  auto screen = open<KQWTaskVoteViewController>(35, 351);
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(uit::pumpUntil([&] { return !screen->rawVoteChoiceArray.empty(); }));
+  EXPECT_EQ(screen->count, 3);
+  EXPECT_EQ(screen->lbHint->text(), "今日还有3次投票机会！");
+  EXPECT_TRUE(screen->imgHeadView->isHidden());  // no head image: the bars move up
+  EXPECT_EQ(screen->searchView->frame().origin.y, 0);
+  shot("vote-list.png");
+  auto* row = dynamic_cast<KQWVoteTableViewCell*>(screen->myTableView->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->lbName->text(), "蓝色图标");
+  EXPECT_EQ(row->lbNum->text(), "10");
+  uit::tap(*row->btnVote);
+  uit::tap(*row->btnVote);  // a vote under way: asked once
+  ASSERT_TRUE(uit::pumpUntil([&] { return screen->count == 2; }));
+  uit::pumpUntil([] { return false; }, 100);
+  auto service = peer().module<fqpeer::ServiceModule>("service");
+  EXPECT_EQ(service->votes(), (std::vector<int>{1}));
+  EXPECT_EQ(screen->lbHint->text(), "今日还有2次投票机会！");
+  EXPECT_EQ(ui::ProgressDisplay::status(), "投票成功");
+  // The detail: neighbours by swipes, none before the first.
+  uit::tapRow(*screen->myTableView, {0, 0});
+  uit::pump();
+  auto detail = std::dynamic_pointer_cast<KQWVoteDetailController>(nav_->viewControllers().back());
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->lbName->text(), "蓝色图标");
+  detail->handleSwipeFrom(ui::SwipeDirectionRight);
+  EXPECT_EQ(ui::ProgressDisplay::status(), "没有更多选项啦~");
+  EXPECT_EQ(detail->lbName->text(), "蓝色图标");
+  detail->handleSwipeFrom(ui::SwipeDirectionLeft);
+  EXPECT_EQ(detail->lbName->text(), "绿色图标");
+  shot("vote-detail.png");
+  detail->vote();
+  ASSERT_TRUE(uit::pumpUntil([&] { return screen->count == 1; }));
+  EXPECT_EQ(service->votes(), (std::vector<int>{1, 2}));
+}
+
+TEST_F(KindsTest, NoVotesLeftAndACaseSensitiveSearch) {
+  peer().fault("FERNQUILL_HOST", "/app/appVote/detail",
+               votes(R"([{"id":7,"title":"apple"},{"id":8,"title":"Apricot"},{"id":9,"title":"banana"}])", 0));
+  auto screen = open<KQWTaskVoteViewController>(35, 351);
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(uit::pumpUntil([&] { return screen->rawVoteChoiceArray.size() == 3; }));
+  EXPECT_FALSE(screen->canVote);
+  EXPECT_EQ(screen->lbHint->text(), "每人每天可投3票");
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& c : screen->voteChoiceArray) out.push_back(c->name);
+    return out;
+  };
+  uit::typeText(*screen->tfdSearch, "a");
+  uit::pressReturn(*screen->tfdSearch);
+  EXPECT_EQ(names(), (std::vector<std::string>{"apple", "banana"}));
+  screen->tfdSearch->setText("A");
+  screen->search();
+  EXPECT_EQ(names(), (std::vector<std::string>{"Apricot"}));
+  screen->tfdSearch->setText("");
+  screen->search();
+  EXPECT_EQ(names(), (std::vector<std::string>{"apple", "Apricot", "banana"}));
+  auto* row = dynamic_cast<KQWVoteTableViewCell*>(screen->myTableView->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(row);
+  uit::tap(*row->btnVote);
+  EXPECT_EQ(ui::ProgressDisplay::status(), "投票次数已用完");
+  EXPECT_TRUE(peer().requests("FERNQUILL_HOST", "/app/appVoteUserChoice").empty());
+}
+
+TEST_F(KindsTest, AppTestShowsItsExtraAndStartsThePager) {
+  auto screen = open<KQWAppTestViewController>(36, 361);
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->lbTitle->text(), "应用测试");
+  EXPECT_TRUE(screen->lbDesc->isHidden());  // no participants
+  EXPECT_TRUE(screen->lbParticipate->isHidden());
+  EXPECT_EQ(screen->lbScore->text(), "0");  // no awards
+  EXPECT_EQ(screen->tfdRule->text(), "规则：完整试用");
+  EXPECT_EQ(screen->tfdIntro->text(), "介绍：一款应用");
+  shot("app-test.png");
+  screen->clickStart();
+  uit::pump();
+  auto pager = std::dynamic_pointer_cast<KQWTaskStepPageViewController>(nav_->viewControllers().back());
+  ASSERT_TRUE(pager);
+  EXPECT_EQ(pager->taskInfo()->viewArray.size(), 1u);
+}
+
+TEST_F(KindsTest, AnAppTestWithoutPagesShowsTheAlertAndPushesNothing) {
+  auto screen = open<KQWAppTestViewController>(36, 362);
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->lbDesc->text(), "12人");
+  EXPECT_EQ(screen->lbScore->text(), "8");
+  screen->clickStart();
+  uit::pump();
+  EXPECT_EQ(nav_->viewControllers().back(), screen);
+  ASSERT_TRUE(uit::topAlert());
+  EXPECT_EQ(uit::topAlert()->message, "当前版本尚未支持该类型的任务，请尝试更新应用至最新版，然后重试");
+}
+
+// ---- the photo task ----
+
+class PhotoTaskTest : public KindsTest {
+ protected:
+  void SetUp() override {
+    KindsTest::SetUp();
+    fixture_ = pf::Sandbox::tmpDir() + "photo-task-search.json";
+    std::ofstream(fixture_) << R"({"reverse":[{"lat":39.92,"lng":116.41,"address":"北京 东城 王府井",
+      "province":"北京市","city":"北京","district":"东城区","streetName":"王府井大街"}]})";
+    kmk_standin::setSearchFixtureFile(fixture_);
+    std::vector<uint8_t> px(size_t(64) * 48 * 4, 180);
+    camera_ = pf::Sandbox::tmpDir() + "photo-task-camera.jpg";
+    ASSERT_TRUE(ui::Image::fromRGBA(64, 48, px, false)->writeToFile(camera_, 0.9));
+    platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) {
+      p.cameraAvailable = true;
+      p.cameraSource = camera_;
+    });
+    placeDevice(116.41, 39.92, 10);
+  }
+  void TearDown() override {
+    kmk_standin::setSearchFixtureFile("");
+    KindsTest::TearDown();
+  }
+  template <class T>
+  T* step(KQWTaskPhotoStepPageViewController& pager) {
+    return dynamic_cast<T*>(pager.innerPageViewController->topViewController());
+  }
+  // The pager on step three with an address and a detail typed.
+  KQWPhotoStepThreeViewController* toStepThree(const std::shared_ptr<KQWTaskPhotoStepPageViewController>& pager) {
+    auto* one = step<KQWPhotoStepOneViewController>(*pager);
+    EXPECT_TRUE(one);
+    if (!one) return nullptr;
+    EXPECT_EQ(pager->stepNumberLabel->text(), "1/3");
+    one->typeCollectionView->userSelectItem({0, 0});
+    uit::pump();
+    auto* two = step<KQWPhotoStepTwoViewController>(*pager);
+    EXPECT_TRUE(two);
+    if (!two) return nullptr;
+    EXPECT_EQ(pager->stepNumberLabel->text(), "2/3");
+    EXPECT_TRUE(uit::pumpUntil([&] { return two->isMapSucc; }));
+    EXPECT_EQ(two->addressLocationTextField->text(), "北京市 北京 东城区");
+    EXPECT_FALSE(two->nextStepButton->isEnabled());  // no detail yet
+    uit::typeText(*two->addressTextField, "二楼");
+    EXPECT_TRUE(two->nextStepButton->isEnabled());
+    uit::typeText(*two->noteTextView, "新开的店");
+    shot("photo-task-step-two.png");
+    uit::tap(*two->nextStepButton);
+    uit::pump();
+    auto* three = step<KQWPhotoStepThreeViewController>(*pager);
+    EXPECT_TRUE(three);
+    if (three) {
+      EXPECT_EQ(pager->stepNumberLabel->text(), "3/3");
+    }
+    return three;
+  }
+  std::string fixture_, camera_;
+};
+
+TEST_F(PhotoTaskTest, ThreePhotosWithOnePositionAreSavedAsADraft) {
+  auto pager = open<KQWTaskPhotoStepPageViewController>(38, 381);
+  ASSERT_TRUE(pager);
+  auto* three = toStepThree(pager);
+  ASSERT_TRUE(three);
+  EXPECT_EQ(pager->task->typeName, "新店开业");
+  EXPECT_FALSE(three->btnSave->isEnabled());
+  // The add tile with a 10 m fix: the chooser at once; the shutter adds a photo.
+  three->photoContainerCollectionView->userSelectItem({0, 0});
+  ASSERT_TRUE(uit::answerSheet("拍照"));
+  uit::pump();
+  ASSERT_TRUE(three->picker);
+  ASSERT_TRUE(three->picker->takePicture());
+  uit::pumpUntil([&] { return !pager->task->photos.empty(); });
+  ASSERT_EQ(pager->task->photos.size(), 1u);
+  EXPECT_TRUE(three->btnSave->isEnabled());
+  // Two more photos whose positions never come.
+  pager->task->photos.push_back(pager->task->photos[0]);
+  pager->task->photos.push_back(pager->task->photos[0]);
+  pager->task->photos_gps.resize(1);
+  pager->task->photos_gps[0] = FQGPS::buildQuickWithX_andY_andAccuray(116.5f, 39.5f, 3);
+  three->photoContainerCollectionView->reloadData();
+  shot("photo-task-step-three.png");
+  auto made = three->makeTask();
+  ASSERT_EQ(made->userinputList.size(), 4u);
+  EXPECT_EQ(made->userinputList[0]->detail, "新店开业");
+  EXPECT_EQ(made->userinputList[1]->detail, "二楼");
+  EXPECT_EQ(made->userinputList[2]->detail, "新开的店");
+  const Value pairs = pf::parseJson(made->userinputList[3]->detail).value;
+  ASSERT_EQ(pairs.count(), 3u);
+  EXPECT_NEAR(pairs[0]["gps"]["x"].doubleValue(), 116.5, 1e-4);
+  EXPECT_NEAR(pairs[1]["gps"]["x"].doubleValue(), 116.41, 1e-4);  // step two's position
+  EXPECT_NEAR(pairs[2]["gps"]["y"].doubleValue(), 39.92, 1e-4);
+  const size_t before = BizFacade::sharedBizFacade()->taskManager()->getDraftTaskList().size();
+  three->onSaveButtonClick();
+  uit::pump();
+  EXPECT_EQ(BizFacade::sharedBizFacade()->taskManager()->getDraftTaskList().size(), before + 1);
+  EXPECT_EQ(nav_->topViewController(), root_.get());
+}
+
+TEST_F(PhotoTaskTest, AWeakFixWarnsFirstAndSubmitGoesOnce) {
+  auto pager = open<KQWTaskPhotoStepPageViewController>(38, 381);
+  ASSERT_TRUE(pager);
+  auto* three = toStepThree(pager);
+  ASSERT_TRUE(three);
+  KQWPhotoStepThreeViewController::chooserView() = three->photoContainerCollectionView;
+  KQWPhotoStepThreeViewController::photoWanted() = true;
+  three->completeLocalGPS(FQGPS::buildQuickWithX_andY_andAccuray(116.41f, 39.92f, 15.0f));
+  EXPECT_TRUE(uit::topSheet());  // 15.0 m: the chooser
+  EXPECT_FALSE(uit::topAlert());
+  uit::answerSheet("取消");
+  KQWPhotoStepThreeViewController::photoWanted() = true;
+  three->completeLocalGPS(FQGPS::buildQuickWithX_andY_andAccuray(116.41f, 39.92f, 15.1f));
+  ASSERT_TRUE(uit::topAlert());  // 15.1 m: the warning first
+  EXPECT_EQ(uit::topAlert()->title.rfind("当前GPS信号较差", 0), 0u);
+  ASSERT_TRUE(uit::answerAlert("继续拍照"));
+  ASSERT_TRUE(uit::answerSheet("拍照"));
+  uit::pump();
+  ASSERT_TRUE(three->picker && three->picker->takePicture());
+  uit::pumpUntil([&] { return !pager->task->photos.empty(); });
+  ASSERT_EQ(pager->task->photos.size(), 1u);
+  // Removing the last photo disables save and submit.
+  three->photoContainerCollectionView->userSelectItem({0, 0});
+  EXPECT_TRUE(pager->task->photos.empty());
+  EXPECT_FALSE(three->btnSubmit->isEnabled());
+  pager->task->photos.push_back(ui::Image::fromRGBA(8, 8, std::vector<uint8_t>(256, 90), false));
+  three->onSubmitButtonClick();
+  three->onSubmitButtonClick();  // under way: handed in once
+  ASSERT_TRUE(uit::pumpUntil([&] { return !three->isSubmitting(); }, 8000));
+  uit::pumpUntil([] { return false; }, 100);
+  EXPECT_EQ(peer().requests("FERNQUILL_HOST", "/app/appTaskV2/apply").size(), 1u);
+  auto service = peer().module<fqpeer::ServiceModule>("service");
+  ASSERT_FALSE(service->submissions().empty());
+  EXPECT_EQ(service->submissions().back()["input_list"].size(), 4u);
+}
+
+TEST_F(PhotoTaskTest, TheHelpDecodesTheTaskDescription) {
+  auto pager = open<KQWTaskPhotoStepPageViewController>(38, 381);
+  ASSERT_TRUE(pager);
+  pager->taskInfo()->extraDesc = "eyJkZXNjIjoi5ouN5LiL6Zeo5bqXIn0=";  // {"desc":"拍下门店"}
+  pager->onTaskHelpBarButtonClick();
+  ASSERT_TRUE(uit::topAlert());
+  EXPECT_EQ(uit::topAlert()->title, "随手拍");
+  EXPECT_EQ(uit::topAlert()->message, "拍下门店");
+}
+
+}  // namespace
