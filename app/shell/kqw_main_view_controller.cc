@@ -75,6 +75,9 @@ KQWMainViewController::KQWMainViewController() {
     auto board = ui::Storyboard::storyboardWithName_bundle("Main_iPhone");
     if (std::string(title) == "任务中心" && board && board->hasScene("TaskCenterViewController"))
       tab = board->instantiateViewControllerWithIdentifier("TaskCenterViewController");
+    // The own page and the settings.
+    for (auto [name, scene] : {std::pair{"自宅", "KQWSelfTabViewController"}, {"设置", "KQWLogisticsViewController"}})
+      if (std::string(title) == name && board && board->hasScene(scene)) tab = board->instantiateViewControllerWithIdentifier(scene);
     if (!tab) {
       tab = std::make_shared<ui::ViewController>();
       tab->view()->setBackgroundColor(ui::Color::whiteColor());

@@ -2,6 +2,7 @@
 
 #include "app/ViewControllers/TaskViewController/kqw_task_channel.h"
 #include "app/screens/getin/kqw_getin_storyboards.h"
+#include "app/screens/user/kqw_user_storyboards.h"
 #include "app/shell/kqw_main_view_controller.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/user_defaults.h"
@@ -16,6 +17,7 @@ namespace app::shell {
 
 void registerApplicationStoryboards() {
   KQWRegisterTaskStoryboards();
+  KQWRegisterUserStoryboards();
   // The guide's pages leave for the start screen, shown over the guide.
   KQWRegisterGetInStoryboards([](ui::StoryboardSegue& segue) {
     ui::ViewController* source = segue.sourceViewController();

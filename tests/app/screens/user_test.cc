@@ -1,0 +1,399 @@
+// The user's centre against the local service peer: own page, scores, score
+// detail, rank list, followers, settings with notices, feedback and about.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/kqw_dao.h"
+#include "app/core/util/log_helper.h"
+#include "app/screens/user/kqw_settings_screens.h"
+#include "app/screens/user/kqw_user_screens.h"
+#include "app/shell/storyboards.h"
+#include "kits/account/PEXOLib/Classes/PEXOBridge/PEXOHudHelper.h"
+#include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
+#include "kits/social/KSSocialShareContent.h"
+#include "kits/social/KSSocialShareSDK_Internal.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/text.h"
+#include "platform/ui/application.h"
+#include "platform/ui/storyboard.h"
+#include "screens_test_support.h"
+
+namespace screenstest {
+namespace {
+
+const auto* const kPeerEnvironment = ::testing::AddGlobalTestEnvironment(new PeerEnvironment);
+
+class UserTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    ui::Storyboard::resetRegistry();
+    app::shell::registerApplicationStoryboards();
+    for (const auto& m : KQWMessageDAO::sharedDAO()->getAllMessage()) KQWMessageDAO::sharedDAO()->delMessage(*m);
+  }
+  template <class T>
+  std::shared_ptr<T> scene(const std::string& id) {
+    return std::dynamic_pointer_cast<T>(ui::Storyboard::storyboardWithName_bundle("Main_iPhone")->instantiateViewControllerWithIdentifier(id));
+  }
+  bool until(const std::function<bool()>& pred) { return uit::pumpUntil(pred); }
+  static std::string rowText(ui::TableView& t, ui::IndexPath ip) {
+    auto texts = uit::visibleTexts(t.cellForRowAtIndexPath(ip));
+    std::string all;
+    for (const auto& s : texts) all += s + "|";
+    return all;
+  }
+};
+
+// ---- Own page
+
+TEST_F(UserTest, OwnPageShowsTheUserAndGrowsWithAnnouncedPoints) {
+  KSSocialShareSDK_Internal::setShareMenuPresenter(nullptr);
+  KSSocialShareSDK_Internal::clearRecordedShareMenus();
+  auto tab = show(scene<KQWSelfTabViewController>("KQWSelfTabViewController"));
+  auto page = tab->page();
+  EXPECT_EQ(page->userNameLabel()->text(), "测试用户");
+  EXPECT_EQ(page->userScoreLabel()->text(), "10");
+  EXPECT_EQ(page->userAvatarImageView()->imageUrl(), pf::Settings::stringForKey("siteHost") + "/fernquill/file/showImage/fileid/3");
+  EXPECT_TRUE(until([&] { return !page->userAvatarImageView()->isDownloading() && page->userAvatarImageView()->image(); }));
+  auto center = pf::NotificationCenter::defaultCenter();
+  center->postNotificationName("ADD-SCORE", std::make_shared<pf::Value>(5));
+  center->postNotificationName("ADD-SCORE", std::make_shared<pf::Value>(3));
+  EXPECT_EQ(page->userScoreLabel()->text(), "18");
+  EXPECT_EQ(page->quarnWorkScoreLabel()->text(), "28");
+  shot("user-self.png");
+
+  auto* count = tab->actions()->pendingTaskCountLabel();
+  center->postNotificationName("refresh-num", std::make_shared<pf::Value>(1));
+  EXPECT_FALSE(count->isHidden());
+  EXPECT_EQ(count->text(), "1");
+  center->postNotificationName("refresh-num", std::make_shared<pf::Value>(0));
+  EXPECT_TRUE(count->isHidden());
+
+  page->shareAction();
+  auto menus = KSSocialShareSDK_Internal::recordedShareMenus();
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0].platforms, (std::vector<std::string>{"sinaweibo", "kaixin", "qqweibo", "qqdenglu", "renren",
+                                                          "weixin_session", "sms", "email"}));
+  EXPECT_EQ(menus[0].orientations, 26u);
+  EXPECT_TRUE(menus[0].hideMultiShare);
+  EXPECT_EQ(menus[0].content->description, "测试用户 已经拥有了 18的礼券了，小伙伴们快来加入吧！");
+  EXPECT_EQ(menus[0].content->title, "VeskarWovenlot");
+  const std::string help = KQWSelfViewController::scoreHelpText();
+  EXPECT_NE(help.find("Pellquor平台网站是" + pf::Settings::stringForKey("siteHost") + "和Wovenlot一样"), std::string::npos);
+}
+
+// ---- Scores
+
+TEST_F(UserTest, ScoresByTaskGroupAndByMonthOpenOneMonthAtATime) {
+  auto s = show(scene<KQWScoreViewController>("KQWScoreViewController"));
+  ASSERT_TRUE(until([&] { return !s->taskKeyArray().empty(); }));
+  EXPECT_EQ(s->taskKeyArray(), (std::vector<std::string>{"进行中", "已关闭"}));
+  EXPECT_EQ(s->lbTotalScore()->text(), "35礼券");
+  uit::pump();
+  EXPECT_NE(rowText(*s->myTableView(), {0, 0}).find("+20"), std::string::npos);
+  shot("user-score-task.png");
+
+  s->changeShowType();
+  ASSERT_TRUE(until([&] { return s->recordsOf("2014-05").count() == 4; }));  // the first month opens by itself
+  uit::pump();
+  EXPECT_TRUE(uit::findByText("2014年05月"));
+  EXPECT_TRUE(uit::findByText("收益18礼券"));
+  auto* table = s->myTableView();
+  auto day = [&](long row) { return dynamic_cast<ui::Label*>(uit::findByText("12", table->cellForRowAtIndexPath({0, row}))); };
+  EXPECT_TRUE(day(0));
+  EXPECT_FALSE(day(1));  // same day: no day label
+  EXPECT_FALSE(day(2));
+  EXPECT_TRUE(rowText(*table, {0, 1}).find("A|") != std::string::npos && rowText(*table, {0, 1}).find("C|") != std::string::npos);
+  shot("user-score-month.png");
+
+  // B closes A; B again closes without a call.
+  s->foldMonth(1);
+  ASSERT_TRUE(until([&] { return s->recordsOf("2014-04").count() == 1; }));
+  EXPECT_EQ(s->recordsOf("2014-05").count(), 0u);
+  const size_t calls = peer().requests("FERNQUILL_HOST", "/app/appUserScore/month").size();
+  s->foldMonth(1);
+  EXPECT_EQ(s->recordsOf("2014-04").count(), 0u);
+  uit::pump();
+  EXPECT_EQ(peer().requests("FERNQUILL_HOST", "/app/appUserScore/month").size(), calls);
+}
+
+TEST_F(UserTest, AMonthsAnswerGoesToTheMonthItWasAskedFor) {
+  auto s = show(scene<KQWScoreViewController>("KQWScoreViewController"));
+  ASSERT_TRUE(until([&] { return !s->taskKeyArray().empty(); }));
+  // A (2014-05, opened by itself) answers late; B is opened meanwhile.
+  peer().fault("FERNQUILL_HOST", "/app/appUserScore/month", fqpeer::Fault::delay(400).once());
+  s->changeShowType();
+  ASSERT_TRUE(until([&] { return peer().requests("FERNQUILL_HOST", "/app/appUserScore/month").size() == 1; }));
+  s->foldMonth(1);
+  ASSERT_TRUE(until([&] { return s->recordsOf("2014-04").count() == 1; }));
+  pf::RunLoop::main().runUntil([] { return false; }, 700);
+  EXPECT_EQ(s->recordsOf("2014-04").count(), 1u);  // not A's four
+  EXPECT_EQ(s->recordsOf("2014-05").count(), 0u);  // A stays closed
+}
+
+TEST_F(UserTest, NoTaskScoresShowThePlaceholderAndTheModeButtonOnlyChangesItsImage) {
+  replace("/app/appUserScore/project/list", R"({"result":{"result":"Success","list":[]}})");
+  auto s = show(scene<KQWScoreViewController>("KQWScoreViewController"));
+  ASSERT_TRUE(until([&] { return s->lbTotalScore()->text() == "0礼券"; }));
+  auto* t = s->myTableView();
+  EXPECT_EQ(t->numberOfSections(), 1);
+  EXPECT_EQ(t->rectForRowAtIndexPath({0, 0}).size.height, 361);
+  EXPECT_EQ(t->rectForHeaderInSection(0).size.height, 0);
+  s->changeShowType();
+  EXPECT_EQ(s->showType(), 1);
+  uit::pump();
+  EXPECT_TRUE(peer().requests("FERNQUILL_HOST", "/app/appUserScore/month/list").empty());
+  EXPECT_EQ(KQWScoreViewController::monthTitle("2014-05"), "2014年05月");
+}
+
+TEST_F(UserTest, ScoreDetailShowsRecordsAndHidesTheButtonForAnUnknownScene) {
+  auto d = std::make_shared<KQWScoreDetailController>();
+  d->setSceneDic(pf::Value::dict({{"id", 101}, {"title", "门店调研"}}));
+  show(d);
+  EXPECT_EQ(d->title(), "门店调研");
+  ASSERT_TRUE(until([&] { return d->myTableView()->numberOfRowsInSection(0) == 2; }));
+  uit::pump();
+  EXPECT_TRUE(uit::findByText("2014-05-12 10:20", d->myTableView()));
+  EXPECT_TRUE(uit::findByText("第一次", d->myTableView()));
+  ASSERT_TRUE(until([&] { return !peer().requests("FERNQUILL_HOST", "/app/appTaskV2/querylist").empty(); }));
+  uit::pump();
+  EXPECT_EQ(lastRequest("/app/appTaskV2/querylist").paramOr("limit"), "999");
+  EXPECT_TRUE(d->btnTaskInfo()->isHidden());
+  shot("user-score-detail.png");
+}
+
+// ---- Rank list
+
+TEST_F(UserTest, RankListShowsOwnRankCappedAt200AndThePassedCount) {
+  struct Case { std::string extra, rank, count; };
+  for (const Case& c : {Case{R"("rank":200,"pass_count":9)", "200", "通过审核数：9"}, Case{R"("rank":201)", "200+", "通过审核数：0"}}) {
+    replace("/app/appRank/listV2", R"({"result":{"result":"Success","list":[{"rank":1,"user_id":11,"user_name":"第一名","avatar_url":"","pass_count":120}],)" + c.extra + "}}");
+    auto r = show(std::make_shared<KQWInnerRankViewController>());
+    ASSERT_TRUE(until([&] { return r->selfRank()->text() != "加载中"; }));
+    uit::pump();
+    EXPECT_EQ(r->selfRank()->text(), c.rank);
+    EXPECT_EQ(r->selfSubmitCount()->text(), c.count);
+    EXPECT_TRUE(uit::findByText("通过审核数:120", r->rankTable()));
+    if (c.rank == "200+") shot("user-rank-200plus.png");
+    nav_->popViewControllerAnimated(false);
+    peer().clearFaults();
+  }
+  replace("/app/appRank/listV2", R"({"result":{"result":"Fail","errMsg":"x"}})");
+  auto r = show(std::make_shared<KQWInnerRankViewController>());
+  ASSERT_TRUE(until([&] { return r->selfRank()->text() == "加载失败"; }));
+  EXPECT_EQ(r->selfSubmitCount()->text(), "加载失败");
+  EXPECT_EQ(ui::ProgressDisplay::status(), "获取失败");
+
+  KQWRankCell cell;
+  FQRank rank;
+  rank.user = std::make_shared<FQUser>();
+  rank.user->urlPortrait = peer().baseURL("FERNQUILL_HOST") + "/fernquill/file/showImage/fileid/5";
+  cell.initWithRank(rank);
+  cell.prepareForReuse();
+  EXPECT_EQ(cell.userImage->imageUrl(), "");
+  EXPECT_FALSE(cell.userImage->image());
+}
+
+// ---- Followers
+
+TEST_F(UserTest, FollowerLevelTextColoursDigitsAndNamesTakenLiterally) {
+  auto r = show(scene<KQWRelationViewController>("RelationViewController"));
+  ASSERT_TRUE(until([&] { return !r->lbTitle()->text().empty(); }));
+  EXPECT_EQ(r->lbTitle()->text(), "青铜");
+  EXPECT_EQ(r->lbText()->text(), "想要升级为白银,需要拥有3个X 拥有5个Y \r\n当前拥有X1/3人 拥有Y2/5人 ");
+  EXPECT_EQ(r->lbFollowNum()->text(), "2人");
+  shot("user-relation.png");
+
+  FQRelation rel;
+  rel.nextTitle = "B";
+  auto cond = std::make_shared<FQCondition>();
+  cond->title = "a+(";
+  cond->total = 3;
+  cond->current = 1;
+  rel.conditions = {cond};
+  auto text = KQWRelationViewController::attributeString(rel);
+  EXPECT_EQ(text.text, "想要升级为B,需要拥有3个a+( \r\n当前拥有a+(1/3人 ");
+  std::set<std::pair<size_t, size_t>> runs;
+  for (const auto& run : text.runs) runs.insert({run.location, run.length});
+  // "想要升级为" is 5 units: B at 5; "a+(" at 12 and 20 (case-insensitive, literal).
+  EXPECT_TRUE(runs.count({5, 1}));
+  EXPECT_TRUE(runs.count({13, 3}));
+  EXPECT_TRUE(runs.count({23, 3}));
+  EXPECT_TRUE(runs.count({11, 1}));  // the digit 3
+  FQRelation empty;
+  cond->title = "";
+  empty.conditions = {cond};
+  for (const auto& run : KQWRelationViewController::attributeString(empty).runs) EXPECT_GT(run.length, 0u);
+}
+
+TEST_F(UserTest, FollowersKeepTheProgressDisplayUntilTheRelationArrives) {
+  peer().fault("FERNQUILL_HOST", "/app/appUserLevel/add", fqpeer::Fault::delay(300).once());
+  auto r = show(scene<KQWRelationViewController>("RelationViewController"));
+  ASSERT_TRUE(until([&] { return !peer().requests("FERNQUILL_HOST", "/app/appTaskV2/queryDetail").empty(); }));
+  pf::RunLoop::main().runUntil([] { return false; }, 150);
+  EXPECT_TRUE(ui::ProgressDisplay::isVisible());
+  ASSERT_TRUE(until([&] { return !r->lbTitle()->text().empty(); }));
+  EXPECT_FALSE(ui::ProgressDisplay::isVisible());
+}
+
+// ---- Settings and notices
+
+TEST_F(UserTest, SettingsSynchroniseNoticesSinceTheNewestStoredOne) {
+  auto settings = show(scene<KQWLogisticsViewController>("KQWLogisticsViewController"));
+  ASSERT_TRUE(until([&] { return settings->noticeCountClone() == "2"; }));
+  // An empty store asks since 2013-11-01 00:00:00 local time.
+  EXPECT_EQ(lastRequest("/app/appService/getAllNotice").paramOr("update_time"),
+            std::to_string(long(*pf::text::parseDate("2013-11-01 00:00:00", "yyyy-MM-dd HH:mm:ss"))));
+  EXPECT_FALSE(settings->noticeCount()->isHidden());
+  auto dao = KQWMessageDAO::sharedDAO();
+  EXPECT_EQ(dao->getAllMessage().size(), 2u);  // status 2 of an unknown id changes nothing
+  shot("user-settings.png");
+
+  // The list: icons by read state and link; an unread notice without link opens and is read.
+  auto list = std::make_shared<KQWNoticesListViewController>();
+  list->logViewController = settings;
+  show(list);
+  ASSERT_EQ(list->noticeData().size(), 2u);
+  for (const auto& n : list->noticeData())
+    EXPECT_EQ(KQWNoticesListViewController::iconName(*n), n->url.empty() ? "notice_new" : "notice_link_new");
+  long plain = list->noticeData()[0]->url.empty() ? 0 : 1;
+  list->tableView_didSelectRowAtIndexPath(*list->noticeList(), {0, 1 - plain});  // the one with a link
+  EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), "http://127.0.0.1:9/activity");
+  EXPECT_EQ(nav_->topViewController(), list.get());
+  list->tableView_didSelectRowAtIndexPath(*list->noticeList(), {0, plain});
+  uit::pump();
+  EXPECT_TRUE(dynamic_cast<KQWNoticeDetailViewController*>(nav_->topViewController()));
+  EXPECT_EQ(dao->getNewMessage().size(), 1u);
+  EXPECT_EQ(settings->noticeCountClone(), "1");
+  shot("user-notice-detail.png");
+
+  // Next time: asked since the newest; a changed read notice turns unread, status 2 deletes.
+  nav_->popToViewController_animated(root_.get(), false);
+  uit::pump();
+  const long since = KQWLogisticsViewController::syncSince();
+  replace("/app/appService/getAllNotice", R"({"result":{"result":"Success","list":[{"id":1,"title":"欢迎","summary":"改","content":"","link":"","status":1},{"id":2,"status":2}]}})");
+  show(settings);
+  ASSERT_TRUE(until([&] { return dao->getAllMessage().size() == 1; }));
+  EXPECT_EQ(lastRequest("/app/appService/getAllNotice").paramOr("update_time"), std::to_string(since));
+  EXPECT_EQ(dao->getNewMessage().size(), 1u);
+}
+
+TEST_F(UserTest, UpdateCheckComparesVersionsNumberByNumber) {
+  auto settings = show(scene<KQWLogisticsViewController>("KQWLogisticsViewController"));
+  auto lookup = [](const std::string& body) {
+    peer().fault("FQ_APP_STORE_LOOKUP_URL", "/lookup", fqpeer::Fault::replace(fqtest::Reply::json(body)));
+  };
+  lookup(R"({"resultCount":1,"results":[{"version":"1.10","releaseNotes":"新功能"}]})");
+  settings->checkNewVersion();
+  ASSERT_TRUE(until([] { return uit::topAlert() != nullptr; }));
+  EXPECT_EQ(uit::topAlert()->title, "有新版本啦");
+  EXPECT_EQ(uit::topAlert()->message, "新功能");
+  shot("user-update-alert.png");
+  ASSERT_TRUE(uit::answerAlert("升级吧"));
+  EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), pf::Settings::stringForKey("storePageUrl"));
+  lookup(R"({"resultCount":1,"results":[{"version":"1.0.0","releaseNotes":"x"}]})");
+  settings->checkNewVersion();
+  ASSERT_TRUE(until([] { return uit::topAlert() != nullptr; }));
+  EXPECT_EQ(uit::topAlert()->message, "当前版本已经是最新版本，无需更新。");
+  uit::answerAlert("确定");
+  for (const char* body : {R"({"resultCount":1,"results":[{"version":"2.0","releaseNotes":""}]})",
+                           R"({"resultCount":0,"results":[]})"}) {
+    lookup(body);
+    ui::ProgressDisplay::showWithStatus("正在检查更新。。。");
+    settings->checkNewVersion();
+    ASSERT_TRUE(until([] { return !ui::ProgressDisplay::isVisible(); }));
+    pf::RunLoop::main().runUntil([] { return false; }, 100);
+    EXPECT_FALSE(uit::topAlert()) << body;
+  }
+}
+
+TEST_F(UserTest, LogUploadReachesThePeerAndLogoutWithoutAccountShowsTheHint) {
+  Env::sharedEnv()->initLog();
+  LogHelper::log_as_fromTag("a line for the zip", LogHelper::kInfo, "UserTest");
+  auto settings = show(scene<KQWLogisticsViewController>("KQWLogisticsViewController"));
+  settings->tableView_didSelectRowAtIndexPath(*settings->tableView(), {1, 0});
+  EXPECT_EQ(ui::ProgressDisplay::status(), "正在提交...");
+  ASSERT_TRUE(until([] { return !peer().requests("FERNQUILL_HOST", "/fernquill/app/uploadLog").empty(); }));
+  ASSERT_TRUE(until([] { return !ui::ProgressDisplay::isVisible(); }));
+  const std::string logs = peer().storeDir() + "/service/logs";
+  ASSERT_TRUE(std::filesystem::exists(logs) && !std::filesystem::is_empty(logs));
+  std::string zip;
+  for (const auto& e : std::filesystem::directory_iterator(logs)) zip = e.path().string();
+  std::ifstream in(zip, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("trace-"), std::string::npos);  // the trace file is in the zip
+
+  PEXOMainManager::sharedManager()->loginShareService()->removeCurrentLoginModel();
+  settings->logout();
+  ASSERT_TRUE(uit::answerSheet("退出"));
+  uit::pump();
+  EXPECT_EQ(PEXOHudHelper::getInstance()->showingCaption().value_or(""), "还没有登录~");
+}
+
+// ---- Feedback
+
+TEST_F(UserTest, FeedbackSendsUpTo200CharactersAndKeepsTheTextAfterAFailure) {
+  auto f = show(std::make_shared<KQWFeedbackViewController>());
+  f->submit();  // the placeholder
+  ASSERT_TRUE(uit::topAlert());
+  EXPECT_EQ(uit::topAlert()->title, "提交失败");
+  uit::answerAlert("好的");
+  EXPECT_EQ(nav_->topViewController(), f.get());
+  std::string text;
+  for (int i = 0; i < 201; ++i) text += "字";
+  f->content()->setText(text);
+  f->submit();
+  ASSERT_TRUE(uit::topAlert());
+  uit::answerAlert("好的");
+  EXPECT_TRUE(peer().requests("FERNQUILL_HOST", "/app/appFeedback/add").empty());
+  text.resize(text.size() - 3);
+  f->content()->setText(text);
+  replace("/app/appFeedback/add", R"({"result":{"result":"Fail","errMsg":"x"}})");
+  f->submit();
+  ASSERT_TRUE(until([] { return ui::ProgressDisplay::status() == "提交失败"; }));
+  EXPECT_EQ(f->content()->text(), text);
+  peer().clearFaults();
+  f->submit();
+  ASSERT_TRUE(until([] { return uit::topAlert() != nullptr; }));
+  EXPECT_EQ(uit::topAlert()->title, "反馈成功");
+  EXPECT_EQ(lastRequest("/app/appFeedback/add").paramOr("content"), text);
+  uit::answerAlert("OK");
+  uit::pump();
+  EXPECT_NE(nav_->topViewController(), f.get());
+}
+
+// ---- About
+
+TEST_F(UserTest, AboutSwitchNeedsTenQuickTapsAndFlipsRevert) {
+  auto clock = manualClock();
+  int ended = 0;
+  auto saved = KQWAboutViewController::terminator();
+  KQWAboutViewController::terminator() = [&] { ++ended; };
+  defaults()->removeObjectForKey("revert");
+  auto a = show(std::make_shared<KQWAboutViewController>());
+  EXPECT_TRUE(uit::findByText("fernquill 1.0.0 内测版"));
+  shot("user-about.png");
+  for (int i = 0; i < 9; ++i) a->singleTap();
+  EXPECT_EQ(ended, 0);
+  EXPECT_FALSE(defaults()->objectForKey("revert"));
+  a->singleTap();
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(defaults()->objectForKey("revert").intValue(), 1);
+  auto b = show(std::make_shared<KQWAboutViewController>());
+  for (int i = 0; i < 10; ++i) b->singleTap();
+  EXPECT_EQ(defaults()->objectForKey("revert").intValue(), 0);
+  auto slow = show(std::make_shared<KQWAboutViewController>());
+  for (int i = 0; i < 30; ++i) {
+    slow->singleTap();
+    clock->advanceMs(1100);
+  }
+  EXPECT_EQ(ended, 2);
+  KQWAboutViewController::terminator() = saved;
+  defaults()->removeObjectForKey("revert");
+}
+
+}  // namespace
+}  // namespace screenstest
