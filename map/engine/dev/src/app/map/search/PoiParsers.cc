@@ -441,11 +441,10 @@ int ParseEspecialPoiResult(const VJsonItem* root, CVBundle& b) {
   if (pt.GetPartSize() < 1 || pt.GetPartPtCount(0) < 1) return 0;
   int level = 0;
   if (CVBundle* city = b.GetBundle(K("current_city"))) level = city->GetInt(K("level"));
-  double x = 0, y = 0;
-  pt.GetPartPtDouble(0, 0, &x, &y);
+  const _kestu_vi::_VPoint& p0 = (*pt.GetPart(0))[0];
   b.SetInt(K("level"), level);
-  b.SetInt(K("x"), static_cast<int>(static_cast<long long>(x) / 100));
-  b.SetInt(K("y"), static_cast<int>(static_cast<long long>(y) / 100));
+  b.SetInt(K("x"), p0.x / 100);
+  b.SetInt(K("y"), p0.y / 100);
   return 1;
 }
 
