@@ -22,11 +22,6 @@ std::string KQWMarkClipText(double seconds) {
   return text;
 }
 
-int64_t KQWMarkQAudioView::extraInt(const char* key) const {
-  auto q = liveQuestion();
-  return q ? q->extra[key].integerValue() : 0;
-}
-
 bool KQWMarkQAudioView::build(const CMarkQuestionPtr& q) {
   KQWMarkQuestionView::build(q);
   buildAnswer();
@@ -44,40 +39,19 @@ bool KQWMarkQAudioView::build(const CMarkQuestionPtr& q) {
   return true;
 }
 
-bool KQWMarkQAudioView::buildAnswer() {
-  auto q = liveQuestion();
-  answer = q ? MarkAnswerFileItems(*q) : Value::array();
-  return true;
-}
-
-bool KQWMarkQAudioView::updateAnswer() {
-  if (auto q = liveQuestion()) q->answer.set("content", QWJSONString::QWJSONString(answer).value_or(""));
-  return true;
-}
-
-int32_t KQWMarkQAudioView::updateState() {
-  auto q = liveQuestion();
-  return updateState(KQWMarkGrid::state(answer.count(), extraInt("min"), q && q->required));
-}
-
 void KQWMarkQAudioView::refreshLayout() {
-  const double W = frame().width(), H = titleView ? titleView->frame().height() : 0;
-  for (size_t i = 0; i < audioItemList.size(); ++i) {
-    auto& item = audioItemList[i];
-    item->order = std::to_string(i);
-    item->imageView->setTag(int(i));
-    const ui::Rect cell = KQWMarkGrid::cell(i, W, H, rowItemCount, itemColumnMargin);
-    item->imageView->setFrame(cell);
-    const double h = std::trunc(cell.width() * 0.2);
-    item->labelLastTime->setFrame(
-        ui::Rect(cell.origin.x, cell.origin.y + cell.width() - std::trunc(h * 1.5), cell.width(), h));
-  }
-  if (btnOpenRecordView)
-    btnOpenRecordView->setFrame(KQWMarkGrid::cell(audioItemList.size(), W, H, rowItemCount, itemColumnMargin));
-  const ui::Rect f = frame();
-  setFrame(ui::Rect(f.origin.x, f.origin.y, W,
-                    KQWMarkGrid::height(audioItemList.size(), W, H, rowItemCount, itemColumnMargin)));
-  reportLayout();
+  layOutGrid(
+      audioItemList.size(),
+      [this](size_t i, const ui::Rect& cell) {
+        auto& item = audioItemList[i];
+        item->order = std::to_string(i);
+        item->imageView->setTag(int(i));
+        item->imageView->setFrame(cell);
+        const double h = std::trunc(cell.width() * 0.2);
+        item->labelLastTime->setFrame(
+            ui::Rect(cell.origin.x, cell.origin.y + cell.width() - std::trunc(h * 1.5), cell.width(), h));
+      },
+      btnOpenRecordView.get());
 }
 
 bool KQWMarkQAudioView::appendAudioItem(const std::string& path) {
@@ -99,31 +73,6 @@ bool KQWMarkQAudioView::appendAudioItem(const std::string& path) {
   addSubview(label);
   audioItemList.push_back(std::make_shared<ClipItem>(ClipItem{"", path, tile, label, time}));
   refreshLayout();
-  return true;
-}
-
-bool KQWMarkQAudioView::appendAnswerItem(const Value& item) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(item["filePath"].stringValue(), ec);
-  if (ec || size < 1) {
-    reportProblem("找不到文件");
-    return false;
-  }
-  answer.append(item);
-  updateAnswer();
-  updateState();
-  return true;
-}
-
-bool KQWMarkQAudioView::removeAnswerItem_withFilePath(int64_t index, const std::string& path) {
-  if (index < 0 || index >= int64_t(answer.count()) || answer[size_t(index)]["filePath"].stringValue() != path) {
-    reportProblem("移除答案失败");
-    return false;
-  }
-  IOUtil::delWithAbsPath(path);
-  answer.mutableArray()->erase(answer.mutableArray()->begin() + index);
-  updateAnswer();
-  updateState();
   return true;
 }
 

@@ -18,7 +18,7 @@
 // "mm:ss" of whole minutes and seconds, each modulo 60.
 std::string KQWMarkClipText(double seconds);
 
-class KQWMarkQAudioView : public KQWMarkQuestionView,
+class KQWMarkQAudioView : public KQWMarkFileQuestionView,
                           public KQWAudioRecordViewDelegate,
                           public FullAudioViewDelegate {
  public:
@@ -30,31 +30,20 @@ class KQWMarkQAudioView : public KQWMarkQuestionView,
     std::string time;
   };
 
-  using KQWMarkQuestionView::KQWMarkQuestionView;
-  using KQWMarkQuestionView::updateState;
+  using KQWMarkFileQuestionView::KQWMarkFileQuestionView;
 
-  int32_t rowItemCount = 0;
-  int32_t itemColumnMargin = 0;
   std::vector<std::shared_ptr<ClipItem>> audioItemList;
   std::shared_ptr<platform::ui::Button> btnOpenRecordView;
   std::shared_ptr<KQWFullAudioView> fullAudioView;
   std::shared_ptr<KQWAudioRecordView> audioRecordView;
 
   bool build(const CMarkQuestionPtr& q) override;
-  bool buildAnswer() override;
-  bool updateAnswer() override;
-  int32_t updateState();
   void refreshLayout() override;
   bool appendAudioItem(const std::string& path);
   bool removeAudioItem_withFilePath(int64_t index, const std::string& path);
-  bool appendAnswerItem(const platform::foundation::Value& item);
-  bool removeAnswerItem_withFilePath(int64_t index, const std::string& path);
   void showFullAudioView(platform::ui::GestureRecognizer& tap);
   bool fullAudioView_removeImage(KQWFullAudioView& view, const std::any& hostData) override;
   void openRecordView();
   void audioRecordView_ret_withState(KQWAudioRecordView& view, const platform::foundation::Value& ret,
                                      int state) override;
-
- private:
-  int64_t extraInt(const char* key) const;
 };

@@ -36,12 +36,65 @@ int32_t KQWMarkGrid::state(size_t items, int64_t min, bool required) {
   return required ? 1 : 2;
 }
 
-// ---- KQWMarkQImageView ----
+// ---- KQWMarkFileQuestionView ----
 
-int64_t KQWMarkQImageView::extraInt(const char* key) const {
+int64_t KQWMarkFileQuestionView::extraInt(const char* key) const {
   auto q = liveQuestion();
   return q ? q->extra[key].integerValue() : 0;
 }
+
+bool KQWMarkFileQuestionView::buildAnswer() {
+  auto q = liveQuestion();
+  answer = q ? MarkAnswerFileItems(*q) : Value::array();
+  return true;
+}
+
+bool KQWMarkFileQuestionView::updateAnswer() {
+  if (auto q = liveQuestion()) q->answer.set("content", QWJSONString::QWJSONString(answer).value_or(""));
+  return true;
+}
+
+int32_t KQWMarkFileQuestionView::updateState() {
+  auto q = liveQuestion();
+  return updateState(KQWMarkGrid::state(answer.count(), extraInt("min"), q && q->required));
+}
+
+bool KQWMarkFileQuestionView::appendAnswerItem(const Value& item) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(item["filePath"].stringValue(), ec);
+  if (ec || size < 1) {
+    reportProblem("找不到文件");
+    return false;
+  }
+  answer.append(item);
+  updateAnswer();
+  updateState();
+  return true;
+}
+
+bool KQWMarkFileQuestionView::removeAnswerItem_withFilePath(int64_t index, const std::string& path) {
+  if (index < 0 || index >= int64_t(answer.count()) || answer[size_t(index)]["filePath"].stringValue() != path) {
+    reportProblem("移除答案失败");
+    return false;
+  }
+  IOUtil::delWithAbsPath(path);
+  answer.mutableArray()->erase(answer.mutableArray()->begin() + index);
+  updateAnswer();
+  updateState();
+  return true;
+}
+
+void KQWMarkFileQuestionView::layOutGrid(size_t n, const std::function<void(size_t, const ui::Rect&)>& place,
+                                         ui::View* addButton) {
+  const double W = frame().width(), H = titleView ? titleView->frame().height() : 0;
+  for (size_t i = 0; i < n; ++i) place(i, KQWMarkGrid::cell(i, W, H, rowItemCount, itemColumnMargin));
+  if (addButton) addButton->setFrame(KQWMarkGrid::cell(n, W, H, rowItemCount, itemColumnMargin));
+  const ui::Rect f = frame();
+  setFrame(ui::Rect(f.origin.x, f.origin.y, W, KQWMarkGrid::height(n, W, H, rowItemCount, itemColumnMargin)));
+  reportLayout();
+}
+
+// ---- KQWMarkQImageView ----
 
 bool KQWMarkQImageView::build(const CMarkQuestionPtr& q) {
   KQWMarkQuestionView::build(q);
@@ -61,36 +114,16 @@ bool KQWMarkQImageView::build(const CMarkQuestionPtr& q) {
   return true;
 }
 
-bool KQWMarkQImageView::buildAnswer() {
-  auto q = liveQuestion();
-  answer = q ? MarkAnswerFileItems(*q) : Value::array();
-  return true;
-}
-
-bool KQWMarkQImageView::updateAnswer() {
-  if (auto q = liveQuestion()) q->answer.set("content", QWJSONString::QWJSONString(answer).value_or(""));
-  return true;
-}
-
-int32_t KQWMarkQImageView::updateState() {
-  auto q = liveQuestion();
-  return updateState(KQWMarkGrid::state(answer.count(), extraInt("min"), q && q->required));
-}
-
 void KQWMarkQImageView::refreshLayout() {
-  const double W = frame().width(), H = titleView ? titleView->frame().height() : 0;
-  for (size_t i = 0; i < imageItemList.size(); ++i) {
-    auto& item = imageItemList[i];
-    item->order = std::to_string(i);
-    item->imageView->setTag(int(i));
-    item->imageView->setFrame(KQWMarkGrid::cell(i, W, H, rowItemCount, itemColumnMargin));
-  }
-  if (btnAppendImageItem)
-    btnAppendImageItem->setFrame(KQWMarkGrid::cell(imageItemList.size(), W, H, rowItemCount, itemColumnMargin));
-  const ui::Rect f = frame();
-  setFrame(ui::Rect(f.origin.x, f.origin.y, W,
-                    KQWMarkGrid::height(imageItemList.size(), W, H, rowItemCount, itemColumnMargin)));
-  reportLayout();
+  layOutGrid(
+      imageItemList.size(),
+      [this](size_t i, const ui::Rect& cell) {
+        auto& item = imageItemList[i];
+        item->order = std::to_string(i);
+        item->imageView->setTag(int(i));
+        item->imageView->setFrame(cell);
+      },
+      btnAppendImageItem.get());
 }
 
 void KQWMarkQImageView::releaseData() {
@@ -132,7 +165,7 @@ int KQWMarkQImageView::appendImageItem(const ui::ImagePtr& image) {
   const std::string name = newFileName(folder);
   const std::string path = (std::filesystem::path(folder) / name).string();
   if (!saveImage_withPath(stored, path)) return kNotWritten;
-  appendImageItemWithFilePath(path);
+  appendImageItemWithFilePath(path, stored);
   appendAnswerItem(Value::dict({{"filePath", path}, {"fileName", name}}));
   return kStored;
 }
@@ -146,8 +179,8 @@ bool KQWMarkQImageView::saveImage_withPath(const ui::ImagePtr& image, const std:
   return bool(out);
 }
 
-bool KQWMarkQImageView::appendImageItemWithFilePath(const std::string& path) {
-  ui::ImagePtr picture = ui::Image::fromFile(path);
+bool KQWMarkQImageView::appendImageItemWithFilePath(const std::string& path, ui::ImagePtr picture) {
+  if (!picture) picture = ui::Image::fromFile(path);
   if (picture) picture = picture->fixedOrientation();
   auto view = std::make_shared<ui::ImageView>(picture);
   view->setUserInteractionEnabled(true);
@@ -159,32 +192,6 @@ bool KQWMarkQImageView::appendImageItemWithFilePath(const std::string& path) {
   addSubview(view);
   imageItemList.push_back(std::make_shared<GridItem>(GridItem{"", path, view}));
   refreshLayout();
-  return true;
-}
-
-bool KQWMarkQImageView::appendAnswerItem(const Value& item) {
-  std::error_code ec;
-  const std::string path = item["filePath"].stringValue();
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size < 1) {
-    reportProblem("找不到文件");
-    return false;
-  }
-  answer.append(item);
-  updateAnswer();
-  updateState();
-  return true;
-}
-
-bool KQWMarkQImageView::removeAnswerItem_withFilePath(int64_t index, const std::string& path) {
-  if (index < 0 || index >= int64_t(answer.count()) || answer[size_t(index)]["filePath"].stringValue() != path) {
-    reportProblem("移除答案失败");
-    return false;
-  }
-  IOUtil::delWithAbsPath(path);
-  answer.mutableArray()->erase(answer.mutableArray()->begin() + index);
-  updateAnswer();
-  updateState();
   return true;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,38 @@ struct KQWMarkGrid {
   static int32_t state(size_t items, int64_t min, bool required);
 };
 
-class KQWMarkQImageView : public KQWMarkQuestionView,
+// The base of the picture and audio views: the working list of answer items
+// (file items), written back into the question and counted for the state.
+class KQWMarkFileQuestionView : public KQWMarkQuestionView {
+ public:
+  using KQWMarkQuestionView::KQWMarkQuestionView;
+  using KQWMarkQuestionView::updateState;
+
+  int32_t rowItemCount = 0;
+  int32_t itemColumnMargin = 0;
+
+  // The working list: the file items of the question's answer content.
+  bool buildAnswer() override;
+  // The working list written back as the answer content (without any URLs
+  // the upload added to the content).
+  bool updateAnswer() override;
+  // Recomputes and reports the state.
+  int32_t updateState();
+  // False ("找不到文件") when the item's file is missing or empty.
+  bool appendAnswerItem(const platform::foundation::Value& item);
+  // The item at index must have that path ("移除答案失败" otherwise); its
+  // file is deleted.
+  bool removeAnswerItem_withFilePath(int64_t index, const std::string& path);
+
+ protected:
+  int64_t extraInt(const char* key) const;
+  // Places the n items (through place) and the add button after them in the
+  // grid, and sets the view's height.
+  void layOutGrid(size_t n, const std::function<void(size_t, const platform::ui::Rect&)>& place,
+                  platform::ui::View* addButton);
+};
+
+class KQWMarkQImageView : public KQWMarkFileQuestionView,
                           public platform::ui::ImagePickerControllerDelegate,
                           public platform::ui::AssetsPickerControllerDelegate,
                           public FullImageViewDelegate {
@@ -47,11 +79,8 @@ class KQWMarkQImageView : public KQWMarkQuestionView,
     std::shared_ptr<platform::ui::ImageView> imageView;
   };
 
-  using KQWMarkQuestionView::KQWMarkQuestionView;
-  using KQWMarkQuestionView::updateState;
+  using KQWMarkFileQuestionView::KQWMarkFileQuestionView;
 
-  int32_t rowItemCount = 0;
-  int32_t itemColumnMargin = 0;
   int32_t maxPixel = 0;
   std::vector<std::shared_ptr<GridItem>> imageItemList;
   std::shared_ptr<platform::ui::Button> btnAppendImageItem;
@@ -61,16 +90,13 @@ class KQWMarkQImageView : public KQWMarkQuestionView,
   std::shared_ptr<platform::ui::AssetsPickerController> assetsPickerController;
 
   bool build(const CMarkQuestionPtr& q) override;
-  bool buildAnswer() override;
-  bool updateAnswer() override;
-  int32_t updateState();
   void refreshLayout() override;
   void releaseData() override;
   int appendImageItem(const platform::ui::ImagePtr& image);
-  bool appendImageItemWithFilePath(const std::string& path);
+  // The grid item of a stored file; picture: the file's picture when the
+  // caller has it already (else it is read from the file).
+  bool appendImageItemWithFilePath(const std::string& path, platform::ui::ImagePtr picture = nullptr);
   bool removeImageItem_withFilePath(int64_t index, const std::string& path);
-  bool appendAnswerItem(const platform::foundation::Value& item);
-  bool removeAnswerItem_withFilePath(int64_t index, const std::string& path);
   static bool saveImage_withPath(const platform::ui::ImagePtr& image, const std::string& path);
   void showFullImageView(platform::ui::GestureRecognizer& tap);
   bool fullImageView_removeImage(KQWFullImageView& view, const std::any& hostData) override;
@@ -88,6 +114,5 @@ class KQWMarkQImageView : public KQWMarkQuestionView,
   static std::string newFileName(const std::string& folder);
 
  private:
-  int64_t extraInt(const char* key) const;
   bool cameraOffered_ = false, albumOffered_ = false;
 };

@@ -108,22 +108,18 @@ void KQWMarkQuestionView::reportProblem(const std::string& message) {
 KQWMarkPageView::KQWMarkPageView(const ui::Rect& frame) : ui::View(frame) {}
 
 namespace {
+std::shared_ptr<KQWMarkQuestionView> gridded(std::shared_ptr<KQWMarkFileQuestionView> v) {
+  v->rowItemCount = 4;
+  v->itemColumnMargin = 10;
+  return v;
+}
+
 std::shared_ptr<KQWMarkQuestionView> viewForType(CMarkQuestionType type, const ui::Rect& frame) {
   switch (static_cast<int32_t>(type)) {
     case CMarkQuestionTypeSingle: return std::make_shared<KQWMarkQSingleView>(frame);
     case CMarkQuestionTypeText: return std::make_shared<KQWMarkQTextView>(frame);
-    case CMarkQuestionTypeAudio: {
-      auto v = std::make_shared<KQWMarkQAudioView>(frame);
-      v->rowItemCount = 4;
-      v->itemColumnMargin = 10;
-      return v;
-    }
-    case CMarkQuestionTypePicture: {
-      auto v = std::make_shared<KQWMarkQImageView>(frame);
-      v->rowItemCount = 4;
-      v->itemColumnMargin = 10;
-      return v;
-    }
+    case CMarkQuestionTypeAudio: return gridded(std::make_shared<KQWMarkQAudioView>(frame));
+    case CMarkQuestionTypePicture: return gridded(std::make_shared<KQWMarkQImageView>(frame));
     default: return nullptr;
   }
 }

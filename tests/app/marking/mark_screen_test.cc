@@ -11,6 +11,7 @@
 #include "app/marking/kqw_mark_q_single_view.h"
 #include "app/marking/mark_answer_view_model.h"
 #include "mark_test_support.h"
+#include "mark_view_support.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/testing/driver.h"
@@ -22,20 +23,6 @@ namespace {
 namespace ui = platform::ui;
 namespace uit = platform::ui::testing;
 using pf::Value;
-
-std::string artifact(const std::string& name) {
-  const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
-  std::string folder = dir && *dir ? dir : (std::filesystem::temp_directory_path() / "fq-mark-artifacts").string();
-  std::filesystem::create_directories(folder);
-  return folder + "/" + name;
-}
-
-class SetHeightPage : public ui::WebPage {
- public:
-  std::string evaluateScript(ui::WebView&, const std::string& script) override {
-    return script == "document.getElementById('view').offsetHeight" ? "40" : "";
-  }
-};
 
 std::shared_ptr<CMarkTask> task(int32_t id) {
   auto t = std::make_shared<CMarkTask>();

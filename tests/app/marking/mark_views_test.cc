@@ -22,32 +22,16 @@
 #include "platform/ui/snapshot.h"
 #include "platform/ui/testing/driver.h"
 #include "platform/ui/window.h"
+#include "mark_view_support.h"
 
 namespace {
 
+using marktest::artifact;
+using marktest::SetHeightPage;
 namespace ui = platform::ui;
 namespace uit = platform::ui::testing;
 namespace pf = platform::foundation;
 using pf::Value;
-
-std::string artifact(const std::string& name) {
-  const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
-  std::string folder = dir && *dir ? dir : (std::filesystem::temp_directory_path() / "fq-mark-artifacts").string();
-  std::filesystem::create_directories(folder);
-  return folder + "/" + name;
-}
-
-// Every page answers the height script with a set height.
-class SetHeightPage : public ui::WebPage {
- public:
-  explicit SetHeightPage(int h) : h_(h) {}
-  std::string evaluateScript(ui::WebView&, const std::string& script) override {
-    return script == "document.getElementById('view').offsetHeight" ? std::to_string(h_) : "";
-  }
-
- private:
-  int h_;
-};
 
 struct Heard : MarkQuestionViewDelegate, MarkPageViewDelegate {
   std::vector<std::pair<int32_t, int32_t>> states, pageStates;
