@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/alert.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/table_view_controller.h"
@@ -54,3 +55,21 @@ class KQWActivityViewController : public platform::ui::TableViewController {
     return nullptr;
   }
 };
+
+// Clicks of an alert or a sheet that reach `screen` only while it lives:
+// neither holds the screen, and a click after it is gone does nothing.
+template <class T>
+std::function<void(platform::ui::AlertView&, long)> KQWAlertClicks(T* screen) {
+  std::weak_ptr<platform::ui::ViewController> weak = screen->shared_from_this();
+  return [weak](platform::ui::AlertView& alert, long index) {
+    if (auto s = std::dynamic_pointer_cast<T>(weak.lock())) s->alertView_clickedButtonAtIndex(alert, index);
+  };
+}
+template <class T>
+std::function<void(platform::ui::ActionSheet&, long)> KQWSheetClicks(T* screen,
+                                                                    void (T::*method)(platform::ui::ActionSheet&, long)) {
+  std::weak_ptr<platform::ui::ViewController> weak = screen->shared_from_this();
+  return [weak, method](platform::ui::ActionSheet& sheet, long index) {
+    if (auto s = std::dynamic_pointer_cast<T>(weak.lock())) ((*s).*method)(sheet, index);
+  };
+}

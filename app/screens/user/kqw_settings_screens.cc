@@ -176,7 +176,8 @@ void KQWLogisticsViewController::checkNewVersion() {
 void KQWLogisticsViewController::alertUpdate(const std::string& notes) {
   ui::ProgressDisplay::dismiss();
   if (notes.empty()) return;
-  auto alert = std::make_shared<ui::AlertView>("有新版本啦", notes, this, "取消", std::vector<std::string>{"升级吧"});
+  auto alert = std::make_shared<ui::AlertView>("有新版本啦", notes, nullptr, "取消", std::vector<std::string>{"升级吧"});
+  alert->onClick = KQWAlertClicks(this);
   alert->show();
 }
 
@@ -192,7 +193,8 @@ void KQWLogisticsViewController::alertView_clickedButtonAtIndex(ui::AlertView& a
 }
 
 void KQWLogisticsViewController::logout() {
-  auto sheet = std::make_shared<ui::ActionSheet>("退出登陆吗?", this, "取消", "退出", std::vector<std::string>{});
+  auto sheet = std::make_shared<ui::ActionSheet>("退出登陆吗?", nullptr, "取消", "退出", std::vector<std::string>{});
+  sheet->onClick = KQWSheetClicks(this, &KQWLogisticsViewController::actionSheet_didDismissWithButtonIndex);
   ui::TabBarController* tabs = tabBarController();
   sheet->showInView(tabs ? tabs->view().get() : view().get());
 }
@@ -371,14 +373,19 @@ void KQWFeedbackViewController::submit() {
     BizFacade::sharedBizFacade()->sysManager()->feedbackWithDelegate_andContent(delegateOf(this), text);
     return;
   }
-  std::make_shared<ui::AlertView>("提交失败", "您的反馈字数需要大于0小于200，谢谢配合", this, "好的", std::vector<std::string>{})
-      ->show();
+  auto alert = std::make_shared<ui::AlertView>("提交失败", "您的反馈字数需要大于0小于200，谢谢配合", nullptr, "好的",
+                                               std::vector<std::string>{});
+  alert->onClick = KQWAlertClicks(this);
+  alert->show();
 }
 
 void KQWFeedbackViewController::completeWithState_andData(int32_t state, const std::any&) {
   if (state == TaskManageStateSuccess) {
     ui::ProgressDisplay::showSuccessWithStatus("提交成功");
-    std::make_shared<ui::AlertView>("反馈成功", "感谢您的反馈，我们会及时处理", this, "OK", std::vector<std::string>{})->show();
+    auto alert = std::make_shared<ui::AlertView>("反馈成功", "感谢您的反馈，我们会及时处理", nullptr, "OK",
+                                                 std::vector<std::string>{});
+    alert->onClick = KQWAlertClicks(this);
+    alert->show();
     return;
   }
   ui::ProgressDisplay::showErrorWithStatus("提交失败");

@@ -132,7 +132,8 @@ void KQWSelfViewController::refreshScore(const pf::Notification& n) {
 }
 
 void KQWSelfViewController::socialShare() {
-  auto sheet = std::make_shared<ui::ActionSheet>("这么多礼券，赶紧分享吧！", this, "取消", "分享", std::vector<std::string>{});
+  auto sheet = std::make_shared<ui::ActionSheet>("这么多礼券，赶紧分享吧！", nullptr, "取消", "分享", std::vector<std::string>{});
+  sheet->onClick = KQWSheetClicks(this, &KQWSelfViewController::actionSheet_clickedButtonAtIndex);
   ui::TabBarController* tabs = tabBarController();
   sheet->showInView(tabs ? tabs->view().get() : view().get());
 }
