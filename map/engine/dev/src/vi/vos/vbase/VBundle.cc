@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,37 @@ using DoubleArray = CVArray<double, double&>;
 using StringArray = CVArray<CVString, CVString&>;
 using BundleArray = CVArray<CVBundle, CVBundle&>;
 
+void EmptyInOrder(BundleArray& a);
+
+// A value whose bundle or array lives in the same block: one allocation
+// and one release for both. The payload goes with the value, so the base
+// destructor finds nothing to delete.
+template <class T>
+struct ValueWith final : CVBundleValue {
+  T payload;
+  ~ValueWith() override {
+    if constexpr (std::is_same_v<T, BundleArray>) EmptyInOrder(payload);
+    m_pData = nullptr;
+  }
+};
+
+template <class T>
+CVBundleValue* NewValueWith(unsigned int kind) {
+  auto* v = VNEW(ValueWith<T>);
+  if (!v) return nullptr;
+  v->m_nType = kind;
+  v->m_pData = &v->payload;
+  return v;
+}
+
 CVBundleValue* NewValue(unsigned int kind) {
+  switch (kind) {
+    case CVBundleValue::kBundle: return NewValueWith<CVBundle>(kind);
+    case CVBundleValue::kDoubleArray: return NewValueWith<DoubleArray>(kind);
+    case CVBundleValue::kStringArray: return NewValueWith<StringArray>(kind);
+    case CVBundleValue::kBundleArray: return NewValueWith<BundleArray>(kind);
+    default: break;
+  }
   CVBundleValue* v = VNEW(CVBundleValue);
   if (!v) return nullptr;
   v->m_nType = kind;
@@ -24,10 +55,6 @@ CVBundleValue* NewValue(unsigned int kind) {
     case CVBundleValue::kBool: v->m_pData = &v->m_uBool; break;
     case CVBundleValue::kNumber: v->m_pData = &v->m_dNumber; break;
     case CVBundleValue::kString: v->m_pData = &v->m_strText; break;
-    case CVBundleValue::kBundle: v->m_pData = VNEW(CVBundle); break;
-    case CVBundleValue::kDoubleArray: v->m_pData = VNEW(DoubleArray); break;
-    case CVBundleValue::kStringArray: v->m_pData = VNEW(StringArray); break;
-    case CVBundleValue::kBundleArray: v->m_pData = VNEW(BundleArray); break;
     default: break;
   }
   if (!v->m_pData) {
@@ -955,22 +982,28 @@ struct CVBundleTextWriter {
   }
 };
 
+namespace {
+// Empties the bundles in order, each one's first entry fetched from memory
+// sixteen places ahead.
+void EmptyInOrder(BundleArray& a) {
+  for (int i = 0; i < a.GetSize(); ++i) {
+    if (i + 16 < a.GetSize()) CVBundleTextWriter::Touch(a[i + 16]);
+    a[i].Clear();
+  }
+}
+}  // namespace
+
 CVBundleValue::~CVBundleValue() {
   switch (m_nType) {
     case kBundle: VDELETE(static_cast<CVBundle*>(m_pData)); break;
     case kDoubleArray: VDELETE(static_cast<DoubleArray*>(m_pData)); break;
     case kStringArray: VDELETE(static_cast<StringArray*>(m_pData)); break;
-    case kBundleArray: {
-      // Emptied in order first, each bundle's first entry fetched from
-      // memory sixteen places ahead.
-      auto& a = *static_cast<BundleArray*>(m_pData);
-      for (int i = 0; i < a.GetSize(); ++i) {
-        if (i + 16 < a.GetSize()) CVBundleTextWriter::Touch(a[i + 16]);
-        a[i].Clear();
+    case kBundleArray:
+      if (m_pData) {
+        EmptyInOrder(*static_cast<BundleArray*>(m_pData));
+        VDELETE(static_cast<BundleArray*>(m_pData));
       }
-      VDELETE(&a);
       break;
-    }
     default: break;
   }
   m_pData = nullptr;
