@@ -160,14 +160,18 @@ void KQWTaskCenterViewController::viewDidLoad() {
   markBackColor = ui::Color::rgb255(240, 240, 240);
   activeBar = std::make_shared<ui::View>(ui::Rect(10, 43, 140, 2));
   activeBar->setBackgroundColor(markColor);
-  // The storyboard's layout: tab buttons, then the two pages.
+  // The storyboard's layout: tab buttons, then the two pages, below a
+  // translucent navigation bar.
+  content_ = std::make_shared<ui::View>(view()->bounds());
+  content_->setAutoresizingMask(ui::AutoresizingFlexibleHeight | ui::AutoresizingFlexibleWidth);
+  view()->addSubview(content_);
   auto tabButton = [&](const std::string& title, double x, void (KQWTaskCenterViewController::*action)()) {
     auto b = ui::Button::buttonWithType(ui::ButtonType::system);
     b->setFrame(ui::Rect(x, 0, W / 2, 45));
     b->setTitle_forState(title, ui::ControlStateNormal);
     b->addTarget_action_forControlEvents(this, [this, action](ui::Control&, unsigned) { (this->*action)(); },
                                          ui::ControlEventTouchUpInside);
-    view()->addSubview(b);
+    content_->addSubview(b);
     return b;
   };
   ltBtn = tabButton("任务列表", 0, &KQWTaskCenterViewController::clickLtBtn);
@@ -176,8 +180,8 @@ void KQWTaskCenterViewController::viewDidLoad() {
   markView = std::make_shared<ui::View>(ui::Rect(0, 45, W, H - 45));
   sceneView->setAutoresizingMask(ui::AutoresizingFlexibleHeight | ui::AutoresizingFlexibleWidth);
   markView->setAutoresizingMask(ui::AutoresizingFlexibleHeight | ui::AutoresizingFlexibleWidth);
-  view()->addSubview(sceneView);
-  view()->addSubview(markView);
+  content_->addSubview(sceneView);
+  content_->addSubview(markView);
   ui::CollectionViewFlowLayout layout;
   layout.itemSize = {W, 90};
   layout.minimumLineSpacing = 0;
@@ -235,6 +239,18 @@ void KQWTaskCenterViewController::viewDidLoad() {
     table->addSubview(*pair);
   }
   markView->setHidden(true);
+}
+
+void KQWTaskCenterViewController::viewDidLayoutSubviews() {
+  ui::ViewController::viewDidLayoutSubviews();
+  if (!content_) return;
+  auto* nav = navigationController();
+  const double top = nav && !nav->isNavigationBarHidden() && nav->navigationBar()->translucent
+                         ? nav->navigationBar()->frame().origin.y + nav->navigationBar()->frame().height()
+                         : 0;
+  const ui::Rect b = view()->bounds();
+  const ui::Rect f(0, top, b.width(), b.height() - top);
+  if (content_->frame() != f) content_->setFrame(f);
 }
 
 void KQWTaskCenterViewController::viewWillAppear(bool animated) {

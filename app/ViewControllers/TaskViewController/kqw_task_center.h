@@ -46,6 +46,7 @@ class KQWTaskCenterViewController : public platform::ui::ViewController,
   ~KQWTaskCenterViewController() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   void prepareForSegue_sender(platform::ui::StoryboardSegue& segue, const std::any& sender) override;
 
   // Scene pages (first pages and refreshes), new information (7), the action
@@ -116,6 +117,7 @@ class KQWTaskCenterViewController : public platform::ui::ViewController,
   void askMarks(int32_t page, bool more);
   void layoutTab(int option);
   std::shared_ptr<TaskManageDelegate> self();
+  std::shared_ptr<platform::ui::View> content_;
   bool loadingMore_ = false, loadingMoreMark_ = false;  // that list's next page is under way
 };
 

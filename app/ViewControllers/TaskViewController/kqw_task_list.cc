@@ -115,6 +115,7 @@ std::shared_ptr<ui::TableView> KQWMakeListTable(ui::View& parent, ui::TableViewD
   auto table = std::make_shared<ui::TableView>(ui::Rect(0, top, b.width(), b.height() - top));
   table->dataSource = source;
   table->tableDelegate = delegate;
+  table->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   parent.addSubview(table);
   emptyFooter(*table);
   return table;
