@@ -186,6 +186,7 @@ int CKVIDDataVMP::Init(const CVString& vmpRoot, CKVDCConfig* holder) {
     m_pHttpClient->AttachHttpEventObserver(this);
     m_pHttpClient->SetRequestType(109);
     m_pHttpClient->SetTimeOut(10000);
+    m_pHttpClient->SetMultiSocketDownload(0, 204800);  // one GET, resumed by its own Range
   }
   m_nCity = 0;
   m_curMission.Clear();
@@ -486,6 +487,12 @@ void CKVIDDataVMP::Retry(int reason) {
   m_headerBytes.clear();
   if (m_nRetries >= 2) {
     m_nRetries = 0;  // the download is given up
+    if (reason == 1) {
+      // An unverified package is never read.
+      CVFile::Remove(m_curMission.ServerCopyPath(m_strFolder));
+      CVMutexLock records(m_mutexRecords);
+      if (m_pConfig) m_pConfig->m_traffic.Remove(m_nCity);
+    }
     return;
   }
   ++m_nRetries;

@@ -71,6 +71,7 @@ int CKVIDDataset::Init(const CVString& cfgRoot, const CVString& vmpRoot, const C
     m_pHttpClient->SetKeepAlive(1);
     m_pHttpClient->SetRequestType(17);
     m_pHttpClient->SetTimeOut(10000);
+    m_pHttpClient->SetMultiSocketDownload(0, 204800);
     m_pHttpClient->DetachHttpEventObserver(this);
     m_pHttpClient->AttachHttpEventObserver(this);
     m_pHttpClient->SetUseGzip(0);
