@@ -155,6 +155,9 @@ unsigned int CCloudControl::Init() {
     m_pClient->AttachHttpEventObserver(this);
     m_pClient->SetUseGzip(1);
     m_pClient->SetMMProxyMode(1);
+    // Pool clients fetch in ranged blocks through the proxy host; a cloud
+    // answer is one plain GET to the cloud host.
+    m_pClient->SetMultiSocketDownload(0, 204800);
     m_pClient->SetTimeOut(30000);
     m_pSearch->SetHttpClient(m_pClient);
   }
