@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include "platform/foundation/files.h"
+#include "platform/ui/text_layout.h"
 #include "platform/foundation/run_loop.h"
 
 namespace platform::ui {
@@ -236,18 +238,36 @@ void WebView::goForward() {
 }
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
-  if (!page) return {};
+  if (!page) return defaultPageAnswer(script);
   auto keep = weak_from_this().lock();
   auto p = page;
   return p->evaluateScript(*this, script);
 }
 
+namespace {
+TextStyle pageTextStyle() {
+  TextStyle st;
+  st.font = Font::systemFontOfSize(14);
+  return st;
+}
+}  // namespace
+
+std::string WebView::defaultPageAnswer(const std::string& script) const {
+  // The one script a page without page object answers: the height of its
+  // visible text laid out at the view's width.
+  if (script != "document.getElementById('view').offsetHeight") return {};
+  std::string text = visibleText(html_);
+  const size_t first = text.find_first_not_of(" \n");
+  if (first == std::string::npos) return "0";
+  text = text.substr(first, text.find_last_not_of(" \n") - first + 1);
+  const double width = std::max(1.0, bounds().width() - 16);
+  return std::to_string(static_cast<long>(std::ceil(measureText(text, pageTextStyle(), width).height)));
+}
+
 void WebView::drawRect(const Rect&) {
   GraphicsContext* ctx = currentContext();
   if (!ctx || html_.empty()) return;
-  TextStyle st;
-  st.font = Font::systemFontOfSize(14);
-  ctx->drawText(visibleText(html_), Rect(8, 8, bounds().width() - 16, 0), st);
+  ctx->drawText(visibleText(html_), Rect(8, 8, bounds().width() - 16, 0), pageTextStyle());
 }
 
 }  // namespace platform::ui

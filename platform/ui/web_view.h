@@ -85,7 +85,10 @@ class WebView : public ScrollView {
   const std::string& pageURL() const { return pageURL_; }
   const network::URLResponse& response() const { return response_; }
 
-  // Script: answered by the page object.
+  // Script: answered by the page object. Without one, the default page
+  // answers "document.getElementById('view').offsetHeight" with the height
+  // of the visible text (14-point system font, wrapped at the view's width
+  // less 16) and every other script with "".
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
   std::shared_ptr<WebPage> page;
   // Makes the page object of each load (tests install one for screens that
@@ -96,6 +99,7 @@ class WebView : public ScrollView {
   void drawRect(const Rect& rect) override;
 
  private:
+  std::string defaultPageAnswer(const std::string& script) const;
   void start(const network::URLRequest& request, const std::string& origin, bool history);
   void finish(const std::string& url, const std::string& html);
   void fail(int code, const std::string& url);
