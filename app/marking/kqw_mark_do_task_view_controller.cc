@@ -8,6 +8,8 @@
 #include "app/core/util/strings.h"
 #include "app/marking/mark_answer_view_model.h"
 #include "app/marking/web_service_mark_task.h"
+#include "app/screens/base/kqw_view_controller.h"
+#include "platform/device/device_profile.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/storyboard.h"
 
@@ -83,6 +85,16 @@ void KQWMarkDoTaskViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   view()->setBackgroundColor(ui::Color::whiteColor());
   stepIndex = 1;
+  // Before system 8 the pager's own back button leaves the task.
+  if (platform::device::DeviceProfile::systemVersionNumber() < 8) {
+    ui::ImagePtr image = KQWResourceImage("nav_back");
+    const ui::Size size = image ? image->size() : ui::Size{12, 20};
+    auto back = std::make_shared<ui::Button>(ui::Rect(0, 0, size.width, size.height));
+    back->setBackgroundImage_forState(image, ui::ControlStateNormal);
+    back->addTarget_action_forControlEvents(
+        this, [this](ui::Control& c, unsigned) { onNavigationBackButtonClick(c); }, ui::ControlEventTouchUpInside);
+    navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::initWithCustomView(back));
+  }
 }
 
 void KQWMarkDoTaskViewController::prepareForSegue_sender(ui::StoryboardSegue& segue, const std::any&) {

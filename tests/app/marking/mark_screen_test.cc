@@ -12,6 +12,7 @@
 #include "app/marking/mark_answer_view_model.h"
 #include "mark_test_support.h"
 #include "mark_view_support.h"
+#include "platform/device/device_profile.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/testing/driver.h"
@@ -225,10 +226,14 @@ TEST_F(MarkScreenTest, UnitOfZeroBuildsNoPageView) {
 }
 
 TEST_F(MarkScreenTest, BackButtonDeletesThePagesFiles) {
+  platform::device::DeviceProfile::update([](platform::device::DeviceProfile& p) { p.systemVersion = "7.1"; });
   open(31);
+  platform::device::DeviceProfile::update([](platform::device::DeviceProfile& p) { p.systemVersion = "9.3"; });
   const std::string file = completeFirstPage();
-  ui::Button back;
-  pager_->onNavigationBackButtonClick(back);
+  // The pager's own back button (before system 8).
+  auto item = pager_->navigationItem()->leftBarButtonItem();
+  ASSERT_TRUE(item && item->customView);
+  ASSERT_TRUE(uit::tap(*item->customView));
   uit::pump();
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(nav_->topViewController(), root_.get());
