@@ -306,6 +306,13 @@ int CSearchControl::Update(_kestu_vi::CVHttpClient* client, int event, void* dat
   return 1;
 }
 
+void CSearchControl::ReplayAnswer(Client which, const void* body, unsigned int length) {
+  if (which < 0 || which >= kClients) return;
+  unsigned int id = static_cast<unsigned int>(m_slots[which].id.load());
+  OnClientEvent(which, 1002, const_cast<void*>(body), length, id);
+  OnClientEvent(which, 1003, nullptr, 0, id);
+}
+
 void CSearchControl::Fail(unsigned int code) {
   SearchPost(Sender(), static_cast<unsigned int>(m_nKind.load()), code);
 }

@@ -57,6 +57,11 @@ class CSearchControl : public CSearchInterface, public _kestu_vi::CVHttpEventObs
   // 0 on success, else the failing creation's result.
   unsigned int Init();
 
+  // Takes a complete answer body as if the client had just fetched it for
+  // its current request (replay of recorded answers). Socket-thread rules:
+  // never while that client has a request running.
+  void ReplayAnswer(Client which, const void* body, unsigned int length);
+
   // Tests: the live controls and the shared caches.
   static int LiveCount();
   static IVDataStorageInterface* SharedCache(int index);
