@@ -4,6 +4,7 @@
 #include "app/core/biz_facade.h"
 #include "app/core/env.h"
 #include "app/core/qw_parser_calls.h"
+#include "app/screens/user/kqw_user_answers.h"
 #include "app/screens/user/kqw_user_screens.h"
 #include "platform/foundation/text.h"
 #include "platform/ui/navigation_controller.h"
@@ -129,11 +130,9 @@ void KQWInnerRankViewController::completeWithState_andData(int32_t state, const 
   }
   ui::ProgressDisplay::showSuccessWithStatus("获取成功");
   rankData_ = answer->list;
-  const int r = answer->extra["rank"].intValue();
-  selfRank_->setText(r > 200 ? "200+" : std::to_string(r));
-  selfSubmitCount_->setText(answer->extra.contains("pass_count")
-                                ? "通过审核数：" + answer->extra["pass_count"].stringValue()
-                                : std::string("通过审核数：0"));
+  KQWOwnRank own = KQWOwnRankOf(answer->extra);
+  selfRank_->setText(own.rank);
+  selfSubmitCount_->setText(own.count);
   rankTable_->reloadData();
 }
 

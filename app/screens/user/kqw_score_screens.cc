@@ -5,6 +5,7 @@
 #include "app/core/biz_facade.h"
 #include "app/core/env.h"
 #include "app/core/qw_parser_calls.h"
+#include "app/screens/user/kqw_user_answers.h"
 #include "app/screens/user/kqw_user_screens.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/settings.h"
@@ -39,30 +40,12 @@ std::string afterLast(const std::string& s, char c) {
 }
 
 // A row's icon: the "icon" of its "extra" JSON, else by title.
-void rowIcon(EMAsyncImageView& view, const Value& extra, const std::string& title) {
-  if (extra.isString() && !extra.string().empty()) {
-    Value parsed = pf::parseJson(extra.string()).value;
-    std::string icon = parsed["icon"].isString() ? parsed["icon"].string() : "";
-    if (!icon.empty()) {
-      view.setImageUrl(icon);
-      return;
-    }
-    view.setImageUrl(std::nullopt);
-    view.setImage(KQWResourceImage("sceneIconDefault"));
-    return;
-  }
-  view.setImageUrl(std::nullopt);
-  view.setImage(KQWResourceImage(title == "随手拍" ? "photo" : title == "Veskar兵团" ? "channel" : "sceneIconDefault"));
+void showIcon(EMAsyncImageView& view, const KQWRowIcon& icon) {
+  view.setImageUrl(icon.url);
+  if (!icon.url) view.setImage(KQWResourceImage(icon.image));
 }
-
-// The last two characters (UTF-8 aware) of a text; shorter texts as they are.
-std::string lastTwo(const std::string& s) {
-  size_t at = s.size();
-  for (int n = 0; n < 2 && at > 0; ++n) {
-    --at;
-    while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
-  }
-  return s.substr(at);
+void rowIcon(EMAsyncImageView& view, const Value& extra, const std::string& title) {
+  showIcon(view, KQWRowIconOf(extra, title));
 }
 
 const char* const kTaskCell = "scoretaskcell";
@@ -102,20 +85,18 @@ class KQWScoreDayCell : public ui::TableViewCell {
     splite3->setBackgroundColor(ui::Color::rgb255(207, 207, 207));
     contentView()->addSubview(splite3);
   }
-  void initWithData(const Value& d) {
-    data = d;
-    const Value& scene = d["task_scene"];
-    rowIcon(*imgIcon, scene["extra"], scene["title"].stringValue());
-    std::string title = scene["title"].stringValue();
-    std::string desc = d["description"].stringValue();
-    lbTitle->setText(title);
-    lbDesc->setText(desc);
-    if (desc.find('-') != std::string::npos) {
-      lbDesc->setText(afterLast(desc, '-'));
-      lbTitle->setText(desc.substr(0, desc.find('-')));
-    }
-    lbScore->setText("+" + std::to_string(d["score"].intValue()));
-    lbDay->setText(lastTwo(d["created"].stringValue()));
+  // Row `row` of a month's records.
+  void initWithData(const Value& records, size_t row) {
+    data = records[row];
+    KQWDayRow r = KQWDayRowOf(records, row);
+    showIcon(*imgIcon, r.icon);
+    lbTitle->setText(r.title);
+    lbDesc->setText(r.desc);
+    lbScore->setText(r.score);
+    lbDay->setText(r.day);
+    splite3->setHidden(!r.showSeparator);
+    lbDay->setHidden(!r.showDay);
+    lbRi->setHidden(!r.showDay);
   }
   Value data;
   std::shared_ptr<EMAsyncImageView> imgIcon;
@@ -243,23 +224,10 @@ void KQWScoreViewController::answer(const Asked& asked, int32_t state, const std
   }
   switch (asked.call) {
     case 1: {
-      Value running = Value::array(), closed = Value::array();
-      int sum = 0;
-      for (const Value& entry : *list) {
-        (entry["is_active"].intValue() == 1 ? running : closed).append(entry);
-        sum += entry["total_score"].intValue();
-      }
-      taskKeyArray_.clear();
-      taskTypeDic_.clear();
-      if (!running.empty()) {
-        taskKeyArray_.push_back("进行中");
-        taskTypeDic_["进行中"] = running;
-      }
-      if (!closed.empty()) {
-        taskKeyArray_.push_back("已关闭");
-        taskTypeDic_["已关闭"] = closed;
-      }
-      lbTotalScore_->setText(std::to_string(sum) + "礼券");
+      KQWTaskScoreGroups groups = KQWGroupTaskScores(*list);
+      taskKeyArray_ = groups.keys;
+      taskTypeDic_ = groups.groups;
+      lbTotalScore_->setText(std::to_string(groups.sum) + "礼券");
       myTableView_->reloadData();
       ui::ProgressDisplay::dismiss();
       break;
@@ -403,15 +371,7 @@ ui::TableViewCellPtr KQWScoreViewController::tableView_cellForRowAtIndexPath(ui:
   }
   const Value& records = recordsOf(monthAt(ip.section)["month"].stringValue());
   auto cell = std::dynamic_pointer_cast<KQWScoreDayCell>(t.dequeueReusableCellWithIdentifier(kDayCell));
-  const size_t row = size_t(ip.row);
-  const Value& record = records[row];
-  cell->initWithData(record);
-  const std::string created = record["created"].stringValue();
-  const bool last = row + 1 >= records.count() || records[row + 1]["created"].stringValue() != created;
-  const bool first = row == 0 || records[row - 1]["created"].stringValue() != created;
-  cell->splite3->setHidden(!last);
-  cell->lbDay->setHidden(!first);
-  cell->lbRi->setHidden(!first);
+  cell->initWithData(records, size_t(ip.row));
   return cell;
 }
 

@@ -1,5 +1,7 @@
 #include "app/screens/user/kqw_settings_screens.h"
 
+#include "app/screens/user/kqw_user_answers.h"
+
 #include <cstdlib>
 
 #include "app/core/biz_facade.h"
@@ -104,21 +106,13 @@ void KQWLogisticsViewController::completeWithState_andData(int32_t state, const 
     return;
   }
   auto dao = messages();
-  for (const Value& entry : (*reply)["result"]["list"]) {
-    FQMessage m;
-    m.noticeId = entry["id"].intValue();
-    m.title = entry["title"].stringValue();
-    m.desc = entry["summary"].stringValue();
-    m.content = entry["content"].stringValue();
-    m.url = entry["link"].stringValue();
-    m.type = 1;
-    m.publishDate = pf::Date{pf::nowEpochSeconds()};
-    auto stored = dao->finddMessageByNoticeId(m.noticeId);
-    if (entry["status"].intValue() != 2) {
-      if (stored) dao->updateMessage(m);
-      else dao->insertNewMessage(m);
+  for (const KQWNoticeChange& c : KQWNoticeChanges(*reply, pf::nowEpochSeconds())) {
+    auto stored = dao->finddMessageByNoticeId(c.message.noticeId);
+    if (!c.remove) {
+      if (stored) dao->updateMessage(c.message);
+      else dao->insertNewMessage(c.message);
     } else if (stored) {
-      dao->delMessage(m);
+      dao->delMessage(c.message);
     }
   }
   setBadge(long(dao->getNewMessage().size()));
