@@ -231,6 +231,19 @@ TEST_F(ControlTest, LayersAreAddedOrderedSwappedAndRemoved) {
   TrafficSwitchedOnFlag.store(0);
 }
 
+TEST_F(ControlTest, StyleReloadReleasesGLResourcesAtTheNextFrame) {
+  CVMapControl* c = Ready();
+  RecordingLayer* l = Layer(c->AddLayer(nullptr, 0, 0, CVString("its")));
+  l->SetUpdateState(0);
+  EXPECT_EQ(0, c->Update(nullptr, 65289, 13, 1));
+  EXPECT_EQ(0u, l->GetUpdateState());  // nothing on whatever context is current now
+  c->Draw();
+  EXPECT_EQ(1u, l->GetUpdateState());  // released and marked in this control's frame
+  EXPECT_EQ(1, c->Update(nullptr, 65289, 21, 0));
+  EXPECT_EQ(0, c->Update(nullptr, 65289, 99, 0));
+  EXPECT_EQ(0, c->Update(nullptr, 40, 13, 1));
+}
+
 TEST_F(ControlTest, HitTestKeepsTheNearestAndTheLaterOfEqualOnes) {
   CVMapControl* c = Ready();
   CMapStatus s = StatusAt(0, 0, 15);

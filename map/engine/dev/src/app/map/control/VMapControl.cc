@@ -378,14 +378,9 @@ int CVMapControl::Draw() {
     any |= static_cast<uint32_t>(e.m_pLayer->Draw(local, e.m_nPass));
     glPopMatrix();
   }
-  if (!m_strSnapshot.IsEmpty()) {
-    CaptureSnapshot();
-    if (!m_strSnapshot.IsEmpty() || m_pSnapshot) {
-      if (m_strSnapshot.IsEmpty()) {
-        m_drawLock.Unlock();
-        return 1;
-      }
-    }
+  if (!m_strSnapshot.IsEmpty() && CaptureSnapshot()) {
+    m_drawLock.Unlock();
+    return 1;  // the frame end is not posted for a snapshot frame
   }
   m_nDrawPending.store(any);
   m_drawLock.Unlock();
@@ -395,7 +390,7 @@ int CVMapControl::Draw() {
   return 1;
 }
 
-void CVMapControl::CaptureSnapshot() {
+bool CVMapControl::CaptureSnapshot() {
   int rect[4];
   {
     CVMutexLock g(m_snapshotLock);
@@ -422,10 +417,11 @@ void CVMapControl::CaptureSnapshot() {
   m_strSnapshot.Empty();
   if (!m_pSnapshot) {
     _kestu_vi::CVMsg::PostMessage(4000, 0, 0, this);
-    return;
+    return false;
   }
   glReadPixels(rect[0], rect[1], rect[2], rect[3], GL_RGBA, GL_UNSIGNED_BYTE, m_pSnapshot);
   _kestu_vi::CVMsg::PostMessage(4000, 0, 1, this);
+  return true;
 }
 
 // ---- the draw-request state ----
@@ -523,6 +519,7 @@ void* CVMapControl::MapDataThreadProc(void*) {
       {
         std::lock_guard<std::mutex> s(c->m_statusLock);
         local = c->m_drawStatus;
+        c->m_threadCamera = c->m_dataCamera;
       }
       uint32_t p = 0;
       for (CBaseLayer* l : c->m_layers)

@@ -130,8 +130,8 @@ class CVMapControl : public IVMapbaseInterface, public _kestu_vi::CVMsgObserver 
 
   // Applies the current status to the camera and the draw status.
   void ApplyCurrentStatus();
-  // The camera as the data thread saw it with the draw status of its cycle.
-  const CMapCamera& GetDataCamera() const { return m_dataCamera; }
+  // Data thread: the camera of the draw status of its current cycle.
+  const CMapCamera& GetDataCamera() const { return m_threadCamera; }
   CBaseLayer* GetBaseLayer() const { return m_pBaseLayer; }
   CBaseLayer* GetPoiLayer() const { return m_pPoiLayer; }
   int IsPaused() const { return m_nPaused.load(); }
@@ -154,7 +154,8 @@ class CVMapControl : public IVMapbaseInterface, public _kestu_vi::CVMsgObserver 
  private:
   static void* MapDataThreadProc(void* arg);
   void LoadRoadTextures();
-  void CaptureSnapshot();
+  // False (and message 4000/0) when no pixel buffer could be had.
+  bool CaptureSnapshot();
   void LockAll();
   void UnlockAll();
   int PostDrawStart(uint32_t lparam);
@@ -169,7 +170,8 @@ class CVMapControl : public IVMapbaseInterface, public _kestu_vi::CVMsgObserver 
   CMapStatus m_current;
   CMapStatus m_drawStatus;
   std::mutex m_statusLock;  // draw status and the data camera: Apply writes, the data thread copies
-  CMapCamera m_dataCamera;
+  CMapCamera m_dataCamera;    // written with the draw status
+  CMapCamera m_threadCamera;  // the data thread's copy, taken with its status
   CBaseLayer* m_pBaseLayer = nullptr;
   CBaseLayer* m_pPoiLayer = nullptr;
   CBaseLayer* m_pTrafficLayer = nullptr;
