@@ -81,10 +81,6 @@ class PackageEnv : public VectorEnv {
     module_->putCity(132, {Text(SimplePackage(132, 1)), 1});
     module_->putCity(140, {Text(SimplePackage(140, 1)), 1});
   }
-  void TearDown() override {
-    RunLoop::main().runUntilIdle();  // messages of this test stay with it
-    VectorEnv::TearDown();
-  }
   static void WriteText(const std::string& path, const std::string& text) {
     Bytes b(text.begin(), text.end());
     b.push_back(0);

@@ -244,7 +244,7 @@ TEST_F(VectorRequests, FaultsOnTheWire) {
     peer_->fault("MAP_DATA_HOST", "/low/", c.fault);
     ASSERT_EQ(1, Set().RequestUnits(p.data(), 3, 1)) << c.name;
     if (c.stored) {
-      ASSERT_TRUE(RunLoop::main().runUntil(ready, 8000)) << c.name;
+      ASSERT_TRUE(Eventually(ready)) << c.name;
       for (auto& id : ids) ASSERT_TRUE(Set().GetUnit(&id)) << c.name;
       continue;
     }
@@ -259,9 +259,11 @@ TEST_F(VectorRequests, FaultsOnTheWire) {
   fqpeer::Fault moved;
   moved.apply = [&](const fqpeer::Request& r, fqtest::Reply) { return fqtest::Reply::redirect(302, redirectTo + "?" + r.http.query); };
   moved.skipsModule = true;
-  peer_->fault("MAP_DATA_HOST", "/low/", moved.once());
+  // Every "/low/" request moves (a request still under way from the case
+  // before may come first); the target is not moved again.
+  peer_->fault("MAP_DATA_HOST", "/low/", moved);
   ASSERT_EQ(1, Set().RequestUnits(p.data(), 3, 1));
-  ASSERT_TRUE(RunLoop::main().runUntil(ready, 8000));
+  ASSERT_TRUE(Eventually(ready));
 }
 
 TEST_F(VectorRequests, ClearingDuringAnAnswerStoresNothingMore) {

@@ -159,6 +159,7 @@ class VectorEnv : public ::testing::Test {
   }
   void TearDown() override {
     set_.reset();
+    RunLoop::main().runUntilIdle();  // messages of this test stay with it
     platform::foundation::Settings::removeOverride("MAP_DATA_HOST");
   }
   CKVMDDataset& Set(int capacity = 64) {

@@ -8,6 +8,7 @@
 #include "tests/map/engine/app/map/data/vector/packages_fixture.h"
 #include "tests/map/engine/app/map/data/vector/packages_fuzz_body.h"
 #include "tests/map/engine/app/map/data/vector/vector_fuzz_body.h"
+#include "tests/support/seeded_mutation.h"
 
 namespace fqtest {
 namespace {
@@ -84,23 +85,16 @@ TEST(VectorFuzz, MutatedVersionAnswersCityListsAndPackageBytes) {
       Seed(3, Text(SimplePackage(131, 1, 6000))),
   };
   std::mt19937 rng(20261227);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  constexpr Mutation kEdits(Mutation::kReplaceAny | Mutation::kReplace | Mutation::kErase | Mutation::kCut |
+                                Mutation::kRepeat | Mutation::kPatchU32,
+                            6, 6, "{}[]\",:-0123456789");
   int runs = 0;
-  for (; runs < 3000 && std::chrono::steady_clock::now() < deadline; ++runs) {
-    Bytes b = seeds[static_cast<size_t>(runs) % seeds.size()];
-    int edits = 1 + static_cast<int>(rng() % 6);
-    for (int e = 0; e < edits && b.size() > 2; ++e) {
-      size_t at = 2 + rng() % (b.size() - 2);
-      switch (rng() % 5) {
-        case 0: b[at] = static_cast<uint8_t>(rng()); break;
-        case 1: b[at] = static_cast<uint8_t>("{}[]\",:-0123456789"[rng() % 19]); break;
-        case 2: b.erase(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(std::min(b.size(), at + 1 + rng() % 6))); break;
-        case 3: b.resize(at); break;
-        default: b[1] = static_cast<uint8_t>(rng()); break;
-      }
-    }
+  ForAWhile(3000, 4, [&] {
+    const Bytes& seed = seeds[static_cast<size_t>(runs++) % seeds.size()];
+    Bytes b = Mutate(Bytes(seed.begin() + 2, seed.end()), rng, kEdits);
+    b.insert(b.begin(), {seed[0], static_cast<uint8_t>(rng())});
     vmpfuzz::One(b.data(), b.size());
-  }
+  });
   EXPECT_GT(runs, 50);
   for (const Bytes& s : seeds) vmpfuzz::One(s.data(), s.size());
   CKVDCRecordList found;

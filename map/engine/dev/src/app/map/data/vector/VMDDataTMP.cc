@@ -106,21 +106,11 @@ CKVMDDataTMP::CKVMDDataTMP() {
   if (_kestu_vi::CVComRegistry::CreateInstance(CVString(KESTU_DATASTORAGE_SQLITE_INSTANCE),
                                                CVString(KESTU_DATASTORAGE_SQLITE_ENGINE), &p) == 0)
     m_pStore = static_cast<IVDataStorageInterface*>(p);
-  p = nullptr;
-  if (_kestu_vi::CVComRegistry::CreateInstance(CVString("kestu_base_httpclientpool_0"),
-                                               CVString("kestu_base_httpclientpool_control"), &p) == 0 &&
-      p) {
-    m_pHttpClientPool = static_cast<IVHttpClientPoolInterface*>(p);
-    m_pHttpClient = m_pHttpClientPool->GetClient();
-  }
+  VMDBorrowClient(m_pHttpClientPool, m_pHttpClient);
 }
 
 CKVMDDataTMP::~CKVMDDataTMP() {
-  if (m_pHttpClient) {
-    m_pHttpClient->DetachHttpEventObserver(this);
-    if (m_pHttpClientPool) m_pHttpClientPool->ReleaseClient(m_pHttpClient);
-  }
-  if (m_pHttpClientPool) m_pHttpClientPool->Release();
+  VMDReturnClient(m_pHttpClientPool, m_pHttpClient, this);
   Reset();
   if (m_pStore) m_pStore->Release();
 }

@@ -58,23 +58,12 @@ int FindIndex(CKVDCUserdat& list, int32_t id) {
 CKVMDDataVMP::CKVMDDataVMP() {
   m_mutexMission.Create();
   m_frame.m_bEnabled = 1;
-  void* p = nullptr;
-  if (_kestu_vi::CVComRegistry::CreateInstance(CVString("kestu_base_httpclientpool_0"),
-                                               CVString("kestu_base_httpclientpool_control"), &p) == 0 &&
-      p) {
-    m_pHttpClientPool = static_cast<IVHttpClientPoolInterface*>(p);
-    m_pHttpClient = m_pHttpClientPool->GetClient();
-  }
+  VMDBorrowClient(m_pHttpClientPool, m_pHttpClient);
 }
 
 CKVMDDataVMP::~CKVMDDataVMP() {
   Release();
-  if (m_pHttpClient) {
-    m_pHttpClient->DetachHttpEventObserver(this);
-    if (m_pHttpClientPool) m_pHttpClientPool->ReleaseClient(m_pHttpClient);
-    m_pHttpClient = nullptr;
-  }
-  if (m_pHttpClientPool) m_pHttpClientPool->Release();
+  VMDReturnClient(m_pHttpClientPool, m_pHttpClient, this);
 }
 
 int CKVMDDataVMP::Init(const CVString& packageFolder, const CVString& importFolder, CKVDCConfig* config,
@@ -82,6 +71,12 @@ int CKVMDDataVMP::Init(const CVString& packageFolder, const CVString& importFold
   // Without an import folder only command 210 in import mode is refused.
   if (packageFolder.IsEmpty() || !config || !sharedBuf || readerCapacity < 0) return 0;
   if (!CVFile::IsDirExist(packageFolder)) CVFile::CreateDirectory(packageFolder);
+  if (m_pHttpClient) {
+    // Not under m_mutexMission: events hold the client's observer lock
+    // while they wait for it.
+    m_pHttpClient->DetachHttpEventObserver(this);
+    m_pHttpClient->AttachHttpEventObserver(this);
+  }
   {
     CVMutexLock guard(m_mutexMission);
     std::lock_guard<std::mutex> frame(m_mutexFrame);
@@ -93,8 +88,6 @@ int CKVMDDataVMP::Init(const CVString& packageFolder, const CVString& importFold
     m_pSharedBuf = sharedBuf;
     if (m_pHttpClient) {
       m_pHttpClient->SetKeepAlive(1);
-      m_pHttpClient->DetachHttpEventObserver(this);
-      m_pHttpClient->AttachHttpEventObserver(this);
       m_pHttpClient->SetRequestType(kRequestType);
       m_pHttpClient->SetTimeOut(10000);
       m_pHttpClient->SetRetryCount(10);

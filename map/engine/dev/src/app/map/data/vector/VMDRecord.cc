@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "map/engine/dev/inc/vi/vos/VCom.h"
+#include "map/engine/dev/src/vi/com/http/VHttpClientPool.h"
 #include "map/engine/dev/src/vi/com/util/gzip/GZipHelper.h"
 
 namespace _kestu_framework {
@@ -35,6 +37,27 @@ std::shared_ptr<CKVDBEntiy> VMDEmptyEntity(const CKVDBID& id) {
   entity->SetID(id);
   entity->m_nEmptyMark = 1;
   return entity;
+}
+
+void VMDBorrowClient(IVHttpClientPoolInterface*& pool, _kestu_vi::CVHttpClient*& client) {
+  void* p = nullptr;
+  if (_kestu_vi::CVComRegistry::CreateInstance(_kestu_vi::CVString("kestu_base_httpclientpool_0"),
+                                               _kestu_vi::CVString("kestu_base_httpclientpool_control"), &p) != 0 ||
+      !p)
+    return;
+  pool = static_cast<IVHttpClientPoolInterface*>(p);
+  client = pool->GetClient();
+}
+
+void VMDReturnClient(IVHttpClientPoolInterface*& pool, _kestu_vi::CVHttpClient*& client,
+                     _kestu_vi::CVHttpEventObserver* observer) {
+  if (client) {
+    client->DetachHttpEventObserver(observer);
+    if (pool) pool->ReleaseClient(client);
+    client = nullptr;
+  }
+  if (pool) pool->Release();
+  pool = nullptr;
 }
 
 }  // namespace _kestu_framework

@@ -12,7 +12,14 @@
 
 #include "map/engine/dev/src/app/map/data/VDBEntiy.h"
 
+namespace _kestu_vi {
+class CVHttpClient;
+class CVHttpEventObserver;
+}
+
 namespace _kestu_framework {
+
+class IVHttpClientPoolInterface;
 
 constexpr uint32_t kVMDRecordFormat = 1000;
 constexpr size_t kVMDRecordHead = 16;
@@ -51,5 +58,12 @@ std::shared_ptr<CKVDBEntiy> VMDDecodeRecord(const CKVMDRecordHead& head, const u
 
 // An entity carrying id with no layers and its empty mark set.
 std::shared_ptr<CKVDBEntiy> VMDEmptyEntity(const CKVDBID& id);
+
+// A client lent by the engine's pool ("kestu_base_httpclientpool_0"); both
+// stay null when the pool is not registered.
+void VMDBorrowClient(IVHttpClientPoolInterface*& pool, _kestu_vi::CVHttpClient*& client);
+// Detaches the observer, gives the client back and releases the pool.
+void VMDReturnClient(IVHttpClientPoolInterface*& pool, _kestu_vi::CVHttpClient*& client,
+                     _kestu_vi::CVHttpEventObserver* observer);
 
 }  // namespace _kestu_framework
