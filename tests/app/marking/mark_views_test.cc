@@ -486,6 +486,35 @@ TEST_F(MarkViewsTest, ClipsFromTheRecorderListRemoveAndRenumber) {
   EXPECT_EQ(v->audioItemList.size(), 2u);  // the tiles stay
 }
 
+// The record button opens the recorder over the window; its time limit
+// keeps the clip (microphone tone, manual clock).
+TEST_F(MarkViewsTest, RecordButtonRecordsAClipUntilItsLongestTime) {
+  platform::device::DeviceProfile::update([](platform::device::DeviceProfile& p) {
+    p.microphoneAvailable = true;
+    p.recordPermission = platform::device::RecordPermissionState::granted;
+  });
+  auto q = questionFrom(R"({"id": 14, "type": "app_audio", "extra": {"min": 1, "max": 1, "max_time": 2}})");
+  auto v = show<KQWMarkQAudioView>(q);
+  ASSERT_TRUE(uit::tap(*v->btnOpenRecordView));
+  ASSERT_TRUE(v->audioRecordView);
+  EXPECT_EQ(v->audioRecordView->superview(), window_.get());
+  for (int ms = 0; ms < 3500; ms += 100) {
+    clock_->advanceMs(100);
+    pf::RunLoop::main().runUntilIdle();
+  }
+  EXPECT_FALSE(v->audioRecordView);
+  ASSERT_EQ(v->audioItemList.size(), 1u);
+  EXPECT_EQ(v->state, 2);
+  EXPECT_EQ(heard_->messages, std::vector<std::string>{"达到录音时长，已自动保存"});
+  const Value items = MarkAnswerFileItems(*q);
+  ASSERT_EQ(items.count(), 1u);
+  EXPECT_GT(std::filesystem::file_size(items[0]["filePath"].stringValue()), 16000u * 2 * 2);
+  EXPECT_EQ(v->audioItemList[0]->time, "00:03");  // the first tick past 2 s
+  // Full: the button refuses another clip.
+  v->openRecordView();
+  EXPECT_EQ(heard_->messages.back(), "个数已经超过了1");
+}
+
 // ---- the sample page screen ----
 
 TEST_F(MarkViewsTest, SamplePageScreenShowsThreeQuestions) {
