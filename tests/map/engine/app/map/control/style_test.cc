@@ -353,3 +353,38 @@ TEST_F(StyleEngine, UpdateMergesLoadsPostsAndSwaps) {
 
 }  // namespace
 }  // namespace fqtest
+
+namespace fqtest {
+namespace {
+
+// The kit's own default style folder (written by tools/map_styles).
+TEST_F(ControlTest, ProjectDefaultStylesLoad) {
+  for (const auto& e : std::filesystem::directory_iterator(std::string(FQ_SOURCE_ROOT) + "/resources/mapapi.bundle/files"))
+    std::filesystem::copy_file(e.path(), style_ / e.path().filename().string(),
+                               std::filesystem::copy_options::overwrite_existing);
+  CVMapControl* c = Ready();
+  IVStyleInterface* style = CVMapControl::SharedStyleEngine();
+  ASSERT_TRUE(style);
+  for (uint32_t file = 0; file < 4; ++file) EXPECT_TRUE(style->GetStyle(1, 15, 1, file)) << file;
+  EXPECT_TRUE(style->GetStyle(8, 18, 3, 0));
+  EXPECT_TRUE(style->GetStyle(9, 18, 4, 0));
+  EXPECT_FALSE(style->GetStyle(1, 2, 1, 0));  // below the first level
+  for (const char* name : {"background_grid.png", "road.png", "roadhalo.png", "roadhat.png", "roadhalohat.png"}) {
+    tagImageRes image;
+    image.m_strName = name;
+    EXPECT_EQ(1, style->GetImageRes(&image)) << name;
+    EXPECT_EQ(image.m_nTexHeight, 2 * image.m_nTexWidth) << name;  // the mip chain below level 0
+  }
+  EXPECT_TRUE(style->GetOverlayStyle(1));
+  EXPECT_TRUE(style->GetStyleEntry32(61));
+  unsigned char* data = nullptr;
+  uint32_t n = 0;
+  ASSERT_EQ(1, style->GetEmptySatelliteImage(&data, &n));
+  EXPECT_EQ(0xFF, data[0]);
+  EXPECT_EQ(0xD8, data[1]);
+  _kestu_vi::CVMem::Deallocate(data);
+  c->Draw();
+}
+
+}  // namespace
+}  // namespace fqtest
