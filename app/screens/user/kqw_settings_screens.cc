@@ -145,8 +145,7 @@ void KQWLogisticsViewController::tableView_didSelectRowAtIndexPath(ui::TableView
     auto screen = board && board->hasScene(scene) ? board->instantiateViewControllerWithIdentifier(scene) : nullptr;
     if (auto list = std::dynamic_pointer_cast<KQWNoticesListViewController>(screen))
       list->logViewController = std::static_pointer_cast<KQWLogisticsViewController>(shared_from_this());
-    ui::ViewController* host = tabBarController() ? static_cast<ui::ViewController*>(tabBarController()) : this;
-    if (screen && host->navigationController()) host->navigationController()->pushViewController_animated(screen, true);
+    if (screen && navigationController()) navigationController()->pushViewController_animated(screen, true);
   }
 }
 
@@ -207,8 +206,7 @@ void KQWLogisticsViewController::actionSheet_didDismissWithButtonIndex(ui::Actio
 }
 
 void KQWLogisticsViewController::pexoManager_didLogOut(PEXOMainManager&, std::shared_ptr<PEXOLoginModel>) {
-  ui::ViewController* host = parentViewController() ? parentViewController() : this;
-  if (auto* nav = host->navigationController()) nav->popToRootViewControllerAnimated(false);
+  if (auto* nav = navigationController()) nav->popToRootViewControllerAnimated(false);
   KPush::unbindChannel();
 }
 

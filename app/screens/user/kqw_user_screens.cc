@@ -231,8 +231,7 @@ void KQWSelfActionsTableViewController::tableView_didSelectRowAtIndexPath(ui::Ta
   auto board = ui::Storyboard::storyboardWithName_bundle("Main_iPhone");
   if (!board || !board->hasScene(targets_[flat])) return;
   auto screen = board->instantiateViewControllerWithIdentifier(targets_[flat]);
-  ui::ViewController* host = parentViewController() ? parentViewController() : this;
-  if (auto* nav = host->navigationController()) nav->pushViewController_animated(screen, true);
+  if (auto* nav = navigationController()) nav->pushViewController_animated(screen, true);
 }
 
 void KQWSelfTabViewController::viewDidLoad() {

@@ -7,13 +7,17 @@
 
 #include "app/core/kqw_dao.h"
 #include "app/core/util/log_helper.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_base.h"
 #include "app/screens/user/kqw_settings_screens.h"
+#include "app/screens/user/kqw_user_answers.h"
 #include "app/screens/user/kqw_user_screens.h"
 #include "app/shell/storyboards.h"
 #include "kits/account/PEXOLib/Classes/PEXOBridge/PEXOHudHelper.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
+#include "kits/push/KPush.h"
 #include "kits/social/KSSocialShareContent.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
+#include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/text.h"
@@ -165,6 +169,55 @@ TEST_F(UserTest, ScoreDetailShowsRecordsAndHidesTheButtonForAnUnknownScene) {
   shot("user-score-detail.png");
 }
 
+TEST_F(UserTest, ScoreReadersGroupTasksPickIconsAndMarkDays) {
+  auto groups = KQWGroupTaskScores(pf::parseJson(R"([{"is_active":0,"total_score":4},{"is_active":2,"total_score":-1}])").value);
+  EXPECT_EQ(groups.keys, std::vector<std::string>{"已关闭"});
+  EXPECT_EQ(groups.sum, 3);
+  struct Icon { std::string extra, title; std::optional<std::string> url; std::string image; };
+  for (const Icon& c : {Icon{R"({"icon":"http://x/1.png"})", "随手拍", "http://x/1.png", ""},
+                        Icon{R"({"icon":""})", "随手拍", std::nullopt, "sceneIconDefault"},
+                        Icon{"", "随手拍", std::nullopt, "photo"}, Icon{"", "Veskar兵团", std::nullopt, "channel"},
+                        Icon{"", "别的", std::nullopt, "sceneIconDefault"}}) {
+    auto icon = KQWRowIconOf(pf::Value(c.extra), c.title);
+    EXPECT_EQ(icon.url, c.url) << c.extra << c.title;
+    EXPECT_EQ(icon.image, c.image) << c.extra << c.title;
+  }
+  auto records = pf::parseJson(R"([{"created":"2014-05-12","description":"A-B-C"},{"created":"2014-05-12"},
+                                   {"created":"2014-05-12"},{"created":"2014-05-03"},{"created":"5"}])").value;
+  std::vector<std::pair<bool, bool>> marks;
+  for (size_t i = 0; i < records.count(); ++i) marks.push_back({KQWDayRowOf(records, i).showDay, KQWDayRowOf(records, i).showSeparator});
+  EXPECT_EQ(marks, (std::vector<std::pair<bool, bool>>{{true, false}, {false, false}, {false, true}, {true, true}, {true, true}}));
+  EXPECT_EQ(KQWDayRowOf(records, 0).title, "A");
+  EXPECT_EQ(KQWDayRowOf(records, 0).desc, "C");
+  EXPECT_EQ(KQWDayRowOf(records, 4).day, "5");  // shorter than two characters: as it is
+}
+
+TEST_F(UserTest, ScoreDetailButtonFollowsTheScenesTaskVersionAndState) {
+  struct Case { std::string scene; bool hidden; };
+  const std::string task = R"("task_info":{"id":7,"category":"IOS_STEP","is_active":%A%,"min_version_code":%V%})";
+  auto sceneJson = [&](int id, int type, int active, int version) {
+    std::string t = task;
+    t.replace(t.find("%A%"), 3, std::to_string(active));
+    t.replace(t.find("%V%"), 3, std::to_string(version));
+    return R"({"id":)" + std::to_string(id) + R"(,"type":)" + std::to_string(type) + "," + t + "}";
+  };
+  for (const Case& c : {Case{sceneJson(101, 0, 1, 1), false}, Case{sceneJson(101, 0, 1, 2), true},
+                        Case{sceneJson(101, 0, 0, 1), true}, Case{sceneJson(101, 1, 1, 1), false},
+                        Case{sceneJson(102, 0, 1, 1), true}}) {
+    replace("/app/appTaskV2/querylist", R"({"result":{"result":"Success","list":[)" + c.scene + "]}}");
+    auto d = std::make_shared<KQWScoreDetailController>();
+    d->setSceneDic(pf::Value::dict({{"id", 101}, {"title", "门店调研"}}));
+    show(d);
+    ASSERT_TRUE(until([&] { return d->myScene() || !peer().requests("FERNQUILL_HOST", "/app/appTaskV2/querylist").empty(); }));
+    pf::RunLoop::main().runUntil([&] { return d->myScene() != nullptr; }, 1000);
+    uit::pump();
+    EXPECT_EQ(d->btnTaskInfo()->isHidden(), c.hidden) << c.scene;
+    nav_->popViewControllerAnimated(false);
+    peer().clearFaults();
+    peer().clearRecords();
+  }
+}
+
 // ---- Rank list
 
 TEST_F(UserTest, RankListShowsOwnRankCappedAt200AndThePassedCount) {
@@ -239,6 +292,16 @@ TEST_F(UserTest, FollowersKeepTheProgressDisplayUntilTheRelationArrives) {
   EXPECT_FALSE(ui::ProgressDisplay::isVisible());
 }
 
+TEST_F(UserTest, TheChannelButtonReturnsToTheChannelScreenBelow) {
+  auto below = std::make_shared<KQWTaskBaseStepViewController>();
+  show(below);
+  auto r = show(scene<KQWRelationViewController>("RelationViewController"));
+  ASSERT_TRUE(until([&] { return !r->btnMoreRelation()->isHidden() || !r->lbTitle()->text().empty(); }));
+  r->toMoreRelation();
+  uit::pump();
+  EXPECT_EQ(nav_->topViewController(), below.get());
+}
+
 // ---- Settings and notices
 
 TEST_F(UserTest, SettingsSynchroniseNoticesSinceTheNewestStoredOne) {
@@ -259,6 +322,7 @@ TEST_F(UserTest, SettingsSynchroniseNoticesSinceTheNewestStoredOne) {
   ASSERT_EQ(list->noticeData().size(), 2u);
   for (const auto& n : list->noticeData())
     EXPECT_EQ(KQWNoticesListViewController::iconName(*n), n->url.empty() ? "notice_new" : "notice_link_new");
+  shot("user-notices.png");
   long plain = list->noticeData()[0]->url.empty() ? 0 : 1;
   list->tableView_didSelectRowAtIndexPath(*list->noticeList(), {0, 1 - plain});  // the one with a link
   EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), "http://127.0.0.1:9/activity");
@@ -331,12 +395,27 @@ TEST_F(UserTest, LogUploadReachesThePeerAndLogoutWithoutAccountShowsTheHint) {
   ASSERT_TRUE(uit::answerSheet("退出"));
   uit::pump();
   EXPECT_EQ(PEXOHudHelper::getInstance()->showingCaption().value_or(""), "还没有登录~");
+
+  // Signed out by the kit: back to the first screen, the push channel unbound.
+  struct PushAnswers : KPushDelegate {
+    std::vector<std::string> methods;
+    void onMethod_response(const std::string& method, const pf::Value&) override { methods.push_back(method); }
+  };
+  auto answers = std::make_shared<PushAnswers>();
+  KPush::setDelegate(answers);
+  show(std::make_shared<KQWFeedbackViewController>());
+  settings->pexoManager_didLogOut(*PEXOMainManager::sharedManager(), nullptr);
+  uit::pump();
+  EXPECT_EQ(nav_->topViewController(), root_.get());
+  EXPECT_TRUE(until([&] { return answers->methods == std::vector<std::string>{"unbind"}; }));
+  KPush::setDelegate({});
 }
 
 // ---- Feedback
 
 TEST_F(UserTest, FeedbackSendsUpTo200CharactersAndKeepsTheTextAfterAFailure) {
   auto f = show(std::make_shared<KQWFeedbackViewController>());
+  shot("user-feedback.png");
   f->submit();  // the placeholder
   ASSERT_TRUE(uit::topAlert());
   EXPECT_EQ(uit::topAlert()->title, "提交失败");
