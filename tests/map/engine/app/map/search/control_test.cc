@@ -119,6 +119,8 @@ TEST_F(ControlTest, CityIdCasesAndRefusals) {
   CVBundle noMbr;
   noMbr.SetString(CVString("keyword"), W("x"));
   EXPECT_EQ(0, control_->Area(noMbr));
+  ASSERT_TRUE(WaitRequests("MAP_SEARCH_HOST", 1));
+  RunLoop::main().runFor(20);
   EXPECT_EQ(1u, peer_->requests("MAP_SEARCH_HOST").size());
 }
 
@@ -238,6 +240,8 @@ TEST_F(ControlTest, RepeatsComeFromTheSharedCaches) {
   su.SetString(CVString("keyword"), W("咖啡"));
   ASSERT_EQ(1, control_->Suggestion(su));
   Await(3);
+  // The peer records an exchange once its answer is written.
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return peer_->exchanges().size() == 3; }));
   size_t before = peer_->exchanges().size();
   ASSERT_EQ(1, control_->City(CityRequest("咖啡")));
   EXPECT_EQ(11u, Await(4).w);
@@ -259,6 +263,7 @@ TEST_F(ControlTest, RepeatsComeFromTheSharedCaches) {
   Await(7);
   control_->BusLineDetail(CVString("131"), CVString("line2"), nullptr);
   Await(8);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return peer_->exchanges().size() >= before + 2; }));
   EXPECT_EQ(before + 2, peer_->exchanges().size());
   // One control gone: the caches stay for the other.
   control_->Release();
@@ -362,10 +367,11 @@ TEST_F(ControlTest, EachFailedAnswerHasItsCode) {
   }
   // Nothing failed is cached: the next request asks the server.
   peer_->clearFaults();
-  size_t before = peer_->requests("MAP_SEARCH_HOST").size();
+  ASSERT_TRUE(WaitRequests("MAP_SEARCH_HOST", n));
+  size_t before = n;
   ASSERT_EQ(1, control_->City(CityRequest("咖啡")));
   EXPECT_EQ(11u, Await(++n).w);
-  EXPECT_EQ(before + 1, peer_->requests("MAP_SEARCH_HOST").size());
+  EXPECT_TRUE(WaitRequests("MAP_SEARCH_HOST", before + 1));
 }
 
 TEST_F(ControlTest, DroppedConnectionIsAFailure) {
@@ -394,6 +400,47 @@ TEST_F(ControlTest, RouteServerErrorsKeepThePreviousRoute) {
   walk.SetString(CVString("cityid"), CVString("132"));
   ASSERT_EQ(1, control_->Car(walk));
   EXPECT_EQ(11u, Await(3).l);
+}
+
+}  // namespace
+}  // namespace fqtest
+
+namespace fqtest {
+namespace {
+
+TEST_F(ControlTest, UidsAndExtraValuesAreEncoded) {
+  ASSERT_EQ(1, control_->PoiDetail(W("a b&c")));
+  Await(1);
+  CVBundle extra;
+  extra.SetString(CVString("k"), W("v&w"));
+  ASSERT_EQ(1, control_->BusLineDetail(CVString("131"), W("l 2"), &extra));
+  Await(2);
+  CVBundle walk;
+  walk.SetString(CVString("cityid"), CVString("131"));
+  walk.SetBundle(CVString("start"), NodeBundle(1, "", "", 1, 2));
+  walk.SetBundle(CVString("end"), NodeBundle(1, "", "", 3, 4));
+  walk.SetBundle(CVString("extparams"), extra);
+  ASSERT_EQ(1, control_->Walk(walk));
+  Await(3);
+  ASSERT_EQ(1, control_->PoiDetailShareUrl(W("a b")));
+  Await(4);
+  EXPECT_EQ(0u, Targets("MAP_OPENAPI_HOST")[0].find("/sdkws/place/v2/detail?uid=a%20b%26c&token="));
+  auto search = Targets("MAP_SEARCH_HOST");
+  ASSERT_EQ(2u, search.size());
+  EXPECT_NE(std::string::npos, search[0].find("&uid=l%202&t="));
+  EXPECT_NE(std::string::npos, search[0].find("&k=v%26w&mb="));
+  EXPECT_NE(std::string::npos, search[1].find("&c=131&k=v%26w&ie=utf-8"));
+  fqpeer::Request post("MAP_SHORTURL_HOST", peer_->requests("MAP_SHORTURL_HOST")[0]);
+  EXPECT_EQ(peer_->baseURL("MAP_MOBILE_MAP_HOST") + "/s?tn=Detail&pid=a%20b&smsf=3", post.paramOr("url"));
+}
+
+TEST_F(ControlTest, ShareRequestsAnswerWhetherTheyWent) {
+  platform::foundation::Settings::override("MAP_SHARE_HOST", platform::foundation::Value(std::string()));
+  EXPECT_EQ(0, control_->RgcShareUrl(1, 2, W("a"), W("b")));
+  platform::foundation::Settings::override("MAP_SHORTURL_HOST", platform::foundation::Value(std::string()));
+  EXPECT_EQ(0, control_->PoiDetailShareUrl(W("a")));
+  RunLoop::main().runFor(20);
+  EXPECT_TRUE(Mine().empty());
 }
 
 }  // namespace

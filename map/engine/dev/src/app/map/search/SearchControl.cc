@@ -217,9 +217,12 @@ CVString CSearchControl::CacheKey(int which, unsigned int callerId) {
   return CVString();
 }
 
+// The URL lock is held from the start of the request until its URL is
+// kept, so that an answer arriving at once finds its own cache key.
 #define SEARCH_MAIN_REQUEST(SUB, CALL, KIND, CODE)       \
   if (!SUB) return 0;                                    \
   Begin(KIND, CODE);                                     \
+  _kestu_vi::CVMutexLock guard(m_urlLock);               \
   int r = SUB->CALL;                                     \
   if (r != 1) return r;                                  \
   CVString url;                                          \
@@ -259,6 +262,7 @@ int CSearchControl::Suggestion(const CVBundle& q) {
   if (!m_pSuggestion) return 0;
   m_nKind = 4;
   m_nSuggestionType = 506;
+  _kestu_vi::CVMutexLock guard(m_urlLock);
   int r = m_pSuggestion->Suggestion(&m_slots[kSuggestion].id, q);
   if (r != 1) return r;
   CVString url;
