@@ -138,7 +138,22 @@ CVBundle CSearchResultSlot::Copy() {
   return m_published;
 }
 
+namespace {
+thread_local CSearchDeferredPosts* t_deferred = nullptr;
+}
+
+CSearchDeferredPosts::CSearchDeferredPosts() : m_pOuter(t_deferred) { t_deferred = this; }
+
+CSearchDeferredPosts::~CSearchDeferredPosts() {
+  t_deferred = m_pOuter;
+  for (const Post& p : m_posts) SearchPost(p.owner, p.w, p.l);
+}
+
 void SearchPost(void* owner, unsigned int wParam, unsigned int lParam) {
+  if (t_deferred) {
+    t_deferred->m_posts.push_back({owner, wParam, lParam});
+    return;
+  }
   _kestu_vi::CVMsg::PostMessage(kSearchMessage, wParam, lParam, owner);
 }
 

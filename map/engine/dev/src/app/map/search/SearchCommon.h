@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VBundle.h"
 #include "map/engine/dev/inc/vi/vos/VCom.h"
@@ -93,8 +94,29 @@ class CSearchResultSlot {
   CVBundle m_copy;  // main thread only
 };
 
-// Posts message 2000 with the owner as sender.
+// Posts message 2000 with the owner as sender, or keeps it for the
+// deferral under way on this thread.
 void SearchPost(void* owner, unsigned int wParam, unsigned int lParam);
+
+// Holds back the result messages posted on this thread during its life and
+// posts them when it ends (an answer is cached before it is announced).
+class CSearchDeferredPosts {
+ public:
+  CSearchDeferredPosts();
+  ~CSearchDeferredPosts();
+  CSearchDeferredPosts(const CSearchDeferredPosts&) = delete;
+  CSearchDeferredPosts& operator=(const CSearchDeferredPosts&) = delete;
+
+  struct Post {
+    void* owner;
+    unsigned int w, l;
+  };
+
+ private:
+  CSearchDeferredPosts* m_pOuter;
+  std::vector<Post> m_posts;
+  friend void SearchPost(void*, unsigned int, unsigned int);
+};
 
 // Looks the key up in a store: 1 and a new buffer (CVMem::Deallocate it)
 // when an entry with data is there.

@@ -428,6 +428,9 @@ void CSearchControl::Finish(int which, Slot& s) {
     }
     type = substitute;
   }
+  // The answer is cached before its message goes out: a repeat made on
+  // the message finds it.
+  CSearchDeferredPosts deferred;
   int ok = RouteAnswer(which, &type, root, raw.data(), static_cast<int>(raw.size()));
   if (ok > 0 && !key.IsEmpty()) {
     IVDataStorageInterface* cache = nullptr;
