@@ -31,8 +31,9 @@ class KQWLogisticsViewController : public platform::ui::TableViewController,
   std::optional<double> tableView_heightForHeaderInSection(platform::ui::TableView& t, long s) override;
   // Runs the store lookup on a background queue.
   void checkNewVersion();
-  void alertUpdate(const std::string& notes);
-  void alertNoNewVersion();
+  // The answers of the lookup, on the main thread.
+  virtual void alertUpdate(const std::string& notes);
+  virtual void alertNoNewVersion();
   void alertView_clickedButtonAtIndex(platform::ui::AlertView& alert, long index) override;
   void logout();
   void actionSheet_didDismissWithButtonIndex(platform::ui::ActionSheet& sheet, long index) override;

@@ -15,6 +15,14 @@ namespace {
 namespace pf = platform::foundation;
 namespace ui = platform::ui;
 
+// The settings screen with its answers kept (no alert is drawn).
+class Settings : public KQWLogisticsViewController {
+ public:
+  void alertUpdate(const std::string& notes) override { answers.push_back(notes); }
+  void alertNoNewVersion() override { answers.push_back("none"); }
+  std::vector<std::string> answers;
+};
+
 class UpdateCheckThreadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,19 +41,17 @@ class UpdateCheckThreadTest : public ::testing::Test {
   fqpeer::Peer peer_;
 };
 
-TEST_F(UpdateCheckThreadTest, ASecondTapWhileTheFirstLookupRunsShowsTwoAlertsInTurn) {
-  auto screen = std::make_shared<KQWLogisticsViewController>();
-  screen->view();
+TEST_F(UpdateCheckThreadTest, ASecondTapWhileTheFirstLookupRunsGetsItsOwnAnswer) {
+  auto screen = std::make_shared<Settings>();
   screen->checkNewVersion();
   ASSERT_TRUE(peer_.waitFor("FQ_APP_STORE_LOOKUP_URL", "/lookup", 1));
   screen->checkNewVersion();
-  ASSERT_TRUE(pf::RunLoop::main().runUntil([] { return ui::AlertView::visibleAlerts().size() == 2; }, 5000));
-  for (const auto& a : ui::AlertView::visibleAlerts()) EXPECT_EQ(a->title, "有新版本啦");
+  ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return screen->answers.size() == 2; }, 5000));
+  EXPECT_EQ(screen->answers, (std::vector<std::string>{"新版本", "新版本"}));
 }
 
 TEST_F(UpdateCheckThreadTest, TheScreenLeavesDuringItsLookup) {
-  auto screen = std::make_shared<KQWLogisticsViewController>();
-  screen->view();
+  auto screen = std::make_shared<Settings>();
   screen->checkNewVersion();
   screen->checkNewVersion();
   ASSERT_TRUE(peer_.waitFor("FQ_APP_STORE_LOOKUP_URL", "/lookup", 2));

@@ -358,6 +358,15 @@ TEST_F(UserTest, UpdateCheckComparesVersionsNumberByNumber) {
   shot("user-update-alert.png");
   ASSERT_TRUE(uit::answerAlert("升级吧"));
   EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), pf::Settings::stringForKey("storePageUrl"));
+  // An alert answered after its screen is gone reaches nothing.
+  {
+    auto gone = std::make_shared<KQWLogisticsViewController>();
+    gone->alertUpdate("新功能");
+    const size_t opened = ui::Application::sharedApplication().openedURLs().size();
+    gone.reset();
+    ASSERT_TRUE(uit::answerAlert("升级吧"));
+    EXPECT_EQ(ui::Application::sharedApplication().openedURLs().size(), opened);
+  }
   lookup(R"({"resultCount":1,"results":[{"version":"1.0.0","releaseNotes":"x"}]})");
   settings->checkNewVersion();
   ASSERT_TRUE(until([] { return uit::topAlert() != nullptr; }));
