@@ -1,0 +1,61 @@
+// A 50-place list answer from converted text to the result JSON text (JSON
+// reader, list parser, result bundle written as JSON) against the JSON
+// reader alone on the same text, alternating; the ratio is
+// "result_per_parse".
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/alternate.h"
+#include "map/engine/dev/inc/vi/vos/VBundle.h"
+#include "map/engine/dev/inc/vi/vos/VCMMap.h"
+#include "map/engine/dev/inc/vi/vos/VJson.h"
+#include "map/engine/dev/src/app/map/search/PoiParsers.h"
+
+namespace {
+
+const std::string& ListAnswer() {
+  static std::string cp0;
+  if (cp0.empty()) {
+    std::string utf8 = R"({"result":{"type":11,"total":50,"wd":"咖啡","op_gel":1},"current_city":{"code":131,"name":"北京市","level":12},"content":[)";
+    for (int i = 0; i < 50; ++i) {
+      if (i) utf8 += ",";
+      utf8 += R"({"name":"星光咖啡)" + std::to_string(i) + R"(号店","uid":"uid)" + std::to_string(i) +
+              R"(","addr":"北京市东城区东直门大街)" + std::to_string(i) +
+              R"(号","geo":"1|12958160.97,4825907.73;12958160.97,4825907.73|","dis":)" + std::to_string(i * 10) +
+              R"(,"tel":"(010)12345678","poiType":0,"detail":1,"show":{"image":1,"name":1},"ext":{"src_name":"cater","detail_info":{"overall_rating":"4.5","price":"32","comment_num":"12","premium_flag":1,"groupon_info":{"groupon_num":"3"}}}})";
+    }
+    utf8 += "]}";
+    int n = 0;
+    char* t = _kestu_vi::CVCMMap::Utf8ToCodePage0(utf8.data(), static_cast<int>(utf8.size()), &n);
+    cp0.assign(t, static_cast<size_t>(n - 1));
+    _kestu_vi::CVCMMap::FreeCodePage0(t);
+  }
+  return cp0;
+}
+
+void BM_ListAnswerToResultText(benchmark::State& state) {
+  const std::string& text = ListAnswer();
+  fqbench::Alternate(
+      state, "result_per_parse",
+      [&] {
+        VJsonItem* root = VJsonParse(text.c_str());
+        _kestu_vi::CVBundle b;
+        b.SetInt(_kestu_vi::CVString("result_type"), 11);
+        _kestu_framework::ParsePoiListResult(root, b);
+        _kestu_vi::CVString json;
+        b.SerializeToString(json);
+        benchmark::DoNotOptimize(json.GetLength());
+        VJsonDelete(root);
+      },
+      [&] {
+        VJsonItem* root = VJsonParse(text.c_str());
+        benchmark::DoNotOptimize(root);
+        VJsonDelete(root);
+      });
+}
+
+}  // namespace
+
+BENCHMARK(BM_ListAnswerToResultText)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
