@@ -6,9 +6,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fqtest {
 
@@ -103,5 +107,22 @@ Seq Mutate(Seq s, std::mt19937& rng, const Mutation& m) {
 inline std::string Mutate(const char* seed, std::mt19937& rng, const Mutation& m) {
   return Mutate(std::string(seed), rng, m);
 }
+
+#ifdef FQ_SOURCE_ROOT
+// The files of a corpus folder (tests/fuzz/corpus/<name> of the repository),
+// in the order of their contents.
+inline std::vector<std::string> CorpusSeeds(const std::string& name) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(FQ_SOURCE_ROOT) + "/tests/fuzz/corpus/" + name, ec)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    out.push_back(s.str());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+#endif
 
 }  // namespace fqtest

@@ -2,10 +2,7 @@
 // sanitizers: no crash, and the answer text is always JSON.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "platform/foundation/console.h"
 #include "tests/fuzz/mark_replies_fuzz_one.h"
@@ -13,20 +10,8 @@
 
 namespace {
 
-std::vector<std::string> seeds() {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(std::string(FQ_SOURCE_ROOT) + "/tests/fuzz/corpus/mark_replies")) {
-    std::ifstream in(e.path(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    out.push_back(s.str());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 TEST(MarkRepliesFuzz, MutatedRepliesNeverBreakTheAnswer) {
-  const auto corpus = seeds();
+  const auto corpus = fqtest::CorpusSeeds("mark_replies");
   ASSERT_GE(corpus.size(), 4u);
   platform::foundation::ConsoleCapture quiet;
   for (const auto& s : corpus) MarkReplyFuzzOne(s);
