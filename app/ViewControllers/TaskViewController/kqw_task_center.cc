@@ -23,10 +23,7 @@ using pf::Value;
 namespace {
 
 std::shared_ptr<ui::Label> label(ui::View& parent, const ui::Rect& frame, double size) {
-  auto l = std::make_shared<ui::Label>(frame);
-  l->setFont(ui::Font::systemFontOfSize(size));
-  parent.addSubview(l);
-  return l;
+  return KQWMakeLabel(parent, frame, size);
 }
 
 std::string lineBreaks(std::string text) {
@@ -97,15 +94,7 @@ void KQWSceneListTableViewCell::renderTask(const std::shared_ptr<FQScene>& scene
                    ? scene->awardArray.front()
                    : FQAward::quickBuildWithName_andType_andValue_andStatue("无", "礼券", "0", 0);
   if (scene->awardArray.empty()) std::printf("%s\n", award->value.c_str());
-  if (award->type == "FQScore") {
-    awardNumberLabelView->setText(award->value);
-    awardTypeLabelView->setText("礼券");
-    lbExtra->setText("");
-  } else if (award->type == "StrDesc") {
-    lbExtra->setText(award->extraDesc);
-    awardNumberLabelView->setText("");
-    awardTypeLabelView->setText("");
-  }
+  KQWShowAward(*award, *awardNumberLabelView, *awardTypeLabelView, *lbExtra);
   const int32_t action = FQRead::intOf(scene->iconTag["action"]);
   if (scene->iconTag.contains("action") && action == 1) {
     imgAction->setImage(KQWResourceImage("recommand"));
@@ -182,25 +171,11 @@ void KQWTaskCenterViewController::viewDidLoad() {
   markView->setAutoresizingMask(ui::AutoresizingFlexibleHeight | ui::AutoresizingFlexibleWidth);
   content_->addSubview(sceneView);
   content_->addSubview(markView);
-  ui::CollectionViewFlowLayout layout;
-  layout.itemSize = {W, 90};
-  layout.minimumLineSpacing = 0;
-  layout.scrollDirection = ui::CollectionViewScrollDirection::horizontal;
-  activityCollectionView = std::make_shared<ui::CollectionView>(ui::Rect(0, 0, W, 90), layout);
-  activityCollectionView->setBackgroundColor(markBackColor);
-  activityCollectionView->registerClass_forCellWithReuseIdentifier(
-      [] { return std::make_shared<ui::CollectionViewCell>(); }, "actCollectionViewCell");
-  activityCollectionView->dataSource = this;
-  activityCollectionView->delegate = this;
-  sceneView->addSubview(activityCollectionView);
+  KQWMakeCarousel(*sceneView, ui::Rect(0, 0, W, 90), this, this, activityCollectionView,
+                  activityCollectionPageController, [this] { onActivityCollectionPageControllerValueChange(); });
   bannerImg = std::make_shared<ui::ImageView>(ui::Rect(0, 0, W, 90));
   bannerImg->setImage(KQWResourceImage("banner"));
-  sceneView->addSubview(bannerImg);
-  activityCollectionPageController = std::make_shared<ui::PageControl>(ui::Rect(0, 70, W, 20));
-  activityCollectionPageController->addTarget_action_forControlEvents(
-      this, [this](ui::Control&, unsigned) { onActivityCollectionPageControllerValueChange(); },
-      ui::ControlEventValueChanged);
-  sceneView->addSubview(activityCollectionPageController);
+  sceneView->insertSubview_atIndex(bannerImg, 0);
   taskListTableView = KQWMakeListTable(*sceneView, this, this, 90);
   markTaskTableView = KQWMakeListTable(*markView, this, this, 0);
   for (const auto& t : {taskListTableView, markTaskTableView}) {
@@ -469,11 +444,11 @@ void KQWTaskCenterViewController::layoutTab(int option) {
 }
 
 void KQWTaskCenterViewController::chooseTaskType() {
-  if (!popView) {
-    const double W = view()->bounds().width();
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
-    auto me = [weak] { return std::dynamic_pointer_cast<KQWTaskCenterViewController>(weak.lock()); };
-    popView = KQWMakeFilterPopup(
+  const double W = view()->bounds().width();
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  auto me = [weak] { return std::dynamic_pointer_cast<KQWTaskCenterViewController>(weak.lock()); };
+  KQWToggleFilterPopup(*this, popView, [&] {
+    return KQWMakeFilterPopup(
         W, "filter_bg1", ui::Rect(W - 162, -8, 157, 128), ui::Rect(W - 152, 56, 145, 48),
         [me] {
           if (auto s = me()) s->hidePopView(*s->popView);
@@ -481,11 +456,7 @@ void KQWTaskCenterViewController::chooseTaskType() {
         [me] {
           if (auto s = me()) s->toChooseGEOTask(*s->popView);
         });
-  }
-  if (popView->superview() == view().get())
-    popView->removeFromSuperview();
-  else
-    view()->addSubview(popView);
+  });
 }
 
 void KQWTaskCenterViewController::hidePopView(ui::View& pop) { pop.removeFromSuperview(); }
@@ -506,9 +477,7 @@ ui::CollectionViewCellPtr KQWTaskCenterViewController::collectionView_cellForIte
 }
 
 void KQWTaskCenterViewController::onActivityCollectionPageControllerValueChange() {
-  const ui::Rect item = activityCollectionView->frameForItemAtIndexPath({0, activityCollectionPageController->currentPage()});
-  const double x = item.origin.x + item.width() / 2 - activityCollectionView->bounds().width() / 2;
-  activityCollectionView->setContentOffset_animated(ui::Point{std::max(0.0, x), 0}, true);
+  KQWScrollCarouselToPage(*activityCollectionView, activityCollectionPageController->currentPage());
 }
 
 void KQWTaskCenterViewController::scrollViewDidScroll(ui::ScrollView& s) {

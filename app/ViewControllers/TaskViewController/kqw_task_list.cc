@@ -30,10 +30,7 @@ std::vector<std::shared_ptr<FQTaskInfo>> tasksOf(const std::any& data) {
 }
 
 std::shared_ptr<ui::Label> label(ui::View& parent, const ui::Rect& frame, double size) {
-  auto l = std::make_shared<ui::Label>(frame);
-  l->setFont(ui::Font::systemFontOfSize(size));
-  parent.addSubview(l);
-  return l;
+  return KQWMakeLabel(parent, frame, size);
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -68,6 +65,61 @@ void emptyFooter(ui::TableView& table) {
 }  // namespace
 
 // ---- shared pieces ----
+
+std::shared_ptr<ui::Label> KQWMakeLabel(ui::View& parent, const ui::Rect& frame, double size) {
+  auto l = std::make_shared<ui::Label>(frame);
+  l->setFont(ui::Font::systemFontOfSize(size));
+  parent.addSubview(l);
+  return l;
+}
+
+void KQWShowAward(const FQAward& award, ui::Label& number, ui::Label& type, ui::Label& extra) {
+  if (award.type == "FQScore") {
+    number.setText(award.value);
+    type.setText("礼券");
+    extra.setText("");
+  } else if (award.type == "StrDesc") {
+    number.setText("");
+    type.setText("");
+    extra.setText(award.extraDesc);
+  }
+}
+
+void KQWMakeCarousel(ui::View& parent, const ui::Rect& frame, ui::CollectionViewDataSource* source,
+                     ui::ScrollViewDelegate* delegate, std::shared_ptr<ui::CollectionView>& carousel,
+                     std::shared_ptr<ui::PageControl>& pages, std::function<void()> onPageChange) {
+  ui::CollectionViewFlowLayout layout;
+  layout.itemSize = {frame.width(), frame.height()};
+  layout.minimumLineSpacing = 0;
+  layout.scrollDirection = ui::CollectionViewScrollDirection::horizontal;
+  carousel = std::make_shared<ui::CollectionView>(frame, layout);
+  carousel->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+  carousel->registerClass_forCellWithReuseIdentifier([] { return std::make_shared<ui::CollectionViewCell>(); },
+                                                     "actCollectionViewCell");
+  carousel->dataSource = source;
+  carousel->delegate = delegate;
+  parent.addSubview(carousel);
+  pages = std::make_shared<ui::PageControl>(
+      ui::Rect(frame.origin.x, frame.origin.y + frame.height() - 20, frame.width(), 20));
+  pages->addTarget_action_forControlEvents(
+      nullptr, [onPageChange](ui::Control&, unsigned) { onPageChange(); }, ui::ControlEventValueChanged);
+  parent.addSubview(pages);
+}
+
+void KQWScrollCarouselToPage(ui::CollectionView& carousel, long page) {
+  const ui::Rect item = carousel.frameForItemAtIndexPath({0, page});
+  const double x = item.origin.x + item.width() / 2 - carousel.bounds().width() / 2;
+  carousel.setContentOffset_animated(ui::Point{std::max(0.0, x), 0}, true);
+}
+
+void KQWToggleFilterPopup(ui::ViewController& screen, std::shared_ptr<ui::View>& pop,
+                          const std::function<std::shared_ptr<ui::View>()>& make) {
+  if (!pop) pop = make();
+  if (pop->superview() == screen.view().get())
+    pop->removeFromSuperview();
+  else
+    screen.view()->addSubview(pop);
+}
 
 KQWMoreCell::KQWMoreCell(const std::string& identifier) : ui::TableViewCell(ui::TableViewCellStyle::defaultStyle, identifier) {
   button = ui::Button::buttonWithType(ui::ButtonType::system);
@@ -220,15 +272,7 @@ void KQWTaskListTableViewCell::renderTask_andGPS(const std::shared_ptr<FQTaskInf
   auto award = !task->defaultAwards.empty() && task->defaultAwards.front()
                    ? task->defaultAwards.front()
                    : FQAward::quickBuildWithName_andType_andValue_andStatue("无", "礼券", "无", 0);
-  if (award->type == "FQScore") {
-    awardNumberLabelView->setText(award->value);
-    awardTypeLabelView->setText("礼券");
-    lbExtra->setText("");
-  } else if (award->type == "StrDesc") {
-    awardNumberLabelView->setText("");
-    awardTypeLabelView->setText("");
-    lbExtra->setText(award->extraDesc);
-  }
+  KQWShowAward(*award, *awardNumberLabelView, *awardTypeLabelView, *lbExtra);
 }
 
 // ---- KQWTaskRowsSource ----
@@ -335,23 +379,8 @@ void KQWTaskInfoListViewController::viewDidLoad() {
   helpText = KQWInstallSceneHelp(*this, scene.get(), [weak] {
     if (auto s = std::dynamic_pointer_cast<KQWTaskInfoListViewController>(weak.lock())) s->clickHelpView();
   });
-  const double W = view()->bounds().width();
-  ui::CollectionViewFlowLayout layout;
-  layout.itemSize = {W, 100};
-  layout.minimumLineSpacing = 0;
-  layout.scrollDirection = ui::CollectionViewScrollDirection::horizontal;
-  activityCollectionView = std::make_shared<ui::CollectionView>(ui::Rect(0, 0, W, 100), layout);
-  activityCollectionView->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
-  activityCollectionView->registerClass_forCellWithReuseIdentifier(
-      [] { return std::make_shared<ui::CollectionViewCell>(); }, "actCollectionViewCell");
-  activityCollectionView->dataSource = this;
-  activityCollectionView->delegate = this;
-  view()->addSubview(activityCollectionView);
-  activityCollectionPageController = std::make_shared<ui::PageControl>(ui::Rect(0, 80, W, 20));
-  activityCollectionPageController->addTarget_action_forControlEvents(
-      this, [this](ui::Control&, unsigned) { onActivityCollectionPageControllerValueChange(); },
-      ui::ControlEventValueChanged);
-  view()->addSubview(activityCollectionPageController);
+  KQWMakeCarousel(*view(), ui::Rect(0, 0, view()->bounds().width(), 100), this, this, activityCollectionView,
+                  activityCollectionPageController, [this] { onActivityCollectionPageControllerValueChange(); });
   taskListTableView = KQWMakeListTable(*view(), this, this, 100);
   registerRowCells(*taskListTableView);
   ui::ProgressDisplay::showWithStatus("正在加载");
@@ -551,9 +580,7 @@ void KQWTaskInfoListViewController::scrollViewDidScroll(ui::ScrollView& s) {
 }
 
 void KQWTaskInfoListViewController::onActivityCollectionPageControllerValueChange() {
-  const ui::Rect item = activityCollectionView->frameForItemAtIndexPath({0, activityCollectionPageController->currentPage()});
-  const double x = item.origin.x + item.width() / 2 - activityCollectionView->bounds().width() / 2;
-  activityCollectionView->setContentOffset_animated(ui::Point{std::max(0.0, x), 0}, true);
+  KQWScrollCarouselToPage(*activityCollectionView, activityCollectionPageController->currentPage());
 }
 
 // ---- KQWGeoTaskInfoListViewController ----
@@ -649,11 +676,11 @@ void KQWGeoTaskInfoListViewController::chooseTask(const std::shared_ptr<FQTaskIn
 }
 
 void KQWGeoTaskInfoListViewController::chooseTaskType() {
-  if (!popView) {
-    const double W = view()->bounds().width();
-    std::weak_ptr<ui::ViewController> weak = shared_from_this();
-    auto me = [weak] { return std::dynamic_pointer_cast<KQWGeoTaskInfoListViewController>(weak.lock()); };
-    popView = KQWMakeFilterPopup(
+  const double W = view()->bounds().width();
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  auto me = [weak] { return std::dynamic_pointer_cast<KQWGeoTaskInfoListViewController>(weak.lock()); };
+  KQWToggleFilterPopup(*this, popView, [&] {
+    return KQWMakeFilterPopup(
         W, "filter_bg2", ui::Rect(W - 158, -6, 157, 128), ui::Rect(W - 158, 12, 145, 48),
         [me] {
           if (auto s = me()) s->hidePopView(*s->popView);
@@ -661,11 +688,7 @@ void KQWGeoTaskInfoListViewController::chooseTaskType() {
         [me] {
           if (auto s = me()) s->toChooseAllTask(*s->popView);
         });
-  }
-  if (popView->superview() == view().get())
-    popView->removeFromSuperview();
-  else
-    view()->addSubview(popView);
+  });
 }
 
 void KQWGeoTaskInfoListViewController::hidePopView(ui::View& pop) { pop.removeFromSuperview(); }

@@ -60,6 +60,25 @@ platform::ui::TableViewCellPtr KQWMoreCellFor(platform::ui::TableView& table, co
                                               std::function<void(platform::ui::Button&)> loadMore);
 // "出现错误" / "当前版本尚未支持该类型的任务，请尝试更新应用至最新版，然后重试" / "确定".
 void KQWAlertUnsupportedTask();
+// A label of the system font at `size`, added to `parent`.
+std::shared_ptr<platform::ui::Label> KQWMakeLabel(platform::ui::View& parent, const platform::ui::Rect& frame,
+                                                  double size);
+// The award labels of a row: "FQScore" shows the value and "礼券", "StrDesc"
+// the award's text in `extra`; any other type leaves the three labels as they are.
+void KQWShowAward(const FQAward& award, platform::ui::Label& number, platform::ui::Label& type,
+                  platform::ui::Label& extra);
+// The activity carousel: one section of one item "actCollectionViewCell"
+// (horizontal paging) and its page control, added to `parent`.
+void KQWMakeCarousel(platform::ui::View& parent, const platform::ui::Rect& frame,
+                     platform::ui::CollectionViewDataSource* source, platform::ui::ScrollViewDelegate* delegate,
+                     std::shared_ptr<platform::ui::CollectionView>& carousel,
+                     std::shared_ptr<platform::ui::PageControl>& pages, std::function<void()> onPageChange);
+// Scrolls the carousel to the item of the page, centred, animated.
+void KQWScrollCarouselToPage(platform::ui::CollectionView& carousel, long page);
+// Shows the filter pop-up (made on the first call by `make`) over the
+// screen's view, or removes it when it shows.
+void KQWToggleFilterPopup(platform::ui::ViewController& screen, std::shared_ptr<platform::ui::View>& pop,
+                          const std::function<std::shared_ptr<platform::ui::View>()>& make);
 // A table filling `parent`, served by the screen.
 std::shared_ptr<platform::ui::TableView> KQWMakeListTable(platform::ui::View& parent,
                                                           platform::ui::TableViewDataSource* source,

@@ -20,10 +20,7 @@ namespace {
 std::shared_ptr<TaskManager> taskManager() { return BizFacade::sharedBizFacade()->taskManager(); }
 
 std::shared_ptr<ui::Label> label(ui::View& parent, const ui::Rect& frame, double size) {
-  auto l = std::make_shared<ui::Label>(frame);
-  l->setFont(ui::Font::systemFontOfSize(size));
-  parent.addSubview(l);
-  return l;
+  return KQWMakeLabel(parent, frame, size);
 }
 
 std::string leftText(int32_t count) {

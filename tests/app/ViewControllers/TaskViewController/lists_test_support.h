@@ -26,6 +26,7 @@
 #include "platform/ui/window.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
+#include "task_test_support.h"
 
 namespace liststest {
 
@@ -46,22 +47,14 @@ inline fqpeer::Peer& peer() {
   return *p;
 }
 
-inline std::string artifactPath(const std::string& name) {
-  const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
-  std::string folder = dir && *dir ? dir : (std::filesystem::temp_directory_path() / "fq-task-artifacts").string();
-  std::filesystem::create_directories(folder);
-  return folder + "/" + name;
-}
+using tasktest::artifactPath;
+using tasktest::placeDevice;
 
-inline void placeDevice(double lng, double lat, double accuracy = 10) {
-  platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) {
-    p.positionSource.latitude = lat;
-    p.positionSource.longitude = lng;
-    p.positionSource.horizontalAccuracy = accuracy;
-    p.positionSource.verticalAccuracy = accuracy;
-    p.positionSource.trackFile.clear();
-  });
-}
+// A service call's answers, in order.
+struct Recorder : TaskManageDelegate {
+  std::vector<std::pair<int32_t, std::any>> calls;
+  void completeWithState_andData(int32_t state, const std::any& data) override { calls.emplace_back(state, data); }
+};
 
 // The query parameters of a recorded request.
 inline std::map<std::string, std::string> queryOf(const fqpeer::RecordedRequest& r) {

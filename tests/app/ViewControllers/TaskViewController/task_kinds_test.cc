@@ -14,11 +14,6 @@ using namespace liststest;
 namespace pf = platform::foundation;
 using pf::Value;
 
-struct Recorder : TaskManageDelegate {
-  std::vector<std::pair<int32_t, std::any>> calls;
-  void completeWithState_andData(int32_t state, const std::any& data) override { calls.emplace_back(state, data); }
-};
-
 fqpeer::Fault votes(const std::string& choices, int count) {
   return fqpeer::Fault::replace(fqpeer::Reply::json(R"({"choices":)" + choices +
                                                     R"(,"user_vote_quota":{"hint":"每人每天可投3票","count":)" +

@@ -15,11 +15,6 @@ using namespace liststest;
 namespace pf = platform::foundation;
 using pf::Value;
 
-struct Recorder : TaskManageDelegate {
-  std::vector<std::pair<int32_t, std::any>> calls;
-  void completeWithState_andData(int32_t state, const std::any& data) override { calls.emplace_back(state, data); }
-};
-
 fqpeer::Fault scored(int n) {
   return fqpeer::Fault::replace(fqpeer::Reply::json(R"({"result":{"result":"Success","score_result":{"score_num":)" +
                                                     std::to_string(n) + "}}}"))
