@@ -51,8 +51,16 @@ class TrafficPackages : public TrafficEnv {
     return out;
   }
   int Flag(int city) {
-    CKVDCTrafficRecord* r = config_.m_traffic.Find(city);
-    return r ? r->flag : -1;
+    CKVDCTrafficRecord r;
+    return Vmp().FindRecord(city, r) ? r.flag : -1;
+  }
+  CVString Name(int city) {
+    CKVDCTrafficRecord r;
+    return Vmp().FindRecord(city, r) ? r.name : CVString();
+  }
+  bool Listed(int city) {
+    CKVDCTrafficRecord r;
+    return Vmp().FindRecord(city, r) != 0;
   }
   std::string folder_;
 };
@@ -125,12 +133,13 @@ TEST_F(TrafficPackages, ChosenCityAndTheNationalPackageDownloadAndResume) {
   EXPECT_EQ(national, ReadFile(Svc(0)));
   ASSERT_FALSE(Geo(131).empty());
   EXPECT_EQ("bytes=0-", Geo(131)[0].header("Range"));
-  EXPECT_EQ(S("city"), config_.m_traffic.Find(131)->name);
+  EXPECT_EQ(S("city"), Name(131));
   EXPECT_EQ("record-12-21", Read("10_12_21"));
   // A segment of 200 bytes is resumed from there.
   Set().Command(401, nullptr, nullptr);
   EXPECT_FALSE(std::filesystem::exists(Svc(131)));
-  EXPECT_EQ(0, config_.m_traffic.m_arrRecords.GetSize());
+  EXPECT_FALSE(Listed(131));
+  EXPECT_FALSE(Listed(0));
   WriteFile(Seg(131), city.substr(0, 200));
   ASSERT_EQ(1, Vmp().Download(131));
   ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(Svc(131)); }));
@@ -157,14 +166,14 @@ TEST_F(TrafficPackages, BadDigestsAndErrorAnswersAreRetriedTwice) {
   RunLoop::main().runFor(50);
   EXPECT_EQ(3u, Geo(132).size());
   EXPECT_FALSE(std::filesystem::exists(Svc(132)));
-  EXPECT_EQ(nullptr, config_.m_traffic.Find(132));
+  EXPECT_FALSE(Listed(132));
   // An error page is a failed transfer: nothing of it reaches the list.
   peer_->fault("MAP_TRAFFIC_HOST", "/its.php", fqpeer::Fault::replace(Reply::text(std::string(300, 'e'), 500)).once());
   tiles_->putPackage(131, CityPackage().Bytes());
   tiles_->putPackage(0, TPackage().Bytes());
   ASSERT_EQ(1, Vmp().SelectCity(131));
   ASSERT_TRUE(Eventually([&] { return Flag(131) == 1 && Flag(0) == 1; }));
-  EXPECT_EQ(S("city"), config_.m_traffic.Find(131)->name);
+  EXPECT_EQ(S("city"), Name(131));
   EXPECT_EQ(2u, Geo(131).size());
 }
 
@@ -180,9 +189,9 @@ TEST_F(TrafficPackages, AtMostFivePackagesAndOlderGenerationsGo) {
   ASSERT_EQ(1, Vmp().Download(131));
   ASSERT_TRUE(Eventually([&] { return Flag(131) == 1; }));
   EXPECT_FALSE(std::filesystem::exists(Svc(6)));  // the last listed of six
-  EXPECT_EQ(nullptr, config_.m_traffic.Find(6));
+  EXPECT_FALSE(Listed(6));
   EXPECT_FALSE(std::filesystem::exists(Svc(3)));  // generation 0 below the new 1
-  EXPECT_EQ(nullptr, config_.m_traffic.Find(3));
+  EXPECT_FALSE(Listed(3));
   EXPECT_TRUE(std::filesystem::exists(Svc(1)));
 }
 
@@ -212,7 +221,7 @@ TEST_F(TrafficPackages, AFresherServerUnitInvalidatesThePackages) {
   Set().m_tmp.m_batch.m_nExpected = 1;
   std::string body = fqpeer::MapTilesModule::TrafficAnswer({SampleRecord().Bytes()});
   ASSERT_EQ(1, Set().m_tmp.StoreAnswer(reinterpret_cast<const unsigned char*>(body.data()), int64_t(body.size())));
-  EXPECT_EQ(nullptr, config_.m_traffic.Find(0));
+  EXPECT_FALSE(Listed(0));
   ASSERT_TRUE(Eventually([&] { return Geo(131).size() > before && Flag(131) == 1; }));
 }
 

@@ -10,8 +10,10 @@ VDAnswerEvent VDReadAnswerEvent(_kestu_vi::CVHttpClient* client, int event, void
   e.length = e.data ? length : 0;
   bool whole = client && client->IsWholeBodyMode();
   if ((event == 1002 || event == 1003) && client) {
+    // An error page is no answer: its bytes are dropped and its end is the
+    // one failure of the request.
     int status = client->GetStatusCode();
-    if (status != 200 && status != 206) event = 1006;  // an error page is no answer
+    if (status != 200 && status != 206) event = event == 1003 ? 1006 : 0;
   }
   switch (event) {
     case 1002:

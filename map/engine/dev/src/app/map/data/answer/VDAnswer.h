@@ -1,8 +1,8 @@
 // The HTTP events of a map data set's own request, reduced to what the set
 // does with them: bytes to add (1002 in streaming mode), a completed answer
 // (1003; in whole-body mode its bytes are the whole decoded body and replace
-// what came before), a failure (1004-1007, 1011, an answer whose status is
-// neither 200 nor 206), a server without ranges (1008) or a redirect (1120)
+// what came before), a failure (1004-1007, 1011, the end of an answer whose
+// status is neither 200 nor 206, whose bytes are dropped), a server without ranges (1008) or a redirect (1120)
 // to follow once. Other events need nothing.
 #pragma once
 

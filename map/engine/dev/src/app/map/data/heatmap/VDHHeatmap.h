@@ -22,7 +22,7 @@ constexpr uint32_t kVDHeatmapTag = 0x02223344;
 class CKVDHDataTMP : public CKVDImageDataTMP {
  public:
   CKVDHDataTMP() : CKVDImageDataTMP("HMTemp", 16, 16, 26) {}
-  ~CKVDHDataTMP() override = default;
+  ~CKVDHDataTMP() override { DetachClient(); }
 
   // Fills the identity's version (m_nVersion), expiry (m_nAux1) and kind
   // (-1 for a placeholder) from the store; with decode, the entity (no

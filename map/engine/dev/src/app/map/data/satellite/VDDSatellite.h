@@ -17,7 +17,7 @@ namespace _kestu_framework {
 class CKVDDDataTMP : public CKVDImageDataTMP {
  public:
   CKVDDDataTMP() : CKVDImageDataTMP("DMTemp", 15, 8, 11) {}
-  ~CKVDDDataTMP() override = default;
+  ~CKVDDDataTMP() override { DetachClient(); }
 
   // The decoded unit, or null; a stored image that no longer decodes is removed.
   std::shared_ptr<CKVDBEntiy> LoadUnit(const CKVDBID& id);

@@ -98,13 +98,19 @@ CKVDImageDataTMP::CKVDImageDataTMP(const char* storePrefix, int requestType, int
   }
 }
 
-CKVDImageDataTMP::~CKVDImageDataTMP() {
+void CKVDImageDataTMP::DetachClient() {
   if (m_pHttpClient) {
-    m_pHttpClient->DetachHttpEventObserver(this);
+    m_pHttpClient->DetachHttpEventObserver(this);  // waits for a broadcast under way
     m_pHttpClient->CancelRequest();
     if (m_pHttpClientPool) m_pHttpClientPool->ReleaseClient(m_pHttpClient);
+    m_pHttpClient = nullptr;
   }
   if (m_pHttpClientPool) m_pHttpClientPool->Release();
+  m_pHttpClientPool = nullptr;
+}
+
+CKVDImageDataTMP::~CKVDImageDataTMP() {
+  DetachClient();
   Reset();
   if (m_pStore) m_pStore->Release();
 }

@@ -103,6 +103,9 @@ class CKVDImageDataTMP : public _kestu_vi::CVHttpEventObserver {
   virtual void PrepareClient(_kestu_vi::CVHttpClient* client);
   virtual void BeforeSend(_kestu_vi::CVHttpClient*) {}
 
+  // Ends the HTTP events of this object: called first by the destructors
+  // of the kinds, so that no event reaches a half-destroyed object.
+  void DetachClient();
   // Under m_mutexData: the units from the completed count on, asked again.
   int RequestRest();
   // Under m_mutexData: batch of the list, sent with a new request id.

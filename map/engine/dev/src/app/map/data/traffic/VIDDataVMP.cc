@@ -198,6 +198,14 @@ int CKVIDDataVMP::Retries() {
   return m_nRetries;
 }
 
+int CKVIDDataVMP::FindRecord(int city, CKVDCTrafficRecord& out) {
+  CVMutexLock guard(m_mutexRecords);
+  CKVDCTrafficRecord* r = m_pConfig ? m_pConfig->m_traffic.Find(city) : nullptr;
+  if (!r) return 0;
+  out = *r;
+  return 1;
+}
+
 CVString CKVIDDataVMP::GeoUrl(int city) {
   CVString url;
   CDataUrlBuilder builder;

@@ -26,6 +26,7 @@
 #include "map/engine/dev/inc/vi/vos/VFile.h"
 #include "map/engine/dev/inc/vi/vos/VMutex.h"
 #include "map/engine/dev/src/app/map/data/config/VDBMission.h"
+#include "map/engine/dev/src/app/map/data/config/VDCTraffic.h"
 #include "map/engine/dev/src/vi/com/http/VHttpClient.h"
 
 namespace _kestu_framework {
@@ -106,6 +107,8 @@ class CKVIDDataVMP : public _kestu_vi::CVHttpEventObserver {
   CVString Folder() const { return m_strFolder; }
   int SelectedCity() const { return m_nSelectedCity; }
   int Retries();
+  // A copy of the city's package record, under the list's lock; 0 when unlisted.
+  int FindRecord(int city, CKVDCTrafficRecord& out);
 
  private:
   int SendNext();

@@ -180,7 +180,7 @@ int CKVIDDataset::SendNext() {
   m_pHttpClient->SetUseGzip(m.m_nKind == 12 ? 1 : 0);
   m_bufResponse.clear();
   m_bufResponse.reserve(1024);
-  m_pHttpClient->CancelRequest();
+  // The client is idle: a cancel now could reach the new request.
   return m_pHttpClient->RequestGet(m.m_strUrl, m_nReqSerial, 1, 1);
 }
 
@@ -235,7 +235,6 @@ void CKVIDDataset::Retry() {
       m_bufResponse.reserve(1024);
       ++m_nReqSerial;
       if (m_curMission.m_nKind == 13) m_tmp.m_batch.RestartReading();
-      m_pHttpClient->CancelRequest();
       m_pHttpClient->RequestGet(m_curMission.m_strUrl, m_nReqSerial, 1, 1);
       return;
     }
