@@ -54,6 +54,7 @@ void KQWRegisterMarkPageStoryboard() {
     ui::SegueDefinition embed;
     embed.identifier = "embedMarkPages";
     embed.kind = ui::SegueKind::embed;
+    embed.containerViewTag = KQWMarkDoTaskViewController::kContainerTag;
     embed.destination = [] {
       auto board = ui::Storyboard::storyboardWithName_bundle(kStoryboard);
       return std::make_shared<ui::NavigationController>(
@@ -79,6 +80,16 @@ std::shared_ptr<KQWMarkDoTaskViewController> KQWMarkDoTaskViewController::buildV
                      : nullptr;
   if (pager) pager->markTask = std::move(task);
   return pager;
+}
+
+void KQWMarkDoTaskViewController::loadView() {
+  ui::ViewController::loadView();
+  // The answering screen lies below the status and navigation bars.
+  const ui::Rect b = view()->bounds();
+  auto container = std::make_shared<ui::View>(ui::Rect(0, 64, b.width(), b.height() - 64));
+  container->setTag(kContainerTag);
+  container->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+  view()->addSubview(container);
 }
 
 void KQWMarkDoTaskViewController::viewDidLoad() {

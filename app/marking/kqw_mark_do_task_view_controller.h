@@ -38,10 +38,13 @@ class KQWMarkDoTaskViewController : public platform::ui::ViewController,
  public:
   static std::shared_ptr<KQWMarkDoTaskViewController> buildViewWith(std::shared_ptr<CMarkTask> task);
 
+  static constexpr int kContainerTag = 1;
+
   std::shared_ptr<CMarkTask> markTask;
   int32_t stepIndex = 0;
   std::shared_ptr<platform::ui::NavigationController> innerPageViewController;
 
+  void loadView() override;
   void viewDidLoad() override;
   void prepareForSegue_sender(platform::ui::StoryboardSegue& segue, const std::any& sender) override;
   // The task stays while the pager is on screen.
