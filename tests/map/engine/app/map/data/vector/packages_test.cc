@@ -28,14 +28,17 @@ TEST_F(Packages, QueueDownloadInstallAndReadOffline) {
   CKVMDDataVMP& vmp = Start();
   EXPECT_EQ(0, Cmd(202, 999));
   ASSERT_EQ(1, Cmd(202, 130));  // the province: both its cities
-  ASSERT_TRUE(Eventually([&] { return msgs.Count(12) >= 2 && Idle(); }, 8000));
+  ASSERT_TRUE(Eventually([&] { return State(131) == 4 && State(132) == 4 && Idle(); }, 8000));
   EXPECT_TRUE(msgs.Has(9, 132));
+  // Received and installed at once.
   auto demo = *peer_->fixtures().bytes("mapdata", "demo.dat");
-  EXPECT_EQ(demo, Text(ReadAll(vmp_ / "demo.dat_svc")));
+  EXPECT_EQ(demo, Text(ReadAll(vmp_ / "demo.dat")));
+  EXPECT_FALSE(fs::exists(vmp_ / "demo.dat_svc"));
   CKVDCUserdatRecord r = Rec(131);
   EXPECT_EQ(8192, r.m_local.s);
   EXPECT_EQ(100, r.m_local.r);
-  EXPECT_EQ(1, r.m_local.d);  // received, not yet installed
+  EXPECT_EQ(4, r.m_local.d);
+  EXPECT_EQ(1, r.m_local.v);
   auto asked = Requests("vCity");
   ASSERT_EQ(2u, asked.size());
   EXPECT_EQ("131", asked[0].queryParam("c"));
@@ -44,11 +47,8 @@ TEST_F(Packages, QueueDownloadInstallAndReadOffline) {
   EXPECT_NE(std::string::npos, asked[0].target.find("Range=bytes%3D0-"));
 
   int32_t mode = 0, removeBad = 1;
-  EXPECT_EQ(2, vmp.Command(210, &mode, &removeBad));
-  EXPECT_EQ(4, State(131));
+  EXPECT_EQ(0, vmp.Command(210, &mode, &removeBad));  // nothing left to install
   EXPECT_EQ(4, State(132));
-  EXPECT_TRUE(fs::exists(vmp_ / "demo.dat"));
-  EXPECT_FALSE(fs::exists(vmp_ / "demo.dat_svc"));
   EXPECT_EQ((std::vector<int>{131, 132}), SavedIds());
   EXPECT_EQ(1, Cmd(202, 131));  // installed: untouched
   EXPECT_EQ(4, State(131));
@@ -147,6 +147,7 @@ TEST_F(Packages, CommandsMoveStatesAndSaveTheList) {
 TEST_F(Packages, ResumeAsksFromTheSegmentAndCountsHeldBytes) {
   PackageMessages msgs;
   Bytes pkg = SimplePackage(140, 1, 20000);
+  pkg[300] ^= 1;  // not installed after the download: its record keeps what the download set
   module_->putCity(140, {Text(pkg), 1});
   // The answer names no whole length: it is the held bytes and the part.
   fqpeer::Fault part;
@@ -163,13 +164,14 @@ TEST_F(Packages, ResumeAsksFromTheSegmentAndCountsHeldBytes) {
   ASSERT_EQ(1, Cmd(202, 140));
   WriteAll(vmp_ / "third.dat_seg", Bytes(pkg.begin(), pkg.begin() + 5000));
   ASSERT_EQ(1, vmp.Command(212, nullptr, nullptr));
-  ASSERT_TRUE(Eventually([&] { return msgs.Count(12) >= 1 && Idle(); }, 8000));
+  ASSERT_TRUE(Eventually([&] { return State(140) == 5 && Idle(); }, 8000));
   auto asked = Requests("vCity");
   ASSERT_EQ(1u, asked.size());
   EXPECT_EQ("bytes=5000-", asked[0].header("Range"));
   EXPECT_EQ(pkg, ReadAll(vmp_ / "third.dat_svc"));
   EXPECT_EQ(20000, Rec(140).m_local.s);
   EXPECT_EQ(100, Rec(140).m_local.r);
+  EXPECT_EQ(5, State(140));  // damaged
 }
 
 TEST_F(Packages, FailedAnswersMarkThePackageAndTheQueueGoesOn) {
@@ -201,11 +203,11 @@ TEST_F(Packages, FailedAnswersMarkThePackageAndTheQueueGoesOn) {
     ASSERT_EQ(1, Cmd(202, 140));
     ASSERT_EQ(1, Cmd(202, 132));
     ASSERT_EQ(1, vmp.Command(212, nullptr, nullptr));
-    ASSERT_TRUE(Eventually([&] { return msgs.Count(12) >= 1 && Idle(); }, 8000));
+    ASSERT_TRUE(Eventually([&] { return State(132) == 4 && Idle(); }, 8000));
     RunLoop::main().runUntilIdle();
     EXPECT_EQ(c.state, State(140));
-    EXPECT_EQ(1, State(132));  // the next package came all the same
-    EXPECT_FALSE(fs::exists(vmp_ / "third.dat_svc"));
+    EXPECT_EQ(4, State(132));  // the next package came all the same
+    EXPECT_FALSE(fs::exists(vmp_ / "third.dat"));
     for (auto& m : c.messages) EXPECT_TRUE(msgs.Has(m.first, m.second)) << m.first;
     if (c.messages.empty()) {
       EXPECT_FALSE(msgs.Has(10, 140));
@@ -221,8 +223,8 @@ TEST_F(Packages, FailureEventsAndRedirectsEndOrFollowTheMission) {
   CKVMDDataVMP& vmp = Start();
   ASSERT_TRUE(Eventually([&] { return Idle(); }, 8000));
   ASSERT_EQ(1, Cmd(202, 140));  // the redirect is followed
-  ASSERT_TRUE(Eventually([&] { return msgs.Count(12) >= 1 && Idle(); }, 8000));
-  EXPECT_EQ(SimplePackage(140, 1), ReadAll(vmp_ / "third.dat_svc"));
+  ASSERT_TRUE(Eventually([&] { return State(140) == 4 && Idle(); }, 8000));
+  EXPECT_EQ(SimplePackage(140, 1), ReadAll(vmp_ / "third.dat"));
 
   // An event that reports no memory ends the mission like any failure.
   ASSERT_EQ(1, vmp.Command(211, nullptr, nullptr));
@@ -345,9 +347,8 @@ TEST_F(Packages, PeerDemoCityFromItsVersionAnswer) {
   ASSERT_EQ(1, vmp.Command(100, &key, &found));
   ASSERT_GE(found.GetSize(), 1);
   ASSERT_EQ(1, Cmd(202, 131));
-  ASSERT_TRUE(Eventually([&] { return msgs.Count(12) >= 1 && Idle(); }, 8000));
-  int32_t mode = 0, removeBad = 0;
-  ASSERT_EQ(1, vmp.Command(210, &mode, &removeBad));
+  ASSERT_TRUE(Eventually([&] { return State(131) == 4 && Idle(); }, 8000));
+  EXPECT_EQ(4, State(131));
   for (auto& id : ViewUnits(4)) EXPECT_TRUE(set_->GetUnit(&id)) << ServerKey(id);
   EXPECT_TRUE(UnitRequests().empty());
 }

@@ -253,7 +253,9 @@ TEST_F(VectorRequests, FaultsOnTheWire) {
     ASSERT_TRUE(Eventually([&] { return Set().RequestUnits(p.data(), 3, 1) == 1; })) << c.name;
     EXPECT_FALSE(ready()) << c.name;
   }
-  // A redirect is followed once.
+  // A redirect is followed once. The last case's request is answered first:
+  // a redirect of that request, no longer the store's, would hold the client.
+  RunLoop::main().runFor(200);
   Set().Command(302, nullptr, nullptr);
   peer_->clearFaults();
   fqpeer::Fault moved;

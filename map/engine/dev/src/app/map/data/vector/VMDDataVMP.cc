@@ -307,9 +307,14 @@ int CKVMDDataVMP::Update(_kestu_vi::CVHttpClient* client, int event, void* data,
         m_curMission.Clear();
       }
       if (kind == 8) {
-        CKVDCUserdat& list = config->m_userdat;
-        TryLock lock(list.m_mutex);
-        if (lock.owns() && !list.FindByName(name)) break;
+        {
+          CKVDCUserdat& list = config->m_userdat;
+          TryLock lock(list.m_mutex);
+          if (lock.owns() && !list.FindByName(name)) break;
+        }
+        // A received package goes into place at once; left as a server
+        // copy it would be paused by the next start and fetched again.
+        ImportPackages(0, 0);
       }
       StartNextMission(1);
       break;
