@@ -285,7 +285,6 @@ TEST_F(SearcherPeerTest, TwoSearchersEachGetTheirOwnResults) {
   first.reset();
   EXPECT_EQ(1, Searcher::LiveCount());
   ASSERT_TRUE(second->areaSearchWithKey("咖啡", 131, 10, 0, KMRect{1, 3, 4, 2}, nullptr));
-  auto c = std::make_shared<Observer>();
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return peer_->requests("MAP_SEARCH_HOST").size() == 1; }));
   EXPECT_NE(std::string::npos, peer_->requests("MAP_SEARCH_HOST")[0].target.find("&center_rank=2"));
   second.reset();

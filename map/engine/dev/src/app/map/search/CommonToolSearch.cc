@@ -12,12 +12,7 @@ namespace {
 
 CVString K(const char* k) { return CVString(k); }
 
-int Trunc(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int>(v);
-}
+constexpr auto Trunc = SearchTrunc32;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "map/engine/dev/src/app/map/search/SearchCommon.h"
 #include "map/engine/dev/src/vi/com/util/ComplexPt.h"
 
 namespace _kestu_framework {
@@ -82,6 +83,14 @@ int JsonUtil_CopyInt(const VJsonItem* object, const char* name, const char* key,
   if (!m) return 0;
   bundle.SetInt(CVString(key), m->valueint);
   return 1;
+}
+
+void JsonUtil_CopyStrings(const VJsonItem* o, CVBundle& b, std::initializer_list<const char*> names) {
+  for (const char* n : names) JsonUtil_CopyString(o, n, n, b);
+}
+
+void JsonUtil_CopyInts(const VJsonItem* o, CVBundle& b, std::initializer_list<const char*> names) {
+  for (const char* n : names) JsonUtil_CopyInt(o, n, n, b);
 }
 
 int JsonUtil_CopyBool(const VJsonItem* object, const char* name, const char* key, CVBundle& bundle) {
@@ -182,13 +191,6 @@ int Corner(double v) {
   return n / 100;
 }
 
-int Trunc32(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int>(v);
-}
-
 }  // namespace
 
 CVString JsonUtil_BuildBoundParam(const CVBundle& b) {
@@ -201,7 +203,7 @@ CVString JsonUtil_BuildBoundParam(const CVBundle& b) {
 
 CVString JsonUtil_BuildLocParam(const CVBundle& b) {
   CVString s;
-  s.Format("&loc=(%d,%d)", Trunc32(b.GetDouble(CVString("loc_x"))), Trunc32(b.GetDouble(CVString("loc_y"))));
+  s.Format("&loc=(%d,%d)", SearchTrunc32(b.GetDouble(CVString("loc_x"))), SearchTrunc32(b.GetDouble(CVString("loc_y"))));
   return s;
 }
 

@@ -3,6 +3,8 @@
 // thread.
 #pragma once
 
+#include <initializer_list>
+
 #include "map/engine/dev/inc/vi/vos/VBundle.h"
 #include "map/engine/dev/inc/vi/vos/VJson.h"
 #include "map/engine/dev/inc/vi/vos/VString.h"
@@ -18,6 +20,15 @@ using _kestu_vi::CVString;
 
 // The member of an object item with that kind, or null.
 const VJsonItem* JsonUtil_Member(const VJsonItem* object, const char* name, int kind);
+inline const VJsonItem* JsonUtil_Object(const VJsonItem* o, const char* name) {
+  return JsonUtil_Member(o, name, VJson_Object);
+}
+inline const VJsonItem* JsonUtil_Array(const VJsonItem* o, const char* name) {
+  return JsonUtil_Member(o, name, VJson_Array);
+}
+// String (number) members copied under their own names.
+void JsonUtil_CopyStrings(const VJsonItem* object, CVBundle& bundle, std::initializer_list<const char*> names);
+void JsonUtil_CopyInts(const VJsonItem* object, CVBundle& bundle, std::initializer_list<const char*> names);
 
 int JsonUtil_GetInt(const VJsonItem* object, const char* name, int* out);
 int JsonUtil_GetResultType(const VJsonItem* root, int* out);

@@ -17,17 +17,13 @@ using Bundles = CVArray<CVBundle, CVBundle&>;
 
 namespace {
 
-const VJsonItem* Obj(const VJsonItem* o, const char* n) { return JsonUtil_Member(o, n, VJson_Object); }
-const VJsonItem* Arr(const VJsonItem* o, const char* n) { return JsonUtil_Member(o, n, VJson_Array); }
+constexpr auto Obj = JsonUtil_Object;
+constexpr auto Arr = JsonUtil_Array;
 const VJsonItem* Num(const VJsonItem* o, const char* n) { return JsonUtil_Member(o, n, VJson_Number); }
 CVString K(const char* k) { return CVString(k); }
 
-void Strings(const VJsonItem* o, CVBundle& b, std::initializer_list<const char*> names) {
-  for (const char* n : names) JsonUtil_CopyString(o, n, n, b);
-}
-void Ints(const VJsonItem* o, CVBundle& b, std::initializer_list<const char*> names) {
-  for (const char* n : names) JsonUtil_CopyInt(o, n, n, b);
-}
+constexpr auto Strings = JsonUtil_CopyStrings;
+constexpr auto Ints = JsonUtil_CopyInts;
 
 void CurrentCity(const VJsonItem* root, CVBundle& b) {
   CVBundle city;

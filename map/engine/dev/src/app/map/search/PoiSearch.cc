@@ -14,12 +14,7 @@ namespace {
 
 CVString K(const char* k) { return CVString(k); }
 
-int Trunc(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int>(v);
-}
+constexpr auto Trunc = SearchTrunc32;
 
 CVString Corners(const CVBundle& b) {
   CVString s;
@@ -35,20 +30,6 @@ CVString PageAndCount(const CVBundle& r) {
 }
 
 }  // namespace
-
-int SearchAnswerFromCache(const void* data, int length, const std::function<int(int*, const VJsonItem*)>& onResult) {
-  std::string text(static_cast<const char*>(data), static_cast<size_t>(length));
-  VJsonItem* root = VJsonParse(text.c_str());
-  if (!root) return 0;
-  int type = 0;
-  if (!JsonUtil_GetResultType(root, &type)) {
-    VJsonDelete(root);
-    return 0;
-  }
-  onResult(&type, root);
-  VJsonDelete(root);
-  return 1;
-}
 
 CPoiUrlBuilder::CPoiUrlBuilder() {
   CVString host = SearchHostSetting("MAP_SEARCH_HOST");
@@ -151,16 +132,10 @@ int CPoISearch::Request(RequestId* id, const CVBundle& request,
   CVString url;
   if (!(m_builder.*build)(request, url)) return 0;
   m_strUrl = url;
-  void* data = nullptr;
-  int length = 0;
-  if (SearchCacheGet(m_pCache, SearchRemoveTimeStamp(url), &data, &length)) {
-    SearchSupersede(client, id);
-    int r = SearchAnswerFromCache(data, length, [&](int* type, const VJsonItem* root) {
-      return OnSearchResult(type, root, nullptr);
-    });
-    _kestu_vi::CVMem::Deallocate(data);
-    return r;
-  }
+  int served = SearchServeFromCache(m_pCache, url, client, id, [&](int* type, const VJsonItem* root) {
+    return OnSearchResult(type, root, nullptr);
+  });
+  if (served >= 0) return served;
   return SearchStartGet(client, id, url, "Place search");
 }
 

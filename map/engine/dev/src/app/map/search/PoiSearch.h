@@ -3,8 +3,6 @@
 // ("qt=bda"). Requests on the caller's thread, answers on the socket thread.
 #pragma once
 
-#include <functional>
-
 #include "map/engine/dev/src/app/map/search/SearchInterfaces.h"
 
 namespace _kestu_framework {
@@ -56,10 +54,5 @@ class CPoISearch : public CPoiSearchInterface {
   IVDataStorageInterface* m_pCache = nullptr;
   std::atomic<void*> m_pOwner{nullptr};
 };
-
-// Parses a cached answer text and hands it to `onResult` with its result
-// type: 1, or 0 when the text does not parse or has no type.
-int SearchAnswerFromCache(const void* data, int length,
-                          const std::function<int(int*, const VJsonItem*)>& onResult);
 
 }  // namespace _kestu_framework

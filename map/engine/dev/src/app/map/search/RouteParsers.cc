@@ -16,17 +16,13 @@ using Bundles = CVArray<CVBundle, CVBundle&>;
 
 namespace {
 
-const VJsonItem* Obj(const VJsonItem* o, const char* n) { return JsonUtil_Member(o, n, VJson_Object); }
-const VJsonItem* Arr(const VJsonItem* o, const char* n) { return JsonUtil_Member(o, n, VJson_Array); }
+constexpr auto Obj = JsonUtil_Object;
+constexpr auto Arr = JsonUtil_Array;
 CVString K(const char* k) { return CVString(k); }
 bool IsObj(const VJsonItem* i) { return i && i->type == VJson_Object; }
 
-void Strings(const VJsonItem* o, CVBundle& b, std::initializer_list<const char*> names) {
-  for (const char* n : names) JsonUtil_CopyString(o, n, n, b);
-}
-void Ints(const VJsonItem* o, CVBundle& b, std::initializer_list<const char*> names) {
-  for (const char* n : names) JsonUtil_CopyInt(o, n, n, b);
-}
+constexpr auto Strings = JsonUtil_CopyStrings;
+constexpr auto Ints = JsonUtil_CopyInts;
 
 CVBundle EndPoint(const VJsonItem* item) {
   CVBundle p;

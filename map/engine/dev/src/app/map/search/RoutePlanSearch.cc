@@ -3,7 +3,6 @@
 #include "map/engine/dev/inc/vi/vos/VJson.h"
 #include "map/engine/dev/src/app/map/data/storage/VDataStorage.h"
 #include "map/engine/dev/src/app/map/search/JsonUtil.h"
-#include "map/engine/dev/src/app/map/search/PoiSearch.h"
 #include "map/engine/dev/src/app/map/search/RouteParsers.h"
 #include "map/engine/dev/src/vi/com/http/VHttpClient.h"
 
@@ -13,12 +12,7 @@ namespace {
 
 CVString K(const char* k) { return CVString(k); }
 
-int Trunc(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int>(v);
-}
+constexpr auto Trunc = SearchTrunc32;
 
 int BusPolicy(int p) {
   switch (p) {
@@ -187,16 +181,10 @@ int CRoutePlanSearch::Request(RequestId* id, const CVBundle& r,
   CVString url;
   if (!(m_builder.*build)(r, url)) return 0;
   m_strUrl = url;
-  void* data = nullptr;
-  int length = 0;
-  if (SearchCacheGet(m_pCache, SearchRemoveTimeStamp(url), &data, &length)) {
-    SearchSupersede(client, id);
-    int ok = SearchAnswerFromCache(data, length, [&](int* type, const VJsonItem* root) {
-      return OnSearchResult(type, root, nullptr);
-    });
-    _kestu_vi::CVMem::Deallocate(data);
-    return ok;
-  }
+  int served = SearchServeFromCache(m_pCache, url, client, id, [&](int* type, const VJsonItem* root) {
+    return OnSearchResult(type, root, nullptr);
+  });
+  if (served >= 0) return served;
   return SearchStartGet(client, id, url, "Route plan");
 }
 

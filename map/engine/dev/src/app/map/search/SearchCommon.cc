@@ -3,7 +3,9 @@
 #include <string>
 
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
+#include "map/engine/dev/inc/vi/vos/VJson.h"
 #include "map/engine/dev/inc/vi/vos/VMsg.h"
+#include "map/engine/dev/src/app/map/search/JsonUtil.h"
 #include "map/engine/dev/src/app/map/data/storage/VCommonMemCache.h"
 #include "map/engine/dev/src/app/map/data/storage/VDataStorage.h"
 #include "platform/foundation/console.h"
@@ -157,6 +159,13 @@ void SearchPost(void* owner, unsigned int wParam, unsigned int lParam) {
   _kestu_vi::CVMsg::PostMessage(kSearchMessage, wParam, lParam, owner);
 }
 
+int SearchTrunc32(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(v);
+}
+
 int SearchCacheGet(IVDataStorageInterface* store, const CVString& key, void** data, int* length) {
   *data = nullptr;
   *length = 0;
@@ -174,6 +183,23 @@ int SearchCacheGet(IVDataStorageInterface* store, const CVString& key, void** da
 #include "map/engine/dev/src/vi/com/http/VHttpClient.h"
 
 namespace _kestu_framework {
+
+int SearchServeFromCache(IVDataStorageInterface* store, const CVString& url, _kestu_vi::CVHttpClient* client,
+                         RequestId* id, const std::function<int(int*, const VJsonItem*)>& onResult) {
+  void* data = nullptr;
+  int length = 0;
+  if (!SearchCacheGet(store, SearchRemoveTimeStamp(url), &data, &length)) return -1;
+  SearchSupersede(client, id);
+  std::string text(static_cast<const char*>(data), static_cast<size_t>(length));
+  _kestu_vi::CVMem::Deallocate(data);
+  VJsonItem* root = VJsonParse(text.c_str());
+  if (!root) return 0;
+  int type = 0;
+  int served = JsonUtil_GetResultType(root, &type);
+  if (served) onResult(&type, root);
+  VJsonDelete(root);
+  return served;
+}
 
 void SearchSupersede(_kestu_vi::CVHttpClient* client, RequestId* id) {
   if (client) client->CancelRequest();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ CVString SearchExtParams(const CVBundle* ext, bool skipEmpty, const char* rawKey
 
 // Percent-encoding of a string (UTF-8 bytes).
 CVString SearchEncode(const CVString& s);
+
+// Truncated toward zero to 32 bits, saturated at the limits (NaN gives 0).
+int SearchTrunc32(double v);
 
 // UTF-8 bytes of a string.
 std::string SearchUtf8(const CVString& s);
@@ -121,6 +125,14 @@ class CSearchDeferredPosts {
 // Looks the key up in a store: 1 and a new buffer (CVMem::Deallocate it)
 // when an entry with data is there.
 int SearchCacheGet(IVDataStorageInterface* store, const CVString& key, void** data, int* length);
+
+// Serves a request from the store when it holds the URL's answer: the
+// client's running request is superseded and the stored text, parsed, goes
+// to `onResult` with its result type on the caller's thread. -1 when the
+// store has no entry; 1 when served; 0 when the entry does not parse or has
+// no type.
+int SearchServeFromCache(IVDataStorageInterface* store, const CVString& url, _kestu_vi::CVHttpClient* client,
+                         RequestId* id, const std::function<int(int*, const VJsonItem*)>& onResult);
 
 // VComAddRef/VComRelease plus QueryInterface for one name.
 #define SEARCH_COMPONENT_REFCOUNT(NAME)                                          \

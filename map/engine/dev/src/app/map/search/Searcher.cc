@@ -5,6 +5,7 @@
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VCom.h"
 #include "map/engine/dev/inc/vi/vos/VTime.h"
+#include "map/engine/dev/src/app/map/search/SearchCommon.h"
 #include "map/engine/dev/src/app/map/search/SearchEngineSeam.h"
 #include "map/engine/dev/src/app/map/search/SearchInterfaces.h"
 #include "map/engine/dev/src/vi/vos/vsi/ios/EnvPostMsg.h"
@@ -70,12 +71,7 @@ std::string Utf8(const CVString& s) {
   return out;
 }
 
-int Trunc32(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int>(v);
-}
+constexpr auto Trunc32 = _kestu_framework::SearchTrunc32;
 
 }  // namespace
 
@@ -169,38 +165,39 @@ bool Searcher::forceSearchWithKey(const std::optional<std::string>& key, int64_t
   return m_search->City(b) != 0;
 }
 
-bool Searcher::areaSearchWithKey(const std::optional<std::string>& key, int64_t cityId, int pageItemCount,
-                                 int pageIndex, const KMRect& bound,
-                                 const std::vector<std::pair<std::string, std::string>>* placeParameter) {
-  if (!key || key->empty() || !m_search) return false;
+namespace {
+
+// The request of an area or bound search.
+CVBundle AroundRequest(const std::string& key, int64_t cityId, int pageItemCount, int pageIndex, const KMRect& bound,
+                       int level, const std::vector<std::pair<std::string, std::string>>* placeParameter) {
   CVBundle b;
-  b.SetString(K("keyword"), U(*key));
+  b.SetString(K("keyword"), U(key));
   b.SetDouble(K("cityid"), static_cast<double>(cityId));
   b.SetInt(K("pagenum"), pageIndex);
   b.SetInt(K("count"), pageItemCount);
   b.SetBundle(K("mbr"), Corners(bound, 1));
   CVBundle mb = Corners(bound, 1);
-  mb.SetInt(K("level"), 12);
+  mb.SetInt(K("level"), level);
   b.SetBundle(K("mapbound"), mb);
   b.SetBundle(K("extparams"), AroundParams(placeParameter));
-  return m_search->Area(b) != 0;
+  return b;
+}
+
+}  // namespace
+
+bool Searcher::areaSearchWithKey(const std::optional<std::string>& key, int64_t cityId, int pageItemCount,
+                                 int pageIndex, const KMRect& bound,
+                                 const std::vector<std::pair<std::string, std::string>>* placeParameter) {
+  if (!key || key->empty() || !m_search) return false;
+  return m_search->Area(AroundRequest(*key, cityId, pageItemCount, pageIndex, bound, 12, placeParameter)) != 0;
 }
 
 bool Searcher::mapBoundSearchWithKey(const std::optional<std::string>& key, int64_t cityId, int pageItemCount,
                                      double level, int pageIndex, const KMRect& bound,
                                      const std::vector<std::pair<std::string, std::string>>* placeParameter) {
   if (!key || key->empty() || !m_search) return false;
-  CVBundle b;
-  b.SetString(K("keyword"), U(*key));
-  b.SetDouble(K("cityid"), static_cast<double>(cityId));
-  b.SetInt(K("pagenum"), pageIndex);
-  b.SetInt(K("count"), pageItemCount);
-  b.SetBundle(K("mbr"), Corners(bound, 1));
-  CVBundle mb = Corners(bound, 1);
-  mb.SetInt(K("level"), Trunc32(level));
-  b.SetBundle(K("mapbound"), mb);
-  b.SetBundle(K("extparams"), AroundParams(placeParameter));
-  return m_search->Bound(b) != 0;
+  return m_search->Bound(AroundRequest(*key, cityId, pageItemCount, pageIndex, bound, Trunc32(level), placeParameter)) !=
+         0;
 }
 
 bool Searcher::poiDetailSearch(const std::optional<std::string>& uid) {

@@ -15,7 +15,7 @@ using _kestu_vi::CVString;
 
 namespace {
 
-const VJsonItem* Obj(const VJsonItem* o, const char* n) { return JsonUtil_Member(o, n, VJson_Object); }
+constexpr auto Obj = JsonUtil_Object;
 const VJsonItem* Str(const VJsonItem* o, const char* n) { return JsonUtil_Member(o, n, VJson_String); }
 
 CVBundle PointOf(const VJsonItem* x, const VJsonItem* y, bool integer) {

@@ -15,9 +15,7 @@ namespace {
 
 CVString K(const char* k) { return CVString(k); }
 
-void Strings(const VJsonItem* o, CVBundle& b, std::initializer_list<const char*> names) {
-  for (const char* n : names) JsonUtil_CopyString(o, n, n, b);
-}
+constexpr auto Strings = JsonUtil_CopyStrings;
 
 int ParseBusLineRecord(const VJsonItem* item, CVBundle& b) {
   const VJsonItem* stations = JsonUtil_Member(item, "stations", VJson_Array);
