@@ -266,6 +266,22 @@ TEST_F(Satellite, HostileOffsetsReadNothingOutsideTheAnswer) {
   }
 }
 
+TEST_F(Satellite, AnswersPastTheCapAreGivenUp) {
+  HoldAnswers();
+  platform::foundation::Settings::override("MAP_HTTP_MAX_ANSWER_BYTES", platform::foundation::Value(int64_t{4096}));
+  std::vector<CKVDBID> ids = Units(2);
+  auto p = Pointers(ids);
+  ASSERT_EQ(1, Set().Request(p.data(), 2));
+  std::string big(5000, 'j'), small = JpegTile(4, 4);
+  std::string body = fqpeer::MapTilesModule::ImageAnswer({{small, int(small.size())}, {big, int(big.size())}}, 8);
+  unsigned id = Set().m_tmp.RequestId();
+  Feed(body.substr(0, 3000), id);
+  Feed(body.substr(3000), id, 1003);
+  platform::foundation::Settings::removeOverride("MAP_HTTP_MAX_ANSWER_BYTES");
+  EXPECT_FALSE(Stored(ids[0]));
+  EXPECT_EQ(1, Set().Request(p.data(), 2));  // the batch was given up
+}
+
 TEST_F(Satellite, FailedAndRedirectedAnswersLeaveNoBatchPending) {
   std::vector<CKVDBID> ids = Units(2);
   auto p = Pointers(ids);
