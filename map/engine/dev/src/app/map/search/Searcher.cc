@@ -390,6 +390,11 @@ int Searcher::onAppDataOK(unsigned int resultType, unsigned int) {
   auto plain = [&](int type, Plain op) {
     if (auto t = ResultText(type)) Deliver([&](SearcherDelegate& o) { (o.*op)(*t); });
   };
+  using Optional = void (SearcherDelegate::*)(const std::optional<std::string>&);
+  auto optional = [&](int type, Optional op) {
+    auto t = ResultText(type);
+    Deliver([&](SearcherDelegate& o) { (o.*op)(t); });
+  };
   auto route = [&](int fetch, int expect, Plain op) {
     auto t = ResultText(fetch);
     if (checkJson(t) == expect) Deliver([&](SearcherDelegate& o) { (o.*op)(*t); });
@@ -408,16 +413,8 @@ int Searcher::onAppDataOK(unsigned int resultType, unsigned int) {
     case 14: route(14, 14, &SearcherDelegate::onGetBusRouteResult); break;
     case 20: route(20, 20, &SearcherDelegate::onGetCarRouteResult); break;
     case 31: route(20, 31, &SearcherDelegate::onGetFootRouteResult); break;
-    case 18: {
-      auto t = ResultText(18);
-      Deliver([&](SearcherDelegate& o) { o.onGetBusLineDetail(t); });
-      break;
-    }
-    case 23: {
-      auto t = ResultText(23);
-      Deliver([&](SearcherDelegate& o) { o.onGetAddrList(t); });
-      break;
-    }
+    case 18: optional(18, &SearcherDelegate::onGetBusLineDetail); break;
+    case 23: optional(23, &SearcherDelegate::onGetAddrList); break;
     case 46: {
       const char* text = m_search ? m_search->GetResultText(46) : nullptr;
       if (text) {
@@ -433,16 +430,8 @@ int Searcher::onAppDataOK(unsigned int resultType, unsigned int) {
       Deliver([&](SearcherDelegate& o) { o.onGetShortUrlResult(url); });
       break;
     }
-    case 506: {
-      auto t = ResultText(506);
-      Deliver([&](SearcherDelegate& o) { o.onGetSuggestionSearchResult(t); });
-      break;
-    }
-    case 510: {
-      auto t = ResultText(510);
-      Deliver([&](SearcherDelegate& o) { o.onGetPoiBkgDataSearchResult(t); });
-      break;
-    }
+    case 506: optional(506, &SearcherDelegate::onGetSuggestionSearchResult); break;
+    case 510: optional(510, &SearcherDelegate::onGetPoiBkgDataSearchResult); break;
     default: break;
   }
   return 1;

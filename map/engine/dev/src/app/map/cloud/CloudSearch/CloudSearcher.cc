@@ -6,6 +6,7 @@
 #include "map/engine/dev/src/app/map/cloud/CloudSearch/CloudControl.h"
 #include "map/engine/dev/src/app/map/search/SearchEngineSeam.h"
 #include "map/engine/dev/src/vi/vos/vsi/ios/EnvPostMsg.h"
+#include "platform/foundation/text.h"
 
 namespace {
 
@@ -18,42 +19,13 @@ std::shared_ptr<CloudSearcher>& Instance() {
   return *p;
 }
 
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+void AppendUtf8(std::string& out, uint32_t c) { out += platform::foundation::text::codePointToUtf8(c); }
 
 int Hex(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-bool ValidUtf8(const std::string& s) {
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
-    if (n == 4 || (n > 0 && c < 0xC2 && n == 1)) return false;
-    if (i + n >= s.size() + (n == 0 ? 1 : 0) && n > 0) return false;
-    for (size_t k = 1; k <= n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += n + 1;
-  }
-  return true;
 }
 
 }  // namespace
@@ -178,7 +150,7 @@ void CloudSearcher::Result(int type, bool detail) {
     return;
   }
   std::string s = text;
-  if (s.empty() || !ValidUtf8(s)) return;
+  if (s.empty() || !platform::foundation::text::isValidUtf8(s)) return;
   std::optional<std::string> decoded = replaceUnicode(s);
   Deliver([&](CloudSearcherDelegate& o) {
     if (detail) o.onCloudSearchDetailResult(decoded);
