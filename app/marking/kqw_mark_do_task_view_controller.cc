@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/ViewControllers/TaskViewController/kqw_mark_detail.h"
 #include "app/core/biz_facade.h"
 #include "app/core/io_util.h"
 #include "app/core/util/device_util.h"
@@ -67,6 +68,13 @@ void KQWRegisterMarkPageStoryboard() {
                                 [] { return std::make_shared<KQWMarkDoTaskStepViewController>(); });
   ui::Storyboard::registerScene(kStoryboard, "MarkDoPageViewController",
                                 [] { return std::make_shared<KQWMarkDoPageViewController>(); });
+}
+
+void KQWInstallMarkTaskScreens() {
+  KQWRegisterMarkPageStoryboard();
+  KQWSetMarkTaskScreenBuilder([](const std::shared_ptr<CMarkTask>& task) -> std::shared_ptr<ui::ViewController> {
+    return KQWMarkDoTaskViewController::buildViewWith(task);
+  });
 }
 
 // ---- the pager ----

@@ -31,6 +31,9 @@
 // (embedding the answering screen "MarkDoTaskStepViewController") and the
 // sample page screen "MarkDoPageViewController". Idempotent.
 void KQWRegisterMarkPageStoryboard();
+// Registers the storyboard and makes the pager the marking-task detail
+// screen's answering screen (start-up).
+void KQWInstallMarkTaskScreens();
 
 class KQWMarkDoTaskViewController : public platform::ui::ViewController,
                                     public MarkManageDelegate,

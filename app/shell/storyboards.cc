@@ -1,6 +1,7 @@
 #include "app/shell/storyboards.h"
 
 #include "app/ViewControllers/TaskViewController/kqw_task_channel.h"
+#include "app/marking/kqw_mark_do_task_view_controller.h"
 #include "app/screens/getin/kqw_getin_storyboards.h"
 #include "app/screens/user/kqw_user_storyboards.h"
 #include "app/shell/kqw_main_view_controller.h"
@@ -17,6 +18,7 @@ namespace app::shell {
 
 void registerApplicationStoryboards() {
   KQWRegisterTaskStoryboards();
+  KQWInstallMarkTaskScreens();
   KQWRegisterUserStoryboards();
   // The guide's pages leave for the start screen, shown over the guide.
   KQWRegisterGetInStoryboards([](ui::StoryboardSegue& segue) {

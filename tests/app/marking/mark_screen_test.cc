@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/ViewControllers/TaskViewController/kqw_mark_detail.h"
 #include "app/marking/kqw_mark_do_task_view_controller.h"
 #include "app/marking/kqw_mark_q_image_view.h"
 #include "app/marking/kqw_mark_q_single_view.h"
@@ -274,6 +275,24 @@ TEST_F(MarkScreenTest, MemoryWarningKeepsTheTaskOnScreen) {
   const auto submit = peer().requests("FERNQUILL_MARK_HOST", "/mark/app/submit");
   EXPECT_EQ(fqpeer::Request("FERNQUILL_MARK_HOST", submit[0]).paramOr("mark_id"), "31");
   ASSERT_TRUE(uit::pumpUntil([&] { return step_->markPage && step_->markPage->pageId == "31-6"; }, 10000));
+}
+
+// The detail screen enters the task on the peer and, its entry being valid,
+// pushes the pager installed at start-up.
+TEST_F(MarkScreenTest, DetailScreenEntersIntoThePager) {
+  KQWInstallMarkTaskScreens();
+  auto detail = std::make_shared<KQWTaskDetailViewController>();
+  detail->setTaskInfo(task(31));
+  nav_->pushViewController_animated(detail, false);
+  uit::pump();
+  detail->doPage();
+  ASSERT_TRUE(uit::pumpUntil(
+      [&] { return dynamic_cast<KQWMarkDoTaskViewController*>(nav_->topViewController()) != nullptr; }, 10000));
+  auto* pager = dynamic_cast<KQWMarkDoTaskViewController*>(nav_->topViewController());
+  ASSERT_TRUE(pager->markTask);
+  EXPECT_EQ(pager->markTask->markId, 31);
+  ASSERT_TRUE(uit::pumpUntil([&] { return pager->navigationItem()->title() == "当前进度  3 / 3"; }, 10000));
+  EXPECT_EQ(peer().requests("FERNQUILL_MARK_HOST", "/mark/app/enter").size(), 1u);
 }
 
 }  // namespace
