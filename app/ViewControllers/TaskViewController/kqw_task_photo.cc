@@ -79,9 +79,19 @@ void KQWTaskPhotoStepPageViewController::viewDidLoad() {
 
 void KQWTaskPhotoStepPageViewController::viewDidLayoutSubviews() {
   KQWTaskBaseStepViewController::viewDidLayoutSubviews();
-  if (!innerPageViewController || !innerPageViewController->isViewLoaded()) return;
+  // The progress and the steps lie below a translucent navigation bar.
+  auto* nav = navigationController();
+  const double top = nav && !nav->isNavigationBarHidden() && nav->navigationBar()->translucent
+                         ? nav->navigationBar()->frame().origin.y + nav->navigationBar()->frame().height()
+                         : 0;
   const ui::Rect b = view()->bounds();
-  const ui::Rect f(0, 46, b.width(), b.height() - 46);
+  if (stepProgressView) {
+    const ui::Rect p(20, top + 8, b.width() - 40, 15), l(b.width() - 60, top + 24, 50, 20);
+    if (stepProgressView->frame() != p) stepProgressView->setFrame(p);
+    if (stepNumberLabel->frame() != l) stepNumberLabel->setFrame(l);
+  }
+  if (!innerPageViewController || !innerPageViewController->isViewLoaded()) return;
+  const ui::Rect f(0, top + 46, b.width(), b.height() - top - 46);
   if (innerPageViewController->view()->frame() != f) innerPageViewController->view()->setFrame(f);
 }
 
@@ -375,8 +385,11 @@ void KQWPhotoStepThreeViewController::viewDidLoad() {
   btnSave = orangeButton("保存", ui::Rect(20, H - 60, half, 40), call(shared_from_this(), &KQWPhotoStepThreeViewController::onSaveButtonClick));
   btnSubmit = orangeButton("提交", ui::Rect(30 + half, H - 60, half, 40),
                            call(shared_from_this(), &KQWPhotoStepThreeViewController::onSubmitButtonClick));
-  view()->addSubview(btnSave);
-  view()->addSubview(btnSubmit);
+  photoContainerCollectionView->setAutoresizingMask(ui::AutoresizingFlexibleHeight | ui::AutoresizingFlexibleWidth);
+  for (const auto& b : {btnSave, btnSubmit}) {
+    b->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
+    view()->addSubview(b);
+  }
   setButtons(false);
 }
 

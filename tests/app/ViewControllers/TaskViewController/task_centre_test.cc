@@ -9,6 +9,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/storyboard.h"
+#include "tools/peer/service_module.h"
 
 namespace {
 
@@ -370,6 +371,28 @@ TEST_F(CentreTest, SceneListRowsAndSubmittedTasks) {
   list->tableView_didSelectRowAtIndexPath(*list->taskListTableView, {0, 7});  // 319 moved up
   ASSERT_TRUE(uit::topAlert());
   EXPECT_EQ(uit::topAlert()->title, "出现错误");
+}
+
+TEST_F(CentreTest, FromTheCentreThroughApplyToASubmittedTask) {
+  auto list = openScene(31);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->activityList[0]->serverId, 311);
+  EXPECT_EQ(list->activityList[0]->leftNum, 5);
+  uit::tapRow(*list->taskListTableView, {0, 0});
+  ASSERT_TRUE(uit::pumpUntil([&] { return std::dynamic_pointer_cast<KQWTaskStepPageViewController>(nav_->viewControllers().back()) != nullptr; }));
+  auto pager = std::dynamic_pointer_cast<KQWTaskStepPageViewController>(nav_->viewControllers().back());
+  ASSERT_TRUE(peer().waitFor("FERNQUILL_HOST", "/app/appTaskV2/verify", 1));
+  uit::pumpUntil([] { return false; }, 100);
+  auto* page = dynamic_cast<KQWStepContinousViewController*>(pager->innerPageViewController->topViewController());
+  ASSERT_TRUE(page);
+  shot("centre-task-screen.png");
+  auto service = peer().module<fqpeer::ServiceModule>("service");
+  const size_t submitted = service->submissions().size();
+  page->commit();
+  ASSERT_TRUE(uit::pumpUntil([&] { return service->submissions().size() == submitted + 1 && !page->isSubmitting(); }, 8000));
+  uit::pumpUntil([] { return false; }, 100);
+  EXPECT_EQ(nav_->viewControllers().back(), list);
+  EXPECT_EQ(list->activityList[0]->leftNum, 4);  // "TASK_COMPLETE" lowered the row
 }
 
 TEST(CarouselPage, StaysWithinThePagesAndTakesNoNumberAsZero) {

@@ -169,6 +169,7 @@ class PhotoTaskTest : public KindsTest {
     EXPECT_TRUE(one);
     if (!one) return nullptr;
     EXPECT_EQ(pager->stepNumberLabel->text(), "1/3");
+    shot("photo-task-step-one.png");
     one->typeCollectionView->userSelectItem({0, 0});
     uit::pump();
     auto* two = step<KQWPhotoStepTwoViewController>(*pager);
