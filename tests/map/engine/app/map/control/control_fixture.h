@@ -17,6 +17,7 @@
 #include "map/engine/dev/src/app/map/control/VSysConfig.h"
 #include "map/engine/dev/src/app/map/data/storage/VDataStorage.h"
 #include "map/engine/dev/src/vi/com/http/VHttpClient.h"
+#include "map/engine/dev/src/vi/com/http/VHttpClientPool.h"
 #include "platform/foundation/run_loop.h"
 #include "tests/map/engine/app/map/data/storage/storage_fixture.h"
 #include "tests/map/engine/app/map/layers/map_gl_fixture.h"
@@ -55,6 +56,7 @@ inline void RegisterControlParts() {
   _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_DATASTORAGE_SQLITE_INSTANCE),
                                               CreateSqliteDataStorageInstance);
   _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_SYSCONFIG_INSTANCE), CreateSysConfigInstance);
+  _kestu_vi::CVComRegistry::RegisterComponent(CVString("kestu_base_httpclientpool_0"), CreateHttpClientPoolInstance);
 }
 
 // Engine messages of the map control, in arrival order.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 
+#include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
 #include "map/engine/dev/src/app/map/layers/BaseLayer.h"
 #include "map/engine/dev/src/app/map/layers/MapCamera.h"
 #include "platform/foundation/clock.h"
@@ -111,9 +112,23 @@ class RecordingLayer : public CBaseLayer {
     auto* loading = static_cast<RecordingData*>(m_dataControl.GetData(2));
     if (!loading) return 0;
     loading->Clear();
+    if (queryData && m_pDataEngine) QueryUnits(status);
     loading->generation = generation.fetch_add(1) + 1;
     m_dataControl.SwapReady(m_pMapControl);
     return 1;
+  }
+  // The vector units of the view from the data engine (fetching the
+  // missing ones) and the entities of those at hand.
+  void QueryUnits(const CMapStatus& status) {
+    _kestu_vi::_VPoint quad[4];
+    for (int i = 0; i < 4; ++i) quad[i] = {status.m_mapRound[i].x, status.m_mapRound[i].y};
+    _kestu_vi::CVArray<CKVDBID> out;
+    if (!m_pDataEngine->Query(1, static_cast<int>(status.m_fLevel), quad, out, 1, 0, 0, nullptr) ||
+        out.GetSize() == 0)
+      return;
+    ids.store(out.GetSize());
+    CKVDBEntiySet* set = m_pDataEngine->QueryByIDs(1, &out[0], out.GetSize(), 0);
+    entities.store(set && set->GetData() ? set->GetData()->GetSize() : 0);
   }
   void OnEvent(int a, int, int) override { lastEvent = a; }
   int HitTest(CVBundle& out, int64_t, int) override {
@@ -134,6 +149,9 @@ class RecordingLayer : public CBaseLayer {
   RecordingData& Slot(int i) { return data_[i]; }
 
   float span = 64;  // map units at level 18
+  std::atomic<bool> queryData{false};
+  std::atomic<int> ids{0};
+  std::atomic<int> entities{0};
   std::atomic<int> generation{0};
   std::atomic<int> prepares{0};
   int draws = 0;
