@@ -73,3 +73,17 @@ std::function<void(platform::ui::ActionSheet&, long)> KQWSheetClicks(T* screen,
     if (auto s = std::dynamic_pointer_cast<T>(weak.lock())) ((*s).*method)(sheet, index);
   };
 }
+
+// Wires a control's events to a method of `screen`, called only while the
+// screen lives (the control does not hold it).
+template <class T>
+void KQWConnect(T* screen, platform::ui::Control& control, void (T::*method)(),
+                unsigned events = platform::ui::ControlEventTouchUpInside) {
+  std::weak_ptr<platform::ui::ViewController> weak = screen->shared_from_this();
+  control.addTarget_action_forControlEvents(
+      screen,
+      [weak, method](platform::ui::Control&, unsigned) {
+        if (auto s = std::dynamic_pointer_cast<T>(weak.lock())) ((*s).*method)();
+      },
+      events);
+}

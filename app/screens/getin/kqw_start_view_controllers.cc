@@ -23,13 +23,7 @@ void KQWStartViewController::viewDidLoad() {
   enterButton_->setTitle_forState("立即进入", ui::ControlStateNormal);
   enterButton_->setTitleColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);
   enterButton_->setBackgroundColor(ui::Color::rgb255(234, 113, 47));
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  enterButton_->addTarget_action_forControlEvents(
-      this,
-      [weak](ui::Control&, unsigned) {
-        if (auto self = std::dynamic_pointer_cast<KQWStartViewController>(weak.lock())) self->enter();
-      },
-      ui::ControlEventTouchUpInside);
+  KQWConnect(this, *enterButton_, &KQWStartViewController::enter);
   view()->addSubview(enterButton_);
 }
 

@@ -185,13 +185,7 @@ void KQWRelationViewController::viewDidLoad() {
   btnMoreRelation_ = std::make_shared<ui::Button>(ui::Rect(b.size.width - 120, 86, 108, 28));
   btnMoreRelation_->setTitle_forState("邀请更多粉丝", ui::ControlStateNormal);
   btnMoreRelation_->setBackgroundColor(ui::Color::rgb255(234, 113, 47));
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  btnMoreRelation_->addTarget_action_forControlEvents(
-      this,
-      [weak](ui::Control&, unsigned) {
-        if (auto s = std::dynamic_pointer_cast<KQWRelationViewController>(weak.lock())) s->toMoreRelation();
-      },
-      ui::ControlEventTouchUpInside);
+  KQWConnect(this, *btnMoreRelation_, &KQWRelationViewController::toMoreRelation);
   view()->addSubview(btnMoreRelation_);
   myTableView_ = std::make_shared<ui::TableView>(ui::Rect(8, 120, b.size.width - 16, b.size.height - 128));
   myTableView_->dataSource = this;

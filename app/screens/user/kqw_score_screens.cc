@@ -152,13 +152,7 @@ void KQWScoreViewController::viewDidLoad() {
   view()->addSubview(lbTotalScore_);
   btnChange_ = std::make_shared<ui::Button>(ui::Rect(b.size.width - 80, 35, 60, 30));
   btnChange_->setImage_forState(KQWResourceImage("btn_score_task"), ui::ControlStateNormal);
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  btnChange_->addTarget_action_forControlEvents(
-      this,
-      [weak](ui::Control&, unsigned) {
-        if (auto s = std::dynamic_pointer_cast<KQWScoreViewController>(weak.lock())) s->changeShowType();
-      },
-      ui::ControlEventTouchUpInside);
+  KQWConnect(this, *btnChange_, &KQWScoreViewController::changeShowType);
   view()->addSubview(btnChange_);
   deltaView_ = std::make_shared<ui::View>(ui::Rect(0, 100, b.size.width, 8));
   view()->addSubview(deltaView_);
@@ -411,13 +405,7 @@ void KQWScoreDetailController::viewDidLoad() {
   btnTaskInfo_->setTitle_forState("去做任务", ui::ControlStateNormal);
   btnTaskInfo_->setBackgroundColor(ui::Color::rgb255(234, 113, 47));
   btnTaskInfo_->setHidden(true);
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  btnTaskInfo_->addTarget_action_forControlEvents(
-      this,
-      [weak](ui::Control&, unsigned) {
-        if (auto s = std::dynamic_pointer_cast<KQWScoreDetailController>(weak.lock())) s->toTaskInfo();
-      },
-      ui::ControlEventTouchUpInside);
+  KQWConnect(this, *btnTaskInfo_, &KQWScoreDetailController::toTaskInfo);
   view()->addSubview(btnTaskInfo_);
   BizFacade::sharedBizFacade()->userManager()->getScoreDetailByTask_andTaskInfoId(asDelegate(), sceneDic_["id"].intValue());
   netState_ = 1;

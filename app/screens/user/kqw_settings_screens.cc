@@ -338,13 +338,7 @@ void KQWFeedbackViewController::viewDidLoad() {
   submit->setTitle_forState("提交", ui::ControlStateNormal);
   submit->setTitleColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);
   submit->setBackgroundColor(ui::Color::clear());
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  submit->addTarget_action_forControlEvents(
-      this,
-      [weak](ui::Control&, unsigned) {
-        if (auto s = std::dynamic_pointer_cast<KQWFeedbackViewController>(weak.lock())) s->submit();
-      },
-      ui::ControlEventTouchUpInside);
+  KQWConnect(this, *submit, &KQWFeedbackViewController::submit);
   navigationItem()->setRightBarButtonItem(ui::BarButtonItem::initWithCustomView(submit));
 }
 
@@ -454,13 +448,7 @@ void KQWAboutViewController::viewDidLoad() {
                                 225));
   auto contact = buildBlock(482, "联系方式", contactText(), 80);
   auto secret = std::make_shared<ui::Button>(ui::Rect(0, 0, 180, 40));
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  secret->addTarget_action_forControlEvents(
-      this,
-      [weak](ui::Control&, unsigned) {
-        if (auto s = std::dynamic_pointer_cast<KQWAboutViewController>(weak.lock())) s->singleTap();
-      },
-      ui::ControlEventTouchUpInside);
+  KQWConnect(this, *secret, &KQWAboutViewController::singleTap);
   contact->addSubview(secret);
   scroll->addSubview(contact);
 }
