@@ -107,7 +107,6 @@ class CSearchControl : public CSearchInterface, public _kestu_vi::CVHttpEventObs
   CDetailSearchInterface* m_pDetail = nullptr;
   CSuggestionSearchInterface* m_pSuggestion = nullptr;
   CCommonToolSearchInterface* m_pTool = nullptr;
-  bool m_bCachesHeld = false;
 };
 
 }  // namespace _kestu_framework
