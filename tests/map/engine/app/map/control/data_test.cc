@@ -61,5 +61,40 @@ TEST_F(ControlTest, UnitsFromThePeerReachTheLayersThroughTheDataThread) {
   platform::foundation::Settings::removeOverride("MAP_DATA_HOST");
 }
 
+TEST_F(ControlTest, CacheAndOfflineCommandsOnAnEmptyEngine) {
+  CVMapControl* c = Ready();
+  EXPECT_EQ(1, c->ClearDataCache(1));
+  EXPECT_EQ(1, c->ClearDataCache(4));  // no such kind: nothing sent
+  EXPECT_EQ(1, c->ClearDataCache(7));
+  EXPECT_EQ(0, c->GetDataCacheSize(4));
+  EXPECT_GE(c->GetDataCacheSize(1), 0);
+  CVBundle hot;
+  EXPECT_EQ(1, c->GetOfflineHotCities(hot));  // an empty array still answers
+  ASSERT_TRUE(hot.GetBundleArray(CVString("dataset")));
+  EXPECT_EQ(0, hot.GetBundleArray(CVString("dataset"))->GetSize());
+  CVBundle list, downloads, info;
+  EXPECT_EQ(0, c->GetOfflineCityList(nullptr, list));
+  EXPECT_EQ(0, c->GetOfflineDownloadList(downloads));
+  EXPECT_EQ(0, c->GetOfflineCityInfo(131, info));
+  CVBundle bad;
+  bad.SetString(CVString("querytype"), CVString("street"));
+  EXPECT_EQ(0, c->QueryCity(bad));
+  EXPECT_EQ(-1, bad.GetInt(CVString("rst")));
+  CVBundle map;
+  map.SetString(CVString("querytype"), CVString("map"));
+  EXPECT_EQ(1, c->QueryCity(map));
+  EXPECT_EQ(-1, map.GetInt(CVString("rst")));  // no city there
+  EXPECT_EQ(1, c->OfflineAdd(131));
+  EXPECT_EQ(1, c->OfflineRemove(131, 1));
+  // To the background and back: the engine's thread group is paused and woken.
+  EXPECT_GT(c->OnBackground(), 0);
+  c->OnForeground();
+  c->OnResume();
+  EXPECT_TRUE(RunLoop::main().runUntil([&] {
+    c->Draw();
+    return c->GetDataPending() == 0;
+  }, 3000));
+}
+
 }  // namespace
 }  // namespace fqtest
