@@ -1,5 +1,7 @@
 #include "map/engine/dev/src/app/map/data/answer/VDAnswer.h"
 
+#include "map/engine/dev/inc/vi/vos/VCom.h"
+#include "map/engine/dev/src/vi/com/http/VHttpClientPool.h"
 #include "map/engine/dev/src/vi/com/util/gzip/GZipHelper.h"
 
 namespace _kestu_framework {
@@ -68,6 +70,28 @@ bool VDRepeatOnce(_kestu_vi::CVHttpClient* client, const VDAnswerEvent& e, int& 
   once = 1;
   if (e.step == VDAnswerStep::kNoRanges) client->SetMultiSocketDownload(0, client->GetBlockSize());
   return client->RepeatRequest(e.step == VDAnswerStep::kRedirect ? 1 : 0, 1) != 0;
+}
+
+VDPooledClient VDTakePooledClient() {
+  VDPooledClient c;
+  void* p = nullptr;
+  if (_kestu_vi::CVComRegistry::CreateInstance(_kestu_vi::CVString("kestu_base_httpclientpool_0"),
+                                               _kestu_vi::CVString("kestu_base_httpclientpool_control"), &p) == 0 &&
+      p) {
+    c.pool = static_cast<IVHttpClientPoolInterface*>(p);
+    c.client = c.pool->GetClient();
+  }
+  return c;
+}
+
+void VDReturnPooledClient(VDPooledClient& c, _kestu_vi::CVHttpEventObserver* observer) {
+  if (c.client) {
+    c.client->DetachHttpEventObserver(observer);
+    c.client->CancelRequest();
+    if (c.pool) c.pool->ReleaseClient(c.client);
+  }
+  if (c.pool) c.pool->Release();
+  c = VDPooledClient();
 }
 
 }  // namespace _kestu_framework

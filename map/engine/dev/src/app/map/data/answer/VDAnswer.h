@@ -13,6 +13,8 @@
 
 namespace _kestu_framework {
 
+class IVHttpClientPoolInterface;
+
 enum class VDAnswerStep { kNone, kData, kComplete, kFailure, kNoRanges, kRedirect, kOther };
 
 struct VDAnswerEvent {
@@ -32,6 +34,17 @@ bool VDAppendAnswer(std::vector<unsigned char>& answer, const VDAnswerEvent& e);
 // Follows a 1120 redirect or repeats after 1008 once per request: `once` is
 // the request's flag. False when it was used up or the client refused.
 bool VDRepeatOnce(_kestu_vi::CVHttpClient* client, const VDAnswerEvent& e, int& once);
+
+// One client of the pool component "kestu_base_httpclientpool_0" and the
+// pool; both null when the pool cannot be made.
+struct VDPooledClient {
+  _kestu_vi::CVHttpClient* client = nullptr;
+  _kestu_framework::IVHttpClientPoolInterface* pool = nullptr;
+};
+VDPooledClient VDTakePooledClient();
+// Detaches the observer (waiting for a broadcast under way), cancels, gives
+// the client back and releases the pool; both pointers become null.
+void VDReturnPooledClient(VDPooledClient& c, _kestu_vi::CVHttpEventObserver* observer);
 
 inline uint32_t VDReadU32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |

@@ -226,18 +226,6 @@ int CKVDHDataTMP::OnHeatmapMessage(const CVString& json, int* handled) {
 
 // ---- the data set ----
 
-int CKVDHDataset::Init(const CVString& tmpRoot, const CVString& tmpPast, CKVDCConfig* holder,
-                       _kestu_vi::CVMemBuffer* buffer, int capacity, int storeEntries, int storeLimit, int storeMax) {
-  Clear();
-  m_cache.Init(capacity);
-  return m_tmp.Init(tmpRoot, tmpPast, holder, buffer, &m_cache, storeEntries, storeLimit, storeMax);
-}
-
-void CKVDHDataset::Clear() {
-  m_tmp.Reset();
-  m_cache.Clear();
-}
-
 std::shared_ptr<CKVDBEntiy> CKVDHDataset::GetUnit(CKVDBID* id, int* found, int* stale, int decode) {
   if (!id) return nullptr;
   if (auto hit = m_cache.FindAs<CKVDBEntiy>(*id)) {
@@ -250,24 +238,7 @@ std::shared_ptr<CKVDBEntiy> CKVDHDataset::GetUnit(CKVDBID* id, int* found, int* 
   return unit;
 }
 
-int CKVDHDataset::IsAvailable(const CKVDBID* id) {
-  if (!id) return 0;
-  return m_cache.Find(*id) || m_tmp.IsStoredUnit(*id) ? 1 : 0;
-}
-
 // ---- the front ----
-
-int HeatmapQueryFront::Init(const CVString& cfgRoot, const CVString& vmpRoot, const CVString& tmpRoot,
-                            const CVString& tmpPast, CKVDCConfig* holder, _kestu_vi::CVMemBuffer* buffer, int reserved,
-                            int capacity, int storeEntries, int storeLimit, int storeMax) {
-  if (cfgRoot.IsEmpty() || vmpRoot.IsEmpty() || tmpRoot.IsEmpty() || !holder || !buffer || reserved < 0 || capacity < 0)
-    return 0;
-  ResetFront();
-  m_dataset.Clear();
-  m_pConfig = holder;
-  m_pBuffer = buffer;
-  return m_dataset.Init(tmpRoot, tmpPast, holder, buffer, capacity, storeEntries, storeLimit, storeMax);
-}
 
 int HeatmapQueryFront::Enum(int level, const _kestu_vi::CVRect* rect, _kestu_vi::CVArray<CKVDBID>& out, int rowOffset) {
   return EnumHeatmapUnits(level, rect, out, rowOffset);

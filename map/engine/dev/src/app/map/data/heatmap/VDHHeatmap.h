@@ -59,25 +59,20 @@ class CKVDHDataTMP : public CKVDImageDataTMP {
   std::atomic<int> m_bMultiSocket{1};
 };
 
-class CKVDHDataset {
+class CKVDHDataset : public CKVDImageDataset<CKVDHDataTMP> {
  public:
-  int Init(const CVString& tmpRoot, const CVString& tmpPast, CKVDCConfig* holder, _kestu_vi::CVMemBuffer* buffer,
-           int capacity, int storeEntries, int storeLimit, int storeMax);
-  void Clear();
   std::shared_ptr<CKVDBEntiy> GetUnit(CKVDBID* id, int* found, int* stale, int decode);
-  int IsAvailable(const CKVDBID* id);
-  int Request(CKVDBID** ids, int count) { return m_tmp.Request(ids, count); }
   int Command(int code, void* in, void* out) { return m_tmp.Command(code, in, out); }
-
-  CKVDHDataTMP m_tmp;
-  CKVMDCache m_cache;
 };
 
 class HeatmapQueryFront : public CKVDImageFront {
  public:
   int Init(const CVString& cfgRoot, const CVString& vmpRoot, const CVString& tmpRoot, const CVString& tmpPast,
            CKVDCConfig* holder, _kestu_vi::CVMemBuffer* buffer, int reserved, int capacity, int storeEntries,
-           int storeLimit, int storeMax);
+           int storeLimit, int storeMax) {
+    return InitFront(m_dataset, cfgRoot, vmpRoot, tmpRoot, tmpPast, holder, buffer, reserved, capacity, storeEntries,
+                     storeLimit, storeMax);
+  }
   int Command(int number, void* in, void* out) {
     return number >= 800 && number <= 803 ? m_dataset.Command(number, in, out) : 0;
   }

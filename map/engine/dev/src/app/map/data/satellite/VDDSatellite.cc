@@ -94,18 +94,6 @@ int CKVDDDataTMP::Command(int code) {
 
 // ---- the data set ----
 
-int CKVDDDataset::Init(const CVString& tmpRoot, const CVString& tmpPast, CKVDCConfig* holder,
-                       _kestu_vi::CVMemBuffer* buffer, int capacity, int storeEntries, int storeLimit, int storeMax) {
-  Clear();
-  m_cache.Init(capacity);
-  return m_tmp.Init(tmpRoot, tmpPast, holder, buffer, &m_cache, storeEntries, storeLimit, storeMax);
-}
-
-void CKVDDDataset::Clear() {
-  m_tmp.Reset();
-  m_cache.Clear();
-}
-
 std::shared_ptr<CKVDBEntiy> CKVDDDataset::GetUnit(const CKVDBID* id) {
   if (!id) return nullptr;
   if (auto hit = m_cache.FindAs<CKVDBEntiy>(*id)) return hit;
@@ -114,24 +102,7 @@ std::shared_ptr<CKVDBEntiy> CKVDDDataset::GetUnit(const CKVDBID* id) {
   return unit;
 }
 
-int CKVDDDataset::IsAvailable(const CKVDBID* id) {
-  if (!id) return 0;
-  return m_cache.Find(*id) || m_tmp.IsStoredUnit(*id) ? 1 : 0;
-}
-
 // ---- the front ----
-
-int SatelliteQueryFront::Init(const CVString& cfgRoot, const CVString& vmpRoot, const CVString& tmpRoot,
-                              const CVString& tmpPast, CKVDCConfig* holder, _kestu_vi::CVMemBuffer* buffer,
-                              int reserved, int capacity, int storeEntries, int storeLimit, int storeMax) {
-  if (cfgRoot.IsEmpty() || vmpRoot.IsEmpty() || tmpRoot.IsEmpty() || !holder || !buffer || reserved < 0 || capacity < 0)
-    return 0;
-  ResetFront();
-  m_dataset.Clear();
-  m_pConfig = holder;
-  m_pBuffer = buffer;
-  return m_dataset.Init(tmpRoot, tmpPast, holder, buffer, capacity, storeEntries, storeLimit, storeMax);
-}
 
 int SatelliteQueryFront::Enum(int level, const _kestu_vi::CVRect* rect, _kestu_vi::CVArray<CKVDBID>& out,
                               int rowOffset) {

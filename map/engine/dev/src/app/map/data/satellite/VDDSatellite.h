@@ -33,25 +33,20 @@ class CKVDDDataTMP : public CKVDImageDataTMP {
   void StoreUnits();
 };
 
-class CKVDDDataset {
+class CKVDDDataset : public CKVDImageDataset<CKVDDDataTMP> {
  public:
-  int Init(const CVString& tmpRoot, const CVString& tmpPast, CKVDCConfig* holder, _kestu_vi::CVMemBuffer* buffer,
-           int capacity, int storeEntries, int storeLimit, int storeMax);
-  void Clear();
   std::shared_ptr<CKVDBEntiy> GetUnit(const CKVDBID* id);
-  int IsAvailable(const CKVDBID* id);
-  int Request(CKVDBID** ids, int count) { return m_tmp.Request(ids, count); }
   int Command(int code) { return m_tmp.Command(code); }
-
-  CKVDDDataTMP m_tmp;
-  CKVMDCache m_cache;
 };
 
 class SatelliteQueryFront : public CKVDImageFront {
  public:
   int Init(const CVString& cfgRoot, const CVString& vmpRoot, const CVString& tmpRoot, const CVString& tmpPast,
            CKVDCConfig* holder, _kestu_vi::CVMemBuffer* buffer, int reserved, int capacity, int storeEntries,
-           int storeLimit, int storeMax);
+           int storeLimit, int storeMax) {
+    return InitFront(m_dataset, cfgRoot, vmpRoot, tmpRoot, tmpPast, holder, buffer, reserved, capacity, storeEntries,
+                     storeLimit, storeMax);
+  }
   int Command(int number, void*, void*) { return number >= 500 && number <= 502 ? m_dataset.Command(number) : 0; }
   CKVDDDataset& Dataset() { return m_dataset; }
 

@@ -41,17 +41,8 @@ int CKVDImageFront::Query(int level, const _kestu_vi::_VPoint* quad, CVArray<CKV
     m_rcLast = rect;
     m_arrLast.SetSize(0, 16);
     if (!Covered(level, rect)) return 0;
-    CVArray<CKVDBID> all;
-    if (!Enum(level, &rect, all, 0)) return 0;
-    GeoTester tester;
-    for (int i = 0; i < all.GetSize(); ++i)
-      if (RectIntersectsPolygon(&tester, &all[i].m_rcBound, quad, 4)) outIDs.Add(all[i]);
-    if (outIDs.GetSize() == 0) return 0;
-    int64_t c = rect.CenterPoint();
-    _kestu_vi::CVPoint ref(_kestu_vi::VPackedX(c), _kestu_vi::VPackedY(c));
-    CKVMTQSorter sorter;
-    sorter.Sort(outIDs.GetData(), static_cast<uint32_t>(outIDs.GetSize()), &ref, CompareUnitDistance);
-    if (outIDs.GetSize() > kMaxUnits) outIDs.SetSize(kMaxUnits);
+    auto enumerate = [this](int l, const CVRect* r, CVArray<CKVDBID>& o, int offset) { return Enum(l, r, o, offset); };
+    if (!VDViewUnits(enumerate, level, rect, quad, outIDs, kMaxUnits)) return 0;
     m_arrLast = outIDs;
   }
   if (request) RequestMissing(outIDs);
@@ -103,6 +94,23 @@ int CKVDImageFront::QueryByIDs(const CKVDBID* ids, int count, CKVDBEntiySet** ou
   }
   if (m_set.GetData()->GetSize() == 0) return 0;
   if (out) *out = &m_set;
+  return 1;
+}
+
+int VDViewUnits(const VDEnumUnits& enumerate, int level, const CVRect& rect, const _kestu_vi::_VPoint* quad,
+                CVArray<CKVDBID>& out, int max) {
+  out.SetSize(0);
+  CVArray<CKVDBID> all;
+  if (!enumerate(level, &rect, all, 0)) return 0;
+  GeoTester tester;
+  for (int i = 0; i < all.GetSize(); ++i)
+    if (RectIntersectsPolygon(&tester, &all[i].m_rcBound, quad, 4)) out.Add(all[i]);
+  if (out.GetSize() == 0) return 0;
+  int64_t c = rect.CenterPoint();
+  _kestu_vi::CVPoint ref(_kestu_vi::VPackedX(c), _kestu_vi::VPackedY(c));
+  CKVMTQSorter sorter;
+  sorter.Sort(out.GetData(), static_cast<uint32_t>(out.GetSize()), &ref, CompareUnitDistance);
+  if (out.GetSize() > max) out.SetSize(max);
   return 1;
 }
 

@@ -6,6 +6,7 @@
 // per data thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 namespace _kestu_framework {
 
+using _kestu_vi::CVString;
 class CKVDCConfig;
 
 class CKVDImageFront {
@@ -29,6 +31,21 @@ class CKVDImageFront {
  protected:
   // The front's state emptied (holder and buffer forgotten).
   void ResetFront();
+  // Checks the arguments, resets the front and the data set, keeps holder
+  // and buffer and initialises the data set.
+  template <class Set>
+  int InitFront(Set& set, const CVString& cfgRoot, const CVString& vmpRoot, const CVString& tmpRoot,
+                const CVString& tmpPast, CKVDCConfig* holder, _kestu_vi::CVMemBuffer* buffer, int reserved,
+                int capacity, int storeEntries, int storeLimit, int storeMax) {
+    if (cfgRoot.IsEmpty() || vmpRoot.IsEmpty() || tmpRoot.IsEmpty() || !holder || !buffer || reserved < 0 ||
+        capacity < 0)
+      return 0;
+    ResetFront();
+    set.Clear();
+    m_pConfig = holder;
+    m_pBuffer = buffer;
+    return set.Init(tmpRoot, tmpPast, holder, buffer, capacity, storeEntries, storeLimit, storeMax);
+  }
   virtual int Enum(int level, const _kestu_vi::CVRect* rect, _kestu_vi::CVArray<CKVDBID>& out, int rowOffset) = 0;
   virtual bool Covered(int, const _kestu_vi::CVRect&) { return true; }
   virtual bool IsAvailable(CKVDBID* id) = 0;
@@ -44,6 +61,12 @@ class CKVDImageFront {
   _kestu_vi::CVMemBuffer* m_pBuffer = nullptr;
   std::vector<std::shared_ptr<CKVDBEntiy>> m_held;
 };
+
+using VDEnumUnits = std::function<int(int, const _kestu_vi::CVRect*, _kestu_vi::CVArray<CKVDBID>&, int)>;
+// The units of the level that cover rect and meet the quadrangle, nearest
+// the rectangle's centre first, at most max (out emptied first); 0 when none.
+int VDViewUnits(const VDEnumUnits& enumerate, int level, const _kestu_vi::CVRect& rect, const _kestu_vi::_VPoint* quad,
+                _kestu_vi::CVArray<CKVDBID>& out, int max);
 
 // The entity of one decoded image: one image layer (type 9) with one image
 // object (style 0) taking the pixels (from CVMem), then `lineLayers` empty

@@ -18,6 +18,14 @@ namespace {
 constexpr int kKeysPerUrl = 30;
 }
 
+IVDataStorageInterface* VDMakeSqliteStore() {
+  void* p = nullptr;
+  if (_kestu_vi::CVComRegistry::CreateInstance(CVString(KESTU_DATASTORAGE_SQLITE_INSTANCE),
+                                               CVString(KESTU_DATASTORAGE_SQLITE_ENGINE), &p) != 0)
+    return nullptr;
+  return static_cast<IVDataStorageInterface*>(p);
+}
+
 CKVDStoredValue::~CKVDStoredValue() {
   if (bytes) _kestu_vi::CVMem::Deallocate(bytes);
 }
@@ -85,27 +93,16 @@ CKVDImageDataTMP::CKVDImageDataTMP(const char* storePrefix, int requestType, int
     : m_szStorePrefix(storePrefix), m_nSendState(sendState), m_nRequestType(requestType), m_batch(headerSize) {
   m_mutexData.Create();
   m_mutexStore.Create();
-  void* p = nullptr;
-  if (_kestu_vi::CVComRegistry::CreateInstance(CVString(KESTU_DATASTORAGE_SQLITE_INSTANCE),
-                                               CVString(KESTU_DATASTORAGE_SQLITE_ENGINE), &p) == 0)
-    m_pStore = static_cast<IVDataStorageInterface*>(p);
-  p = nullptr;
-  if (_kestu_vi::CVComRegistry::CreateInstance(CVString("kestu_base_httpclientpool_0"),
-                                               CVString("kestu_base_httpclientpool_control"), &p) == 0 &&
-      p) {
-    m_pHttpClientPool = static_cast<IVHttpClientPoolInterface*>(p);
-    m_pHttpClient = m_pHttpClientPool->GetClient();
-  }
+  m_pStore = VDMakeSqliteStore();
+  VDPooledClient c = VDTakePooledClient();
+  m_pHttpClient = c.client;
+  m_pHttpClientPool = c.pool;
 }
 
 void CKVDImageDataTMP::DetachClient() {
-  if (m_pHttpClient) {
-    m_pHttpClient->DetachHttpEventObserver(this);  // waits for a broadcast under way
-    m_pHttpClient->CancelRequest();
-    if (m_pHttpClientPool) m_pHttpClientPool->ReleaseClient(m_pHttpClient);
-    m_pHttpClient = nullptr;
-  }
-  if (m_pHttpClientPool) m_pHttpClientPool->Release();
+  VDPooledClient c{m_pHttpClient, m_pHttpClientPool};
+  VDReturnPooledClient(c, this);  // waits for a broadcast under way
+  m_pHttpClient = nullptr;
   m_pHttpClientPool = nullptr;
 }
 

@@ -21,6 +21,7 @@
 #include "map/engine/dev/inc/vi/vos/VString.h"
 #include "map/engine/dev/src/app/map/data/VDBID.h"
 #include "map/engine/dev/src/app/map/data/answer/VDAnswer.h"
+#include "map/engine/dev/src/app/map/data/vector/VMDCache.h"
 #include "map/engine/dev/src/vi/com/http/VHttpClient.h"
 
 namespace _kestu_vi {
@@ -31,7 +32,6 @@ namespace _kestu_framework {
 
 using _kestu_vi::CVString;
 class CKVDCConfig;
-class CKVMDCache;
 class IVDataStorageInterface;
 class IVHttpClientPoolInterface;
 
@@ -141,6 +141,32 @@ class CKVDImageDataTMP : public _kestu_vi::CVHttpEventObserver {
   _kestu_vi::CVMutex m_mutexStore;
   IVDataStorageInterface* m_pStore = nullptr;
 };
+
+// What the image data sets share: the store, the memory cache of decoded
+// units (shared entities, locked) and the availability of a unit.
+template <class TMP>
+class CKVDImageDataset {
+ public:
+  int Init(const CVString& tmpRoot, const CVString& tmpPast, CKVDCConfig* holder, _kestu_vi::CVMemBuffer* buffer,
+           int capacity, int storeEntries, int storeLimit, int storeMax) {
+    Clear();
+    m_cache.Init(capacity);
+    return m_tmp.Init(tmpRoot, tmpPast, holder, buffer, &m_cache, storeEntries, storeLimit, storeMax);
+  }
+  void Clear() {
+    m_tmp.Reset();
+    m_cache.Clear();
+  }
+  int Request(CKVDBID** ids, int count) { return m_tmp.Request(ids, count); }
+  int IsAvailable(const CKVDBID* id) { return id && (m_cache.Find(*id) || m_tmp.IsStoredUnit(*id)) ? 1 : 0; }
+
+  TMP m_tmp;
+  CKVMDCache m_cache;
+};
+
+// A key/value store of the SQLite engine, or null when the component is not
+// registered.
+IVDataStorageInterface* VDMakeSqliteStore();
 
 // A store value fetched into an engine buffer, freed with it.
 struct CKVDStoredValue {

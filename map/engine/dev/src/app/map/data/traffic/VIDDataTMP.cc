@@ -19,21 +19,13 @@ namespace {
 
 constexpr int kKeysPerUrl = 30;
 
-IVDataStorageInterface* MakeStore() {
-  void* p = nullptr;
-  if (_kestu_vi::CVComRegistry::CreateInstance(CVString(KESTU_DATASTORAGE_SQLITE_INSTANCE),
-                                               CVString(KESTU_DATASTORAGE_SQLITE_ENGINE), &p) != 0)
-    return nullptr;
-  return static_cast<IVDataStorageInterface*>(p);
-}
-
 }  // namespace
 
 CKVIDDataTMP::CKVIDDataTMP() {
   m_mutexStatus.Create();
   m_mutexStore.Create();
-  m_pStatusStore = MakeStore();
-  m_pStore = MakeStore();
+  m_pStatusStore = VDMakeSqliteStore();
+  m_pStore = VDMakeSqliteStore();
 }
 
 CKVIDDataTMP::~CKVIDDataTMP() {

@@ -154,22 +154,16 @@ CKVIDDataVMP::CKVIDDataVMP() {
   m_mutexDownload.Create();
   m_mutexRecords.Create();
   m_mutexReaders.Create();
-  void* p = nullptr;
-  if (_kestu_vi::CVComRegistry::CreateInstance(CVString("kestu_base_httpclientpool_0"),
-                                               CVString("kestu_base_httpclientpool_control"), &p) == 0 &&
-      p) {
-    m_pHttpClientPool = static_cast<IVHttpClientPoolInterface*>(p);
-    m_pHttpClient = m_pHttpClientPool->GetClient();
-  }
+  VDPooledClient c = VDTakePooledClient();
+  m_pHttpClient = c.client;
+  m_pHttpClientPool = c.pool;
 }
 
 CKVIDDataVMP::~CKVIDDataVMP() {
-  if (m_pHttpClient) {
-    m_pHttpClient->DetachHttpEventObserver(this);
-    m_pHttpClient->CancelRequest();
-    if (m_pHttpClientPool) m_pHttpClientPool->ReleaseClient(m_pHttpClient);
-  }
-  if (m_pHttpClientPool) m_pHttpClientPool->Release();
+  VDPooledClient c{m_pHttpClient, m_pHttpClientPool};
+  VDReturnPooledClient(c, this);  // waits for a broadcast under way
+  m_pHttpClient = nullptr;
+  m_pHttpClientPool = nullptr;
 }
 
 int CKVIDDataVMP::Init(const CVString& vmpRoot, CKVDCConfig* holder) {

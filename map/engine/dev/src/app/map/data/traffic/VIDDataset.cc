@@ -10,6 +10,7 @@
 #include "map/engine/dev/src/app/map/data/VDUnitEnum.h"
 #include "map/engine/dev/src/app/map/data/answer/VDAnswer.h"
 #include "map/engine/dev/src/app/map/data/config/VDCConfig.h"
+#include "map/engine/dev/src/app/map/data/satellite/VDImageFront.h"
 #include "map/engine/dev/src/vi/com/http/VHttpClientPool.h"
 #include "map/engine/dev/src/vi/com/util/MD5.h"
 
@@ -30,22 +31,16 @@ bool CKVIDDataset::StatisticsPending() { return g_statistics.load() != 0; }
 
 CKVIDDataset::CKVIDDataset() {
   m_mutex.Create();
-  void* p = nullptr;
-  if (_kestu_vi::CVComRegistry::CreateInstance(CVString("kestu_base_httpclientpool_0"),
-                                               CVString("kestu_base_httpclientpool_control"), &p) == 0 &&
-      p) {
-    m_pHttpClientPool = static_cast<IVHttpClientPoolInterface*>(p);
-    m_pHttpClient = m_pHttpClientPool->GetClient();
-  }
+  VDPooledClient c = VDTakePooledClient();
+  m_pHttpClient = c.client;
+  m_pHttpClientPool = c.pool;
 }
 
 CKVIDDataset::~CKVIDDataset() {
-  if (m_pHttpClient) {
-    m_pHttpClient->DetachHttpEventObserver(this);
-    m_pHttpClient->CancelRequest();
-    if (m_pHttpClientPool) m_pHttpClientPool->ReleaseClient(m_pHttpClient);
-  }
-  if (m_pHttpClientPool) m_pHttpClientPool->Release();
+  VDPooledClient c{m_pHttpClient, m_pHttpClientPool};
+  VDReturnPooledClient(c, this);  // waits for a broadcast under way
+  m_pHttpClient = nullptr;
+  m_pHttpClientPool = nullptr;
   Clear();
 }
 
@@ -412,17 +407,7 @@ int TrafficQueryFront::Query(int level, const _kestu_vi::_VPoint* quad, CVArray<
   if ((week != 0 || hour != 0) && (level < 10 || level > 20 || !m_pConfig ||
                                    !m_pConfig->m_directory.HasTraffic(static_cast<uint16_t>(level), rect)))
     return 0;
-  CVArray<CKVDBID> all;
-  if (!EnumTrafficUnits(level, &rect, all, 0)) return 0;
-  GeoTester tester;
-  for (int i = 0; i < all.GetSize(); ++i)
-    if (RectIntersectsPolygon(&tester, &all[i].m_rcBound, quad, 4)) outIDs.Add(all[i]);
-  if (outIDs.GetSize() == 0) return 0;
-  int64_t c = rect.CenterPoint();
-  _kestu_vi::CVPoint ref(_kestu_vi::VPackedX(c), _kestu_vi::VPackedY(c));
-  CKVMTQSorter sorter;
-  sorter.Sort(outIDs.GetData(), static_cast<uint32_t>(outIDs.GetSize()), &ref, CompareUnitDistance);
-  if (outIDs.GetSize() > kMaxUnits) outIDs.SetSize(kMaxUnits);
+  if (!VDViewUnits(EnumTrafficUnits, level, rect, quad, outIDs, kMaxUnits)) return 0;
   if (!request) return 1;
   std::vector<CKVDBID*> missing;
   CVArray<CKVDBID> kept;
