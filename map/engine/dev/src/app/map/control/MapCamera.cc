@@ -206,12 +206,16 @@ int CMapCamera::WorldToScreenF(float x, float y, float z, float* sx, float* sy) 
   return Project(x, y, z, sx, sy);
 }
 
-int CMapCamera::WorldToScreenArrayI(int64_t* out, const int* in, int count, const double* c) const {
+namespace {
+
+// Projects (x, y, z) triples minus the centre into packed screen points.
+template <class T, class Project>
+int ProjectArray(int64_t* out, const T* in, int count, const double* c, Project project) {
   if (count < 1) return 1;
   if (!out || !in || !c) return 0;
   for (int i = 0; i < count; ++i) {
     float sx, sy;
-    if (!Project(static_cast<float>(in[3 * i] - c[0]), static_cast<float>(in[3 * i + 1] - c[1]),
+    if (!project(static_cast<float>(in[3 * i] - c[0]), static_cast<float>(in[3 * i + 1] - c[1]),
                  static_cast<float>(in[3 * i + 2] - c[2]), &sx, &sy))
       return 0;
     out[i] = _kestu_vi::VPackPoint(static_cast<int>(sx), static_cast<int>(sy));
@@ -219,17 +223,31 @@ int CMapCamera::WorldToScreenArrayI(int64_t* out, const int* in, int count, cons
   return 1;
 }
 
-int CMapCamera::WorldToScreenArrayF(int64_t* out, const float* in, int count, const double* c) const {
+// Unprojects packed screen points and adds the centre.
+template <class T, class Unproject>
+int UnprojectArray(T* out, const int64_t* in, int count, const double* c, Unproject unproject) {
   if (count < 1) return 1;
   if (!out || !in || !c) return 0;
   for (int i = 0; i < count; ++i) {
-    float sx, sy;
-    if (!Project(static_cast<float>(in[3 * i] - c[0]), static_cast<float>(in[3 * i + 1] - c[1]),
-                 static_cast<float>(in[3 * i + 2] - c[2]), &sx, &sy))
-      return 0;
-    out[i] = _kestu_vi::VPackPoint(static_cast<int>(sx), static_cast<int>(sy));
+    float fx, fy, fz;
+    if (!unproject(_kestu_vi::VPackedX(in[i]), _kestu_vi::VPackedY(in[i]), &fx, &fy, &fz)) return 0;
+    out[3 * i] = static_cast<T>(fx + c[0]);
+    out[3 * i + 1] = static_cast<T>(fy + c[1]);
+    out[3 * i + 2] = static_cast<T>(fz + c[2]);
   }
   return 1;
+}
+
+}  // namespace
+
+int CMapCamera::WorldToScreenArrayI(int64_t* out, const int* in, int count, const double* c) const {
+  return ProjectArray(out, in, count, c,
+                      [this](float x, float y, float z, float* sx, float* sy) { return Project(x, y, z, sx, sy); });
+}
+
+int CMapCamera::WorldToScreenArrayF(int64_t* out, const float* in, int count, const double* c) const {
+  return ProjectArray(out, in, count, c,
+                      [this](float x, float y, float z, float* sx, float* sy) { return Project(x, y, z, sx, sy); });
 }
 
 int CMapCamera::ScreenToWorld(int x, int y, double* wx, double* wy) const {
@@ -241,29 +259,13 @@ int CMapCamera::ScreenToWorld(int x, int y, double* wx, double* wy) const {
 }
 
 int CMapCamera::ScreenToWorldArray(int* out, const int64_t* in, int count, const double* c) const {
-  if (count < 1) return 1;
-  if (!out || !in || !c) return 0;
-  for (int i = 0; i < count; ++i) {
-    float fx, fy, fz;
-    if (!Unproject(_kestu_vi::VPackedX(in[i]), _kestu_vi::VPackedY(in[i]), &fx, &fy, &fz)) return 0;
-    out[3 * i] = static_cast<int>(fx + c[0]);
-    out[3 * i + 1] = static_cast<int>(fy + c[1]);
-    out[3 * i + 2] = static_cast<int>(fz + c[2]);
-  }
-  return 1;
+  return UnprojectArray(out, in, count, c,
+                        [this](int x, int y, float* wx, float* wy, float* wz) { return Unproject(x, y, wx, wy, wz); });
 }
 
 int CMapCamera::ScreenToWorldArrayD(double* out, const int64_t* in, int count, const double* c) const {
-  if (count < 1) return 1;
-  if (!out || !in || !c) return 0;
-  for (int i = 0; i < count; ++i) {
-    float fx, fy, fz;
-    if (!Unproject(_kestu_vi::VPackedX(in[i]), _kestu_vi::VPackedY(in[i]), &fx, &fy, &fz)) return 0;
-    out[3 * i] = fx + c[0];
-    out[3 * i + 1] = fy + c[1];
-    out[3 * i + 2] = fz + c[2];
-  }
-  return 1;
+  return UnprojectArray(out, in, count, c,
+                        [this](int x, int y, float* wx, float* wy, float* wz) { return Unproject(x, y, wx, wy, wz); });
 }
 
 float CMapCamera::GetOverlookScale(const float* point, float overlook) const {

@@ -307,13 +307,9 @@ GLResourceRecord* CBaseLayer::ReserveTexture(const CVString& key, tagStyleEntry*
   return rec;
 }
 
-GLResourceRecord* CBaseLayer::CreateTextureFromImage(const CVString& key, const tagImageRes* image) {
-  if (key.IsEmpty() || !image || !image->m_pPixels) return nullptr;
-  GLLock lock(m_glMutex);
-  if (!lock.ok()) return nullptr;
-  auto it = m_textures.find(Key(key));
-  if (it == m_textures.end()) return nullptr;
-  GLResourceRecord* rec = it->second;
+// The record takes the image's sizes and a texture of its pixels; null
+// when GL made none.
+GLResourceRecord* CBaseLayer::TextureFromImage(GLResourceRecord* rec, const tagImageRes* image) {
   rec->m_nWidth = image->m_nWidth;
   rec->m_nHeight = image->m_nHeight;
   rec->m_nTexWidth = image->m_nTexWidth;
@@ -323,6 +319,15 @@ GLResourceRecord* CBaseLayer::CreateTextureFromImage(const CVString& key, const 
                           static_cast<int>(image->m_nBitsPerPixel), image->m_pPixels);
   rec->m_nGLName = name;
   return name ? rec : nullptr;
+}
+
+GLResourceRecord* CBaseLayer::CreateTextureFromImage(const CVString& key, const tagImageRes* image) {
+  if (key.IsEmpty() || !image || !image->m_pPixels) return nullptr;
+  GLLock lock(m_glMutex);
+  if (!lock.ok()) return nullptr;
+  auto it = m_textures.find(Key(key));
+  if (it == m_textures.end()) return nullptr;
+  return TextureFromImage(it->second, image);
 }
 
 GLResourceRecord* CBaseLayer::CreateTextureFromStyle(const CVString& key, tagStyleEntry* entry, const CVString*) {
@@ -350,15 +355,7 @@ GLResourceRecord* CBaseLayer::CreateTextureFromStyle(const CVString& key, tagSty
   if (entry->m_nKind == 0 || entry->m_nKind == 5) {
     auto* image = static_cast<tagImageRes*>(entry);
     if (!m_pStyle || !m_pStyle->GetImageRes(image) || !rec) return nullptr;
-    rec->m_nWidth = image->m_nWidth;
-    rec->m_nHeight = image->m_nHeight;
-    rec->m_nTexWidth = image->m_nTexWidth;
-    rec->m_nTexHeight = image->m_nTexHeight;
-    GLuint name = 0;
-    CreateTextureFromBitmap(&name, static_cast<int>(image->m_nTexWidth), static_cast<int>(image->m_nTexHeight),
-                            static_cast<int>(image->m_nBitsPerPixel), image->m_pPixels);
-    rec->m_nGLName = name;
-    return name ? rec : nullptr;
+    return TextureFromImage(rec, image);
   }
   return rec;
 }

@@ -147,6 +147,7 @@ class CBaseLayer : public IVInterface {
   using RecordMap = std::unordered_map<std::u16string, GLResourceRecord*>;
   static std::u16string Key(const CVString& key);
   static void FreeRecords(RecordMap& map);
+  static GLResourceRecord* TextureFromImage(GLResourceRecord* rec, const tagImageRes* image);
 
   _kestu_vi::CVMutex m_glMutex;
   CDataControl m_dataControl;

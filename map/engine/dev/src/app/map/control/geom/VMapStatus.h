@@ -90,17 +90,3 @@ void CopyMapStatusExtra(CMapStatusExtra& dst, const CMapStatusExtra& src);
 _kestu_vi::CVString CopyMapStatusString(const CMapStatusExtra& extra);
 
 }  // namespace _kestu_framework
-
-namespace _kestu_vi {
-// Bounding rectangle of a status's quadrangle (top the largest y).
-inline CVRect GeoQuadBound(const CVPoint quad[4]) {
-  CVRect r(quad[0].x, quad[0].y, quad[0].x, quad[0].y);
-  for (int i = 1; i < 4; ++i) {
-    if (quad[i].x < r.left) r.left = quad[i].x;
-    if (quad[i].x > r.right) r.right = quad[i].x;
-    if (quad[i].y > r.top) r.top = quad[i].y;
-    if (quad[i].y < r.bottom) r.bottom = quad[i].y;
-  }
-  return r;
-}
-}  // namespace _kestu_vi

@@ -121,10 +121,11 @@ class CVRect {
   }
 };
 
-// Bounding rectangle of a map status's geographic quadrangle (four corner
-// points, y growing upwards): left = smallest x, top = largest y, right =
-// largest x, bottom = smallest y.
-inline CVRect GeoQuadBound(const _VPoint quad[4]) {
+// Bounding rectangle of a geographic quadrangle (four corner points, y
+// growing upwards; _VPoint or CVPoint): left = smallest x, top = largest y,
+// right = largest x, bottom = smallest y.
+template <class P>
+inline CVRect GeoQuadBound(const P* quad) {
   CVRect r(quad[0].x, quad[0].y, quad[0].x, quad[0].y);
   for (int i = 1; i < 4; ++i) {
     if (quad[i].x < r.left) r.left = quad[i].x;
