@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "app/ViewControllers/TaskViewController/kqw_task_base.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_list.h"
 #include "app/core/biz_facade.h"
 #include "app/core/env.h"
 #include "app/core/qw_parser_calls.h"
@@ -463,8 +464,8 @@ void KQWScoreDetailController::toTaskInfo() {
 
 void KQWScoreDetailController::prepareForSegue_sender(ui::StoryboardSegue& segue, const std::any&) {
   if (segue.identifier() != "score2taskinfolist") return;
-  if (auto task = std::dynamic_pointer_cast<KQWTaskBaseStepViewController>(segue.destinationViewController()))
-    task->setScene(myScene_);
+  if (auto list = std::dynamic_pointer_cast<KQWTaskInfoListViewController>(segue.destinationViewController()))
+    list->setScene(myScene_);
 }
 
 long KQWScoreDetailController::tableView_numberOfRowsInSection(ui::TableView&, long) { return long(dataArray_.count()); }

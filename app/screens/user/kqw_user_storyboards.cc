@@ -15,6 +15,8 @@ void KQWRegisterUserStoryboards() {
   ui::Storyboard::registerScene(board, "KQWScoreDetailController", [] { return std::make_shared<KQWScoreDetailController>(); });
   ui::Storyboard::registerSegue(board, "KQWScoreViewController", "scoredetail", ui::SegueKind::push,
                                 "KQWScoreDetailController");
+  ui::Storyboard::registerSegue(board, "KQWScoreDetailController", "score2taskinfolist", ui::SegueKind::push,
+                                "TaskInfoListViewController");
   ui::Storyboard::registerScene(board, "KQWInnerRankViewController",
                                 [] { return std::make_shared<KQWInnerRankViewController>(); });
   ui::Storyboard::registerScene(board, "RelationViewController", [] { return std::make_shared<KQWRelationViewController>(); });

@@ -184,9 +184,17 @@ TEST_F(GetInTest, AKeptAccountBecomesTheSessionBehindACoverAndOpensTheMainScreen
   EXPECT_EQ(cookies[0].expiresDate, pf::text::parseDate("2028-10-31 16:00:00", "yyyy-MM-dd HH:mm:ss", pf::text::TimeZone::utc()));
   EXPECT_EQ(defaults()->objectForKey("wendrel_uid").stringValue(), "12345");
   EXPECT_EQ(Env::sharedEnv()->currentUser()->wendrel_uid, 12345);
+  // After a restart the kept cookie reaches the service again.
   net::CookieStorage::shared().deleteAllCookies();
   FQHTTPApi::loadCookies();
   EXPECT_EQ(sessionCookies().size(), 1u);
+  struct Quiet : TaskManageDelegate {
+    void completeWithState_andData(int32_t, const std::any&) override {}
+  };
+  const size_t asked = peer().requests("FERNQUILL_HOST", "/app/appService/getCurrentScore").size();
+  BizFacade::sharedBizFacade()->userManager()->getUserInfoWithDelegate(std::make_shared<Quiet>());
+  ASSERT_TRUE(uit::pumpUntil([&] { return peer().requests("FERNQUILL_HOST", "/app/appService/getCurrentScore").size() > asked; }));
+  EXPECT_NE(lastRequest("/app/appService/getCurrentScore").http.header("Cookie").find("KSUSS=ksuss-abc"), std::string::npos);
 
   // Production: the user source first, then the user, then the device.
   auto exchanges = peer().exchanges();
@@ -371,6 +379,8 @@ TEST_F(PhoneTest, RefusalsAndVerificationResultsShowTheirMessages) {
   ask(*s, "13800000003");
   EXPECT_TRUE(waitStatus("发送次数太多了"));
   EXPECT_FALSE(s->btnVerid()->isEnabled());
+  EXPECT_TRUE(open()->btnVerid()->isEnabled());  // until the screen is opened again
+  nav_->popViewControllerAnimated(false);
 
   struct Case { std::string phone, code, message; };
   for (const Case& c : {Case{"13700000000", "100000", "绑定次数超过当日限定"}, Case{"13800000009", "100000", "手机号码不一致"},

@@ -8,6 +8,7 @@
 #include "app/core/kqw_dao.h"
 #include "app/core/util/log_helper.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_base.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_list.h"
 #include "app/screens/user/kqw_settings_screens.h"
 #include "app/screens/user/kqw_user_answers.h"
 #include "app/screens/user/kqw_user_screens.h"
@@ -95,6 +96,14 @@ TEST_F(UserTest, ScoresByTaskGroupAndByMonthOpenOneMonthAtATime) {
   auto s = show(scene<KQWScoreViewController>("KQWScoreViewController"));
   ASSERT_TRUE(until([&] { return !s->taskKeyArray().empty(); }));
   EXPECT_EQ(s->taskKeyArray(), (std::vector<std::string>{"进行中", "已关闭"}));
+  // A task row opens its score detail.
+  s->tableView_didSelectRowAtIndexPath(*s->myTableView(), {1, 0});
+  uit::pump();
+  auto* detail = dynamic_cast<KQWScoreDetailController*>(nav_->topViewController());
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->sceneDic()["id"].intValue(), 103);
+  nav_->popViewControllerAnimated(false);
+  uit::pump();
   EXPECT_EQ(s->lbTotalScore()->text(), "35礼券");
   uit::pump();
   EXPECT_NE(rowText(*s->myTableView(), {0, 0}).find("+20"), std::string::npos);
@@ -205,13 +214,21 @@ TEST_F(UserTest, ScoreDetailButtonFollowsTheScenesTaskVersionAndState) {
                         Case{sceneJson(101, 0, 0, 1), true}, Case{sceneJson(101, 1, 1, 1), false},
                         Case{sceneJson(102, 0, 1, 1), true}}) {
     replace("/app/appTaskV2/querylist", R"({"result":{"result":"Success","list":[)" + c.scene + "]}}");
-    auto d = std::make_shared<KQWScoreDetailController>();
+    auto d = scene<KQWScoreDetailController>("KQWScoreDetailController");
     d->setSceneDic(pf::Value::dict({{"id", 101}, {"title", "门店调研"}}));
     show(d);
     ASSERT_TRUE(until([&] { return d->myScene() || !peer().requests("FERNQUILL_HOST", "/app/appTaskV2/querylist").empty(); }));
     pf::RunLoop::main().runUntil([&] { return d->myScene() != nullptr; }, 1000);
     uit::pump();
     EXPECT_EQ(d->btnTaskInfo()->isHidden(), c.hidden) << c.scene;
+    if (d->myScene() && !d->myScene()->singleTaskInfo) {  // the scene's task list
+      d->toTaskInfo();
+      uit::pump();
+      auto* list = dynamic_cast<KQWTaskInfoListViewController*>(nav_->topViewController());
+      ASSERT_TRUE(list);
+      EXPECT_EQ(list->scene, d->myScene());
+      nav_->popViewControllerAnimated(false);
+    }
     nav_->popViewControllerAnimated(false);
     peer().clearFaults();
     peer().clearRecords();
