@@ -3,6 +3,7 @@
 #include "app/ViewControllers/TaskViewController/kqw_mark_detail.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app/ViewControllers/TaskViewController/kqw_task_center.h"
 #include "app/core/biz_facade.h"
@@ -78,6 +79,7 @@ void KQWTaskCenterViewController::completeMarkWithState_andData(int32_t state, c
     if (_reloadingMark) doneLoadingMarkTableViewData();
     return;
   }
+  staleMoreMark_ = loadingMoreMark_;  // a next page asked before no longer follows
   markTaskList = marksOf(data);
   hasMoreMark = int32_t(markTaskList.size()) >= kPageSize;
   pageIndexMark = 0;
@@ -90,6 +92,7 @@ void KQWTaskCenterViewController::completeMarkWithState_andData(int32_t state, c
 
 void KQWTaskCenterViewController::completeLoadMoreMarkWithState_andData(int32_t state, const std::any& data) {
   loadingMoreMark_ = false;
+  if (std::exchange(staleMoreMark_, false)) return;
   if (state != 0) {
     isLoadFailedMark = true;
     LogHelper::log_as_from("获取mark任务失败", LogHelper::kError, this);

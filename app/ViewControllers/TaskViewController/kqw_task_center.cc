@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app/core/biz_facade.h"
 #include "app/core/util/log_helper.h"
@@ -253,7 +254,9 @@ void KQWTaskCenterViewController::hidFilter(const pf::Notification&) {
 void KQWTaskCenterViewController::completeWithState_andData(int32_t state, const std::any& data) {
   FQ_DCHECK_MAIN_THREAD();
   if (state == TaskManageStateSuccess) {
-    // A first page or a refresh: the rows start afresh.
+    // A first page or a refresh: the rows start afresh, and a next page
+    // asked before it no longer follows them.
+    staleMore_ = loadingMore_;
     sceneList = scenesOf(data);
     hasMore = int32_t(sceneList.size()) >= kPageSize;
     pageIndex = 0;
@@ -291,6 +294,7 @@ void KQWTaskCenterViewController::completeWithState_andData(int32_t state, const
 
 void KQWTaskCenterViewController::completeLoadMoreWithState_andData(int32_t state, const std::any& data) {
   loadingMore_ = false;
+  if (std::exchange(staleMore_, false)) return;
   if (state != TaskManageStateSuccess) {
     isLoadFailed = true;
     taskListTableView->reloadData();  // the button reads "加载更多" again; the page is asked again next time

@@ -119,6 +119,7 @@ class KQWTaskCenterViewController : public platform::ui::ViewController,
   std::shared_ptr<TaskManageDelegate> self();
   std::shared_ptr<platform::ui::View> content_;
   bool loadingMore_ = false, loadingMoreMark_ = false;  // that list's next page is under way
+  bool staleMore_ = false, staleMoreMark_ = false;      // its rows were replaced meanwhile
 };
 
 // Hands the marking task to the marking detail screen (nothing for another screen).

@@ -103,6 +103,20 @@ TEST_F(CentreTest, AFailedLoadMoreLosesNoPage) {
   EXPECT_EQ(centre->pageIndex, 1);
 }
 
+TEST_F(CentreTest, ANextPageArrivingAfterAPullIsDropped) {
+  auto centre = openCentre();
+  peer().fault("FERNQUILL_HOST", kList, fqpeer::Fault::delay(400).once());
+  ASSERT_TRUE(tapLoadMore(*centre->taskListTableView));
+  centre->refreshTableHeaderDidTriggerRefresh(*centre->_refreshTableView);
+  ASSERT_TRUE(uit::pumpUntil([&] { return !centre->_reloading; }));
+  ASSERT_TRUE(uit::pumpUntil([&] { return !centre->isLoadingMore(); }));
+  uit::pumpUntil([] { return false; }, 100);
+  EXPECT_EQ(centre->sceneList.size(), 20u);  // the first page once, without the late one after it
+  EXPECT_EQ(centre->pageIndex, 0);
+  ASSERT_TRUE(tapLoadMore(*centre->taskListTableView));
+  ASSERT_TRUE(uit::pumpUntil([&] { return centre->sceneList.size() == 39; }));
+}
+
 TEST_F(CentreTest, RowsShowAwardsAndBadges) {
   auto centre = openCentre();
   auto cellOf = [&](size_t row) {
