@@ -61,6 +61,36 @@ TEST_F(ControlTest, UnitsFromThePeerReachTheLayersThroughTheDataThread) {
   platform::foundation::Settings::removeOverride("MAP_DATA_HOST");
 }
 
+TEST_F(ControlTest, SwitchesReachTheLayersThatAnswerThem) {
+  CVMapControl* c = Ready();
+  RecordingLayer* base = Layer(c->AddLayer(nullptr, 0, 0, CVString("map")));
+  RecordingLayer* poi = Layer(c->AddLayer(nullptr, 0, 0, CVString("mappoi")));
+  RecordingLayer* its = Layer(c->AddLayer(nullptr, 0, 0, CVString("its")));
+  c->AddLayer(nullptr, 0, 0, CVString("itsevent"));
+  RecordingLayer* tile = Layer(c->AddLayer(nullptr, 0, 0, CVString("tile")));
+  int64_t ground = c->AddLayer(nullptr, 0, 0, CVString("ground"));
+  CMapStatus s = StatusAt(0, 0, 15);
+  c->SetMapStatus(s, 0, 0);
+  c->ShowSatellite(1, 0);
+  EXPECT_EQ(1, base->satellite);
+  EXPECT_EQ(1, poi->marks);
+  EXPECT_EQ(20, c->GetStatusLimits().m_nMaxLevel);
+  c->ShowSatellite(0, 0);
+  EXPECT_EQ(19, c->GetStatusLimits().m_nMaxLevel);
+  EXPECT_EQ(1, c->ShowPredictedTraffic(3, 17));
+  EXPECT_EQ(317, its->history);
+  c->ClearUserHeatMap();
+  EXPECT_EQ(1, tile->tileClears);
+  CVBundle b;
+  EXPECT_EQ(0, c->AddGroundData(b));  // no handle
+  b.SetHandle(CVString("groundaddr"), static_cast<uint64_t>(ground));
+  EXPECT_EQ(1, c->AddGroundData(b));
+  EXPECT_EQ(2, c->UpdateGroundData(b));
+  EXPECT_EQ(3, c->RemoveGroundData(b));
+  b.SetHandle(CVString("groundaddr"), 12345);
+  EXPECT_EQ(0, c->AddGroundData(b));
+}
+
 TEST_F(ControlTest, CacheAndOfflineCommandsOnAnEmptyEngine) {
   CVMapControl* c = Ready();
   EXPECT_EQ(1, c->ClearDataCache(1));

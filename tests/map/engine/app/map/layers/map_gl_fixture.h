@@ -12,6 +12,7 @@
 
 #include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
 #include "map/engine/dev/src/app/map/layers/BaseLayer.h"
+#include "map/engine/dev/src/app/map/layers/LayerSwitches.h"
 #include "map/engine/dev/src/app/map/layers/MapCamera.h"
 #include "platform/foundation/clock.h"
 #include "platform/gl/context.h"
@@ -63,8 +64,22 @@ class RecordingData : public CBaseLayerData {
 // A layer drawing a square of half the map unit span at the centre in the
 // colour of its draw data's generation; PrepareData publishes a new
 // generation whenever the update rule asks for it.
-class RecordingLayer : public CBaseLayer {
+class RecordingLayer : public CBaseLayer,
+                       public IVSatelliteSwitch,
+                       public IVMarkSwitch,
+                       public IVTrafficHistory,
+                       public IVTileClearing,
+                       public IVGroundData {
  public:
+  void SetSatellite(int on, int64_t) override { satellite = on; }
+  void SetMarkFlag(int on) override { marks = on; }
+  void SetHistoryTime(int week, int hour) override { history = week * 100 + hour; }
+  void ClearTiles() override { ++tileClears; }
+  int AddGroundData(CVBundle&) override { return ++grounds; }
+  int UpdateGroundData(CVBundle&) override { return ++grounds; }
+  int RemoveGroundData(CVBundle&) override { return ++grounds; }
+  int satellite = -1, marks = -1, history = -1, tileClears = 0, grounds = 0;
+
   RecordingLayer() {
     for (auto& d : data_) d.m_pLayer = this;
     m_dataControl.SetData(&data_[0], &data_[1], &data_[2]);

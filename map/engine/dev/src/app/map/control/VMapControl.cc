@@ -13,6 +13,7 @@
 #include "map/engine/dev/src/app/map/data/config/VDCUserdat.h"
 #include "map/engine/dev/src/app/map/data/storage/VCommonMemCache.h"
 #include "map/engine/dev/src/app/map/layers/GLUtils.h"
+#include "map/engine/dev/src/app/map/layers/LayerSwitches.h"
 #include "map/engine/dev/src/vi/com/http/VHttpClientPool.h"
 #include "map/engine/dev/src/vi/vos/vbase/VBitmap.h"
 #include "platform/foundation/settings.h"
@@ -325,8 +326,8 @@ void CVMapControl::ReleaseGLNow() {
     if (l == m_pUserHeatMapLayer) {
       if (m_nStyleReloaded)
         m_nStyleReloaded = 0;
-      else
-        l->ClearData();
+      else if (auto* tiles = dynamic_cast<IVTileClearing*>(l))
+        tiles->ClearTiles();
       continue;
     }
     l->ReleaseGLBuffers();
@@ -1054,7 +1055,7 @@ int CVMapControl::OnMouseEvent(uint32_t type, uint32_t lparam, uint32_t wparam) 
 
 // ---- switches ----
 
-void CVMapControl::ShowSatellite(int on, int64_t) {
+void CVMapControl::ShowSatellite(int on, int64_t parameter) {
   LockAll();
   if (std::lround(m_current.m_fLevel) < 21) {
     StatusLimits l;
@@ -1063,8 +1064,8 @@ void CVMapControl::ShowSatellite(int on, int64_t) {
     else
       FillDefaultStatusLimits(l);
     SetStatusLimits(l);
-    // The base and POI layers take the switch through their own
-    // operations; both rebuild.
+    if (auto* base = dynamic_cast<IVSatelliteSwitch*>(m_pBaseLayer)) base->SetSatellite(on, parameter);
+    if (auto* poi = dynamic_cast<IVMarkSwitch*>(m_pPoiLayer)) poi->SetMarkFlag(on);
     if (m_pBaseLayer) m_pBaseLayer->MarkForUpdate();
     if (m_pPoiLayer) m_pPoiLayer->MarkForUpdate();
   }
@@ -1102,7 +1103,7 @@ void CVMapControl::ShowHeatMap(int on, int kind, int64_t parameter) {
   UnlockAll();
 }
 
-int CVMapControl::ShowPredictedTraffic(int, int) {
+int CVMapControl::ShowPredictedTraffic(int week, int hour) {
   if (!m_pTrafficLayer) return 0;
   OnPause();
   m_dataLock.Lock();
@@ -1110,6 +1111,7 @@ int CVMapControl::ShowPredictedTraffic(int, int) {
   ClearDataCache(3);
   m_pTrafficLayer->ClearData();
   m_pTrafficLayer->MarkForUpdate();
+  if (auto* history = dynamic_cast<IVTrafficHistory*>(m_pTrafficLayer)) history->SetHistoryTime(week, hour);
   m_drawLock.Unlock();
   m_dataLock.Unlock();
   OnResume();
@@ -1159,25 +1161,32 @@ int CVMapControl::RequestSnapshot(const CVString& name, const CVBundle* bundle) 
 }
 
 void CVMapControl::ClearUserHeatMap() {
-  if (m_pUserHeatMapLayer) m_pUserHeatMapLayer->ClearData();
+  if (auto* tiles = dynamic_cast<IVTileClearing*>(m_pUserHeatMapLayer)) tiles->ClearTiles();
 }
 
 // ---- ground data ----
 
 namespace {
-int GroundCall(CVMapControl* c, CVBundle& b, int op) {
+// The ground layer named by the bundle's handle "groundaddr", or null.
+IVGroundData* GroundLayer(CVMapControl* c, CVBundle& b) {
   uint64_t h = b.GetHandle(CVString("groundaddr"));
-  if (!h || c->GetLayerIndex(static_cast<int64_t>(h)) < 0) return 0;
-  auto* layer = reinterpret_cast<CBaseLayer*>(static_cast<uintptr_t>(h));
-  // The ground layer takes its records through its event entry.
-  layer->OnEvent(op, static_cast<int>(reinterpret_cast<uintptr_t>(&b) & 0x7FFFFFFF), 0);
-  return 1;
+  if (!h || c->GetLayerIndex(static_cast<int64_t>(h)) < 0) return nullptr;
+  return dynamic_cast<IVGroundData*>(reinterpret_cast<CBaseLayer*>(static_cast<uintptr_t>(h)));
 }
 }  // namespace
 
-int CVMapControl::AddGroundData(CVBundle& b) { return GroundCall(this, b, 1); }
-int CVMapControl::UpdateGroundData(CVBundle& b) { return GroundCall(this, b, 2); }
-int CVMapControl::RemoveGroundData(CVBundle& b) { return GroundCall(this, b, 3); }
+int CVMapControl::AddGroundData(CVBundle& b) {
+  IVGroundData* g = GroundLayer(this, b);
+  return g ? g->AddGroundData(b) : 0;
+}
+int CVMapControl::UpdateGroundData(CVBundle& b) {
+  IVGroundData* g = GroundLayer(this, b);
+  return g ? g->UpdateGroundData(b) : 0;
+}
+int CVMapControl::RemoveGroundData(CVBundle& b) {
+  IVGroundData* g = GroundLayer(this, b);
+  return g ? g->RemoveGroundData(b) : 0;
+}
 
 // ---- data engine commands ----
 
