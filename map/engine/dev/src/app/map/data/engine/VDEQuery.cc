@@ -110,7 +110,7 @@ int CKVDEQuery::Query(int kind, int level, const _kestu_vi::_VPoint* quad, CVArr
     outIDs.Append(vector);
     return images || lines ? 1 : 0;
   }
-  return 0;  // kinds 16, 256, 257 and 0x1000001: front not present
+  return 0;  // another kind, or its front was not made
 }
 
 int CKVDEQuery::HasUnits(int kind, CVArray<CKVDBID>& ids) {
