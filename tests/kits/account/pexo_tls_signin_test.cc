@@ -160,8 +160,8 @@ TEST_F(PexoTlsSignInTest, WeiboSingleSignOnOverTLS) {
   peer.peer.clearRecords();
   peer.account->addWeiboToken(weibo.userID(), weibo.accessToken());
   navigate(*screen->mainWebView(), "pexo://action_social_sina_sso//4");
-  ASSERT_TRUE(nav->presentedViewController());
-  ASSERT_TRUE(drv::pumpUntil([&] { return !nav->presentedViewController(); }));
+  // (The page may have signed in and closed already.)
+  ASSERT_TRUE(drv::pumpUntil([&] { return !recording->taken().empty() && !nav->presentedViewController(); }));
   auto calls = recording->taken();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].name, "oauth");
