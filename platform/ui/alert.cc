@@ -22,7 +22,8 @@ std::vector<std::shared_ptr<ActionSheet>>& sheets() {
 // A dimmed alert-level window with a box of title, message and buttons.
 std::shared_ptr<Window> makeBoxWindow(const std::string& title, const std::string& message,
                                       const std::vector<std::string>& buttons, bool sheet,
-                                      std::function<void(long)> click) {
+                                      std::function<void(long)> click,
+                                      TextAlignment messageAlignment = TextAlignment::center) {
   auto w = std::make_shared<Window>(Screen::bounds());
   w->setWindowLevel(WindowLevelAlert);
   w->setBackgroundColor(Color::white(0, 0.4));
@@ -33,20 +34,20 @@ std::shared_ptr<Window> makeBoxWindow(const std::string& title, const std::strin
   box->layer().cornerRadius = 12;
   box->setClipsToBounds(true);
   double y = 16;
-  auto addText = [&](const std::string& t, const Font& f) {
+  auto addText = [&](const std::string& t, const Font& f, TextAlignment alignment) {
     if (t.empty()) return;
     auto l = std::make_shared<Label>(Rect(16, y, bw - 32, 10));
     l->setText(t);
     l->setFont(f);
     l->setNumberOfLines(0);
-    l->setTextAlignment(TextAlignment::center);
+    l->setTextAlignment(alignment);
     Size s = l->sizeThatFits({bw - 32, 0});
     l->setFrame(Rect(16, y, bw - 32, s.height));
     box->addSubview(l);
     y += s.height + 6;
   };
-  addText(title, Font::boldSystemFontOfSize(17));
-  addText(message, Font::systemFontOfSize(13));
+  addText(title, Font::boldSystemFontOfSize(17), TextAlignment::center);
+  addText(message, Font::systemFontOfSize(13), messageAlignment);
   y += 10;
   bool row = !sheet && buttons.size() == 2;
   for (size_t i = 0; i < buttons.size(); ++i) {
@@ -117,9 +118,12 @@ void AlertView::show() {
   visible_ = true;
   alerts().push_back(self);
   std::weak_ptr<AlertView> weak = self;
-  window_ = makeBoxWindow(title, message, buttons_, false, [weak](long i) {
-    if (auto a = weak.lock()) a->clickButtonAtIndex(i);
-  });
+  window_ = makeBoxWindow(
+      title, message, buttons_, false,
+      [weak](long i) {
+        if (auto a = weak.lock()) a->clickButtonAtIndex(i);
+      },
+      messageAlignment);
   if (delegate) delegate->didPresentAlertView(*this);
   notifyScreenChanged();
 }

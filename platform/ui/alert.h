@@ -42,6 +42,8 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
   std::function<void(AlertView&, long)> onClick;
   int tag = 0;
   AlertViewStyle alertViewStyle = AlertViewStyle::defaultStyle;
+  // How the message lines are aligned (the title stays centred).
+  TextAlignment messageAlignment = TextAlignment::center;
 
   long addButtonWithTitle(const std::string& t);
   long numberOfButtons() const { return long(buttons_.size()); }
