@@ -171,6 +171,7 @@ void KQWLogisticsViewController::alertUpdate(const std::string& notes) {
   if (notes.empty()) return;
   auto alert = std::make_shared<ui::AlertView>("有新版本啦", notes, nullptr, "取消", std::vector<std::string>{"升级吧"});
   alert->onClick = KQWAlertClicks(this);
+  alert->messageAlignment = ui::TextAlignment::left;
   alert->show();
 }
 

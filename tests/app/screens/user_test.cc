@@ -372,6 +372,10 @@ TEST_F(UserTest, UpdateCheckComparesVersionsNumberByNumber) {
   ASSERT_TRUE(until([] { return uit::topAlert() != nullptr; }));
   EXPECT_EQ(uit::topAlert()->title, "有新版本啦");
   EXPECT_EQ(uit::topAlert()->message, "新功能");
+  auto* notes = dynamic_cast<ui::Label*>(uit::findByText("新功能"));
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(notes->textAlignment(), ui::TextAlignment::left);  // the notes' lines left-aligned
+  EXPECT_EQ(dynamic_cast<ui::Label*>(uit::findByText("有新版本啦"))->textAlignment(), ui::TextAlignment::center);
   shot("user-update-alert.png");
   ASSERT_TRUE(uit::answerAlert("升级吧"));
   EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), pf::Settings::stringForKey("storePageUrl"));
