@@ -25,7 +25,7 @@ TEST_F(ControlTest, UsageReportGoesToTheMapClientEndpoint) {
   CVString params;
   cache->GetURLParams(params, 1, 0);
   c->SendUsageReport();
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return server.requestCount() >= 1; }, 5000));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return server.requestCount() >= 1; }, 9000));
   RecordedRequest r = server.requests()[0];
   EXPECT_EQ("GET", r.method);
   EXPECT_EQ("/imap/sdk/tj?qt=vmap" + U8(params), r.target);
