@@ -445,3 +445,33 @@ TEST_F(ControlTest, ShareRequestsAnswerWhetherTheyWent) {
 
 }  // namespace
 }  // namespace fqtest
+
+namespace fqtest {
+namespace {
+
+TEST_F(ControlTest, RequestsRightAfterARouteOrACacheHitGoOut) {
+  CVBundle walk;
+  walk.SetString(CVString("cityid"), CVString("131"));
+  walk.SetBundle(CVString("start"), NodeBundle(1, "", "", 1, 2));
+  walk.SetBundle(CVString("end"), NodeBundle(1, "", "", 3, 4));
+  ASSERT_EQ(1, control_->City(CityRequest("咖啡")));
+  Await(1);
+  for (int round = 0; round < 5; ++round) {
+    size_t n = Mine().size();
+    ASSERT_EQ(1, control_->Walk(walk));  // drops a pending suggestion
+    CVBundle su;
+    su.SetString(CVString("keyword"), W("咖啡" + std::to_string(round)));
+    ASSERT_EQ(1, control_->Suggestion(su));
+    Await(n + 2);
+    ASSERT_EQ(1, control_->City(CityRequest("咖啡")));  // from the cache, at once
+    EXPECT_EQ(11u, Await(n + 3).w);
+    ASSERT_EQ(1, control_->City(CityRequest("咖啡" + std::to_string(round))));
+    EXPECT_EQ(11u, Await(n + 4).w);
+  }
+  std::set<unsigned> kinds;
+  for (auto& e : Mine()) kinds.insert(e.w);
+  EXPECT_EQ((std::set<unsigned>{11, 31, 506}), kinds);
+}
+
+}  // namespace
+}  // namespace fqtest

@@ -201,8 +201,9 @@ int SearchServeFromCache(IVDataStorageInterface* store, const CVString& url, _ke
   return served;
 }
 
-void SearchSupersede(_kestu_vi::CVHttpClient* client, RequestId* id) {
-  if (client) client->CancelRequest();
+void SearchSupersede(_kestu_vi::CVHttpClient*, RequestId* id) {
+  // A new id makes the running request's events invisible; a cancel here
+  // could drop the next request started on the client right after it.
   if (id) ++*id;
 }
 

@@ -158,7 +158,8 @@ namespace _kestu_framework {
 // Increments the id and starts the GET with the new id (flags 1 and 1),
 // which replaces the client's running request; the client's result. Logs
 // the masked URL.
-// A request answered from a cache supersedes the client's running one too.
+// A request answered from a cache supersedes the client's running one too
+// (its events are no longer taken).
 void SearchSupersede(_kestu_vi::CVHttpClient* client, RequestId* id);
 int SearchStartGet(_kestu_vi::CVHttpClient* client, RequestId* id, const CVString& url, const char* who);
 }  // namespace _kestu_framework

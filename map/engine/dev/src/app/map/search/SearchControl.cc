@@ -237,16 +237,20 @@ int CSearchControl::MultiKey(const CVBundle& q) {
 }
 int CSearchControl::Bound(const CVBundle& q) { SEARCH_MAIN_REQUEST(m_pPoi, Bound(&m_slots[kMain].id, q), 1, -1) }
 
+// A route request drops a pending suggestion answer: its id goes on (a
+// cancel of the client could drop the next suggestion request).
+void CSearchControl::DropSuggestion() { ++m_slots[kSuggestion].id; }
+
 int CSearchControl::Bus(const CVBundle& q) {
-  if (m_pSuggestion) m_pSuggestion->Cancel(506);
+  DropSuggestion();
   SEARCH_MAIN_REQUEST(m_pRoute, Bus(&m_slots[kMain].id, q), 2, -1)
 }
 int CSearchControl::Car(const CVBundle& q) {
-  if (m_pSuggestion) m_pSuggestion->Cancel(506);
+  DropSuggestion();
   SEARCH_MAIN_REQUEST(m_pRoute, Car(&m_slots[kMain].id, q), 2, -1)
 }
 int CSearchControl::Walk(const CVBundle& q) {
-  if (m_pSuggestion) m_pSuggestion->Cancel(506);
+  DropSuggestion();
   SEARCH_MAIN_REQUEST(m_pRoute, Walk(&m_slots[kMain].id, q), 2, -1)
 }
 int CSearchControl::PoiDetail(const CVString& uid) {

@@ -79,6 +79,7 @@ class CSearchControl : public CSearchInterface, public _kestu_vi::CVHttpEventObs
   };
 
   void Begin(int kind, int code);
+  void DropSuggestion();
   void OnClientEvent(int which, int event, void* data, unsigned int length, unsigned int callerId);
   int Append(Slot& slot, const void* data, unsigned int length);
   void Fail(unsigned int code);
