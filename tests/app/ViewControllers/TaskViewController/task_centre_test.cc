@@ -225,6 +225,7 @@ TEST_F(CentreTest, RewardAlertsAndTheDailyNewInformation) {
   settle("/app/actionLog/add", 1);
   std::vector<std::string> messages;
   for (const auto& a : ui::AlertView::visibleAlerts()) messages.push_back(a->message);
+  std::sort(messages.begin(), messages.end());  // the two replies come in either order
   EXPECT_EQ(messages, (std::vector<std::string>{"你有任务通过审核啦，总共获得奖励12礼券", "新手奖励，您获得3礼券"}));
   EXPECT_NE(pf::UserDefaults::standard()->integerForKey("NEW-DATE"), 0);
   shot("centre-reward.png");
