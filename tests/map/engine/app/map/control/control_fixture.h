@@ -27,19 +27,9 @@ namespace fqtest {
 
 using platform::foundation::RunLoop;
 
-inline const char* const kLayerInstances[][3] = {
-    {"map", "kestu_map_vbaselayer_0", "kestu_map_vbaselayer_control"},
-    {"mappoi", "kestu_map_vbasepoilayer_0", "kestu_map_vbasepoilayer_control"},
-    {"its", "kestu_map_vtrafficlayer_0", "kestu_map_vtrafficlayer_control"},
-    {"itsevent", "kestu_map_vtrafficeventlayer_0", "kestu_map_vtrafficeventlayer_control"},
-    {"heatmap", "kestu_map_vheatmaplayer_0", "kestu_map_vheatmaplayer_control"},
-    {"ground", "kestu_map_vgroundlayer_0", "kestu_map_vgroundlayer_control"},
-    {"tile", "kestu_map_vsdkheatmaplayer_0", "kestu_map_vsdkheatmaplayer_control"},
-};
-
 inline unsigned int CreateRecordingLayer(const CVString& name, void** out) {
-  for (const auto& k : kLayerInstances)
-    if (name == CVString(k[2])) {
+  for (const auto& k : CVMapControl::kLayerKinds)
+    if (name == CVString(k.m_szInterface)) {
       auto* l = new RecordingLayer();
       return l->QueryInterface(name, out);
     }
@@ -50,8 +40,8 @@ inline void RegisterControlParts() {
   _kestu_vi::CVComRegistry::Init();
   _kestu_vi::CVMsg::InitMsg();
   _kestu_vi::CVHttpClient::GlobalInit();
-  for (const auto& k : kLayerInstances)
-    _kestu_vi::CVComRegistry::RegisterComponent(CVString(k[1]), CreateRecordingLayer);
+  for (const auto& k : CVMapControl::kLayerKinds)
+    _kestu_vi::CVComRegistry::RegisterComponent(CVString(k.m_szInstance), CreateRecordingLayer);
   _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_VMAP_INSTANCE), CreateVMapControl);
   _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_DATASTORAGE_SQLITE_INSTANCE),
                                               CreateSqliteDataStorageInstance);

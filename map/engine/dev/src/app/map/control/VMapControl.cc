@@ -47,13 +47,15 @@ Shared& G() {
   return *s;
 }
 
-struct LayerKind {
-  const char* name;
-  const char* instance;
-  const char* interface;
-};
+const char* const kRoadTextureNames[5] = {"background_grid.png", "road.png", "roadhalo.png", "roadhat.png",
+                                          "roadhalohat.png"};
+const int kRoadTextureOrder[5] = {0, 3, 1, 2, 4};
 
-const LayerKind kLayerKinds[] = {
+bool Later(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }
+
+}  // namespace
+
+const CVMapControl::LayerKind CVMapControl::kLayerKinds[CVMapControl::kLayerKindCount] = {
     {"map", "kestu_map_vbaselayer_0", "kestu_map_vbaselayer_control"},
     {"mappoi", "kestu_map_vbasepoilayer_0", "kestu_map_vbasepoilayer_control"},
     {"its", "kestu_map_vtrafficlayer_0", "kestu_map_vtrafficlayer_control"},
@@ -62,14 +64,6 @@ const LayerKind kLayerKinds[] = {
     {"ground", "kestu_map_vgroundlayer_0", "kestu_map_vgroundlayer_control"},
     {"tile", "kestu_map_vsdkheatmaplayer_0", "kestu_map_vsdkheatmaplayer_control"},
 };
-
-const char* const kRoadTextureNames[5] = {"background_grid.png", "road.png", "roadhalo.png", "roadhat.png",
-                                          "roadhalohat.png"};
-const int kRoadTextureOrder[5] = {0, 3, 1, 2, 4};
-
-bool Later(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }
-
-}  // namespace
 
 // ---- creation and life cycle ----
 
@@ -822,12 +816,12 @@ CBaseLayer* CVMapControl::ResolveLayer(int64_t handle) const {
 int64_t CVMapControl::AddLayer(void* context, uint32_t flags, uint32_t interval, const CVString& name) {
   const LayerKind* kind = nullptr;
   for (const LayerKind& k : kLayerKinds)
-    if (name == CVString(k.name)) kind = &k;
+    if (name == CVString(k.m_szName)) kind = &k;
   if (!kind) return 0;
   // Each layer registers its factory under its instance name when its
   // component is part of the program.
   void* p = nullptr;
-  if (_kestu_vi::CVComRegistry::CreateInstance(CVString(kind->instance), CVString(kind->interface), &p) != 0 || !p)
+  if (_kestu_vi::CVComRegistry::CreateInstance(CVString(kind->m_szInstance), CVString(kind->m_szInterface), &p) != 0 || !p)
     return 0;
   auto* layer = static_cast<CBaseLayer*>(static_cast<IVInterface*>(p));
   layer->SetName(name);
@@ -844,7 +838,7 @@ int64_t CVMapControl::AddLayer(void* context, uint32_t flags, uint32_t interval,
       if (m_drawList[i].m_pLayer->GetName() == CVString(n)) return static_cast<int>(i);
     return -1;
   };
-  std::string n(kind->name);
+  std::string n(kind->m_szName);
   if (n == "mappoi") {
     m_drawList.push_back({layer, 1});
     m_drawList.push_back({layer, 2});

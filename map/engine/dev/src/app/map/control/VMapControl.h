@@ -38,6 +38,16 @@ struct DrawElement {
 
 class CVMapControl : public IVMapbaseInterface, public _kestu_vi::CVMsgObserver {
  public:
+  // The layers made by name: each layer's component registers its factory
+  // under the instance name and answers the interface name.
+  struct LayerKind {
+    const char* m_szName;
+    const char* m_szInstance;
+    const char* m_szInterface;
+  };
+  static constexpr int kLayerKindCount = 7;
+  static const LayerKind kLayerKinds[kLayerKindCount];
+
   static CVMapControl* GetFirstInstance();
   // Creates the shared engines when missing: 0 when one was made,
   // 0x80004001 when both existed, the registry's error on failure.
