@@ -54,7 +54,7 @@ void KQWSocialShareViewController::viewDidLoad() {
   auto self = [weak] { return std::dynamic_pointer_cast<KQWSocialShareViewController>(weak.lock()); };
   auto back = std::make_shared<ui::Button>(ui::Rect(0, 0, 30, 30));
   if (auto image = KQWResourceImage("nav_back")) {
-    back->setFrame(ui::Rect(ui::Point(0, 0), image->size()));
+    back->setFrame(ui::Rect(0, 0, image->size().width, image->size().height));
     back->setBackgroundImage_forState(image, ui::ControlStateNormal);
   }
   back->addTarget_action_forControlEvents(

@@ -431,7 +431,7 @@ void KQWAboutViewController::viewDidLoad() {
   KQWViewController::viewDidLoad();
   setTitle("关于");
   auto scroll = std::make_shared<ui::ScrollView>(view()->bounds());
-  scroll->setContentSize(ui::Size(view()->bounds().size.width, 710));
+  scroll->setContentSize(ui::Size{view()->bounds().size.width, 710});
   scroll->setBackgroundColor(ui::Color::rgb255(249, 249, 249));
   view()->addSubview(scroll);
   auto bundle = pf::Bundle::main();
