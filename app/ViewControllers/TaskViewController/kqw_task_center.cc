@@ -9,6 +9,7 @@
 #include "app/core/util/strings.h"
 #include "app/marking/mark_models.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/thread_check.h"
 #include "platform/foundation/user_defaults.h"
@@ -94,7 +95,7 @@ void KQWSceneListTableViewCell::renderTask(const std::shared_ptr<FQScene>& scene
   auto award = !scene->awardArray.empty() && scene->awardArray.front()
                    ? scene->awardArray.front()
                    : FQAward::quickBuildWithName_andType_andValue_andStatue("无", "礼券", "0", 0);
-  if (scene->awardArray.empty()) std::printf("%s\n", award->value.c_str());
+  if (scene->awardArray.empty()) pf::Console::log(award->value);
   KQWShowAward(*award, *awardNumberLabelView, *awardTypeLabelView, *lbExtra);
   const int32_t action = FQRead::intOf(scene->iconTag["action"]);
   if (scene->iconTag.contains("action") && action == 1) {
@@ -318,7 +319,7 @@ void KQWTaskCenterViewController::alertView_clickedButtonAtIndex(ui::AlertView& 
   if (index == a.cancelButtonIndex())
     performSegueWithIdentifier_sender("jumphistory", std::any());
   else
-    std::printf("confirm\n");
+    pf::Console::log("confirm");
 }
 
 long KQWTaskCenterViewController::tableView_numberOfRowsInSection(ui::TableView& t, long) {
@@ -527,13 +528,13 @@ std::string KQWTaskCenterViewController::refreshTableHeaderDataSourceLastUpdated
 void KQWTaskCenterViewController::doneLoadingTableViewData() {
   _reloading = false;
   _refreshTableView->refreshScrollViewDataSourceDidFinishedLoading(*taskListTableView);
-  std::printf("doneLoadingTableViewData\n");
+  pf::Console::log("doneLoadingTableViewData");
 }
 
 void KQWTaskCenterViewController::doneLoadingMarkTableViewData() {
   _reloadingMark = false;
   _refreshMarkTableView->refreshScrollViewDataSourceDidFinishedLoading(*markTaskTableView);
-  std::printf("doneLoadingMarkTableViewData\n");
+  pf::Console::log("doneLoadingMarkTableViewData");
 }
 
 // ---- storyboard ----

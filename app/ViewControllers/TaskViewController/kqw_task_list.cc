@@ -7,6 +7,7 @@
 #include "app/core/util/log_helper.h"
 #include "app/core/util/math_util.h"
 #include "app/core/util/user_default_util.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/thread_check.h"
@@ -546,7 +547,7 @@ void KQWTaskInfoListViewController::applied(const Value& reply) {
       break;
     }
     default:
-      std::fprintf(stderr, "%s\n", pf::toJson(reply).c_str());
+      pf::Console::log(pf::toJson(reply));
   }
 }
 

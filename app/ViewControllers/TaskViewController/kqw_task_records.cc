@@ -8,6 +8,7 @@
 #include "app/core/biz_facade.h"
 #include "app/core/io_util.h"
 #include "app/core/util/strings.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/thread_check.h"
@@ -93,7 +94,7 @@ void KQWTaskRecordDetailViewController::readAnswers() {
   if (!task) return;
   for (const auto& input : task->userinputList) {
     if (!input) continue;
-    std::printf("input is %s\n", input->detail.c_str());
+    pf::Console::log("input is " + input->detail);
     const int32_t kind = input->uiType();
     if (kind == FQInputKindAddress) {
       address = input->detail;

@@ -5,6 +5,7 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_list.h"
 #include "app/core/biz_facade.h"
 #include "app/core/qw_parser_calls.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/thread_check.h"
 #include "platform/ui/alert.h"
@@ -310,10 +311,10 @@ void KQWVoteDetailController::handleSwipeFrom(unsigned direction) {
   auto list = parCtr.lock();
   std::shared_ptr<FQVoteChoice> next;
   if (direction == ui::SwipeDirectionRight) {
-    std::printf("swipe right\n");
+    pf::Console::log("swipe right");
     next = list ? list->getBeforeVote(voteChoice) : nullptr;
   } else {
-    std::printf("swipe left\n");
+    pf::Console::log("swipe left");
     next = list ? list->getNextVote(voteChoice) : nullptr;
   }
   if (!next) {
