@@ -268,6 +268,17 @@ TEST_F(ControlTest, HitTestKeepsTheNearestAndTheLaterOfEqualOnes) {
   EXPECT_EQ(3, (*again.GetBundleArray(CVString("dataset")))[0].GetInt(CVString("ty")));
   CVBundle one;
   EXPECT_EQ(1, c->HitTest(static_cast<int64_t>(reinterpret_cast<uintptr_t>(a)), point, one, 20));
+  // While another map view animates, taps are not tested here.
+  CVMapControl* other = Further(c);
+  other->Init(InitBundle());
+  CMapStatus from = StatusAt(0, 0, 15), to = StatusAt(5000, 0, 15);
+  other->SetMapStatus(from, 0, 0);
+  other->SetMapStatus(to, 1, 500);
+  ASSERT_EQ(1, other->IsRunning());
+  CVBundle blocked;
+  EXPECT_EQ(0, c->HitTest(-1, point, blocked, 20));
+  EXPECT_EQ(0, c->OnMouseEvent(1, 0, 0));  // stops the other one and answers its state
+  EXPECT_EQ(0, other->IsRunning());
   a->hitDistance = b->hitDistance = e->hitDistance = -1;
   CVBundle none;
   EXPECT_EQ(0, c->HitTest(-1, point, none, 20));
