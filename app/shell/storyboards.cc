@@ -49,7 +49,11 @@ void registerApplicationStoryboards() {
   ui::Storyboard::registerScene("Main_iPhone", "mainbase", []() -> std::shared_ptr<ui::ViewController> {
     auto board = ui::Storyboard::storyboardWithName_bundle("Main_iPhone");
     auto host = board ? board->instantiateViewControllerWithIdentifier("KQWWendrelLoginViewController") : nullptr;
-    return host ? std::make_shared<ui::NavigationController>(host) : nullptr;
+    if (!host) return nullptr;
+    // The screens are laid out below an opaque bar.
+    auto nav = std::make_shared<ui::NavigationController>(host);
+    nav->navigationBar()->translucent = false;
+    return nav;
   });
 }
 

@@ -36,6 +36,11 @@ size_t utf16At(const std::string& s, size_t byte) {
   return pf::text::utf16Length(std::string_view(s).substr(0, byte));
 }
 
+// A picture address to load; none for an empty one.
+std::optional<std::string> pictureUrl(const std::string& url) {
+  return url.empty() ? std::nullopt : std::optional<std::string>(url);
+}
+
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // Every occurrence of `name` in `text` as it stands (its characters are not a
@@ -72,7 +77,7 @@ void KQWRankCell::initWithRank(const FQRank& rank) {
   rankId->setText(std::to_string(rank.rank));
   userName->setText(rank.user ? rank.user->name : "");
   taskCount->setText("通过审核数:" + std::to_string(rank.passCount));
-  userImage->setImageUrl(rank.user ? std::optional<std::string>(rank.user->urlPortrait) : std::nullopt);
+  userImage->setImageUrl(pictureUrl(rank.user ? rank.user->urlPortrait : ""));
 }
 
 void KQWRankCell::prepareForReuse() {
@@ -162,7 +167,7 @@ void KQWFollowCell::initWithRank(const FQUser& user) {
   lbGiftScore->setText(std::to_string(user.giftScore) + "礼券");
   lbUserName->setText(user.name);
   lbFollowNum->setText(std::to_string(user.score) + "人");
-  userImage->setImageUrl(user.urlPortrait);
+  userImage->setImageUrl(pictureUrl(user.urlPortrait));
 }
 
 void KQWFollowCell::prepareForReuse() {

@@ -74,6 +74,7 @@ class ScreenTest : public ::testing::Test {
     user->qw_score = 20;
     root_ = std::make_shared<ui::ViewController>();
     nav_ = std::make_shared<ui::NavigationController>(root_);
+    nav_->navigationBar()->translucent = false;  // as "mainbase" has it
     window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
     window_->setRootViewController(nav_);
     window_->makeKeyAndVisible();
