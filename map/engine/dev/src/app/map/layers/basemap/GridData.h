@@ -1,0 +1,76 @@
+// Grid data: the base layer's data for one view (ids of the units still
+// missing and of the coarser substitutes not yet built, and the draw managers
+// of the built units), and the draw manager of one unit (its identity and one
+// draw object per drawable layer). Managers are shared between grid data
+// objects through the owner's unit cache and counted by use.
+#pragma once
+
+#include <cstdint>
+
+#include "map/engine/dev/src/app/map/data/VDBEntiy.h"
+#include "map/engine/dev/src/app/map/layers/BaseLayer.h"
+#include "map/engine/dev/src/app/map/layers/basemap/GridDrawObj.h"
+
+namespace _kestu_framework {
+
+class GridDrawLayerMan {
+ public:
+  GridDrawLayerMan() = default;
+  ~GridDrawLayerMan() { ClearObjects(); }
+  GridDrawLayerMan(const GridDrawLayerMan&) = delete;
+  GridDrawLayerMan& operator=(const GridDrawLayerMan&) = delete;
+
+  void AddUse() { ++m_nUseCount; }
+  void ReleaseUse() { --m_nUseCount; }
+  uint32_t IsEmptyUnit() const { return m_nSkip; }
+  void ClearObjects();
+
+  _kestu_vi::CVArray<GridDrawObj*> m_arrObjects;
+  CKVDBID m_id;  // the manager's own copy, display-level stamp included
+  uint32_t m_nSkip = 0;
+  uint32_t m_nStartTime = 0;
+  float m_fRise = 0;
+  int m_nUseCount = 0;
+};
+
+// What the grid data needs of the layer that owns it.
+class IGridDataOwner {
+ public:
+  virtual ~IGridDataOwner() = default;
+  virtual IVStyleInterface* GridStyle() = 0;
+  // The level of the layer's last status.
+  virtual float GridStatusLevel() = 0;
+  // Takes a new manager into the unit cache, adding a use.
+  virtual void CacheUnit(GridDrawLayerMan* manager) = 0;
+};
+
+class CGridData : public CBaseLayerData {
+ public:
+  CGridData() = default;
+  ~CGridData() override { CGridData::Clear(); }
+
+  // Builds a manager per entity of the set; substitute 1 files them as
+  // substitutes (stamped with the view's level from 13 on).
+  void AddEntity(CKVDBEntiySet* set, int file, int substitute);
+  // Files a manager already built and drops the id at `index` from the
+  // missing (substitute 0) or substitute list.
+  void AddUnit(GridDrawLayerMan* manager, int index, int substitute);
+  void GetDrawLayerMans(_kestu_vi::CVArray<GridDrawLayerMan*>** units,
+                        _kestu_vi::CVArray<GridDrawLayerMan*>** substitutes) {
+    *units = &m_arrUnits;
+    *substitutes = &m_arrSubstituteUnits;
+  }
+  void Clear() override;
+
+  IGridDataOwner* m_pOwner = nullptr;  // not owned
+  _kestu_vi::CVArray<CKVDBID> m_arrMissing;
+  _kestu_vi::CVArray<CKVDBID> m_arrSubstitutes;
+  int m_nLayerCount = 0;
+  _kestu_vi::CVArray<GridDrawLayerMan*> m_arrUnits;
+  _kestu_vi::CVArray<GridDrawLayerMan*> m_arrSubstituteUnits;
+};
+
+// The display-level stamp of a substitute for a view at `level`.
+int RoundLevel(float level);
+
+}  // namespace _kestu_framework
