@@ -1,0 +1,15 @@
+#include "map/engine/dev/src/app/map/layers/overlay/OverlayLayers.h"
+
+#include "map/engine/dev/inc/vi/vos/VCom.h"
+#include "map/engine/dev/src/app/map/layers/overlay/GroundLayer.h"
+#include "map/engine/dev/src/app/map/layers/overlay/SDKHeatMapLayer.h"
+
+namespace _kestu_framework {
+
+void RegisterOverlayLayers() {
+  _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_VGROUNDLAYER_INSTANCE), CreateGroundLayerInstance);
+  _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_VSDKHEATMAPLAYER_INSTANCE),
+                                              CreateSDKHeatMapLayerInstance);
+}
+
+}  // namespace _kestu_framework
