@@ -450,18 +450,7 @@ void KQWTaskCenterViewController::layoutTab(int option) {
 
 void KQWTaskCenterViewController::chooseTaskType() {
   const double W = view()->bounds().width();
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  auto me = [weak] { return std::dynamic_pointer_cast<KQWTaskCenterViewController>(weak.lock()); };
-  KQWToggleFilterPopup(*this, popView, [&] {
-    return KQWMakeFilterPopup(
-        W, "filter_bg1", ui::Rect(W - 162, -8, 157, 128), ui::Rect(W - 152, 56, 145, 48),
-        [me] {
-          if (auto s = me()) s->hidePopView(*s->popView);
-        },
-        [me] {
-          if (auto s = me()) s->toChooseGEOTask(*s->popView);
-        });
-  });
+  KQWToggleFilterPopupOf(*this, "filter_bg1", ui::Rect(W - 162, -8, 157, 128), ui::Rect(W - 152, 56, 145, 48), &KQWTaskCenterViewController::toChooseGEOTask);
 }
 
 void KQWTaskCenterViewController::hidePopView(ui::View& pop) { pop.removeFromSuperview(); }

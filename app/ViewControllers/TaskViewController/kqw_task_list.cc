@@ -678,18 +678,7 @@ void KQWGeoTaskInfoListViewController::chooseTask(const std::shared_ptr<FQTaskIn
 
 void KQWGeoTaskInfoListViewController::chooseTaskType() {
   const double W = view()->bounds().width();
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  auto me = [weak] { return std::dynamic_pointer_cast<KQWGeoTaskInfoListViewController>(weak.lock()); };
-  KQWToggleFilterPopup(*this, popView, [&] {
-    return KQWMakeFilterPopup(
-        W, "filter_bg2", ui::Rect(W - 158, -6, 157, 128), ui::Rect(W - 158, 12, 145, 48),
-        [me] {
-          if (auto s = me()) s->hidePopView(*s->popView);
-        },
-        [me] {
-          if (auto s = me()) s->toChooseAllTask(*s->popView);
-        });
-  });
+  KQWToggleFilterPopupOf(*this, "filter_bg2", ui::Rect(W - 158, -6, 157, 128), ui::Rect(W - 158, 12, 145, 48), &KQWGeoTaskInfoListViewController::toChooseAllTask);
 }
 
 void KQWGeoTaskInfoListViewController::hidePopView(ui::View& pop) { pop.removeFromSuperview(); }

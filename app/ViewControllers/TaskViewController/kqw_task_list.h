@@ -79,6 +79,23 @@ void KQWScrollCarouselToPage(platform::ui::CollectionView& carousel, long page);
 // screen's view, or removes it when it shows.
 void KQWToggleFilterPopup(platform::ui::ViewController& screen, std::shared_ptr<platform::ui::View>& pop,
                           const std::function<std::shared_ptr<platform::ui::View>()>& make);
+// The same for a screen with `popView` and `hidePopView`: its entry calls `entry`.
+template <class T>
+void KQWToggleFilterPopupOf(T& screen, const std::string& image, const platform::ui::Rect& imageFrame,
+                            const platform::ui::Rect& entryFrame, void (T::*entry)(platform::ui::View&)) {
+  std::weak_ptr<platform::ui::ViewController> weak = screen.shared_from_this();
+  auto me = [weak] { return std::dynamic_pointer_cast<T>(weak.lock()); };
+  KQWToggleFilterPopup(screen, screen.popView, [&] {
+    return KQWMakeFilterPopup(
+        screen.view()->bounds().width(), image, imageFrame, entryFrame,
+        [me] {
+          if (auto s = me()) s->hidePopView(*s->popView);
+        },
+        [me, entry] {
+          if (auto s = me()) ((*s).*entry)(*s->popView);
+        });
+  });
+}
 // A table filling `parent`, served by the screen.
 std::shared_ptr<platform::ui::TableView> KQWMakeListTable(platform::ui::View& parent,
                                                           platform::ui::TableViewDataSource* source,

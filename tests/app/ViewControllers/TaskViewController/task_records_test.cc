@@ -21,6 +21,18 @@ fqpeer::Fault scored(int n) {
       .once();
 }
 
+// The numbers a notification carries while it lives.
+class Numbers {
+ public:
+  explicit Numbers(const std::string& name) {
+    pf::NotificationCenter::defaultCenter()->addObserver(this, [this](const pf::Notification& n) {
+      if (auto v = n.objectAs<Value>()) seen.push_back(v->integerValue());
+    }, name);
+  }
+  ~Numbers() { pf::NotificationCenter::defaultCenter()->removeObserver(this); }
+  std::vector<int64_t> seen;
+};
+
 class RecordsTest : public ListScreenTest {
  protected:
   std::shared_ptr<FQTaskInfo> info(int32_t id) {
@@ -52,11 +64,8 @@ TEST_F(RecordsTest, SubmitAllAnnouncesTheScoresOfTheRun) {
   peer().fault("FERNQUILL_HOST", "/app/appTaskV2/submit", scored(3));
   peer().fault("FERNQUILL_HOST", "/app/appTaskV2/submit", scored(0));
   peer().fault("FERNQUILL_HOST", "/app/appTaskV2/submit", scored(5));
-  std::vector<int64_t> announced;
-  char observer = 0;
-  pf::NotificationCenter::defaultCenter()->addObserver(&observer, [&](const pf::Notification& n) {
-    if (auto v = n.objectAs<Value>()) announced.push_back(v->integerValue());
-  }, "ADD-SCORE");
+  Numbers announced_("ADD-SCORE");
+  auto& announced = announced_.seen;
   auto screen = show(std::make_shared<KQWPendingTaskViewController>());
   EXPECT_EQ(screen->mainTableView->numberOfRowsInSection(0), 3);
   EXPECT_TRUE(screen->submitAllButton->isEnabled());
@@ -72,7 +81,6 @@ TEST_F(RecordsTest, SubmitAllAnnouncesTheScoresOfTheRun) {
   EXPECT_EQ(announced, (std::vector<int64_t>{8}));
   EXPECT_EQ(ui::ProgressDisplay::status(), "恭喜您获得8礼券!");
   EXPECT_FALSE(screen->submitAllButton->isEnabled());
-  pf::NotificationCenter::defaultCenter()->removeObserver(&observer);
 }
 
 TEST_F(RecordsTest, AFirstFailureEndsTheRun) {
@@ -103,11 +111,8 @@ TEST_F(RecordsTest, ADraftThatSurvivesItsSubmissionIsNotSentAgain) {
 
 TEST_F(RecordsTest, DeletingTheLastDraftDisablesSubmitAll) {
   saveDraft(327, "一");
-  std::vector<int64_t> counts;
-  char observer = 0;
-  pf::NotificationCenter::defaultCenter()->addObserver(&observer, [&](const pf::Notification& n) {
-    if (auto v = n.objectAs<Value>()) counts.push_back(v->integerValue());
-  }, "refresh-num");
+  Numbers counts_("refresh-num");
+  auto& counts = counts_.seen;
   auto screen = show(std::make_shared<KQWPendingTaskViewController>());
   ASSERT_TRUE(screen->mainTableView->showDeleteConfirmationForRow({0, 0}));
   EXPECT_EQ(screen->mainTableView->cellForRowAtIndexPath({0, 0})->deleteConfirmationButton()->currentTitle(), "删除");
@@ -120,7 +125,6 @@ TEST_F(RecordsTest, DeletingTheLastDraftDisablesSubmitAll) {
   nav_->popViewControllerAnimated(false);
   uit::pump();
   EXPECT_EQ(counts, (std::vector<int64_t>{0}));
-  pf::NotificationCenter::defaultCenter()->removeObserver(&observer);
 }
 
 // ---- history ----
@@ -230,11 +234,8 @@ TEST_F(RecordsTest, StepDetailShowsPhotosAndVideosAndAnnouncesTheScore) {
   show(detail);
   EXPECT_EQ(detail->photoCollectionView->numberOfItemsInSection(0), 0);
   peer().fault("FERNQUILL_HOST", "/app/appTaskV2/submit", scored(5));
-  std::vector<int64_t> announced;
-  char observer = 0;
-  pf::NotificationCenter::defaultCenter()->addObserver(&observer, [&](const pf::Notification& n) {
-    if (auto v = n.objectAs<Value>()) announced.push_back(v->integerValue());
-  }, "ADD-SCORE");
+  Numbers announced_("ADD-SCORE");
+  auto& announced = announced_.seen;
   detail->onSubmitBarButtonClick();
   detail->onSubmitBarButtonClick();  // under way: handed in once
   ASSERT_TRUE(uit::pumpUntil([&] { return !detail->isSubmitting(); }, 8000));
@@ -243,7 +244,6 @@ TEST_F(RecordsTest, StepDetailShowsPhotosAndVideosAndAnnouncesTheScore) {
   EXPECT_EQ(announced, (std::vector<int64_t>{5}));
   EXPECT_EQ(ui::ProgressDisplay::status(), "恭喜您获得5礼券!");
   EXPECT_EQ(nav_->topViewController(), root_.get());
-  pf::NotificationCenter::defaultCenter()->removeObserver(&observer);
 }
 
 TEST_F(RecordsTest, PhotoDetailTakesTheLastPhotoListOnly) {
