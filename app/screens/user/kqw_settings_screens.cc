@@ -351,6 +351,11 @@ bool KQWFeedbackViewController::textViewShouldBeginEditing(ui::TextView& v) {
   return true;
 }
 
+void KQWFeedbackViewController::touchesBegan_withEvent(const ui::TouchSet& touches, const ui::Event& event) {
+  KQWViewController::touchesBegan_withEvent(touches, event);
+  view()->endEditing(true);
+}
+
 void KQWFeedbackViewController::submit() {
   content_->resignFirstResponder();
   const std::string text = content_->text();

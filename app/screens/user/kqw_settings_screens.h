@@ -100,6 +100,8 @@ class KQWFeedbackViewController : public KQWViewController,
   static constexpr const char* kPlaceholder = "请输入您对VeskarWovenlot的意见（200字以内）";
   void viewDidLoad() override;
   bool textViewShouldBeginEditing(platform::ui::TextView& v) override;
+  // A touch beside the text closes the keyboard.
+  void touchesBegan_withEvent(const platform::ui::TouchSet& touches, const platform::ui::Event& event) override;
   void submit();
   void completeWithState_andData(int32_t state, const std::any& data) override;
   void alertView_clickedButtonAtIndex(platform::ui::AlertView& alert, long index) override;

@@ -446,6 +446,12 @@ TEST_F(UserTest, LogUploadReachesThePeerAndLogoutWithoutAccountShowsTheHint) {
 TEST_F(UserTest, FeedbackSendsUpTo200CharactersAndKeepsTheTextAfterAFailure) {
   auto f = show(std::make_shared<KQWFeedbackViewController>());
   shot("user-feedback.png");
+  ASSERT_TRUE(uit::tap(*f->content()));  // editing empties the placeholder
+  EXPECT_EQ(f->content()->text(), "");
+  EXPECT_TRUE(f->content()->isFirstResponder());
+  uit::tapAt(*window_, {160, 450});  // beside the text
+  EXPECT_FALSE(f->content()->isFirstResponder());
+  f->content()->setText(KQWFeedbackViewController::kPlaceholder);
   f->submit();  // the placeholder
   ASSERT_TRUE(uit::topAlert());
   EXPECT_EQ(uit::topAlert()->title, "提交失败");
