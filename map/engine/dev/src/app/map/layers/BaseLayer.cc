@@ -330,7 +330,7 @@ GLResourceRecord* CBaseLayer::CreateTextureFromImage(const CVString& key, const 
   return TextureFromImage(it->second, image);
 }
 
-GLResourceRecord* CBaseLayer::CreateTextureFromStyle(const CVString& key, tagStyleEntry* entry, const CVString*) {
+GLResourceRecord* CBaseLayer::CreateTextureFromStyle(const CVString& key, tagStyleEntry* entry, const CVString* text) {
   if (key.IsEmpty() || !entry) return nullptr;
   GLLock lock(m_glMutex);
   if (!lock.ok()) return nullptr;
@@ -342,7 +342,9 @@ GLResourceRecord* CBaseLayer::CreateTextureFromStyle(const CVString& key, tagSty
     float scale = CMapCamera::GetScreenScale();
     uint32_t size = static_cast<uint32_t>(scale * t->m_cFontSize);
     uint32_t name = 0, w = 0, h = 0, tw = 0, th = 0;
-    uint32_t id = CreateTextTexture(&name, key.GetBuffer(), size, size, &w, &h, &tw, &th, t->m_nTextColor,
+    // The record's key names the texture; the text, when given, is drawn.
+    const CVString& shown = text ? *text : key;
+    uint32_t id = CreateTextTexture(&name, shown.GetBuffer(), size, size, &w, &h, &tw, &th, t->m_nTextColor,
                                     t->m_nHaloColor, t->m_nBackColor, t->m_cHaloWidth);
     if (id == 0 || id == 0xFFFFFFFFu || scale <= 0) return nullptr;
     rec->m_nGLName = id;
