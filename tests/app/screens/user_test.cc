@@ -77,7 +77,10 @@ TEST_F(UserTest, OwnPageShowsTheUserAndGrowsWithAnnouncedPoints) {
   center->postNotificationName("refresh-num", std::make_shared<pf::Value>(0));
   EXPECT_TRUE(count->isHidden());
 
-  page->shareAction();
+  page->socialShare();
+  ASSERT_TRUE(uit::topSheet());
+  EXPECT_EQ(uit::topSheet()->title, "这么多礼券，赶紧分享吧！");
+  ASSERT_TRUE(uit::answerSheet("分享"));
   auto menus = KSSocialShareSDK_Internal::recordedShareMenus();
   ASSERT_EQ(menus.size(), 1u);
   EXPECT_EQ(menus[0].platforms, (std::vector<std::string>{"sinaweibo", "kaixin", "qqweibo", "qqdenglu", "renren",
@@ -86,6 +89,14 @@ TEST_F(UserTest, OwnPageShowsTheUserAndGrowsWithAnnouncedPoints) {
   EXPECT_TRUE(menus[0].hideMultiShare);
   EXPECT_EQ(menus[0].content->description, "测试用户 已经拥有了 18的礼券了，小伙伴们快来加入吧！");
   EXPECT_EQ(menus[0].content->title, "VeskarWovenlot");
+  for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
+  page->showScoreHelp();
+  ASSERT_TRUE(ui::ModalPopupView::shared().isShowing());
+  EXPECT_FALSE(ui::ModalPopupView::shared().showsCloseButton);
+  shot("user-score-help.png");
+  ASSERT_TRUE(uit::tapText("知道了"));
+  uit::pump();
+  EXPECT_FALSE(ui::ModalPopupView::shared().isShowing());
   const std::string help = KQWSelfViewController::scoreHelpText();
   EXPECT_NE(help.find("Pellquor平台网站是" + pf::Settings::stringForKey("siteHost") + "和Wovenlot一样"), std::string::npos);
 }
