@@ -9,71 +9,10 @@
 #include "map/engine/dev/src/app/map/data/VDBEntiy.h"
 #include "map/engine/dev/src/app/map/data/VDBGeoLabel.h"
 #include "map/engine/dev/src/app/map/layers/poi/POIData.h"
-#include "tests/map/engine/app/map/layers/map_gl_fixture.h"
+#include "tests/map/engine/app/map/layers/poi/label_fixture.h"
 
 namespace fqtest {
 namespace {
-
-// Style 1: an icon "poi.png" (20 x 20) and 10-point texts; style 2: texts only.
-class LabelStyle : public IVStyleInterface {
- public:
-  LabelStyle() {
-    icon.m_nKind = 0;
-    icon.m_strName = CVString("poi.png");
-    text.m_nKind = 4;
-    text.m_cFontSize = 10;
-    text.m_nTextColor = 0xFF000000u;
-  }
-  unsigned int QueryInterface(const CVString&, void**) override { return VI_E_NOINTERFACE; }
-  int AddRef() override { return 1; }
-  int Release() override { return 1; }
-  void SetOption(uint32_t) override {}
-  int Init(const CVString&, const CVString&) override { return 1; }
-  int LoadStyle(const CVString&, int, int, float) override { return 1; }
-  int ApplyPendingStyle() override { return 0; }
-  void Unload() override {}
-  tagStyleEntry* GetStyle(uint32_t id, uint32_t level, int kind, uint32_t) override {
-    lastLevel = level;
-    if (kind == 0 && id == 1) return &icon;
-    if (kind == 4 && (id == 1 || id == 2)) return &text;
-    return nullptr;
-  }
-  void GetStyleColor(int, float*) override {}
-  int GetEmptyHeatMapImage(unsigned char**, uint32_t*) override { return 0; }
-  int GetEmptySatelliteImage(unsigned char**, uint32_t*) override { return 0; }
-  void GetTextureSize(uint32_t w, uint32_t h, uint32_t* tw, uint32_t* th) override {
-    *tw = w;
-    *th = h;
-  }
-  int GetImageRes(tagImageRes* image) override {
-    image->m_nWidth = image->m_nHeight = image->m_nTexWidth = image->m_nTexHeight = 20;
-    return 1;
-  }
-  int GetIconRes(tagImageRes*) override { return 0; }
-  int LoadOverlayStyles() override { return 0; }
-  void ClearStyleCache() override {}
-  tagImageRes* GetOverlayStyle(int) override { return nullptr; }
-  tagLineStyle* GetStyleEntry32(int) override { return nullptr; }
-  void* GetStyleEntry48(int) override { return nullptr; }
-  void* GetStyleEntry28(int) override { return nullptr; }
-
-  tagImageRes icon;
-  TextStyleEntry text;
-  uint32_t lastLevel = 0;
-};
-
-class TextureLayer : public CBaseLayer {
- public:
-  int Draw(const CMapStatus&, int) override { return 0; }
-  int PrepareData(CMapStatus&) override { return 0; }
-  void OnEvent(int, int, int) override {}
-  int HitTest(CVBundle&, int64_t, int) override { return 0; }
-  void ClearData() override {}
-  int Uses(const char* key) {
-    auto it = m_textures.find(Key(CVString(key)));
-    return it == m_textures.end() ? -1 : it->second->m_nUseCount;
-  }
-};
 
 class LabelBuild : public MapGLTest {
  protected:

@@ -1,0 +1,311 @@
+#include "map/engine/dev/src/app/map/layers/poi/PoiMarkLayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "map/engine/dev/src/app/map/control/geom/VPointRect.h"
+#include "map/engine/dev/src/app/map/data/VDBEntiy.h"
+#include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
+#include "map/engine/dev/src/app/map/layers/GLUtils.h"
+#include "map/engine/dev/src/app/map/layers/IVMapbaseInterface.h"
+#include "map/engine/dev/src/app/map/layers/MapCamera.h"
+#include "map/engine/dev/src/vi/com/util/ComplexPt.h"
+#include "map/engine/dev/src/vi/com/util/fcrypt.h"
+
+namespace _kestu_framework {
+
+CPoiMarkLayer::CPoiMarkLayer() {
+  for (auto& d : m_data) d.m_pLayer = this;
+  m_dataControl.SetData(&m_data[0], &m_data[1], &m_data[2]);
+}
+
+CPoiMarkLayer::~CPoiMarkLayer() { ClearData(); }
+
+unsigned int CPoiMarkLayer::QueryInterface(const CVString& name, void** out) {
+  if (!out || name != CVString(KESTU_MAP_VBASEPOILAYER_CONTROL)) return VI_E_NOINTERFACE;
+  AddRef();
+  *out = static_cast<IVInterface*>(this);
+  return 0;
+}
+
+int CPoiMarkLayer::AddRef() { return VComAddRef(m_ref); }
+int CPoiMarkLayer::Release() { return VComRelease(this, m_ref); }
+
+void CPoiMarkLayer::ClearData() {
+  for (auto& d : m_data) d.Clear();
+  SetUpdateState(1);
+}
+
+void CPoiMarkLayer::SetDrawMode(int mode) {
+  CBaseLayer::SetDrawMode(mode);
+  if (mode == 1) m_nStyleFile.store(m_nMarkFlag.load() ? 2 : 0);
+}
+
+void CPoiMarkLayer::SetMarkFlag(int on) {
+  m_nMarkFlag.store(on ? 2 : 0);
+  SetDrawMode(GetDrawMode());
+}
+
+void CPoiMarkLayer::SetCamera(CMapCamera* camera) {
+  CBaseLayer::SetCamera(camera);
+  for (auto& d : m_data) d.SetCamera(camera);
+}
+
+void CPoiMarkLayer::AddMarkEntry(const PoiMarkExtElement& entry) {
+  std::lock_guard<std::mutex> g(m_entryLock);
+  m_entries.push_back(entry);
+}
+
+void CPoiMarkLayer::RemoveMarkEntry(void* owner) {
+  std::lock_guard<std::mutex> g(m_entryLock);
+  auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const PoiMarkExtElement& e) { return e.m_pOwner == owner; });
+  if (it != m_entries.end()) m_entries.erase(it);
+}
+
+int CPoiMarkLayer::MarkEntryCount() {
+  std::lock_guard<std::mutex> g(m_entryLock);
+  return static_cast<int>(m_entries.size());
+}
+
+int CPoiMarkLayer::Update(const CMapStatus& status) {
+  std::lock_guard<std::mutex> g(m_statusLock);
+  return CBaseLayer::Update(status);
+}
+
+CMapStatus CPoiMarkLayer::LastStatus() {
+  std::lock_guard<std::mutex> g(m_statusLock);
+  CMapStatus copy;
+  copy = m_lastStatus;
+  return copy;
+}
+
+uint32_t CPoiMarkLayer::PrepareLabelGrid(const CMapStatus& status, bool forced) {
+  if (!_kestu_framework::PrepareLabelGrid(status.m_winRound)) return 0;
+  std::vector<PoiMarkExtElement> entries;
+  {
+    std::lock_guard<std::mutex> g(m_entryLock);
+    entries = m_entries;
+  }
+  uint32_t answer = 0;
+  for (auto& e : entries)
+    if (e.m_fnCallback) answer |= e.m_fnCallback(status, LabelGrid(), forced ? 1 : 0);
+  return answer;
+}
+
+int CPoiMarkLayer::PrepareData(CMapStatus& status) {
+  if (!m_pDataEngine) return 0;
+  int u = Update(status);
+  uint32_t g = PrepareLabelGrid(status, u == 1 || u == 4);
+  bool newLines = false;
+  if (g != 0 || u == 4) {
+    newLines = true;
+  } else if (u != 1) {
+    return u == 16 ? 1 : 0;
+  }
+  SetUpdateState(0);
+  auto* loading = static_cast<CPOIData*>(m_dataControl.GetData(2));
+  auto* previous = static_cast<CPOIData*>(m_dataControl.GetData(0));
+  // Without a grid nothing can be placed: the labels shown stay.
+  if (loading && LabelGrid().m_pCells) {
+    int level = static_cast<int>(std::lround(status.m_fLevel));
+    _kestu_vi::_VPoint quad[4];
+    for (int i = 0; i < 4; ++i) quad[i] = {status.m_mapRound[i].x, status.m_mapRound[i].y};
+    CKVDBEntiySet* set = m_pDataEngine->QueryLabels(1, static_cast<int16_t>(level), quad, 0);
+    if (set && set->HasBound()) {
+      loading->Clear();
+      m_dataControl.ClearNew();
+      loading->m_nLevel = level;
+      loading->m_pStyle = m_pStyle;
+      loading->BuildLabels(previous, set, status, m_nStyleFile.load(), newLines);
+      m_dataControl.SwapReady(m_pMapControl);
+    }
+  }
+  m_nUploadBudget.store(newLines ? 50 : 5);
+  return 1;
+}
+
+GLResourceRecord* CPoiMarkLayer::Texture(const CVString& key, const tagPointMark& mark, int kind, bool* skip) {
+  if (key.IsEmpty()) return nullptr;
+  GLResourceRecord* rec = GetTexture(key);
+  if (!rec || rec->m_nGLName != 0) return rec;
+  if (m_nUploads > m_nUploadBudget.load()) {
+    if (m_pMapControl) m_pMapControl->PostMapMessage(39, 102, 0);
+    *skip = true;
+    return nullptr;
+  }
+  tagStyleEntry* entry =
+      m_pStyle ? m_pStyle->GetStyle(mark.m_nStyleId, static_cast<uint32_t>(mark.m_nLevel), kind, m_nStyleFile.load())
+               : nullptr;
+  if (!entry) return rec;
+  GLResourceRecord* made = CreateTextureFromStyle(key, entry, kind == 4 ? &mark.m_strText : nullptr);
+  if (!made) {
+    *skip = true;
+    return nullptr;
+  }
+  ++m_nUploads;
+  return made;
+}
+
+namespace {
+
+void Quad(const GLResourceRecord* rec, float left, float bottom, float alpha) {
+  if (!rec || !rec->m_nTexWidth || !rec->m_nTexHeight) return;
+  float w = static_cast<float>(rec->m_nWidth), h = static_cast<float>(rec->m_nHeight);
+  float u = w / rec->m_nTexWidth, v = h / rec->m_nTexHeight;
+  const float quad[] = {left, bottom, 0, left, bottom + h, 0, left + w, bottom + h, 0, left + w, bottom, 0};
+  const float tex[] = {0, v, 0, 0, u, 0, u, v};
+  DrawTexturedQuad(alpha, rec->m_nGLName, quad, tex, 4);
+}
+
+}  // namespace
+
+void CPoiMarkLayer::DrawPointMark(tagPointMark& mark, const CMapStatus& status) {
+  bool skip = false;
+  GLResourceRecord* icon = Texture(mark.m_strIconKey, mark, 0, &skip);
+  GLResourceRecord* text = skip ? nullptr : Texture(mark.m_strTextKey, mark, 4, &skip);
+  if (skip || (!icon && !text) || !m_pCamera) return;
+  float m[16];
+  std::memcpy(m, m_pCamera->GetModelView(), sizeof(m));
+  float dx = static_cast<float>(mark.m_nX - status.m_dCenterX), dy = static_cast<float>(mark.m_nY - status.m_dCenterY);
+  for (int r = 0; r < 4; ++r) m[12 + r] += dx * m[r] + dy * m[4 + r];
+  float f = m_pCamera->GetFovScale();
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) m[c * 4 + r] = c == r ? f : 0;
+  glPushMatrix();
+  glLoadMatrixf(m);
+  if (icon) {
+    mark.SetOpacity(1.0f);
+    float w = static_cast<float>(icon->m_nWidth), h = static_cast<float>(icon->m_nHeight);
+    Quad(icon, -w / 2, -h / 2, 1.0f);
+    if (text && mark.m_nTextSide <= kTextOnIcon) {
+      float tw = static_cast<float>(text->m_nWidth), th = static_cast<float>(text->m_nHeight);
+      float half = static_cast<float>(std::max(icon->m_nWidth, icon->m_nHeight) / 2);
+      float l = -tw / 2, b = -th / 2;
+      switch (mark.m_nTextSide) {
+        case kTextBelow: b = -(th + half); break;
+        case kTextRight: l = half; break;
+        case kTextAbove: b = half; break;
+        case kTextLeft: l = -(tw + half); break;
+        default: break;
+      }
+      Quad(text, l, b, mark.Opacity());
+    }
+  } else {
+    mark.SetOpacity(1.0f);
+    Quad(text, -static_cast<float>(text->m_nWidth) / 2, -static_cast<float>(text->m_nHeight) / 2, 1.0f);
+  }
+  glPopMatrix();
+}
+
+int CPoiMarkLayer::Draw(const CMapStatus& status, int pass) {
+  if (!IsShown()) return 0;
+  int flag = 0;
+  auto* data = static_cast<CPOIData*>(m_dataControl.GetDrawData(status, &flag));
+  if (!data) return flag;
+  m_nUploads = 0;
+  glRotatef(status.m_fOverlook, 1, 0, 0);
+  glRotatef(status.m_fRotation, 0, 0, 1);
+  float out = static_cast<float>(data->m_nLevel) - status.m_fLevel;
+  if ((pass == 0 || pass == 1) && out <= 0.8f)
+    for (auto& e : data->m_points) DrawPointMark(*e.second, status);
+  return flag;
+}
+
+bool CPoiMarkLayer::GetPointMarkRects(const tagPointMark& mark, const CMapStatus& last, _kestu_vi::CVRect* iconRect,
+                                      _kestu_vi::CVRect* textRect) {
+  GLResourceRecord* text = mark.m_strTextKey.IsEmpty() ? nullptr : GetTexture(mark.m_strTextKey);
+  GLResourceRecord* icon = mark.m_strIconKey.IsEmpty() ? nullptr : GetTexture(mark.m_strIconKey);
+  if ((!text && !icon) || !m_pCamera) return false;
+  float q[2];
+  if (!m_pCamera->WorldToScreenF(static_cast<float>(mark.m_nX - last.m_dCenterX),
+                                 static_cast<float>(mark.m_nY - last.m_dCenterY), 0, &q[0], &q[1]))
+    return false;
+  float s = m_pCamera->GetOverlookScale(q, last.m_fOverlook) * CMapCamera::GetScreenScale();
+  if (icon) {
+    int iw = static_cast<int>(s * icon->m_nWidth), ih = static_cast<int>(s * icon->m_nHeight);
+    iconRect->Set(static_cast<int>(q[0] - iw / 2), static_cast<int>(q[1] - ih / 2), static_cast<int>(q[0] + iw / 2),
+                  static_cast<int>(q[1] + ih / 2));
+  }
+  if (text) {
+    int tw = static_cast<int>(s * text->m_nWidth), th = static_cast<int>(s * text->m_nHeight);
+    textRect->Set(static_cast<int>(q[0] - tw / 2), static_cast<int>(q[1] - th / 2), static_cast<int>(q[0] + tw / 2),
+                  static_cast<int>(q[1] + th / 2));
+    if (icon) {
+      int off = static_cast<int>(s * static_cast<float>(std::max(icon->m_nWidth, icon->m_nHeight) / 2));
+      switch (mark.m_nTextSide) {
+        case kTextBelow:
+          textRect->top = static_cast<int>(q[1] + off);
+          textRect->bottom = textRect->top + th;
+          break;
+        case kTextRight:
+          textRect->left = static_cast<int>(q[0] + off);
+          textRect->right = textRect->left + tw;
+          break;
+        case kTextAbove:
+          textRect->bottom = static_cast<int>(q[1] - off);
+          textRect->top = textRect->bottom - th;
+          break;
+        case kTextLeft:
+          textRect->right = static_cast<int>(q[0] - off);
+          textRect->left = textRect->right - tw;
+          break;
+        case kTextOnIcon: break;
+        default: return false;
+      }
+    }
+  }
+  return true;
+}
+
+int CPoiMarkLayer::HitTest(CVBundle& out, int64_t mapPoint, int distance) {
+  if (!IsHitTestable() || !IsShown() || !m_pCamera) return 0;
+  auto* data = static_cast<CPOIData*>(m_dataControl.GetData(0));
+  if (!data) return 0;
+  CMapStatus last = LastStatus();
+  float sx = 0, sy = 0;
+  if (!m_pCamera->WorldToScreenF(static_cast<float>(_kestu_vi::VPackedX(mapPoint) - last.m_dCenterX),
+                                 static_cast<float>(_kestu_vi::VPackedY(mapPoint) - last.m_dCenterY), 0, &sx, &sy))
+    return 0;
+  int x = static_cast<int>(sx), y = static_cast<int>(sy);
+  const tagPointMark* hit = nullptr;
+  for (auto& e : data->m_points) {
+    _kestu_vi::CVRect icon, text;
+    if (GetPointMarkRects(*e.second, last, &icon, &text) && (text.PtInRectXY(x, y) || icon.PtInRectXY(x, y))) {
+      hit = e.second;
+      break;
+    }
+  }
+  if (!hit || hit->m_strText.IsEmpty()) return 0;
+  CVString token;
+  if (hit->m_nIdLow != 0 || hit->m_nIdHigh != 0) {
+    char buffer[32] = {};
+    if (fcrypt_make_token(buffer, 31, hit->m_nIdLow, hit->m_nIdHigh) < 0) return 0;
+    token = CVString(buffer);
+  }
+  out.Clear();
+  CVBundle item;
+  item.SetInt(CVString("ty"), 17);
+  item.SetInt(CVString("dis"), distance);
+  item.SetString(CVString("ud"), token);
+  item.SetString(CVString("tx"), hit->m_strText);
+  _kestu_vi::CComplexPt geo(_kestu_vi::_VPoint{hit->m_nX, hit->m_nY});
+  CVString geoText;
+  if (geo.ToString(&geoText) > 0 && !geoText.IsEmpty()) item.SetString(CVString("geo"), geoText);
+  _kestu_vi::CVArray<CVBundle, CVBundle&> set;
+  set.SetAtGrow(0, item);
+  out.SetBundleArray(CVString("dataset"), set);
+  return 1;
+}
+
+unsigned int CreateBasePoiLayerInstance(const CVString& name, void** out) {
+  if (!out) return VI_E_NOINTERFACE;
+  *out = nullptr;
+  auto* layer = VNEW(CPoiMarkLayer);
+  if (!layer) return VI_E_NOINTERFACE;
+  unsigned int rc = layer->QueryInterface(name, out);
+  if (rc != 0) VDELETE(layer);
+  return rc;
+}
+
+}  // namespace _kestu_framework

@@ -1,0 +1,84 @@
+// The "mappoi" layer: point labels of the view rebuilt on the data thread
+// when the view settles (or when forced or asked by a mark entry), drawn as
+// upright billboards at their world points with a bounded number of texture
+// uploads per frame, and answering taps on a label with its identity.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "map/engine/dev/src/app/map/layers/BaseLayer.h"
+#include "map/engine/dev/src/app/map/layers/LayerSwitches.h"
+#include "map/engine/dev/src/app/map/layers/poi/POIData.h"
+
+namespace _kestu_framework {
+
+#define KESTU_MAP_VBASEPOILAYER_INSTANCE "kestu_map_vbasepoilayer_0"
+#define KESTU_MAP_VBASEPOILAYER_CONTROL "kestu_map_vbasepoilayer_control"
+
+// A registered collision source: called on the data thread with the cleared
+// label grid (it may set cells to 1) and the forced flag; non-zero asks for
+// a rebuild in this cycle.
+struct PoiMarkExtElement {
+  std::function<uint32_t(const CMapStatus&, tagLabelGrid&, int)> m_fnCallback;
+  void* m_pOwner = nullptr;
+};
+
+class IVBasemappoilayerInterface : public CBaseLayer {};
+
+class CPoiMarkLayer : public IVBasemappoilayerInterface, public IVMarkSwitch {
+ public:
+  CPoiMarkLayer();
+  ~CPoiMarkLayer() override;
+
+  unsigned int QueryInterface(const CVString& name, void** out) override;
+  int Release() override;
+  int AddRef() override;
+  int Draw(const CMapStatus& status, int pass) override;
+  int PrepareData(CMapStatus& status) override;
+  int Update(const CMapStatus& status) override;
+  void OnEvent(int, int, int) override {}
+  int HitTest(CVBundle& out, int64_t mapPoint, int distance) override;
+  void ClearData() override;
+  void SetDrawMode(int mode) override;
+  void SetCamera(CMapCamera* camera) override;
+  void SetMarkFlag(int on) override;
+
+  void AddMarkEntry(const PoiMarkExtElement& entry);
+  void RemoveMarkEntry(void* owner);
+  int MarkEntryCount();
+  // Sizes and clears the label grid, then asks the mark entries.
+  uint32_t PrepareLabelGrid(const CMapStatus& status, bool forced);
+
+  int GetStyleFileIndex() const { return m_nStyleFile.load(); }
+  uint32_t GetUploadBudget() const { return m_nUploadBudget.load(); }
+  // The draw data, for checks.
+  CPOIData* DrawnData() { return static_cast<CPOIData*>(m_dataControl.GetData(0)); }
+
+ private:
+  // Icon and text rectangles on the screen; false when not computed.
+  bool GetPointMarkRects(const tagPointMark& mark, const CMapStatus& last, _kestu_vi::CVRect* icon,
+                         _kestu_vi::CVRect* text);
+  // The texture of a key, made now within the upload budget; *skip when
+  // the label waits for a later frame.
+  GLResourceRecord* Texture(const CVString& key, const tagPointMark& mark, int kind, bool* skip);
+  void DrawPointMark(tagPointMark& mark, const CMapStatus& status);
+  CMapStatus LastStatus();
+
+  std::atomic<int> m_nStyleFile{0};
+  std::atomic<int> m_nMarkFlag{0};
+  uint32_t m_nUploads = 0;
+  std::atomic<uint32_t> m_nUploadBudget{5};
+  CPOIData m_data[3];
+  CVComRefCount m_ref;
+  std::mutex m_entryLock;
+  std::vector<PoiMarkExtElement> m_entries;
+  // Guards the last status the update rule keeps (read by hit tests).
+  std::mutex m_statusLock;
+};
+
+unsigned int CreateBasePoiLayerInstance(const CVString& name, void** out);
+
+}  // namespace _kestu_framework

@@ -1,0 +1,121 @@
+// Shared pieces of the label tests: a style engine with one icon style and
+// text styles (icons carry pixels), and a layer that only holds textures.
+#pragma once
+
+#include <cstring>
+
+#include "map/engine/dev/src/app/map/data/VDBEntiy.h"
+#include "map/engine/dev/src/app/map/data/VDBGeoLabel.h"
+#include "map/engine/dev/src/app/map/layers/poi/POIData.h"
+#include "tests/map/engine/app/map/layers/map_gl_fixture.h"
+
+namespace fqtest {
+
+// Style 1: an icon "poi.png" (20 x 20) and 10-point texts; style 2: texts only.
+class LabelStyle : public IVStyleInterface {
+ public:
+  LabelStyle() {
+    icon.m_nKind = 0;
+    icon.m_strName = CVString("poi.png");
+    text.m_nKind = 4;
+    text.m_cFontSize = 10;
+    text.m_nTextColor = 0xFF000000u;
+  }
+  unsigned int QueryInterface(const CVString&, void**) override { return VI_E_NOINTERFACE; }
+  int AddRef() override { return 1; }
+  int Release() override { return 1; }
+  void SetOption(uint32_t) override {}
+  int Init(const CVString&, const CVString&) override { return 1; }
+  int LoadStyle(const CVString&, int, int, float) override { return 1; }
+  int ApplyPendingStyle() override { return 0; }
+  void Unload() override {}
+  tagStyleEntry* GetStyle(uint32_t id, uint32_t level, int kind, uint32_t) override {
+    lastLevel = level;
+    if (kind == 0 && id == 1) return &icon;
+    if (kind == 4 && (id == 1 || id == 2)) return &text;
+    return nullptr;
+  }
+  void GetStyleColor(int, float*) override {}
+  int GetEmptyHeatMapImage(unsigned char**, uint32_t*) override { return 0; }
+  int GetEmptySatelliteImage(unsigned char**, uint32_t*) override { return 0; }
+  void GetTextureSize(uint32_t w, uint32_t h, uint32_t* tw, uint32_t* th) override {
+    *tw = w;
+    *th = h;
+  }
+  // A 20 x 20 icon, blue with a dark top row, in a 32 x 32 texture.
+  int GetImageRes(tagImageRes* image) override {
+    image->m_nWidth = image->m_nHeight = 20;
+    image->m_nTexWidth = image->m_nTexHeight = 32;
+    image->m_nBitsPerPixel = 32;
+    if (!image->m_pPixels) {
+      auto* px = static_cast<unsigned char*>(_kestu_vi::CVMem::Allocate(32 * 32 * 4, __FILE__, __LINE__));
+      std::memset(px, 0, 32 * 32 * 4);
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+          unsigned char* p = px + (y * 32 + x) * 4;
+          p[2] = y < 3 ? 60 : 230;
+          p[3] = 255;
+        }
+      image->m_pPixels = px;
+    }
+    return 1;
+  }
+  int GetIconRes(tagImageRes*) override { return 0; }
+  int LoadOverlayStyles() override { return 0; }
+  void ClearStyleCache() override {}
+  tagImageRes* GetOverlayStyle(int) override { return nullptr; }
+  tagLineStyle* GetStyleEntry32(int) override { return nullptr; }
+  void* GetStyleEntry48(int) override { return nullptr; }
+  void* GetStyleEntry28(int) override { return nullptr; }
+
+  tagImageRes icon;
+  TextStyleEntry text;
+  uint32_t lastLevel = 0;
+};
+
+class TextureLayer : public CBaseLayer {
+ public:
+  int Draw(const CMapStatus&, int) override { return 0; }
+  int PrepareData(CMapStatus&) override { return 0; }
+  void OnEvent(int, int, int) override {}
+  int HitTest(CVBundle&, int64_t, int) override { return 0; }
+  void ClearData() override {}
+  int Uses(const char* key) {
+    auto it = m_textures.find(Key(CVString(key)));
+    return it == m_textures.end() ? -1 : it->second->m_nUseCount;
+  }
+};
+
+// Point labels of one entity in one set, as the data engine hands them out.
+struct LabelSource {
+  LabelSource() { Reset(); }
+  void Reset() {
+    labels.Clear();
+    uint8_t header[3] = {0, 0, 3};
+    labels.ReadHeader(header, 3);
+  }
+  void Add(int x, int y, uint32_t style, const char* text, uint8_t side, uint32_t idLow = 0, uint32_t idHigh = 7) {
+    CKVDBGeoMPointLable l;
+    l.m_nX = x;
+    l.m_nY = y;
+    l.m_nStyle = style;
+    l.m_nKeyA = idLow;
+    l.m_nKeyB = idHigh;
+    l.m_cPriority = side;
+    for (int i = 0; text[i] && i < kVLableTextUnits; ++i) l.m_wszText[i] = static_cast<unsigned short>(text[i]);
+    labels.AddObjectCopy(3, style, &l);
+  }
+  CKVDBEntiySet* Set() {
+    entity.Clear();
+    entity.AddLayerCopy(&labels);
+    set.GetData()->SetSize(0, -1);
+    set.GetData()->Add(&entity);
+    set.UnionBound(_kestu_vi::CVRect(-1000, 1000, 1000, -1000));
+    return &set;
+  }
+  CKVDBGeoLayer labels;
+  CKVDBEntiy entity;
+  CKVDBEntiySet set;
+};
+
+}  // namespace fqtest
