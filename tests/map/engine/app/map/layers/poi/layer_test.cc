@@ -297,8 +297,11 @@ TEST_F(PoiLayer, RebuildsOnTheDataThreadMeetFramesAndTaps) {
 }
 
 TEST(PoiLayerFactory, MakesTheLayerForItsOwnInterfaceOnly) {
+  _kestu_vi::CVComRegistry::Init();
+  RegisterPoiMarkLayer();
   void* p = nullptr;
-  ASSERT_EQ(0u, CreateBasePoiLayerInstance(CVString(KESTU_MAP_VBASEPOILAYER_CONTROL), &p));
+  ASSERT_EQ(0u, _kestu_vi::CVComRegistry::CreateInstance(CVString(KESTU_MAP_VBASEPOILAYER_INSTANCE),
+                                                         CVString(KESTU_MAP_VBASEPOILAYER_CONTROL), &p));
   ASSERT_TRUE(p);
   EXPECT_EQ(0, static_cast<IVInterface*>(p)->Release());
   void* q = reinterpret_cast<void*>(1);

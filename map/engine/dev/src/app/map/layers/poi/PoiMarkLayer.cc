@@ -308,4 +308,8 @@ unsigned int CreateBasePoiLayerInstance(const CVString& name, void** out) {
   return rc;
 }
 
+void RegisterPoiMarkLayer() {
+  _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_VBASEPOILAYER_INSTANCE), CreateBasePoiLayerInstance);
+}
+
 }  // namespace _kestu_framework

@@ -80,5 +80,7 @@ class CPoiMarkLayer : public IVBasemappoilayerInterface, public IVMarkSwitch {
 };
 
 unsigned int CreateBasePoiLayerInstance(const CVString& name, void** out);
+// Registers the factory under the layer's instance name.
+void RegisterPoiMarkLayer();
 
 }  // namespace _kestu_framework
