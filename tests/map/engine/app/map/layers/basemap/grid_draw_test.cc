@@ -10,55 +10,12 @@
 #include "map/engine/dev/src/app/map/layers/BaseLayer.h"
 #include "map/engine/dev/src/app/map/layers/basemap/GridData.h"
 #include "map/engine/dev/src/app/map/layers/basemap/GridDrawObj.h"
+#include "tests/map/engine/app/map/layers/basemap/basemap_fakes.h"
 
 namespace _kestu_framework {
 namespace {
 
 using _kestu_vi::_VPointS3;
-
-// Style entries by (style id, kind); level rules by a minimum level.
-class FakeStyle : public IVStyleInterface {
- public:
-  unsigned int QueryInterface(const CVString&, void**) override { return 0x80004001; }
-  int Release() override { return 0; }
-  int AddRef() override { return 0; }
-  void SetOption(uint32_t) override {}
-  int Init(const CVString&, const CVString&) override { return 1; }
-  int LoadStyle(const CVString&, int, int, float) override { return 1; }
-  int ApplyPendingStyle() override { return 0; }
-  void Unload() override {}
-  tagStyleEntry* GetStyle(uint32_t id, uint32_t level, int kind, uint32_t file) override {
-    auto it = entries.find({id, kind});
-    if (it == entries.end() || file != 0) return nullptr;
-    return it->second;
-  }
-  void GetStyleColor(int, float rgba[4]) override { rgba[0] = rgba[1] = rgba[2] = rgba[3] = 1; }
-  int GetEmptyHeatMapImage(unsigned char**, uint32_t*) override { return 0; }
-  int GetEmptySatelliteImage(unsigned char**, uint32_t*) override { return 0; }
-  void GetTextureSize(uint32_t w, uint32_t h, uint32_t* tw, uint32_t* th) override {
-    *tw = w;
-    *th = h;
-  }
-  // Line textures and images: 16 x 8 pixels, or missing.
-  int GetImageRes(tagImageRes* image) override {
-    if (missingImages) return 0;
-    image->m_nWidth = 16;
-    image->m_nHeight = 8;
-    image->m_nTexWidth = 16;
-    image->m_nTexHeight = 8;
-    return 1;
-  }
-  int GetIconRes(tagImageRes*) override { return 0; }
-  int LoadOverlayStyles() override { return 0; }
-  void ClearStyleCache() override {}
-  tagImageRes* GetOverlayStyle(int) override { return nullptr; }
-  tagLineStyle* GetStyleEntry32(int) override { return nullptr; }
-  void* GetStyleEntry48(int) override { return nullptr; }
-  void* GetStyleEntry28(int) override { return nullptr; }
-
-  std::map<std::pair<uint32_t, int>, tagStyleEntry*> entries;
-  bool missingImages = false;
-};
 
 class OwnerLayer : public CBaseLayer, public IGridDataOwner {
  public:
@@ -83,22 +40,6 @@ class OwnerLayer : public CBaseLayer, public IGridDataOwner {
   float level = 16;
   std::vector<GridDrawLayerMan*> cache;
 };
-
-_VPoint3U16* Points(const std::vector<_VPointS3>& pts) {
-  auto* p = static_cast<_VPoint3U16*>(_kestu_vi::CVMem::Allocate(
-      static_cast<unsigned>(pts.size() * sizeof(_VPoint3U16) + 1), __FILE__, __LINE__));
-  std::memcpy(p, pts.data(), pts.size() * sizeof(_VPointS3));
-  return p;
-}
-
-template <class T>
-void AddPoly(CKVDBGeoLayer& layer, int type, uint32_t style, const std::vector<_VPointS3>& pts) {
-  T obj;
-  obj.m_pPoints = Points(pts);
-  obj.m_nPointCount = static_cast<uint16_t>(pts.size());
-  obj.m_nByteSize = static_cast<uint32_t>(pts.size() * 6);
-  ASSERT_TRUE(layer.AddObjectCopy(type, style, &obj));
-}
 
 class GridDrawTest : public ::testing::Test {
  protected:
@@ -404,23 +345,6 @@ TEST_F(GridDrawTest, BuildingsFromLevel18InThreeEqualRuns) {
   EXPECT_EQ(idx[2], 5);
   EXPECT_EQ(idx[3], 6);
   for (int i = 0; i < obj.m_arrFlatVertices.GetSize(); ++i) EXPECT_EQ(obj.m_arrFlatVertices[i].z, 45);
-}
-
-// A unit of the given layer types, each with one set of style 1.
-CKVDBEntiy* Unit(const std::vector<int>& types, int level, uint32_t empty = 0) {
-  auto* e = new CKVDBEntiy;
-  e->m_id.m_nDataKind = 1;
-  e->m_id.m_cLevel = static_cast<int8_t>(level);
-  e->m_id.m_cDataLevel = static_cast<int8_t>(level);
-  e->m_id.m_rcBound.Set(0, 1024, 1024, 0);
-  e->m_nEmptyMark = empty;
-  for (int t : types) {
-    CKVDBGeoLayer layer;
-    layer.m_nType = t;
-    if (t == 7) AddPoly<CKVDBGeoBRegion2D>(layer, 7, 1, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
-    e->AddLayerCopy(&layer);
-  }
-  return e;
 }
 
 TEST_F(GridDrawTest, GridDataBuildsManagersAndStampsSubstitutes) {

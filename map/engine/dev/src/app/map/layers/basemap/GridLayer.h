@@ -54,7 +54,9 @@ class CGridLayer : public IVBasemaplayerInterface, public IGridDataOwner, public
   uint32_t OverlayFlag() const { return m_nOverlay; }
   uint32_t CacheCapacity() const { return m_nCacheCapacity; }
   int CacheSize() const { return m_cache.GetSize(); }
-  CGridData* Slot(int i) { return &m_data[i]; }
+  CDataControl& Control() { return m_dataControl; }
+  // 0 draw, 1 ready, 2 loading.
+  CGridData* DataAt(int i) { return static_cast<CGridData*>(m_dataControl.GetData(i)); }
   int ClearCount() const { return m_nClears; }
 
  private:

@@ -1,0 +1,325 @@
+#include "map/engine/dev/src/app/map/layers/basemap/GridLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
+#include "tests/map/engine/app/map/layers/basemap/basemap_fakes.h"
+#include "tests/map/engine/app/map/layers/map_gl_fixture.h"
+#include "tests/support/render_compare.h"
+
+namespace fqtest {
+namespace {
+
+using namespace _kestu_framework;
+
+// A data engine over units held in memory: a unit is at hand when `local`;
+// a query with the fetch flag makes every unit of the view arrive, as the
+// map server would answer it. Records the fetch flags it was asked with.
+class FakeEngine : public IVMapDataengineInterface {
+ public:
+  struct Held {
+    CKVDBEntiy* entity;
+    bool local;
+    bool substitute;
+  };
+  ~FakeEngine() override {
+    set.GetData()->RemoveAll();
+    for (Held& h : units) delete h.entity;
+  }
+  unsigned int QueryInterface(const CVString&, void**) override { return 0x80004001; }
+  int Release() override { return 0; }
+  int AddRef() override { return 0; }
+  int Init(const CVString&, const CVString&, const CVString&, const CVString&, const CVString&, const CVString&,
+           tagVDEViewSize, int, int, int, int) override {
+    return 1;
+  }
+  int Query(int, int, const _kestu_vi::_VPoint*, _kestu_vi::CVArray<CKVDBID>& out, int fetch, int, uint32_t,
+            _kestu_vi::CVRect*) override {
+    if (out.GetSize() != 0) return 0;
+    fetches.push_back(fetch);
+    for (Held& h : units) {
+      if (h.substitute) continue;
+      if (fetch) h.local = true;
+      out.Add(*h.entity->GetID());
+    }
+    return 1;
+  }
+  int HasUnits(int, _kestu_vi::CVArray<CKVDBID>& ids) override {
+    for (int i = 0; i < ids.GetSize(); ++i) {
+      Held* h = Find(ids[i]);
+      if (!h || !h->local) return 0;
+    }
+    return 1;
+  }
+  int QueryAndLoad(int, int, const _kestu_vi::_VPoint*, _kestu_vi::CVArray<CKVDBID>&, int) override { return 0; }
+  int QueryUnitIDs(int, int, const _kestu_vi::_VPoint*, const _kestu_vi::CVArray<CKVDBID>&,
+                   _kestu_vi::CVArray<CKVDBID>& out) override {
+    for (Held& h : units)
+      if (h.substitute && h.local) out.Add(*h.entity->GetID());
+    return 1;
+  }
+  CKVDBEntiySet* QueryByIDs(int, const CKVDBID* ids, int count, int) override {
+    set.GetData()->RemoveAll();  // the last answer ends here
+    if (count != 1) return nullptr;
+    Held* h = Find(ids[0]);
+    if (!h || !h->local) return nullptr;
+    set.GetData()->Add(h->entity);
+    ++loads;
+    return &set;
+  }
+  CKVDBEntiySet* QueryLabels(int, int, const _kestu_vi::_VPoint*, int) override { return nullptr; }
+  int Command(int, void*, void*) override { return 0; }
+  void Uninit() override {}
+  VectorQueryFront* GetVectorFront() override { return nullptr; }
+
+  Held* Find(const CKVDBID& id) {
+    for (Held& h : units)
+      if (*h.entity->GetID() == id) return &h;
+    return nullptr;
+  }
+  // A unit of `types` at (col, 0) of 1024 world units, data level 18.
+  void Add(const std::vector<int>& types, int col, int level, bool local, bool substitute = false) {
+    CKVDBEntiy* e = Unit(types, level);
+    e->m_id.m_cDataLevel = 18;
+    e->m_id.m_nBlock[0] = col;
+    e->m_id.m_rcBound.Set(col * 1024, 1024, col * 1024 + 1024, 0);
+    units.push_back({e, local, substitute});
+  }
+
+  std::vector<Held> units;
+  std::vector<int> fetches;
+  int loads = 0;
+  CKVDBEntiySet set;
+};
+
+class GridLayerTest : public MapGLTest {
+ protected:
+  void SetUp() override {
+    MapGLTest::SetUp();
+    layer_ = VNEW(CGridLayer);
+    layer_->AddRef();
+    layer_->SetStyle(&style_);
+    layer_->SetDataEngine(&engine_);
+    layer_->SetUpdateType(kLayerUpdateOnChange | kLayerUpdateOnSettle, 500);
+    layer_->SetCamera(&camera_);
+    SetStatus(16, 1024, 512);
+  }
+  void TearDown() override {
+    layer_->Release();
+    MapGLTest::TearDown();
+  }
+  void SetStatus(float level, double cx, double cy) {
+    status_.m_fLevel = level;
+    status_.m_dCenterX = cx;
+    status_.m_dCenterY = cy;
+    const int r = 4000;
+    status_.m_mapRound[0] = {static_cast<int>(cx) - r, static_cast<int>(cy) - r};
+    status_.m_mapRound[1] = {static_cast<int>(cx) - r, static_cast<int>(cy) + r};
+    status_.m_mapRound[2] = {static_cast<int>(cx) + r, static_cast<int>(cy) + r};
+    status_.m_mapRound[3] = {static_cast<int>(cx) + r, static_cast<int>(cy) - r};
+  }
+  CGridData* Ready() { return layer_->DataAt(1); }
+
+  FakeStyle style_;
+  FakeEngine engine_;
+  CMapCamera camera_;
+  CGridLayer* layer_ = nullptr;
+  CMapStatus status_;
+};
+
+TEST_F(GridLayerTest, MovingViewUsesLocalUnitsAndSettledViewFetches) {
+  AreaStyleEntry area;
+  area.m_nKind = 2;
+  style_.entries[{1, 2}] = &area;
+  // Two units at hand: one change publishes the whole view.
+  engine_.Add({7}, 0, 16, true);
+  engine_.Add({7}, 1, 16, true);
+  EXPECT_EQ(layer_->PrepareData(status_), 1);
+  EXPECT_EQ(Ready()->m_arrUnits.GetSize(), 2);
+  EXPECT_EQ(Ready()->m_arrMissing.GetSize(), 0);
+  EXPECT_EQ(engine_.fetches, std::vector<int>({0}));
+}
+
+TEST_F(GridLayerTest, ThreeMissingGiveSubstitutesWithoutFetchingUntilStill) {
+  AreaStyleEntry area;
+  area.m_nKind = 2;
+  style_.entries[{1, 2}] = &area;
+  engine_.Add({7}, 0, 16, true);
+  engine_.Add({7}, 1, 16, false);
+  engine_.Add({7}, 2, 16, false);
+  engine_.Add({7}, 0, 15, true, true);  // a coarser unit at hand
+  EXPECT_EQ(layer_->PrepareData(status_), 1);
+  CGridData* ready = Ready();
+  EXPECT_EQ(ready->m_arrUnits.GetSize(), 0);
+  EXPECT_EQ(ready->m_arrMissing.GetSize(), 3);
+  ASSERT_EQ(ready->m_arrSubstituteUnits.GetSize(), 1);
+  EXPECT_EQ(ready->m_arrSubstituteUnits[0]->m_id.m_cAux, 16);  // stamped for the view's level
+  EXPECT_EQ(engine_.fetches, std::vector<int>({0}));
+
+  // The frame takes the data; 400 ms still: nothing is fetched yet.
+  int flag = 1;
+  layer_->Control().GetDrawData(status_, &flag);
+  Advance(400);
+  layer_->PrepareData(status_);
+  for (int f : engine_.fetches) EXPECT_EQ(f, 0);
+  // Past 500 ms still: the view is fetched, then filled in cycle by cycle.
+  layer_->Control().GetDrawData(status_, &flag);
+  Advance(200);
+  EXPECT_EQ(layer_->PrepareData(status_), 1);
+  EXPECT_EQ(engine_.fetches.back(), 1);
+  for (int i = 0; i < 4 && layer_->DataAt(1)->m_arrMissing.GetSize() > 0; ++i) {
+    layer_->Control().GetDrawData(status_, &flag);
+    layer_->PrepareData(status_);
+  }
+  EXPECT_EQ(layer_->DataAt(1)->m_arrMissing.GetSize(), 0);
+  EXPECT_EQ(layer_->DataAt(1)->m_arrUnits.GetSize(), 3);
+  // Complete and taken: the next cycles publish nothing.
+  layer_->Control().GetDrawData(status_, &flag);
+  EXPECT_EQ(layer_->PrepareData(status_), 0);
+}
+
+TEST_F(GridLayerTest, CacheKeepsUnitsInUse) {
+  std::vector<GridDrawLayerMan*> held;
+  for (int i = 0; i < 50; ++i) {
+    auto* m = new GridDrawLayerMan;
+    layer_->AddToCache(m);
+    held.push_back(m);
+  }
+  EXPECT_EQ(layer_->CacheSize(), 50);
+  for (auto* m : held) m->ReleaseUse();
+  layer_->AddToCache(new GridDrawLayerMan);
+  EXPECT_EQ(layer_->CacheSize(), 40);
+}
+
+TEST_F(GridLayerTest, SatelliteSwitchClearsOnceAndDerivesStyleModes) {
+  layer_->SetDrawMode(2);
+  EXPECT_EQ(layer_->StyleMode(), 6u);
+  layer_->SetSatellite(1, 0);
+  layer_->SetSatellite(1, 1);
+  EXPECT_EQ(layer_->ClearCount(), 1);
+  EXPECT_EQ(layer_->OverlayFlag(), 1u);
+  EXPECT_EQ(layer_->DataKind(), 257u);
+  EXPECT_EQ(layer_->StyleMode(), 8u);
+  layer_->SetDrawMode(3);
+  EXPECT_EQ(layer_->StyleMode(), 11u);
+  layer_->SetSatellite(0, 0);
+  EXPECT_EQ(layer_->ClearCount(), 2);
+  EXPECT_EQ(layer_->StyleMode(), 9u);
+  layer_->SetDrawMode(1);
+  EXPECT_EQ(layer_->StyleMode(), 0u);
+}
+
+TEST_F(GridLayerTest, FactoryAnswersItsInterfaceOnly) {
+  _kestu_vi::CVComRegistry::Init();
+  RegisterBaseLayer();
+  void* p = nullptr;
+  ASSERT_EQ(_kestu_vi::CVComRegistry::CreateInstance(CVString(KESTU_MAP_VBASELAYER_INSTANCE),
+                                                     CVString(KESTU_MAP_VBASELAYER_CONTROL), &p),
+            0u);
+  ASSERT_NE(p, nullptr);
+  static_cast<IVInterface*>(p)->Release();
+  void* q = nullptr;
+  EXPECT_NE(CreateBaseLayerInstance(CVString("other"), &q), 0u);
+  EXPECT_EQ(q, nullptr);
+}
+
+// Picture of a scene: a unit with an area, a bordered road and a building
+// beside a missing unit drawn as the grid pattern.
+class GridLayerRender : public GridLayerTest {
+ protected:
+  void SetUp() override {
+    GridLayerTest::SetUp();
+    MakeSurface(256, 256);
+    camera_.InitGLState();
+    camera_.SetViewport(256, 256);
+    FakeStyle::Picture grid{8, 16, std::vector<unsigned char>(8 * 16 * 4, 255)};
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        if (x == 0 || y == 0)
+          for (int c = 0; c < 3; ++c) grid.pixels[(y * 8 + x) * 4 + c] = 150;
+    style_.pictures["background_grid.png"] = grid;
+    style_.pictures["roadhat.png"] = {8, 16, std::vector<unsigned char>(8 * 16 * 4, 255)};
+    style_.pictures["roadhalohat.png"] = {8, 16, std::vector<unsigned char>(8 * 16 * 4, 255)};
+    style_.background[0] = 0.95f;
+    style_.background[1] = 0.93f;
+    style_.background[2] = 0.88f;
+    area_.m_nKind = 2;
+    area_.m_nFillColor = 0xFF80C080u;
+    style_.entries[{1, 2}] = &area_;
+    road_.m_nKind = 1;
+    road_.m_nColor = 0xFF40C0FFu;
+    road_.m_nColor2 = 0xFF3060A0u;
+    road_.m_b[0] = 1;
+    road_.m_b[1] = 6;
+    road_.m_b[2] = 10;
+    style_.entries[{1, 1}] = &road_;
+    building_.m_nKind = 3;
+    building_.m_nWallColor = 0xFFFFFFFFu;
+    building_.m_nRoofColor = 0xFFB0B0E0u;
+    building_.m_nOutlineColor = 0xFF606060u;
+    style_.entries[{1, 3}] = &building_;
+    CKVDBEntiy* e = Unit({}, 16);
+    e->m_id.m_cDataLevel = 18;
+    e->m_id.m_rcBound.Set(0, 1024, 1024, 0);
+    CKVDBGeoLayer areas, roads, buildings;
+    areas.m_nType = 7;
+    roads.m_nType = 4;
+    buildings.m_nType = 8;
+    AddPoly<CKVDBGeoBRegion2D>(areas, 7, 1, {{100, 100, 0}, {900, 100, 0}, {900, 400, 0}, {100, 400, 0}});
+    AddPoly<CKVDBGeoBArc>(roads, 4, 1, {{0, 600, 0}, {500, 600, 0}, {900, 950, 0}});
+    AddPoly<CKVDBGeoBRegion3D>(buildings, 8, 1, {{420, 180, 40}, {620, 180, 40}, {620, 330, 40}, {420, 330, 40}});
+    e->AddLayerCopy(&areas);
+    e->AddLayerCopy(&roads);
+    e->AddLayerCopy(&buildings);
+    engine_.units.push_back({e, true, false});
+    engine_.Add({}, 1, 16, false);  // never at hand: the grid pattern
+  }
+  platform::gl::RGBAImage Frame(float level, double cx, double cy) {
+    SetStatus(level, cx, cy);
+    for (auto& h : engine_.units) h.entity->m_id.m_cLevel = static_cast<int8_t>(level);
+    layer_->ClearData();
+    layer_->PrepareData(status_);
+    float offset[2] = {0, 0};
+    camera_.SetupMatrices(offset, 256, 256, 0, status_.m_fOverlook, status_.m_fRotation,
+                          static_cast<float>(std::pow(2.0, level - 18)));
+    camera_.BeginFrame(this);
+    layer_->Draw(status_, 0);
+    return surface_->readPixels();
+  }
+  AreaStyleEntry area_;
+  LineStyleEntry road_;
+  BuildingStyleEntry building_;
+};
+
+TEST_F(GridLayerRender, AreasRoadsAndPlaceholders) {
+  platform::gl::RGBAImage img = Frame(16, 1024, 512);
+  EXPECT_TRUE(MatchesReference(img, "tests/map/engine/app/map/layers/basemap/reference/base-level16.png"));
+  // The missing unit on the right shows the grid, the unit on the left its
+  // background colour.
+  EXPECT_NE(img.pixel(200, 128), img.pixel(20, 20));
+}
+
+TEST_F(GridLayerRender, BuildingsRiseFromLevel18) {
+  status_.m_fOverlook = -40;  // walls in sight
+  platform::gl::RGBAImage first = Frame(18, 520, 255);
+  EXPECT_TRUE(MatchesReference(first, "tests/map/engine/app/map/layers/basemap/reference/base-level18-first.png"));
+  // About 150 ms later the building stands at full height.
+  for (int i = 0; i < 4; ++i) {
+    Advance(50);
+    camera_.BeginFrame(this);
+    layer_->Draw(status_, 0);
+  }
+  platform::gl::RGBAImage full = surface_->readPixels();
+  EXPECT_TRUE(MatchesReference(full, "tests/map/engine/app/map/layers/basemap/reference/base-level18-full.png"));
+  CGridData* drawn = layer_->DataAt(0);
+  ASSERT_EQ(drawn->m_arrUnits.GetSize(), 1);
+  EXPECT_FLOAT_EQ(drawn->m_arrUnits[0]->m_fRise, 1.0f);
+}
+
+}  // namespace
+}  // namespace fqtest
