@@ -1,6 +1,8 @@
 #include "platform/ui/alert.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_set>
 
 #include "platform/foundation/text.h"
 #include "platform/ui/button.h"
@@ -17,6 +19,18 @@ std::vector<std::shared_ptr<AlertView>>& alerts() {
 std::vector<std::shared_ptr<ActionSheet>>& sheets() {
   static std::vector<std::shared_ptr<ActionSheet>> s;
   return s;
+}
+
+// Every alert and sheet alive, so that a delegate's destruction can reach
+// them; a delegate may go on any thread. Never destroyed.
+struct Live {
+  std::mutex mu;
+  std::unordered_set<AlertView*> alerts;
+  std::unordered_set<ActionSheet*> sheets;
+};
+Live& live() {
+  static Live* l = new Live;
+  return *l;
 }
 
 // A dimmed alert-level window with a box of title, message and buttons.
@@ -72,9 +86,19 @@ std::shared_ptr<Window> makeBoxWindow(const std::string& title, const std::strin
 }
 }  // namespace
 
+AlertViewDelegate::~AlertViewDelegate() {
+  std::lock_guard<std::mutex> lock(live().mu);
+  for (AlertView* a : live().alerts)
+    if (a->delegate == this) a->delegate = nullptr;
+}
+
 AlertView::AlertView(std::string t, std::string m, AlertViewDelegate* d, std::string cancel,
                      std::vector<std::string> others)
     : title(std::move(t)), message(std::move(m)), delegate(d) {
+  {
+    std::lock_guard<std::mutex> lock(live().mu);
+    live().alerts.insert(this);
+  }
   if (!cancel.empty()) {
     buttons_.push_back(cancel);
     cancel_ = 0;
@@ -155,9 +179,29 @@ void AlertView::dismissWithClickedButtonIndex_animated(long index, bool) {
 std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() { return alerts(); }
 std::shared_ptr<AlertView> AlertView::topAlert() { return alerts().empty() ? nullptr : alerts().back(); }
 
+AlertView::~AlertView() {
+  std::lock_guard<std::mutex> lock(live().mu);
+  live().alerts.erase(this);
+}
+
+ActionSheetDelegate::~ActionSheetDelegate() {
+  std::lock_guard<std::mutex> lock(live().mu);
+  for (ActionSheet* s : live().sheets)
+    if (s->delegate == this) s->delegate = nullptr;
+}
+
+ActionSheet::~ActionSheet() {
+  std::lock_guard<std::mutex> lock(live().mu);
+  live().sheets.erase(this);
+}
+
 ActionSheet::ActionSheet(std::string t, ActionSheetDelegate* d, std::string cancel,
                          std::string destructive, std::vector<std::string> others)
     : title(std::move(t)), delegate(d) {
+  {
+    std::lock_guard<std::mutex> lock(live().mu);
+    live().sheets.insert(this);
+  }
   if (!destructive.empty()) {
     destructive_ = 0;
     buttons_.push_back(destructive);

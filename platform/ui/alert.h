@@ -19,9 +19,10 @@ class ActionSheet;
 
 enum class AlertViewStyle { defaultStyle, secureTextInput, plainTextInput, loginAndPasswordInput };
 
+// A delegate that goes away is taken off every alert that names it.
 class AlertViewDelegate {
  public:
-  virtual ~AlertViewDelegate() = default;
+  virtual ~AlertViewDelegate();
   virtual void alertView_clickedButtonAtIndex(AlertView& a, long index) {}
   virtual void alertView_willDismissWithButtonIndex(AlertView& a, long index) {}
   virtual void alertView_didDismissWithButtonIndex(AlertView& a, long index) {}
@@ -35,8 +36,11 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
  public:
   AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
             std::string cancelButtonTitle, std::vector<std::string> otherButtonTitles);
+  ~AlertView();
+  AlertView(const AlertView&) = delete;
+  AlertView& operator=(const AlertView&) = delete;
   std::string title, message;
-  // Not owned.
+  // Not owned; null once the delegate is destroyed.
   AlertViewDelegate* delegate = nullptr;
   // Called with the button index after the delegate (the block form).
   std::function<void(AlertView&, long)> onClick;
@@ -74,9 +78,10 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
   std::shared_ptr<Window> window_;
 };
 
+// A delegate that goes away is taken off every sheet that names it.
 class ActionSheetDelegate {
  public:
-  virtual ~ActionSheetDelegate() = default;
+  virtual ~ActionSheetDelegate();
   virtual void actionSheet_clickedButtonAtIndex(ActionSheet& s, long index) {}
   virtual void actionSheet_willDismissWithButtonIndex(ActionSheet& s, long index) {}
   virtual void actionSheet_didDismissWithButtonIndex(ActionSheet& s, long index) {}
@@ -89,7 +94,11 @@ class ActionSheet : public std::enable_shared_from_this<ActionSheet> {
  public:
   ActionSheet(std::string title, ActionSheetDelegate* delegate, std::string cancelButtonTitle,
               std::string destructiveButtonTitle, std::vector<std::string> otherButtonTitles);
+  ~ActionSheet();
+  ActionSheet(const ActionSheet&) = delete;
+  ActionSheet& operator=(const ActionSheet&) = delete;
   std::string title;
+  // Not owned; null once the delegate is destroyed.
   ActionSheetDelegate* delegate = nullptr;
   std::function<void(ActionSheet&, long)> onClick;
   int tag = 0;

@@ -61,6 +61,25 @@ TEST_F(UiTest, AlertsAreReadAndClicked) {
   EXPECT_FALSE(sheet->isVisible());
 }
 
+// A screen released while its alert or sheet is up: the click still
+// dismisses and calls the block, but no longer reaches the freed delegate.
+TEST_F(UiTest, AlertsAndSheetsOutlivingTheirDelegateCallNoOne) {
+  auto d = std::make_unique<AlertLog>();
+  long blockIndex = -1;
+  auto alert = std::make_shared<ui::AlertView>("有新版本啦", "", d.get(), "取消", std::vector<std::string>{"升级吧"});
+  alert->onClick = [&](ui::AlertView&, long i) { blockIndex = i; };
+  alert->show();
+  auto sheet = std::make_shared<ui::ActionSheet>("退出登陆吗?", d.get(), "取消", "退出", std::vector<std::string>{});
+  sheet->showInView(window.get());
+  d.reset();
+  EXPECT_EQ(alert->delegate, nullptr);
+  EXPECT_EQ(sheet->delegate, nullptr);
+  EXPECT_TRUE(drv::answerSheet("退出"));
+  EXPECT_TRUE(drv::answerAlert("升级吧"));
+  EXPECT_EQ(blockIndex, 1);
+  EXPECT_EQ(drv::topAlert(), nullptr);
+}
+
 TEST_F(UiTest, AnimationsCompleteByTheClock) {
   auto clock = manualClock();
   auto v = std::make_shared<ui::View>(Rect(0, 0, 10, 10));
