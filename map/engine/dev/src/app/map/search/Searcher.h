@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VBundle.h"
+#include "map/engine/dev/src/app/map/control/geom/KMPoint.h"
 #include "platform/foundation/notification_center.h"
 
 namespace _kestu_framework {
@@ -21,9 +22,6 @@ class CSearchInterface;
 // Map rectangle in map units: lower left (left, bottom), upper right (right, top).
 struct KMRect {
   int64_t left = 0, right = 0, top = 0, bottom = 0;
-};
-struct KMPoint {
-  double x = 0, y = 0;
 };
 
 // A route end or way point handed over by the public route search.

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+
 namespace {
 
 struct P64 {
@@ -68,24 +70,6 @@ P64 Scaled(const _kestu_vi::_VPoint& p) { return P64{static_cast<int64_t>(p.x) *
 
 _kestu_vi::_VPoint Unscaled(const P64& p) { return _kestu_vi::_VPoint{static_cast<int>(p.x >> 8), static_cast<int>(p.y >> 8)}; }
 
-// Geographic degrees to map units: the first band of the projection table.
-void ProjectWorldCorner(double lon, double lat, double* x, double* y) {
-  static const double f[10] = {-0.0015702102444,       111320.7020616939,     1704480524535203.0,
-                               -1.033898737604234e+16, 2.611266785660388e+16, -3.51496691766537e+16,
-                               2.659570071840392e+16,  -1.072501245418824e+16, 1800819912950474.0,
-                               82.5};
-  double px = f[0] + f[1] * std::fabs(lon);
-  double t = std::fabs(lat) / f[9];
-  double py = f[2];
-  for (int k = 3; k <= 8; ++k) {
-    double term = f[k];
-    for (int m = 0; m < k - 2; ++m) term = t * term;
-    py += term;
-  }
-  *x = lon < 0 ? -px : px;
-  *y = lat < 0 ? -py : py;
-}
-
 }  // namespace
 
 int ClipSegmentByRect(const _kestu_vi::_VPoint& leftTop, const _kestu_vi::_VPoint& rightBottom, const _kestu_vi::_VPoint& from, const _kestu_vi::_VPoint& to,
@@ -120,9 +104,8 @@ int ClipPolylineByRect(const _kestu_vi::_VPoint& leftTop, const _kestu_vi::_VPoi
 }
 
 void GetWorldMapSize(double* width, double* height) {
-  double x1, y1, x2, y2;
-  ProjectWorldCorner(-180, -85, &x1, &y1);
-  ProjectWorldCorner(180, 85, &x2, &y2);
-  if (width) *width = x2 - x1;
-  if (height) *height = y2 - y1;
+  KMPoint low = GeoToMercator(KMPoint{-180, -85});
+  KMPoint high = GeoToMercator(KMPoint{180, 85});
+  if (width) *width = high.x - low.x;
+  if (height) *height = high.y - low.y;
 }
