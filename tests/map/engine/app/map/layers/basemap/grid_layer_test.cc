@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
-#include "tests/map/engine/app/map/layers/basemap/basemap_fakes.h"
+#include "tests/map/engine/app/map/layers/basemap/fake_engine.h"
 #include "tests/map/engine/app/map/layers/map_gl_fixture.h"
 #include "tests/support/render_compare.h"
 
@@ -16,86 +16,6 @@ namespace fqtest {
 namespace {
 
 using namespace _kestu_framework;
-
-// A data engine over units held in memory: a unit is at hand when `local`;
-// a query with the fetch flag makes every unit of the view arrive, as the
-// map server would answer it. Records the fetch flags it was asked with.
-class FakeEngine : public IVMapDataengineInterface {
- public:
-  struct Held {
-    CKVDBEntiy* entity;
-    bool local;
-    bool substitute;
-  };
-  ~FakeEngine() override {
-    set.GetData()->RemoveAll();
-    for (Held& h : units) delete h.entity;
-  }
-  unsigned int QueryInterface(const CVString&, void**) override { return 0x80004001; }
-  int Release() override { return 0; }
-  int AddRef() override { return 0; }
-  int Init(const CVString&, const CVString&, const CVString&, const CVString&, const CVString&, const CVString&,
-           tagVDEViewSize, int, int, int, int) override {
-    return 1;
-  }
-  int Query(int, int, const _kestu_vi::_VPoint*, _kestu_vi::CVArray<CKVDBID>& out, int fetch, int, uint32_t,
-            _kestu_vi::CVRect*) override {
-    if (out.GetSize() != 0) return 0;
-    fetches.push_back(fetch);
-    for (Held& h : units) {
-      if (h.substitute) continue;
-      if (fetch) h.local = true;
-      out.Add(*h.entity->GetID());
-    }
-    return 1;
-  }
-  int HasUnits(int, _kestu_vi::CVArray<CKVDBID>& ids) override {
-    for (int i = 0; i < ids.GetSize(); ++i) {
-      Held* h = Find(ids[i]);
-      if (!h || !h->local) return 0;
-    }
-    return 1;
-  }
-  int QueryAndLoad(int, int, const _kestu_vi::_VPoint*, _kestu_vi::CVArray<CKVDBID>&, int) override { return 0; }
-  int QueryUnitIDs(int, int, const _kestu_vi::_VPoint*, const _kestu_vi::CVArray<CKVDBID>&,
-                   _kestu_vi::CVArray<CKVDBID>& out) override {
-    for (Held& h : units)
-      if (h.substitute && h.local) out.Add(*h.entity->GetID());
-    return 1;
-  }
-  CKVDBEntiySet* QueryByIDs(int, const CKVDBID* ids, int count, int) override {
-    set.GetData()->RemoveAll();  // the last answer ends here
-    if (count != 1) return nullptr;
-    Held* h = Find(ids[0]);
-    if (!h || !h->local) return nullptr;
-    set.GetData()->Add(h->entity);
-    ++loads;
-    return &set;
-  }
-  CKVDBEntiySet* QueryLabels(int, int, const _kestu_vi::_VPoint*, int) override { return nullptr; }
-  int Command(int, void*, void*) override { return 0; }
-  void Uninit() override {}
-  VectorQueryFront* GetVectorFront() override { return nullptr; }
-
-  Held* Find(const CKVDBID& id) {
-    for (Held& h : units)
-      if (*h.entity->GetID() == id) return &h;
-    return nullptr;
-  }
-  // A unit of `types` at (col, 0) of 1024 world units, data level 18.
-  void Add(const std::vector<int>& types, int col, int level, bool local, bool substitute = false) {
-    CKVDBEntiy* e = Unit(types, level);
-    e->m_id.m_cDataLevel = 18;
-    e->m_id.m_nBlock[0] = col;
-    e->m_id.m_rcBound.Set(col * 1024, 1024, col * 1024 + 1024, 0);
-    units.push_back({e, local, substitute});
-  }
-
-  std::vector<Held> units;
-  std::vector<int> fetches;
-  int loads = 0;
-  CKVDBEntiySet set;
-};
 
 class GridLayerTest : public MapGLTest {
  protected:
@@ -319,6 +239,38 @@ TEST_F(GridLayerRender, BuildingsRiseFromLevel18) {
   CGridData* drawn = layer_->DataAt(0);
   ASSERT_EQ(drawn->m_arrUnits.GetSize(), 1);
   EXPECT_FLOAT_EQ(drawn->m_arrUnits[0]->m_fRise, 1.0f);
+}
+
+// The data thread builds, publishes and trims the cache while the main
+// thread draws frames: a unit in use is never freed under a frame.
+TEST_F(GridLayerRender, DataThreadMeetsFrames) {
+  for (int col = 2; col < 70; ++col) engine_.Add({7, 4}, col, 16, true);
+  float offset[2] = {0, 0};
+  camera_.SetupMatrices(offset, 256, 256, 0, 0, 0, 0.25f);
+  std::atomic<bool> done{false};
+  std::thread data([&] {
+    CMapStatus s = status_;
+    for (int i = 0; i < 160; ++i) {
+      const double x = 1024.0 * (i % 64) + 512;
+      s.m_dCenterX = x;
+      for (int k = 0; k < 4; ++k) s.m_mapRound[k].x = static_cast<int>(x) + (k < 2 ? -600 : 600);
+      layer_->PrepareData(s);
+    }
+    done.store(true);
+  });
+  int frames = 0;
+  while (!done.load() || frames < 20) {
+    camera_.BeginFrame(this);
+    layer_->Draw(status_, 0);
+    ++frames;
+  }
+  data.join();
+  EXPECT_GE(layer_->CacheSize(), 40);
+  // Every unit the published data holds is still in the cache.
+  for (int slot = 0; slot < 3; ++slot) {
+    CGridData* d = layer_->DataAt(slot);
+    for (int u = 0; u < d->m_arrUnits.GetSize(); ++u) EXPECT_GE(d->m_arrUnits[u]->m_nUseCount, 1);
+  }
 }
 
 }  // namespace
