@@ -2,10 +2,13 @@
 // text styles (icons carry pixels), and a layer that only holds textures.
 #pragma once
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 
 #include "map/engine/dev/src/app/map/data/VDBEntiy.h"
 #include "map/engine/dev/src/app/map/data/VDBGeoLabel.h"
+#include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
 #include "map/engine/dev/src/app/map/layers/poi/POIData.h"
 #include "tests/map/engine/app/map/layers/map_gl_fixture.h"
 
@@ -29,9 +32,9 @@ class LabelStyle : public IVStyleInterface {
   int LoadStyle(const CVString&, int, int, float) override { return 1; }
   int ApplyPendingStyle() override { return 0; }
   void Unload() override {}
-  tagStyleEntry* GetStyle(uint32_t id, uint32_t level, int kind, uint32_t) override {
+  tagStyleEntry* GetStyle(uint32_t id, uint32_t level, int kind, uint32_t file) override {
     lastLevel = level;
-    if (kind == 0 && id == 1) return &icon;
+    if (kind == 0 && id == 1 && (iconFile < 0 || static_cast<int>(file) == iconFile)) return &icon;
     if (kind == 4 && (id == 1 || id == 2)) return &text;
     return nullptr;
   }
@@ -70,7 +73,8 @@ class LabelStyle : public IVStyleInterface {
 
   tagImageRes icon;
   TextStyleEntry text;
-  uint32_t lastLevel = 0;
+  std::atomic<uint32_t> lastLevel{0};
+  int iconFile = -1;  // the one style file with the icon; -1 every file
 };
 
 class TextureLayer : public CBaseLayer {
@@ -84,6 +88,48 @@ class TextureLayer : public CBaseLayer {
     auto it = m_textures.find(Key(CVString(key)));
     return it == m_textures.end() ? -1 : it->second->m_nUseCount;
   }
+};
+
+// A data engine answering label and event queries with prepared sets.
+class LabelEngine : public IVMapDataengineInterface {
+ public:
+  unsigned int QueryInterface(const CVString&, void**) override { return VI_E_NOINTERFACE; }
+  int AddRef() override { return 1; }
+  int Release() override { return 1; }
+  int Init(const CVString&, const CVString&, const CVString&, const CVString&, const CVString&, const CVString&,
+           tagVDEViewSize, int, int, int, int) override {
+    return 1;
+  }
+  int Query(int, int, const _kestu_vi::_VPoint*, _kestu_vi::CVArray<CKVDBID>&, int, int, uint32_t,
+            _kestu_vi::CVRect*) override {
+    return 0;
+  }
+  int HasUnits(int, _kestu_vi::CVArray<CKVDBID>&) override { return 0; }
+  int QueryAndLoad(int, int, const _kestu_vi::_VPoint*, _kestu_vi::CVArray<CKVDBID>&, int) override { return 0; }
+  int QueryUnitIDs(int, int, const _kestu_vi::_VPoint*, const _kestu_vi::CVArray<CKVDBID>&,
+                   _kestu_vi::CVArray<CKVDBID>&) override {
+    return 0;
+  }
+  CKVDBEntiySet* QueryByIDs(int, const CKVDBID*, int, int) override { return nullptr; }
+  CKVDBEntiySet* QueryLabels(int kind, int, const _kestu_vi::_VPoint*, int subKind) override {
+    queries.fetch_add(1);
+    if (kind == 16 && subKind == 256) return events;
+    return kind == 1 && subKind == 0 ? set : nullptr;
+  }
+  // 402: the event of an id text, looked up by the test.
+  int Command(int number, void* in, void* out) override {
+    if (number != 402 || !find) return 0;
+    void* found = find(static_cast<const char*>(in));
+    if (!found) return 0;
+    *static_cast<void**>(out) = found;
+    return 1;
+  }
+  void Uninit() override {}
+  VectorQueryFront* GetVectorFront() override { return nullptr; }
+  CKVDBEntiySet* set = nullptr;
+  CKVDBEntiySet* events = nullptr;
+  std::function<void*(const char*)> find;
+  std::atomic<int> queries{0};
 };
 
 // Point labels of one entity in one set, as the data engine hands them out.

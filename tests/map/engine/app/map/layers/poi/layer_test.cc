@@ -21,38 +21,6 @@ namespace {
 using platform::foundation::Settings;
 using platform::foundation::Value;
 
-// A data engine answering label queries with one prepared set.
-class LabelEngine : public IVMapDataengineInterface {
- public:
-  unsigned int QueryInterface(const CVString&, void**) override { return VI_E_NOINTERFACE; }
-  int AddRef() override { return 1; }
-  int Release() override { return 1; }
-  int Init(const CVString&, const CVString&, const CVString&, const CVString&, const CVString&, const CVString&,
-           tagVDEViewSize, int, int, int, int) override {
-    return 1;
-  }
-  int Query(int, int, const _kestu_vi::_VPoint*, _kestu_vi::CVArray<CKVDBID>&, int, int, uint32_t,
-            _kestu_vi::CVRect*) override {
-    return 0;
-  }
-  int HasUnits(int, _kestu_vi::CVArray<CKVDBID>&) override { return 0; }
-  int QueryAndLoad(int, int, const _kestu_vi::_VPoint*, _kestu_vi::CVArray<CKVDBID>&, int) override { return 0; }
-  int QueryUnitIDs(int, int, const _kestu_vi::_VPoint*, const _kestu_vi::CVArray<CKVDBID>&,
-                   _kestu_vi::CVArray<CKVDBID>&) override {
-    return 0;
-  }
-  CKVDBEntiySet* QueryByIDs(int, const CKVDBID*, int, int) override { return nullptr; }
-  CKVDBEntiySet* QueryLabels(int kind, int, const _kestu_vi::_VPoint*, int subKind) override {
-    queries.fetch_add(1);
-    return kind == 1 && subKind == 0 ? set : nullptr;
-  }
-  int Command(int, void*, void*) override { return 0; }
-  void Uninit() override {}
-  VectorQueryFront* GetVectorFront() override { return nullptr; }
-  CKVDBEntiySet* set = nullptr;
-  std::atomic<int> queries{0};
-};
-
 // Text textures: one green texel per text unit and point of font size.
 uint32_t GreenText(uint32_t* id, const unsigned short* text, uint32_t size, uint32_t, uint32_t* w, uint32_t* h,
                    uint32_t* tw, uint32_t* th, uint32_t, uint32_t, uint32_t, uint32_t) {

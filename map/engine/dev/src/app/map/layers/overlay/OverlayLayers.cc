@@ -3,6 +3,7 @@
 #include "map/engine/dev/inc/vi/vos/VCom.h"
 #include "map/engine/dev/src/app/map/layers/overlay/GroundLayer.h"
 #include "map/engine/dev/src/app/map/layers/overlay/SDKHeatMapLayer.h"
+#include "map/engine/dev/src/app/map/layers/overlay/TrafficEventLayer.h"
 
 namespace _kestu_framework {
 
@@ -10,6 +11,8 @@ void RegisterOverlayLayers() {
   _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_VGROUNDLAYER_INSTANCE), CreateGroundLayerInstance);
   _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_VSDKHEATMAPLAYER_INSTANCE),
                                               CreateSDKHeatMapLayerInstance);
+  _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_VTRAFFICEVENTLAYER_INSTANCE),
+                                              CreateTrafficEventLayerInstance);
 }
 
 }  // namespace _kestu_framework
