@@ -164,6 +164,24 @@ TEST_F(PoiLayer, LabelsDrawnAsBillboardsAndTappedForTheirIdentity) {
   EXPECT_EQ(0, Tap(none, 200, 150));
 }
 
+TEST_F(PoiLayer, ShieldsStretchTheirIconAroundTheText) {
+  // Cuts 4 and 16 across, 4 and 16 down: the 20 x 20 icon becomes a frame of
+  // 4-pixel sides around the text (plus its own 4 x 4 corners).
+  style_.icon.m_cFlag = 1;
+  style_.icon.m_nExtra = 4u | (16u << 8) | (4u << 16) | (16u << 24);
+  source_.Add(0, 0, 1, "ABCDEF", 4);  // 60 x 10 text on its icon
+  engine_.set = source_.Set();
+  Rebuild(18);
+  Frame(18);
+  platform::gl::RGBAImage img = surface_->readPixels();
+  EXPECT_TRUE(MatchesReference(img, "tests/map/engine/app/map/layers/poi/reference/poi-shield.png"));
+  // The frame reaches 4 pixels beyond the text's ends: x 166..234.
+  EXPECT_NE(0xFFFFFFu, img.pixel(167, 150) >> 8);
+  EXPECT_NE(0xFFFFFFu, img.pixel(232, 150) >> 8);
+  EXPECT_EQ(0xFFFFFFu, img.pixel(163, 150) >> 8);
+  EXPECT_EQ(0xFFFFFFu, img.pixel(237, 150) >> 8);
+}
+
 TEST_F(PoiLayer, UploadsPerFrameStayWithinTheBudget) {
   const char* texts[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"};
   for (int i = 0; i < 12; ++i) source_.Add(-170 + 30 * i, 100 - 20 * (i % 3) * 4, 2, texts[i], 255);

@@ -149,13 +149,35 @@ GLResourceRecord* CPoiMarkLayer::Texture(const CVString& key, const tagPointMark
 
 namespace {
 
+// A textured rectangle from (x0, y0) to (x1, y1), y up; u and v in texels of
+// the record's texture, v0 the top row.
+void Cell(const GLResourceRecord* rec, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+          float alpha) {
+  float tw = static_cast<float>(rec->m_nTexWidth), th = static_cast<float>(rec->m_nTexHeight);
+  const float quad[] = {x0, y0, 0, x0, y1, 0, x1, y1, 0, x1, y0, 0};
+  const float tex[] = {u0 / tw, v1 / th, u0 / tw, v0 / th, u1 / tw, v0 / th, u1 / tw, v1 / th};
+  DrawTexturedQuad(alpha, rec->m_nGLName, quad, tex, 4);
+}
+
 void Quad(const GLResourceRecord* rec, float left, float bottom, float alpha) {
   if (!rec || !rec->m_nTexWidth || !rec->m_nTexHeight) return;
   float w = static_cast<float>(rec->m_nWidth), h = static_cast<float>(rec->m_nHeight);
-  float u = w / rec->m_nTexWidth, v = h / rec->m_nTexHeight;
-  const float quad[] = {left, bottom, 0, left, bottom + h, 0, left + w, bottom + h, 0, left + w, bottom, 0};
-  const float tex[] = {0, v, 0, 0, u, 0, u, v};
-  DrawTexturedQuad(alpha, rec->m_nGLName, quad, tex, 4);
+  Cell(rec, left, bottom, left + w, bottom + h, 0, 0, w, h, alpha);
+}
+
+// The icon cut at (l, r) across and (t, b) down into nine cells laid around
+// a text box of tw x th centred on the origin.
+void StretchedIcon(const GLResourceRecord* icon, uint32_t cuts, float tw, float th) {
+  if (!icon || !icon->m_nTexWidth || !icon->m_nTexHeight) return;
+  float w = static_cast<float>(icon->m_nWidth), h = static_cast<float>(icon->m_nHeight);
+  float l = static_cast<int8_t>(cuts & 0xFF), r = static_cast<int8_t>((cuts >> 8) & 0xFF);
+  float t = static_cast<int8_t>((cuts >> 16) & 0xFF), b = static_cast<int8_t>(cuts >> 24);
+  const float ix[4] = {0, l, r, w}, iy[4] = {0, t, b, h};  // image cuts, rows from the top
+  const float sx[4] = {-tw / 2 - l, -tw / 2, tw / 2, tw / 2 + (w - r)};
+  const float sy[4] = {th / 2 + t, th / 2, -th / 2, -th / 2 - (h - b)};  // screen, y up
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col)
+      Cell(icon, sx[col], sy[row + 1], sx[col + 1], sy[row], ix[col], iy[row], ix[col + 1], iy[row + 1], 1.0f);
 }
 
 }  // namespace
@@ -165,16 +187,34 @@ void CPoiMarkLayer::DrawPointMark(tagPointMark& mark, const CMapStatus& status) 
   GLResourceRecord* icon = Texture(mark.m_strIconKey, mark, 0, &skip);
   GLResourceRecord* text = skip ? nullptr : Texture(mark.m_strTextKey, mark, 4, &skip);
   if (skip || (!icon && !text) || !m_pCamera) return;
+  tagStyleEntry* entry =
+      m_pStyle ? m_pStyle->GetStyle(mark.m_nStyleId, static_cast<uint32_t>(mark.m_nLevel), 0, m_nStyleFile.load())
+               : nullptr;
+  auto* image = entry && entry->m_nKind == 0 ? static_cast<tagImageRes*>(entry) : nullptr;
+  bool stretched = image && (image->m_cFlag & 1);
   float m[16];
   std::memcpy(m, m_pCamera->GetModelView(), sizeof(m));
-  float dx = static_cast<float>(mark.m_nX - status.m_dCenterX), dy = static_cast<float>(mark.m_nY - status.m_dCenterY);
+  float dx = 0, dy = 0;
+  if (stretched) {
+    dx = static_cast<float>(mark.m_nX) - static_cast<float>(status.m_dCenterX);
+    dy = static_cast<float>(mark.m_nY) - static_cast<float>(status.m_dCenterY);
+  } else {
+    dx = static_cast<float>(mark.m_nX - status.m_dCenterX);
+    dy = static_cast<float>(mark.m_nY - status.m_dCenterY);
+  }
   for (int r = 0; r < 4; ++r) m[12 + r] += dx * m[r] + dy * m[4 + r];
   float f = m_pCamera->GetFovScale();
   for (int c = 0; c < 3; ++c)
     for (int r = 0; r < 3; ++r) m[c * 4 + r] = c == r ? f : 0;
   glPushMatrix();
   glLoadMatrixf(m);
-  if (icon) {
+  if (stretched) {
+    // A shield: the icon stretched around its text, drawn on top.
+    float tw = text ? static_cast<float>(text->m_nWidth) : 0, th = text ? static_cast<float>(text->m_nHeight) : 0;
+    StretchedIcon(icon, image->m_nExtra, tw, th);
+    mark.SetOpacity(1.0f);
+    if (text) Quad(text, -tw / 2, -th / 2, 1.0f);
+  } else if (icon) {
     mark.SetOpacity(1.0f);
     float w = static_cast<float>(icon->m_nWidth), h = static_cast<float>(icon->m_nHeight);
     Quad(icon, -w / 2, -h / 2, 1.0f);
