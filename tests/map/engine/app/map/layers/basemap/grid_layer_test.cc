@@ -251,9 +251,12 @@ TEST_F(GridLayerRender, DataThreadMeetsFrames) {
   std::thread data([&] {
     CMapStatus s = status_;
     for (int i = 0; i < 160; ++i) {
-      const double x = 1024.0 * (i % 64) + 512;
+      // Two units in view, both at hand: each move builds them.
+      const double x = 1024.0 * (3 + i % 64);
       s.m_dCenterX = x;
       for (int k = 0; k < 4; ++k) s.m_mapRound[k].x = static_cast<int>(x) + (k < 2 ? -600 : 600);
+      // Paced by the frames: the next cycle once the last data was taken.
+      while (layer_->Control().IsNewData()) std::this_thread::yield();
       layer_->PrepareData(s);
     }
     done.store(true);
