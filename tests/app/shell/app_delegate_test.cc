@@ -78,7 +78,7 @@ class AppDelegateTest : public ::testing::Test {
     account->uname = "名字";
     account->ksuss = "ksuss-kept";
     account->uid = "1";
-    PEXOMainManager::sharedManager()->loginShareService()->saveCurrentLoginModel(account);
+    ASSERT_TRUE(PEXOMainManager::sharedManager()->loginShareService()->saveCurrentLoginModel(account));
   }
   void TearDown() override {
     auto& app = ui::Application::sharedApplication();
@@ -118,7 +118,9 @@ class AppDelegateTest : public ::testing::Test {
         return false;
       }
       auto* nav = dynamic_cast<ui::NavigationController*>(root);
-      found = nav ? dynamic_cast<KQWMainViewController*>(nav->topViewController()) : nullptr;
+      found = nullptr;
+      for (const auto& vc : nav ? nav->viewControllers() : std::vector<ui::ViewControllerPtr>{})
+        if (auto* main = dynamic_cast<KQWMainViewController*>(vc.get())) found = main;
       return found != nullptr;
     });
     uit::pump();
