@@ -32,49 +32,75 @@ std::string get(const std::string& url) {
   return body;
 }
 
-TEST(PeerProgramTest, ServesFromTheGivenPortAndPrintsTheSettings) {
-  const int port = fqtest::TestServer::unusedPort();
+struct Started {
+  pid_t pid = -1;
+  int out = -1;
+  std::string text;
+  std::map<std::string, std::string> settings;
+};
+
+// Runs the program on ports from `port` on; its settings once it printed them.
+Started startPeer(int port) {
+  Started s;
   std::vector<std::string> args{FERNQUILL_PEER_BIN, "--port", std::to_string(port)};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
+  if (pipe(fds) != 0) return s;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  if (posix_spawn(&s.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) s.pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
-  std::string out;
+  s.out = fds[0];
   char buf[512];
-  while (out.find("store: ") == std::string::npos) {
+  while (s.text.find("store: ") == std::string::npos) {
     ssize_t n = read(fds[0], buf, sizeof buf);
     if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
+    s.text.append(buf, static_cast<size_t>(n));
   }
-  std::map<std::string, std::string> settings;
-  for (size_t pos = 0; pos < out.size();) {
-    size_t end = out.find('\n', pos);
-    std::string line = out.substr(pos, end - pos);
-    if (size_t eq = line.find('='); eq != std::string::npos) settings[line.substr(0, eq)] = line.substr(eq + 1);
-    pos = end == std::string::npos ? out.size() : end + 1;
+  for (size_t pos = 0; pos < s.text.size();) {
+    size_t end = s.text.find('\n', pos);
+    std::string line = s.text.substr(pos, end - pos);
+    if (size_t eq = line.find('='); eq != std::string::npos) s.settings[line.substr(0, eq)] = line.substr(eq + 1);
+    pos = end == std::string::npos ? s.text.size() : end + 1;
   }
+  return s;
+}
+
+TEST(PeerProgramTest, ServesFromTheGivenPortAndPrintsTheSettings) {
+  // Its listeners take one port after the other: another program may hold
+  // one of them, and then the run is tried again from another port.
+  int port = 0;
+  Started started;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port = fqtest::TestServer::unusedPort();
+    started = startPeer(port);
+    ASSERT_GT(started.pid, 0);
+    if (started.settings.count("FERNQUILL_HOST")) break;
+    int status = 0;
+    waitpid(started.pid, &status, 0);
+    close(started.out);
+  }
+  const std::string& out = started.text;
+  const std::map<std::string, std::string>& settings = started.settings;
+  const pid_t pid = started.pid;
   ASSERT_TRUE(settings.count("FERNQUILL_HOST")) << out;
   // The listeners take the ports from the one given on.
   std::vector<std::string> firstPort;
   for (const auto& [key, url] : settings)
     if (url.find(":" + std::to_string(port)) != std::string::npos) firstPort.push_back(key);
   EXPECT_EQ(firstPort.size(), 1u) << out;
-  std::string scenes = get(settings["FERNQUILL_HOST"] + "/app/appTaskV2/querylist?action=TaskScene");
+  std::string scenes = get(settings.at("FERNQUILL_HOST") + "/app/appTaskV2/querylist?action=TaskScene");
   EXPECT_NE(scenes.find("\"Success\""), std::string::npos) << scenes;
   kill(pid, SIGTERM);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  close(fds[0]);
+  close(started.out);
 }
 
 }  // namespace
