@@ -4,6 +4,7 @@
 
 #include "map/engine/dev/src/app/map/layers/GLUtils.h"
 #include "map/engine/dev/src/app/map/layers/IVMapbaseInterface.h"
+#include "map/engine/dev/src/app/map/layers/overlay/LayerFactory.h"
 #include "map/engine/dev/src/app/map/layers/overlay/LayerImage.h"
 
 namespace _kestu_framework {
@@ -276,14 +277,6 @@ void CGroundLayer::ClearData() {
   for (auto& d : m_data) d.Clear();
 }
 
-unsigned int CreateGroundLayerInstance(const CVString& name, void** out) {
-  if (!out) return VI_E_NOINTERFACE;
-  *out = nullptr;
-  auto* layer = VNEW(CGroundLayer);
-  if (!layer) return VI_E_NOINTERFACE;
-  unsigned int rc = layer->QueryInterface(name, out);
-  if (rc != 0) VDELETE(layer);
-  return rc;
-}
+unsigned int CreateGroundLayerInstance(const CVString& name, void** out) { return MakeLayerInstance<CGroundLayer>(name, out); }
 
 }  // namespace _kestu_framework

@@ -5,6 +5,7 @@
 #include "map/engine/dev/src/app/map/control/geom/VPointRect.h"
 #include "map/engine/dev/src/app/map/layers/GLUtils.h"
 #include "map/engine/dev/src/app/map/layers/IVMapbaseInterface.h"
+#include "map/engine/dev/src/app/map/layers/overlay/LayerFactory.h"
 #include "map/engine/dev/src/app/map/layers/overlay/LayerImage.h"
 
 namespace _kestu_framework {
@@ -234,14 +235,6 @@ int CSDKHeatMapLayer::Draw(const CMapStatus& status, int) {
   return flag;
 }
 
-unsigned int CreateSDKHeatMapLayerInstance(const CVString& name, void** out) {
-  if (!out) return VI_E_NOINTERFACE;
-  *out = nullptr;
-  auto* layer = VNEW(CSDKHeatMapLayer);
-  if (!layer) return VI_E_NOINTERFACE;
-  unsigned int rc = layer->QueryInterface(name, out);
-  if (rc != 0) VDELETE(layer);
-  return rc;
-}
+unsigned int CreateSDKHeatMapLayerInstance(const CVString& name, void** out) { return MakeLayerInstance<CSDKHeatMapLayer>(name, out); }
 
 }  // namespace _kestu_framework

@@ -9,6 +9,7 @@
 #include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
 #include "map/engine/dev/src/app/map/layers/GLUtils.h"
 #include "map/engine/dev/src/app/map/layers/IVMapbaseInterface.h"
+#include "map/engine/dev/src/app/map/layers/overlay/LayerFactory.h"
 #include "map/engine/dev/src/app/map/layers/MapCamera.h"
 
 namespace _kestu_framework {
@@ -204,14 +205,6 @@ int CTrafficEventLayer::HitTest(CVBundle& out, int64_t mapPoint, int distance) {
   return 1;
 }
 
-unsigned int CreateTrafficEventLayerInstance(const CVString& name, void** out) {
-  if (!out) return VI_E_NOINTERFACE;
-  *out = nullptr;
-  auto* layer = VNEW(CTrafficEventLayer);
-  if (!layer) return VI_E_NOINTERFACE;
-  unsigned int rc = layer->QueryInterface(name, out);
-  if (rc != 0) VDELETE(layer);
-  return rc;
-}
+unsigned int CreateTrafficEventLayerInstance(const CVString& name, void** out) { return MakeLayerInstance<CTrafficEventLayer>(name, out); }
 
 }  // namespace _kestu_framework

@@ -9,6 +9,7 @@
 #include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
 #include "map/engine/dev/src/app/map/layers/GLUtils.h"
 #include "map/engine/dev/src/app/map/layers/IVMapbaseInterface.h"
+#include "map/engine/dev/src/app/map/layers/overlay/LayerFactory.h"
 #include "map/engine/dev/src/app/map/layers/MapCamera.h"
 #include "map/engine/dev/src/vi/com/util/ComplexPt.h"
 #include "map/engine/dev/src/vi/com/util/fcrypt.h"
@@ -338,15 +339,7 @@ int CPoiMarkLayer::HitTest(CVBundle& out, int64_t mapPoint, int distance) {
   return 1;
 }
 
-unsigned int CreateBasePoiLayerInstance(const CVString& name, void** out) {
-  if (!out) return VI_E_NOINTERFACE;
-  *out = nullptr;
-  auto* layer = VNEW(CPoiMarkLayer);
-  if (!layer) return VI_E_NOINTERFACE;
-  unsigned int rc = layer->QueryInterface(name, out);
-  if (rc != 0) VDELETE(layer);
-  return rc;
-}
+unsigned int CreateBasePoiLayerInstance(const CVString& name, void** out) { return MakeLayerInstance<CPoiMarkLayer>(name, out); }
 
 void RegisterPoiMarkLayer() {
   _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_VBASEPOILAYER_INSTANCE), CreateBasePoiLayerInstance);
