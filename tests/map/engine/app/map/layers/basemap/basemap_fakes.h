@@ -31,7 +31,7 @@ class FakeStyle : public IVStyleInterface {
   void Unload() override {}
   tagStyleEntry* GetStyle(uint32_t id, uint32_t level, int kind, uint32_t file) override {
     auto it = entries.find({id, kind});
-    if (it == entries.end() || file != 0) return nullptr;
+    if (it == entries.end()) return nullptr;  // one entry for every style file
     return it->second;
   }
   void GetStyleColor(int, float rgba[4]) override {

@@ -148,6 +148,16 @@ TEST_F(GridLayerTest, FactoryAnswersItsInterfaceOnly) {
   EXPECT_EQ(q, nullptr);
 }
 
+TEST(GridLayerBatches, LargeKeysAreDrawnInRunsOf30000) {
+  std::vector<std::pair<uint32_t, uint32_t>> runs;
+  ForEachDrawBatch(5, 70000, [&](uint32_t first, uint32_t n) { runs.push_back({first, n}); });
+  EXPECT_EQ(runs, (std::vector<std::pair<uint32_t, uint32_t>>{{5, 30000}, {30005, 30000}, {60005, 10000}}));
+  runs.clear();
+  ForEachDrawBatch(0, 60000, [&](uint32_t first, uint32_t n) { runs.push_back({first, n}); });
+  EXPECT_EQ(runs.size(), 2u);
+  ForEachDrawBatch(0, 0, [&](uint32_t, uint32_t) { FAIL(); });
+}
+
 // Picture of a scene: a unit with an area, a bordered road and a building
 // beside a missing unit drawn as the grid pattern.
 class GridLayerRender : public GridLayerTest {
@@ -239,6 +249,24 @@ TEST_F(GridLayerRender, BuildingsRiseFromLevel18) {
   CGridData* drawn = layer_->DataAt(0);
   ASSERT_EQ(drawn->m_arrUnits.GetSize(), 1);
   EXPECT_FLOAT_EQ(drawn->m_arrUnits[0]->m_fRise, 1.0f);
+}
+
+// Draw modes 2 and 3 leave the buildings out; satellite mode without the
+// overlay leaves areas and lines out but keeps the buildings.
+TEST_F(GridLayerRender, DrawModesAndOverlayFlag) {
+  const int x = 128, y = 128;  // the roof's middle
+  uint32_t roof = Frame(18, 520, 255).pixel(x, y);
+  layer_->SetDrawMode(2);
+  uint32_t flat = Frame(18, 520, 255).pixel(x, y);
+  EXPECT_NE(roof, flat);
+  EXPECT_EQ(flat, Frame(18, 520, 255).pixel(5, 250));  // the area under the building
+  layer_->SetDrawMode(3);
+  EXPECT_EQ(Frame(18, 520, 255).pixel(x, y), flat);
+  layer_->SetDrawMode(1);
+  layer_->SetSatellite(1, 0);
+  platform::gl::RGBAImage sat = Frame(18, 520, 255);
+  EXPECT_EQ(sat.pixel(x, y), roof);
+  EXPECT_NE(sat.pixel(10, 250), flat);  // no area under the building
 }
 
 // The data thread builds, publishes and trims the cache while the main

@@ -14,21 +14,9 @@ namespace _kestu_framework {
 namespace {
 
 constexpr uint32_t kMaxDrawVertices = 65535;
-constexpr int kBuildingBatch = 30000;
 const char* const kTextureNames[3] = {"background_grid.png", "roadhalohat.png", "roadhat.png"};
 
 bool Drawable(int count) { return count >= 1 && static_cast<uint32_t>(count) < kMaxDrawVertices; }
-
-// Draws [first, first + count) in calls of at most 30000.
-template <class F>
-void Batched(uint32_t first, uint32_t count, F draw) {
-  while (count > 0) {
-    uint32_t n = count > kBuildingBatch ? kBuildingBatch : count;
-    draw(first, n);
-    first += n;
-    count -= n;
-  }
-}
 
 }  // namespace
 
@@ -624,7 +612,7 @@ void CGridLayer::DrawBuilding(GridDrawObj& obj, GridDrawLayerMan& unit, const CM
   const tagDrawKey* k = obj.m_arrBuildingKeys.GetData();
   auto flatDraw = [&](GLenum mode, const tagDrawKey& key) {
     if (key.m_nFirst + key.m_nCount > static_cast<uint32_t>(obj.m_arrFlatIndices.GetSize())) return;
-    Batched(key.m_nFirst, key.m_nCount, [&](uint32_t first, uint32_t n) {
+    ForEachDrawBatch(key.m_nFirst, key.m_nCount, [&](uint32_t first, uint32_t n) {
       platform::gl::DrawElements(mode, static_cast<GLsizei>(n), GL_UNSIGNED_SHORT, obj.m_arrFlatIndices.GetData() + first);
     });
   };
@@ -637,7 +625,7 @@ void CGridLayer::DrawBuilding(GridDrawObj& obj, GridDrawLayerMan& unit, const CM
     }
     for (int i = 0; i < keys; ++i) {
       if (k[i].m_nFirst + k[i].m_nCount > static_cast<uint32_t>(obj.m_arrWallVertices.GetSize())) continue;
-      Batched(k[i].m_nFirst, k[i].m_nCount, [&](uint32_t first, uint32_t n) {
+      ForEachDrawBatch(k[i].m_nFirst, k[i].m_nCount, [&](uint32_t first, uint32_t n) {
         platform::gl::DrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(n));
       });
     }

@@ -89,6 +89,18 @@ class CGridLayer : public IVBasemaplayerInterface, public IGridDataOwner, public
   uint32_t m_nTextures[3] = {0, 0, 0};
 };
 
+// Calls draw(first, n) over [first, first + count) in runs of at most 30000,
+// the largest draw call of the building passes.
+template <class F>
+void ForEachDrawBatch(uint32_t first, uint32_t count, F draw) {
+  while (count > 0) {
+    const uint32_t n = count > 30000 ? 30000 : count;
+    draw(first, n);
+    first += n;
+    count -= n;
+  }
+}
+
 unsigned int CreateBaseLayerInstance(const CVString& name, void** out);
 // Registers the factory under "kestu_map_vbaselayer_0".
 void RegisterBaseLayer();
