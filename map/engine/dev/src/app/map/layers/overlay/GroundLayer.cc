@@ -37,16 +37,6 @@ CGroundLayer::~CGroundLayer() {
   m_images.clear();
 }
 
-unsigned int CGroundLayer::QueryInterface(const CVString& name, void** out) {
-  if (!out || name != CVString(KESTU_MAP_VGROUNDLAYER_CONTROL)) return VI_E_NOINTERFACE;
-  AddRef();
-  *out = static_cast<IVInterface*>(this);
-  return 0;
-}
-
-int CGroundLayer::AddRef() { return VComAddRef(m_ref); }
-int CGroundLayer::Release() { return VComRelease(this, m_ref); }
-
 void CGroundLayer::SetContext(void* context) {
   if (context) m_pContext = context;
 }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "map/engine/dev/src/app/map/layers/BaseLayer.h"
+#include "map/engine/dev/src/app/map/layers/overlay/LayerFactory.h"
 #include "map/engine/dev/src/app/map/layers/LayerSwitches.h"
 
 namespace _kestu_framework {
@@ -37,17 +38,14 @@ class CGroundData : public CBaseLayerData {
 
 class IVGroundlayerInterface : public CBaseLayer {};
 
-class CGroundLayer : public IVGroundlayerInterface, public IVGroundData {
+class CGroundLayer : public TLayerComponent<CGroundLayer, IVGroundlayerInterface>, public IVGroundData {
  public:
+  static constexpr const char* kInterfaceName = KESTU_MAP_VGROUNDLAYER_CONTROL;
   CGroundLayer();
   ~CGroundLayer() override;
 
-  unsigned int QueryInterface(const CVString& name, void** out) override;
-  int Release() override;
-  int AddRef() override;
   int Draw(const CMapStatus& status, int pass) override;
   int PrepareData(CMapStatus& status) override;
-  void OnEvent(int, int, int) override {}
   int HitTest(CVBundle&, int64_t, int) override { return 0; }
   void ClearData() override;
   void SetContext(void* context) override;
@@ -82,7 +80,6 @@ class CGroundLayer : public IVGroundlayerInterface, public IVGroundData {
   CGroundData m_data[3];
   _kestu_vi::CVArray<tagGroundDrawParam, tagGroundDrawParam&> m_params;
   uint32_t m_nRetireSerial = 0;
-  CVComRefCount m_ref;
 };
 
 unsigned int CreateGroundLayerInstance(const CVString& name, void** out);

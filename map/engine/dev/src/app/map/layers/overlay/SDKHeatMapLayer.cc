@@ -72,16 +72,6 @@ CSDKHeatMapLayer::~CSDKHeatMapLayer() {
   ClearTiles();
 }
 
-unsigned int CSDKHeatMapLayer::QueryInterface(const CVString& name, void** out) {
-  if (!out || name != CVString(KESTU_MAP_VSDKHEATMAPLAYER_CONTROL)) return VI_E_NOINTERFACE;
-  AddRef();
-  *out = static_cast<IVInterface*>(this);
-  return 0;
-}
-
-int CSDKHeatMapLayer::AddRef() { return VComAddRef(m_ref); }
-int CSDKHeatMapLayer::Release() { return VComRelease(this, m_ref); }
-
 void CSDKHeatMapLayer::SetContext(void* context) {
   m_pCallback.store(reinterpret_cast<VHeatMapTileFn>(context));
 }

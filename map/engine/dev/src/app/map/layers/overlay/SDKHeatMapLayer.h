@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "map/engine/dev/src/app/map/layers/BaseLayer.h"
+#include "map/engine/dev/src/app/map/layers/overlay/LayerFactory.h"
 #include "map/engine/dev/src/app/map/layers/LayerSwitches.h"
 
 namespace _kestu_framework {
@@ -57,17 +58,14 @@ class CSDKHeatMapLayerData : public CBaseLayerData {
 
 class IVSDKHeatMapLayerInterface : public CBaseLayer {};
 
-class CSDKHeatMapLayer : public IVSDKHeatMapLayerInterface, public IVTileClearing {
+class CSDKHeatMapLayer : public TLayerComponent<CSDKHeatMapLayer, IVSDKHeatMapLayerInterface>, public IVTileClearing {
  public:
+  static constexpr const char* kInterfaceName = KESTU_MAP_VSDKHEATMAPLAYER_CONTROL;
   CSDKHeatMapLayer();
   ~CSDKHeatMapLayer() override;
 
-  unsigned int QueryInterface(const CVString& name, void** out) override;
-  int Release() override;
-  int AddRef() override;
   int Draw(const CMapStatus& status, int pass) override;
   int PrepareData(CMapStatus& status) override;
-  void OnEvent(int, int, int) override {}
   int HitTest(CVBundle&, int64_t, int) override { return 0; }
   void ClearData() override;
   void SetContext(void* context) override;
@@ -91,7 +89,6 @@ class CSDKHeatMapLayer : public IVSDKHeatMapLayerInterface, public IVTileClearin
   int m_nTileCount = 0;
   _kestu_vi::CVMutex m_tileLock;
   std::atomic<VHeatMapTileFn> m_pCallback{nullptr};
-  CVComRefCount m_ref;
 };
 
 // Registry factory of the layer.

@@ -66,16 +66,6 @@ CTrafficEventLayer::~CTrafficEventLayer() {
   for (auto& d : m_data) d.Clear();
 }
 
-unsigned int CTrafficEventLayer::QueryInterface(const CVString& name, void** out) {
-  if (!out || name != CVString(KESTU_MAP_VTRAFFICEVENTLAYER_CONTROL)) return VI_E_NOINTERFACE;
-  AddRef();
-  *out = static_cast<IVInterface*>(this);
-  return 0;
-}
-
-int CTrafficEventLayer::AddRef() { return VComAddRef(m_ref); }
-int CTrafficEventLayer::Release() { return VComRelease(this, m_ref); }
-
 void CTrafficEventLayer::ClearData() {
   for (auto& d : m_data) d.Clear();
   SetUpdateState(1);

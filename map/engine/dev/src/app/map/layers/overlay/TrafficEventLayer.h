@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "map/engine/dev/src/app/map/layers/BaseLayer.h"
+#include "map/engine/dev/src/app/map/layers/overlay/LayerFactory.h"
 #include "map/engine/dev/src/app/map/layers/overlay/GeoElement.h"
 
 namespace _kestu_framework {
@@ -27,17 +28,14 @@ class CTrafficEventData : public CBaseLayerData {
 
 class IVTrafficeventlayerInterface : public CBaseLayer {};
 
-class CTrafficEventLayer : public IVTrafficeventlayerInterface {
+class CTrafficEventLayer : public TLayerComponent<CTrafficEventLayer, IVTrafficeventlayerInterface> {
  public:
+  static constexpr const char* kInterfaceName = KESTU_MAP_VTRAFFICEVENTLAYER_CONTROL;
   CTrafficEventLayer();
   ~CTrafficEventLayer() override;
 
-  unsigned int QueryInterface(const CVString& name, void** out) override;
-  int Release() override;
-  int AddRef() override;
   int Draw(const CMapStatus& status, int pass) override;
   int PrepareData(CMapStatus& status) override;
-  void OnEvent(int, int, int) override {}
   int HitTest(CVBundle& out, int64_t mapPoint, int distance) override;
   void ClearData() override;
   void SetDrawMode(int mode) override;
@@ -49,7 +47,6 @@ class CTrafficEventLayer : public IVTrafficeventlayerInterface {
  private:
   std::atomic<int> m_nStyleFile{1};
   CTrafficEventData m_data[3];
-  CVComRefCount m_ref;
 };
 
 unsigned int CreateTrafficEventLayerInstance(const CVString& name, void** out);

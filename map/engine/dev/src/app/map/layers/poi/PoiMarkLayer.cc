@@ -23,16 +23,6 @@ CPoiMarkLayer::CPoiMarkLayer() {
 
 CPoiMarkLayer::~CPoiMarkLayer() { ClearData(); }
 
-unsigned int CPoiMarkLayer::QueryInterface(const CVString& name, void** out) {
-  if (!out || name != CVString(KESTU_MAP_VBASEPOILAYER_CONTROL)) return VI_E_NOINTERFACE;
-  AddRef();
-  *out = static_cast<IVInterface*>(this);
-  return 0;
-}
-
-int CPoiMarkLayer::AddRef() { return VComAddRef(m_ref); }
-int CPoiMarkLayer::Release() { return VComRelease(this, m_ref); }
-
 void CPoiMarkLayer::ClearData() {
   for (auto& d : m_data) d.Clear();
   SetUpdateState(1);

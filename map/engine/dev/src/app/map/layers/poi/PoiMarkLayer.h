@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "map/engine/dev/src/app/map/layers/BaseLayer.h"
+#include "map/engine/dev/src/app/map/layers/overlay/LayerFactory.h"
 #include "map/engine/dev/src/app/map/layers/LayerSwitches.h"
 #include "map/engine/dev/src/app/map/layers/poi/POIData.h"
 
@@ -28,18 +29,15 @@ struct PoiMarkExtElement {
 
 class IVBasemappoilayerInterface : public CBaseLayer {};
 
-class CPoiMarkLayer : public IVBasemappoilayerInterface, public IVMarkSwitch {
+class CPoiMarkLayer : public TLayerComponent<CPoiMarkLayer, IVBasemappoilayerInterface>, public IVMarkSwitch {
  public:
+  static constexpr const char* kInterfaceName = KESTU_MAP_VBASEPOILAYER_CONTROL;
   CPoiMarkLayer();
   ~CPoiMarkLayer() override;
 
-  unsigned int QueryInterface(const CVString& name, void** out) override;
-  int Release() override;
-  int AddRef() override;
   int Draw(const CMapStatus& status, int pass) override;
   int PrepareData(CMapStatus& status) override;
   int Update(const CMapStatus& status) override;
-  void OnEvent(int, int, int) override {}
   int HitTest(CVBundle& out, int64_t mapPoint, int distance) override;
   void ClearData() override;
   void SetDrawMode(int mode) override;
@@ -72,7 +70,6 @@ class CPoiMarkLayer : public IVBasemappoilayerInterface, public IVMarkSwitch {
   uint32_t m_nUploads = 0;
   std::atomic<uint32_t> m_nUploadBudget{5};
   CPOIData m_data[3];
-  CVComRefCount m_ref;
   std::mutex m_entryLock;
   std::vector<PoiMarkExtElement> m_entries;
   // Guards the last status the update rule keeps (read by hit tests).
