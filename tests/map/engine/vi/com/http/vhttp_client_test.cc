@@ -2,7 +2,13 @@
 // network check, on the wire against the loopback test server.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -16,6 +22,7 @@
 #include "map/engine/dev/src/vi/com/http/VHttpClient.h"
 #include "map/engine/dev/src/vi/com/http/VHttpClientPool.h"
 #include "map/engine/dev/src/vi/vos/vsi/ios/VNetworkDetect.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/console.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
@@ -882,5 +889,123 @@ TEST_F(VHttpClientTest, ClientsAndPoolsReleasedMidDownload) {
     size_t seen = given.seen().size();
     pool->Release();  // destroys a in the middle of its download
     EXPECT_EQ(given.seen().size(), seen);
+  }
+}
+
+// A port on loopback that refuses every connection (bound, not listening).
+class RefusingPort {
+ public:
+  RefusingPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), len) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
+      port_ = ntohs(sa.sin_port);
+  }
+  ~RefusingPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A fresh pool client answers its first GET at once, and a plain 200 to its
+// ranged request (1008) leaves it ready: the next GET goes out at once too;
+// also beside clients whose host refuses them, and on a clock standing still.
+TEST_F(VHttpClientTest, PooledClientStartsAtOnceAndAgainAfterAPlainAnswer) {
+  fqtest::TestServer server;
+  server.on("/plain", fqtest::Reply::text("whole"));  // 200 without Content-Range
+  RefusingPort refusing;
+  ASSERT_GT(refusing.port(), 0);
+  for (bool manualClock : {false, true}) {
+    SCOPED_TRACE(manualClock ? "manual clock" : "system clock");
+    if (manualClock) platform::foundation::setCurrentClock(std::make_shared<platform::foundation::ManualClock>());
+    // Other clients of the socket thread whose host refuses them.
+    std::vector<std::unique_ptr<CVHttpClient>> refused;
+    std::vector<std::unique_ptr<Recorder>> refusedRecs;
+    for (int i = 0; i < 2; ++i) {
+      refused.push_back(Client(3));
+      refusedRecs.push_back(std::make_unique<Recorder>());
+      refused.back()->AttachHttpEventObserver(refusedRecs.back().get());
+      ASSERT_EQ(refused.back()->RequestGet(CVString(refusing.url("/x").c_str()), 9, 0, 1), 1);
+    }
+    void* out = nullptr;
+    ASSERT_EQ(_kestu_framework::CreateHttpClientPoolInstance(CVString("kestu_base_httpclientpool_control"), &out), 0u);
+    auto* pool = static_cast<_kestu_framework::IVHttpClientPoolInterface*>(out);
+    CVHttpClient* client = pool->GetClient();
+    ASSERT_NE(client, nullptr);
+    client->SetTimeOut(10000);
+    Recorder rec;
+    using Clock = std::chrono::steady_clock;
+    std::mutex mu;
+    std::vector<std::pair<int, Clock::time_point>> at;  // event and when it came
+    rec.onEvent = [&](CVHttpClient*, int event) {
+      std::lock_guard<std::mutex> lock(mu);
+      at.emplace_back(event, Clock::now());
+    };
+    auto elapsedTo = [&](int event, Clock::time_point from) {
+      std::lock_guard<std::mutex> lock(mu);
+      for (auto& e : at)
+        if (e.first == event) return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(e.second - from).count());
+      return -1L;
+    };
+    client->AttachHttpEventObserver(&rec);
+    size_t before = server.requestCount();
+    for (unsigned id = 1; id <= 3; ++id) {
+      SCOPED_TRACE(id);
+      rec.clear();
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        at.clear();
+      }
+      Clock::time_point start = Clock::now();
+      ASSERT_EQ(client->RequestGet(CVString(server.url("/plain").c_str()), id, 1, 1), 1);
+      ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec.saw(id, 1008); }, 3000)) << ::testing::PrintToString(rec.events());
+      long connected = elapsedTo(1000, start);
+      long answered = elapsedTo(1008, start);
+      EXPECT_GE(connected, 0);
+      EXPECT_LT(connected, 1000);
+      EXPECT_LT(answered, 1500);
+      ASSERT_EQ(server.requestCount(), before + id);
+      EXPECT_EQ(server.requests().back().header("Range"), "bytes=0-204799");
+      EXPECT_EQ(client->IsBusy(), 0);
+    }
+    pool->ReleaseClient(client);
+    pool->Release();
+    refused.clear();
+    platform::foundation::setCurrentClock(nullptr);
+  }
+}
+
+// A request queued while a plain 200 to a ranged request is read (here by an
+// observer at its status line) is newer than the one that ends with 1008: it
+// goes out and gets its own answer.
+TEST_F(VHttpClientTest, RequestQueuedDuringAPlainAnswerGoesOut) {
+  fqtest::TestServer server;
+  server.on("/plain", fqtest::Reply::text("whole"));
+  for (int connections : {1, 3}) {
+    SCOPED_TRACE(connections);
+    Recorder rec;
+    auto client = Client(connections);
+    const std::string url = server.url("/plain");
+    std::atomic<bool> queued{false};
+    rec.onEvent = [&](CVHttpClient* c, int event) {
+      if (event == 1001 && !queued.exchange(true)) c->RequestGet(CVString(url.c_str()), 2, 1, 1);
+    };
+    client->AttachHttpEventObserver(&rec);
+    size_t before = server.requestCount();
+    if (connections == 1) client->AddHeader(CVString("Range"), CVString("bytes=0-99"));  // ranged on one connection too
+    ASSERT_EQ(client->RequestGet(CVString(url.c_str()), 1, 1, 1), 1);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec.saw(2, 1008); }, 3000)) << ::testing::PrintToString(rec.events());
+    EXPECT_TRUE(rec.saw(1, 1008));
+    EXPECT_EQ(server.requestCount(), before + 2);
+    EXPECT_EQ(client->IsBusy(), 0);
   }
 }

@@ -230,6 +230,7 @@ void CVHttpClient::QueueUrl(const CVString& url, int method, unsigned int caller
     m_strPendingUrl = url;
     m_nPendingId = callerId;
     m_nPendingMethod = method;
+    m_bPendingRetry = 0;
   }
 }
 
@@ -250,8 +251,26 @@ void CVHttpClient::Requeue() {
     url = m_strPendingUrl = m_strCurrentUrl;
     m_nPendingId = m_nCurrentId;
     m_nPendingMethod = method;
+    m_bPendingRetry = 1;
   }
   PostStart(method, url);
+}
+
+void CVHttpClient::EndRunning() {
+  for (CVHttpSocket* s : m_sockets) s->SetStopped(1);
+  // The cancels replace the queued actions, a newer request's start among
+  // them: it is queued again after them.
+  for (CVHttpSocket* s : m_sockets) s->PostCancel(kCancelKey);
+  CVString url;
+  int method;
+  {
+    CVMutexLock guard(m_pendingLock);
+    if (m_bPendingRetry) m_strPendingUrl.Empty();
+    m_bPendingRetry = 0;
+    url = m_strPendingUrl;
+    method = m_nPendingMethod;
+  }
+  if (!url.IsEmpty()) PostStart(method, url);
 }
 
 int CVHttpClient::RequestGet(const CVString& url, unsigned int callerId, int flag, int newRecord) {
@@ -278,6 +297,7 @@ int CVHttpClient::RequestGet(const CVString& url, unsigned int callerId, int fla
     m_strPendingUrl = url;
     m_nPendingId = callerId;
     m_nPendingMethod = 0;
+    m_bPendingRetry = 0;
     m_nFlag = flag;
   }
   if (newRecord) BeginRecord(true);
@@ -322,6 +342,7 @@ int CVHttpClient::CancelRequest() {
   {
     CVMutexLock guard(m_pendingLock);
     m_strPendingUrl.Empty();
+    m_bPendingRetry = 0;
   }
   for (CVHttpSocket* s : m_sockets) s->PostCancel(kCancelKey);
   return 1;
@@ -561,7 +582,7 @@ void CVHttpClient::OnConnectionEvent(CVHttpSocket* connection, int code) {
     case VHTTP_DATA:
       m_nLastProgress = VTime_GetTickCount();
       if (AppendData(connection) < 0) {
-        CancelRequest();
+        EndRunning();
         Report(1006, nullptr, 0);
       }
       break;
@@ -582,15 +603,15 @@ void CVHttpClient::OnConnectionEvent(CVHttpSocket* connection, int code) {
       OnFailure(connection, index, code);
       break;
     case VHTTP_DATA_ERROR:
-      CancelRequest();
+      EndRunning();
       Report(1006, nullptr, 0);
       break;
     case VHTTP_NO_MEMORY:
-      CancelRequest();
+      EndRunning();
       Report(1007, nullptr, 0);
       break;
     case VHTTP_NO_RANGES:
-      CancelRequest();
+      EndRunning();
       if (ParallelApplies() && m_nRunProxyMode) {
         m_bParallel = 0;
         Requeue();
@@ -622,7 +643,7 @@ void CVHttpClient::OnFailure(CVHttpSocket* connection, int index, int code) {
     Retry(connection, index);
     return;
   }
-  CancelRequest();
+  EndRunning();
   m_nRetryCounter = 0;
   m_nErrorRetries = 0;
   int event = 1004;
@@ -708,7 +729,7 @@ void CVHttpClient::ReportAvailable() {
 
 void CVHttpClient::Complete(CVHttpSocket* connection, int index) {
   if (AppendData(connection) < 0) {
-    CancelRequest();
+    EndRunning();
     Report(1006, nullptr, 0);
     return;
   }
@@ -742,7 +763,7 @@ void CVHttpClient::Complete(CVHttpSocket* connection, int index) {
                                                   : connection->Answer().GetReceived();
   }
   if (!FinishBody()) {
-    CancelRequest();
+    EndRunning();
     Report(1006, nullptr, 0);
     return;
   }

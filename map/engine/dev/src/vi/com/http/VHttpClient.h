@@ -163,6 +163,10 @@ class CVHttpClient {
   void PostStart(int method, const CVString& url);
   // The running request again (a retry), unless a newer one is waiting.
   void Requeue();
+  // Socket thread: ends the running request (its last event follows), while
+  // a request the caller queued meanwhile still goes out; a retry copy of
+  // the running one is dropped.
+  void EndRunning();
   int SubmitPost(const CVString& url, unsigned int callerId, int newRecord);
   int RedirectAllowed(const CVString& location, CVString& target);
   // A fresh request record (takes the stat lock); resetRetries also starts
@@ -218,6 +222,7 @@ class CVHttpClient {
   CVString m_strPendingUrl;
   unsigned int m_nPendingId = 0;
   int m_nPendingMethod = 0;
+  int m_bPendingRetry = 0;  // the pending URL is the running request requeued
   int m_nFlag = 0;
   CVString m_strCurrentUrl;
   CVString m_strRedirectUrl;

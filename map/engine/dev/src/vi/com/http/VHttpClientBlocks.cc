@@ -71,7 +71,7 @@ void CVHttpClient::RequeueBlock(CVHttpSocket* connection, int index) {
 void CVHttpClient::OnParallelStatus(CVHttpSocket* connection) {
   int status = connection->Answer().GetStatus();
   if (m_nFirstStatus != 0 && status != m_nFirstStatus) {
-    CancelRequest();
+    EndRunning();
     Report(1006, nullptr, 0);
   }
 }
@@ -87,7 +87,7 @@ void CVHttpClient::OnParallelHeaders(CVHttpSocket* connection, int index) {
       stored = m_strCheckCode;
     }
     if (a.GetRangeTotal() != m_nTotalSize || code.Compare(stored) != 0) {
-      CancelRequest();
+      EndRunning();
       Report(1006, nullptr, 0);
       Report(1009, nullptr, 0);
     }
@@ -105,7 +105,7 @@ void CVHttpClient::OnParallelHeaders(CVHttpSocket* connection, int index) {
   m_nFirstStatus = status;
   int total = a.GetRangeTotal();
   if (static_cast<int64_t>(total) > VHttpMaxAnswerBytes()) {
-    CancelRequest();
+    EndRunning();
     Report(1006, nullptr, 0);
     return;
   }
@@ -172,14 +172,14 @@ int CVHttpClient::AppendParallel(CVHttpSocket* connection, int index) {
   if (index < 0 || m_ownerStart[i] < 0) return 0;  // a block no longer wanted
   int status = a.GetStatus();
   if (a.GetRangeTotal() < 0 && (status == 200 || status == 206)) {
-    CancelRequest();
+    EndRunning();
     m_bRangeFailure = 1;
     Report(1008, nullptr, 0);
     return 0;
   }
   int64_t rangeLength = static_cast<int64_t>(a.GetRangeLast()) - a.GetRangeFirst() + 1;
   if (a.GetContentLength() != rangeLength && a.GetContentLength() != a.GetRangeTotal()) {
-    CancelRequest();
+    EndRunning();
     return -1;
   }
   if (n <= 0) return 0;
