@@ -1,0 +1,11 @@
+// Device facts of the map kit.
+#pragma once
+
+#include "platform/ui/window.h"
+
+class KMSDKDeviceInfo {
+ public:
+  // The main screen's scale rounded to the nearest step: its integer part is
+  // the whole number of pixels per point.
+  static double retinaScreenScale() { return platform::ui::Screen::scale() + 0.5; }
+};
