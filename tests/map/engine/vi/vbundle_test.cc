@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "map/engine/dev/inc/vi/vos/VBundle.h"
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VJson.h"
+#include "map/engine/dev/inc/vi/vos/VMapTempl.h"
 #include "tests/map/engine/vi/vbundle_tree.h"
 #include "tests/map/engine/vi/vtest_util.h"
 
@@ -108,6 +110,116 @@ TEST(CVBundle, InitWithStringSkipsWhatGivesNoValue) {
   EXPECT_EQ(b.InitWithString(CVString("{\"a\":")), 0);
   EXPECT_EQ(b.GetInt("a"), 2);  // a failed parse leaves the bundle
   EXPECT_EQ(b.InitWithString(CVString()), 0);
+}
+
+// Random sets, replacements, removals, copies and clears against a model:
+// the engine's string map (keys in its order, a replaced key newest) and
+// the expected value of each key. Keys of every length around what an
+// entry keeps in itself, and names that share a chain.
+TEST(CVBundle, EntriesFollowTheMapModelThroughChanges) {
+  const std::vector<std::u16string> keys = {
+      u"a", u"r", u"ab", u"zz", u"q", u"name", u"\u4E2D", u"k10chars__", u"k11chars___", u"k12chars____",
+      u"k13chars_____", u"a-key-of-forty-units-for-a-block-of-its-", u"another-key-of-more-than-thirty-two-units"};
+  struct Expected {
+    int kind;
+    double number;
+    std::u16string text;
+  };
+  std::mt19937 rng(1226);
+  CVBundle b;
+  CVMapStringToPtr model;
+  std::map<std::u16string, Expected> values;
+  auto check = [&](const CVBundle& x, int step) {
+    CVArray<CVString, CVString&> got;
+    x.GetKeys(got);
+    std::vector<std::u16string> want;
+    VPOSITION pos = model.GetStartPosition();
+    while (pos) {
+      CVString k;
+      void* v = nullptr;
+      model.GetNextAssoc(pos, k, v);
+      want.push_back(Str(k));
+    }
+    ASSERT_EQ(static_cast<size_t>(got.GetSize()), want.size()) << step;
+    for (int i = 0; i < got.GetSize(); ++i) ASSERT_EQ(Str(got[i]), want[static_cast<size_t>(i)]) << step;
+    for (const auto& [k, e] : values) {
+      CVString key = U(k.c_str());
+      ASSERT_EQ(x.GetType(key), e.kind) << step;
+      double number = e.kind == 1 ? x.GetBool(key) : e.kind == 2 ? x.GetDouble(key) : 0;
+      if (e.kind == 4) number = x.GetBundle(key)->GetDouble("v");
+      EXPECT_EQ(number, e.kind == 3 ? 0 : e.number) << step;
+      EXPECT_EQ(e.kind == 3 ? Str(*x.GetString(key)) : e.text, e.text) << step;
+    }
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const std::u16string& k = keys[rng() % keys.size()];
+    CVString key = U(k.c_str());
+    unsigned op = rng() % 12;
+    double d = static_cast<double>(rng() % 1000);
+    if (op < 7) {
+      Expected e{static_cast<int>(op % 4) + 1, d, std::u16string(rng() % 20, u'x')};
+      if (e.kind == 1) {
+        e.number = d > 500;
+        b.SetBool(key, d > 500);
+      } else if (e.kind == 2) {
+        b.SetDouble(key, d);
+      } else if (e.kind == 3) {
+        b.SetString(key, U(e.text.c_str()));
+      } else {
+        CVBundle inner;
+        inner.SetDouble("v", d);
+        b.SetBundle(key, inner);
+      }
+      model.RemoveKey(key);
+      model.SetAt(key, nullptr);
+      values[k] = e;
+    } else if (op < 10) {
+      b.Remove(key);
+      model.RemoveKey(key);
+      values.erase(k);
+    } else if (op == 10) {
+      CVBundle copy(b);
+      check(copy, step);
+      b = copy;
+      EXPECT_EQ(Json(b), Json(copy));
+    } else if (rng() % 8 == 0) {
+      b.Clear();
+      model.RemoveAll();
+      values.clear();
+    }
+    check(b, step);
+  }
+}
+
+// Repeated names, names long enough for a block of their own and more
+// members than a bundle already holds read as the tree gives them.
+TEST(CVBundle, RepeatedAndLongNamesReadAsTheTreeGivesThem) {
+  const std::string longName(40, 'n');
+  const std::string texts[] = {
+      "{\"a\":1,\"a\":\"x\",\"b\":true,\"a\":2}",
+      "{\"o\":{\"p\":1},\"o\":null,\"o\":[]}",
+      "{\"o\":{\"p\":1},\"o\":{\"q\":[1,2]},\"s\":\"t\",\"o\":5}",
+      "{\"" + longName + "\":{\"x\":1},\"" + longName + "\":[{\"y\":2}],\"" + longName + "z\":\"v\"}",
+      "{\"k12chars____\":1,\"k12chars____\":{\"k13chars_____\":[\"a\"]},\"k11chars___\":false}",
+      "{\"a\":1,\"b\":2,\"c\":3,\"d\":4,\"e\":5,\"f\":6,\"g\":7,\"h\":8,\"i\":9,\"j\":10,\"k\":11,\"l\":12}",
+  };
+  for (const std::string& text : texts) {
+    CVString json(text.c_str());
+    CVBundle direct, tree;
+    for (const char* k : {"before", "a", "o"}) {
+      direct.SetInt(k, 1);
+      tree.SetInt(k, 1);
+    }
+    ASSERT_EQ(direct.InitWithString(json), 1) << text;
+    ASSERT_EQ(vtest::ReadThroughTree(tree, json), 1) << text;
+    EXPECT_EQ(Str(vtest::TreeText(direct)), Str(vtest::TreeText(tree))) << text;
+    EXPECT_EQ(Json(direct), Json(tree)) << text;
+    CVBundle again, againTree;
+    std::u16string written = Json(direct);
+    ASSERT_EQ(again.InitWithString(U(written.c_str())), 1) << text;
+    ASSERT_EQ(vtest::ReadThroughTree(againTree, U(written.c_str())), 1) << text;
+    EXPECT_EQ(Json(again), Json(againTree)) << text;
+  }
 }
 
 TEST(CVBundle, JsonValuesOfEveryKind) {

@@ -42,7 +42,7 @@ class CVBundleValue {
   CVString m_strText;
 };
 
-// String-keyed map of owned values (17 buckets, blocks of 10). Copies are
+// String-keyed map of owned values (17 chains). Copies are
 // deep. A missing key reads as 0, false or null; a key of another kind
 // reads the same way. Not thread-safe.
 class CVBundle {
@@ -96,13 +96,32 @@ class CVBundle {
   VJsonItem* ToJsonObject() const;
 
  private:
+  // Entries (key text and value in one record) are taken from blocks owned
+  // by the bundle; the first block also holds the 17 chain heads. Order:
+  // chains ascending, newest key first within a chain.
+  struct Entry;
+  struct Block;
+
   CVBundleValue* Find(const CVString& key, unsigned int kind) const;
   void Put(const CVString& key, CVBundleValue* value);
   void CopyFrom(const CVBundle& other);
+  Entry* FindEntry(const unsigned short* key) const;
+  // The entry of the key at the head of its chain, without a value (an old
+  // value is destroyed); null for a null key or when memory runs out.
+  Entry* Claim(const unsigned short* key);
+  Entry* NewEntry();
+  bool Grow(int count);
+  // Room for `count` more entries in one block.
+  void Reserve(int count);
+  template <class Each>
+  void ForEach(Each each) const;
   friend struct CVBundleTextWriter;
   friend struct CVBundleTextReader;
 
-  CVMapStringToPtr m_map;
+  Entry** m_pChains = nullptr;
+  Entry* m_pFree = nullptr;
+  Block* m_pBlocks = nullptr;
+  int m_nCount = 0;
 };
 
 }  // namespace _kestu_vi

@@ -270,9 +270,95 @@ VJsonItem* CVBundleValue::ToJsonItem() const {
   }
 }
 
-CVBundle::CVBundle() : m_map(10) {}
+// A key's text (zero-terminated units; short ones kept in the entry) and its
+// value: bools, numbers and strings live in the entry, bundles and arrays
+// in a block of their own.
+struct CVBundle::Entry {
+  static constexpr int kInlineUnits = 12;
+  Entry* next;
+  unsigned int chain;
+  int length;
+  unsigned short* key;
+  CVBundleValue* value;
+  alignas(CVBundleValue) unsigned char space[sizeof(CVBundleValue)];
+  unsigned short inlineKey[kInlineUnits];
 
-CVBundle::CVBundle(const CVBundle& other) : m_map(10) { CopyFrom(other); }
+  bool Holds(const unsigned short* k, int n) const {
+    return length == n && std::memcmp(key, k, static_cast<size_t>(n) * 2) == 0;
+  }
+  bool InPlace() const { return value == reinterpret_cast<const CVBundleValue*>(space); }
+  void DropValue() {
+    if (InPlace())
+      value->~CVBundleValue();
+    else
+      VDELETE(value);
+    value = nullptr;
+  }
+  // Copies n units and the terminating zero; false when memory runs out.
+  bool StoreKey(const unsigned short* k, int n) {
+    key = n < kInlineUnits
+              ? inlineKey
+              : static_cast<unsigned short*>(CVMem::Allocate(static_cast<unsigned int>(n + 1) * 2, __FILE__, __LINE__));
+    if (!key) return false;
+    std::memcpy(key, k, static_cast<size_t>(n + 1) * 2);
+    length = n;
+    return true;
+  }
+  void DropKey() {
+    if (key != inlineKey) CVMem::Deallocate(key);
+    key = nullptr;
+  }
+  // A bool, number or string value made in the entry.
+  CVBundleValue* Place(unsigned int kind) {
+    auto* v = new (space) CVBundleValue;
+    v->m_nType = kind;
+    v->m_pData = kind == CVBundleValue::kBool     ? static_cast<void*>(&v->m_uBool)
+                 : kind == CVBundleValue::kNumber ? static_cast<void*>(&v->m_dNumber)
+                                                  : static_cast<void*>(&v->m_strText);
+    value = v;
+    return v;
+  }
+  // A copy of another entry's value; false when it cannot be had.
+  bool CopyValue(const Entry& other) {
+    const CVBundleValue* o = other.value;
+    if (!other.InPlace()) return (value = o->Clone()) != nullptr;
+    CVBundleValue* v = Place(o->m_nType);
+    v->m_uBool = o->m_uBool;
+    v->m_dNumber = o->m_dNumber;
+    v->m_strText = o->m_strText;
+    return true;
+  }
+};
+
+struct CVBundle::Block {
+  Block* next;
+  int count;
+  int used;
+  Entry* entries;
+};
+
+namespace {
+constexpr unsigned int kChains = 17;
+
+unsigned int KeyHash(const unsigned short* k, int* length) {
+  unsigned int h = 0;
+  int n = 0;
+  for (; k[n]; ++n) h = h * 33 + k[n];
+  *length = n;
+  return h;
+}
+}  // namespace
+
+template <class Each>
+void CVBundle::ForEach(Each each) const {
+  if (!m_pChains) return;
+  for (unsigned int c = 0; c < kChains; ++c)
+    for (const Entry* e = m_pChains[c]; e; e = e->next) each(*e);
+}
+
+CVBundle::CVBundle() = default;
+
+CVBundle::CVBundle(const CVBundle& other) { CopyFrom(other); }
 
 CVBundle& CVBundle::operator=(const CVBundle& other) {
   if (this == &other) return *this;
@@ -283,56 +369,148 @@ CVBundle& CVBundle::operator=(const CVBundle& other) {
 
 CVBundle::~CVBundle() { Clear(); }
 
+bool CVBundle::Grow(int count) {
+  bool first = !m_pChains;
+  size_t head = sizeof(Block) + (first ? kChains * sizeof(Entry*) : 0);
+  size_t bytes = head + sizeof(Entry) * static_cast<size_t>(count);
+  if (count < 1 || bytes > 0x7FFFFFFF) return false;
+  auto* raw = static_cast<unsigned char*>(CVMem::Allocate(static_cast<unsigned int>(bytes), __FILE__, __LINE__));
+  if (!raw) return false;
+  auto* block = reinterpret_cast<Block*>(raw);
+  block->next = m_pBlocks;
+  block->count = count;
+  block->used = 0;
+  block->entries = reinterpret_cast<Entry*>(raw + head);
+  if (first) {
+    m_pChains = reinterpret_cast<Entry**>(raw + sizeof(Block));
+    std::memset(m_pChains, 0, kChains * sizeof(Entry*));
+  }
+  m_pBlocks = block;
+  return true;
+}
+
+void CVBundle::Reserve(int count) {
+  if (count > 0 && (!m_pBlocks || m_pBlocks->count - m_pBlocks->used < count)) Grow(count);
+}
+
+CVBundle::Entry* CVBundle::NewEntry() {
+  if (Entry* e = m_pFree) {
+    m_pFree = e->next;
+    return e;
+  }
+  if (!m_pBlocks || m_pBlocks->used == m_pBlocks->count) {
+    if (!Grow(m_nCount < 4 ? 4 : m_nCount)) return nullptr;
+  }
+  Entry* e = &m_pBlocks->entries[m_pBlocks->used++];
+  e->value = nullptr;  // a free entry holds no value
+  return e;
+}
+
+CVBundle::Entry* CVBundle::FindEntry(const unsigned short* key) const {
+  if (!key || !m_pChains) return nullptr;
+  int n = 0;
+  unsigned int chain = KeyHash(key, &n) % kChains;
+  for (Entry* e = m_pChains[chain]; e; e = e->next)
+    if (e->Holds(key, n)) return e;
+  return nullptr;
+}
+
+CVBundle::Entry* CVBundle::Claim(const unsigned short* key) {
+  if (!key) return nullptr;
+  int n = 0;
+  unsigned int chain = KeyHash(key, &n) % kChains;
+  if (m_pChains) {
+    for (Entry** link = &m_pChains[chain]; *link; link = &(*link)->next) {
+      Entry* e = *link;
+      if (!e->Holds(key, n)) continue;
+      e->DropValue();
+      *link = e->next;
+      e->next = m_pChains[chain];
+      m_pChains[chain] = e;
+      return e;
+    }
+  }
+  Entry* e = NewEntry();
+  if (!e) return nullptr;
+  if (!e->StoreKey(key, n)) {
+    e->next = m_pFree;
+    m_pFree = e;
+    return nullptr;
+  }
+  e->chain = chain;
+  e->value = nullptr;
+  e->next = m_pChains[chain];
+  m_pChains[chain] = e;
+  ++m_nCount;
+  return e;
+}
+
 void CVBundle::CopyFrom(const CVBundle& other) {
-  // Inserted in reverse iteration order, so that each bucket keeps the
-  // other's newest-first order and the copy iterates in the source's order.
-  CVArray<CVString, CVString&> keys;
-  CVArray<void*> values;
-  VPOSITION pos = other.m_map.GetStartPosition();
-  while (pos) {
-    CVString k;
-    void* v = nullptr;
-    other.m_map.GetNextAssoc(pos, k, v);
-    keys.Add(k);
-    values.Add(v);
-  }
-  for (int i = keys.GetSize() - 1; i >= 0; --i) {
-    CVBundleValue* copy = static_cast<CVBundleValue*>(values[i])->Clone();
-    if (copy) m_map.SetAt(keys[i], copy);
-  }
+  // Appended at the tails of the chains, so the copy keeps the other's order.
+  if (!other.m_nCount) return;
+  Reserve(other.m_nCount);
+  if (!m_pChains) return;
+  Entry* tails[kChains] = {};
+  other.ForEach([&](const Entry& o) {
+    Entry* e = NewEntry();
+    if (!e) return;
+    if (!e->StoreKey(o.key, o.length)) {
+      e->next = m_pFree;
+      m_pFree = e;
+      return;
+    }
+    if (!e->CopyValue(o)) {
+      e->DropKey();
+      e->next = m_pFree;
+      m_pFree = e;
+      return;
+    }
+    e->chain = o.chain;
+    e->next = nullptr;
+    (tails[o.chain] ? tails[o.chain]->next : m_pChains[o.chain]) = e;
+    tails[o.chain] = e;
+    ++m_nCount;
+  });
 }
 
 void CVBundle::Clear() {
-  // Values in batches, each fetched from memory together before any is freed.
-  constexpr int kBatch = 16;
-  void* values[kBatch];
-  VPOSITION pos = m_map.GetStartPosition();
-  while (pos) {
-    int n = 0;
-    for (; pos && n < kBatch; ++n) {
-      const CVString* k = nullptr;
-      values[n] = nullptr;
-      m_map.GetNextAssocPtr(pos, k, values[n]);
-      __builtin_prefetch(values[n]);
-    }
-    for (int i = 0; i < n; ++i) VDELETE(static_cast<CVBundleValue*>(values[i]));
+  ForEach([](const Entry& e) {
+    auto& entry = const_cast<Entry&>(e);
+    entry.DropValue();
+    entry.DropKey();
+  });
+  for (Block* b = m_pBlocks; b;) {
+    Block* next = b->next;
+    CVMem::Deallocate(b);
+    b = next;
   }
-  m_map.RemoveAll();
+  m_pBlocks = nullptr;
+  m_pChains = nullptr;
+  m_pFree = nullptr;
+  m_nCount = 0;
 }
 
 void CVBundle::Remove(const CVString& key) {
-  void* v = nullptr;
-  if (!m_map.Lookup(key, v)) return;
-  VDELETE(static_cast<CVBundleValue*>(v));
-  m_map.RemoveKey(key);
+  const unsigned short* k = key.GetBuffer();
+  Entry* e = FindEntry(k);
+  if (!e) return;
+  for (Entry** link = &m_pChains[e->chain]; *link; link = &(*link)->next) {
+    if (*link != e) continue;
+    *link = e->next;
+    break;
+  }
+  e->DropValue();
+  e->DropKey();
+  e->next = m_pFree;
+  m_pFree = e;
+  --m_nCount;
 }
 
 CVBundleValue* CVBundle::Find(const CVString& key, unsigned int kind) const {
-  void* v = nullptr;
-  if (!m_map.Lookup(key, v) || !v) return nullptr;
-  auto* value = static_cast<CVBundleValue*>(v);
-  if (kind && value->m_nType != kind) return nullptr;
-  return value;
+  Entry* e = FindEntry(key.GetBuffer());
+  if (!e || !e->value) return nullptr;
+  if (kind && e->value->m_nType != kind) return nullptr;
+  return e->value;
 }
 
 bool CVBundle::ContainsKey(const CVString& key) const { return Find(key, 0) != nullptr; }
@@ -343,13 +521,10 @@ int CVBundle::GetType(const CVString& key) const {
 }
 
 void CVBundle::GetKeys(CVArray<CVString, CVString&>& keys) const {
-  VPOSITION pos = m_map.GetStartPosition();
-  while (pos) {
-    CVString k;
-    void* v = nullptr;
-    m_map.GetNextAssoc(pos, k, v);
+  ForEach([&](const Entry& e) {
+    CVString k(e.key, e.length);
     keys.Add(k);
-  }
+  });
 }
 
 bool CVBundle::GetBool(const CVString& key) const {
@@ -405,18 +580,20 @@ CVArray<CVBundle, CVBundle&>* CVBundle::GetBundleArray(const CVString& key) cons
 }
 
 void CVBundle::Put(const CVString& key, CVBundleValue* value) {
-  if (key.IsEmpty()) {
+  if (key.IsEmpty() || !value) {
     VDELETE(value);
+    Remove(key);
     return;
   }
-  Remove(key);
-  if (value) m_map.SetAt(key, value);
+  Entry* e = Claim(key.GetBuffer());
+  if (e)
+    e->value = value;
+  else
+    VDELETE(value);
 }
 
 void CVBundle::SetBool(const CVString& key, bool value) {
-  CVBundleValue* v = NewValue(CVBundleValue::kBool);
-  if (v) *static_cast<uint32_t*>(v->m_pData) = value ? 1 : 0;
-  Put(key, v);
+  if (Entry* e = key.IsEmpty() ? nullptr : Claim(key.GetBuffer())) e->Place(CVBundleValue::kBool)->m_uBool = value;
 }
 
 void CVBundle::SetInt(const CVString& key, int value) { SetDouble(key, static_cast<double>(value)); }
@@ -424,21 +601,18 @@ void CVBundle::SetInt(const CVString& key, int value) { SetDouble(key, static_ca
 void CVBundle::SetFloat(const CVString& key, float value) { SetDouble(key, static_cast<double>(value)); }
 
 void CVBundle::SetDouble(const CVString& key, double value) {
-  CVBundleValue* v = NewValue(CVBundleValue::kNumber);
-  if (v) *static_cast<double*>(v->m_pData) = value;
-  Put(key, v);
+  if (Entry* e = key.IsEmpty() ? nullptr : Claim(key.GetBuffer())) e->Place(CVBundleValue::kNumber)->m_dNumber = value;
 }
 
 void CVBundle::SetHandle(const CVString& key, uint64_t value) {
-  CVBundleValue* v = NewValue(CVBundleValue::kNumber);
-  if (v) std::memcpy(v->m_pData, &value, 8);
-  Put(key, v);
+  if (Entry* e = key.IsEmpty() ? nullptr : Claim(key.GetBuffer()))
+    std::memcpy(e->Place(CVBundleValue::kNumber)->m_pData, &value, 8);
 }
 
 void CVBundle::SetString(const CVString& key, const CVString& value) {
-  CVBundleValue* v = NewValue(CVBundleValue::kString);
-  if (v) *static_cast<CVString*>(v->m_pData) = value;
-  Put(key, v);
+  CVString copy(value);  // copied before the old value goes
+  if (Entry* e = key.IsEmpty() ? nullptr : Claim(key.GetBuffer()))
+    e->Place(CVBundleValue::kString)->m_strText = static_cast<CVString&&>(copy);
 }
 
 void CVBundle::SetBundle(const CVString& key, const CVBundle& value) {
@@ -487,6 +661,9 @@ struct CVBundleTextReader {
   int depth = 0;
   std::vector<ArrayNote> notes;
   size_t nextNote = 0;
+  std::vector<int> members;  // per object in order, its member count
+  size_t nextMembers = 0;
+  CVBundleValue pending;
   UnitBuffer text;  // the last string's units (with `build`)
   UnitBuffer key;   // the last member name
 
@@ -584,20 +761,20 @@ struct CVBundleTextReader {
     bool no = Is(p, "false");
     if (no || Is(p, "true")) {
       *type = no ? VJson_False : VJson_True;
-      if (build && (*value = NewValue(CVBundleValue::kBool))) *static_cast<uint32_t*>((*value)->m_pData) = !no;
+      if (build) (*value = Pending(CVBundleValue::kBool))->m_uBool = !no;
       return p + (no ? 5 : 4);
     }
     if (*p == '-' || IsDigit(*p)) {
       *type = VJson_Number;
       double d = 0;
       p = Number(p, &d);
-      if (build && (*value = NewValue(CVBundleValue::kNumber))) *static_cast<double*>((*value)->m_pData) = d;
+      if (build) (*value = Pending(CVBundleValue::kNumber))->m_dNumber = d;
       return p;
     }
     if (*p == '"') {
       *type = VJson_String;
       p = String(p);
-      if (p && build && (*value = NewValue(CVBundleValue::kString))) *static_cast<CVString*>((*value)->m_pData) = Text();
+      if (p && build) (*value = Pending(CVBundleValue::kString))->m_strText = Text();
       return p;
     }
     if (*p == '{') {
@@ -620,41 +797,64 @@ struct CVBundleTextReader {
     return *p == '{' || *p == '[';
   }
 
-  // CVBundle::Put with a zero-terminated name, looking a new name up once.
-  // A new name's entry takes over `owned` (the name's own copy) when given.
-  static void Put(CVBundle& bundle, const unsigned short* name, CVString* owned, CVBundleValue* value) {
-    void*& slot = owned ? bundle.m_map.Adopt(name, *owned) : bundle.m_map[name];
-    if (!slot) {
-      slot = value;
+  // A bool, number or string read waits here until its entry takes it.
+  CVBundleValue* Pending(unsigned int kind) {
+    pending.m_nType = kind;
+    return &pending;
+  }
+  void Drop(CVBundleValue* value) {
+    if (value != &pending) VDELETE(value);
+  }
+
+  // CVBundle::Put with a zero-terminated name; a pending value is made in
+  // the entry.
+  void Put(CVBundle& bundle, const unsigned short* name, CVBundleValue* value) {
+    CVBundle::Entry* e = bundle.Claim(name);
+    if (!e) return Drop(value);
+    if (value != &pending) {
+      e->value = value;
       return;
     }
-    VDELETE(static_cast<CVBundleValue*>(slot));
-    bundle.m_map.RemoveKey(name);
-    bundle.m_map.SetAt(name, value);
+    CVBundleValue* v = e->Place(pending.m_nType);
+    if (pending.m_nType == CVBundleValue::kString)
+      v->m_strText = static_cast<CVString&&>(pending.m_strText);
+    else if (pending.m_nType == CVBundleValue::kBool)
+      v->m_uBool = pending.m_uBool;
+    else
+      v->m_dNumber = pending.m_dNumber;
   }
 
   // An object; with `build` its members go into `bundle`.
   const unsigned short* Object(const unsigned short* p, CVBundle* bundle) {
     if (++depth > kVJsonMaxDepth) return Fail(kFailed);
+    size_t note = second ? nextMembers++ : members.size();
+    if (!second) members.push_back(0);
+    if (bundle && build) bundle->Reserve(members[note]);
+    int count = 0;
     if (!(p = Skip(p + 1))) return nullptr;
     if (*p == '}') {
       --depth;
       return p + 1;
     }
-    for (;;) {
+    for (;; ++count) {
       if (!(p = Skip(p))) return nullptr;
       if (*p != '"') return Fail(kFailed);
       if (!(p = String(p))) return nullptr;
       // The name waits in `key` (zero-terminated) while a string, number or
-      // word is read; names of objects and arrays are copied (the copy
-      // becomes the entry's key).
-      CVString copied;
+      // word is read; names of objects and arrays are copied.
+      unsigned short shortName[32];
+      CVString longName;
       const unsigned short* name = nullptr;
       if (build && text.size) {
         text.data[text.size] = 0;
         text.Swap(key);
         name = key.data;
-        if (IsContainerAhead(p)) name = copied = CVString(key.data, static_cast<int>(key.size));
+        if (IsContainerAhead(p)) {
+          if (key.size < 32)
+            name = static_cast<unsigned short*>(std::memcpy(shortName, key.data, (key.size + 1) * 2));
+          else
+            name = longName = CVString(key.data, static_cast<int>(key.size));
+        }
       }
       if (!(p = Skip(p))) return nullptr;
       if (*p != ':') return Fail(kFailed);
@@ -664,9 +864,9 @@ struct CVBundleTextReader {
       p = Value(p, &type, &value);
       if (value) {
         if (p && bundle && name)
-          Put(*bundle, name, copied.IsEmpty() ? nullptr : &copied, value);
+          Put(*bundle, name, value);
         else
-          VDELETE(value);
+          Drop(value);
       }
       if (!p || !(p = Skip(p))) return nullptr;
       if (*p == ',') {
@@ -676,6 +876,7 @@ struct CVBundleTextReader {
       if (*p == '}') break;
       return Fail(kFailed);
     }
+    if (!second) members[note] = count + 1;
     --depth;
     return p + 1;
   }
@@ -802,24 +1003,24 @@ VJsonItem* CVBundle::ToJsonObject() const {
   VJsonItem* object = VJsonCreateObject();
   if (!object) return nullptr;
   ChildList list{object};
-  VPOSITION pos = m_map.GetStartPosition();
-  while (pos) {
-    CVString k;
-    void* v = nullptr;
-    m_map.GetNextAssoc(pos, k, v);
-    VJsonItem* item = static_cast<CVBundleValue*>(v)->ToJsonItem();
-    if (!item) continue;
-    char* name = VStringToCodePage0(k);
+  bool ok = true;
+  ForEach([&](const Entry& e) {
+    if (!ok) return;
+    VJsonItem* item = e.value->ToJsonItem();
+    if (!item) return;
+    char* name = VStringToCodePage0(CVString(e.key, e.length));
     if (!name) {
       VJsonDelete(item);
-      VJsonDelete(object);
-      return nullptr;
+      ok = false;
+      return;
     }
     CVMem::Deallocate(item->string);
     item->string = name;
     list.Add(item);
-  }
-  return object;
+  });
+  if (ok) return object;
+  VJsonDelete(object);
+  return nullptr;
 }
 
 // Writes a bundle's JSON text straight into one buffer of UTF-16 units, with
@@ -836,10 +1037,10 @@ struct CVBundleTextWriter {
 
   // Quotes, backslashes and the control characters 8, 9, 10, 12, 13
   // escaped, other units below 0x20 left out; the text ends at a NUL unit.
-  void String(const CVString& s) {
+  void String(const CVString& s) { String(s.GetBuffer(), s.GetLength()); }
+  void String(const unsigned short* p, int n) {
     out.Put('"');
-    const unsigned short* p = s.GetBuffer();
-    for (int i = 0, n = s.GetLength(); i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
       unsigned short u = p[i];
       if (u >= 0x80) {
         if (unsigned short r = roundTrip[u]) out.Put(r);
@@ -921,15 +1122,28 @@ struct CVBundleTextWriter {
     }
   }
 
-  // Starts fetching the bundle's first entry, its value and key text.
+  // Starts fetching the bundle's chain heads and the entries behind them
+  // (its first block) without reading either.
   static void Touch(const CVBundle& b) {
-    VPOSITION pos = b.m_map.GetStartPosition();
-    if (!pos) return;
-    const CVString* key = nullptr;
-    void* value = nullptr;
-    b.m_map.GetNextAssocPtr(pos, key, value);
-    __builtin_prefetch(value);
-    if (key) __builtin_prefetch(key->GetBuffer());
+    const char* p = reinterpret_cast<const char*>(b.m_pChains);
+    if (!p) return;
+    for (int i = 0; i < 20; ++i) __builtin_prefetch(p + 64 * i);
+  }
+
+  // Starts fetching what the entries' values point to: string texts,
+  // bundles and arrays.
+  static void TouchValues(const CVBundle& b) {
+    for (const CVBundle::Block* block = b.m_pBlocks; block; block = block->next) {
+      for (int i = 0; i < block->used; ++i) {
+        const CVBundle::Entry& e = block->entries[i];
+        const CVBundleValue* v = e.value;
+        if (!v) continue;
+        if (!e.InPlace())
+          __builtin_prefetch(v->m_pData);
+        else if (v->m_nType == CVBundleValue::kString)
+          __builtin_prefetch(v->m_strText.GetBuffer());
+      }
+    }
   }
 
   template <typename A, typename Each>
@@ -949,35 +1163,15 @@ struct CVBundleTextWriter {
     }
     out.Put('{');
     bool first = true;
-    VPOSITION pos = b.m_map.GetStartPosition();
-    // Entries in batches: the values and key texts of a batch are fetched
-    // from memory together before any is written.
-    constexpr int kBatch = 16;
-    const CVString* keys[kBatch];
-    const CVBundleValue* values[kBatch];
-    while (pos && out.ok) {
-      int n = 0;
-      for (; pos && n < kBatch; ++n) {
-        void* v = nullptr;
-        b.m_map.GetNextAssocPtr(pos, keys[n], v);
-        values[n] = static_cast<const CVBundleValue*>(v);
-        __builtin_prefetch(v);
-        __builtin_prefetch(keys[n]->GetBuffer());
-      }
-      for (int i = 0; i < n; ++i)
-        if (values[i]) __builtin_prefetch(values[i]->m_pData);
-      for (int i = 0; i < n; ++i)
-        if (values[i] && values[i]->m_nType == CVBundleValue::kString && values[i]->m_pData)
-          __builtin_prefetch(static_cast<const CVString*>(values[i]->m_pData)->GetBuffer());
-      for (int i = 0; i < n && out.ok; ++i) {
-        if (!values[i] || !GivesItem(values[i])) continue;
-        if (!first) out.Put(',');
-        first = false;
-        String(*keys[i]);
-        out.Put(':');
-        Value(values[i], depth + 1);
-      }
-    }
+    TouchValues(b);
+    b.ForEach([&](const CVBundle::Entry& e) {
+      if (!out.ok || !GivesItem(e.value)) return;
+      if (!first) out.Put(',');
+      first = false;
+      String(e.key, e.length);
+      out.Put(':');
+      Value(e.value, depth + 1);
+    });
     out.Put('}');
   }
 };
