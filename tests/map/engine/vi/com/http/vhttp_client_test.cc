@@ -984,16 +984,26 @@ TEST_F(VHttpClientTest, PooledClientStartsAtOnceAndAgainAfterAPlainAnswer) {
   }
 }
 
-// A request queued while a plain 200 to a ranged request is read (here by an
-// observer at its status line) is newer than the one that ends with 1008: it
-// goes out and gets its own answer.
-TEST_F(VHttpClientTest, RequestQueuedDuringAPlainAnswerGoesOut) {
+// A request queued while an answer is read (here by an observer at its
+// status line) is newer than the one that ends, with 1003 or with 1008 (a
+// plain 200 to a ranged request): it goes out and gets its own answer.
+TEST_F(VHttpClientTest, RequestQueuedDuringAnAnswerGoesOut) {
   fqtest::TestServer server;
   server.on("/plain", fqtest::Reply::text("whole"));
-  for (int connections : {1, 3}) {
-    SCOPED_TRACE(connections);
+  struct Case {
+    int connections;
+    bool ranged;  // asks for a range the answer does not honour
+    int last;     // the event ending each request
+  };
+  for (Case k : {Case{1, false, 1003}, Case{1, true, 1008}, Case{3, true, 1008}}) {
+    SCOPED_TRACE(::testing::Message() << k.connections << " " << k.last);
     Recorder rec;
-    auto client = Client(connections);
+    auto client = Client(k.connections);
+    if (k.connections > 1) {
+      client->SetMultiSocketDownload(1, 204800);
+    } else if (k.ranged) {
+      client->AddHeader(CVString("Range"), CVString("bytes=0-99"));
+    }
     const std::string url = server.url("/plain");
     std::atomic<bool> queued{false};
     rec.onEvent = [&](CVHttpClient* c, int event) {
@@ -1001,10 +1011,9 @@ TEST_F(VHttpClientTest, RequestQueuedDuringAPlainAnswerGoesOut) {
     };
     client->AttachHttpEventObserver(&rec);
     size_t before = server.requestCount();
-    if (connections == 1) client->AddHeader(CVString("Range"), CVString("bytes=0-99"));  // ranged on one connection too
     ASSERT_EQ(client->RequestGet(CVString(url.c_str()), 1, 1, 1), 1);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec.saw(2, 1008); }, 3000)) << ::testing::PrintToString(rec.events());
-    EXPECT_TRUE(rec.saw(1, 1008));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec.saw(2, k.last); }, 3000)) << ::testing::PrintToString(rec.events());
+    EXPECT_TRUE(rec.saw(1, k.last));
     EXPECT_EQ(server.requestCount(), before + 2);
     EXPECT_EQ(client->IsBusy(), 0);
   }

@@ -261,6 +261,10 @@ void CVHttpClient::EndRunning() {
   // The cancels replace the queued actions, a newer request's start among
   // them: it is queued again after them.
   for (CVHttpSocket* s : m_sockets) s->PostCancel(kCancelKey);
+  RestartPending();
+}
+
+void CVHttpClient::RestartPending() {
   CVString url;
   int method;
   {
@@ -756,8 +760,10 @@ void CVHttpClient::Complete(CVHttpSocket* connection, int index) {
     if (len > m_nUsed) len = m_nUsed;
     m_nAvailable = static_cast<int>(len);
     connection->PostCancel(kCancelKey);
+    RestartPending();
   } else {
     connection->PostCancel(kCancelKey);
+    RestartPending();
     if (!ParallelApplies()) m_nContentLength = connection->Answer().GetRangeTotal() >= 0
                                                   ? connection->Answer().GetRangeTotal()
                                                   : connection->Answer().GetReceived();

@@ -167,6 +167,9 @@ class CVHttpClient {
   // a request the caller queued meanwhile still goes out; a retry copy of
   // the running one is dropped.
   void EndRunning();
+  // After a cancel posted to a connection (which drops its queued starts):
+  // the start of a request the caller queued meanwhile, posted again.
+  void RestartPending();
   int SubmitPost(const CVString& url, unsigned int callerId, int newRecord);
   int RedirectAllowed(const CVString& location, CVString& target);
   // A fresh request record (takes the stat lock); resetRetries also starts
