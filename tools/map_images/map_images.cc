@@ -1,0 +1,143 @@
+// Draws the pictures of mapapi.bundle: the compass needle and dial, the
+// location icons, the red pin and the two halves of the callout bubble, each
+// at single and double resolution ("name.png", "name@2x.png").
+// Run it again after a change and commit its output.
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string gOut;
+
+// Draws at both resolutions; fn draws in points on a w x h canvas.
+void save(const std::string& name, int w, int h, const std::function<void(cairo_t*)>& fn) {
+  for (int scale : {1, 2}) {
+    fs::path path = fs::path(gOut) / "images" / (name + (scale == 2 ? "@2x.png" : ".png"));
+    fs::create_directories(path.parent_path());
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * scale, h * scale);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, scale, scale);
+    fn(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    cairo_surface_write_to_png(s, path.c_str());
+    cairo_surface_destroy(s);
+  }
+}
+
+void circle(cairo_t* cr, double cx, double cy, double r) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+}
+
+// A bubble half: a rounded body with the pointer at its inner bottom corner.
+void bubbleHalf(cairo_t* cr, bool left) {
+  const double w = 30, h = 41, body = 34, r = 6;
+  cairo_save(cr);
+  if (!left) {
+    cairo_translate(cr, w, 0);
+    cairo_scale(cr, -1, 1);
+  }
+  cairo_move_to(cr, r, 0);
+  cairo_line_to(cr, w, 0);
+  cairo_line_to(cr, w, h);
+  cairo_line_to(cr, w - 7, body);
+  cairo_line_to(cr, r, body);
+  cairo_arc(cr, r, body - r, r, M_PI / 2, M_PI);
+  cairo_line_to(cr, 0, r);
+  cairo_arc(cr, r, r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.96);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, 0.7, 0.7, 0.7);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: map-images <mapapi.bundle>\n");
+    return 2;
+  }
+  gOut = argv[1];
+
+  save("icon_compass_background", 39, 39, [](cairo_t* cr) {
+    circle(cr, 19.5, 19.5, 18);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+  });
+  save("icon_compass", 13, 31, [](cairo_t* cr) {
+    cairo_move_to(cr, 6.5, 0);
+    cairo_line_to(cr, 13, 15.5);
+    cairo_line_to(cr, 0, 15.5);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.86, 0.16, 0.14);
+    cairo_fill(cr);
+    cairo_move_to(cr, 6.5, 31);
+    cairo_line_to(cr, 13, 15.5);
+    cairo_line_to(cr, 0, 15.5);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
+    cairo_fill(cr);
+  });
+  save("icon_center_point", 20, 20, [](cairo_t* cr) {
+    circle(cr, 10, 10, 9);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+    circle(cr, 10, 10, 6.5);
+    cairo_set_source_rgb(cr, 0.16, 0.5, 0.95);
+    cairo_fill(cr);
+  });
+  save("lumnavi_icon_location_fixed", 26, 26, [](cairo_t* cr) {
+    circle(cr, 13, 13, 12);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+    cairo_move_to(cr, 13, 3);
+    cairo_line_to(cr, 21, 22);
+    cairo_line_to(cr, 13, 17);
+    cairo_line_to(cr, 5, 22);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.16, 0.5, 0.95);
+    cairo_fill(cr);
+  });
+  save("pin_red", 32, 39, [](cairo_t* cr) {
+    cairo_move_to(cr, 16, 39);
+    cairo_curve_to(cr, 4, 24, 2, 18, 2, 14);
+    cairo_arc(cr, 16, 14, 14, M_PI, 2 * M_PI);
+    cairo_curve_to(cr, 30, 18, 28, 24, 16, 39);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.88, 0.18, 0.16);
+    cairo_fill(cr);
+    circle(cr, 16, 14, 5);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+  });
+  save("paopao_left", 30, 41, [](cairo_t* cr) { bubbleHalf(cr, true); });
+  save("paopao_right", 30, 41, [](cairo_t* cr) { bubbleHalf(cr, false); });
+  save("paopao_left_highlighted", 30, 41, [](cairo_t* cr) {
+    bubbleHalf(cr, true);
+    cairo_rectangle(cr, 0, 0, 30, 34);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.12);
+    cairo_fill(cr);
+  });
+  save("paopao_right_highlighted", 30, 41, [](cairo_t* cr) {
+    bubbleHalf(cr, false);
+    cairo_rectangle(cr, 0, 0, 30, 34);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.12);
+    cairo_fill(cr);
+  });
+  return 0;
+}
