@@ -206,6 +206,23 @@ class GridLayerRender : public GridLayerTest {
     e->AddLayerCopy(&areas);
     e->AddLayerCopy(&roads);
     e->AddLayerCopy(&buildings);
+    // A 300 x 200 blue image (a padded 512 x 256 texture) at (560, 450).
+    CKVDBGeoLayer images;
+    images.m_nType = 9;
+    CKVDBGeoImage img;
+    const uint32_t bytes = 300 * 200 * 4;
+    auto* px = static_cast<unsigned char*>(_kestu_vi::CVMem::Allocate(bytes, __FILE__, __LINE__));
+    for (uint32_t i = 0; i < bytes; i += 4) {
+      px[i] = 20;
+      px[i + 1] = 40;
+      px[i + 2] = 220;
+      px[i + 3] = 255;
+    }
+    img.SetImage(px, bytes, 300, 200, 32);
+    img.m_nValue1 = 560;
+    img.m_nValue2 = 450;
+    images.AddObjectCopy(9, 1, &img);
+    e->AddLayerCopy(&images);
     engine_.units.push_back({e, true, false});
     engine_.Add({}, 1, 16, false);  // never at hand: the grid pattern
   }
@@ -232,6 +249,20 @@ TEST_F(GridLayerRender, AreasRoadsAndPlaceholders) {
   // The missing unit on the right shows the grid, the unit on the left its
   // background colour.
   EXPECT_NE(img.pixel(200, 128), img.pixel(20, 20));
+  {
+    CGridData* d = layer_->DataAt(0);
+    GridDrawLayerMan* m = d->m_arrUnits.GetSize() ? d->m_arrUnits[0] : nullptr;
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->m_arrObjects.GetSize(), 4);
+    ASSERT_EQ(m->m_arrObjects[3]->m_arrImages.GetSize(), 1);
+  }
+  // The image fills its 75 x 50 pixels up to its right and top edges: its
+  // texture's padding is not shown.
+  for (auto [x, y] : {std::pair{80, 98}, std::pair{14, 140}, std::pair{50, 120}}) {
+    uint32_t p = img.pixel(x, y);
+    EXPECT_GT((p >> 8) & 0xFF, 180u) << x << "," << y << " " << std::hex << p;
+    EXPECT_LT(p >> 24, 60u) << x << "," << y << " " << std::hex << p;
+  }
 }
 
 TEST_F(GridLayerRender, BuildingsRiseFromLevel18) {

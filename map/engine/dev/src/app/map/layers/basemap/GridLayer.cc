@@ -356,7 +356,8 @@ void CGridLayer::DrawImages(GridDrawObj& obj, const GridDrawLayerMan& unit, cons
     }
     glPushMatrix();
     Place(unit.m_id.m_rcBound, status);
-    const float x = image->m_nX, y = image->m_nY;
+    // The position is in unit coordinates, scaled like the unit's geometry.
+    const float x = s * image->m_nX, y = s * image->m_nY;
     const float w = s * image->m_nWidth, h = s * image->m_nHeight;
     const float quad[] = {x, y, 0, x, y + h, 0, x + w, y + h, 0, x + w, y, 0};
     // The image part of a padded texture.
