@@ -282,6 +282,20 @@ TEST_F(GridLayerRender, BuildingsRiseFromLevel18) {
   EXPECT_FLOAT_EQ(drawn->m_arrUnits[0]->m_fRise, 1.0f);
 }
 
+// A camera without buffer objects (its viewport never set) makes the layer
+// build indexed ribbons and draw from client arrays: the same picture.
+TEST_F(GridLayerRender, ClientArraysGiveTheSamePicture) {
+  ASSERT_TRUE(camera_.HasBufferObjects());
+  platform::gl::RGBAImage buffers = Frame(16, 1024, 512);
+  CMapCamera clientArrays;
+  ASSERT_FALSE(clientArrays.HasBufferObjects());
+  layer_->SetCamera(&clientArrays);
+  platform::gl::RGBAImage client = Frame(16, 1024, 512);
+  layer_->SetCamera(&camera_);
+  EXPECT_TRUE(MatchesReference(client, "tests/map/engine/app/map/layers/basemap/reference/base-level16.png"));
+  EXPECT_TRUE(MatchesReference(buffers, "tests/map/engine/app/map/layers/basemap/reference/base-level16.png"));
+}
+
 // Draw modes 2 and 3 leave the buildings out; satellite mode without the
 // overlay leaves areas and lines out but keeps the buildings.
 TEST_F(GridLayerRender, DrawModesAndOverlayFlag) {
