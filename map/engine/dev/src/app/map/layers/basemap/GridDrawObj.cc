@@ -88,6 +88,25 @@ void ColorToFloats(uint32_t color, float out[4]) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<float>((color >> (8 * i)) & 0xFF) / 255.0f;
 }
 
+GLResourceRecord* GridImageTexture(CBaseLayer* layer, tagGridImage* image) {
+  if (!layer || !image) return nullptr;
+  GLResourceRecord* rec = layer->GetTexture(image->m_strKey);
+  if (!rec || rec->m_nGLName) return rec;
+  if (!image->m_pPixels) return nullptr;
+  tagImageRes res;
+  res.m_nWidth = image->m_nWidth;
+  res.m_nHeight = image->m_nHeight;
+  res.m_nTexWidth = image->m_nTexWidth;
+  res.m_nTexHeight = image->m_nTexHeight;
+  res.m_nBitsPerPixel = image->m_nBitsPerPixel;
+  res.m_pPixels = image->m_pPixels;
+  rec = layer->CreateTextureFromImage(image->m_strKey, &res);
+  res.m_pPixels = nullptr;  // the image's own buffer, freed below
+  if (!rec || !rec->m_nGLName) return nullptr;
+  image->FreePixels();
+  return rec;
+}
+
 void tagGridImage::FreePixels() {
   _kestu_vi::CVMem::Deallocate(m_pPixels);
   m_pPixels = nullptr;

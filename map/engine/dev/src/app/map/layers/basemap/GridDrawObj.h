@@ -19,6 +19,7 @@
 namespace _kestu_framework {
 
 class CBaseLayer;
+struct GLResourceRecord;
 using _kestu_vi::CVString;
 
 struct tagDrawKey {
@@ -44,6 +45,11 @@ struct tagGridImage {
   int16_t m_nY = 0;
   void FreePixels();
 };
+
+// Render thread: the layer's texture record of the image, its texture made
+// from the pixels (which are freed then) when it has none yet; null when
+// the record is missing or the texture cannot be made.
+GLResourceRecord* GridImageTexture(CBaseLayer* layer, tagGridImage* image);
 
 enum GridLayerType { kGridArc = 4, kGridArea = 7, kGridBuilding = 8, kGridImage = 9, kGridArc3D = 12 };
 

@@ -338,22 +338,8 @@ void CGridLayer::DrawImages(GridDrawObj& obj, const GridDrawLayerMan& unit, cons
   for (int i = 0; i < obj.m_arrImages.GetSize(); ++i) {
     tagGridImage* image = obj.m_arrImages[i];
     if (!image) continue;
-    GLResourceRecord* rec = GetTexture(image->m_strKey);
+    GLResourceRecord* rec = GridImageTexture(this, image);
     if (!rec) continue;
-    if (!rec->m_nGLName) {
-      if (!image->m_pPixels) continue;
-      tagImageRes res;
-      res.m_nWidth = image->m_nWidth;
-      res.m_nHeight = image->m_nHeight;
-      res.m_nTexWidth = image->m_nTexWidth;
-      res.m_nTexHeight = image->m_nTexHeight;
-      res.m_nBitsPerPixel = image->m_nBitsPerPixel;
-      res.m_pPixels = image->m_pPixels;
-      rec = CreateTextureFromImage(image->m_strKey, &res);
-      res.m_pPixels = nullptr;  // the image's own buffer, freed below
-      if (!rec || !rec->m_nGLName) continue;
-      image->FreePixels();
-    }
     glPushMatrix();
     Place(unit.m_id.m_rcBound, status);
     // The position is in unit coordinates, scaled like the unit's geometry.
