@@ -2,6 +2,7 @@
 
 #include "map/engine/dev/inc/vi/vos/VCom.h"
 #include "map/engine/dev/src/app/map/layers/overlay/GroundLayer.h"
+#include "map/engine/dev/src/app/map/layers/overlay/HeatmapLayer.h"
 #include "map/engine/dev/src/app/map/layers/overlay/SDKHeatMapLayer.h"
 #include "map/engine/dev/src/app/map/layers/overlay/TrafficEventLayer.h"
 
@@ -13,6 +14,7 @@ void RegisterOverlayLayers() {
                                               CreateSDKHeatMapLayerInstance);
   _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_VTRAFFICEVENTLAYER_INSTANCE),
                                               CreateTrafficEventLayerInstance);
+  _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_VHEATMAPLAYER_INSTANCE), CreateHeatmapLayerInstance);
 }
 
 }  // namespace _kestu_framework
