@@ -196,7 +196,24 @@ void Animator::removeAllAnimations(const View* v) {
 
 const std::vector<AnimationRecord>& Animator::records() { return st().records; }
 size_t Animator::runningCount() { return st().running.size(); }
+namespace {
+std::map<std::pair<const View*, std::string>, KeyframeAnimation>& keyframes() {
+  static std::map<std::pair<const View*, std::string>, KeyframeAnimation> m;
+  return m;
+}
+}  // namespace
+
+void Animator::addKeyframeAnimation(const View* v, const std::string& key, KeyframeAnimation animation) {
+  keyframes()[{v, key}] = std::move(animation);
+}
+
+const KeyframeAnimation* Animator::keyframeAnimation(const View* v, const std::string& key) {
+  auto it = keyframes().find({v, key});
+  return it == keyframes().end() ? nullptr : &it->second;
+}
+
 void Animator::clearRecords() {
+  keyframes().clear();
   st().records.clear();
   st().open.clear();
   st().pending.clear();

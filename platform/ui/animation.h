@@ -45,6 +45,15 @@ struct AnimationRecord {
   bool cancelled = false;
 };
 
+// A layer's key-frame animation of one property ("transform.scale"): values
+// at key times (fractions of the duration).
+struct KeyframeAnimation {
+  std::string keyPath;
+  double duration = 0;
+  std::vector<double> keyTimes;
+  std::vector<double> values;
+};
+
 class Animator {
  public:
   // Runs `animations` now, recording it; `completion` (may be empty) gets
@@ -84,6 +93,11 @@ class Animator {
   // Animations whose completion has not run yet.
   static size_t runningCount();
   static void clearRecords();
+
+  // Key-frame animations added to a view's layer under a key (a later one
+  // under the same key replaces it); kept until clearRecords.
+  static void addKeyframeAnimation(const View* v, const std::string& key, KeyframeAnimation animation);
+  static const KeyframeAnimation* keyframeAnimation(const View* v, const std::string& key);
 };
 
 }  // namespace platform::ui
