@@ -127,17 +127,12 @@ int main(int argc, char** argv) {
   });
   save("paopao_left", 30, 41, [](cairo_t* cr) { bubbleHalf(cr, true); });
   save("paopao_right", 30, 41, [](cairo_t* cr) { bubbleHalf(cr, false); });
-  save("paopao_left_highlighted", 30, 41, [](cairo_t* cr) {
-    bubbleHalf(cr, true);
-    cairo_rectangle(cr, 0, 0, 30, 34);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.12);
-    cairo_fill(cr);
-  });
-  save("paopao_right_highlighted", 30, 41, [](cairo_t* cr) {
-    bubbleHalf(cr, false);
-    cairo_rectangle(cr, 0, 0, 30, 34);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.12);
-    cairo_fill(cr);
-  });
+  for (bool left : {true, false})
+    save(left ? "paopao_left_highlighted" : "paopao_right_highlighted", 30, 41, [left](cairo_t* cr) {
+      bubbleHalf(cr, left);
+      cairo_rectangle(cr, 0, 0, 30, 34);
+      cairo_set_source_rgba(cr, 0, 0, 0, 0.12);
+      cairo_fill(cr);
+    });
   return 0;
 }
