@@ -13,22 +13,18 @@
 #include "map/engine/dev/src/app/map/data/VDBEntiy.h"
 #include "map/engine/dev/src/app/map/layers/IVStyleInterface.h"
 #include "map/engine/dev/src/app/map/layers/basemap/Extrude.h"
+#include "tests/map/engine/app/map/layers/stub_style.h"
 
 namespace _kestu_framework {
 
 using _kestu_vi::_VPointS3;
 
 // Style entries by (style id, kind); level rules by a minimum level.
-class FakeStyle : public IVStyleInterface {
+class FakeStyle : public fqtest::StubStyle {
  public:
   unsigned int QueryInterface(const CVString&, void**) override { return 0x80004001; }
   int Release() override { return 0; }
   int AddRef() override { return 0; }
-  void SetOption(uint32_t) override {}
-  int Init(const CVString&, const CVString&) override { return 1; }
-  int LoadStyle(const CVString&, int, int, float) override { return 1; }
-  int ApplyPendingStyle() override { return 0; }
-  void Unload() override {}
   tagStyleEntry* GetStyle(uint32_t id, uint32_t level, int kind, uint32_t file) override {
     auto it = entries.find({id, kind});
     if (it == entries.end()) return nullptr;  // one entry for every style file
@@ -36,12 +32,6 @@ class FakeStyle : public IVStyleInterface {
   }
   void GetStyleColor(int, float rgba[4]) override {
     for (int i = 0; i < 4; ++i) rgba[i] = background[i];
-  }
-  int GetEmptyHeatMapImage(unsigned char**, uint32_t*) override { return 0; }
-  int GetEmptySatelliteImage(unsigned char**, uint32_t*) override { return 0; }
-  void GetTextureSize(uint32_t w, uint32_t h, uint32_t* tw, uint32_t* th) override {
-    *tw = w;
-    *th = h;
   }
   // Line textures and images: 16 x 8 pixels, or missing.
   int GetImageRes(tagImageRes* image) override {
@@ -62,13 +52,6 @@ class FakeStyle : public IVStyleInterface {
     image->m_nTexHeight = 8;
     return 1;
   }
-  int GetIconRes(tagImageRes*) override { return 0; }
-  int LoadOverlayStyles() override { return 0; }
-  void ClearStyleCache() override {}
-  tagImageRes* GetOverlayStyle(int) override { return nullptr; }
-  tagLineStyle* GetStyleEntry32(int) override { return nullptr; }
-  void* GetStyleEntry48(int) override { return nullptr; }
-  void* GetStyleEntry28(int) override { return nullptr; }
 
   std::map<std::pair<uint32_t, int>, tagStyleEntry*> entries;
   bool missingImages = false;

@@ -11,11 +11,12 @@
 #include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
 #include "map/engine/dev/src/app/map/layers/poi/POIData.h"
 #include "tests/map/engine/app/map/layers/map_gl_fixture.h"
+#include "tests/map/engine/app/map/layers/stub_style.h"
 
 namespace fqtest {
 
 // Style 1: an icon "poi.png" (20 x 20) and 10-point texts; style 2: texts only.
-class LabelStyle : public IVStyleInterface {
+class LabelStyle : public StubStyle {
  public:
   LabelStyle() {
     icon.m_nKind = 0;
@@ -24,26 +25,11 @@ class LabelStyle : public IVStyleInterface {
     text.m_cFontSize = 10;
     text.m_nTextColor = 0xFF000000u;
   }
-  unsigned int QueryInterface(const CVString&, void**) override { return VI_E_NOINTERFACE; }
-  int AddRef() override { return 1; }
-  int Release() override { return 1; }
-  void SetOption(uint32_t) override {}
-  int Init(const CVString&, const CVString&) override { return 1; }
-  int LoadStyle(const CVString&, int, int, float) override { return 1; }
-  int ApplyPendingStyle() override { return 0; }
-  void Unload() override {}
   tagStyleEntry* GetStyle(uint32_t id, uint32_t level, int kind, uint32_t file) override {
     lastLevel = level;
     if (kind == 0 && id == 1 && (iconFile < 0 || static_cast<int>(file) == iconFile)) return &icon;
     if (kind == 4 && (id == 1 || id == 2)) return &text;
     return nullptr;
-  }
-  void GetStyleColor(int, float*) override {}
-  int GetEmptyHeatMapImage(unsigned char**, uint32_t*) override { return 0; }
-  int GetEmptySatelliteImage(unsigned char**, uint32_t*) override { return 0; }
-  void GetTextureSize(uint32_t w, uint32_t h, uint32_t* tw, uint32_t* th) override {
-    *tw = w;
-    *th = h;
   }
   // A 20 x 20 icon, blue with a dark top row, in a 32 x 32 texture.
   int GetImageRes(tagImageRes* image) override {
@@ -63,13 +49,6 @@ class LabelStyle : public IVStyleInterface {
     }
     return 1;
   }
-  int GetIconRes(tagImageRes*) override { return 0; }
-  int LoadOverlayStyles() override { return 0; }
-  void ClearStyleCache() override {}
-  tagImageRes* GetOverlayStyle(int) override { return nullptr; }
-  tagLineStyle* GetStyleEntry32(int) override { return nullptr; }
-  void* GetStyleEntry48(int) override { return nullptr; }
-  void* GetStyleEntry28(int) override { return nullptr; }
 
   tagImageRes icon;
   TextStyleEntry text;
