@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "map/sdk/src/kit/KMKNotificationCenter.h"
+#include "map/sdk/src/view/KMMapMsgObserver.h"
+#include "platform/foundation/run_loop.h"
+
+namespace {
+
+class Counting : public _kestu_vi::CVMsgObserver {
+ public:
+  std::vector<unsigned> ids;
+  int Update(void*, unsigned id, unsigned, unsigned) override {
+    ids.push_back(id);
+    return 1;
+  }
+};
+
+TEST(KMMapMsgObserverTest, RepostsEngineMessagesAndPassesDataArrivalOn) {
+  _kestu_vi::CVMsg::InitMsg();
+  std::vector<_MsgParam_t> seen;
+  auto center = KMKNotificationCenter::sharedInstance().defaultCenter();
+  auto obs = center->addObserverForName(kKMKEngineMessageNotification, nullptr,
+                                        [&](const platform::foundation::Notification& n) {
+                                          if (auto p = n.objectAs<_MsgParam_t>()) seen.push_back(*p);
+                                        });
+  int control = 0;
+  {
+    KMMapMsgObserver observer;
+    Counting later;
+    for (unsigned id : {39u, 65289u}) _kestu_vi::CVMsg::AttachMsgObserver(id, &later);
+    EXPECT_EQ(observer.Update(&control, 41, 1, 0), 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].sender, &control);
+    EXPECT_EQ(seen[0].msgId, 41u);
+    EXPECT_EQ(seen[0].wParam, 1u);
+
+    _kestu_vi::CVMsg::PostMessage(65289, 11, 0, &control);
+    _kestu_vi::CVMsg::PostMessage(39, 1, 1000, &control);
+    _kestu_vi::CVMsg::PostMessage(4000, 1, 0, &control);  // not observed
+    platform::foundation::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].msgId, 65289u);
+    EXPECT_EQ(seen[1].wParam, 11u);
+    EXPECT_EQ(seen[2].msgId, 39u);
+    EXPECT_EQ(seen[2].lParam, 1000);
+    // 65289 goes on to later observers; 39 ends with the kit's observer.
+    EXPECT_EQ(later.ids, (std::vector<unsigned>{65289u}));
+    _kestu_vi::CVMsg::DetachMsgObserver(&later);
+  }
+  _kestu_vi::CVMsg::PostMessage(39, 0, 0, &control);
+  platform::foundation::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(seen.size(), 3u);
+  center->removeObserver(obs);
+}
+
+}  // namespace
