@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "map/engine/dev/src/app/map/control/geom/KMPoint.h"
 #include "map/engine/dev/src/app/map/control/geom/VProjection.h"
 #include "map/sdk/src/geometry/KMKGeometry.h"
 
@@ -104,6 +105,32 @@ TEST(KMKGeometryTest, Regions) {
   EXPECT_NEAR(byCenter.center.longitude, byMean.center.longitude, 1e-5);
   EXPECT_NE(byCenter.center.latitude, byMean.center.latitude);
   EXPECT_GT(byCenter.center.latitude, byMean.center.latitude);  // the northern half spans fewer degrees
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KMRectTest, MakeAndBoundOfAQuadrangle) {
+  KMRect r = KMRectMake(1, 2, 3, 4);
+  EXPECT_EQ(r.left, 1);
+  EXPECT_EQ(r.right, 2);
+  EXPECT_EQ(r.top, 3);
+  EXPECT_EQ(r.bottom, 4);
+  KMPoint p = KMPointMake(1.5, -2.5);
+  EXPECT_EQ(p.y, -2.5);
+  // A turned view: the corners are not axis-aligned.
+  KMQuadrangle q{{10.9, -5.2}, {-3.7, 20.1}, {30.2, 44.8}, {50.6, 15.0}};
+  KMRect b = KMRectFromQuadrangle(q);
+  EXPECT_EQ(b.left, -3);
+  EXPECT_EQ(b.right, 50);
+  EXPECT_EQ(b.top, 44);
+  EXPECT_EQ(b.bottom, -5);
+  KMQuadrangle odd{{std::nan(""), 1}, {1e300, 2}, {0, -1e300}, {0, 0}};
+  KMRect s = KMRectFromQuadrangle(odd);
+  EXPECT_EQ(s.left, 0);
+  EXPECT_EQ(s.right, INT64_MAX);
+  EXPECT_EQ(s.bottom, INT64_MIN);
 }
 
 }  // namespace

@@ -19,10 +19,6 @@ namespace _kestu_framework {
 class CSearchInterface;
 }
 
-// Map rectangle in map units: lower left (left, bottom), upper right (right, top).
-struct KMRect {
-  int64_t left = 0, right = 0, top = 0, bottom = 0;
-};
 
 // A route end or way point handed over by the public route search.
 struct CRPNode {
