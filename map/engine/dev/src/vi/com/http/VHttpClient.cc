@@ -615,11 +615,14 @@ void CVHttpClient::OnConnectionEvent(CVHttpSocket* connection, int code) {
       Report(1007, nullptr, 0);
       break;
     case VHTTP_NO_RANGES:
-      EndRunning();
       if (ParallelApplies() && m_nRunProxyMode) {
+        // The proxy's page: the running request is asked again plainly,
+        // in place of anything queued meanwhile.
+        CancelRequest();
         m_bParallel = 0;
         Requeue();
       } else {
+        EndRunning();
         m_bRangeFailure = 1;
         Report(1008, nullptr, 0);
       }
