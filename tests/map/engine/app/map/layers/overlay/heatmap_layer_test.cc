@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "tests/map/engine/app/map/layers/basemap/fake_engine.h"
 #include "tests/map/engine/app/map/layers/map_gl_fixture.h"
+#include "tests/map/engine/app/map/layers/overlay/layer_frames.h"
 #include "tests/support/render_compare.h"
 
 namespace fqtest {
@@ -75,24 +74,8 @@ class HeatmapLayerTest : public MapGLTest {
     layer_->Release();
     MapGLTest::TearDown();
   }
-  void SetStatus(float level, double cx, double cy) {
-    status_.m_fLevel = level;
-    status_.m_dCenterX = cx;
-    status_.m_dCenterY = cy;
-    const int r = 4000;
-    status_.m_mapRound[0] = {static_cast<int>(cx) - r, static_cast<int>(cy) - r};
-    status_.m_mapRound[1] = {static_cast<int>(cx) - r, static_cast<int>(cy) + r};
-    status_.m_mapRound[2] = {static_cast<int>(cx) + r, static_cast<int>(cy) + r};
-    status_.m_mapRound[3] = {static_cast<int>(cx) + r, static_cast<int>(cy) - r};
-  }
-  platform::gl::RGBAImage DrawFrame() {
-    float offset[2] = {0, 0};
-    camera_.SetupMatrices(offset, 256, 256, 0, status_.m_fOverlook, status_.m_fRotation,
-                          static_cast<float>(std::pow(2.0, status_.m_fLevel - 18)));
-    camera_.BeginFrame(this);
-    layer_->Draw(status_, 0);
-    return surface_->readPixels();
-  }
+  void SetStatus(float level, double cx, double cy) { SquareStatus(status_, level, cx, cy, 4000); }
+  platform::gl::RGBAImage DrawFrame() { return DrawLayerFrame(camera_, *layer_, status_, *surface_, 256, this); }
   // Red runs along the pixel row y.
   static int RedRuns(const platform::gl::RGBAImage& img, int y) {
     int runs = 0;
@@ -203,30 +186,10 @@ TEST_F(HeatmapLayerTest, DataThreadMeetsFrames) {
   for (int i = 0; i < 80; ++i)
     engine_.units.push_back({ImageUnit(kHeatmapDataKind, 18, i * 256, 256, 8, 8, 4), true, false});
   SetStatus(18, 128, 128);
-  std::atomic<bool> done{false};
-  std::thread data([&] {
-    CMapStatus s = status_;
-    for (int i = 0; i < 120; ++i) {
-      // A few units in view at each move.
-      const double x = 256.0 * (i % 70) + 128;
-      s.m_dCenterX = x;
-      for (int k = 0; k < 4; ++k) s.m_mapRound[k].x = static_cast<int>(x) + (k < 2 ? -300 : 300);
-      while (layer_->Control().IsNewData()) std::this_thread::yield();
-      layer_->PrepareData(s);
-    }
-    done.store(true);
-  });
-  int frames = 0;
-  while (!done.load() || frames < 20) {
-    DrawFrame();
-    ++frames;
-  }
-  data.join();
+  // A few units in view at each move.
+  CyclesAgainstFrames(*layer_, layer_->Control(), status_, 120, 256, 70, 128, 300, [&] { DrawFrame(); });
   EXPECT_GE(layer_->CacheSize(), 40);
-  for (int slot = 0; slot < 3; ++slot) {
-    CHeatmapData* d = layer_->DataAt(slot);
-    for (int u = 0; u < d->m_arrUnits.GetSize(); ++u) EXPECT_GE(d->m_arrUnits[u]->m_nUseCount, 1);
-  }
+  for (int slot = 0; slot < 3; ++slot) ExpectUnitsInUse(layer_->DataAt(slot)->m_arrUnits);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "map/engine/dev/src/app/map/layers/overlay/GroundLayer.h"
 #include "map/engine/dev/src/app/map/layers/overlay/HeatmapLayer.h"
 #include "map/engine/dev/src/app/map/layers/overlay/SDKHeatMapLayer.h"
+#include "map/engine/dev/src/app/map/layers/overlay/TrafficLayer.h"
 
 namespace fqtest {
 namespace {
@@ -24,7 +25,8 @@ TEST(OverlayRegistry, LayersAreMadeByInstanceNameForTheirOwnInterface) {
     const char* name;
   } cases[] = {{KESTU_MAP_VGROUNDLAYER_INSTANCE, KESTU_MAP_VGROUNDLAYER_CONTROL, "ground"},
                {KESTU_MAP_VSDKHEATMAPLAYER_INSTANCE, KESTU_MAP_VSDKHEATMAPLAYER_CONTROL, "tile"},
-               {KESTU_MAP_VHEATMAPLAYER_INSTANCE, KESTU_MAP_VHEATMAPLAYER_CONTROL, "heatmap"}};
+               {KESTU_MAP_VHEATMAPLAYER_INSTANCE, KESTU_MAP_VHEATMAPLAYER_CONTROL, "heatmap"},
+               {KESTU_MAP_VTRAFFICLAYER_INSTANCE, KESTU_MAP_VTRAFFICLAYER_CONTROL, "its"}};
   for (const Case& c : cases) {
     void* p = nullptr;
     ASSERT_EQ(0u, _kestu_vi::CVComRegistry::CreateInstance(CVString(c.instance), CVString(c.interface), &p));

@@ -6,6 +6,7 @@
 #include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
 #include "map/engine/dev/src/app/map/layers/GLUtils.h"
 #include "map/engine/dev/src/app/map/layers/MapCamera.h"
+#include "map/engine/dev/src/app/map/layers/overlay/UnitCache.h"
 
 namespace _kestu_framework {
 
@@ -16,19 +17,8 @@ constexpr float kMinLevel = 11.0f;
 }  // namespace
 
 void CHeatmapData::AddEntity(CKVDBEntiySet* set, int /*styleMode*/, int substitute) {
-  if (!set || !set->GetData()) return;
-  _kestu_vi::CVArray<CKVDBEntiy*>* entities = set->GetData();
   const bool buffers = m_pCamera && m_pCamera->HasBufferObjects();
-  for (int e = 0; e < entities->GetSize(); ++e) {
-    CKVDBEntiy* entity = (*entities)[e];
-    if (!entity) continue;
-    _kestu_vi::CVArray<CKVDBGeoLayer*> layers;
-    const int n = entity->GetGeoLayers(layers);
-    if (n == 0 && entity->m_nEmptyMark == 0) continue;
-    m_nLayerCount = std::max(m_nLayerCount, n);
-    auto* unit = new GridDrawLayerMan;
-    unit->m_id = *entity->GetID();
-    unit->m_nSkip = entity->m_nEmptyMark;
+  BuildEntityUnits(set, m_nLayerCount, [&](GridDrawLayerMan* unit, _kestu_vi::CVArray<CKVDBGeoLayer*>& layers, int n) {
     for (int k = 0; k < n; ++k) {
       CKVDBGeoLayer* layer = layers[k];
       auto* obj = new GridDrawObj;
@@ -46,7 +36,7 @@ void CHeatmapData::AddEntity(CKVDBEntiySet* set, int /*styleMode*/, int substitu
       unit->AddUse();
     }
     (substitute ? m_arrSubstituteUnits : m_arrUnits).Add(unit);
-  }
+  });
 }
 
 CHeatmapLayer::CHeatmapLayer() {
@@ -59,7 +49,7 @@ CHeatmapLayer::CHeatmapLayer() {
 
 CHeatmapLayer::~CHeatmapLayer() {
   for (CHeatmapData& d : m_data) d.Clear();
-  DestroyCache();
+  DestroyUnits(m_cache);
 }
 
 void CHeatmapLayer::SetCamera(CMapCamera* camera) {
@@ -69,28 +59,12 @@ void CHeatmapLayer::SetCamera(CMapCamera* camera) {
 
 void CHeatmapLayer::ClearData() {
   for (CHeatmapData& d : m_data) d.Clear();
-  DestroyCache();
+  DestroyUnits(m_cache);
   ResetGLBuffers();
   SetUpdateState(1);
 }
 
-void CHeatmapLayer::DestroyCache() {
-  for (int i = 0; i < m_cache.GetSize(); ++i) delete m_cache[i];
-  m_cache.RemoveAll();
-}
-
-void CHeatmapLayer::AddToCache(GridDrawLayerMan* unit) {
-  if (!unit) return;
-  unit->AddUse();
-  m_cache.InsertAt(0, unit);
-  // Trimming stops at the first unit still in use.
-  while (m_cache.GetSize() > static_cast<int>(m_nCacheCapacity)) {
-    GridDrawLayerMan* last = m_cache[m_cache.GetSize() - 1];
-    if (!last || last->m_nUseCount != 0) break;
-    delete last;
-    m_cache.RemoveAt(m_cache.GetSize() - 1);
-  }
-}
+void CHeatmapLayer::AddToCache(GridDrawLayerMan* unit) { CacheUnitAtFront(m_cache, unit, m_nCacheCapacity); }
 
 void CHeatmapLayer::ReuseCachedUnits(CHeatmapData* data) {
   _kestu_vi::CVArray<CKVDBID>& ids = data->m_arrMissing;

@@ -59,7 +59,6 @@ class CHeatmapLayer : public TLayerComponent<CHeatmapLayer, IVHeatmaplayerInterf
  private:
   void ReuseCachedUnits(CHeatmapData* data);
   int LoadUnits(CHeatmapData* data);
-  void DestroyCache();
   void DrawImages(GridDrawObj& obj, const GridDrawLayerMan& unit, const CMapStatus& status);
 
   uint32_t m_nStyleMode = 0;
