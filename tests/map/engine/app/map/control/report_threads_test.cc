@@ -25,10 +25,17 @@ TEST_F(ControlTest, UsageReportGoesToTheMapClientEndpoint) {
   CVString params;
   cache->GetURLParams(params, 1, 0);
   c->SendUsageReport();
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return server.requestCount() >= 1; }, 9000));
+  // Nothing is posted to the main loop when the report arrives: look every 10 ms.
+  bool arrived = false;
+  for (int waited = 0; waited < 9000 && !(arrived = server.requestCount() >= 1); waited += 10)
+    RunLoop::main().runUntil([] { return false; }, 10);
+  ASSERT_TRUE(arrived);
   RecordedRequest r = server.requests()[0];
   EXPECT_EQ("GET", r.method);
-  EXPECT_EQ("/imap/sdk/tj?qt=vmap" + U8(params), r.target);
+  // The same parameters, the time stamp "ctm" taken when the report went.
+  auto withoutTime = [](std::string t) { return t.substr(0, t.find("&ctm=")); };
+  EXPECT_EQ(withoutTime("/imap/sdk/tj?qt=vmap" + U8(params)), withoutTime(r.target));
+  EXPECT_NE(std::string::npos, r.target.find("&ctm="));
   EXPECT_NE(std::string::npos, r.target.find("device-1"));
   cache->Release();
   platform::foundation::Settings::removeOverride("MAP_CLIENT_HOST");
