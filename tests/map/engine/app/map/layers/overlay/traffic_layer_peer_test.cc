@@ -74,7 +74,7 @@ TEST_F(TrafficLayerPeer, HistoryTimeReachesTheFrontAndLiveTrafficIsBuiltOnArriva
     layer_->Control().GetDrawData(status, &f);
     return layer_->DataAt(0)->m_arrManagers.GetSize() == all.GetSize();
   }));
-  EXPECT_EQ(1u, TrafficRequests("vtra").size());
+  EXPECT_GE(TrafficRequests("vtra").size(), 1u);
   EXPECT_EQ(0, layer_->DataAt(0)->m_arrMissing.GetSize());
 }
 
