@@ -3,13 +3,21 @@
 // output.
 #include <cairo.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace fs = std::filesystem;
+
+// Fontconfig keeps process-wide caches behind the toy font face; they are
+// not leaks of ours.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libcairo.so\n"; }
+#endif
 
 namespace {
 
@@ -141,6 +149,17 @@ void bar(cairo_t* cr, int w, int h, Rgb c) {
   cairo_pattern_destroy(p);
 }
 
+// White strokes, each {x0, y0, x1, y1}.
+void whiteLines(cairo_t* cr, double width, std::initializer_list<std::array<double, 4>> lines) {
+  set(cr, kWhite);
+  cairo_set_line_width(cr, width);
+  for (const auto& l : lines) {
+    cairo_move_to(cr, l[0], l[1]);
+    cairo_line_to(cr, l[2], l[3]);
+  }
+  cairo_stroke(cr);
+}
+
 void statusBadge(const char* name, Rgb c, const std::function<void(cairo_t*)>& mark) {
   save(name, 16, 16, [&](cairo_t* cr) {
     disc(cr, 8, 8, 7.5, c);
@@ -265,23 +284,8 @@ int main(int argc, char** argv) {
   });
 
   // Record status icons (16 × 16): waiting, passed, refused.
-  statusBadge("alarm", kOrange, [](cairo_t* cr) {
-    set(cr, kWhite);
-    cairo_set_line_width(cr, 1.6);
-    cairo_move_to(cr, 8, 4);
-    cairo_line_to(cr, 8, 8.5);
-    cairo_line_to(cr, 11, 10);
-    cairo_stroke(cr);
-  });
+  statusBadge("alarm", kOrange, [](cairo_t* cr) { whiteLines(cr, 1.6, {{8, 4, 8, 8.5}, {8, 8.5, 11, 10}}); });
   statusBadge("accept", kGreen, [](cairo_t* cr) { tick(cr, 16, 1.8); });
-  statusBadge("deny", kRed, [](cairo_t* cr) {
-    set(cr, kWhite);
-    cairo_set_line_width(cr, 1.8);
-    cairo_move_to(cr, 5.5, 5.5);
-    cairo_line_to(cr, 10.5, 10.5);
-    cairo_move_to(cr, 10.5, 5.5);
-    cairo_line_to(cr, 5.5, 10.5);
-    cairo_stroke(cr);
-  });
+  statusBadge("deny", kRed, [](cairo_t* cr) { whiteLines(cr, 1.8, {{5.5, 5.5, 10.5, 10.5}, {10.5, 5.5, 5.5, 10.5}}); });
   return 0;
 }
