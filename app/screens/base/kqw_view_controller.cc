@@ -1,5 +1,8 @@
 #include "app/screens/base/kqw_view_controller.h"
 
+#include <map>
+#include <mutex>
+
 #include "app/core/util/device_util.h"
 #include "app/shell/audio_util.h"
 #include "platform/foundation/bundle.h"
@@ -11,8 +14,16 @@
 namespace ui = platform::ui;
 
 ui::ImagePtr KQWResourceImage(const std::string& name) {
+  // Images are immutable: one loaded picture per file serves every screen.
+  static std::mutex* mu = new std::mutex;
+  static auto* loaded = new std::map<std::string, ui::ImagePtr>;
   std::string path = platform::foundation::Bundle::main()->pathForResource_ofType(name, "png");
-  return path.empty() ? nullptr : ui::Image::fromFile(path);
+  if (path.empty()) return nullptr;
+  std::lock_guard<std::mutex> lock(*mu);
+  if (auto it = loaded->find(path); it != loaded->end()) return it->second;
+  ui::ImagePtr image = ui::Image::fromFile(path);
+  if (image) (*loaded)[path] = image;
+  return image;
 }
 
 std::shared_ptr<ui::Button> KQWViewController::barButtonWithImage(const std::string& imageName, double width,
