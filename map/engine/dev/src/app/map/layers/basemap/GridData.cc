@@ -12,26 +12,16 @@ void GridDrawLayerMan::ClearObjects() {
 int RoundLevel(float level) { return static_cast<int>(level < 0 ? level - 0.5f : level + 0.5f); }
 
 void CGridData::AddEntity(CKVDBEntiySet* set, int file, int substitute) {
-  if (!set || !set->GetData()) return;
-  _kestu_vi::CVArray<CKVDBEntiy*>* entities = set->GetData();
   const bool buffers = m_pCamera && m_pCamera->HasBufferObjects();
-  for (int e = 0; e < entities->GetSize(); ++e) {
-    CKVDBEntiy* entity = (*entities)[e];
-    if (!entity) continue;
-    _kestu_vi::CVArray<CKVDBGeoLayer*> layers;
-    const int n = entity->GetGeoLayers(layers);
-    if (n == 0 && entity->m_nEmptyMark == 0) continue;
-    if (n > m_nLayerCount) m_nLayerCount = n;
-    auto* manager = new GridDrawLayerMan;
+  BuildEntityUnits(set, m_nLayerCount, [&](GridDrawLayerMan* manager, _kestu_vi::CVArray<CKVDBGeoLayer*>& layers,
+                                           int n) {
     // The entity is the data engine's and shared: the stamp goes into the
     // manager's copy only.
-    manager->m_id = *entity->GetID();
     int level = manager->m_id.m_cLevel;
     if (substitute == 1 && level >= 13 && m_pOwner) {
       level = RoundLevel(m_pOwner->GridStatusLevel());
       manager->m_id.m_cAux = static_cast<uint8_t>(level);
     }
-    manager->m_nSkip = entity->m_nEmptyMark;
     for (int k = 0; k < n; ++k) {
       CKVDBGeoLayer* layer = layers[k];
       if (!layer) continue;
@@ -70,7 +60,7 @@ void CGridData::AddEntity(CKVDBEntiySet* set, int file, int substitute) {
       manager->AddUse();
     }
     (substitute == 1 ? m_arrSubstituteUnits : m_arrUnits).Add(manager);
-  }
+  });
 }
 
 void CGridData::AddUnit(GridDrawLayerMan* manager, int index, int substitute) {

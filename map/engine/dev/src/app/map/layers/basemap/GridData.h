@@ -73,4 +73,46 @@ class CGridData : public CBaseLayerData {
 // The display-level stamp of a substitute for a view at `level`.
 int RoundLevel(float level);
 
+// For each entity of the set with layers or an empty mark: a new manager
+// with a copy of its identity and mark, handed to build(manager, layers,
+// layer count); `layerCount` rises to the largest count.
+template <class Build>
+void BuildEntityUnits(CKVDBEntiySet* set, int& layerCount, Build build) {
+  if (!set || !set->GetData()) return;
+  _kestu_vi::CVArray<CKVDBEntiy*>* entities = set->GetData();
+  for (int e = 0; e < entities->GetSize(); ++e) {
+    CKVDBEntiy* entity = (*entities)[e];
+    if (!entity) continue;
+    _kestu_vi::CVArray<CKVDBGeoLayer*> layers;
+    const int n = entity->GetGeoLayers(layers);
+    if (n == 0 && entity->m_nEmptyMark == 0) continue;
+    if (n > layerCount) layerCount = n;
+    auto* unit = new GridDrawLayerMan;
+    unit->m_id = *entity->GetID();
+    unit->m_nSkip = entity->m_nEmptyMark;
+    build(unit, layers, n);
+  }
+}
+
+// Takes up to `max` of the missing units from the data engine, each answer
+// built into `data` at once (it is the front's until its next call); ids the
+// engine cannot answer stay missing. Answers how many were taken.
+template <class Engine, class Data>
+int LoadMissingUnits(Engine* engine, int kind, int styleMode, Data* data, int max) {
+  int loaded = 0;
+  _kestu_vi::CVArray<CKVDBID>& ids = data->m_arrMissing;
+  for (int i = 0; i < ids.GetSize() && loaded < max;) {
+    CKVDBID id = ids[i];
+    CKVDBEntiySet* set = engine->QueryByIDs(kind, &id, 1, 0);
+    if (!set) {
+      ++i;
+      continue;
+    }
+    ids.RemoveAt(i);
+    if (set->GetData() && set->GetData()->GetSize() > 0) data->AddEntity(set, styleMode, 0);
+    ++loaded;
+  }
+  return loaded;
+}
+
 }  // namespace _kestu_framework

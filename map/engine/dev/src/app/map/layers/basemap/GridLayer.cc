@@ -123,21 +123,7 @@ void CGridLayer::ReuseCachedUnits(CGridData* data, int substitute) {
 }
 
 int CGridLayer::LoadUnits(CGridData* data, int max) {
-  int loaded = 0;
-  _kestu_vi::CVArray<CKVDBID>& ids = data->m_arrMissing;
-  for (int i = 0; i < ids.GetSize() && loaded < max;) {
-    CKVDBID id = ids[i];
-    // The answer is the front's until its next call: built at once.
-    CKVDBEntiySet* set = m_pDataEngine->QueryByIDs(static_cast<int>(m_nDataKind), &id, 1, 0);
-    if (!set) {
-      ++i;
-      continue;
-    }
-    ids.RemoveAt(i);
-    if (set->GetData() && set->GetData()->GetSize() > 0) data->AddEntity(set, static_cast<int>(m_nStyleMode), 0);
-    ++loaded;
-  }
-  return loaded;
+  return LoadMissingUnits(m_pDataEngine, static_cast<int>(m_nDataKind), static_cast<int>(m_nStyleMode), data, max);
 }
 
 void CGridLayer::LoadSubstituteUnits(CGridData* data) {

@@ -84,20 +84,8 @@ void CHeatmapLayer::ReuseCachedUnits(CHeatmapData* data) {
 }
 
 int CHeatmapLayer::LoadUnits(CHeatmapData* data) {
-  int loaded = 0;
-  _kestu_vi::CVArray<CKVDBID>& ids = data->m_arrMissing;
-  for (int i = 0; i < ids.GetSize() && loaded < kHeatmapUnitsPerCycle;) {
-    CKVDBID id = ids[i];
-    CKVDBEntiySet* set = m_pDataEngine->QueryByIDs(static_cast<int>(m_nDataKind), &id, 1, 0);
-    if (!set) {
-      ++i;
-      continue;
-    }
-    ids.RemoveAt(i);
-    if (set->GetData() && set->GetData()->GetSize() > 0) data->AddEntity(set, static_cast<int>(m_nStyleMode), 0);
-    ++loaded;
-  }
-  return loaded;
+  return LoadMissingUnits(m_pDataEngine, static_cast<int>(m_nDataKind), static_cast<int>(m_nStyleMode), data,
+                          kHeatmapUnitsPerCycle);
 }
 
 int CHeatmapLayer::PrepareData(CMapStatus& status) {

@@ -24,27 +24,6 @@ inline void CacheUnitAtFront(UnitCache& cache, GridDrawLayerMan* unit, uint32_t 
   }
 }
 
-// For each entity of the set with layers or an empty mark: a new manager
-// with a copy of its identity and mark, handed to build(manager, layers,
-// layer count); `layerCount` rises to the largest count.
-template <class Build>
-void BuildEntityUnits(CKVDBEntiySet* set, int& layerCount, Build build) {
-  if (!set || !set->GetData()) return;
-  _kestu_vi::CVArray<CKVDBEntiy*>* entities = set->GetData();
-  for (int e = 0; e < entities->GetSize(); ++e) {
-    CKVDBEntiy* entity = (*entities)[e];
-    if (!entity) continue;
-    _kestu_vi::CVArray<CKVDBGeoLayer*> layers;
-    const int n = entity->GetGeoLayers(layers);
-    if (n == 0 && entity->m_nEmptyMark == 0) continue;
-    if (n > layerCount) layerCount = n;
-    auto* unit = new GridDrawLayerMan;
-    unit->m_id = *entity->GetID();
-    unit->m_nSkip = entity->m_nEmptyMark;
-    build(unit, layers, n);
-  }
-}
-
 inline void DestroyUnits(UnitCache& cache) {
   for (int i = 0; i < cache.GetSize(); ++i) delete cache[i];
   cache.RemoveAll();
