@@ -2,11 +2,7 @@
 // mutated from the fuzz corpus, time-bounded under the sanitizers.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "platform/foundation/console.h"
 #include "tests/fuzz/user_answers_fuzz_one.h"
@@ -14,20 +10,8 @@
 
 namespace {
 
-std::vector<std::string> seeds() {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(std::string(FQ_SOURCE_ROOT) + "/tests/fuzz/corpus/user_answers")) {
-    std::ifstream in(e.path(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    out.push_back(s.str());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 TEST(UserAnswersFuzz, MutatedAnswersNeverBreakTheReaders) {
-  const auto corpus = seeds();
+  const auto corpus = fqtest::CorpusSeeds("user_answers");
   ASSERT_GE(corpus.size(), 5u);
   platform::foundation::ConsoleCapture quiet;
   for (const auto& s : corpus) UserAnswerFuzzOne(s);
