@@ -4,14 +4,9 @@
 #include <cstdint>
 
 #include "platform/foundation/console.h"
+#include "tests/fuzz/font_cache_suppressions.h"
 #include "tests/fuzz/fuzz_home.h"
 #include "tests/fuzz/task_lists_fuzz_one.h"
-
-// The font libraries keep process-wide caches that are never freed.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libpangocairo-1.0.so\n"
-         "leak:libcairo.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libharfbuzz.so\nleak:libfreetype.so\n";
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzHome();
