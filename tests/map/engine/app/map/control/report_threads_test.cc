@@ -72,7 +72,18 @@ TEST_F(ControlTest, DataThreadMeetsFramesStatusesAndLayerChanges) {
     if (frame % 10 == 0) RunLoop::main().runUntil([] { return false; }, 5);
   }
   d->OnPause();
-  EXPECT_GT(static_cast<RecordingLayer*>(c->GetBaseLayer())->generation.load(), 1);
+  // The data thread runs on its own: on a loaded machine it may not have
+  // published twice yet; frames go on until it has (bounded).
+  auto* base = static_cast<RecordingLayer*>(c->GetBaseLayer());
+  for (int frame = 0; frame < 500 && base->generation.load() <= 1; ++frame) {
+    CMapStatus s = StatusAt(frame * 29.0, frame * 7.0, 15 + (frame % 3), 64, 64);
+    c->SetMapStatus(s, 0, 0);
+    c->GetCamera()->BeginFrame(ctx_.get());
+    c->Draw();
+    Advance(16);
+    RunLoop::main().runUntil([] { return false; }, 10);
+  }
+  EXPECT_GT(base->generation.load(), 1);
 }
 
 }  // namespace
