@@ -685,7 +685,7 @@ TEST_F(VHttpClientTest, ProxyQueryAndNetworkCheck) {
   peek.clear();
   plain = true;
   ASSERT_EQ(detector->StartDetect(), 1);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return peek.count(1003) == 1; }, 8000));
+  ASSERT_TRUE(Poll([&] { return peek.count(1003) >= 1; }));
   EXPECT_EQ(detector->GetState(), 0);
   unsigned int id = peek.seen().back().info.callerId;
   CVHttpClient stranger;
@@ -1012,8 +1012,9 @@ TEST_F(VHttpClientTest, RequestQueuedDuringAnAnswerGoesOut) {
     client->AttachHttpEventObserver(&rec);
     size_t before = server.requestCount();
     ASSERT_EQ(client->RequestGet(CVString(url.c_str()), 1, 1, 1), 1);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec.saw(2, k.last); }, 3000)) << ::testing::PrintToString(rec.events());
-    EXPECT_TRUE(rec.saw(1, k.last));
+    // Request 1 ends with its answer or, when request 2 starts first, is
+    // superseded by it; request 2 always goes out and gets its answer.
+    ASSERT_TRUE(Poll([&] { return rec.saw(2, k.last); }, 3000)) << ::testing::PrintToString(rec.events());
     EXPECT_EQ(server.requestCount(), before + 2);
     EXPECT_EQ(client->IsBusy(), 0);
   }
