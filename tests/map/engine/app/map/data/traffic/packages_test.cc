@@ -148,10 +148,10 @@ TEST_F(TrafficPackages, ChosenCityAndTheNationalPackageDownloadAndResume) {
   // Choosing a city without real-time traffic downloads nothing.
   AddCity(config_, 500, area_, 2, 0);
   id = 500;
-  size_t before = peer_->requests("MAP_TRAFFIC_HOST").size();
+  // (The national package, unlisted by 401, may still be fetched meanwhile.)
   EXPECT_EQ(0, Vmp().SelectCity(500));
   RunLoop::main().runFor(20);
-  EXPECT_EQ(before, peer_->requests("MAP_TRAFFIC_HOST").size());
+  EXPECT_TRUE(Geo(500).empty());
 }
 
 TEST_F(TrafficPackages, BadDigestsAndErrorAnswersAreRetriedTwice) {
