@@ -1060,8 +1060,17 @@ int CKVMDDataVMP::InstallPackage(const CVString& found, const CVString& p) {
 }
 
 int CKVMDDataVMP::ImportPass(int mode, int removeBad) {
-  const CVString& folder = mode == 1 ? m_strImportPath : m_strVmpPath;
-  if (folder.IsEmpty() || m_strVmpPath.IsEmpty()) return 0;
+  // Release may run meanwhile (it drops the configuration and the folders):
+  // the pass works on what it found at its start.
+  CVString folder;
+  CKVDCConfig* config = nullptr;
+  {
+    std::lock_guard<std::mutex> frame(m_mutexFrame);
+    if (m_strVmpPath.IsEmpty()) return 0;
+    folder = mode == 1 ? m_strImportPath : m_strVmpPath;
+    config = m_pConfig;
+  }
+  if (folder.IsEmpty() || !config) return 0;
   CVArray<CVString, CVString&> files;
   int found = CVFile::EnumFiles(folder, CVString(".dat_svc"), files);
   if (found < 1) {
@@ -1069,7 +1078,7 @@ int CKVMDDataVMP::ImportPass(int mode, int removeBad) {
     return 0;
   }
   if (mode == 1) Post(101, found);
-  CKVDCUserdat& list = m_pConfig->m_userdat;
+  CKVDCUserdat& list = config->m_userdat;
   int count = 0;
   for (int k = 0; k < files.GetSize(); ++k) {
     CVString path = folder + files[k];
@@ -1106,7 +1115,7 @@ int CKVMDDataVMP::ImportPass(int mode, int removeBad) {
     }
     CKVDCDirectoryRecord city;
     {
-      CKVDCDirectory& dir = m_pConfig->m_directory;
+      CKVDCDirectory& dir = config->m_directory;
       CVMutexLock guard(dir.m_mutex);
       CKVDCDirectoryRecord* r = dir.FindCity(cityId);
       if (!r) continue;
