@@ -61,14 +61,7 @@ KQWSceneListTableViewCell::KQWSceneListTableViewCell()
   descriptionLabelView = label(c, ui::Rect(70, 28, 170, 40), 12);
   descriptionLabelView->setNumberOfLines(0);
   descriptionLabelView->setTextColor(ui::Color::rgb255(120, 120, 120));
-  awardNumberLabelView = label(c, ui::Rect(240, 10, 70, 28), 20);
-  awardNumberLabelView->setTextAlignment(ui::TextAlignment::right);
-  awardNumberLabelView->setTextColor(ui::Color::rgb255(255, 140, 0));
-  awardTypeLabelView = label(c, ui::Rect(240, 40, 70, 18), 12);
-  awardTypeLabelView->setTextAlignment(ui::TextAlignment::right);
-  lbExtra = label(c, ui::Rect(240, 20, 70, 30), 12);
-  lbExtra->setTextAlignment(ui::TextAlignment::right);
-  lbExtra->setTextColor(ui::Color::rgb255(255, 140, 0));
+  KQWMakeAwardLabels(c, awardNumberLabelView, awardTypeLabelView, lbExtra);
   imgAction = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 30, 30));
   c.addSubview(imgAction);
   awardNumberLabelView->setText("0");

@@ -74,6 +74,19 @@ std::shared_ptr<ui::Label> KQWMakeLabel(ui::View& parent, const ui::Rect& frame,
   return l;
 }
 
+void KQWMakeAwardLabels(ui::View& parent, std::shared_ptr<ui::Label>& number, std::shared_ptr<ui::Label>& type,
+                        std::shared_ptr<ui::Label>& extra) {
+  const ui::Color orange = ui::Color::rgb255(255, 140, 0);
+  number = KQWMakeLabel(parent, ui::Rect(240, 10, 70, 28), 20);
+  number->setTextAlignment(ui::TextAlignment::right);
+  number->setTextColor(orange);
+  type = KQWMakeLabel(parent, ui::Rect(240, 40, 70, 18), 12);
+  type->setTextAlignment(ui::TextAlignment::right);
+  extra = KQWMakeLabel(parent, ui::Rect(240, 20, 70, 30), 12);
+  extra->setTextAlignment(ui::TextAlignment::right);
+  extra->setTextColor(orange);
+}
+
 void KQWShowAward(const FQAward& award, ui::Label& number, ui::Label& type, ui::Label& extra) {
   if (award.type == "FQScore") {
     number.setText(award.value);
@@ -241,14 +254,7 @@ KQWTaskListTableViewCell::KQWTaskListTableViewCell()
   descriptionLabelView = label(c, ui::Rect(26, 26, 210, 44), 12);
   descriptionLabelView->setNumberOfLines(0);
   descriptionLabelView->setTextColor(ui::Color::rgb255(120, 120, 120));
-  awardNumberLabelView = label(c, ui::Rect(240, 10, 70, 28), 20);
-  awardNumberLabelView->setTextAlignment(ui::TextAlignment::right);
-  awardNumberLabelView->setTextColor(ui::Color::rgb255(255, 140, 0));
-  awardTypeLabelView = label(c, ui::Rect(240, 40, 70, 18), 12);
-  awardTypeLabelView->setTextAlignment(ui::TextAlignment::right);
-  lbExtra = label(c, ui::Rect(240, 20, 70, 30), 12);
-  lbExtra->setTextAlignment(ui::TextAlignment::right);
-  lbExtra->setTextColor(ui::Color::rgb255(255, 140, 0));
+  KQWMakeAwardLabels(c, awardNumberLabelView, awardTypeLabelView, lbExtra);
   awardNumberLabelView->setText("0");
   awardTypeLabelView->setText("礼券");
 }

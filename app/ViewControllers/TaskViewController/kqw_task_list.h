@@ -63,6 +63,10 @@ void KQWAlertUnsupportedTask();
 // A label of the system font at `size`, added to `parent`.
 std::shared_ptr<platform::ui::Label> KQWMakeLabel(platform::ui::View& parent, const platform::ui::Rect& frame,
                                                   double size);
+// The three award labels at a row's right edge (number, type, extra text),
+// added to `parent`.
+void KQWMakeAwardLabels(platform::ui::View& parent, std::shared_ptr<platform::ui::Label>& number,
+                        std::shared_ptr<platform::ui::Label>& type, std::shared_ptr<platform::ui::Label>& extra);
 // The award labels of a row: "FQScore" shows the value and "礼券", "StrDesc"
 // the award's text in `extra`; any other type leaves the three labels as they are.
 void KQWShowAward(const FQAward& award, platform::ui::Label& number, platform::ui::Label& type,
