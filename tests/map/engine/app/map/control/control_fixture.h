@@ -36,8 +36,11 @@ inline unsigned int CreateRecordingLayer(const CVString& name, void** out) {
   return VI_E_NOINTERFACE;
 }
 
-inline void RegisterControlParts() {
+// `real` registers real layers first; their names then keep them in place
+// of the recording layer.
+inline void RegisterControlParts(void (*real)() = nullptr) {
   _kestu_vi::CVComRegistry::Init();
+  if (real) real();
   _kestu_vi::CVMsg::InitMsg();
   _kestu_vi::CVHttpClient::GlobalInit();
   for (const auto& k : CVMapControl::kLayerKinds)

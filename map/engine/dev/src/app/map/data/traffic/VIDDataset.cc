@@ -5,6 +5,7 @@
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VCom.h"
 #include "map/engine/dev/inc/vi/vos/VTime.h"
+#include "map/engine/dev/src/app/map/control/geom/VMapStatus.h"
 #include "map/engine/dev/src/app/map/data/DPSimplifier.h"
 #include "map/engine/dev/src/app/map/data/VDBSorter.h"
 #include "map/engine/dev/src/app/map/data/VDUnitEnum.h"
@@ -20,14 +21,10 @@ using _kestu_vi::CVArray;
 using _kestu_vi::CVMutexLock;
 using _kestu_vi::CVRect;
 
-namespace {
-
-std::atomic<int> g_statistics{0};
-
-}  // namespace
-
-void CKVIDDataset::RequestStatistics() { g_statistics = 1; }
-bool CKVIDDataset::StatisticsPending() { return g_statistics.load() != 0; }
+// The statistics request is the map control's traffic switch flag: set when
+// traffic is switched on, cleared by the unit request that carries them.
+void CKVIDDataset::RequestStatistics() { TrafficSwitchedOnFlag.store(1); }
+bool CKVIDDataset::StatisticsPending() { return TrafficSwitchedOnFlag.load() != 0; }
 
 CKVIDDataset::CKVIDDataset() {
   m_mutex.Create();
@@ -140,7 +137,7 @@ int CKVIDDataset::RequestUnits(CKVDBID** ids, int count) {
   if (!made) return 0;
   if (StatisticsPending()) {
     std::vector<int> cities = Cities(list[0], 1);
-    if (!cities.empty() && g_statistics.exchange(0)) {
+    if (!cities.empty() && TrafficSwitchedOnFlag.exchange(0)) {
       CVString stat;
       stat.Format("&stat=%d&c=%d", 1, cities[0]);
       mission.m_strUrl += stat;
