@@ -71,20 +71,9 @@ bool ForCells(const _kestu_vi::CVRect& box, F&& f) {
 }
 
 bool OccupyBox(_kestu_vi::CVRect box, const CMapStatus& status) {
-  if (!LabelGrid().m_pCells) return false;
   const _kestu_vi::CVRect& screen = status.m_winRound;
-  if (static_cast<int64_t>(screen.Width()) * screen.Height() > 786432) box.InflateRect(20, 20);
-  _kestu_vi::CVRect hit;
-  if (!hit.IntersectRect(&box, &screen)) return false;
-  if (!ForCells(hit, [](unsigned char c) { return c == 0; })) return false;
-  hit.InflateRect(4, 4);
-  _kestu_vi::CVRect mark;
-  if (!mark.IntersectRect(&hit, &screen)) return true;
-  ForCells(mark, [](unsigned char& c) {
-    c = 1;
-    return true;
-  });
-  return true;
+  int widen = static_cast<int64_t>(screen.Width()) * screen.Height() > 786432 ? 20 : 0;
+  return OccupyScreenBox(box, status, widen, 4);
 }
 
 // The placement in one number form: Int truncates every coordinate as it is
@@ -136,6 +125,23 @@ bool Place(const CMapCamera* camera, float x, float y, uint32_t* side, const GLR
 
 }  // namespace
 
+bool OccupyScreenBox(_kestu_vi::CVRect box, const CMapStatus& status, int widen, int margin) {
+  if (!LabelGrid().m_pCells) return false;
+  const _kestu_vi::CVRect& screen = status.m_winRound;
+  if (widen) box.InflateRect(widen, widen);
+  _kestu_vi::CVRect hit;
+  if (!hit.IntersectRect(&box, &screen)) return false;
+  if (!ForCells(hit, [](unsigned char c) { return c == 0; })) return false;
+  hit.InflateRect(margin, margin);
+  _kestu_vi::CVRect mark;
+  if (!mark.IntersectRect(&hit, &screen)) return true;
+  ForCells(mark, [](unsigned char& c) {
+    c = 1;
+    return true;
+  });
+  return true;
+}
+
 bool OccupyLabelBox(const int* corners, int count, const CMapStatus& status) {
   if (!corners || count < 2) return false;
   _kestu_vi::CVRect box(corners[0], corners[1], corners[0], corners[1]);
@@ -179,17 +185,30 @@ int RaisedTopEdge(const CMapStatus& status) {
 
 // ---- label data ----
 
-CPOIData::CPOIData() { m_points.reserve(10); }
+CPOIData::CPOIData() {
+  m_lines.reserve(10);
+  m_points.reserve(10);
+}
 
-void CPOIData::Clear() {
-  for (auto& e : m_points) {
-    if (m_pLayer) {
-      if (!e.second->m_strIconKey.IsEmpty()) m_pLayer->ReleaseTexture(e.second->m_strIconKey);
-      if (!e.second->m_strTextKey.IsEmpty()) m_pLayer->ReleaseTexture(e.second->m_strTextKey);
+namespace {
+
+template <class Map>
+void ReleaseAll(Map& map, CBaseLayer* layer) {
+  for (auto& e : map) {
+    if (layer) {
+      if (!e.second->m_strIconKey.IsEmpty()) layer->ReleaseTexture(e.second->m_strIconKey);
+      if (!e.second->m_strTextKey.IsEmpty()) layer->ReleaseTexture(e.second->m_strTextKey);
     }
     delete e.second;
   }
-  m_points.clear();
+  map.clear();
+}
+
+}  // namespace
+
+void CPOIData::Clear() {
+  ReleaseAll(m_points, m_pLayer);
+  ReleaseAll(m_lines, m_pLayer);
 }
 
 CVString CPOIData::PointLabelKey(int x, int y, int styleFile, const CVString& text) {
@@ -211,13 +230,19 @@ CVString CPOIData::TextKey(uint32_t styleId, int styleFile, const tagStyleEntry*
   return key;
 }
 
-void CPOIData::BuildLabels(CPOIData* previous, CKVDBEntiySet* set, CMapStatus& status, int styleFile, bool) {
+void CPOIData::BuildLabels(CPOIData* previous, CKVDBEntiySet* set, CMapStatus& status, int styleFile,
+                           bool newLines) {
   status.m_winRound.top = RaisedTopEdge(status);
-  if (!set) return;
+  if (!set || !set->GetData()) return;
   _kestu_vi::CVArray<CKVDBEntiy*>* entities = set->GetData();
-  if (previous)
-    for (int i = 0; i < entities->GetSize(); ++i) AddPointLabels(previous, (*entities)[i], status, styleFile, 0);
-  for (int i = 0; i < entities->GetSize(); ++i) AddPointLabels(nullptr, (*entities)[i], status, styleFile, 1);
+  int n = entities->GetSize();
+  if (previous) {
+    for (int i = 0; i < n; ++i) AddPointLabels(previous, (*entities)[i], status, styleFile, 0);
+    for (int i = 0; i < n; ++i) AddLineLabels(previous, (*entities)[i], status, styleFile, 0);
+  }
+  for (int i = 0; i < n; ++i) AddPointLabels(nullptr, (*entities)[i], status, styleFile, 1);
+  if (newLines)
+    for (int i = 0; i < n; ++i) AddLineLabels(nullptr, (*entities)[i], status, styleFile, 1);
 }
 
 void CPOIData::AddPointLabels(CPOIData* previous, CKVDBEntiy* entity, const CMapStatus& status, int styleFile,

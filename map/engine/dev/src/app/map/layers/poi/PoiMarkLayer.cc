@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "map/engine/dev/src/app/map/control/geom/VPointRect.h"
 #include "map/engine/dev/src/app/map/data/VDBEntiy.h"
@@ -116,26 +118,47 @@ int CPoiMarkLayer::PrepareData(CMapStatus& status) {
   return 1;
 }
 
-GLResourceRecord* CPoiMarkLayer::Texture(const CVString& key, const tagPointMark& mark, int kind, bool* skip) {
+bool CPoiMarkLayer::MayUpload() {
+  if (m_nUploads <= m_nUploadBudget.load()) return true;
+  if (m_pMapControl) m_pMapControl->PostMapMessage(39, 102, 0);
+  return false;
+}
+
+tagImageRes* CPoiMarkLayer::IconEntry(uint32_t styleId, int level) {
+  tagStyleEntry* entry =
+      m_pStyle ? m_pStyle->GetStyle(styleId, static_cast<uint32_t>(level), 0, m_nStyleFile.load()) : nullptr;
+  return entry && entry->m_nKind == 0 ? static_cast<tagImageRes*>(entry) : nullptr;
+}
+
+GLResourceRecord* CPoiMarkLayer::Texture(const CVString& key, uint32_t styleId, int level, const CVString& text,
+                                         int kind, bool* skip) {
   if (key.IsEmpty()) return nullptr;
   GLResourceRecord* rec = GetTexture(key);
   if (!rec || rec->m_nGLName != 0) return rec;
-  if (m_nUploads > m_nUploadBudget.load()) {
-    if (m_pMapControl) m_pMapControl->PostMapMessage(39, 102, 0);
+  if (!MayUpload()) {
     *skip = true;
     return nullptr;
   }
   tagStyleEntry* entry =
-      m_pStyle ? m_pStyle->GetStyle(mark.m_nStyleId, static_cast<uint32_t>(mark.m_nLevel), kind, m_nStyleFile.load())
-               : nullptr;
+      m_pStyle ? m_pStyle->GetStyle(styleId, static_cast<uint32_t>(level), kind, m_nStyleFile.load()) : nullptr;
   if (!entry) return rec;
-  GLResourceRecord* made = CreateTextureFromStyle(key, entry, kind == 4 ? &mark.m_strText : nullptr);
+  GLResourceRecord* made = CreateTextureFromStyle(key, entry, kind == 4 ? &text : nullptr);
   if (!made) {
     *skip = true;
     return nullptr;
   }
   ++m_nUploads;
   return made;
+}
+
+void CPoiMarkLayer::LoadBillboard(float dx, float dy) {
+  float m[16];
+  std::memcpy(m, m_pCamera->GetModelView(), sizeof(m));
+  for (int r = 0; r < 4; ++r) m[12 + r] += dx * m[r] + dy * m[4 + r];
+  float f = m_pCamera->GetFovScale();
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) m[c * 4 + r] = c == r ? f : 0;
+  glLoadMatrixf(m);
 }
 
 namespace {
@@ -175,16 +198,12 @@ void StretchedIcon(const GLResourceRecord* icon, uint32_t cuts, float tw, float 
 
 void CPoiMarkLayer::DrawPointMark(tagPointMark& mark, const CMapStatus& status) {
   bool skip = false;
-  GLResourceRecord* icon = Texture(mark.m_strIconKey, mark, 0, &skip);
-  GLResourceRecord* text = skip ? nullptr : Texture(mark.m_strTextKey, mark, 4, &skip);
+  GLResourceRecord* icon = Texture(mark.m_strIconKey, mark.m_nStyleId, mark.m_nLevel, mark.m_strText, 0, &skip);
+  GLResourceRecord* text =
+      skip ? nullptr : Texture(mark.m_strTextKey, mark.m_nStyleId, mark.m_nLevel, mark.m_strText, 4, &skip);
   if (skip || (!icon && !text) || !m_pCamera) return;
-  tagStyleEntry* entry =
-      m_pStyle ? m_pStyle->GetStyle(mark.m_nStyleId, static_cast<uint32_t>(mark.m_nLevel), 0, m_nStyleFile.load())
-               : nullptr;
-  auto* image = entry && entry->m_nKind == 0 ? static_cast<tagImageRes*>(entry) : nullptr;
+  tagImageRes* image = IconEntry(mark.m_nStyleId, mark.m_nLevel);
   bool stretched = image && (image->m_cFlag & 1);
-  float m[16];
-  std::memcpy(m, m_pCamera->GetModelView(), sizeof(m));
   float dx = 0, dy = 0;
   if (stretched) {
     dx = static_cast<float>(mark.m_nX) - static_cast<float>(status.m_dCenterX);
@@ -193,12 +212,8 @@ void CPoiMarkLayer::DrawPointMark(tagPointMark& mark, const CMapStatus& status) 
     dx = static_cast<float>(mark.m_nX - status.m_dCenterX);
     dy = static_cast<float>(mark.m_nY - status.m_dCenterY);
   }
-  for (int r = 0; r < 4; ++r) m[12 + r] += dx * m[r] + dy * m[4 + r];
-  float f = m_pCamera->GetFovScale();
-  for (int c = 0; c < 3; ++c)
-    for (int r = 0; r < 3; ++r) m[c * 4 + r] = c == r ? f : 0;
   glPushMatrix();
-  glLoadMatrixf(m);
+  LoadBillboard(dx, dy);
   if (stretched) {
     // A shield: the icon stretched around its text, drawn on top.
     float tw = text ? static_cast<float>(text->m_nWidth) : 0, th = text ? static_cast<float>(text->m_nHeight) : 0;
@@ -238,9 +253,127 @@ int CPoiMarkLayer::Draw(const CMapStatus& status, int pass) {
   glRotatef(status.m_fOverlook, 1, 0, 0);
   glRotatef(status.m_fRotation, 0, 0, 1);
   float out = static_cast<float>(data->m_nLevel) - status.m_fLevel;
-  if ((pass == 0 || pass == 1) && out <= 0.8f)
+  if (out > 0.8f) return flag;
+  if (pass == 0 || pass == 1)
     for (auto& e : data->m_points) DrawPointMark(*e.second, status);
+  if (pass == 0 || pass == 2) {
+    for (auto& e : data->m_lines)
+      if (!e.second->m_strIconKey.IsEmpty()) DrawLineIconMark(*e.second, status);
+    if (out <= 0.5f)
+      for (auto& e : data->m_lines)
+        if (e.second->m_strIconKey.IsEmpty()) DrawLineGlyphs(*e.second, status);
+  }
   return flag;
+}
+
+void CPoiMarkLayer::DrawLineIconMark(tagLineMark& mark, const CMapStatus& status) {
+  int level = static_cast<int>(std::lround(mark.m_fLevel));
+  tagImageRes* image = IconEntry(mark.m_nStyleId, level);
+  if (image && (image->m_cFlag & 1)) {
+    DrawStretchedLineMark(mark, status, *image);
+    return;
+  }
+  bool skip = false;
+  GLResourceRecord* icon = Texture(mark.m_strIconKey, mark.m_nStyleId, level, mark.m_strText, 0, &skip);
+  GLResourceRecord* text = skip ? nullptr : Texture(mark.m_strTextKey, mark.m_nStyleId, level, mark.m_strText, 4, &skip);
+  if (skip || !icon || !text || !m_pCamera) return;
+  glPushMatrix();
+  LoadBillboard(static_cast<float>(mark.m_nX - status.m_dCenterX), static_cast<float>(mark.m_nY - status.m_dCenterY));
+  mark.SetOpacity(1.0f);
+  float w = static_cast<float>(icon->m_nWidth), h = static_cast<float>(icon->m_nHeight);
+  Quad(icon, -w / 2, -h / 2, 1.0f);
+  if (text->m_nTexWidth && text->m_nTexHeight) {
+    float tw = static_cast<float>(text->m_nWidth), th = static_cast<float>(text->m_nHeight);
+    // The right edge reaches a hundredth of the texture further.
+    Cell(text, -tw / 2, -th / 2, tw / 2, th / 2, 0, 0, tw + 0.01f * text->m_nTexWidth, th, mark.Opacity());
+  }
+  glPopMatrix();
+}
+
+void CPoiMarkLayer::DrawStretchedLineMark(tagLineMark& mark, const CMapStatus& status, const tagImageRes& image) {
+  int level = static_cast<int>(std::lround(mark.m_fLevel));
+  bool skip = false;
+  GLResourceRecord* icon = Texture(mark.m_strIconKey, mark.m_nStyleId, level, mark.m_strText, 0, &skip);
+  GLResourceRecord* text = skip ? nullptr : Texture(mark.m_strTextKey, mark.m_nStyleId, level, mark.m_strText, 4, &skip);
+  if (skip || !icon || !text || !m_pCamera) return;
+  glPushMatrix();
+  LoadBillboard(static_cast<float>(mark.m_nX - status.m_dCenterX), static_cast<float>(mark.m_nY - status.m_dCenterY));
+  float tw = static_cast<float>(text->m_nWidth), th = static_cast<float>(text->m_nHeight);
+  StretchedIcon(icon, image.m_nExtra, tw, th);
+  mark.SetOpacity(1.0f);
+  Quad(text, -tw / 2, -th / 2, 1.0f);
+  glPopMatrix();
+}
+
+void CPoiMarkLayer::DrawLineGlyphs(tagLineMark& mark, const CMapStatus& status) {
+  const size_t n = mark.m_arrGlyphPos.size();
+  if (n == 0 || n != mark.m_arrGlyphAngle.size() || !m_pCamera) return;
+  const int cx = static_cast<int>(status.m_dCenterX), cy = static_cast<int>(status.m_dCenterY);
+  const _kestu_vi::_VPointF3& last = mark.m_arrGlyphPos[n - 1];
+  int p0[2], p1[2];
+  if (!m_pCamera->WorldToScreenInt(mark.m_nX - cx, mark.m_nY - cy, 0, &p0[0], &p0[1]) ||
+      !m_pCamera->WorldToScreenInt(static_cast<int>(mark.m_nX + last.x) - cx, static_cast<int>(mark.m_nY + last.y) - cy,
+                                   0, &p1[0], &p1[1]))
+    return;
+  if (!status.m_winRound.PtInRectXY(p0[0], p0[1]) && !status.m_winRound.PtInRectXY(p1[0], p1[1])) return;
+  GLResourceRecord* rec = GetTexture(mark.m_strTextKey);
+  if (!rec) return;
+  if (rec->m_nGLName == 0) {
+    if (!MayUpload()) return;
+    int level = static_cast<int>(std::lround(mark.m_fLevel));
+    tagStyleEntry* entry =
+        m_pStyle ? m_pStyle->GetStyle(mark.m_nStyleId, static_cast<uint32_t>(level), 4, m_nStyleFile.load()) : nullptr;
+    if (!entry || entry->m_nKind != 4 || !CreateTextureFromStyle(mark.m_strTextKey, entry, &mark.m_strText)) return;
+    ++m_nUploads;
+    // The right edge of every character in the text image.
+    std::vector<uint16_t> widths(static_cast<size_t>(mark.m_strText.GetLength()) + 1, 0);
+    std::u16string text(reinterpret_cast<const char16_t*>(mark.m_strText.GetBuffer()),
+                        static_cast<size_t>(mark.m_strText.GetLength()));
+    bool measured = MeasureTextScaled(reinterpret_cast<const unsigned short*>(text.c_str()),
+                                      static_cast<TextStyleEntry*>(entry)->m_cFontSize, widths.data(),
+                                      CMapCamera::GetScreenScale()) != 0;
+    if (!m_glMutex.Lock(0xFFFFFFFFu)) return;
+    if (rec->m_arrValues.GetSize() == 0) {
+      rec->m_arrValues.SetSize(measured ? mark.m_strText.GetLength() : 0, -1);
+      for (int i = 0; measured && i < rec->m_arrValues.GetSize(); ++i) rec->m_arrValues[i] = widths[i];
+    }
+    m_glMutex.Unlock();
+    if (!measured) return;
+  }
+  if (!m_glMutex.Lock(0xFFFFFFFFu)) return;
+  bool sized = static_cast<size_t>(rec->m_arrValues.GetSize()) == n;
+  std::vector<float> off(n + 1, 0);
+  for (size_t k = 0; sized && k < n; ++k) off[k + 1] = rec->m_arrValues[static_cast<int>(k)];
+  if (!sized) rec->m_arrValues.SetSize(0, -1);
+  m_glMutex.Unlock();
+  if (!sized || !rec->m_nTexWidth || !rec->m_nTexHeight) return;
+  mark.SetOpacity(1.0f);
+  const float alpha = mark.Opacity();
+  const float h = static_cast<float>(rec->m_nHeight);
+  const float texW = static_cast<float>(rec->m_nTexWidth), texH = static_cast<float>(rec->m_nTexHeight);
+  const int dx = p1[0] - p0[0], dy = p1[1] - p0[1];
+  const bool vertical = std::abs(dy) > std::abs(dx);
+  // Lines running up the screen or to the left are read the other way.
+  const bool reversed = vertical ? p1[1] < p0[1] : p1[0] < p0[0];
+  const double u = std::pow(2.0, 18.0 - static_cast<double>(status.m_fLevel));
+  for (size_t k = 0; k < n; ++k) {
+    size_t at = reversed ? n - 1 - k : k;
+    float g = off[k + 1] - off[k];
+    float u0 = off[k] / texW, u1 = off[k + 1] / texW, v0 = 0, v1 = h / texH;
+    if (reversed) {
+      std::swap(u0, u1);
+      std::swap(v0, v1);
+    }
+    const _kestu_vi::_VPointF3& pos = mark.m_arrGlyphPos[at];
+    glPushMatrix();
+    glTranslatef(static_cast<float>((mark.m_nX - status.m_dCenterX + pos.x) / u),
+                 static_cast<float>((mark.m_nY - status.m_dCenterY + pos.y) / u), 0);
+    glRotatef(mark.m_arrGlyphAngle[at] + (vertical ? 90.0f : 0.0f), 0, 0, 1);
+    const float quad[] = {-g / 2, -h / 2, 0, -g / 2, h / 2, 0, g / 2, h / 2, 0, g / 2, -h / 2, 0};
+    const float tex[] = {u0, v1, u0, v0, u1, v0, u1, v1};
+    DrawTexturedQuad(alpha, rec->m_nGLName, quad, tex, 4);
+    glPopMatrix();
+  }
 }
 
 bool CPoiMarkLayer::GetPointMarkRects(const tagPointMark& mark, const CMapStatus& last, _kestu_vi::CVRect* iconRect,

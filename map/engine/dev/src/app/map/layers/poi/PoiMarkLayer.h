@@ -1,7 +1,9 @@
-// The "mappoi" layer: point labels of the view rebuilt on the data thread
-// when the view settles (or when forced or asked by a mark entry), drawn as
-// upright billboards at their world points with a bounded number of texture
-// uploads per frame, and answering taps on a label with its identity.
+// The "mappoi" layer: point and line labels of the view rebuilt on the data
+// thread when the view settles (or when forced or asked by a mark entry);
+// point labels and shields drawn as upright billboards at their world
+// points, texts along lines glyph by glyph turned with the line, with a
+// bounded number of texture uploads per frame; taps on a point label answer
+// its identity.
 #pragma once
 
 #include <cstdint>
@@ -61,8 +63,18 @@ class CPoiMarkLayer : public TLayerComponent<CPoiMarkLayer, IVBasemappoilayerInt
                          _kestu_vi::CVRect* text);
   // The texture of a key, made now within the upload budget; *skip when
   // the label waits for a later frame.
-  GLResourceRecord* Texture(const CVString& key, const tagPointMark& mark, int kind, bool* skip);
+  GLResourceRecord* Texture(const CVString& key, uint32_t styleId, int level, const CVString& text, int kind,
+                            bool* skip);
+  // False, with another frame asked for, once the frame's uploads are spent.
+  bool MayUpload();
+  tagImageRes* IconEntry(uint32_t styleId, int level);
+  // Loads the camera's model-view moved to a map offset, upright and facing
+  // the viewer.
+  void LoadBillboard(float dx, float dy);
   void DrawPointMark(tagPointMark& mark, const CMapStatus& status);
+  void DrawLineIconMark(tagLineMark& mark, const CMapStatus& status);
+  void DrawStretchedLineMark(tagLineMark& mark, const CMapStatus& status, const tagImageRes& image);
+  void DrawLineGlyphs(tagLineMark& mark, const CMapStatus& status);
   CMapStatus LastStatus();
 
   std::atomic<int> m_nStyleFile{0};

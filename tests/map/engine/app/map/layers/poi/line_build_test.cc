@@ -1,0 +1,184 @@
+// Line labels built through a real camera: keys holding the style file,
+// labels kept only at the very same level, single segments tried only above
+// level 15, texts refused across bends of more than 15 degrees, and shields
+// placed with the padded size of their text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "map/engine/dev/src/app/map/layers/poi/POIData.h"
+#include "tests/map/engine/app/map/layers/poi/label_fixture.h"
+#include "tests/map/engine/app/map/layers/poi/line_fixture.h"
+
+namespace fqtest {
+namespace {
+
+class LineBuild : public MapGLTest {
+ protected:
+  void SetUp() override {
+    MapGLTest::SetUp();
+    CMapCamera::SetScreenScale(1.0f);
+    camera_.InitGLState();
+    camera_.SetViewport(400, 300);
+    layer_.SetStyle(&style_);
+    for (CPOIData* d : {&a_, &b_}) {
+      d->m_pLayer = &layer_;
+      d->m_pStyle = &style_;
+      d->SetCamera(&camera_);
+    }
+  }
+  void TearDown() override {
+    a_.Clear();
+    b_.Clear();
+    MapGLTest::TearDown();
+  }
+  void Build(CPOIData& data, CPOIData* previous, float level, int file = 0, bool newLines = true) {
+    CMapStatus s = ViewAt(camera_, level);
+    ASSERT_EQ(1, PrepareLabelGrid(s.m_winRound));
+    data.Clear();
+    data.m_nLevel = static_cast<int>(std::lround(level));
+    data.BuildLabels(previous, lines_.Set(), s, file, newLines);
+  }
+  tagLineMark* Line(CPOIData& d, uint32_t style, int level, int file, const char16_t* text) {
+    auto it = d.m_lines.find(U16(CPOIData::LineLabelKey(style, level, file, Text(text))));
+    return it == d.m_lines.end() ? nullptr : it->second;
+  }
+  static bool Taken(int x, int y) { return LabelGrid().m_pCells[y * LabelGrid().m_nWidth + x] != 0; }
+
+  CMapCamera camera_;
+  LabelStyle style_;
+  TextureLayer layer_;
+  CPOIData a_, b_;
+  LineSource lines_;
+};
+
+TEST_F(LineBuild, TextsAreLaidGlyphByGlyphAndKeptOnlyAtTheSameLevelAndStyleFile) {
+  lines_.Add(2, u"ROAD", Pixels(18, {{-150, 0}, {150, 0}}));
+  Build(a_, nullptr, 18);
+  EXPECT_EQ("2_18_0ROAD", Ascii(CPOIData::LineLabelKey(2, 18, 0, Text(u"ROAD"))));
+  tagLineMark* m = Line(a_, 2, 18, 0, u"ROAD");
+  ASSERT_TRUE(m);
+  EXPECT_TRUE(m->m_strIconKey.IsEmpty());
+  EXPECT_EQ(10u, m->m_nFontSize);
+  EXPECT_EQ(0.0f, m->Opacity());
+  EXPECT_NEAR(-150, m->m_nX, 1);
+  EXPECT_NEAR(0, m->m_nY, 1);
+  ASSERT_EQ(4u, m->m_arrGlyphPos.size());
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(10.0 * (i + 1), m->m_arrGlyphPos[i].x, 0.01) << i;
+    EXPECT_NEAR(0, m->m_arrGlyphPos[i].y, 0.01);
+    EXPECT_NEAR(0, m->m_arrGlyphAngle[i], 0.01);
+  }
+  m->SetOpacity(1.0f);
+  struct Case {
+    float level;
+    int file;
+    bool newLines, kept, laidAgain;
+  } cases[] = {
+      {18, 0, false, true, false},       // same level and file: kept as it was
+      {18, 2, false, false, false},      // satellite style: another label
+      {18.0001f, 0, false, false, false},  // any zoom: not kept
+      {18.0001f, 0, true, false, true},    // laid out again with new lines
+  };
+  for (const Case& c : cases) {
+    Build(b_, &a_, c.level, c.file, c.newLines);
+    tagLineMark* kept = Line(b_, 2, 18, c.file, u"ROAD");
+    EXPECT_EQ(c.kept || c.laidAgain, kept != nullptr) << c.level << " " << c.file;
+    if (!kept) continue;
+    EXPECT_EQ(c.kept ? 1.0f : 0.0f, kept->Opacity());
+    EXPECT_EQ(c.level, kept->m_fLevel);
+    EXPECT_EQ(4u, kept->m_arrGlyphPos.size());
+  }
+  // Each build holds one use of the text's texture; the clears give them back.
+  Build(b_, &a_, 18, 0, false);
+  EXPECT_EQ(2, layer_.Uses("2_18_0ROAD"));
+  b_.Clear();
+  a_.Clear();
+  EXPECT_EQ(0, layer_.Uses("2_18_0ROAD"));
+}
+
+TEST_F(LineBuild, SingleSegmentsCarryTextsOnlyAboveLevelFifteen) {
+  struct Case {
+    float level;
+    std::vector<std::pair<double, double>> px;
+    bool fitted;
+  } cases[] = {
+      {15.5f, {{-150, 20}, {150, 20}}, true},
+      {15, {{-150, 20}, {150, 20}}, false},
+      {15, {{-150, 20}, {0, 20}, {150, 20}}, true},
+  };
+  for (const Case& c : cases) {
+    lines_.Reset();
+    lines_.Add(2, u"ROAD", Pixels(c.level, c.px));
+    Build(a_, nullptr, c.level);
+    EXPECT_EQ(c.fitted, a_.m_lines.size() == 1) << c.level << " " << c.px.size();
+  }
+}
+
+TEST_F(LineBuild, TextsDoNotBendByMoreThanFifteenDegrees) {
+  // At level 15 ROAD is 40 pixels long and its starts move 10 pixels at a
+  // time; the first leg is 30 pixels, the second turns by the bend.
+  struct Case {
+    double bend, second;
+    bool fitted;
+  } cases[] = {{10, 40, true}, {20, 40, false}, {20, 200, true}};
+  for (const Case& c : cases) {
+    double r = c.bend * M_PI / 180;
+    lines_.Reset();
+    lines_.Add(2, u"ROAD", Pixels(15, {{-30, 0}, {0, 0}, {c.second * std::cos(r), c.second * std::sin(r)}}));
+    Build(a_, nullptr, 15);
+    ASSERT_EQ(c.fitted, a_.m_lines.size() == 1) << c.bend << " " << c.second;
+    if (!c.fitted) continue;
+    const tagLineMark& m = *a_.m_lines.begin()->second;
+    if (c.second > 100) {
+      // Laid past the bend, every glyph on the second leg.
+      EXPECT_GE(m.m_nX, 0);
+      for (float a : m.m_arrGlyphAngle) EXPECT_NEAR(c.bend, a, 1.5);
+    } else {
+      EXPECT_NEAR(0, m.m_arrGlyphAngle.front(), 0.5);
+      EXPECT_NEAR(c.bend, m.m_arrGlyphAngle.back(), 1.5);
+    }
+  }
+}
+
+TEST_F(LineBuild, StretchedShieldsTakeThePaddedSizeOfTheirText) {
+  // Cuts 4 across and 4 down: the 60 x 10 text makes a 68 x 18 shield; a
+  // plain icon takes its own 20 x 20. Shields stand at the first point tried,
+  // the left end of the line (screen x 50).
+  struct Case {
+    uint8_t stretch;
+    bool wide;
+  } cases[] = {{1, true}, {0, false}};
+  for (const Case& c : cases) {
+    style_.icon.m_cFlag = c.stretch;
+    style_.icon.m_nExtra = 4u | (16u << 8) | (4u << 16) | (16u << 24);
+    lines_.Reset();
+    lines_.Add(1, u"ABCDEF", Pixels(18, {{-150, 0}, {150, 0}}));
+    Build(a_, nullptr, 18);
+    tagLineMark* m = Line(a_, 1, 18, 0, u"ABCDEF");
+    ASSERT_TRUE(m);
+    EXPECT_EQ("poi.png", Ascii(m->m_strIconKey));
+    EXPECT_TRUE(m->m_arrGlyphPos.empty());
+    EXPECT_NEAR(-150, m->m_nX, 1);
+    EXPECT_NEAR(0, m->m_nY, 1);
+    // Marked with the 4-pixel margin: x 12..88 padded, 36..64 plain.
+    EXPECT_EQ(c.wide, Taken(14, 150)) << int(c.stretch);
+    EXPECT_TRUE(Taken(38, 150));
+    EXPECT_FALSE(Taken(90, 150));
+    EXPECT_FALSE(Taken(50, 135));  // 18 high padded, 20 plain
+  }
+}
+
+TEST_F(LineBuild, LabelsOffTheScreenOrWithoutTextOrStyleAreNotBuilt) {
+  lines_.Add(2, u"FAR", Pixels(18, {{300, 0}, {600, 0}}));   // right of the view
+  lines_.Add(2, u"", Pixels(18, {{-150, 0}, {150, 0}}));     // no text
+  lines_.Add(9, u"NOSTYLE", Pixels(18, {{-150, 50}, {150, 50}}));
+  lines_.Add(2, u"DOT", Pixels(18, {{0, -50}}));             // one point
+  lines_.Add(2, u"LONGER THAN THE LINE", Pixels(18, {{-20, 80}, {20, 80}}));
+  Build(a_, nullptr, 18);
+  EXPECT_TRUE(a_.m_lines.empty());
+  EXPECT_EQ(0, layer_.Uses("2_18_0LONGER THAN THE LINE"));
+}
+
+}  // namespace
+}  // namespace fqtest
