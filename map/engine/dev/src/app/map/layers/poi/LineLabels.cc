@@ -77,9 +77,11 @@ void Direction(const double* a, const double* b, double* dir) {
   dir[1] = k * q;
 }
 
-// Whether p lies beyond b seen from a (its x or its y farther).
+// Whether p, a point on the ray from a toward b, lies beyond b: farther from
+// a. (Its x or its y alone would not do: the direction of an upright segment
+// leans by its replaced dx, so any point on it would seem beyond.)
 bool Beyond(const double* a, const double* b, const double* p) {
-  return std::fabs(p[0] - a[0]) > std::fabs(b[0] - a[0]) || std::fabs(p[1] - a[1]) > std::fabs(b[1] - a[1]);
+  return std::hypot(p[0] - a[0], p[1] - a[1]) > std::hypot(b[0] - a[0], b[1] - a[1]);
 }
 
 // The first index after i whose point differs from point i; -1 when none.
