@@ -1,0 +1,12 @@
+// The map engine's process-wide start: component registry, engine messages,
+// the HTTP client, the engine components and layers made by name, the map
+// settings store and the label text bridge. Main thread; the first call does
+// the work, later calls answer its result.
+#pragma once
+
+namespace kmk {
+
+// True when the engine is ready for its first map control.
+bool StartMapEngine();
+
+}  // namespace kmk

@@ -1,0 +1,166 @@
+#include "map/sdk/src/kit/KMMapViewManager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "map/engine/dev/inc/vi/vos/VDeviceAPI.h"
+#include "map/sdk/src/kit/KMKEngineStartup.h"
+#include "map/sdk/src/kit/KMSDKDeviceInfo.h"
+#include "map/sdk/src/view/KMMapMsgObserver.h"
+#include "map/sdk/src/view/MapController.h"
+#include "map/sdk/src/view/MapView.h"
+#include "platform/device/device_profile.h"
+
+using _kestu_framework::IVMapbaseInterface;
+using _kestu_vi::CVBundle;
+using _kestu_vi::CVString;
+
+KMMapViewManager& KMMapViewManager::sharedInstance() {
+  // Never destroyed: the controls and the observer live for the process.
+  static KMMapViewManager* instance = new KMMapViewManager();
+  return *instance;
+}
+
+IVMapbaseInterface* KMMapViewManager::creatFirstMapControl() {
+  // A control made earlier (the offline maps may need one before any view)
+  // is the first view's too.
+  if (firstMapControl_) return firstMapControl_;
+  if (!kmk::StartMapEngine()) return nullptr;
+  void* p = nullptr;
+  if (_kestu_vi::CVComRegistry::CreateInstance(CVString(KESTU_MAP_VMAP_INSTANCE), CVString(KESTU_MAP_VMAP_CONTROL),
+                                               &p) != 0 ||
+      !p)
+    return nullptr;
+  firstMapControl_ = static_cast<IVMapbaseInterface*>(p);
+  firstMapControl_->Init(InitBundle());
+  if (!observer_) observer_ = new KMMapMsgObserver();
+  initMapDrawFreshParam();
+  return firstMapControl_;
+}
+
+CVBundle KMMapViewManager::InitBundle() {
+  CVString d, c;
+  _kestu_vi::VDeviceAPI::GetDocumentPath(d);
+  _kestu_vi::VDeviceAPI::GetCachePath(c);
+  const double s = KMSDKDeviceInfo::retinaScreenScale();
+  const bool high = s > 1.0;
+  const platform::ui::Rect screen = platform::ui::Screen::bounds();
+  const int w = static_cast<int>(screen.width()), h = static_cast<int>(screen.height() - 20.0);
+  const CVString band(high ? "h/" : "l/");
+  CVBundle b;
+  b.SetString(CVString("cfgdataroot"), d + CVString("cfg/") + band);
+  b.SetString(CVString("vmpdataroot"), d + CVString("vmp/") + band);
+  b.SetString(CVString("tmpdataroot"), c + CVString("OnlineMapCache/"));
+  b.SetString(CVString("tmpdatapast"), c + CVString("vmp/") + band);
+  b.SetString(CVString("importroot"), d + CVString("KestuMap/vmp/") + band);
+  b.SetString(CVString("stylerespath"), d + CVString("cfg/a/"));
+  CVBundle size;
+  size.SetInt(CVString("cx"), high ? static_cast<int>(w * s) : w);
+  size.SetInt(CVString("cy"), high ? static_cast<int>(h * s) : h);
+  b.SetBundle(CVString("viewsize"), size);
+  b.SetInt(CVString("ndpi"), high ? static_cast<int>(163.0 * s) : 163);
+  b.SetFloat(CVString("fdpi"), high ? 320.0f : 160.0f);
+  b.SetInt(CVString("maptmpmax"), 20971520);
+  b.SetInt(CVString("domtmpmax"), 52428800);
+  b.SetInt(CVString("itstmpmax"), 5242880);
+  b.SetInt(CVString("ssgtmpmax"), 52428800);
+  return b;
+}
+
+void KMMapViewManager::initMapDrawFreshParam() {
+  const std::string model = platform::device::DeviceProfile::current().machine;
+  auto starts = [&](const char* prefix) { return model.rfind(prefix, 0) == 0; };
+  const bool slow = model == "iPhone1,1" || model == "iPhone1,2" || starts("iPhone2") || starts("iPhone3") ||
+                    starts("iPod1") || starts("iPod2") || starts("iPod3") || starts("iPod4");
+  animationFrameInterval_ = slow ? 2 : 1;
+}
+
+bool KMMapViewManager::addMapViewInManager(const std::shared_ptr<MapView>& view) {
+  if (!view || std::find(mapViewList_.begin(), mapViewList_.end(), view) != mapViewList_.end()) return false;
+  mapViewList_.push_back(view);
+  return true;
+}
+
+bool KMMapViewManager::removeMapViewInManager(const MapView* view) {
+  auto it = std::find_if(mapViewList_.begin(), mapViewList_.end(), [&](const auto& v) { return v.get() == view; });
+  if (it == mapViewList_.end()) return false;
+  // The view may be the list's last owner: it goes after the list is updated.
+  std::shared_ptr<MapView> leaving = std::move(*it);
+  mapViewList_.erase(it);
+  auto made = std::find_if(made_.begin(), made_.end(), [&](const Made& m) { return m.view == view; });
+  if (made != made_.end()) {
+    IVMapbaseInterface* control = made->control;
+    made_.erase(made);
+    control->Release();
+  }
+  return true;
+}
+
+IVMapbaseInterface* KMMapViewManager::getCMapControlWithMapView(const std::shared_ptr<MapView>& view) {
+  if (!view) return nullptr;
+  auto listed = std::find(mapViewList_.begin(), mapViewList_.end(), view);
+  if (listed != mapViewList_.end()) {
+    const auto& controller = (*listed)->controller();
+    return controller ? controller->getCMapControl() : nullptr;
+  }
+  if (!mapViewList_.empty()) {
+    const auto& first = mapViewList_.front();
+    IVMapbaseInterface* base = first && first->controller() ? first->controller()->getCMapControl() : nullptr;
+    if (!base) return nullptr;
+    IVMapbaseInterface* control = base->CreateMapControl();
+    mapViewList_.push_back(view);
+    if (!control) return nullptr;
+    made_.push_back(Made{view.get(), control});
+    control->Init(InitBundle());
+    return control;
+  }
+  IVMapbaseInterface* control = creatFirstMapControl();
+  mapViewList_.push_back(view);
+  return control;
+}
+
+void KMMapViewManager::drawStart() {
+  if (isBackGround_ || displayLink_) return;
+  displayLink_ = std::make_shared<platform::foundation::DisplayLink>(
+      [](platform::foundation::DisplayLink&) { KMMapViewManager::sharedInstance().dramMapViews(); });
+  displayLink_->setFrameInterval(static_cast<int>(animationFrameInterval_));
+  displayLink_->addToRunLoop();
+}
+
+void KMMapViewManager::drawStop() {
+  if (mapViewList_.size() >= 2 && !isBackGround_) {
+    for (const auto& v : mapViewList_)
+      if (v && v->controller() && v->controller()->drawFlag() == 1) return;
+  }
+  if (displayLink_) displayLink_->invalidate();
+  displayLink_.reset();
+}
+
+void KMMapViewManager::dramMapViews() {
+  if (isBackGround_) return;
+  // A frame may change the list (a view leaving): walk a copy.
+  const auto views = mapViewList_;
+  for (const auto& v : views) v->drawFrame();
+}
+
+namespace {
+template <class F>
+void EachController(const std::vector<std::shared_ptr<MapView>>& views, F f) {
+  const auto copy = views;
+  for (const auto& v : copy)
+    if (v && v->controller()) f(*v->controller());
+}
+}  // namespace
+
+void KMMapViewManager::OnPause() { EachController(mapViewList_, [](MapController& c) { c.OnPause(); }); }
+void KMMapViewManager::OnResume() { EachController(mapViewList_, [](MapController& c) { c.OnResume(); }); }
+void KMMapViewManager::OnBackground() { EachController(mapViewList_, [](MapController& c) { c.OnBackground(); }); }
+void KMMapViewManager::OnForeground() { EachController(mapViewList_, [](MapController& c) { c.OnForeground(); }); }
+
+void KMMapViewManager::setIsBackGround(bool on) {
+  isBackGround_ = on;
+  if (on)
+    OnPause();
+  else
+    OnResume();
+}
