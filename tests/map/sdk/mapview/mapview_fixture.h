@@ -232,6 +232,9 @@ class MapViewTest : public ::testing::Test {
     window_->addSubview(view_);
     delegate_ = std::make_shared<RecordingDelegate>();
     view_->setDelegate(delegate_);
+    // As the public map view does when it comes on screen; the message that
+    // starts the drawing waits for the next turn of the run loop.
+    view_->controller()->OnResume();
   }
   void TearDown() override {
     for (auto& v : extra_) Drop(v);
