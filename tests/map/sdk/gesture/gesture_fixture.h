@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "map/engine/dev/src/app/map/control/VSysConfig.h"
 #include "map/engine/dev/src/vi/com/util/ComplexPt.h"
 #include "map/sdk/src/view/gesture/MapGesture.h"
 #include "platform/ui/window.h"
@@ -89,15 +88,10 @@ class GestureTest : public ControlTest {
   void SetUp() override {
     ControlTest::SetUp();
     // The same parts, with layers that answer hit tests as scripted.
-    _kestu_vi::CVComRegistry::Init();
-    for (const auto& k : CVMapControl::kLayerKinds)
-      _kestu_vi::CVComRegistry::RegisterComponent(CVString(k.m_szInstance), CreateHitLayer);
-    _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_VMAP_INSTANCE), CreateVMapControl);
-    _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_DATASTORAGE_SQLITE_INSTANCE),
-                                                CreateSqliteDataStorageInstance);
-    _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_SYSCONFIG_INSTANCE), CreateSysConfigInstance);
-    _kestu_vi::CVComRegistry::RegisterComponent(CVString("kestu_base_httpclientpool_0"),
-                                                CreateHttpClientPoolInstance);
+    RegisterControlParts([] {
+      for (const auto& k : CVMapControl::kLayerKinds)
+        _kestu_vi::CVComRegistry::RegisterComponent(CVString(k.m_szInstance), CreateHitLayer);
+    });
     platform::ui::Screen::setScale(2.0);
   }
   void TearDown() override {
