@@ -206,8 +206,11 @@ class RecordingDelegate : public MapViewDelegate {
   void delegateOnMapStatusDidChanged(MapView*) override { log.push_back("status"); }
   void onHeatMapNeedClean(MapView*) override { log.push_back("heatclean"); }
 
+  // Every optional callback but the status change, which the engine sends
+  // at its own pace.
   void AnswerAll() {
-    for (int c = 0; c <= static_cast<int>(Callback::onHeatMapNeedClean); ++c) answers.push_back(static_cast<Callback>(c));
+    for (int c = 0; c <= static_cast<int>(Callback::onHeatMapNeedClean); ++c)
+      if (static_cast<Callback>(c) != Callback::delegateOnMapStatusDidChanged) answers.push_back(static_cast<Callback>(c));
   }
 
  private:
