@@ -39,7 +39,7 @@ TEST_F(MapViewTest, CreationBuildsTheSurfaceTheLayersAndTheManagedEntry) {
   int last = -1;
   for (const Row& r : rows) {
     int64_t layer = c->GetLayerByName(CVString(r.name));
-    ASSERT_NE(layer, 0) << r.name;
+    ASSERT_GT(layer, 0) << r.name;
     EXPECT_EQ(c->IsLayerShown(layer) != 0, r.shown) << r.name;
     int index = c->GetLayerIndex(layer);
     EXPECT_GT(index, last) << r.name;
