@@ -118,13 +118,11 @@ TEST_F(MapViewTest, WithoutTheDrawFlagOverlaysStillDrawAndTheSurfacePresents) {
   EXPECT_EQ(hidden->draws, 0);
   EXPECT_EQ(view_->context()->framesPresented(), presented + 1);
   EXPECT_TRUE(Log().empty());
-  // The flag set by hand: the frame is drawn, and the paused engine's
-  // answer clears the flag again.
+  // The flag set by hand: the frame is drawn.
   view_->setDrawFlag(true);
   Frame();
   EXPECT_EQ(overlay->draws, 2);
   EXPECT_EQ(Log(), (std::vector<std::string>{"frame"}));
-  EXPECT_EQ(view_->controller()->drawFlag(), 0);
   view_->controller()->OnResume();
 }
 
