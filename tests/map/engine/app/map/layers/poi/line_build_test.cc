@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "map/engine/dev/src/app/map/layers/poi/POIData.h"
 #include "tests/map/engine/app/map/layers/poi/label_fixture.h"
@@ -178,6 +179,55 @@ TEST_F(LineBuild, LabelsOffTheScreenOrWithoutTextOrStyleAreNotBuilt) {
   Build(a_, nullptr, 18);
   EXPECT_TRUE(a_.m_lines.empty());
   EXPECT_EQ(0, layer_.Uses("2_18_0LONGER THAN THE LINE"));
+}
+
+TEST_F(LineBuild, RandomLinesAtEveryLevelEndWithConsistentLabels) {
+  // Seeded: any level, font size (0 included), line shape and text length.
+  std::mt19937 rng(20261227);
+  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int texts = 0, shields = 0;
+  for (int round = 0; round < 150; ++round) {
+    float level = static_cast<float>(uni(30, 220)) / 10.0f;
+    style_.text.m_cFontSize = static_cast<uint8_t>(uni(0, 40));
+    style_.icon.m_cFlag = static_cast<uint8_t>(uni(0, 1));
+    style_.icon.m_nExtra = static_cast<uint32_t>(uni(0, 0x7F7F7F7F));
+    lines_.Reset();
+    for (int k = uni(1, 6); k > 0; --k) {
+      std::vector<std::pair<double, double>> px;
+      double x = uni(-300, 300), y = uni(-250, 250);
+      for (int n = uni(1, 40); n > 0; --n) {
+        px.emplace_back(x, y);
+        x += uni(-60, 60);
+        y += uni(-60, 60);
+        if (uni(0, 9) == 0) px.emplace_back(x, y);  // a repeated point
+      }
+      lines_.Add(static_cast<uint32_t>(uni(1, 2)), std::u16string(static_cast<size_t>(uni(1, 23)), u'A' + k),
+                 Pixels(level, px));
+    }
+    Build(a_, nullptr, level);
+    Build(b_, &a_, level, 0, uni(0, 1) == 1);
+    for (CPOIData* d : {&a_, &b_})
+      for (auto& e : d->m_lines) {
+        const tagLineMark& m = *e.second;
+        ASSERT_EQ(m.m_arrGlyphPos.size(), m.m_arrGlyphAngle.size());
+        if (m.m_strIconKey.IsEmpty()) {
+          ASSERT_EQ(static_cast<size_t>(m.m_strText.GetLength()), m.m_arrGlyphPos.size()) << round;
+          ++texts;
+        } else {
+          ASSERT_TRUE(m.m_arrGlyphPos.empty());
+          ++shields;
+        }
+        ASSERT_EQ(level, m.m_fLevel);
+      }
+  }
+  EXPECT_GT(texts, 20);
+  EXPECT_GT(shields, 20);
+  a_.Clear();
+  b_.Clear();
+  int textures = 0, retired = 0, buffers = 0;
+  layer_.ReleaseGLBuffers();
+  layer_.GetRecordCounts(&textures, &retired, &buffers);
+  EXPECT_EQ(0, textures);  // every use given back
 }
 
 }  // namespace

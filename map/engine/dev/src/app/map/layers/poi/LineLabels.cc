@@ -223,7 +223,9 @@ bool CPOIData::PlaceIconOnLine(tagLineMark& mark, const GLResourceRecord& size, 
                                const CMapStatus& status) {
   if (n < 2 || !m_pCamera) return false;
   const int m = n / 2;
-  const double step = Units(mark.m_fLevel) * mark.m_nFontSize;
+  // Steps of u x font size pixels along the segments; below one pixel they
+  // would try the same pixels again (and a truncated step would not move).
+  const double step = std::max(1.0, Units(mark.m_fLevel) * mark.m_nFontSize);
   const double centre[3] = {status.m_dCenterX, status.m_dCenterY, 0};
   // Walks a -> b in steps; 1 placed, 0 not, -1 the segment is too short.
   auto walk = [&](const _VPoint& a, const _VPoint& b, bool whole) {
@@ -243,7 +245,6 @@ bool CPOIData::PlaceIconOnLine(tagLineMark& mark, const GLResourceRecord& size, 
         mark.m_nZ = 0;
         return 1;
       }
-      if (step <= 0) break;  // a font size of 0 gives one try per segment
       t = whole ? std::trunc(t + step) : t + step;
     }
     return 0;
