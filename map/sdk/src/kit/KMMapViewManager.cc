@@ -42,8 +42,11 @@ CVBundle KMMapViewManager::InitBundle() {
   CVString d, c;
   _kestu_vi::VDeviceAPI::GetDocumentPath(d);
   _kestu_vi::VDeviceAPI::GetCachePath(c);
-  const double s = KMSDKDeviceInfo::retinaScreenScale();
-  const bool high = s > 1.0;
+  // The scale is rounded up by a half; its whole part is the pixels per
+  // point (2 on a retina screen: 326 dpi).
+  const double scale = KMSDKDeviceInfo::retinaScreenScale();
+  const bool high = scale > 1.0;
+  const int s = static_cast<int>(scale);
   const platform::ui::Rect screen = platform::ui::Screen::bounds();
   const int w = static_cast<int>(screen.width()), h = static_cast<int>(screen.height() - 20.0);
   const CVString band(high ? "h/" : "l/");
@@ -55,10 +58,10 @@ CVBundle KMMapViewManager::InitBundle() {
   b.SetString(CVString("importroot"), d + CVString("KestuMap/vmp/") + band);
   b.SetString(CVString("stylerespath"), d + CVString("cfg/a/"));
   CVBundle size;
-  size.SetInt(CVString("cx"), high ? static_cast<int>(w * s) : w);
-  size.SetInt(CVString("cy"), high ? static_cast<int>(h * s) : h);
+  size.SetInt(CVString("cx"), high ? w * s : w);
+  size.SetInt(CVString("cy"), high ? h * s : h);
   b.SetBundle(CVString("viewsize"), size);
-  b.SetInt(CVString("ndpi"), high ? static_cast<int>(163.0 * s) : 163);
+  b.SetInt(CVString("ndpi"), high ? 163 * s : 163);
   b.SetFloat(CVString("fdpi"), high ? 320.0f : 160.0f);
   b.SetInt(CVString("maptmpmax"), 20971520);
   b.SetInt(CVString("domtmpmax"), 52428800);
