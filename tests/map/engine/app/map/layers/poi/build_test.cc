@@ -18,9 +18,7 @@ class LabelBuild : public MapGLTest {
  protected:
   void SetUp() override {
     MapGLTest::SetUp();
-    CMapCamera::SetScreenScale(1.0f);
-    camera_.InitGLState();
-    camera_.SetViewport(400, 300);
+    InitLabelCamera(camera_);
     float offset[2] = {0, 0};
     camera_.SetupMatrices(offset, 400, 300, 0, 0, 0, 1.0f);
     layer_.SetStyle(&style_);

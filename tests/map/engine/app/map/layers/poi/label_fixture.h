@@ -10,6 +10,7 @@
 #include "map/engine/dev/src/app/map/data/VDBGeoLabel.h"
 #include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
 #include "map/engine/dev/src/app/map/layers/poi/POIData.h"
+#include "map/engine/dev/src/app/map/layers/poi/PoiMarkLayer.h"
 #include "tests/map/engine/app/map/layers/map_gl_fixture.h"
 #include "tests/map/engine/app/map/layers/stub_style.h"
 
@@ -111,6 +112,36 @@ class LabelEngine : public IVMapDataengineInterface {
   std::atomic<int> queries{0};
 };
 
+// A 400 x 300 camera at screen scale 1.
+inline void InitLabelCamera(CMapCamera& camera) {
+  CMapCamera::SetScreenScale(1.0f);
+  camera.InitGLState();
+  camera.SetViewport(400, 300);
+}
+
+// The POI mark layer of the layer tests: settling after 100 ms, tappable.
+inline CPoiMarkLayer* MakePoiLayer(IVStyleInterface* style, IVMapDataengineInterface* engine, CMapCamera* camera,
+                                   IVMapbaseInterface* control) {
+  CPoiMarkLayer* layer = VNEW(CPoiMarkLayer);
+  layer->SetStyle(style);
+  layer->SetDataEngine(engine);
+  layer->SetCamera(camera);
+  layer->SetMapControl(control);
+  layer->SetUpdateType(kLayerUpdateOnSettle, 100);
+  layer->SetHitTestable(1);
+  return layer;
+}
+
+// A set of one entity holding a copy of the label layer.
+inline CKVDBEntiySet* OneEntitySet(const CKVDBGeoLayer& labels, CKVDBEntiy& entity, CKVDBEntiySet& set) {
+  entity.Clear();
+  entity.AddLayerCopy(&labels);
+  set.GetData()->SetSize(0, -1);
+  set.GetData()->Add(&entity);
+  set.UnionBound(_kestu_vi::CVRect(-1000, 1000, 1000, -1000));
+  return &set;
+}
+
 // Point labels of one entity in one set, as the data engine hands them out.
 struct LabelSource {
   LabelSource() { Reset(); }
@@ -130,14 +161,7 @@ struct LabelSource {
     for (int i = 0; text[i] && i < kVLableTextUnits; ++i) l.m_wszText[i] = static_cast<unsigned short>(text[i]);
     labels.AddObjectCopy(3, style, &l);
   }
-  CKVDBEntiySet* Set() {
-    entity.Clear();
-    entity.AddLayerCopy(&labels);
-    set.GetData()->SetSize(0, -1);
-    set.GetData()->Add(&entity);
-    set.UnionBound(_kestu_vi::CVRect(-1000, 1000, 1000, -1000));
-    return &set;
-  }
+  CKVDBEntiySet* Set() { return OneEntitySet(labels, entity, set); }
   CKVDBGeoLayer labels;
   CKVDBEntiy entity;
   CKVDBEntiySet set;

@@ -48,18 +48,10 @@ class PoiLayer : public MapGLTest {
     Settings::override("MAP_FCRYPT_TOKEN_CONSTANT", Value(static_cast<int64_t>(12345)));
     Settings::override("MAP_FCRYPT_ADDITIVE_TABLE", Value(Value::Array(150, Value(static_cast<int64_t>(1)))));
     SetTextBridge(&GreenText, nullptr);
-    CMapCamera::SetScreenScale(1.0f);
     MakeSurface(400, 300);
-    camera_.InitGLState();
-    camera_.SetViewport(400, 300);
+    InitLabelCamera(camera_);
     control_ = VNEW(MessageRecorder);
-    layer_ = VNEW(CPoiMarkLayer);
-    layer_->SetStyle(&style_);
-    layer_->SetDataEngine(&engine_);
-    layer_->SetCamera(&camera_);
-    layer_->SetMapControl(control_);
-    layer_->SetUpdateType(kLayerUpdateOnSettle, 100);
-    layer_->SetHitTestable(1);
+    layer_ = MakePoiLayer(&style_, &engine_, &camera_, control_);
     engine_.set = source_.Set();
   }
   void TearDown() override {

@@ -18,9 +18,7 @@ class LineBuild : public MapGLTest {
  protected:
   void SetUp() override {
     MapGLTest::SetUp();
-    CMapCamera::SetScreenScale(1.0f);
-    camera_.InitGLState();
-    camera_.SetViewport(400, 300);
+    InitLabelCamera(camera_);
     layer_.SetStyle(&style_);
     for (CPOIData* d : {&a_, &b_}) {
       d->m_pLayer = &layer_;

@@ -10,6 +10,7 @@
 #include "map/engine/dev/src/app/map/data/VDBEntiy.h"
 #include "map/engine/dev/src/app/map/data/VDBGeoLabel.h"
 #include "tests/map/engine/app/map/layers/overlay/overlay_fixture.h"
+#include "tests/map/engine/app/map/layers/poi/label_fixture.h"
 
 namespace fqtest {
 
@@ -32,14 +33,7 @@ struct LineSource {
     l.m_pPoints = VDupBlock(p.data(), l.m_nByteSize);
     labels.AddObjectCopy(kVGeoMergedArcLable, style, &l);
   }
-  CKVDBEntiySet* Set() {
-    entity.Clear();
-    entity.AddLayerCopy(&labels);
-    set.GetData()->SetSize(0, -1);
-    set.GetData()->Add(&entity);
-    set.UnionBound(_kestu_vi::CVRect(-1000, 1000, 1000, -1000));
-    return &set;
-  }
+  CKVDBEntiySet* Set() { return OneEntitySet(labels, entity, set); }
   CKVDBGeoLayer labels;
   CKVDBEntiy entity;
   CKVDBEntiySet set;
@@ -61,6 +55,18 @@ inline CMapStatus ViewAt(CMapCamera& camera, float level, float overlook = 0) {
   float offset[2] = {0, 0};
   camera.SetupMatrices(offset, 400, 300, 0, overlook, 0, static_cast<float>(std::pow(2.0, level - 18)));
   return s;
+}
+
+// A frame as the map control starts it: white, the camera's projection and
+// the model-view of the frame start (layers turn it by the status).
+inline void BeginMapFrame(const CMapCamera& camera) {
+  BeginPixelFrame(400, 300);
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixf(camera.GetProjection());
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(0, 0, -camera.GetEyeDistance());
+  glScalef(camera.GetFovScale(), camera.GetFovScale(), camera.GetFovScale());
 }
 
 inline std::u16string U16(const CVString& s) {

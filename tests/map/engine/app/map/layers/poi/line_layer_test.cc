@@ -57,18 +57,10 @@ class LineLayer : public MapGLTest {
   void SetUp() override {
     MapGLTest::SetUp();
     SetTextBridge(&ColumnText, &ColumnWidths);
-    CMapCamera::SetScreenScale(1.0f);
     MakeSurface(400, 300);
-    camera_.InitGLState();
-    camera_.SetViewport(400, 300);
+    InitLabelCamera(camera_);
     control_ = VNEW(MessageRecorder);
-    layer_ = VNEW(CPoiMarkLayer);
-    layer_->SetStyle(&style_);
-    layer_->SetDataEngine(&engine_);
-    layer_->SetCamera(&camera_);
-    layer_->SetMapControl(control_);
-    layer_->SetUpdateType(kLayerUpdateOnSettle, 100);
-    layer_->SetHitTestable(1);
+    layer_ = MakePoiLayer(&style_, &engine_, &camera_, control_);
   }
   void TearDown() override {
     VDELETE(layer_);
@@ -83,17 +75,10 @@ class LineLayer : public MapGLTest {
     layer_->SetUpdateState(4);
     ASSERT_EQ(1, layer_->PrepareData(s));
   }
-  // One frame as the map control draws it: the camera's projection, the
-  // model-view of the frame start; the layer turns it by the status.
+  // One frame as the map control draws it.
   platform::gl::RGBAImage Frame(float level, int pass = 0) {
     CMapStatus s = ViewAt(camera_, level);
-    BeginPixelFrame(400, 300);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(camera_.GetProjection());
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0, 0, -camera_.GetEyeDistance());
-    glScalef(camera_.GetFovScale(), camera_.GetFovScale(), camera_.GetFovScale());
+    BeginMapFrame(camera_);
     layer_->Draw(s, pass);
     return surface_->readPixels();
   }

@@ -15,6 +15,7 @@
 #include "tests/map/engine/app/map/data/vector/vector_fixture.h"
 #include "tests/map/engine/app/map/layers/overlay/overlay_fixture.h"
 #include "tests/map/engine/app/map/layers/poi/label_fixture.h"
+#include "tests/map/engine/app/map/layers/poi/line_fixture.h"
 #include "tests/support/render_compare.h"
 
 namespace fqtest {
@@ -64,9 +65,7 @@ class LinePeer : public VectorEnv {
     surface_->setContext(ctx_);
     ASSERT_TRUE(surface_->setFramebuffer());
     kmk::InstallTextBridge();
-    CMapCamera::SetScreenScale(1.0f);
-    camera_.InitGLState();
-    camera_.SetViewport(400, 300);
+    InitLabelCamera(camera_);
   }
   void TearDown() override {
     SetTextBridge(nullptr, nullptr);
@@ -115,28 +114,18 @@ TEST_F(LinePeer, RoadNamesAndShieldsOfServedUnitsAreDrawnAlongTheirRoads) {
   style.text.m_cHaloWidth = 2;
   style.icon.m_cFlag = 1;  // shields stretch around their text
   style.icon.m_nExtra = 4u | (16u << 8) | (4u << 16) | (16u << 24);
-  CPoiMarkLayer* layer = VNEW(CPoiMarkLayer);
+  CPoiMarkLayer* layer = MakePoiLayer(&style, engine_, &camera_, nullptr);
   struct Drop {
     CPoiMarkLayer* l;
     ~Drop() { VDELETE(l); }
   } drop{layer};
-  layer->SetStyle(&style);
-  layer->SetDataEngine(engine_);
-  layer->SetCamera(&camera_);
-  layer->SetUpdateType(kLayerUpdateOnSettle, 100);
   float offset[2] = {0, 0};
   camera_.SetupMatrices(offset, 400, 300, 0, 0, 0, static_cast<float>(std::pow(2.0, kLevel - 18)));
   CMapStatus build = s;
   layer->SetUpdateState(4);  // the view has settled
   ASSERT_EQ(1, layer->PrepareData(build));
 
-  BeginPixelFrame(400, 300);
-  glMatrixMode(GL_PROJECTION);
-  glLoadMatrixf(camera_.GetProjection());
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glTranslatef(0, 0, -camera_.GetEyeDistance());
-  glScalef(camera_.GetFovScale(), camera_.GetFovScale(), camera_.GetFovScale());
+  BeginMapFrame(camera_);
   layer->Draw(s, 2);
   CPOIData* drawn = layer->DrawnData();
   ASSERT_EQ(2u, drawn->m_lines.size());

@@ -269,10 +269,6 @@ int CPoiMarkLayer::Draw(const CMapStatus& status, int pass) {
 void CPoiMarkLayer::DrawLineIconMark(tagLineMark& mark, const CMapStatus& status) {
   int level = static_cast<int>(std::lround(mark.m_fLevel));
   tagImageRes* image = IconEntry(mark.m_nStyleId, level);
-  if (image && (image->m_cFlag & 1)) {
-    DrawStretchedLineMark(mark, status, *image);
-    return;
-  }
   bool skip = false;
   GLResourceRecord* icon = Texture(mark.m_strIconKey, mark.m_nStyleId, level, mark.m_strText, 0, &skip);
   GLResourceRecord* text = skip ? nullptr : Texture(mark.m_strTextKey, mark.m_nStyleId, level, mark.m_strText, 4, &skip);
@@ -280,29 +276,25 @@ void CPoiMarkLayer::DrawLineIconMark(tagLineMark& mark, const CMapStatus& status
   glPushMatrix();
   LoadBillboard(static_cast<float>(mark.m_nX - status.m_dCenterX), static_cast<float>(mark.m_nY - status.m_dCenterY));
   mark.SetOpacity(1.0f);
-  float w = static_cast<float>(icon->m_nWidth), h = static_cast<float>(icon->m_nHeight);
-  Quad(icon, -w / 2, -h / 2, 1.0f);
-  if (text->m_nTexWidth && text->m_nTexHeight) {
-    float tw = static_cast<float>(text->m_nWidth), th = static_cast<float>(text->m_nHeight);
-    // The right edge reaches a hundredth of the texture further.
-    Cell(text, -tw / 2, -th / 2, tw / 2, th / 2, 0, 0, tw + 0.01f * text->m_nTexWidth, th, mark.Opacity());
+  if (image && (image->m_cFlag & 1)) {
+    DrawStretchedLineMark(*image, *icon, *text);
+  } else {
+    float w = static_cast<float>(icon->m_nWidth), h = static_cast<float>(icon->m_nHeight);
+    Quad(icon, -w / 2, -h / 2, 1.0f);
+    if (text->m_nTexWidth && text->m_nTexHeight) {
+      float tw = static_cast<float>(text->m_nWidth), th = static_cast<float>(text->m_nHeight);
+      // The right edge reaches a hundredth of the texture further.
+      Cell(text, -tw / 2, -th / 2, tw / 2, th / 2, 0, 0, tw + 0.01f * text->m_nTexWidth, th, mark.Opacity());
+    }
   }
   glPopMatrix();
 }
 
-void CPoiMarkLayer::DrawStretchedLineMark(tagLineMark& mark, const CMapStatus& status, const tagImageRes& image) {
-  int level = static_cast<int>(std::lround(mark.m_fLevel));
-  bool skip = false;
-  GLResourceRecord* icon = Texture(mark.m_strIconKey, mark.m_nStyleId, level, mark.m_strText, 0, &skip);
-  GLResourceRecord* text = skip ? nullptr : Texture(mark.m_strTextKey, mark.m_nStyleId, level, mark.m_strText, 4, &skip);
-  if (skip || !icon || !text || !m_pCamera) return;
-  glPushMatrix();
-  LoadBillboard(static_cast<float>(mark.m_nX - status.m_dCenterX), static_cast<float>(mark.m_nY - status.m_dCenterY));
-  float tw = static_cast<float>(text->m_nWidth), th = static_cast<float>(text->m_nHeight);
-  StretchedIcon(icon, image.m_nExtra, tw, th);
-  mark.SetOpacity(1.0f);
-  Quad(text, -tw / 2, -th / 2, 1.0f);
-  glPopMatrix();
+void CPoiMarkLayer::DrawStretchedLineMark(const tagImageRes& image, const GLResourceRecord& icon,
+                                          const GLResourceRecord& text) {
+  float tw = static_cast<float>(text.m_nWidth), th = static_cast<float>(text.m_nHeight);
+  StretchedIcon(&icon, image.m_nExtra, tw, th);
+  Quad(&text, -tw / 2, -th / 2, 1.0f);
 }
 
 void CPoiMarkLayer::DrawLineGlyphs(tagLineMark& mark, const CMapStatus& status) {
