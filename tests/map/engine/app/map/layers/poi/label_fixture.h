@@ -1,17 +1,21 @@
 // Shared pieces of the label tests: a style engine with one icon style and
-// text styles (icons carry pixels), and a layer that only holds textures.
+// text styles (icons carry pixels), a layer that only holds textures, a data
+// engine answering prepared label sets, and a POI mark layer on a surface.
 #pragma once
 
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "map/engine/dev/src/app/map/data/VDBEntiy.h"
 #include "map/engine/dev/src/app/map/data/VDBGeoLabel.h"
 #include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
+#include "map/engine/dev/src/app/map/layers/GLUtils.h"
 #include "map/engine/dev/src/app/map/layers/poi/POIData.h"
 #include "map/engine/dev/src/app/map/layers/poi/PoiMarkLayer.h"
 #include "tests/map/engine/app/map/layers/map_gl_fixture.h"
+#include "tests/map/engine/app/map/layers/overlay/overlay_fixture.h"
 #include "tests/map/engine/app/map/layers/stub_style.h"
 
 namespace fqtest {
@@ -112,6 +116,27 @@ class LabelEngine : public IVMapDataengineInterface {
   std::atomic<int> queries{0};
 };
 
+// Text bridge helpers: the text's size in units of `size` points square per
+// character, and a texture of its RGBA pixels (nearest filtering).
+inline int SizeText(const unsigned short* text, uint32_t size, uint32_t* w, uint32_t* h, uint32_t* tw, uint32_t* th) {
+  int n = 0;
+  while (text[n]) ++n;
+  *w = *tw = n * size;
+  *h = *th = size;
+  return n;
+}
+
+inline uint32_t UploadText(uint32_t* id, const std::vector<uint8_t>& px, uint32_t w, uint32_t h) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  *id = name;
+  return name;
+}
+
 // A 400 x 300 camera at screen scale 1.
 inline void InitLabelCamera(CMapCamera& camera) {
   CMapCamera::SetScreenScale(1.0f);
@@ -141,6 +166,36 @@ inline CKVDBEntiySet* OneEntitySet(const CKVDBGeoLayer& labels, CKVDBEntiy& enti
   set.UnionBound(_kestu_vi::CVRect(-1000, 1000, 1000, -1000));
   return &set;
 }
+
+// A POI mark layer over the label style and data engine, drawing into a
+// 400 x 300 surface with the given text bridge, posting to a recorder.
+class PoiLayerTest : public MapGLTest {
+ protected:
+  PoiLayerTest(VTextTextureFn text, VMeasureTextFn measure) : text_(text), measure_(measure) {}
+  void SetUp() override {
+    MapGLTest::SetUp();
+    SetTextBridge(text_, measure_);
+    MakeSurface(400, 300);
+    InitLabelCamera(camera_);
+    control_ = VNEW(MessageRecorder);
+    layer_ = MakePoiLayer(&style_, &engine_, &camera_, control_);
+  }
+  void TearDown() override {
+    VDELETE(layer_);
+    VDELETE(control_);
+    SetTextBridge(nullptr, nullptr);
+    MapGLTest::TearDown();
+  }
+  CMapCamera camera_;
+  LabelStyle style_;
+  LabelEngine engine_;
+  MessageRecorder* control_ = nullptr;
+  CPoiMarkLayer* layer_ = nullptr;
+
+ private:
+  VTextTextureFn text_;
+  VMeasureTextFn measure_;
+};
 
 // Point labels of one entity in one set, as the data engine hands them out.
 struct LabelSource {

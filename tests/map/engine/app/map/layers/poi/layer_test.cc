@@ -24,42 +24,25 @@ using platform::foundation::Value;
 // Text textures: one green texel per text unit and point of font size.
 uint32_t GreenText(uint32_t* id, const unsigned short* text, uint32_t size, uint32_t, uint32_t* w, uint32_t* h,
                    uint32_t* tw, uint32_t* th, uint32_t, uint32_t, uint32_t, uint32_t) {
-  int n = 0;
-  while (text[n]) ++n;
-  *w = *tw = n * size;
-  *h = *th = size;
+  SizeText(text, size, w, h, tw, th);
   std::vector<uint8_t> px(static_cast<size_t>(*w) * *h * 4, 0);
   for (size_t i = 0; i < px.size(); i += 4) px[i + 1] = px[i + 3] = 200;
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, *w, *h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-  *id = name;
-  return name;
+  return UploadText(id, px, *w, *h);
 }
 
-class PoiLayer : public MapGLTest {
+class PoiLayer : public PoiLayerTest {
  protected:
+  PoiLayer() : PoiLayerTest(&GreenText, nullptr) {}
   void SetUp() override {
-    MapGLTest::SetUp();
+    PoiLayerTest::SetUp();
     Settings::override("MAP_FCRYPT_KEY", Value("test-abcdefghijk"));
     Settings::override("MAP_FCRYPT_TOKEN_CONSTANT", Value(static_cast<int64_t>(12345)));
     Settings::override("MAP_FCRYPT_ADDITIVE_TABLE", Value(Value::Array(150, Value(static_cast<int64_t>(1)))));
-    SetTextBridge(&GreenText, nullptr);
-    MakeSurface(400, 300);
-    InitLabelCamera(camera_);
-    control_ = VNEW(MessageRecorder);
-    layer_ = MakePoiLayer(&style_, &engine_, &camera_, control_);
     engine_.set = source_.Set();
   }
   void TearDown() override {
-    VDELETE(layer_);
-    VDELETE(control_);
-    SetTextBridge(nullptr, nullptr);
     Settings::clearOverrides();
-    MapGLTest::TearDown();
+    PoiLayerTest::TearDown();
   }
   CMapStatus At(float level) {
     CMapStatus s = StatusOver(level, 0, 0, 400, 300);
@@ -104,12 +87,7 @@ class PoiLayer : public MapGLTest {
     for (int i = 0; s && i < s->GetLength(); ++i) out += static_cast<char>(s->GetBuffer()[i]);
     return out;
   }
-  CMapCamera camera_;
-  LabelStyle style_;
-  LabelEngine engine_;
   LabelSource source_;
-  MessageRecorder* control_ = nullptr;
-  CPoiMarkLayer* layer_ = nullptr;
 };
 
 TEST_F(PoiLayer, LabelsDrawnAsBillboardsAndTappedForTheirIdentity) {

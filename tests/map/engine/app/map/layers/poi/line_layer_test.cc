@@ -21,10 +21,7 @@ const uint8_t kColours[4][3] = {{230, 0, 0}, {0, 0, 230}, {0, 170, 0}, {200, 0, 
 
 uint32_t ColumnText(uint32_t* id, const unsigned short* text, uint32_t size, uint32_t, uint32_t* w, uint32_t* h,
                     uint32_t* tw, uint32_t* th, uint32_t, uint32_t, uint32_t, uint32_t) {
-  int n = 0;
-  while (text[n]) ++n;
-  *w = *tw = n * size;
-  *h = *th = size;
+  SizeText(text, size, w, h, tw, th);
   std::vector<uint8_t> px(static_cast<size_t>(*w) * *h * 4, 0);
   for (uint32_t y = 0; y < *h; ++y)
     for (uint32_t x = 0; x < *w; ++x) {
@@ -36,14 +33,7 @@ uint32_t ColumnText(uint32_t* id, const unsigned short* text, uint32_t size, uin
       p[2] = c[2];
       p[3] = 255;
     }
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, *w, *h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-  *id = name;
-  return name;
+  return UploadText(id, px, *w, *h);
 }
 
 int ColumnWidths(const unsigned short* text, uint32_t size, uint16_t* widths) {
@@ -52,22 +42,9 @@ int ColumnWidths(const unsigned short* text, uint32_t size, uint16_t* widths) {
   return 1;
 }
 
-class LineLayer : public MapGLTest {
+class LineLayer : public PoiLayerTest {
  protected:
-  void SetUp() override {
-    MapGLTest::SetUp();
-    SetTextBridge(&ColumnText, &ColumnWidths);
-    MakeSurface(400, 300);
-    InitLabelCamera(camera_);
-    control_ = VNEW(MessageRecorder);
-    layer_ = MakePoiLayer(&style_, &engine_, &camera_, control_);
-  }
-  void TearDown() override {
-    VDELETE(layer_);
-    VDELETE(control_);
-    SetTextBridge(nullptr, nullptr);
-    MapGLTest::TearDown();
-  }
+  LineLayer() : PoiLayerTest(&ColumnText, &ColumnWidths) {}
   // A rebuild once the view has settled (new line labels come only then).
   void Rebuild(float level) {
     engine_.set = lines_.Set();
@@ -113,12 +90,7 @@ class LineLayer : public MapGLTest {
     return n;
   }
 
-  CMapCamera camera_;
-  LabelStyle style_;
-  LabelEngine engine_;
   LineSource lines_;
-  MessageRecorder* control_ = nullptr;
-  CPoiMarkLayer* layer_ = nullptr;
 };
 
 TEST_F(LineLayer, TextsGoHalfALevelOutAndShieldsPointEight) {
