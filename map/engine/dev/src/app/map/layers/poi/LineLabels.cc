@@ -179,6 +179,7 @@ void CPOIData::AddLineLabels(CPOIData* previous, CKVDBEntiy* entity, const CMapS
         continue;
       }
       tagStyleEntry* textEntry = m_pStyle ? m_pStyle->GetStyle(style, level, 4, styleFile) : nullptr;
+      if (textEntry && textEntry->m_nKind != 4) textEntry = nullptr;
       GLResourceRecord* tex = textEntry ? m_pLayer->ReserveTexture(key, textEntry, &m->m_strText) : nullptr;
       if (!tex) {
         delete m;
