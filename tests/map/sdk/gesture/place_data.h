@@ -26,9 +26,9 @@ constexpr uint32_t kPlaceDataVersion = 7;
 // The units of the data level for the rectangle (left, top, right, bottom in
 // map units, top > bottom) put into the module. Answers the number of units.
 inline int PutPlaceUnits(fqpeer::MapDataModule& module, int level, const _kestu_vi::CVRect& area, const Place& place) {
-  _kestu_vi::CVArray<CKVDBID> units;
+  _kestu_vi::CVArray<_kestu_framework::CKVDBID> units;
   _kestu_vi::CVRect r = area;
-  if (!EnumVectorUnits(level, &r, units, 0, 0, 0, nullptr)) return 0;
+  if (!_kestu_framework::EnumVectorUnits(level, &r, units, 0, 0, 0, nullptr)) return 0;
   for (int i = 0; i < units.GetSize(); ++i) {
     const _kestu_vi::CVRect& b = units[i].m_rcBound;
     MapUnitBuilder unit;
@@ -43,7 +43,7 @@ inline int PutPlaceUnits(fqpeer::MapDataModule& module, int level, const _kestu_
       unit.AddSet(labels, place.style);
       unit.AddRecord(labels, 0, PointLabelRecord(0xFF, place.x, place.y, 0x51, 0x52, 1, 0x88, place.name));
     }
-    CVString key;
+    _kestu_vi::CVString key;
     units[i].GetUnitName(key);
     fqpeer::MapDataModule::Unit u;
     Bytes bytes = unit.Build();
@@ -87,8 +87,9 @@ inline void WritePlaceStyleFolder(const std::string& folder, uint16_t placeStyle
     level[placeStyle] = {10, 11};
   }
   sty.variants.push_back(v);
-  uint8_t widths[5] = {0, 6, 8, 0, 0};
-  sty.records.push_back(StyleFileBuilder::Line(1, 0xFFFFFFFF, 0xFFB0B0B0, widths, "road"));
+  // Plain wide lines of one colour (no texture), 8 pixels wide.
+  uint8_t widths[5] = {0x10, 8, 8, 0, 0};
+  sty.records.push_back(StyleFileBuilder::Line(1, 0xFF60C8F0, 0xFF3080B0, widths, ""));
   sty.records.push_back(StyleFileBuilder::Image(10, "poi.png"));
   sty.records.push_back(StyleFileBuilder::Text(11, 0xFF202020, 0xFFFFFFFF, 0, 14, 1));
   WriteFile(folder + "mapstyle.sty", sty.Build());
