@@ -2,6 +2,7 @@
 // points, drag, fling cap, tilt, pinch from the level at its start, the
 // rotation step rule, and the tap hit test with its tolerance and records.
 #include <cmath>
+#include <limits>
 
 #include "tests/map/sdk/gesture/gesture_fixture.h"
 
@@ -129,6 +130,11 @@ TEST_F(GestureTest, TrafficEventAndStreetScapeRecordsKeepTheirExtras) {
   EXPECT_EQ(1700003600, gesture_.m_PaopaoAtt[0].timeEnd);
   EXPECT_EQ(0, gesture_.m_PaopaoAtt[0].strDetail.Compare("closed"));
   EXPECT_EQ(123.25f, gesture_.m_PaopaoAtt[1].moveDir);
+  // A direction beyond the float range saturates.
+  CMapGesture g;
+  street.moveDir = -1e300;
+  ASSERT_TRUE(g.ReadHitResult(HitAnswer({street})));
+  EXPECT_EQ(-std::numeric_limits<float>::max(), g.m_PaopaoAtt[0].moveDir);
   EXPECT_EQ(0, gesture_.m_PaopaoAtt[1].timeStart);
 
   // A copy carries every part.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
@@ -32,6 +33,12 @@ int PixelScale() {
 int IntOf(const CVBundle& b, const char* key) { return b.GetInt(CVString(key)); }
 
 const CVString* StringOf(const CVBundle& b, const char* key) { return b.GetString(CVString(key)); }
+
+// Outside values beyond the float range saturate; NaN stays NaN.
+float NarrowToFloat(double v) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return static_cast<float>(v > kMax ? kMax : v < -kMax ? -kMax : v);
+}
 
 // The first point of the first part of a geometry text, when it parses.
 bool FirstGeoPoint(const CVString& geo, CVPoint& out) {
@@ -174,7 +181,7 @@ bool CMapGesture::ReadHitResult(const CVBundle& result) {
     if (const CVString* geo = StringOf(e, "geo")) FirstGeoPoint(*geo, a.m_ptPosition);
     record.Attribute::operator=(a);
     if (a.m_nType == 20) {
-      record.moveDir = static_cast<float>(e.GetDouble(CVString("MoveDir")));
+      record.moveDir = NarrowToFloat(e.GetDouble(CVString("MoveDir")));
     } else if (a.m_nType == 22) {
       record.timeStart = IntOf(e, "iest");
       record.timeEnd = IntOf(e, "ieend");
