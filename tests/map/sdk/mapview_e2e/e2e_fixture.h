@@ -1,7 +1,8 @@
 // A window holding a MapView on the kit's own engine start-up (every layer
 // real) over a small town the peer's map data module serves: roads in every
-// unit and one place label. A scale-2 320 x 480 screen, the manual clock, and
-// frames driven by stepping the map view manager's display link.
+// unit and one place label. The map view fixture's scale-2 320 x 480 screen
+// and manual clock; frames driven by stepping the map view manager's display
+// link.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "platform/foundation/settings.h"
 #include "platform/ui/window.h"
 #include "tests/map/sdk/gesture/place_data.h"
+#include "tests/map/sdk/mapview/mapview_fixture.h"
 #include "tools/peer/peer.h"
 
 namespace fqtest {
@@ -72,54 +74,24 @@ class TownEnvironment : public ::testing::Environment {
   std::unique_ptr<fqpeer::Peer> peer_;
 };
 
-// What reaches the public side: the clicked element, taps and zooms.
-class TownDelegate : public MapViewDelegate {
- public:
-  std::shared_ptr<KMGeoElement> clicked;
-  int blanks = 0, doubleTaps = 0, frames = 0;
-
-  bool respondsTo(Callback c) const override {
-    return c == Callback::onClickMapMark_clickGeo || c == Callback::onClickMapBlank_clickPoint ||
-           c == Callback::onDoubleTapAtPoint_tapPoint;
-  }
-  void onDrawFrame() override { ++frames; }
-  void animationStatus_animate(bool, bool) override {}
-  bool isProcessDoubleClickSelf() override { return false; }
-  void onClickMapMark_clickGeo(MapView*, const std::shared_ptr<KMGeoElement>& e) override { clicked = e; }
-  void onClickMapBlank_clickPoint(MapView*, Point) override { ++blanks; }
-  void onDoubleTapAtPoint_tapPoint(MapView*, Point) override { ++doubleTaps; }
-};
-
-class TownTest : public ::testing::Test {
+// The map view fixture's window and view, placed over the town; the delegate
+// answers clicks on marks and on the blank map and double taps.
+class TownTest : public MapViewTest {
  protected:
   void SetUp() override {
-    clock_ = std::make_shared<platform::foundation::ManualClock>();
-    platform::foundation::setCurrentClock(clock_);
-    window_ = std::make_shared<platform::ui::Window>(Rect(0, 0, 320, 480));
-    window_->makeKeyAndVisible();
-    view_ = MapView::initWithFrame(Rect(0, 0, 320, 480));
-    ASSERT_TRUE(view_);
-    window_->addSubview(view_);
-    delegate_ = std::make_shared<TownDelegate>();
-    view_->setDelegate(delegate_);
-    view_->controller()->OnResume();  // as the public map view does on screen
-    KMMapStatus s = view_->getMapStatus();
-    s.ptCenter = KMPointMake(kTownX, kTownY);
-    s.fLevel = 14;
-    s.fRotation = 0;
-    s.fOverlooking = 0;
-    view_->setMapStatus(s);
+    MapViewTest::SetUp();
+    if (HasFatalFailure()) return;
+    delegate_->answers = {MapViewDelegate::Callback::onClickMapMark_clickGeo,
+                          MapViewDelegate::Callback::onClickMapBlank_clickPoint,
+                          MapViewDelegate::Callback::onDoubleTapAtPoint_tapPoint};
+    Place(kTownX, kTownY, 14);
   }
-  void TearDown() override {
-    if (view_) {
-      view_->deleteMapView();
-      view_->removeFromSuperview();
-      view_.reset();
-    }
-    KMMapViewManager::sharedInstance().drawStop();
-    window_.reset();
-    RunLoop::main().runUntilIdle();
-    platform::foundation::setCurrentClock(nullptr);
+
+  // Callbacks of the delegate's log that begin with `what`.
+  int Logged(const std::string& what) const {
+    int n = 0;
+    for (const std::string& line : delegate_->log) n += line.rfind(what, 0) == 0 ? 1 : 0;
+    return n;
   }
 
   static bool Drawing() { return KMMapViewManager::sharedInstance().displayLink() != nullptr; }
@@ -142,9 +114,6 @@ class TownTest : public ::testing::Test {
   }
   // Frames until the display link stops.
   bool FramesUntilIdle() { return FramesUntil([] { return !Drawing(); }); }
-  _kestu_framework::CVMapControl* Control() const {
-    return static_cast<_kestu_framework::CVMapControl*>(view_->controller()->getCMapControl());
-  }
   bool LabelShown() const {
     auto* poi = dynamic_cast<_kestu_framework::CPoiMarkLayer*>(Control()->GetPoiLayer());
     return poi && poi->DrawnData() && !poi->DrawnData()->m_points.empty();
@@ -155,14 +124,9 @@ class TownTest : public ::testing::Test {
     ASSERT_TRUE(FramesUntilIdle()) << "frames go on while nothing changes";
   }
   Point PlaceOnScreen() const {
-    Place p = TownPlace();
+    fqtest::Place p = TownPlace();
     return view_->geoPointToScrpt(KMPointMake(p.x, p.y));
   }
-
-  std::shared_ptr<platform::foundation::ManualClock> clock_;
-  std::shared_ptr<platform::ui::Window> window_;
-  std::shared_ptr<MapView> view_;
-  std::shared_ptr<TownDelegate> delegate_;
 };
 
 }  // namespace fqtest

@@ -38,13 +38,13 @@ TEST_F(TownTest, TapOnThePlaceLabelReachesTheDelegateWithItsElement) {
   EXPECT_EQ("Quillmarket", delegate_->clicked->text());
   EXPECT_EQ(TownPlace().x, delegate_->clicked->pt().x);
   EXPECT_EQ(TownPlace().y, delegate_->clicked->pt().y);
-  EXPECT_EQ(0, delegate_->blanks);
+  EXPECT_EQ(0, Logged("blank"));
   // Far from it, the map itself was tapped.
   delegate_->clicked.reset();
   ui_testing::tapAt(*window_, Point{p.x > 160 ? 30.0 : 290.0, p.y > 240 ? 40.0 : 440.0});
   RunLoop::main().runFor(400);
   EXPECT_FALSE(delegate_->clicked);
-  EXPECT_EQ(1, delegate_->blanks);
+  EXPECT_EQ(1, Logged("blank"));
 }
 
 TEST_F(TownTest, DragMovesTheMapWithTheFinger) {
@@ -112,7 +112,7 @@ TEST_F(TownTest, DoubleTapZoomsInOnTheTappedPoint) {
   ui_testing::tapAt(*window_, p, 1);
   ui_testing::tapAt(*window_, p, 2);
   RunLoop::main().runUntilIdle();
-  EXPECT_EQ(1, delegate_->doubleTaps);
+  EXPECT_EQ(1, Logged("double "));
   ASSERT_TRUE(FramesUntilIdle());
   KMMapStatus s = view_->getMapStatus();
   EXPECT_EQ(15, s.fLevel);
@@ -129,14 +129,14 @@ TEST_F(TownTest, DoubleTapZoomsInOnTheTappedPoint) {
 
 TEST_F(TownTest, FramesStopWhenIdleAndStartAgainForAChange) {
   ASSERT_NO_FATAL_FAILURE(Settle());
-  int frames = delegate_->frames;
+  int frames = Logged("frame");
   for (int i = 0; i < 10; ++i) Step(16);
-  EXPECT_EQ(frames, delegate_->frames);  // nothing queued while idle
+  EXPECT_EQ(frames, Logged("frame"));  // nothing queued while idle
   ui_testing::drag(*window_, Point{160, 240}, Point{170, 240}, 2);
   RunLoop::main().runUntilIdle();
   EXPECT_TRUE(Drawing());
   Step(16);
-  EXPECT_GT(delegate_->frames, frames);
+  EXPECT_GT(Logged("frame"), frames);
   EXPECT_TRUE(FramesUntilIdle());
 }
 
