@@ -68,7 +68,8 @@ inline void WritePlaceStyleFolder(const std::string& folder, uint16_t placeStyle
   pack.Add("point.sty", text(R"([{"id":1,"srcID":7,"width":16}])"));
   pack.Add("line.sty", text(R"([{"id":60,"r":255,"g":255,"b":255,"weight":3,"opacity":1}])"));
   pack.Add("imgres.cfg", text(R"([{"id":7,"src":"/poi.png"}])"));
-  pack.Add("poi.png", PngBytes(16, 16, [](int x, int y) -> uint32_t {
+  // Style images are read as "MapRes/<name>.png".
+  pack.Add("MapRes/poi.png", PngBytes(16, 16, [](int x, int y) -> uint32_t {
              return x < 2 || y < 2 || x > 13 || y > 13 ? 0x103080FFu : 0x3C78DCFFu;
            }));
   pack.Add("background_grid.png", PngBytes(8, 8, 0xF2EFE6FFu));
@@ -90,7 +91,7 @@ inline void WritePlaceStyleFolder(const std::string& folder, uint16_t placeStyle
   // Plain wide lines of one colour (no texture), 8 pixels wide.
   uint8_t widths[5] = {0x10, 8, 8, 0, 0};
   sty.records.push_back(StyleFileBuilder::Line(1, 0xFF60C8F0, 0xFF3080B0, widths, ""));
-  sty.records.push_back(StyleFileBuilder::Image(10, "poi.png"));
+  sty.records.push_back(StyleFileBuilder::Image(10, "poi"));
   sty.records.push_back(StyleFileBuilder::Text(11, 0xFF202020, 0xFFFFFFFF, 0, 14, 1));
   WriteFile(folder + "mapstyle.sty", sty.Build());
 }
