@@ -1,7 +1,7 @@
 #include "map/sdk/src/view/gesture/MapGesture.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <vector>
