@@ -1,7 +1,7 @@
 // A window holding a MapView on the kit's real engine start-up: a sandbox
-// with the style folder, the map data peer on its own port serving the
-// units around (8192, 4096), a scale-2 320 x 480 screen and the manual
-// clock. The heat-map tile and ground layers are recording layers: the
+// with the town's style folder, the map data peer on its own port serving
+// the town's level-14 units around (8192, 4096), a scale-2 320 x 480 screen
+// and the manual clock. The heat-map tile and ground layers are recording layers: the
 // first answers hit tests with the records a test gives it and keeps the
 // point and distance asked, the second keeps the ground bundles.
 #pragma once
@@ -30,6 +30,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 #include "tests/map/engine/app/map/control/control_fixture.h"
+#include "tests/map/sdk/gesture/place_data.h"
 #include "tests/support/map_unit_builder.h"
 #include "tools/peer/mapdata_module.h"
 #include "tools/peer/peer.h"
@@ -88,16 +89,6 @@ inline unsigned int CreateKitTestLayer(const CVString& name, void** out) {
   return l->QueryInterface(name, out);
 }
 
-// The map data of the fixture: level-14 units with an area and a line each.
-inline Bytes FixtureUnit(uint16_t seed) {
-  MapUnitBuilder b;
-  int layer = b.AddLayer(4);
-  b.AddSet(layer, 11);
-  b.AddRecord(layer, 0, AreaRecord(0xFF, {{100, 100}, {600, 120}, {500, 700}, {150, 600}}));
-  b.AddRecord(layer, 0, LineRecord(0xFF, {{seed, 20}, {static_cast<uint16_t>(seed + 700), 900}}));
-  return b.Build();
-}
-
 // Once per test program: sandbox, style folder, peer, engine start-up.
 class KitEnvironment : public ::testing::Environment {
  public:
@@ -109,28 +100,18 @@ class KitEnvironment : public ::testing::Environment {
     const std::string docs = platform::foundation::Sandbox::documentsDir();
     std::filesystem::create_directories(docs + "cfg/a");
     std::filesystem::create_directories(docs + "cfg/h");
-    WriteStyleFolder(docs + "cfg/a/");
-    std::string version = R"({"maps":7})";
-    WriteFile(docs + "cfg/h/DVVersion.cfg", Bytes(version.begin(), version.end()));
+    WritePlaceStyleFolder(docs + "cfg/a/");
+    WritePlaceDataVersion(docs + "cfg/h/");
     module_ = std::make_shared<fqpeer::MapDataModule>();
     peer_ = std::make_unique<fqpeer::Peer>(fqpeer::Options(), false);
     peer_->add(module_);
     ASSERT_TRUE(peer_->start());
     platform::foundation::Settings::override("MAP_DATA_HOST",
                                              platform::foundation::Value(peer_->baseURL("MAP_DATA_HOST")));
-    _kestu_vi::CVArray<CKVDBID> units;
-    _kestu_vi::CVRect r(-8192, 24576, 24576, -16384);
-    ASSERT_TRUE(EnumVectorUnits(14, &r, units, 0, 0, 0, nullptr));
-    for (int i = 0; i < units.GetSize(); ++i) {
-      CVString key;
-      units[i].GetUnitName(key);
-      fqpeer::MapDataModule::Unit u;
-      Bytes b = FixtureUnit(static_cast<uint16_t>(10 + 20 * i));
-      u.bytes.assign(b.begin(), b.end());
-      u.version = 7;
-      u.packed = true;
-      module_->putUnit(U8(key), u);
-    }
+    Place town;
+    town.x = 8600;
+    town.y = 4300;
+    ASSERT_GT(PutPlaceUnits(*module_, 14, _kestu_vi::CVRect(-8192, 24576, 24576, -16384), town), 4);
     ASSERT_TRUE(kmk::StartMapEngine());
     ASSERT_TRUE(kmk::StartMapEngine());  // once only
     // The kit's registrations again, with the recording layers in front of
@@ -174,11 +155,14 @@ class RecordingDelegate : public MapViewDelegate {
   std::vector<Callback> answers;
   bool doubleClickSelf = false;
   std::shared_ptr<KMGeoElement> clicked;
+  bool recordFrames = true;  // off where the display link may tick meanwhile
 
   bool respondsTo(Callback c) const override {
     return std::find(answers.begin(), answers.end(), c) != answers.end();
   }
-  void onDrawFrame() override { log.push_back("frame"); }
+  void onDrawFrame() override {
+    if (recordFrames) log.push_back("frame");
+  }
   void animationStatus_animate(bool moving, bool animate) override {
     log.push_back(std::string("animation ") + (moving ? "1" : "0") + (animate ? "1" : "0"));
   }

@@ -42,6 +42,7 @@ class MapViewTouchTest : public MapViewTest {
  protected:
   void SetUp() override {
     MapViewTest::SetUp();
+    delegate_->recordFrames = false;
     CVMapControl* c = Control();
     tile_ = c->AddLayer(nullptr, 0, 0, CVString("tile"));
     ASSERT_NE(tile_, 0);
