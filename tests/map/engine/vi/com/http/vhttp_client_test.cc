@@ -449,6 +449,8 @@ TEST_F(VHttpClientTest, RefusalAndTimeOuts) {
 
   ASSERT_TRUE(WaitFor(refusedRec, 12000));
   EXPECT_EQ(refusedRec.events(), std::vector<int>{1004});
+  // Refused tries are spaced over the 5 s window, not repeated at once.
+  EXPECT_LE(refused->GetStatistics().GetInt(CVString("repeatcnt")), 5000 / 100 + 2);
 }
 
 TEST_F(VHttpClientTest, ParallelRangedDownloadAgreesOnCheckCode) {
@@ -915,6 +917,37 @@ class RefusingPort {
   int fd_ = -1;
   int port_ = 0;
 };
+
+// A refused connection is tried again once the pause has passed on the
+// engine's tick: on a clock standing still it waits, and past the retry
+// window the next refusal ends the request.
+TEST_F(VHttpClientTest, RefusedConnectionsAreTriedAgainSpacedOnTheEngineTick) {
+  auto clock = std::make_shared<platform::foundation::ManualClock>();
+  platform::foundation::setCurrentClock(clock);
+  RefusingPort refusing;
+  ASSERT_GT(refusing.port(), 0);
+  Recorder rec;
+  auto client = Get(rec, refusing.url("/x"));
+  auto tries = [&] { return client->GetStatistics().GetInt(CVString("repeatcnt")); };
+  // Real-time waits: the manual clock stands still meanwhile.
+  auto triesAfter = [&](int ms, int atLeast) {
+    for (int waited = 0; waited < ms && tries() <= atLeast; waited += 10)
+      RunLoop::main().runUntil([] { return false; }, 10);
+    return tries();
+  };
+  ASSERT_EQ(triesAfter(3000, 0), 1);
+  EXPECT_EQ(triesAfter(300, 1), 1);
+  clock->advanceMs(100);
+  ASSERT_EQ(triesAfter(3000, 1), 2);
+  EXPECT_EQ(triesAfter(200, 2), 2);
+  EXPECT_FALSE(rec.finished());
+  clock->advanceMs(5000);
+  ASSERT_TRUE(WaitFor(rec, 3000));
+  EXPECT_EQ(rec.events(), std::vector<int>{1004});
+  EXPECT_EQ(tries(), 3);
+  client.reset();
+  platform::foundation::setCurrentClock(nullptr);
+}
 
 // A fresh pool client answers its first GET at once, and a plain 200 to its
 // ranged request (1008) leaves it ready: the next GET goes out at once too;

@@ -231,6 +231,7 @@ void CVHttpClient::QueueUrl(const CVString& url, int method, unsigned int caller
     m_nPendingId = callerId;
     m_nPendingMethod = method;
     m_bPendingRetry = 0;
+    m_nRetryDue = 0;
   }
 }
 
@@ -242,7 +243,7 @@ void CVHttpClient::PostStart(int method, const CVString& url) {
   for (CVHttpSocket* s : m_sockets) s->PostRequest(url);
 }
 
-void CVHttpClient::Requeue() {
+void CVHttpClient::Requeue(unsigned int pause) {
   CVString url;
   int method = m_nMethod;
   {
@@ -252,6 +253,7 @@ void CVHttpClient::Requeue() {
     m_nPendingId = m_nCurrentId;
     m_nPendingMethod = method;
     m_bPendingRetry = 1;
+    m_nRetryDue = VTime_GetTickCount() + pause;
   }
   PostStart(method, url);
 }
@@ -454,6 +456,12 @@ void CVHttpClient::StartPending() {
     // Taken as a whole: a request queued from now on waits for the next poll.
     CVMutexLock guard(m_pendingLock);
     if (m_strPendingUrl.IsEmpty()) return;
+    if (m_bPendingRetry && static_cast<int32_t>(VTime_GetTickCount() - m_nRetryDue) < 0) {
+      // A retry not yet due: the socket thread keeps passing (rather than
+      // waiting for a wake-up) until a while after it is.
+      CVThreadControlMan::GetInstance()->Resume(201, m_nRetryDue + 1000);
+      return;
+    }
     m_bStarting = 1;  // busy until a connection holds the request
     m_strCurrentUrl = m_strPendingUrl;
     m_strPendingUrl.Empty();
@@ -647,7 +655,9 @@ void CVHttpClient::OnFailure(CVHttpSocket* connection, int index, int code) {
             m_nErrorRetries <= kMaxErrorRetries;
   }
   if (retry) {
-    Retry(connection, index);
+    // A refused connection fails at once: tries are spaced, not repeated
+    // as fast as the socket thread turns.
+    Retry(connection, index, code == VHTTP_CONNECT_ERROR ? kRefusedPause : 0);
     return;
   }
   EndRunning();
@@ -669,12 +679,12 @@ void CVHttpClient::OnFailure(CVHttpSocket* connection, int index, int code) {
   Report(event, nullptr, 0);
 }
 
-void CVHttpClient::Retry(CVHttpSocket* connection, int index) {
+void CVHttpClient::Retry(CVHttpSocket* connection, int index, unsigned int pause) {
   bool blockMode = ParallelApplies() && m_nTotalSize > 0 && !m_bWholeInFirst && index >= 0 &&
                    m_ownerStart[static_cast<size_t>(index)] >= 0;
   if (!blockMode) {
     connection->SetStopped(1);
-    Requeue();
+    Requeue(pause);
     return;
   }
   RequeueBlock(connection, index);

@@ -150,7 +150,8 @@ class CVHttpClient {
   int FinishBody();
   void DeliverBody();
   void OnFailure(CVHttpSocket* connection, int index, int code);
-  void Retry(CVHttpSocket* connection, int index);
+  // pause: ms on the engine tick before the running request goes out again.
+  void Retry(CVHttpSocket* connection, int index, unsigned int pause);
   // Parallel ranged download (VHttpClientBlocks.cc).
   void SendFirstBlock();
   void RequeueBlock(CVHttpSocket* connection, int index);
@@ -161,8 +162,9 @@ class CVHttpClient {
   void QueueUrl(const CVString& url, int method, unsigned int callerId);
   // Wakes the connections for a queued request (a POST: the first only).
   void PostStart(int method, const CVString& url);
-  // The running request again (a retry), unless a newer one is waiting.
-  void Requeue();
+  // The running request again (a retry), unless a newer one is waiting; it
+  // waits pause ms on the engine tick before it starts.
+  void Requeue(unsigned int pause = 0);
   // Socket thread: ends the running request (its last event follows), while
   // a request the caller queued meanwhile still goes out; a retry copy of
   // the running one is dropped.
@@ -182,6 +184,7 @@ class CVHttpClient {
   int m_nSocketCnt = 0;
   int m_bInit = 0;
   static const int kRetryWindow = 5000;  // ms without progress in which errors are retried
+  static const int kRefusedPause = 100;  // ms between tries of a refused connection
   static const int kMaxErrorRetries = 10;
   static const int kMaxRedirects = 16;
   static const int kPortion = 102400;    // bytes per 1002 event at most
@@ -226,6 +229,7 @@ class CVHttpClient {
   unsigned int m_nPendingId = 0;
   int m_nPendingMethod = 0;
   int m_bPendingRetry = 0;  // the pending URL is the running request requeued
+  unsigned int m_nRetryDue = 0;  // engine tick before which that retry does not start
   int m_nFlag = 0;
   CVString m_strCurrentUrl;
   CVString m_strRedirectUrl;
