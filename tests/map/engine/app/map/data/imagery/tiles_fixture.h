@@ -63,6 +63,15 @@ struct Quad {
   _kestu_vi::_VPoint p[4];
 };
 
+// The traffic host's requests of one kind ("qt"), each once.
+inline std::vector<fqtest::RecordedRequest> TrafficRequestsOf(fqpeer::Peer& peer, const std::string& qt) {
+  std::vector<fqtest::RecordedRequest> out;
+  std::set<std::string> seen;
+  for (auto& r : peer.requests("MAP_TRAFFIC_HOST"))
+    if (r.queryParam("qt") == qt && seen.insert(r.target).second) out.push_back(r);
+  return out;
+}
+
 class TilesEnv : public ::testing::Test {
  protected:
   static constexpr const char* kHosts[] = {"MAP_PROXY_HOST", "MAP_SATELLITE_HOST", "MAP_HEATMAP_HOST",
@@ -95,13 +104,7 @@ class TilesEnv : public ::testing::Test {
       if (seen.insert(r.target).second) out.push_back(r.queryParam("url"));
     return out;
   }
-  std::vector<fqtest::RecordedRequest> TrafficRequests(const std::string& qt) {
-    std::vector<fqtest::RecordedRequest> out;
-    std::set<std::string> seen;
-    for (auto& r : peer_->requests("MAP_TRAFFIC_HOST"))
-      if (r.queryParam("qt") == qt && seen.insert(r.target).second) out.push_back(r);
-    return out;
-  }
+  std::vector<fqtest::RecordedRequest> TrafficRequests(const std::string& qt) { return TrafficRequestsOf(*peer_, qt); }
   // Drives the main loop in real-time turns (the clock is manual) until
   // pred holds.
   template <class P>

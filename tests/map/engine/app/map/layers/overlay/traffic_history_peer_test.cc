@@ -3,7 +3,6 @@
 // week 3, hour 8 makes the traffic front ask for the history traffic of the
 // view, in the city of the engine's directory that has real-time traffic
 // there, and the traffic layer builds the units once they have arrived.
-#include <set>
 #include <string>
 
 #include "map/engine/dev/src/app/map/layers/overlay/OverlayLayers.h"
@@ -43,13 +42,7 @@ class TrafficHistory : public ControlTest {
     ControlTest::TearDown();
     Settings::removeOverride("MAP_TRAFFIC_HOST");
   }
-  std::vector<fqtest::RecordedRequest> Requests(const std::string& qt) {
-    std::vector<fqtest::RecordedRequest> out;
-    std::set<std::string> seen;
-    for (auto& r : peer_->requests("MAP_TRAFFIC_HOST"))
-      if (r.queryParam("qt") == qt && seen.insert(r.target).second) out.push_back(r);
-    return out;
-  }
+  std::vector<fqtest::RecordedRequest> Requests(const std::string& qt) { return TrafficRequestsOf(*peer_, qt); }
   std::unique_ptr<fqpeer::Peer> peer_;
   std::shared_ptr<fqpeer::MapTilesModule> tiles_;
 };
