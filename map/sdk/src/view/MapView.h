@@ -77,7 +77,10 @@ class MapViewDelegate {
   virtual void onHeatMapNeedClean(MapView*) {}
 };
 
-// An overlay that takes messages by name (postOverlayMessage_selector_withObject).
+// An overlay that takes messages by name: a selector is its text with its
+// colons ("setBackMarkData:"), the object any value the receiver expects.
+// MapView::postOverlayMessage_selector_withObject sends them to the kit
+// overlays that derive from this as well as from BaseOverlay.
 class OverlayMessageTarget {
  public:
   virtual ~OverlayMessageTarget() = default;
@@ -89,7 +92,8 @@ class MapView : public platform::ui::View, public TapDetectingViewDelegate {
  public:
   using Point = platform::ui::Point;
   using Rect = platform::ui::Rect;
-  // The class test of postOverlayMessage_selector_withObject; empty = none.
+  // The class test of postOverlayMessage_selector_withObject ("is a kind
+  // of"); empty stands for no class.
   using OverlayClass = std::function<bool(const BaseOverlay&)>;
 
   // Creates the view, its control (through the map view manager), surface,
@@ -187,7 +191,8 @@ class MapView : public platform::ui::View, public TapDetectingViewDelegate {
   bool updateGroundData(const std::shared_ptr<GroundData>& data);
   bool removeGroundData(int32_t id);
 
-  // View points to map units and back; (16777215, 16777215) without a control.
+  // View points to map units and back through the controller's control;
+  // (16777215, 16777215) without one.
   KMPoint scrPtToGeoPoint(Point p) const;
   Point geoPointToScrpt(KMPoint g) const;
 

@@ -71,7 +71,8 @@ class CDataControl {
   void SetMapControl(IVMapbaseInterface* control) { m_pMapControl = control; }
 
  private:
-  CBaseLayerData* m_pDraw = nullptr;
+  // Turned by the render thread while the data thread may read it.
+  std::atomic<CBaseLayerData*> m_pDraw{nullptr};
   CBaseLayerData* m_pReady = nullptr;
   CBaseLayerData* m_pLoading = nullptr;
   std::atomic<uint32_t> m_nNewData{0};
