@@ -6,6 +6,16 @@
 namespace fqtest {
 namespace {
 
+// The update rule and interval of a layer, read through members its
+// subclasses may name.
+struct LayerRule : CBaseLayer {
+  using CBaseLayer::m_nUpdateFlags;
+  using CBaseLayer::m_nUpdateInterval;
+  static uint32_t Flags(int64_t h) { return Of(h)->*(&LayerRule::m_nUpdateFlags); }
+  static uint32_t Interval(int64_t h) { return Of(h)->*(&LayerRule::m_nUpdateInterval); }
+  static CBaseLayer* Of(int64_t h) { return reinterpret_cast<CBaseLayer*>(static_cast<uintptr_t>(h)); }
+};
+
 // An overlay that counts its draws.
 class CountingOverlay : public BaseOverlay {
  public:
@@ -35,12 +45,15 @@ TEST_F(MapViewTest, CreationBuildsTheSurfaceTheLayersAndTheManagedEntry) {
   struct Row {
     const char* name;
     bool shown;
-  } rows[] = {{"map", true}, {"its", false}, {"itsevent", false}, {"mappoi", true}};
+    uint32_t rule, interval;
+  } rows[] = {{"map", true, 6, 500}, {"its", false, 10, 180000}, {"itsevent", false, 10, 180000}, {"mappoi", true, 4, 100}};
   int last = -1;
   for (const Row& r : rows) {
     int64_t layer = c->GetLayerByName(CVString(r.name));
     ASSERT_GT(layer, 0) << r.name;
     EXPECT_EQ(c->IsLayerShown(layer) != 0, r.shown) << r.name;
+    EXPECT_EQ(LayerRule::Flags(layer), r.rule) << r.name;
+    EXPECT_EQ(LayerRule::Interval(layer), r.interval) << r.name;
     int index = c->GetLayerIndex(layer);
     EXPECT_GT(index, last) << r.name;
     last = index;
