@@ -31,6 +31,7 @@
 #include "platform/ui/window.h"
 #include "tests/map/engine/app/map/control/control_fixture.h"
 #include "tests/map/sdk/gesture/place_data.h"
+#include "tests/map/sdk/mapview/town_sandbox.h"
 #include "tests/support/map_unit_builder.h"
 #include "tools/peer/mapdata_module.h"
 #include "tools/peer/peer.h"
@@ -89,29 +90,15 @@ inline unsigned int CreateKitTestLayer(const CVString& name, void** out) {
   return l->QueryInterface(name, out);
 }
 
-// Once per test program: sandbox, style folder, peer, engine start-up.
+// Once per test program: the town sandbox, its units, the engine start-up.
 class KitEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    home_ = std::make_unique<TempFolder>();
-    ASSERT_TRUE(platform::foundation::Sandbox::setHome(home_->path().substr(0, home_->path().size() - 1)));
-    platform::ui::Screen::setBounds(Rect(0, 0, 320, 480));
-    platform::ui::Screen::setScale(2);
-    const std::string docs = platform::foundation::Sandbox::documentsDir();
-    std::filesystem::create_directories(docs + "cfg/a");
-    std::filesystem::create_directories(docs + "cfg/h");
-    WritePlaceStyleFolder(docs + "cfg/a/");
-    WritePlaceDataVersion(docs + "cfg/h/");
-    module_ = std::make_shared<fqpeer::MapDataModule>();
-    peer_ = std::make_unique<fqpeer::Peer>(fqpeer::Options(), false);
-    peer_->add(module_);
-    ASSERT_TRUE(peer_->start());
-    platform::foundation::Settings::override("MAP_DATA_HOST",
-                                             platform::foundation::Value(peer_->baseURL("MAP_DATA_HOST")));
+    ASSERT_TRUE(sandbox_.Start());
     Place town;
     town.x = 8600;
     town.y = 4300;
-    ASSERT_GT(PutPlaceUnits(*module_, 14, _kestu_vi::CVRect(-8192, 24576, 24576, -16384), town), 4);
+    ASSERT_GT(PutPlaceUnits(*sandbox_.module, 14, _kestu_vi::CVRect(-8192, 24576, 24576, -16384), town), 4);
     ASSERT_TRUE(kmk::StartMapEngine());
     ASSERT_TRUE(kmk::StartMapEngine());  // once only
     // The kit's registrations again, with the recording layers in front of
@@ -129,11 +116,8 @@ class KitEnvironment : public ::testing::Environment {
     RegisterPoiMarkLayer();
     RegisterOverlayLayers();
   }
-  void TearDown() override {
-    platform::foundation::Settings::removeOverride("MAP_DATA_HOST");
-    peer_.reset();
-  }
-  static fqpeer::Peer& peer() { return *instance_->peer_; }
+  void TearDown() override { sandbox_.Stop(); }
+  static fqpeer::Peer& peer() { return *instance_->sandbox_.peer; }
   // Registered once per program (mapview_env.cc).
   static ::testing::Environment* Register() {
     instance_ = new KitEnvironment();
@@ -141,9 +125,7 @@ class KitEnvironment : public ::testing::Environment {
   }
 
  private:
-  std::unique_ptr<TempFolder> home_;
-  std::shared_ptr<fqpeer::MapDataModule> module_;
-  std::unique_ptr<fqpeer::Peer> peer_;
+  TownSandbox sandbox_;
   static inline KitEnvironment* instance_ = nullptr;
 };
 
