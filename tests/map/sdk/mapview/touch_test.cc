@@ -71,6 +71,20 @@ class MapViewTouchTest : public MapViewTest {
     Send({f, g}, {f, g}, TouchPhase::began);
     Send({f, g}, {f, g}, TouchPhase::ended);
   }
+  // The camera projects the status of the last frame: one is drawn.
+  void PlaceDrawn(double x, double y, double level) {
+    Place(x, y, level);
+    view_->setDrawFlag(true);
+    Frame();
+  }
+  // Frames on the clock until a status animation has ended.
+  void Animate() {
+    for (int i = 0; i < 5; ++i) {
+      clock_->advanceMs(100);
+      view_->setDrawFlag(true);
+      Frame();
+    }
+  }
   void Single(Point p) { view_->tapDetectingView_gotSingleTapAtPoint(view_->tapDectectView().get(), p); }
 
   int64_t tile_ = 0;
@@ -78,7 +92,7 @@ class MapViewTouchTest : public MapViewTest {
 
 TEST_F(MapViewTouchTest, AScaleTwoTapReachesTheHitTestInPixels) {
   delegate_->AnswerAll();
-  Place(5000, 5000, 18);
+  PlaceDrawn(5000, 5000, 18);
   LayerLog().hits = {Hit(17, "Pla\\ce")};
   platform::ui::testing::tapAt(*window_, Point(100, 50));
   EXPECT_EQ(Log(), (Lines{"began", "end"}));
@@ -97,7 +111,7 @@ TEST_F(MapViewTouchTest, AScaleTwoTapReachesTheHitTestInPixels) {
 
 TEST_F(MapViewTouchTest, TheClickResultReachesTheDelegateByItsKind) {
   delegate_->AnswerAll();
-  Place(5000, 5000, 16);
+  PlaceDrawn(5000, 5000, 16);
   CVBundle event = Hit(22, "Jam");
   event.SetInt(CVString("iest"), 1700000000);
   event.SetInt(CVString("ieend"), 1700003600);
@@ -138,7 +152,7 @@ TEST_F(MapViewTouchTest, TheClickResultReachesTheDelegateByItsKind) {
 TEST_F(MapViewTouchTest, ADoubleTapZoomsOnThePointBelowTheMaximum) {
   delegate_->AnswerAll();
   delegate_->doubleClickSelf = true;
-  Place(5000, 5000, 19);
+  PlaceDrawn(5000, 5000, 19);
   platform::ui::testing::tapAt(*window_, Point(60, 80));
   platform::ui::testing::tapAt(*window_, Point(60, 80), 2);
   EXPECT_EQ(Log(), (Lines{"began", "end", "began", "end", "askdouble", "selfdouble 60,80"}));
@@ -147,11 +161,12 @@ TEST_F(MapViewTouchTest, ADoubleTapZoomsOnThePointBelowTheMaximum) {
   // Below the maximum the tapped point becomes the centre, one level deeper.
   Log().clear();
   delegate_->doubleClickSelf = false;
-  Place(5000, 5000, 15);
+  PlaceDrawn(5000, 5000, 15);
   const KMPoint tapped = view_->scrPtToGeoPoint(Point(60, 80));
   platform::ui::testing::tapAt(*window_, Point(60, 80));
   platform::ui::testing::tapAt(*window_, Point(60, 80), 2);
   EXPECT_EQ(Log(), (Lines{"began", "end", "began", "end", "askdouble", "double 60,80"}));
+  Animate();
   KMMapStatus s = view_->getMapStatus();
   EXPECT_EQ(s.fLevel, 16);
   EXPECT_NEAR(s.ptCenter.x, tapped.x, 16);
@@ -162,19 +177,20 @@ TEST_F(MapViewTouchTest, ADoubleTapZoomsOnThePointBelowTheMaximum) {
 
 TEST_F(MapViewTouchTest, ATwoFingerTapZoomsOutAboveTheMinimum) {
   delegate_->AnswerAll();
-  Place(5000, 5000, 3);
+  PlaceDrawn(5000, 5000, 3);
   TwoFingerTap(Point(100, 200), Point(140, 260));
   EXPECT_EQ(view_->getMapStatus().fLevel, 3);
   for (const auto& line : Log()) EXPECT_EQ(line.find("twofinger"), std::string::npos) << line;
   Log().clear();
-  Place(5000, 5000, 10.4);
+  PlaceDrawn(5000, 5000, 10.4);
   TwoFingerTap(Point(100, 200), Point(140, 260));
+  Animate();
   EXPECT_EQ(view_->getMapStatus().fLevel, 9);
-  EXPECT_EQ(Log().back(), "twofinger 120,230");
+  EXPECT_NE(std::find(Log().begin(), Log().end(), "twofinger 120,230"), Log().end());
 }
 
 TEST_F(MapViewTouchTest, ReportsBecomeTouchMessagesAndDelegateCalls) {
-  Place(5000, 5000, 16);
+  PlaceDrawn(5000, 5000, 16);
   // A delegate answering none of the optional callbacks gets none of them.
   platform::ui::testing::tapAt(*window_, Point(30, 40));
   RunLoop::main().runFor(2000);
