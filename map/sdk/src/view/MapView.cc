@@ -517,25 +517,26 @@ bool MapView::FillGroundBundle(GroundData& d, CVBundle& b, bool writeBack) {
   return true;
 }
 
-bool MapView::addGroundData_isAdd(const std::shared_ptr<GroundData>& data, bool) {
+bool MapView::SendGround(GroundData& d, bool add) {
   CVBundle b;
-  if (!data || !FillGroundBundle(*data, b, true)) return false;
+  if (!FillGroundBundle(d, b, add)) return false;
   IVMapbaseInterface* c = control();
   const auto handle = static_cast<int64_t>(m_groundlayerID);
-  c->AddGroundData(b);
+  if (add)
+    c->AddGroundData(b);
+  else
+    c->UpdateGroundData(b);
   c->ShowLayer(handle, 1);
   c->UpdateLayer(handle);
   return true;
 }
 
+bool MapView::addGroundData_isAdd(const std::shared_ptr<GroundData>& data, bool) {
+  return data && SendGround(*data, true);
+}
+
 bool MapView::updateGroundData(const std::shared_ptr<GroundData>& data) {
-  CVBundle b;
-  if (!data || !FillGroundBundle(*data, b, false)) return true;
-  IVMapbaseInterface* c = control();
-  const auto handle = static_cast<int64_t>(m_groundlayerID);
-  c->UpdateGroundData(b);
-  c->ShowLayer(handle, 1);
-  c->UpdateLayer(handle);
+  if (data) SendGround(*data, false);
   return true;
 }
 

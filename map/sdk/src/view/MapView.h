@@ -204,8 +204,11 @@ class MapView : public platform::ui::View, public TapDetectingViewDelegate {
  private:
   class Bridge;
   void RunFrame();
-  // The ground bundle of an image, or false when it has no pixels.
+  // The ground bundle of an image; false without a control.
   bool FillGroundBundle(GroundData& d, _kestu_vi::CVBundle& b, bool writeBack);
+  // Adds (placement written back) or replaces the image, shows and updates
+  // the layer; false when there is no control.
+  bool SendGround(GroundData& d, bool add);
   _kestu_framework::IVMapbaseInterface* control() const;
   // The delegate when it answers the callback.
   std::shared_ptr<MapViewDelegate> answering(MapViewDelegate::Callback c) const;
