@@ -140,5 +140,28 @@ TEST_F(TownTest, FramesStopWhenIdleAndStartAgainForAChange) {
   EXPECT_TRUE(FramesUntilIdle());
 }
 
+// Switching predicted traffic on pauses and resumes the map control; the
+// map goes on drawing, also when a change was already asking for a frame.
+TEST_F(TownTest, PredictedTrafficSwitchedOnKeepsTheMapDrawing) {
+  ASSERT_NO_FATAL_FAILURE(Settle());
+  for (bool moving : {false, true}) {
+    SCOPED_TRACE(moving ? "while moving" : "while idle");
+    if (moving) {
+      Place(kTownX + 300, kTownY, 14);
+      ASSERT_TRUE(FramesUntil([&] { return Control()->GetDrawStatus().m_dCenterX == kTownX + 300; }));
+      Place(kTownX + 600, kTownY, 14);  // a frame wanted when the switch comes
+    }
+    ASSERT_TRUE(view_->showPreTraffic_withWeek_withHour(true, 3, 17));
+    RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(Drawing());
+    EXPECT_EQ(1, view_->controller()->drawFlag());
+    const int frames = Logged("frame");
+    Step(16);
+    EXPECT_GT(Logged("frame"), frames);
+    EXPECT_EQ(view_->getMapStatus().ptCenter.x, Control()->GetDrawStatus().m_dCenterX);
+    ASSERT_TRUE(FramesUntilIdle());
+  }
+}
+
 }  // namespace
 }  // namespace fqtest

@@ -123,6 +123,49 @@ TEST_F(ControlTest, DrawRequestTable) {
   EXPECT_EQ(2, c->GetDrawMode());
 }
 
+// A pause tells the view to stop; a resume (or any draw start) after it
+// tells it to draw again, also while the request state still wants a frame
+// or a snapshot frame left the frame open.
+TEST_F(ControlTest, AStartAfterAPauseReachesTheViewAfterItsStop) {
+  MakeSurface(320, 480);
+  CVMapControl* c = First();
+  c->GetCamera()->InitGLState();
+  c->GetCamera()->SetViewport(320, 480);
+  CMapStatus s = StatusAt(0, 0, 15);
+  c->SetMapStatus(s, 0, 0);
+  EXPECT_EQ(0, c->Draw());
+  auto lastStart = [&] {
+    log_->Deliver();
+    for (auto it = log_->entries.rbegin(); it != log_->entries.rend(); ++it)
+      if (std::get<0>(*it) == 39 && (std::get<1>(*it) == 0 || std::get<1>(*it) == 1)) return std::get<1>(*it);
+    return 99u;
+  };
+  for (int frameOpen : {0, 1}) {
+    SCOPED_TRACE(frameOpen ? "snapshot frame" : "frame wanted");
+    if (frameOpen) {
+      c->RequestSnapshot(CVString("shot"), nullptr);
+      EXPECT_EQ(1, c->Draw());  // no frame end
+    }
+    EXPECT_EQ(1, c->PostMapMessage(39, 1000, 0));  // a frame wanted
+    lastStart();
+    c->OnPause();
+    EXPECT_EQ(0u, lastStart());
+    EXPECT_EQ(1, c->OnResume());
+    EXPECT_EQ(1u, lastStart());
+    // Started again: further starts take the request's own paths.
+    const size_t posted = log_->entries.size();
+    EXPECT_EQ(1, c->PostMapMessage(39, 1000, 0));
+    log_->Deliver();
+    EXPECT_EQ(posted, log_->entries.size());
+    EXPECT_EQ(0, c->Draw());
+  }
+  // The start after a pause may come from elsewhere than the resume.
+  c->OnPause();
+  c->PostMapMessage(39, 1000, 0);
+  EXPECT_EQ(1u, lastStart());
+  c->OnResume();
+}
+
 TEST_F(ControlTest, IdleControlStopsOnceAndAsksForNothing) {
   CVMapControl* c = Ready();
   c->AddLayer(nullptr, 2, 0, CVString("map"));

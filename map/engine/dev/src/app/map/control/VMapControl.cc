@@ -275,8 +275,11 @@ void CVMapControl::OnPause() {
   if (!m_nPaused.load()) {
     m_nPaused.store(1);
     m_animation.Stop();
-    if (PostMapMessage(39, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this))))
+    std::lock_guard<std::mutex> g(m_pauseStopLock);
+    if (PostMapMessage(39, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)))) {
       m_nDrawingStarted.store(0);
+      m_nPauseStopPosted.store(1);
+    }
   }
   m_nLastActivity.store(kNever);
 }
@@ -421,11 +424,23 @@ bool CVMapControl::CaptureSnapshot() {
 
 // ---- the draw-request state ----
 
-int CVMapControl::PostDrawStart(uint32_t lparam) { return _kestu_vi::CVMsg::PostMessage(39, 1, lparam, this); }
+int CVMapControl::PostDrawStart(uint32_t lparam) {
+  std::lock_guard<std::mutex> g(m_pauseStopLock);
+  int r = _kestu_vi::CVMsg::PostMessage(39, 1, lparam, this);
+  if (r) m_nPauseStopPosted.store(0);
+  return r;
+}
 
 int CVMapControl::DrawStart(uint32_t wparam, uint32_t lparam) {
   uint32_t posted = wparam == 1 ? lparam : wparam;
   uint32_t now = VTime_GetTickCount();
+  // A pause told the view to stop (39/0) and no start has gone out since:
+  // whatever the request state says, the view draws nothing until a 39/1
+  // reaches it after that stop.
+  if (m_nPauseStopPosted.load()) {
+    m_drawRequest.SetRunning(0);
+    return PostDrawStart(posted);
+  }
   if (Later(m_nFrameStart.load(), m_nFrameEnd.load())) {
     m_drawRequest.SetRunning(0);
     return 1;
@@ -474,7 +489,7 @@ int CVMapControl::PostMapMessage(uint32_t id, uint32_t wparam, uint32_t lparam) 
       }
       case 4:
         m_drawRequest.SetRunning(0);
-        return _kestu_vi::CVMsg::PostMessage(39, 1, lparam, this);
+        return PostDrawStart(lparam);
       case 100:
         return _kestu_vi::CVMsg::PostMessage(39, 100, lparam, this);
       case 102:

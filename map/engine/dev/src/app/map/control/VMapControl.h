@@ -213,6 +213,10 @@ class CVMapControl : public IVMapbaseInterface, public _kestu_vi::CVMsgObserver 
   int m_nMapMode = 1;
   _kestu_vi::CVMutex m_mapModeLock;
   std::atomic<uint32_t> m_nDrawingStarted{0};
+  // 1 from a pause's 39/0 until the next 39/1 goes out; the lock keeps
+  // each post and its mark in the order of the posts.
+  std::atomic<uint32_t> m_nPauseStopPosted{0};
+  std::mutex m_pauseStopLock;
   StatusLimits m_limits;
   _kestu_vi::CVMutex m_limitsLock;
   CMapCamera m_camera;
