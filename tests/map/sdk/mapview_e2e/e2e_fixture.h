@@ -7,8 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
+#include <functional>
 #include <string>
 
 #include "map/engine/dev/src/app/map/control/VMapControl.h"
@@ -16,14 +15,10 @@
 #include "map/sdk/src/kit/KMKEngineStartup.h"
 #include "map/sdk/src/kit/KMMapViewManager.h"
 #include "map/sdk/src/view/MapView.h"
-#include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
-#include "platform/foundation/sandbox.h"
-#include "platform/foundation/settings.h"
-#include "platform/ui/window.h"
 #include "tests/map/sdk/gesture/place_data.h"
 #include "tests/map/sdk/mapview/mapview_fixture.h"
-#include "tools/peer/peer.h"
+#include "tests/map/sdk/mapview/town_sandbox.h"
 
 namespace fqtest {
 
@@ -40,38 +35,20 @@ inline Place TownPlace() {
   return p;
 }
 
-// Once per program: sandbox, style folder, the peer with the town, the engine.
+// Once per program: the town sandbox, the town's units, the engine.
 class TownEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    home_ = std::make_unique<TempFolder>();
-    ASSERT_TRUE(platform::foundation::Sandbox::setHome(home_->path() + "home")) << platform::foundation::Sandbox::lastError();
-    platform::ui::Screen::setBounds(Rect(0, 0, 320, 480));
-    platform::ui::Screen::setScale(2);
-    const std::string docs = platform::foundation::Sandbox::documentsDir();
-    std::filesystem::create_directories(docs + "cfg/a");
-    std::filesystem::create_directories(docs + "cfg/h");
-    WritePlaceStyleFolder(docs + "cfg/a/");
-    WritePlaceDataVersion(docs + "cfg/h/");
-    module_ = std::make_shared<fqpeer::MapDataModule>();
-    peer_ = std::make_unique<fqpeer::Peer>(fqpeer::Options(), false);
-    peer_->add(module_);
-    ASSERT_TRUE(peer_->start());
-    platform::foundation::Settings::override("MAP_DATA_HOST",
-                                             platform::foundation::Value(peer_->baseURL("MAP_DATA_HOST")));
+    ASSERT_TRUE(sandbox_.Start());
     for (int level : {14, 15})
-      ASSERT_GT(PutPlaceUnits(*module_, level, _kestu_vi::CVRect(-16384, 24576, 32768, -16384), TownPlace()), 1);
+      ASSERT_GT(PutPlaceUnits(*sandbox_.module, level, _kestu_vi::CVRect(-16384, 24576, 32768, -16384), TownPlace()),
+                1);
     ASSERT_TRUE(kmk::StartMapEngine());
   }
-  void TearDown() override {
-    platform::foundation::Settings::removeOverride("MAP_DATA_HOST");
-    peer_.reset();
-  }
+  void TearDown() override { sandbox_.Stop(); }
 
  private:
-  std::unique_ptr<TempFolder> home_;
-  std::shared_ptr<fqpeer::MapDataModule> module_;
-  std::unique_ptr<fqpeer::Peer> peer_;
+  TownSandbox sandbox_;
 };
 
 // The map view fixture's window and view, placed over the town; the delegate
