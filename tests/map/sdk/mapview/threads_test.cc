@@ -6,15 +6,6 @@
 
 #include "tests/map/sdk/mapview/mapview_fixture.h"
 
-// The label texts are laid out by Pango, whose font libraries start threads
-// of their own; races inside those libraries are theirs.
-#if defined(__SANITIZE_THREAD__)
-extern "C" const char* __tsan_default_suppressions() {
-  return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libpango-1.0.so\nrace:libglib-2.0.so\n"
-         "race:libharfbuzz.so\nrace:libfreetype.so\n";
-}
-#endif
-
 namespace fqtest {
 namespace {
 
