@@ -129,10 +129,8 @@ TEST_F(ControlTest, DrawRequestTable) {
 TEST_F(ControlTest, AStartAfterAPauseReachesTheViewAfterItsStop) {
   MakeSurface(320, 480);
   CVMapControl* c = First();
-  c->GetCamera()->InitGLState();
-  c->GetCamera()->SetViewport(320, 480);
-  CMapStatus s = StatusAt(0, 0, 15);
-  c->SetMapStatus(s, 0, 0);
+  CMapStatus s = StatusAt(0, 0, 15);  // the snapshot's size
+  c->SetMapStatus(s, 0, 0);           // resumes
   EXPECT_EQ(0, c->Draw());
   auto lastStart = [&] {
     log_->Deliver();
