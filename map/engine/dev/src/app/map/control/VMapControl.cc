@@ -435,9 +435,9 @@ int CVMapControl::DrawStart(uint32_t wparam, uint32_t lparam) {
   uint32_t posted = wparam == 1 ? lparam : wparam;
   uint32_t now = VTime_GetTickCount();
   // A pause told the view to stop (39/0) and no start has gone out since:
-  // whatever the request state says, the view draws nothing until a 39/1
-  // reaches it after that stop.
-  if (m_nPauseStopPosted.load()) {
+  // once resumed, whatever the request state says, the view draws nothing
+  // until a 39/1 reaches it after that stop.
+  if (m_nPauseStopPosted.load() && !m_nPaused.load()) {
     m_drawRequest.SetRunning(0);
     return PostDrawStart(posted);
   }
@@ -530,6 +530,7 @@ void* CVMapControl::MapDataThreadProc(void*) {
         std::lock_guard<std::mutex> s(c->m_statusLock);
         local = c->m_drawStatus;
         c->m_threadCamera = c->m_dataCamera;
+        c->m_bThreadCamera = true;
       }
       uint32_t p = 0;
       for (CBaseLayer* l : c->m_layers)

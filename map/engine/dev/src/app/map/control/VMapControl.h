@@ -141,7 +141,8 @@ class CVMapControl : public IVMapbaseInterface, public _kestu_vi::CVMsgObserver 
   // Applies the current status to the camera and the draw status.
   void ApplyCurrentStatus();
   // Data thread: the camera of the draw status of its current cycle.
-  const CMapCamera& GetDataCamera() const { return m_threadCamera; }
+  // None until the data thread has taken its first copy.
+  CMapCamera* GetDataCamera() override { return m_bThreadCamera ? &m_threadCamera : nullptr; }
   CBaseLayer* GetBaseLayer() const { return m_pBaseLayer; }
   CBaseLayer* GetPoiLayer() const { return m_pPoiLayer; }
   int IsPaused() const { return m_nPaused.load(); }
@@ -182,6 +183,7 @@ class CVMapControl : public IVMapbaseInterface, public _kestu_vi::CVMsgObserver 
   std::mutex m_statusLock;  // draw status and the data camera: Apply writes, the data thread copies
   CMapCamera m_dataCamera;    // written with the draw status
   CMapCamera m_threadCamera;  // the data thread's copy, taken with its status
+  bool m_bThreadCamera = false;  // data thread only
   CBaseLayer* m_pBaseLayer = nullptr;
   CBaseLayer* m_pPoiLayer = nullptr;
   CBaseLayer* m_pTrafficLayer = nullptr;

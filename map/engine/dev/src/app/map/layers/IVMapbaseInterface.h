@@ -108,6 +108,9 @@ class IVMapbaseInterface : public IVInterface {
   virtual void Reserved12() {}
   virtual void SendUsageReport() = 0;
   virtual CMapCamera* GetCamera() = 0;
+  // The data thread's copy of the camera, taken with the status of its
+  // current cycle; none where the control keeps no such copy.
+  virtual CMapCamera* GetDataCamera() { return nullptr; }
   virtual IVMapbaseInterface* CreateMapControl() = 0;
   virtual int PostMapMessage(uint32_t id, uint32_t wparam, uint32_t lparam) = 0;
   virtual unsigned char* GetSnapshotPixels() = 0;

@@ -110,6 +110,9 @@ int CPoiMarkLayer::PrepareData(CMapStatus& status) {
       m_dataControl.ClearNew();
       loading->m_nLevel = level;
       loading->m_pStyle = m_pStyle;
+      // Labels are placed with the camera of the status they are built for:
+      // the render thread moves the live camera meanwhile.
+      if (CMapCamera* camera = m_pMapControl ? m_pMapControl->GetDataCamera() : nullptr) loading->SetCamera(camera);
       loading->BuildLabels(previous, set, status, m_nStyleFile.load(), newLines);
       m_dataControl.SwapReady(m_pMapControl);
     }
