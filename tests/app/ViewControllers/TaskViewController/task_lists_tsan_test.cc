@@ -5,15 +5,6 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_center.h"
 #include "platform/ui/storyboard.h"
 
-// Pango initialises fontconfig on a thread of its own while the screens
-// measure text; those races lie inside the font libraries.
-#if defined(__SANITIZE_THREAD__)
-extern "C" const char* __tsan_default_suppressions() {
-  return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libpango-1.0.so\nrace:libglib-2.0.so\n"
-         "race:libharfbuzz.so\nrace:libfreetype.so\n";
-}
-#endif
-
 namespace {
 
 using namespace liststest;
