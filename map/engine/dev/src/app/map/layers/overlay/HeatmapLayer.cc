@@ -133,22 +133,8 @@ void CHeatmapLayer::DrawImages(GridDrawObj& obj, const GridDrawLayerMan& unit, c
   for (int i = 0; i < obj.m_arrImages.GetSize(); ++i) {
     tagGridImage* image = obj.m_arrImages[i];
     if (!image) continue;
-    GLResourceRecord* rec = GetTexture(image->m_strKey);
+    GLResourceRecord* rec = GridImageTexture(this, image);
     if (!rec) continue;
-    if (!rec->m_nGLName) {
-      if (!image->m_pPixels) continue;
-      tagImageRes res;
-      res.m_nWidth = image->m_nWidth;
-      res.m_nHeight = image->m_nHeight;
-      res.m_nTexWidth = image->m_nTexWidth;
-      res.m_nTexHeight = image->m_nTexHeight;
-      res.m_nBitsPerPixel = image->m_nBitsPerPixel;
-      res.m_pPixels = image->m_pPixels;
-      rec = CreateTextureFromImage(image->m_strKey, &res);
-      res.m_pPixels = nullptr;  // the image's own buffer, freed below
-      if (!rec || !rec->m_nGLName) continue;
-      image->FreePixels();
-    }
     const float x = image->m_nX, y = image->m_nY;
     const float w = s * static_cast<float>(rec->m_nWidth) / n, h = s * static_cast<float>(rec->m_nHeight) / n;
     const float quad[] = {x, y, 0, x, y + h, 0, x + w, y + h, 0, x + w, y, 0};
