@@ -23,13 +23,8 @@ Attribute& Attribute::operator=(const Attribute& o) {
   m_nValue7 = o.m_nValue7;
   m_nValue8 = o.m_nValue8;
   m_nValue9 = o.m_nValue9;
-  m_arrLevels.SetSize(o.m_arrLevels.GetSize(), -1);
-  for (int i = 0; i < o.m_arrLevels.GetSize(); ++i) m_arrLevels[i] = o.m_arrLevels[i];
+  m_arrLevels = o.m_arrLevels;
   return *this;
-}
-
-Attribute::~Attribute() {
-  if (m_arrLevels.GetSize() > 0) m_arrLevels.SetSize(0, -1);
 }
 
 CGeoElement3D& CGeoElement3D::operator=(const CGeoElement3D& o) {

@@ -30,7 +30,7 @@ class Attribute {
   Attribute(const Attribute& o) { *this = o; }
   // Copies every field but the second text; nothing on self-assignment.
   Attribute& operator=(const Attribute& o);
-  virtual ~Attribute();
+  virtual ~Attribute() = default;
 
   CVString m_strUid;       // hit-test "ud"
   int32_t m_nIndex = 0;    // "in"
