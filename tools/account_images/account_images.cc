@@ -1,8 +1,6 @@
 // Draws the account kit's images (page skin, navigation bar, page-not-found
 // picture, the fill-user-name screen's parts) and writes the skin's stylesheet. Run it again after a change and
 // commit its output.
-#include <cairo.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,37 +8,22 @@
 #include <functional>
 #include <string>
 
+#include "tools/image_draw/image_draw.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
+using image_draw::roundedRect;
+
 std::string gOut;
 
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-  // The four corners clockwise from the top right, each a quarter circle.
-  const double cx[] = {x + w - r, x + w - r, x + r, x + r}, cy[] = {y + r, y + h - r, y + h - r, y + r};
-  cairo_new_sub_path(cr);
-  for (int k = 0; k < 4; ++k) cairo_arc(cr, cx[k], cy[k], r, (k - 1) * M_PI / 2, k * M_PI / 2);
-  cairo_close_path(cr);
-}
-
 void save(const std::string& name, int w, int h, const std::function<void(cairo_t*)>& fn) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(s);
-  fn(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(s);
-  cairo_surface_write_to_png(s, (fs::path(gOut) / name).c_str());
-  cairo_surface_destroy(s);
+  image_draw::writePng(fs::path(gOut) / name, w, h, fn);
 }
 
 void centredText(cairo_t* cr, const char* t, double cx, double cy, double size) {
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, size);
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, t, &e);
-  cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, cy - e.height / 2 - e.y_bearing);
-  cairo_show_text(cr, t);
+  image_draw::centredText(cr, "DejaVu Sans", t, cx, cy, size);
 }
 
 void barGradient(cairo_t* cr, int w, int h) {

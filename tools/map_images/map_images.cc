@@ -2,13 +2,13 @@
 // location icons, the red pin and the two halves of the callout bubble, each
 // at single and double resolution ("name.png", "name@2x.png").
 // Run it again after a change and commit its output.
-#include <cairo.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+
+#include "tools/image_draw/image_draw.h"
 
 namespace fs = std::filesystem;
 
@@ -21,14 +21,7 @@ void save(const std::string& name, int w, int h, const std::function<void(cairo_
   for (int scale : {1, 2}) {
     fs::path path = fs::path(gOut) / "images" / (name + (scale == 2 ? "@2x.png" : ".png"));
     fs::create_directories(path.parent_path());
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * scale, h * scale);
-    cairo_t* cr = cairo_create(s);
-    cairo_scale(cr, scale, scale);
-    fn(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    cairo_surface_write_to_png(s, path.c_str());
-    cairo_surface_destroy(s);
+    image_draw::writePng(path, w, h, fn, scale);
   }
 }
 

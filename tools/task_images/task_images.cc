@@ -1,8 +1,6 @@
 // Draws the task screens' images at the sizes the screens give them and writes
 // them into the resources folder. Run it again after a change and commit its
 // output.
-#include <cairo.h>
-
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -11,15 +9,13 @@
 #include <initializer_list>
 #include <string>
 
+#include "tools/image_draw/image_draw.h"
+
 namespace fs = std::filesystem;
 
-// Fontconfig keeps process-wide caches behind the toy font face; they are
-// not leaks of ours.
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libcairo.so\n"; }
-#endif
-
 namespace {
+
+using image_draw::roundedRect;
 
 std::string gOut;
 
@@ -35,37 +31,19 @@ constexpr Rgb kWhite{1, 1, 1};
 
 void set(cairo_t* cr, Rgb c, double a = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
 
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-  // The four corners clockwise from the top right, each a quarter circle.
-  const double cx[] = {x + w - r, x + w - r, x + r, x + r}, cy[] = {y + r, y + h - r, y + h - r, y + r};
-  cairo_new_sub_path(cr);
-  for (int k = 0; k < 4; ++k) cairo_arc(cr, cx[k], cy[k], r, (k - 1) * M_PI / 2, k * M_PI / 2);
-  cairo_close_path(cr);
-}
-
 void save(const std::string& name, int w, int h, const std::function<void(cairo_t*)>& fn) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(s);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  fn(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(s);
   const fs::path path = fs::path(gOut) / (name + ".png");
-  if (cairo_surface_write_to_png(s, path.c_str()) != CAIRO_STATUS_SUCCESS)
-    std::fprintf(stderr, "task-images: cannot write %s\n", path.c_str());
-  cairo_surface_destroy(s);
+  const bool ok = image_draw::writePng(path, w, h, [&](cairo_t* cr) {
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    fn(cr);
+  });
+  if (!ok) std::fprintf(stderr, "task-images: cannot write %s\n", path.c_str());
 }
 
 // Text centred on (cx, cy); the CJK face carries both Latin and Chinese glyphs.
 void centredText(cairo_t* cr, const char* t, double cx, double cy, double size, bool bold = true) {
-  cairo_select_font_face(cr, "WenQuanYi Micro Hei", CAIRO_FONT_SLANT_NORMAL,
-                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, size);
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, t, &e);
-  cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, cy - e.height / 2 - e.y_bearing);
-  cairo_show_text(cr, t);
+  image_draw::centredText(cr, "WenQuanYi Micro Hei", t, cx, cy, size, bold);
 }
 
 void disc(cairo_t* cr, double cx, double cy, double r, Rgb c) {

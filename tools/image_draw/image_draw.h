@@ -1,0 +1,23 @@
+// Drawing helpers for the tools that draw the resources' images with Cairo.
+#pragma once
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace image_draw {
+
+// A rounded rectangle as a new sub-path.
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
+
+// Text in the toy font `face` centred on (cx, cy).
+void centredText(cairo_t* cr, const char* face, const char* t, double cx, double cy, double size,
+                 bool bold = true);
+
+// Draws a w × h canvas at `scale` pixels a point and writes it as a PNG;
+// false if the file cannot be written.
+bool writePng(const std::filesystem::path& path, int w, int h, const std::function<void(cairo_t*)>& draw,
+              int scale = 1);
+
+}  // namespace image_draw
