@@ -73,18 +73,16 @@ int main(int argc, char** argv) {
     cairo_stroke(cr);
   });
   save("icon_compass", 13, 31, [](cairo_t* cr) {
-    cairo_move_to(cr, 6.5, 0);
-    cairo_line_to(cr, 13, 15.5);
-    cairo_line_to(cr, 0, 15.5);
-    cairo_close_path(cr);
-    cairo_set_source_rgb(cr, 0.86, 0.16, 0.14);
-    cairo_fill(cr);
-    cairo_move_to(cr, 6.5, 31);
-    cairo_line_to(cr, 13, 15.5);
-    cairo_line_to(cr, 0, 15.5);
-    cairo_close_path(cr);
-    cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
-    cairo_fill(cr);
+    // The red north half, then the grey south half.
+    const double halves[][4] = {{0, 0.86, 0.16, 0.14}, {31, 0.4, 0.4, 0.4}};
+    for (const auto& h : halves) {
+      cairo_move_to(cr, 6.5, h[0]);
+      cairo_line_to(cr, 13, 15.5);
+      cairo_line_to(cr, 0, 15.5);
+      cairo_close_path(cr);
+      cairo_set_source_rgb(cr, h[1], h[2], h[3]);
+      cairo_fill(cr);
+    }
   });
   save("icon_center_point", 20, 20, [](cairo_t* cr) {
     circle(cr, 10, 10, 9);
