@@ -73,12 +73,6 @@ class EventLayer : public MapGLTest {
   }
   int Tap(CVBundle& out, int x, int y, int radius) { return layer_->HitTest(out, _kestu_vi::VPackPoint(x, y), radius); }
   static CVBundle& Item(CVBundle& out) { return (*out.GetBundleArray(CVString("dataset")))[0]; }
-  static std::string Str(CVBundle& b, const char* key) {
-    CVString* s = b.GetString(CVString(key));
-    std::string r;
-    for (int i = 0; s && i < s->GetLength(); ++i) r += static_cast<char>(s->GetBuffer()[i]);
-    return r;
-  }
   CMapCamera camera_;
   LabelStyle style_;
   LabelEngine engine_;
@@ -115,17 +109,17 @@ TEST_F(EventLayer, IconsDrawnUprightAndTheNearestEventAnswered) {
   CVBundle& item = Item(out);
   EXPECT_EQ(22, item.GetInt(CVString("ty")));
   EXPECT_EQ(30, item.GetInt(CVString("dis")));
-  EXPECT_EQ("crash", Str(item, "tx"));
+  EXPECT_EQ("crash", BundleText(item, "tx"));
   EXPECT_EQ(100, item.GetInt(CVString("iest")));
   EXPECT_EQ(200, item.GetInt(CVString("ieend")));
-  EXPECT_EQ("closed", Str(item, "iedetail"));
-  EXPECT_EQ('.', Str(item, "geo").front());
+  EXPECT_EQ("closed", BundleText(item, "iedetail"));
+  EXPECT_EQ('.', BundleText(item, "geo").front());
   // A 32-character id reaches the data engine whole and terminated.
   CVBundle jam;
   ASSERT_EQ(1, Tap(jam, -50, 0, 5));
-  EXPECT_EQ("jam", Str(Item(jam), "tx"));
+  EXPECT_EQ("jam", BundleText(Item(jam), "tx"));
   EXPECT_EQ(32u, lastId.size());
-  EXPECT_EQ("closed", Str(Item(jam), "iedetail"));
+  EXPECT_EQ("closed", BundleText(Item(jam), "iedetail"));
   // Truncated distances: 36, 36 is 50.9 away and found as 50; 51 is not.
   CVBundle far;
   ASSERT_EQ(1, Tap(far, 30 - 36, -36, 50));
@@ -135,7 +129,7 @@ TEST_F(EventLayer, IconsDrawnUprightAndTheNearestEventAnswered) {
   stored_.clear();
   CVBundle bare;
   ASSERT_EQ(1, Tap(bare, 30, 0, 5));
-  EXPECT_EQ("works", Str(Item(bare), "tx"));
+  EXPECT_EQ("works", BundleText(Item(bare), "tx"));
   EXPECT_FALSE(Item(bare).ContainsKey(CVString("iest")));
 }
 

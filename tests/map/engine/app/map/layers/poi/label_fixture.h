@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "map/engine/dev/src/app/map/data/VDBEntiy.h"
@@ -115,6 +116,14 @@ class LabelEngine : public IVMapDataengineInterface {
   std::function<void*(const char*)> find;
   std::atomic<int> queries{0};
 };
+
+// The ASCII string of a bundle's text at `key`; empty when it has none.
+inline std::string BundleText(CVBundle& b, const char* key) {
+  CVString* s = b.GetString(CVString(key));
+  std::string out;
+  for (int i = 0; s && i < s->GetLength(); ++i) out += static_cast<char>(s->GetBuffer()[i]);
+  return out;
+}
 
 // Text bridge helpers: the text's size in units of `size` points square per
 // character, and a texture of its RGBA pixels (nearest filtering).

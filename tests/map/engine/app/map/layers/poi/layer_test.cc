@@ -81,12 +81,6 @@ class PoiLayer : public PoiLayerTest {
     camera_.ScreenToWorld(sx, sy, &wx, &wy);
     return layer_->HitTest(out, _kestu_vi::VPackPoint(static_cast<int>(std::lround(wx)), static_cast<int>(std::lround(wy))), dis);
   }
-  static std::string Str(CVBundle& b, const char* key) {
-    CVString* s = b.GetString(CVString(key));
-    std::string out;
-    for (int i = 0; s && i < s->GetLength(); ++i) out += static_cast<char>(s->GetBuffer()[i]);
-    return out;
-  }
   LabelSource source_;
 };
 
@@ -112,20 +106,20 @@ TEST_F(PoiLayer, LabelsDrawnAsBillboardsAndTappedForTheirIdentity) {
   CVBundle& item = (*items)[0];
   EXPECT_EQ(17, item.GetInt(CVString("ty")));
   EXPECT_EQ(17, item.GetInt(CVString("dis")));
-  EXPECT_EQ("AB", Str(item, "tx"));
-  std::string ud = Str(item, "ud");
+  EXPECT_EQ("AB", BundleText(item, "tx"));
+  std::string ud = BundleText(item, "ud");
   EXPECT_EQ(24u, ud.size());
   EXPECT_EQ(std::string::npos, ud.find_first_not_of("0123456789abcdef"));
-  std::string geo = Str(item, "geo");
+  std::string geo = BundleText(item, "geo");
   ASSERT_EQ(15u, geo.size());
   EXPECT_EQ('.', geo.front());
   EXPECT_EQ(';', geo.back());
   CVBundle below;
   ASSERT_EQ(1, Tap(below, 200, 164));
-  EXPECT_EQ("AB", Str((*below.GetBundleArray(CVString("dataset")))[0], "tx"));
+  EXPECT_EQ("AB", BundleText((*below.GetBundleArray(CVString("dataset")))[0], "tx"));
   CVBundle plain;
   ASSERT_EQ(1, Tap(plain, 320, 110));
-  EXPECT_EQ("", Str((*plain.GetBundleArray(CVString("dataset")))[0], "ud"));
+  EXPECT_EQ("", BundleText((*plain.GetBundleArray(CVString("dataset")))[0], "ud"));
   // No text, nothing there, or not hit-testable: no answer.
   CVBundle none;
   EXPECT_EQ(0, Tap(none, 80, 190));
