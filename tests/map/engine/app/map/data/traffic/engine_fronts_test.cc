@@ -1,30 +1,12 @@
 // The data query engine over the image and traffic fronts: the fronts made
 // at Init with their cache and store numbers, queries of kinds 16, 256,
 // 257 and 0x1000001, the label query of traffic events and the commands.
-#include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
-#include "tests/map/engine/app/map/data/traffic/traffic_fixture.h"
+#include "tests/map/engine/app/map/data/traffic/engine_fixture.h"
 
 namespace fqtest {
 namespace {
 
-class EngineFronts : public TrafficEnv {
- protected:
-  void SetUp() override {
-    TrafficEnv::SetUp();
-    void* p = nullptr;
-    ASSERT_EQ(0u, CreateMapDataEngineInstance(CVString(KESTU_MAPDATA_ENGINE), &p));
-    engine_ = static_cast<CKVDEQuery*>(static_cast<IVMapDataengineInterface*>(p));
-    ASSERT_EQ(1, engine_->Init(cfg_.cv(), sty_.cv(), vmp_.cv(), tmp_.cv(), past_.cv(), imp_.cv(), {512, 512}, 1, -1,
-                               -1, -1));
-  }
-  void TearDown() override {
-    while (engine_ && engine_->Release() > 0) {
-    }
-    TrafficEnv::TearDown();
-  }
-  TempFolder sty_, imp_;
-  CKVDEQuery* engine_ = nullptr;
-};
+using EngineFronts = EngineEnv;
 
 TEST_F(EngineFronts, KindsAndCommandsReachTheirFronts) {
   ASSERT_TRUE(engine_->GetSatelliteFront());
