@@ -36,13 +36,11 @@ inline unsigned int CreateRecordingLayer(const CVString& name, void** out) {
   return VI_E_NOINTERFACE;
 }
 
-// `real` registers real layers first; their names then keep them in place
-// of the recording layer.
-inline void RegisterControlParts(void (*real)() = nullptr) {
+// The registry anew. `real` registers real layers first; their names then
+// keep them in place of the recording layer.
+inline void RegisterControlComponents(void (*real)() = nullptr) {
   _kestu_vi::CVComRegistry::Init();
   if (real) real();
-  _kestu_vi::CVMsg::InitMsg();
-  _kestu_vi::CVHttpClient::GlobalInit();
   for (const auto& k : CVMapControl::kLayerKinds)
     _kestu_vi::CVComRegistry::RegisterComponent(CVString(k.m_szInstance), CreateRecordingLayer);
   _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_VMAP_INSTANCE), CreateVMapControl);
@@ -50,6 +48,12 @@ inline void RegisterControlParts(void (*real)() = nullptr) {
                                               CreateSqliteDataStorageInstance);
   _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_SYSCONFIG_INSTANCE), CreateSysConfigInstance);
   _kestu_vi::CVComRegistry::RegisterComponent(CVString("kestu_base_httpclientpool_0"), CreateHttpClientPoolInstance);
+}
+
+inline void RegisterControlParts(void (*real)() = nullptr) {
+  _kestu_vi::CVMsg::InitMsg();
+  _kestu_vi::CVHttpClient::GlobalInit();
+  RegisterControlComponents(real);
 }
 
 // Engine messages of the map control, in arrival order.

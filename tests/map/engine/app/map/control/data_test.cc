@@ -2,48 +2,17 @@
 // peer's map data module: a layer's query on the data thread fetches the
 // view's units, their arrival (65289/11) marks the base layer, and the next
 // preparation finds them at hand.
-#include "map/engine/dev/src/app/map/data/VDUnitEnum.h"
-#include "platform/foundation/settings.h"
 #include "tests/map/engine/app/map/control/control_fixture.h"
-#include "tests/support/map_unit_builder.h"
-#include "tools/peer/mapdata_module.h"
-#include "tools/peer/peer.h"
+#include "tests/map/engine/app/map/control/peer_units.h"
 
 namespace fqtest {
 namespace {
 
-Bytes LineUnit(uint16_t seed) {
-  MapUnitBuilder b;
-  int layer = b.AddLayer(4);
-  b.AddSet(layer, 11);
-  b.AddRecord(layer, 0, LineRecord(0xFF, {{seed, 2}, {static_cast<uint16_t>(seed + 40), 50}}));
-  return b.Build();
-}
-
 TEST_F(ControlTest, UnitsFromThePeerReachTheLayersThroughTheDataThread) {
   platform::foundation::setCurrentClock(nullptr);  // the HTTP client's time-outs run on real time
-  fqpeer::Options o;
-  fqpeer::Peer peer(o, false);
-  auto module = std::make_shared<fqpeer::MapDataModule>();
-  peer.add(module);
-  ASSERT_TRUE(peer.start());
-  platform::foundation::Settings::override("MAP_DATA_HOST", platform::foundation::Value(peer.baseURL("MAP_DATA_HOST")));
   // Level-14 units (8192 map units a side) of the view x 0..16384, y 0..8192.
-  _kestu_vi::CVArray<CKVDBID> units;
-  _kestu_vi::CVRect r(-8192, 16384, 24576, -8192);
-  ASSERT_TRUE(EnumVectorUnits(14, &r, units, 0, 0, 0, nullptr));
-  for (int i = 0; i < units.GetSize(); ++i) {
-    CVString key;
-    units[i].GetUnitName(key);
-    fqpeer::MapDataModule::Unit u;
-    Bytes b = LineUnit(static_cast<uint16_t>(1 + i));
-    u.bytes.assign(b.begin(), b.end());
-    u.version = 7;
-    u.packed = true;
-    module->putUnit(U8(key), u);
-  }
-  std::string version = R"({"maps":7})";
-  WriteFile(cfg_ / "DVVersion.cfg", Bytes(version.begin(), version.end()));  // the map data's version
+  PeerUnits peer;
+  ASSERT_NO_FATAL_FAILURE(peer.Serve(cfg_));
   CVMapControl* c = Ready(1024, 512);
   RecordingLayer* base = Layer(c->AddLayer(nullptr, 2, 0, CVString("map")));
   base->queryData.store(true);
@@ -57,8 +26,7 @@ TEST_F(ControlTest, UnitsFromThePeerReachTheLayersThroughTheDataThread) {
       8000))
       << "ids " << base->ids.load() << ", entities " << base->entities.load();
   EXPECT_GE(base->ids.load(), 2);
-  EXPECT_FALSE(peer.requests("MAP_DATA_HOST").empty());
-  platform::foundation::Settings::removeOverride("MAP_DATA_HOST");
+  EXPECT_TRUE(peer.Asked());
 }
 
 TEST_F(ControlTest, SwitchesReachTheLayersThatAnswerThem) {
