@@ -33,6 +33,8 @@ struct State {
     size_t record = 0;
   };
   std::vector<Pending> pending;
+  // Key-frame animations by view and key.
+  std::map<std::pair<const View*, std::string>, KeyframeAnimation> keyframes;
 };
 
 State& st() {
@@ -196,24 +198,17 @@ void Animator::removeAllAnimations(const View* v) {
 
 const std::vector<AnimationRecord>& Animator::records() { return st().records; }
 size_t Animator::runningCount() { return st().running.size(); }
-namespace {
-std::map<std::pair<const View*, std::string>, KeyframeAnimation>& keyframes() {
-  static std::map<std::pair<const View*, std::string>, KeyframeAnimation> m;
-  return m;
-}
-}  // namespace
-
 void Animator::addKeyframeAnimation(const View* v, const std::string& key, KeyframeAnimation animation) {
-  keyframes()[{v, key}] = std::move(animation);
+  st().keyframes[{v, key}] = std::move(animation);
 }
 
 const KeyframeAnimation* Animator::keyframeAnimation(const View* v, const std::string& key) {
-  auto it = keyframes().find({v, key});
-  return it == keyframes().end() ? nullptr : &it->second;
+  auto it = st().keyframes.find({v, key});
+  return it == st().keyframes.end() ? nullptr : &it->second;
 }
 
 void Animator::clearRecords() {
-  keyframes().clear();
+  st().keyframes.clear();
   st().records.clear();
   st().open.clear();
   st().pending.clear();
