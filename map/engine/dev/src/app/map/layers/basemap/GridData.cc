@@ -9,6 +9,15 @@ void GridDrawLayerMan::ClearObjects() {
   m_arrObjects.RemoveAll();
 }
 
+GridDrawObj* GridDrawLayerMan::AddObject(CBaseLayer* owner, IVStyleInterface* style, int layerType) {
+  auto* obj = new GridDrawObj;
+  m_arrObjects.Add(obj);
+  obj->m_pOwner = owner;
+  obj->m_pStyle = style;
+  obj->m_nLayerType = layerType;
+  return obj;
+}
+
 int RoundLevel(float level) { return static_cast<int>(level < 0 ? level - 0.5f : level + 0.5f); }
 
 void CGridData::AddEntity(CKVDBEntiySet* set, int file, int substitute) {
@@ -25,11 +34,7 @@ void CGridData::AddEntity(CKVDBEntiySet* set, int file, int substitute) {
     for (int k = 0; k < n; ++k) {
       CKVDBGeoLayer* layer = layers[k];
       if (!layer) continue;
-      auto* obj = new GridDrawObj;
-      manager->m_arrObjects.Add(obj);
-      obj->m_pOwner = m_pLayer;
-      obj->m_pStyle = m_pOwner ? m_pOwner->GridStyle() : nullptr;
-      obj->m_nLayerType = layer->m_nType;
+      GridDrawObj* obj = manager->AddObject(m_pLayer, m_pOwner ? m_pOwner->GridStyle() : nullptr, layer->m_nType);
       if (buffers) obj->MakeKey(manager->m_id, k);
       const CKVDBID& id = manager->m_id;
       switch (layer->m_nType) {

@@ -24,6 +24,9 @@ class GridDrawLayerMan {
   void ReleaseUse() { --m_nUseCount; }
   uint32_t IsEmptyUnit() const { return m_nSkip; }
   void ClearObjects();
+  // A new draw object of the layer type, drawn by `owner` in `style`, kept
+  // in m_arrObjects.
+  GridDrawObj* AddObject(CBaseLayer* owner, IVStyleInterface* style, int layerType);
 
   _kestu_vi::CVArray<GridDrawObj*> m_arrObjects;
   CKVDBID m_id;  // the manager's own copy, display-level stamp included
