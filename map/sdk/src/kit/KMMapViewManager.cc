@@ -46,7 +46,7 @@ CVBundle KMMapViewManager::InitBundle() {
   // point (2 on a retina screen: 326 dpi).
   const double scale = KMSDKDeviceInfo::retinaScreenScale();
   const bool high = scale > 1.0;
-  const int s = static_cast<int>(scale);
+  const int s = KMSDKDeviceInfo::pixelScale();
   const platform::ui::Rect screen = platform::ui::Screen::bounds();
   const int w = static_cast<int>(screen.width()), h = static_cast<int>(screen.height() - 20.0);
   const CVString band(high ? "h/" : "l/");

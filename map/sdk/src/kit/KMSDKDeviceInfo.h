@@ -8,4 +8,6 @@ class KMSDKDeviceInfo {
   // The main screen's scale rounded to the nearest step: its integer part is
   // the whole number of pixels per point.
   static double retinaScreenScale() { return platform::ui::Screen::scale() + 0.5; }
+  // Pixels per point: the integer part of retinaScreenScale.
+  static int pixelScale() { return static_cast<int>(retinaScreenScale()); }
 };

@@ -46,7 +46,7 @@ std::optional<std::string> MapBundlePath(const std::string& name) {
 
 std::optional<std::string> MapBundleImagePath(const std::string& name) {
   if (name.empty()) return std::nullopt;
-  bool retina = static_cast<int>(KMSDKDeviceInfo::retinaScreenScale()) > 1;
+  bool retina = KMSDKDeviceInfo::pixelScale() > 1;
   return MapBundlePath("images/" + name + (retina ? "@2x.png" : ".png"));
 }
 

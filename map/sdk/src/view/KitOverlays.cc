@@ -64,7 +64,7 @@ void BaseMapScaleView::setMapScaleShow(bool on) { scaleLay_->show(on); }
 
 int BaseMapScaleView::getScaleDistance(int index) {
   if (index < 1 || index > 19) return 0;
-  return kScaleSteps[index].distance * static_cast<int>(KMSDKDeviceInfo::retinaScreenScale());
+  return kScaleSteps[index].distance * KMSDKDeviceInfo::pixelScale();
 }
 
 std::string BaseMapScaleView::getScaleText(int index) {

@@ -15,9 +15,6 @@ using _kestu_vi::CVString;
 
 namespace {
 
-// The integer part of the screen scale: pixels per point.
-int PixelScale() { return static_cast<int>(KMSDKDeviceInfo::retinaScreenScale()); }
-
 // A 64-bit value narrowed to 32 bits, saturating.
 int32_t Narrow(int64_t v) {
   if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -85,7 +82,7 @@ void MapController::addLayer() {
 
 void MapController::initMapControlWithSize(platform::ui::Size size) {
   if (!m_mapControl) return;
-  const int s = PixelScale();
+  const int s = KMSDKDeviceInfo::pixelScale();
   CMapStatus st;
   float level = 11.0f;
   if (_maxZoomLevel < 11.0f)

@@ -29,8 +29,6 @@ using Callback = MapViewDelegate::Callback;
 
 namespace {
 
-int PixelScale() { return static_cast<int>(KMSDKDeviceInfo::retinaScreenScale()); }
-
 constexpr double kNoPoint = 16777215.0;
 
 // A view point packed as x | y << 16: x below 0 is 0 (y too when asked),
@@ -176,7 +174,7 @@ void MapView::boundsSizeChanged(platform::ui::Size oldSize) {
   _screenHeight = static_cast<int32_t>(h);
   _screenWidth = static_cast<int32_t>(w);
   KMMapStatus st = getMapStatus();
-  const int s = PixelScale();
+  const int s = KMSDKDeviceInfo::pixelScale();
   st.winRound = KMRectMake(0, static_cast<int64_t>(s) * _screenWidth, 0, static_cast<int64_t>(s) * _screenHeight);
   setMapStatus(st);
 }
@@ -461,7 +459,7 @@ bool MapView::removeGroundlayer() {
 bool MapView::FillGroundBundle(GroundData& d, CVBundle& b, bool writeBack) {
   IVMapbaseInterface* c = control();
   if (!c) return false;
-  const int s = PixelScale();
+  const int s = KMSDKDeviceInfo::pixelScale();
   const double factor = s >= 2 ? 2.0 : 1.0;
   const platform::ui::Size points = d.img ? d.img->size() : platform::ui::Size();
   const int w = static_cast<int>(points.width * factor), h = static_cast<int>(points.height * factor);
@@ -554,7 +552,7 @@ bool MapView::removeGroundData(int32_t id) {
 // ---- conversions ----
 
 KMPoint MapView::scrPtToGeoPoint(Point p) const {
-  const int s = PixelScale();
+  const int s = KMSDKDeviceInfo::pixelScale();
   IVMapbaseInterface* c = control();
   if (!c) return KMPointMake(kNoPoint, kNoPoint);
   auto pixel = [&](double v) {
@@ -570,7 +568,7 @@ Point MapView::geoPointToScrpt(KMPoint g) const {
   IVMapbaseInterface* c = control();
   float out[2] = {0, 0};
   if (!c || !c->GeoToScreenF(out, g.x, g.y)) return Point(kNoPoint, kNoPoint);
-  const int s = PixelScale();
+  const int s = KMSDKDeviceInfo::pixelScale();
   return Point(out[0] / s, out[1] / s);
 }
 

@@ -118,7 +118,7 @@ void TapDetectingView::touchesBegan_withEvent(const TouchSet& touches, const Eve
     TwoPositions(event, this, &firstPoint_, &secondPoint_);
     Point m{static_cast<float>(firstPoint_.x + (secondPoint_.x - firstPoint_.x) * 0.5),
             static_cast<float>(firstPoint_.y + (secondPoint_.y - firstPoint_.y) * 0.5)};
-    int scale = static_cast<int>(KMSDKDeviceInfo::retinaScreenScale());
+    int scale = KMSDKDeviceInfo::pixelScale();
     centerPointOffsetX_ = static_cast<float>((m.x - bounds().size.width / 2) * scale);
     centerPointOffsetY_ = static_cast<float>((m.y - bounds().size.height / 2) * scale);
     if (auto mv = mapView.lock()) twoPointCenterGeo_ = mv->scrPtToGeoPoint(m);

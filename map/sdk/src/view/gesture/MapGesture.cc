@@ -24,11 +24,8 @@ constexpr uint32_t kFlingTime = 1000;
 constexpr int kMaxRotationStep = 19;
 constexpr float kTapTolerancePoints = 15.0f;
 
-// Pixels per point: the integer part of the device's screen scale.
-int PixelScale() {
-  double scale = KMSDKDeviceInfo::retinaScreenScale();
-  return scale > 1.0 ? static_cast<int>(scale) : 1;
-}
+// Pixels per point, at least one.
+int PixelScale() { return std::max(1, KMSDKDeviceInfo::pixelScale()); }
 
 int IntOf(const CVBundle& b, const char* key) { return b.GetInt(CVString(key)); }
 
