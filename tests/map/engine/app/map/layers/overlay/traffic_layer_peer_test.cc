@@ -5,36 +5,27 @@
 
 #include <vector>
 
-#include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
 #include "map/engine/dev/src/app/map/layers/overlay/TrafficLayer.h"
-#include "tests/map/engine/app/map/data/traffic/traffic_fixture.h"
+#include "tests/map/engine/app/map/data/traffic/engine_fixture.h"
 
 namespace fqtest {
 namespace {
 
 using namespace _kestu_framework;
 
-class TrafficLayerPeer : public TrafficEnv {
+class TrafficLayerPeer : public EngineEnv {
  protected:
   void SetUp() override {
-    TrafficEnv::SetUp();
-    void* p = nullptr;
-    ASSERT_EQ(0u, CreateMapDataEngineInstance(CVString(KESTU_MAPDATA_ENGINE), &p));
-    engine_ = static_cast<CKVDEQuery*>(static_cast<IVMapDataengineInterface*>(p));
-    ASSERT_EQ(1, engine_->Init(cfg_.cv(), sty_.cv(), vmp_.cv(), tmp_.cv(), past_.cv(), imp_.cv(), {512, 512}, 1, -1,
-                               -1, -1));
+    EngineEnv::SetUp();
+    if (HasFatalFailure()) return;
     layer_ = VNEW(CTrafficLayer);
     layer_->AddRef();
     layer_->SetUpdateType(kLayerUpdateOnChange | kLayerUpdatePeriodic, 180000);
   }
   void TearDown() override {
-    layer_->Release();
-    while (engine_ && engine_->Release() > 0) {
-    }
-    TrafficEnv::TearDown();
+    if (layer_) layer_->Release();
+    EngineEnv::TearDown();
   }
-  TempFolder sty_, imp_;
-  CKVDEQuery* engine_ = nullptr;
   CTrafficLayer* layer_ = nullptr;
 };
 
