@@ -21,12 +21,10 @@ void CHeatmapData::AddEntity(CKVDBEntiySet* set, int /*styleMode*/, int substitu
   BuildEntityUnits(set, m_nLayerCount, [&](GridDrawLayerMan* unit, _kestu_vi::CVArray<CKVDBGeoLayer*>& layers, int n) {
     for (int k = 0; k < n; ++k) {
       CKVDBGeoLayer* layer = layers[k];
-      auto* obj = new GridDrawObj;
-      unit->m_arrObjects.Add(obj);
-      obj->m_pOwner = m_pLayer;
-      obj->m_pStyle = m_pOwner ? m_pOwner->GridStyle() : nullptr;
+      // A missing layer keeps its place as an object of no type.
+      GridDrawObj* obj =
+          unit->AddObject(m_pLayer, m_pOwner ? m_pOwner->GridStyle() : nullptr, layer ? layer->m_nType : -1);
       if (!layer) continue;
-      obj->m_nLayerType = layer->m_nType;
       if (buffers) obj->MakeKey(unit->m_id, k);
       if (layer->m_nType == kGridImage) obj->BuildImages(unit->m_id, layer, unit->m_id.m_cLevel);
     }

@@ -25,11 +25,7 @@ void CTrafficData::AddEntity(CKVDBEntiySet* set, int file) {
     for (int k = 0; k < n; ++k) {
       CKVDBGeoLayer* layer = layers[k];
       if (!layer) continue;
-      auto* obj = new GridDrawObj;
-      manager->m_arrObjects.Add(obj);
-      obj->m_pOwner = m_pLayer;
-      obj->m_pStyle = m_pOwner ? m_pOwner->Style() : nullptr;
-      obj->m_nLayerType = layer->m_nType;
+      GridDrawObj* obj = manager->AddObject(m_pLayer, m_pOwner ? m_pOwner->Style() : nullptr, layer->m_nType);
       if (layer->m_nType == kGridArc) obj->BuildWideLines(id, layer, id.m_cLevel, k, file, strips);
     }
     if (m_pOwner) {
