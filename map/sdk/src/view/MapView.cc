@@ -103,8 +103,6 @@ std::shared_ptr<MapView> MapView::initWithFrame(const Rect& frame) {
   v->_controller = std::make_shared<MapController>();
   v->_controller->mapView = v;
   v->_controller->initMapControl(v);
-  v->_minZoomLevel = static_cast<int32_t>(v->_controller->minZoomLevel());
-  v->_maxZoomLevel = static_cast<int32_t>(v->_controller->maxZoomLevel());
   const double w = frame.width(), h = frame.height();
   const Rect inner(0, 0, w, h);
   v->_eaglmapview = std::make_shared<KestuMapEAGLView>(inner);
@@ -246,15 +244,11 @@ bool MapView::zoomToBound_withAnimation(const KMRect& b, bool a) {
 }
 
 void MapView::setMinZoomLevel(float level) {
-  const float v = std::clamp(level, 3.0f, 19.0f);
-  _minZoomLevel = static_cast<int32_t>(v);
-  if (_controller) _controller->setMinZoomLevel(v);
+  if (_controller) _controller->setMinZoomLevel(level);
 }
 
 void MapView::setMaxZoomLevel(float level) {
-  const float v = std::clamp(level, 3.0f, 19.0f);
-  _maxZoomLevel = static_cast<int32_t>(v);
-  if (_controller) _controller->setMaxZoomLevel(v);
+  if (_controller) _controller->setMaxZoomLevel(level);
 }
 
 bool MapView::showTraffic(bool on) { return _controller && _controller->showTraffic(on); }
@@ -262,8 +256,8 @@ bool MapView::showSatellite(bool on) { return _controller && _controller->showSa
 bool MapView::showPreTraffic_withWeek_withHour(bool on, int32_t week, int32_t hour) {
   return _controller && _controller->showPreTraffic_withWeek_withHour(on, week, hour);
 }
-bool MapView::isCurrentMapMaxLevel() const { return _controller && getMapStatus().fLevel == _maxZoomLevel; }
-bool MapView::isCurrentMapMinLevel() const { return _controller && getMapStatus().fLevel == _minZoomLevel; }
+bool MapView::isCurrentMapMaxLevel() const { return _controller && getMapStatus().fLevel == maxZoomLevel(); }
+bool MapView::isCurrentMapMinLevel() const { return _controller && getMapStatus().fLevel == minZoomLevel(); }
 
 // ---- touches ----
 
@@ -328,7 +322,7 @@ void MapView::tapDetectingView_gotDoubleTapAtPoint(TapDetectingView*, Point p) {
   if (auto d = _delegate.lock(); d && d->isProcessDoubleClickSelf()) d->onProcessDoubleClickSelf(p);
   if (!_controller) return;
   KMMapStatus st = _controller->getMapStatus();
-  if (st.fLevel == _maxZoomLevel) return;
+  if (st.fLevel == maxZoomLevel()) return;
   const KMPoint t = scrPtToGeoPoint(Point(std::trunc(p.x), std::trunc(p.y)));
   const KMPoint c = scrPtToGeoPoint(Point(_screenWidth / 2, _screenHeight / 2));
   st.ptCenter.x = std::clamp(st.ptCenter.x - (c.x - t.x), -20037028.0, 20037320.0);

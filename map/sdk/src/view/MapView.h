@@ -119,8 +119,9 @@ class MapView : public platform::ui::View, public TapDetectingViewDelegate {
   std::shared_ptr<MapViewDelegate> delegate() const { return _delegate.lock(); }
   void setDelegate(const std::shared_ptr<MapViewDelegate>& d) { _delegate = d; }
   bool isMapLoadFinish() const { return _isMapLoadFinish; }
-  int32_t minZoomLevel() const { return _minZoomLevel; }
-  int32_t maxZoomLevel() const { return _maxZoomLevel; }
+  // The whole part of the controller's zoom range; 0 without one.
+  int32_t minZoomLevel() const { return _controller ? static_cast<int32_t>(_controller->minZoomLevel()) : 0; }
+  int32_t maxZoomLevel() const { return _controller ? static_cast<int32_t>(_controller->maxZoomLevel()) : 0; }
   int32_t screenWidth() const { return _screenWidth; }
   int32_t screenHeight() const { return _screenHeight; }
   uint64_t groundlayerID() const { return m_groundlayerID; }
@@ -225,7 +226,6 @@ class MapView : public platform::ui::View, public TapDetectingViewDelegate {
   std::shared_ptr<KitOverlayMapView> _overlayHost;
   int32_t _screenWidth = 0, _screenHeight = 0;
   bool _isMapLoadFinish = false;
-  int32_t _minZoomLevel = 0, _maxZoomLevel = 0;
   uint64_t m_groundlayerID = 0;
 };
 
