@@ -106,8 +106,6 @@ std::shared_ptr<MapView> MapView::initWithFrame(const Rect& frame) {
   const double w = frame.width(), h = frame.height();
   const Rect inner(0, 0, w, h);
   v->_eaglmapview = std::make_shared<KestuMapEAGLView>(inner);
-  v->_screenHeight = static_cast<int32_t>(h);
-  v->_screenWidth = static_cast<int32_t>(w);
   v->initOpengl();
   v->addSubview(v->_eaglmapview);
   v->_viewContener = std::make_shared<platform::ui::View>(inner);
@@ -169,11 +167,9 @@ void MapView::boundsSizeChanged(platform::ui::Size oldSize) {
   _eaglmapview->setFrame(inner);
   _tapDectectView->setFrame(inner);
   _viewContener->setFrame(inner);
-  _screenHeight = static_cast<int32_t>(h);
-  _screenWidth = static_cast<int32_t>(w);
   KMMapStatus st = getMapStatus();
   const int s = KMSDKDeviceInfo::pixelScale();
-  st.winRound = KMRectMake(0, static_cast<int64_t>(s) * _screenWidth, 0, static_cast<int64_t>(s) * _screenHeight);
+  st.winRound = KMRectMake(0, static_cast<int64_t>(s) * screenWidth(), 0, static_cast<int64_t>(s) * screenHeight());
   setMapStatus(st);
 }
 
@@ -324,7 +320,7 @@ void MapView::tapDetectingView_gotDoubleTapAtPoint(TapDetectingView*, Point p) {
   KMMapStatus st = _controller->getMapStatus();
   if (st.fLevel == maxZoomLevel()) return;
   const KMPoint t = scrPtToGeoPoint(Point(std::trunc(p.x), std::trunc(p.y)));
-  const KMPoint c = scrPtToGeoPoint(Point(_screenWidth / 2, _screenHeight / 2));
+  const KMPoint c = scrPtToGeoPoint(Point(screenWidth() / 2, screenHeight() / 2));
   st.ptCenter.x = std::clamp(st.ptCenter.x - (c.x - t.x), -20037028.0, 20037320.0);
   st.ptCenter.y = std::clamp(st.ptCenter.y - (c.y - t.y), -15955043.0, 19454486.0);
   st.fLevel += 1.0;

@@ -122,8 +122,9 @@ class MapView : public platform::ui::View, public TapDetectingViewDelegate {
   // The whole part of the controller's zoom range; 0 without one.
   int32_t minZoomLevel() const { return _controller ? static_cast<int32_t>(_controller->minZoomLevel()) : 0; }
   int32_t maxZoomLevel() const { return _controller ? static_cast<int32_t>(_controller->maxZoomLevel()) : 0; }
-  int32_t screenWidth() const { return _screenWidth; }
-  int32_t screenHeight() const { return _screenHeight; }
+  // The view's size in whole points.
+  int32_t screenWidth() const { return static_cast<int32_t>(bounds().width()); }
+  int32_t screenHeight() const { return static_cast<int32_t>(bounds().height()); }
   uint64_t groundlayerID() const { return m_groundlayerID; }
   // The bridge the kit overlays are made with (the scale bar, the compass).
   std::shared_ptr<KitOverlayMapView> overlayHost() const { return _overlayHost; }
@@ -224,7 +225,6 @@ class MapView : public platform::ui::View, public TapDetectingViewDelegate {
   std::weak_ptr<MapViewDelegate> _delegate;
   std::shared_ptr<Bridge> _bridge;
   std::shared_ptr<KitOverlayMapView> _overlayHost;
-  int32_t _screenWidth = 0, _screenHeight = 0;
   bool _isMapLoadFinish = false;
   uint64_t m_groundlayerID = 0;
 };
