@@ -5,6 +5,8 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_list.h"
 #include "platform/foundation/json.h"
 
+#include <unistd.h>
+
 namespace {
 
 using namespace liststest;
@@ -40,7 +42,7 @@ class NearbyTest : public ListScreenTest {
  protected:
   void SetUp() override {
     ListScreenTest::SetUp();
-    fixture_ = (std::filesystem::temp_directory_path() / "fq-lists-nearby.json").string();
+    fixture_ = (std::filesystem::temp_directory_path() / ("fq-lists-nearby-" + std::to_string(getpid()) + ".json")).string();
     Value nearby = Value::array();
     nearby.append(places("咖啡", 116.40, 39.90, 12));
     nearby.append(places("书店", 116.40, 39.90, 12));
@@ -52,6 +54,7 @@ class NearbyTest : public ListScreenTest {
   }
   void TearDown() override {
     kmk_standin::setSearchFixtureFile("");
+    std::filesystem::remove(fixture_);
     ListScreenTest::TearDown();
   }
   std::shared_ptr<KQWInterfaceTaskInfoViewController> openNearby(double lng, double lat) {
