@@ -22,9 +22,11 @@ using fqtest::UPoint;
 namespace {
 
 struct WPoint {
-  uint32_t x, y;
+  int32_t x, y;
   bool operator==(const WPoint& o) const { return x == o.x && y == o.y; }
 };
+
+WPoint WorldPoint(const _VPoint3U32& p) { return {static_cast<int32_t>(p.x), static_cast<int32_t>(p.y)}; }
 
 // One decoded unit of row 0 (first level 16, data level 18, 1024 wide) at
 // the given lower left corner, holding line labels of one text over pieces.
@@ -66,7 +68,7 @@ std::vector<std::pair<uint32_t, std::vector<WPoint>>> Joined(CKVDBEntiy& e) {
     for (int i = 0; i < sets[s]->m_arrObjects.GetSize(); ++i) {
       auto* l = static_cast<CKVDBGeoMArcLable*>(sets[s]->m_arrObjects[i]);
       std::vector<WPoint> pts;
-      for (int k = 0; k < l->m_nPointCount; ++k) pts.push_back({l->m_pPoints[k].x, l->m_pPoints[k].y});
+      for (int k = 0; k < l->m_nPointCount; ++k) pts.push_back(WorldPoint(l->m_pPoints[k]));
       out.push_back({sets[s]->GetStyle(), pts});
     }
   return out;
@@ -93,24 +95,28 @@ std::unique_ptr<CKVDBEntiy> JoinUnits(CKVDTLableJoiner& j, const std::vector<Lab
 }  // namespace
 
 TEST(LableJoinerTest, JoinsPiecesAcrossUnitsInAnyOrder) {
-  // A ends where B starts (world x 1024) and B where C starts (x 2048).
-  std::vector<std::unique_ptr<LabelUnit>> units;
-  units.emplace_back(new LabelUnit(0, 0, 18, 7, u"长安街", {{{100, 500}, {1024, 500}}}));
-  units.emplace_back(new LabelUnit(1024, 0, 18, 7, u"长安街", {{{0, 500}, {476, 550}, {1024, 600}}}));
-  units.emplace_back(new LabelUnit(2048, 0, 18, 7, u"长安街", {{{0, 600}, {500, 700}}}));
-  const std::vector<WPoint> road = {{100, 500}, {1024, 500}, {1500, 550}, {2048, 600}, {2548, 700}};
-  std::vector<int> order = {0, 1, 2};
-  do {
-    CKVDTLableJoiner joiner;
-    int built = 0;
-    auto e = JoinUnits(joiner, {units[order[0]].get(), units[order[1]].get(), units[order[2]].get()}, 18, &built);
-    ASSERT_EQ(built, 1);
-    auto joined = Joined(*e);
-    ASSERT_EQ(joined.size(), 1u) << order[0] << order[1] << order[2];
-    EXPECT_EQ(joined[0].first, 7u);
-    EXPECT_EQ(joined[0].second, road) << order[0] << order[1] << order[2];
-    EXPECT_EQ((*e->GetLayers())[0]->m_nType, 6);
-  } while (std::next_permutation(order.begin(), order.end()));
+  // A ends where B starts (x 1024 from the first unit) and B where C starts
+  // (x 2048); once near the origin, once south-west of it.
+  for (const WPoint at : {WPoint{0, 0}, WPoint{-3000064, -2000896}}) {
+    std::vector<std::unique_ptr<LabelUnit>> units;
+    units.emplace_back(new LabelUnit(at.x, at.y, 18, 7, u"长安街", {{{100, 500}, {1024, 500}}}));
+    units.emplace_back(new LabelUnit(at.x + 1024, at.y, 18, 7, u"长安街", {{{0, 500}, {476, 550}, {1024, 600}}}));
+    units.emplace_back(new LabelUnit(at.x + 2048, at.y, 18, 7, u"长安街", {{{0, 600}, {500, 700}}}));
+    std::vector<WPoint> road = {{100, 500}, {1024, 500}, {1500, 550}, {2048, 600}, {2548, 700}};
+    for (WPoint& p : road) p = {p.x + at.x, p.y + at.y};
+    std::vector<int> order = {0, 1, 2};
+    do {
+      CKVDTLableJoiner joiner;
+      int built = 0;
+      auto e = JoinUnits(joiner, {units[order[0]].get(), units[order[1]].get(), units[order[2]].get()}, 18, &built);
+      ASSERT_EQ(built, 1);
+      auto joined = Joined(*e);
+      ASSERT_EQ(joined.size(), 1u) << order[0] << order[1] << order[2];
+      EXPECT_EQ(joined[0].first, 7u);
+      EXPECT_EQ(joined[0].second, road) << at.x << " " << order[0] << order[1] << order[2];
+      EXPECT_EQ((*e->GetLayers())[0]->m_nType, 6);
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
 }
 
 TEST(LableJoinerTest, StylesTextsAndRings) {
@@ -223,9 +229,9 @@ TEST(LableJoinerTest, JoinedLabelBuild) {
   l.AddPiece(&id, &b);
   ASSERT_EQ(l.Build(), 1);
   std::vector<WPoint> pts;
-  for (int k = 0; k < l.m_nPointCount; ++k) pts.push_back({l.m_pPoints[k].x, l.m_pPoints[k].y});
-  // y: bottom -5 + 2y, negative results become 0.
-  EXPECT_EQ(pts, (std::vector<WPoint>{{102, 0}, {104, 0}, {106, 1}, {108, 3}, {110, 13}}));
+  for (int k = 0; k < l.m_nPointCount; ++k) pts.push_back(WorldPoint(l.m_pPoints[k]));
+  // y: bottom -5 + 2y, below zero too.
+  EXPECT_EQ(pts, (std::vector<WPoint>{{102, -3}, {104, -1}, {106, 1}, {108, 3}, {110, 13}}));
   EXPECT_EQ(l.m_nByteSize, 60u);
   EXPECT_EQ(l.m_arrPieces.GetSize(), 0);
   CKVDBGeoMArcLable copy;

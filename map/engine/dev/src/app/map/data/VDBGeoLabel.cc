@@ -229,12 +229,16 @@ uint32_t PiecePoints(const CKVDBGeoObj* piece, const _VPoint3U16** points) {
   return 0;
 }
 
-// Single-precision world coordinate, truncated to unsigned 32 bits.
-uint32_t WorldU32(int32_t origin, float scale, uint16_t v) {
+// Single-precision world coordinate, truncated toward zero to signed 32
+// bits and kept as its two's-complement word: the world square is centred
+// on 0, so half of it lies at negative coordinates.
+uint32_t WorldWord(int32_t origin, float scale, uint16_t v) {
   float f = static_cast<float>(origin) + scale * static_cast<float>(v);
-  if (!(f > 0)) return 0;
-  if (f >= 4294967295.0f) return 0xFFFFFFFFu;
-  return static_cast<uint32_t>(f);
+  int32_t w = 0;
+  if (f >= 2147483647.0f) w = INT32_MAX;
+  else if (f <= -2147483648.0f) w = INT32_MIN;
+  else if (f == f) w = static_cast<int32_t>(f);
+  return static_cast<uint32_t>(w);
 }
 
 }  // namespace
@@ -264,7 +268,7 @@ int CKVDBGeoMArcLable::Build() {
     float scale = static_cast<float>(std::ldexp(1.0, 18 - id->m_cDataLevel));
     if (at > 0) --at;  // the first point replaces the previous piece's last
     for (uint32_t j = 0; j < n && at < total; ++j, ++at)
-      out[at] = {WorldU32(id->m_rcBound.left, scale, pts[j].x), WorldU32(id->m_rcBound.bottom, scale, pts[j].y), 0};
+      out[at] = {WorldWord(id->m_rcBound.left, scale, pts[j].x), WorldWord(id->m_rcBound.bottom, scale, pts[j].y), 0};
   }
   CVMem::Deallocate(m_pPoints);
   m_pPoints = out;

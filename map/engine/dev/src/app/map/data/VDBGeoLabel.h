@@ -89,7 +89,8 @@ using CKVDBGeoBArc3DLable = CKVDBGeoLineLableT<CKVDBGeoBArc3D, kVGeoArc3DLable>;
 extern template class CKVDBGeoLineLableT<CKVDBGeoBArc, kVGeoArcLable>;
 extern template class CKVDBGeoLineLableT<CKVDBGeoBArc3D, kVGeoArc3DLable>;
 
-// A point of a joined label: unsigned 32-bit world coordinates.
+// A point of a joined label: world coordinates, signed 32-bit values kept in
+// unsigned words (read them through int32_t).
 struct _VPoint3U32 {
   uint32_t x;
   uint32_t y;
