@@ -139,20 +139,29 @@ TEST_F(Heatmap, StaleUnitsAreAskedForAgainAndRangesFallBackToOneSocket) {
   }));
   EXPECT_EQ(1u, InnerRequests().size());
   EXPECT_EQ(0, Tmp().MultiSocket());  // the peer takes no ranges: 1008 asked again with one socket
+  // Requests for the level-16 units, the repeat with one socket included (the
+  // level-17 queries below ask for units of their own).
+  auto level16 = [&] {
+    size_t n = 0;
+    for (auto& r : peer_->requests("MAP_PROXY_HOST"))
+      if (r.queryParam("url").find("&l=16&") != std::string::npos) ++n;
+    return n;
+  };
+  EXPECT_EQ(2u, level16());
   // Within the lifetime the same view asks nothing.
   out.SetSize(0);
   Front().Query(17, q.p, out, 1);
   out.SetSize(0);
   ASSERT_EQ(1, Front().Query(16, q.p, out, 1));
   RunLoop::main().runFor(50);
-  EXPECT_EQ(1u, InnerRequests().size());
+  EXPECT_EQ(2u, level16());
   // 61 seconds on, every unit is stale.
   clock_->setEpochSeconds(platform::foundation::nowEpochSeconds() + 61);
   out.SetSize(0);
   Front().Query(17, q.p, out, 1);
   out.SetSize(0);
   ASSERT_EQ(1, Front().Query(16, q.p, out, 1));
-  ASSERT_TRUE(Eventually([&] { return InnerRequests().size() == 2; }));
+  ASSERT_TRUE(Eventually([&] { return level16() == 3; }));
 }
 
 TEST_F(Heatmap, TypeAndUserIdShapeTheRequest) {
