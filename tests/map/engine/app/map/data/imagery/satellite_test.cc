@@ -2,6 +2,8 @@
 // chained batches, answers in pieces, tiles without imagery, damaged
 // tiles, coverage, substitutes, the commands, the faults of the answer
 // reader and handed-out entities.
+#include <algorithm>
+
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/src/app/map/data/config/DataUrlBuilder.h"
 #include "map/engine/dev/src/app/map/data/satellite/VDDSatellite.h"
@@ -282,7 +284,7 @@ TEST_F(Satellite, AnswersPastTheCapAreGivenUp) {
   EXPECT_EQ(1, Set().Request(p.data(), 2));  // the batch was given up
 }
 
-TEST_F(Satellite, FailedAndRedirectedAnswersLeaveNoBatchPending) {
+TEST_F(Satellite, FailedAnswersLeaveNoBatchPending) {
   std::vector<CKVDBID> ids = Units(2);
   auto p = Pointers(ids);
   // 1007 (and an error page) give the batch up: the next query asks again.
@@ -297,18 +299,27 @@ TEST_F(Satellite, FailedAndRedirectedAnswersLeaveNoBatchPending) {
   EXPECT_EQ(0, Set().Request(p.data(), 2));
   Feed("", Set().m_tmp.RequestId(), 1007);
   EXPECT_EQ(1, Set().Request(p.data(), 2));
-  // A redirect is followed once.
-  peer_->clearFaults();
-  Set().m_tmp.Clear();
+}
+
+TEST_F(Satellite, ARedirectIsFollowedOnce) {
+  std::vector<CKVDBID> ids = Units(2);
+  auto p = Pointers(ids);
   fqpeer::Fault back;
   back.apply = [](const fqpeer::Request& r, Reply) { return Reply::redirect(302, r.http.target); };
   back.times = 1;
   back.skipsModule = true;
   peer_->fault("MAP_PROXY_HOST", "/*", back);
-  size_t before = peer_->requests("MAP_PROXY_HOST").size();
   ASSERT_EQ(1, Set().Request(p.data(), 2));
   ASSERT_TRUE(Eventually([&] { return Stored(ids[0]) && Stored(ids[1]); }));
-  EXPECT_EQ(before + 2, peer_->requests("MAP_PROXY_HOST").size());
+  // The redirect, then its target asked for once more (by ranges, and with
+  // one socket after the peer's no-ranges answer).
+  std::vector<int> statuses;
+  for (const auto& e : peer_->exchanges())
+    if (e.host == "MAP_PROXY_HOST") statuses.push_back(e.status);
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(302, statuses.front());
+  EXPECT_EQ(1, std::count(statuses.begin(), statuses.end(), 302));
+  EXPECT_EQ(200, statuses.back());
 }
 
 }  // namespace
