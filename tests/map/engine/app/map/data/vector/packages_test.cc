@@ -303,7 +303,8 @@ TEST_F(Packages, VersionCheckInstallsNewFilesDirectoryFirstThenStyles) {
   Bytes style = StyleBytes(300, 102);
   module_->putFile("mstyle", Text(style));
   Start();  // a new run checks the versions first
-  ASSERT_TRUE(Eventually([&] { return msgs.Count(13) == 1 && Idle(); }, 8000));
+  // Between its missions (the files, then the city's check) the engine is idle.
+  ASSERT_TRUE(Eventually([&] { return msgs.Count(13) == 1 && Requests("vVer").size() == 2 && Idle(); }, 8000));
   RunLoop::main().runUntilIdle();
   auto checks = Requests("vVer");
   ASSERT_EQ(2u, checks.size());
