@@ -1052,3 +1052,25 @@ TEST_F(VHttpClientTest, RequestQueuedDuringAnAnswerGoesOut) {
     EXPECT_EQ(client->IsBusy(), 0);
   }
 }
+
+// A request made right after a cancel goes out, whichever connection's pass
+// hands it over while the cancel is still queued on the others.
+TEST_F(VHttpClientTest, ARequestRightAfterACancelGoesOut) {
+  fqtest::TestServer server;
+  server.on("/held", fqtest::Reply::text("late").withDelay(200).withRanges());
+  server.on("/next", fqtest::Reply::text("next").withRanges());
+  for (int connections : {1, 3}) {
+    std::mt19937 rng(20261227u + static_cast<unsigned>(connections));
+    Recorder rec;
+    auto client = Client(connections);
+    client->AttachHttpEventObserver(&rec);
+    for (unsigned id = 1; id <= 160; id += 2) {
+      ASSERT_EQ(client->RequestGet(CVString(server.url("/held").c_str()), id, 0, 1), 1);
+      if (rng() % 2) RunLoop::main().runFor(static_cast<int>(rng() % 3));
+      client->CancelRequest();
+      ASSERT_EQ(client->RequestGet(CVString(server.url("/next").c_str()), id + 1, 0, 1), 1);
+      ASSERT_TRUE(Poll([&] { return rec.saw(id + 1, 1003); }, 3000)) << connections << " " << id;
+      EXPECT_EQ(rec.bodyOf(id + 1), "next");
+    }
+  }
+}

@@ -349,6 +349,7 @@ int CVHttpClient::CancelRequest() {
     CVMutexLock guard(m_pendingLock);
     m_strPendingUrl.Empty();
     m_bPendingRetry = 0;
+    ++m_nCancels;
   }
   for (CVHttpSocket* s : m_sockets) s->PostCancel(kCancelKey);
   return 1;
@@ -452,9 +453,11 @@ int CVHttpClient::OnSocketEvent(CVHttpSocket* connection, int flag) {
 }
 
 void CVHttpClient::StartPending() {
+  unsigned int cancels;
   {
     // Taken as a whole: a request queued from now on waits for the next poll.
     CVMutexLock guard(m_pendingLock);
+    cancels = m_nCancels;
     if (m_strPendingUrl.IsEmpty()) return;
     if (m_bPendingRetry && static_cast<int32_t>(VTime_GetTickCount() - m_nRetryDue) < 0) {
       // A retry not yet due: the socket thread keeps passing (rather than
@@ -484,6 +487,13 @@ void CVHttpClient::StartPending() {
     SendGet();
   else
     SendPost();
+  {
+    // Cancels queued on the first connection before the URL was taken are
+    // meant for older requests: left there, one would drop this request when
+    // another connection's pass hands it over. A cancel since then stays.
+    CVMutexLock guard(m_pendingLock);
+    if (cancels == m_nCancels) m_sockets[0]->DropQueuedCancels();
+  }
   m_bStarting = 0;
   CVMutexLock guard(m_statLock);
   m_requestRecord.SetDouble(CVString("socketreqtm"), VTime_GetTickCount());

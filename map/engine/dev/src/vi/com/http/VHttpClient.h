@@ -229,6 +229,7 @@ class CVHttpClient {
   unsigned int m_nPendingId = 0;
   int m_nPendingMethod = 0;
   int m_bPendingRetry = 0;  // the pending URL is the running request requeued
+  unsigned int m_nCancels = 0;  // CancelRequest calls
   unsigned int m_nRetryDue = 0;  // engine tick before which that retry does not start
   int m_nFlag = 0;
   CVString m_strCurrentUrl;

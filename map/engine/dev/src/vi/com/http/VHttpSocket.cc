@@ -120,6 +120,12 @@ void CVHttpSocket::PostCancel(const CVString& key) {
   CVThreadControlMan::GetInstance()->Resume(201, 0);
 }
 
+void CVHttpSocket::DropQueuedCancels() {
+  CVMutexLock guard(m_actionLock);
+  for (int i = m_actions.GetSize() - 1; i >= 0; --i)
+    if (m_actions[i].Compare("default_cancel_key") == 0) m_actions.RemoveAt(i);
+}
+
 int CVHttpSocket::GetActionCount() {
   CVMutexLock guard(m_actionLock);
   return m_actions.GetSize();

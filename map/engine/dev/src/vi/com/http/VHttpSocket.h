@@ -68,6 +68,9 @@ class CVHttpSocket {
   // Any thread: stopped; a non-empty key replaces the queued actions by one
   // cancel ("default_cancel_key").
   void PostCancel(const CVString& key);
+  // Socket thread: forgets queued cancels, which are older than the request
+  // just set (a pending request releases the held socket when it starts).
+  void DropQueuedCancels();
   int IsBusy() const;
   int IsStopped() const { return m_bStopped.load(); }
   void SetStopped(int on) { m_bStopped = on; }
