@@ -172,9 +172,30 @@ TEST_F(TrafficPackages, BadDigestsAndErrorAnswersAreRetriedTwice) {
   tiles_->putPackage(131, CityPackage().Bytes());
   tiles_->putPackage(0, TPackage().Bytes());
   ASSERT_EQ(1, Vmp().SelectCity(131));
-  ASSERT_TRUE(Eventually([&] { return Flag(131) == 1 && Flag(0) == 1; }));
+  ASSERT_TRUE(Eventually([&] { return Flag(131) == 1 && Flag(0) == 1; }))
+      << Flag(131) << " " << Flag(0) << " " << Geo(131).size() << " " << Geo(0).size() << " " << Vmp().Retries();
   EXPECT_EQ(S("city"), Name(131));
   EXPECT_EQ(2u, Geo(131).size());
+}
+
+// A city chosen while the last answer ends: the end of that answer must not
+// cancel the new request.
+TEST_F(TrafficPackages, ACityChosenAsTheLastAnswerEndsIsDownloaded) {
+  tiles_->putPackage(0, TPackage().Bytes());
+  tiles_->putPackage(131, CityPackage().Bytes());
+  tiles_->putPackage(132, CityPackage().Bytes());
+  int two = 2;
+  Set().Command(213, &two, nullptr);
+  for (int round = 0; round < 24; ++round) {
+    Set().Command(401, nullptr, nullptr);  // no packages: both cities download again
+    size_t asked = Geo(131).size();
+    ASSERT_EQ(1, Vmp().Download(131));
+    ASSERT_TRUE(Eventually([&] { return Geo(131).size() > asked; })) << "round " << round;
+    RunLoop::main().runFor(round % 4);  // the answer to 131 is on its way or ending
+    ASSERT_EQ(1, Vmp().Download(132));
+    ASSERT_TRUE(Eventually([&] { return Flag(132) == 1; }))
+        << "round " << round << ": " << Flag(131) << " " << Flag(0) << " " << Geo(132).size();
+  }
 }
 
 TEST_F(TrafficPackages, AtMostFivePackagesAndOlderGenerationsGo) {

@@ -264,12 +264,14 @@ int CKVIDDataVMP::Download(int city) {
   m.m_strUrl = GeoUrl(city);
   m.m_nDoneBytes = 0;
   if (m.m_strUrl.IsEmpty()) return 0;
+  bool cancelled = false;
   {
     CVMutexLock guard(m_mutexDownload);
     if (m_pHttpClient && m_pHttpClient->IsBusy() && city != 0) {
       if (m_nCity == city) return 0;
       m_pHttpClient->CancelRequest();
       m_header = CTrafficPackageHeader();
+      cancelled = true;
     }
   }
   m_missions.Remove(m.m_strName, 25);
@@ -277,13 +279,14 @@ int CKVIDDataVMP::Download(int city) {
     m_missions.Add(m);
   else
     m_missions.AddFront(m);
-  SendNext();
+  // A cancelled request reports nothing, so nothing else would send this one.
+  SendNext(cancelled);
   return 1;
 }
 
-int CKVIDDataVMP::SendNext() {
+int CKVIDDataVMP::SendNext(bool afterCancel) {
   CVMutexLock guard(m_mutexDownload);
-  if (!m_pHttpClient || m_pHttpClient->IsBusy()) return 0;
+  if (!m_pHttpClient || (!afterCancel && m_pHttpClient->IsBusy())) return 0;
   CKVDBMission m;
   if (!m_missions.PopNext(m) || !m.IsValid()) return 0;
   m_curMission = m;
@@ -312,6 +315,7 @@ int CKVIDDataVMP::SendNext() {
   }
   m_bRedirected = m_bRepeated = 0;
   if (!m_bEnabled) return 0;
+  ++m_nSends;
   return m_pHttpClient->RequestGet(m_curMission.m_strUrl, static_cast<unsigned>(m_nCity), 0, 1);
 }
 
@@ -518,14 +522,24 @@ int CKVIDDataVMP::Update(_kestu_vi::CVHttpClient* client, int event, void* data,
   unsigned serial = info->callerId;
   switch (e.step) {
     case VDAnswerStep::kData:
-    case VDAnswerStep::kComplete:
+    case VDAnswerStep::kComplete: {
+      unsigned sends;
+      {
+        CVMutexLock guard(m_mutexDownload);
+        sends = m_nSends;
+      }
       OnData(e.data, e.length, serial, e.step == VDAnswerStep::kComplete);
       if (e.step == VDAnswerStep::kComplete) {
-        // The answer is over: the client is free for the next package.
-        if (client) client->CancelRequest();
+        {
+          // The answer is over: the client is freed for the next package,
+          // unless a download chosen meanwhile has taken it.
+          CVMutexLock guard(m_mutexDownload);
+          if (client && serial == static_cast<unsigned>(m_nCity) && sends == m_nSends) client->CancelRequest();
+        }
         SendNext();
       }
       return 1;
+    }
     case VDAnswerStep::kOther:
       if (event != 1009) return 1;
       [[fallthrough]];

@@ -111,7 +111,9 @@ class CKVIDDataVMP : public _kestu_vi::CVHttpEventObserver {
   int FindRecord(int city, CKVDCTrafficRecord& out);
 
  private:
-  int SendNext();
+  // afterCancel: the caller has just cancelled the client's request, which
+  // may still be starting; the next mission is sent all the same.
+  int SendNext(bool afterCancel = false);
   int OnData(const unsigned char* data, unsigned length, unsigned serial, bool final);
   void Retry(int reason);
   CVString GeoUrl(int city);
@@ -143,6 +145,7 @@ class CKVIDDataVMP : public _kestu_vi::CVHttpEventObserver {
   int m_bResumed = 0;
   int m_bRedirected = 0;
   int m_bRepeated = 0;
+  unsigned m_nSends = 0;  // requests sent, under m_mutexDownload
   std::set<std::string> m_mapServedKeys;
 };
 
