@@ -1,6 +1,9 @@
 // The traffic data set and front on loopback: batches of 30 of up to 400
 // units with the rest asked for, the front's shortcut and stale units,
 // history, the statistics parameters, resends, and traffic events.
+#include <chrono>
+#include <thread>
+
 #include "tests/map/engine/app/map/data/traffic/traffic_fixture.h"
 
 namespace fqtest {
@@ -174,6 +177,34 @@ TEST_F(TrafficData, EventsOfTheCitiesInView) {
   RunLoop::main().runFor(50);
   EXPECT_EQ(2u, TrafficRequests("etra").size());  // current again
   EXPECT_EQ(nullptr, Front().QueryEvents(nullptr, 1));
+}
+
+// An events request made just as the last answer is stored goes out: the end
+// of that answer must not cancel it. A second thread asks the moment the
+// answer's time shows.
+TEST_F(TrafficData, EventsAskedForAsTheLastAnswerEndsGoOut) {
+  AddCity(config_, 289, _kestu_vi::CVRect(-40000, 40000, 40000, -40000), 2, 0);
+  CKVDBID view;
+  view.m_cLevel = view.m_cViewLevel = 14;
+  view.m_rcBound = _kestu_vi::CVRect(-1000, 1000, 1000, -1000);
+  auto later = [&] { clock_->setEpochSeconds(platform::foundation::nowEpochSeconds() + 301); };
+  tiles_->putEvents(289, 1000, nlohmann::json::array(), "5");
+  later();
+  Front().QueryEvents(&view, 1);
+  for (int round = 0; round < 30; ++round) {
+    ASSERT_TRUE(Eventually([&] { return TrafficRequests("etra").size() == size_t(round) + 1; })) << "round " << round;
+    tiles_->putEvents(289, 1001 + round, nlohmann::json::array(), "5");  // the next answer's time
+    std::thread asker([&] {
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      CKVIDDataEVTElement e;
+      while (!(Set().m_events.FindElement(289, e) == 1 && e.m_nTime == 1000 + round))
+        if (std::chrono::steady_clock::now() > until) return;
+      later();
+      Front().QueryEvents(&view, 1);
+    });
+    asker.join();
+  }
+  ASSERT_TRUE(Eventually([&] { return TrafficRequests("etra").size() == 31; }));
 }
 
 TEST(TrafficEvents, AnswersAndTheElementLimit) {

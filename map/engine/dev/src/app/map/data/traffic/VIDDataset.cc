@@ -218,9 +218,10 @@ void CKVIDDataset::RequestRemaining() {
   SendNext();
 }
 
-void CKVIDDataset::Retry() {
+void CKVIDDataset::Retry(unsigned serial) {
   {
     CVMutexLock guard(m_mutex);
+    if (serial != m_nReqSerial) return;
     if (m_pHttpClient && m_curMission.IsValid() && !m_bRetried) {
       m_bRetried = 1;
       m_bufResponse.clear();
@@ -288,17 +289,18 @@ int CKVIDDataset::Update(_kestu_vi::CVHttpClient* client, int event, void* data,
           CVMutexLock guard(m_mutex);
           if (m_curMission.m_nKind == 13 && m_tmp.m_batch.m_nEnd < m_tmp.m_batch.m_nExpected)
             m_tmp.m_batch.m_nExpected = 0;  // an answer short of its records
-          if (client) client->CancelRequest();
+          // Frees the client, unless a request sent meanwhile has taken it.
+          if (client && serial == m_nReqSerial) client->CancelRequest();
         }
         SendNext();
       }
       return 1;
     }
     case VDAnswerStep::kFailure:
-      Retry();
+      Retry(serial);
       return 1;
     case VDAnswerStep::kOther:
-      if (event == 1009) Retry();
+      if (event == 1009) Retry(serial);
       return 1;
     case VDAnswerStep::kNoRanges:  // asked again in one piece
     case VDAnswerStep::kRedirect: {
@@ -309,7 +311,7 @@ int CKVIDDataset::Update(_kestu_vi::CVHttpClient* client, int event, void* data,
         if (m_curMission.m_nKind == 13) m_tmp.m_batch.RestartReading();
         followed = VDRepeatOnce(client, e, e.step == VDAnswerStep::kRedirect ? m_bRedirected : m_bRepeated);
       }
-      if (!followed) Retry();
+      if (!followed) Retry(serial);
       return 1;
     }
     default:

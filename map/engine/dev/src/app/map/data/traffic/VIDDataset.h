@@ -68,7 +68,8 @@ class CKVIDDataset : public _kestu_vi::CVHttpEventObserver {
   int SendNext();
   bool OnData(const unsigned char* data, unsigned length, unsigned serial, bool replace);
   void RequestRemaining();
-  void Retry();
+  // The request of that serial failed; nothing when a newer one is under way.
+  void Retry(unsigned serial);
   void QueueEventRequest(const CKVDBMission& m);
   // City ids of data kind 16 at the level inside the bound with the traffic flag bit.
   std::vector<int> Cities(const CKVDBID& id, int bit);
