@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
@@ -138,6 +140,29 @@ TEST_F(FileTest, RenameCopiesThenRemoves) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "src.dat"));
   EXPECT_EQ(ReadAll(dir_ + "x/y/moved.dat"), "data");
   EXPECT_EQ(CVFile::Rename(P("missing"), P("m2")), 0);
+}
+
+// A moved file appears whole: a reader never finds the target short.
+TEST_F(FileTest, AMovedFileAppearsWhole) {
+  const std::string whole(1 << 22, 'q');
+  WriteAll(dir_ + "a.dat", whole);
+  std::atomic<bool> done{false};
+  std::atomic<int> shortSeen{0};
+  std::thread watcher([&] {
+    while (!done) {
+      std::error_code ec;
+      auto size = std::filesystem::file_size(dir_ + "b.dat", ec);
+      if (!ec && size != whole.size()) ++shortSeen;
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(CVFile::Rename(P("a.dat"), P("b.dat")), 1);
+    ASSERT_EQ(CVFile::Rename(P("b.dat"), P("a.dat")), 1);
+  }
+  done = true;
+  watcher.join();
+  EXPECT_EQ(shortSeen, 0);
+  EXPECT_EQ(ReadAll(dir_ + "a.dat"), whole);
 }
 
 TEST_F(FileTest, FoldersAndRemove) {

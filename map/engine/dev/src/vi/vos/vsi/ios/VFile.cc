@@ -143,6 +143,14 @@ int CVFile::Rename(const CVString& source, const CVString& target) {
   }
   size_t slash = to.rfind('/');
   if (slash != std::string::npos && slash > 0 && !MakeDirs(to.substr(0, slash))) return 0;
+  // A second name for the same file appears whole at once (readers never see
+  // a partial copy) and fails when the target exists; across file systems,
+  // or where links are refused, the bytes are copied.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return 1;
+  }
+  if (errno == EEXIST) return 0;
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return 0;
   int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
