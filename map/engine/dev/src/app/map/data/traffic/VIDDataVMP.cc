@@ -264,14 +264,15 @@ int CKVIDDataVMP::Download(int city) {
   m.m_strUrl = GeoUrl(city);
   m.m_nDoneBytes = 0;
   if (m.m_strUrl.IsEmpty()) return 0;
-  bool cancelled = false;
+  std::optional<unsigned> cancelledAt;
   {
     CVMutexLock guard(m_mutexDownload);
-    if (m_pHttpClient && m_pHttpClient->IsBusy() && city != 0) {
+    if (m_pHttpClient && (m_bAwaiting || m_pHttpClient->IsBusy()) && city != 0) {
       if (m_nCity == city) return 0;
       m_pHttpClient->CancelRequest();
       m_header = CTrafficPackageHeader();
-      cancelled = true;
+      m_bAwaiting = false;
+      cancelledAt = m_nSends;
     }
   }
   m_missions.Remove(m.m_strName, 25);
@@ -280,13 +281,14 @@ int CKVIDDataVMP::Download(int city) {
   else
     m_missions.AddFront(m);
   // A cancelled request reports nothing, so nothing else would send this one.
-  SendNext(cancelled);
+  SendNext(cancelledAt);
   return 1;
 }
 
-int CKVIDDataVMP::SendNext(bool afterCancel) {
+int CKVIDDataVMP::SendNext(std::optional<unsigned> cancelledAt) {
   CVMutexLock guard(m_mutexDownload);
-  if (!m_pHttpClient || (!afterCancel && m_pHttpClient->IsBusy())) return 0;
+  bool force = cancelledAt && *cancelledAt == m_nSends;
+  if (!m_pHttpClient || (!force && (m_bAwaiting || m_pHttpClient->IsBusy()))) return 0;
   CKVDBMission m;
   if (!m_missions.PopNext(m) || !m.IsValid()) return 0;
   m_curMission = m;
@@ -316,12 +318,14 @@ int CKVIDDataVMP::SendNext(bool afterCancel) {
   m_bRedirected = m_bRepeated = 0;
   if (!m_bEnabled) return 0;
   ++m_nSends;
+  m_bAwaiting = true;
   return m_pHttpClient->RequestGet(m_curMission.m_strUrl, static_cast<unsigned>(m_nCity), 0, 1);
 }
 
 int CKVIDDataVMP::Stop() {
   CVMutexLock guard(m_mutexDownload);
   if (m_pHttpClient) m_pHttpClient->CancelRequest();
+  m_bAwaiting = false;
   m_header = CTrafficPackageHeader();
   return 1;
 }
@@ -347,6 +351,7 @@ void CKVIDDataVMP::Reset() {
     CVMutexLock guard(m_mutexDownload);
     if (m_pHttpClient) m_pHttpClient->CancelRequest();
     m_header = CTrafficPackageHeader();
+    m_bAwaiting = false;
   }
   CVMutexLock guard(m_mutexReaders);
   m_mapServedKeys.clear();
@@ -429,6 +434,7 @@ int CKVIDDataVMP::OnData(const unsigned char* data, unsigned length, unsigned se
     }
     if (!m_curMission.AppendSegment(m_strFolder, data, static_cast<int>(length), final ? 1 : 0)) {
       if (m_pHttpClient) m_pHttpClient->CancelRequest();
+      m_bAwaiting = false;
       m_header = CTrafficPackageHeader();
       result = -1;
     } else if (final) {
@@ -534,7 +540,10 @@ int CKVIDDataVMP::Update(_kestu_vi::CVHttpClient* client, int event, void* data,
           // The answer is over: the client is freed for the next package,
           // unless a download chosen meanwhile has taken it.
           CVMutexLock guard(m_mutexDownload);
-          if (client && serial == static_cast<unsigned>(m_nCity) && sends == m_nSends) client->CancelRequest();
+          if (serial == static_cast<unsigned>(m_nCity) && sends == m_nSends) {
+            if (client) client->CancelRequest();
+            m_bAwaiting = false;
+          }
         }
         SendNext();
       }
@@ -554,6 +563,7 @@ int CKVIDDataVMP::Update(_kestu_vi::CVHttpClient* client, int event, void* data,
         if (e.step == VDAnswerStep::kNoRanges && VDRepeatOnce(client, e, m_bRepeated)) return 1;
         // The request is over (an error page goes no further).
         if (client) client->CancelRequest();
+        m_bAwaiting = false;
         Retry(0);
       }
       SendNext();
