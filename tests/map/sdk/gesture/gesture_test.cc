@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "map/engine/dev/inc/vi/vos/VTime.h"
 #include "tests/map/sdk/gesture/gesture_fixture.h"
 
 namespace fqtest {
@@ -152,7 +153,7 @@ TEST_F(GestureTest, DragFollowsTheFingerInPixels) {
   EXPECT_EQ(before.m_dCenterX, c->GetMapStatus().m_dCenterX);
 
   gesture_.HandleMessage(CMapGesture::kDown, 0, Packed16(50, 100));
-  EXPECT_NE(0u, gesture_.m_LastDownTime + 1);
+  EXPECT_EQ(VTime_GetTickCount(), gesture_.m_LastDownTime);
   gesture_.HandleMessage(CMapGesture::kMove, 0, Packed16(60, 100));
   gesture_.HandleMessage(CMapGesture::kMove, 0, Packed16(70, 110));
   EXPECT_EQ(0u, gesture_.m_LastDownTime);
