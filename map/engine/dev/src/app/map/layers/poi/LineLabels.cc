@@ -111,11 +111,6 @@ void CPOIData::AddLineLabels(CPOIData* previous, CKVDBEntiy* entity, const CMapS
   const _VPoint leftTop{status.m_winRound.left, status.m_winRound.top};
   const _VPoint rightBottom{status.m_winRound.right, status.m_winRound.bottom};
   LineScratch& sc = Scratch();
-  auto release = [&](tagLineMark* m) {
-    if (!m->m_strIconKey.IsEmpty()) m_pLayer->ReleaseTexture(m->m_strIconKey);
-    if (!m->m_strTextKey.IsEmpty()) m_pLayer->ReleaseTexture(m->m_strTextKey);
-    delete m;
-  };
   for (int si = 0; si < count; ++si) {
     if (!sets || !sets[si]) continue;
     uint32_t style = sets[si]->GetStyle();
@@ -172,7 +167,7 @@ void CPOIData::AddLineLabels(CPOIData* previous, CKVDBEntiy* entity, const CMapS
                                  status);
         }
         if (!kept) {
-          release(m);
+          DeleteMark(m);
           continue;
         }
         m_lines[mapKey] = m;
@@ -211,7 +206,7 @@ void CPOIData::AddLineLabels(CPOIData* previous, CKVDBEntiy* entity, const CMapS
         placed = PlaceTextOnLine(*m, *tex, sc.clipped.data(), k, status);
       }
       if (!placed) {
-        release(m);
+        DeleteMark(m);
         continue;
       }
       m->SetOpacity(0);

@@ -190,25 +190,11 @@ CPOIData::CPOIData() {
   m_points.reserve(10);
 }
 
-namespace {
-
-template <class Map>
-void ReleaseAll(Map& map, CBaseLayer* layer) {
-  for (auto& e : map) {
-    if (layer) {
-      if (!e.second->m_strIconKey.IsEmpty()) layer->ReleaseTexture(e.second->m_strIconKey);
-      if (!e.second->m_strTextKey.IsEmpty()) layer->ReleaseTexture(e.second->m_strTextKey);
-    }
-    delete e.second;
-  }
-  map.clear();
-}
-
-}  // namespace
-
 void CPOIData::Clear() {
-  ReleaseAll(m_points, m_pLayer);
-  ReleaseAll(m_lines, m_pLayer);
+  for (auto& e : m_points) DeleteMark(e.second);
+  m_points.clear();
+  for (auto& e : m_lines) DeleteMark(e.second);
+  m_lines.clear();
 }
 
 CVString CPOIData::PointLabelKey(int x, int y, int styleFile, const CVString& text) {
@@ -252,11 +238,6 @@ void CPOIData::AddPointLabels(CPOIData* previous, CKVDBEntiy* entity, const CMap
   int count = entity->GetLabelLayer(3, &sets);
   int level = static_cast<int>(std::lround(status.m_fLevel));
   int cx = static_cast<int>(status.m_dCenterX), cy = static_cast<int>(status.m_dCenterY);
-  auto release = [&](tagPointMark* m) {
-    if (!m->m_strIconKey.IsEmpty()) m_pLayer->ReleaseTexture(m->m_strIconKey);
-    if (!m->m_strTextKey.IsEmpty()) m_pLayer->ReleaseTexture(m->m_strTextKey);
-    delete m;
-  };
   for (int si = 0; si < count; ++si) {
     if (!sets || !sets[si]) continue;
     _kestu_vi::CVArray<CKVDBGeoObj*>* objects = sets[si]->GetData();
@@ -289,7 +270,7 @@ void CPOIData::AddPointLabels(CPOIData* previous, CKVDBEntiy* entity, const CMap
         if (!tex) m->m_strTextKey = CVString();
         uint32_t side = m->m_nTextSide;
         if (!PlacePointLabel(m_pCamera, rx, ry, &side, icon, tex, status)) {
-          release(m);
+          DeleteMark(m);
           continue;
         }
         if (side != m->m_nTextSide) {
@@ -322,7 +303,7 @@ void CPOIData::AddPointLabels(CPOIData* previous, CKVDBEntiy* entity, const CMap
         }
         uint32_t side = m->m_nTextSide;
         if (!PlacePointLabelF(m_pCamera, sx, sy, &side, icon, tex, status)) {
-          release(m);
+          DeleteMark(m);
           continue;
         }
         m->m_nTextSide = side;

@@ -141,6 +141,17 @@ class CPOIData : public CBaseLayerData {
   LineMap m_lines;
   PointMap m_points;
   IVStyleInterface* m_pStyle = nullptr;  // the owning layer's style engine
+
+ private:
+  // Releases the textures a point or line label holds and deletes it.
+  template <class Mark>
+  void DeleteMark(Mark* mark) {
+    if (m_pLayer) {
+      if (!mark->m_strIconKey.IsEmpty()) m_pLayer->ReleaseTexture(mark->m_strIconKey);
+      if (!mark->m_strTextKey.IsEmpty()) m_pLayer->ReleaseTexture(mark->m_strTextKey);
+    }
+    delete mark;
+  }
 };
 
 }  // namespace _kestu_framework
