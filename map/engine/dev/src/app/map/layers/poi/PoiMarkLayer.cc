@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "map/engine/dev/src/app/map/control/geom/VPointRect.h"
@@ -322,11 +321,9 @@ void CPoiMarkLayer::DrawLineGlyphs(tagLineMark& mark, const CMapStatus& status) 
     ++m_nUploads;
     // The right edge of every character in the text image.
     std::vector<uint16_t> widths(static_cast<size_t>(mark.m_strText.GetLength()) + 1, 0);
-    std::u16string text(reinterpret_cast<const char16_t*>(mark.m_strText.GetBuffer()),
-                        static_cast<size_t>(mark.m_strText.GetLength()));
-    bool measured = MeasureTextScaled(reinterpret_cast<const unsigned short*>(text.c_str()),
-                                      static_cast<TextStyleEntry*>(entry)->m_cFontSize, widths.data(),
-                                      CMapCamera::GetScreenScale()) != 0;
+    // A laid-out text is never empty, so its buffer is there and terminated.
+    bool measured = MeasureTextScaled(mark.m_strText.GetBuffer(), static_cast<TextStyleEntry*>(entry)->m_cFontSize,
+                                      widths.data(), CMapCamera::GetScreenScale()) != 0;
     if (!m_glMutex.Lock(0xFFFFFFFFu)) return;
     if (rec->m_arrValues.GetSize() == 0) {
       rec->m_arrValues.SetSize(measured ? mark.m_strText.GetLength() : 0, -1);
