@@ -25,15 +25,7 @@ bool Start() {
   CVComRegistry::Init();
   if (!_kestu_vi::CVMsg::InitMsg()) return false;
   _kestu_vi::CVHttpClient::GlobalInit();
-  CVComRegistry::RegisterComponent(CVString(KESTU_MAP_VMAP_INSTANCE), _kestu_framework::CreateVMapControl);
-  CVComRegistry::RegisterComponent(CVString(KESTU_MAP_SYSCONFIG_INSTANCE), _kestu_framework::CreateSysConfigInstance);
-  CVComRegistry::RegisterComponent(CVString(KESTU_DATASTORAGE_SQLITE_INSTANCE),
-                                   _kestu_framework::CreateSqliteDataStorageInstance);
-  CVComRegistry::RegisterComponent(CVString("kestu_base_httpclientpool_0"),
-                                   _kestu_framework::CreateHttpClientPoolInstance);
-  _kestu_framework::RegisterBaseLayer();
-  _kestu_framework::RegisterPoiMarkLayer();
-  _kestu_framework::RegisterOverlayLayers();
+  RegisterMapComponents();
   // The map settings live beside the engine's configuration files.
   CVString documents;
   _kestu_vi::VDeviceAPI::GetDocumentPath(documents);
@@ -44,6 +36,18 @@ bool Start() {
 }
 
 }  // namespace
+
+void RegisterMapComponents() {
+  CVComRegistry::RegisterComponent(CVString(KESTU_MAP_VMAP_INSTANCE), _kestu_framework::CreateVMapControl);
+  CVComRegistry::RegisterComponent(CVString(KESTU_MAP_SYSCONFIG_INSTANCE), _kestu_framework::CreateSysConfigInstance);
+  CVComRegistry::RegisterComponent(CVString(KESTU_DATASTORAGE_SQLITE_INSTANCE),
+                                   _kestu_framework::CreateSqliteDataStorageInstance);
+  CVComRegistry::RegisterComponent(CVString("kestu_base_httpclientpool_0"),
+                                   _kestu_framework::CreateHttpClientPoolInstance);
+  _kestu_framework::RegisterBaseLayer();
+  _kestu_framework::RegisterPoiMarkLayer();
+  _kestu_framework::RegisterOverlayLayers();
+}
 
 bool StartMapEngine() {
   static std::once_flag once;

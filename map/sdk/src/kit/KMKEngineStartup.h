@@ -9,4 +9,9 @@ namespace kmk {
 // True when the engine is ready for its first map control.
 bool StartMapEngine();
 
+// The engine components and layers the kit makes by name: the map control,
+// the settings, the data storage, the HTTP client pool and the layers. A
+// name registered before keeps its first factory.
+void RegisterMapComponents();
+
 }  // namespace kmk

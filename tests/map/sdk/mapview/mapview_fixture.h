@@ -106,15 +106,7 @@ class KitEnvironment : public ::testing::Environment {
     _kestu_vi::CVComRegistry::Init();
     _kestu_vi::CVComRegistry::RegisterComponent(CVString("kestu_map_vsdkheatmaplayer_0"), CreateKitTestLayer);
     _kestu_vi::CVComRegistry::RegisterComponent(CVString("kestu_map_vgroundlayer_0"), CreateKitTestLayer);
-    _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_VMAP_INSTANCE), CreateVMapControl);
-    _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_SYSCONFIG_INSTANCE), CreateSysConfigInstance);
-    _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_DATASTORAGE_SQLITE_INSTANCE),
-                                                CreateSqliteDataStorageInstance);
-    _kestu_vi::CVComRegistry::RegisterComponent(CVString("kestu_base_httpclientpool_0"),
-                                                CreateHttpClientPoolInstance);
-    RegisterBaseLayer();
-    RegisterPoiMarkLayer();
-    RegisterOverlayLayers();
+    kmk::RegisterMapComponents();
   }
   void TearDown() override { sandbox_.Stop(); }
   static fqpeer::Peer& peer() { return *instance_->sandbox_.peer; }
