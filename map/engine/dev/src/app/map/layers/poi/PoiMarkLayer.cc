@@ -196,6 +196,13 @@ void StretchedIcon(const GLResourceRecord* icon, uint32_t cuts, float tw, float 
       Cell(icon, sx[col], sy[row + 1], sx[col + 1], sy[row], ix[col], iy[row], ix[col + 1], iy[row + 1], 1.0f);
 }
 
+// A shield: the icon stretched around its text (if any), the text on top.
+void Shield(const GLResourceRecord* icon, uint32_t cuts, const GLResourceRecord* text) {
+  float tw = text ? static_cast<float>(text->m_nWidth) : 0, th = text ? static_cast<float>(text->m_nHeight) : 0;
+  StretchedIcon(icon, cuts, tw, th);
+  if (text) Quad(text, -tw / 2, -th / 2, 1.0f);
+}
+
 }  // namespace
 
 void CPoiMarkLayer::DrawPointMark(tagPointMark& mark, const CMapStatus& status) {
@@ -217,11 +224,8 @@ void CPoiMarkLayer::DrawPointMark(tagPointMark& mark, const CMapStatus& status) 
   glPushMatrix();
   LoadBillboard(dx, dy);
   if (stretched) {
-    // A shield: the icon stretched around its text, drawn on top.
-    float tw = text ? static_cast<float>(text->m_nWidth) : 0, th = text ? static_cast<float>(text->m_nHeight) : 0;
-    StretchedIcon(icon, image->m_nExtra, tw, th);
     mark.SetOpacity(1.0f);
-    if (text) Quad(text, -tw / 2, -th / 2, 1.0f);
+    Shield(icon, image->m_nExtra, text);
   } else if (icon) {
     mark.SetOpacity(1.0f);
     float w = static_cast<float>(icon->m_nWidth), h = static_cast<float>(icon->m_nHeight);
@@ -279,7 +283,7 @@ void CPoiMarkLayer::DrawLineIconMark(tagLineMark& mark, const CMapStatus& status
   LoadBillboard(static_cast<float>(mark.m_nX - status.m_dCenterX), static_cast<float>(mark.m_nY - status.m_dCenterY));
   mark.SetOpacity(1.0f);
   if (image && (image->m_cFlag & 1)) {
-    DrawStretchedLineMark(*image, *icon, *text);
+    Shield(icon, image->m_nExtra, text);
   } else {
     float w = static_cast<float>(icon->m_nWidth), h = static_cast<float>(icon->m_nHeight);
     Quad(icon, -w / 2, -h / 2, 1.0f);
@@ -292,12 +296,6 @@ void CPoiMarkLayer::DrawLineIconMark(tagLineMark& mark, const CMapStatus& status
   glPopMatrix();
 }
 
-void CPoiMarkLayer::DrawStretchedLineMark(const tagImageRes& image, const GLResourceRecord& icon,
-                                          const GLResourceRecord& text) {
-  float tw = static_cast<float>(text.m_nWidth), th = static_cast<float>(text.m_nHeight);
-  StretchedIcon(&icon, image.m_nExtra, tw, th);
-  Quad(&text, -tw / 2, -th / 2, 1.0f);
-}
 
 void CPoiMarkLayer::DrawLineGlyphs(tagLineMark& mark, const CMapStatus& status) {
   const size_t n = mark.m_arrGlyphPos.size();

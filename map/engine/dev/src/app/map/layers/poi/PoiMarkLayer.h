@@ -73,9 +73,6 @@ class CPoiMarkLayer : public TLayerComponent<CPoiMarkLayer, IVBasemappoilayerInt
   void LoadBillboard(float dx, float dy);
   void DrawPointMark(tagPointMark& mark, const CMapStatus& status);
   void DrawLineIconMark(tagLineMark& mark, const CMapStatus& status);
-  // A shield's icon cut in nine cells around its text, drawn in the
-  // shield's matrix.
-  void DrawStretchedLineMark(const tagImageRes& image, const GLResourceRecord& icon, const GLResourceRecord& text);
   void DrawLineGlyphs(tagLineMark& mark, const CMapStatus& status);
   CMapStatus LastStatus();
 
