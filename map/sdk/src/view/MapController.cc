@@ -84,11 +84,7 @@ void MapController::initMapControlWithSize(platform::ui::Size size) {
   if (!m_mapControl) return;
   const int s = KMSDKDeviceInfo::pixelScale();
   CMapStatus st;
-  float level = 11.0f;
-  if (_maxZoomLevel < 11.0f)
-    level = _maxZoomLevel;
-  else if (_minZoomLevel > 11.0f)
-    level = _minZoomLevel;
+  const float level = ClampLevel(11.0f);
   st.m_fLevel = level;
   st.m_dCenterX = 12958162.0;
   st.m_dCenterY = 4825907.0;
