@@ -50,8 +50,6 @@ constexpr StandardLayer kStandardLayers[] = {
 
 }  // namespace
 
-MapController::MapController() { setDrawFlag(1); }
-
 MapController::~MapController() {
   if (!m_mapControl) return;
   // The first control outlives its view: it keeps none of this view's layers.

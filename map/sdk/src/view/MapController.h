@@ -21,7 +21,7 @@ class MapView;
 class MapController {
  public:
   // Keep-drawing flag 1, limits 3 and 19.
-  MapController();
+  MapController() = default;
   // Removes the layers it added and lets go of its control reference.
   ~MapController();
   MapController(const MapController&) = delete;
