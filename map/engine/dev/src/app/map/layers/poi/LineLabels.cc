@@ -17,23 +17,6 @@ namespace _kestu_framework {
 
 using _kestu_vi::_VPoint;
 
-tagLineMark& tagLineMark::operator=(const tagLineMark& o) {
-  if (this == &o) return *this;
-  m_strIconKey = o.m_strIconKey;
-  m_strTextKey = o.m_strTextKey;
-  m_strText = o.m_strText;
-  m_nStyleId = o.m_nStyleId;
-  m_nFontSize = o.m_nFontSize;
-  m_fLevel = o.m_fLevel;
-  m_nX = o.m_nX;
-  m_nY = o.m_nY;
-  m_nZ = o.m_nZ;
-  SetOpacity(o.Opacity());
-  m_arrGlyphPos = o.m_arrGlyphPos;
-  m_arrGlyphAngle = o.m_arrGlyphAngle;
-  return *this;
-}
-
 namespace {
 
 // Scratch buffers of the build, kept between calls; one set per building

@@ -11,22 +11,6 @@
 
 namespace _kestu_framework {
 
-tagPointMark& tagPointMark::operator=(const tagPointMark& o) {
-  if (this == &o) return *this;
-  m_strIconKey = o.m_strIconKey;
-  m_strTextKey = o.m_strTextKey;
-  m_strText = o.m_strText;
-  m_nStyleId = o.m_nStyleId;
-  m_nLevel = o.m_nLevel;
-  m_nIdLow = o.m_nIdLow;
-  m_nIdHigh = o.m_nIdHigh;
-  m_nX = o.m_nX;
-  m_nY = o.m_nY;
-  m_nTextSide = o.m_nTextSide;
-  SetOpacity(o.Opacity());
-  return *this;
-}
-
 // ---- grid ----
 
 tagLabelGrid& LabelGrid() {

@@ -29,13 +29,26 @@ enum : uint32_t {
   kTextAnySide = 5,
 };
 
+// A label's opacity: the render thread writes it while the data thread may
+// copy the label, so it is atomic (relaxed) and copied by value.
+class MarkOpacity {
+ public:
+  MarkOpacity() = default;
+  MarkOpacity(const MarkOpacity& o) : m_f(o.Get()) {}
+  MarkOpacity& operator=(const MarkOpacity& o) {
+    Set(o.Get());
+    return *this;
+  }
+  float Get() const { return m_f.load(std::memory_order_relaxed); }
+  void Set(float v) { m_f.store(v, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<float> m_f{0};
+};
+
 struct tagPointMark {
-  tagPointMark() = default;
-  tagPointMark(const tagPointMark& o) { *this = o; }
-  tagPointMark& operator=(const tagPointMark& o);
-  float Opacity() const { return m_fOpacity.load(std::memory_order_relaxed); }
-  // The render thread's write while the data thread may copy the record.
-  void SetOpacity(float v) { m_fOpacity.store(v, std::memory_order_relaxed); }
+  float Opacity() const { return m_fOpacity.Get(); }
+  void SetOpacity(float v) { m_fOpacity.Set(v); }
 
   CVString m_strIconKey;
   CVString m_strTextKey;
@@ -47,18 +60,15 @@ struct tagPointMark {
   int32_t m_nX = 0;
   int32_t m_nY = 0;
   uint32_t m_nTextSide = 0;
-  std::atomic<float> m_fOpacity{0};
+  MarkOpacity m_fOpacity;
 };
 
 // A line label: a text along its line (glyph positions and angles, offsets in
 // world units from the anchor, the start of the glyph path) or a shield (icon
 // key set, anchor its centre, no glyphs).
 struct tagLineMark {
-  tagLineMark() = default;
-  tagLineMark(const tagLineMark& o) { *this = o; }
-  tagLineMark& operator=(const tagLineMark& o);
-  float Opacity() const { return m_fOpacity.load(std::memory_order_relaxed); }
-  void SetOpacity(float v) { m_fOpacity.store(v, std::memory_order_relaxed); }
+  float Opacity() const { return m_fOpacity.Get(); }
+  void SetOpacity(float v) { m_fOpacity.Set(v); }
 
   CVString m_strIconKey;
   CVString m_strTextKey;  // the label key
@@ -69,7 +79,7 @@ struct tagLineMark {
   int32_t m_nX = 0;
   int32_t m_nY = 0;
   int32_t m_nZ = 0;
-  std::atomic<float> m_fOpacity{0};
+  MarkOpacity m_fOpacity;
   std::vector<_kestu_vi::_VPointF3> m_arrGlyphPos;
   std::vector<float> m_arrGlyphAngle;  // degrees, counter-clockwise from x
 };
