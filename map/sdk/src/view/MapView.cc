@@ -189,16 +189,14 @@ void MapView::drawFrame() {
 }
 
 void MapView::RunFrame() {
-  if (_eaglmapview->framebufferWidth() != 0 && _eaglmapview->framebufferHeight() != 0) {
-    _eaglmapview->setFramebuffer();
-  } else {
-    _eaglmapview->setFramebuffer();
-    const int fw = _eaglmapview->framebufferWidth(), fh = _eaglmapview->framebufferHeight();
-    if (fw >= 1 && fh >= 1) {
-      KMMapStatus st = getMapStatus();
-      st.winRound = KMRectMake(0, fw, 0, fh);
-      setMapStatus(st);
-    }
+  // A framebuffer made by this bind gives the engine its window.
+  const bool sized = _eaglmapview->framebufferWidth() != 0 && _eaglmapview->framebufferHeight() != 0;
+  _eaglmapview->setFramebuffer();
+  const int fw = _eaglmapview->framebufferWidth(), fh = _eaglmapview->framebufferHeight();
+  if (!sized && fw >= 1 && fh >= 1) {
+    KMMapStatus st = getMapStatus();
+    st.winRound = KMRectMake(0, fw, 0, fh);
+    setMapStatus(st);
   }
   // Without a context of its own current there is nothing to draw into.
   if (!_context || !_context->isCurrent()) return;
