@@ -332,7 +332,8 @@ void CPoiMarkLayer::DrawLineGlyphs(tagLineMark& mark, const CMapStatus& status) 
   }
   if (!m_glMutex.Lock(0xFFFFFFFFu)) return;
   bool sized = static_cast<size_t>(rec->m_arrValues.GetSize()) == n;
-  std::vector<float> off(n + 1, 0);
+  std::vector<float>& off = m_glyphEdges;
+  off.assign(n + 1, 0);
   for (size_t k = 0; sized && k < n; ++k) off[k + 1] = rec->m_arrValues[static_cast<int>(k)];
   if (!sized) rec->m_arrValues.SetSize(0, -1);
   m_glMutex.Unlock();

@@ -80,6 +80,7 @@ class CPoiMarkLayer : public TLayerComponent<CPoiMarkLayer, IVBasemappoilayerInt
   std::atomic<int> m_nMarkFlag{0};
   uint32_t m_nUploads = 0;
   std::atomic<uint32_t> m_nUploadBudget{5};
+  std::vector<float> m_glyphEdges;  // render thread: a text's glyph edges, kept between draws
   CPOIData m_data[3];
   std::mutex m_entryLock;
   std::vector<PoiMarkExtElement> m_entries;
