@@ -392,12 +392,10 @@ bool MapView::addOverLay(const std::shared_ptr<BaseOverlay>& overlay) {
 }
 
 bool MapView::removeOverLay(const std::shared_ptr<BaseOverlay>& overlay) {
-  for (size_t i = 0; i < _overLayList.size(); ++i)
-    if (_overLayList[i] == overlay) {
-      _overLayList.erase(_overLayList.begin() + static_cast<std::ptrdiff_t>(i));
-      return true;
-    }
-  return false;
+  auto it = std::find(_overLayList.begin(), _overLayList.end(), overlay);
+  if (it == _overLayList.end()) return false;
+  _overLayList.erase(it);
+  return true;
 }
 
 bool MapView::postOverlayMessage_selector_withObject(const OverlayClass& cls, const std::string& selector,
