@@ -218,7 +218,7 @@ bool MapController::showSatellite(bool on) {
 
 bool MapController::showPreTraffic_withWeek_withHour(bool on, int32_t week, int32_t hour) {
   if (!m_mapControl) return false;
-  const bool ok = on ? m_mapControl->ShowPredictedTraffic(week, hour) != 0 : m_mapControl->ShowPredictedTraffic(0, 0) != 0;
+  const bool ok = m_mapControl->ShowPredictedTraffic(on ? week : 0, on ? hour : 0) != 0;
   if (ok) m_mapControl->ShowTraffic(on ? 1 : 0);
   return ok;
 }
