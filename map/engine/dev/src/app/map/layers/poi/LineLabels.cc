@@ -105,6 +105,18 @@ void CPOIData::AddLineLabels(CPOIData* previous, CKVDBEntiy* entity, const CMapS
       int chars = LabelTextLength(line->m_wszText);
       int n = line->m_nPointCount;
       if (chars == 0 || n == 0 || !line->m_pPoints) continue;
+      // The key first: a label already built, or (when keeping) missing from
+      // the previous build, needs no projection.
+      CVString text(line->m_wszText, chars);
+      CVString key = LineLabelKey(style, level, styleFile, text);
+      std::u16string mapKey(reinterpret_cast<const char16_t*>(key.GetBuffer()), static_cast<size_t>(key.GetLength()));
+      if (m_lines.count(mapKey)) continue;
+      const tagLineMark* earlier = nullptr;
+      if (pass == 0) {
+        auto prev = previous->m_lines.find(mapKey);
+        if (prev == previous->m_lines.end()) continue;
+        earlier = prev->second;
+      }
       sc.world.resize(static_cast<size_t>(n) * 3);
       for (int i = 0; i < n; ++i) {
         sc.world[3 * i] = static_cast<int32_t>(line->m_pPoints[i].x);
@@ -118,19 +130,10 @@ void CPOIData::AddLineLabels(CPOIData* previous, CKVDBEntiy* entity, const CMapS
       sc.clipped.resize(std::max(2 * (n - 1), 1));
       int k = n < 2 ? 0 : ClipPolylineByRect(leftTop, rightBottom, sc.points.data(), sc.clipped.data(), n);
       if (k < 2) continue;
-      CVString text(line->m_wszText, chars);
-      CVString key = LineLabelKey(style, level, styleFile, text);
-      std::u16string mapKey(reinterpret_cast<const char16_t*>(key.GetBuffer()), static_cast<size_t>(key.GetLength()));
-      if (m_lines.count(mapKey)) continue;
       auto* m = new tagLineMark();
       m->m_strText = text;
       if (pass == 0) {
-        auto prev = previous->m_lines.find(mapKey);
-        if (prev == previous->m_lines.end()) {
-          delete m;
-          continue;
-        }
-        const tagLineMark& p = *prev->second;
+        const tagLineMark& p = *earlier;
         if (!m_pLayer->ReserveTexture(p.m_strTextKey, nullptr, nullptr)) {
           delete m;
           continue;
