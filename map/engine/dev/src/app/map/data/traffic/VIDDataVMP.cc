@@ -264,7 +264,7 @@ int CKVIDDataVMP::Download(int city) {
   m.m_strUrl = GeoUrl(city);
   m.m_nDoneBytes = 0;
   if (m.m_strUrl.IsEmpty()) return 0;
-  std::optional<unsigned> cancelledAt;
+  bool cancelled = false;
   {
     CVMutexLock guard(m_mutexDownload);
     if (m_pHttpClient && (m_bAwaiting || m_pHttpClient->IsBusy()) && city != 0) {
@@ -272,7 +272,7 @@ int CKVIDDataVMP::Download(int city) {
       m_pHttpClient->CancelRequest();
       m_header = CTrafficPackageHeader();
       m_bAwaiting = false;
-      cancelledAt = m_nSends;
+      cancelled = true;
     }
   }
   m_missions.Remove(m.m_strName, 25);
@@ -281,14 +281,13 @@ int CKVIDDataVMP::Download(int city) {
   else
     m_missions.AddFront(m);
   // A cancelled request reports nothing, so nothing else would send this one.
-  SendNext(cancelledAt);
+  SendNext(cancelled);
   return 1;
 }
 
-int CKVIDDataVMP::SendNext(std::optional<unsigned> cancelledAt) {
+int CKVIDDataVMP::SendNext(bool afterCancel) {
   CVMutexLock guard(m_mutexDownload);
-  bool force = cancelledAt && *cancelledAt == m_nSends;
-  if (!m_pHttpClient || (!force && (m_bAwaiting || m_pHttpClient->IsBusy()))) return 0;
+  if (!m_pHttpClient || m_bAwaiting || (!afterCancel && m_pHttpClient->IsBusy())) return 0;
   CKVDBMission m;
   if (!m_missions.PopNext(m) || !m.IsValid()) return 0;
   m_curMission = m;
@@ -317,7 +316,6 @@ int CKVIDDataVMP::SendNext(std::optional<unsigned> cancelledAt) {
   }
   m_bRedirected = m_bRepeated = 0;
   if (!m_bEnabled) return 0;
-  ++m_nSends;
   m_bAwaiting = true;
   return m_pHttpClient->RequestGet(m_curMission.m_strUrl, static_cast<unsigned>(m_nCity), 0, 1);
 }
@@ -529,18 +527,13 @@ int CKVIDDataVMP::Update(_kestu_vi::CVHttpClient* client, int event, void* data,
   switch (e.step) {
     case VDAnswerStep::kData:
     case VDAnswerStep::kComplete: {
-      unsigned sends;
-      {
-        CVMutexLock guard(m_mutexDownload);
-        sends = m_nSends;
-      }
       OnData(e.data, e.length, serial, e.step == VDAnswerStep::kComplete);
       if (e.step == VDAnswerStep::kComplete) {
         {
           // The answer is over: the client is freed for the next package,
           // unless a download chosen meanwhile has taken it.
           CVMutexLock guard(m_mutexDownload);
-          if (serial == static_cast<unsigned>(m_nCity) && sends == m_nSends) {
+          if (serial == static_cast<unsigned>(m_nCity)) {
             if (client) client->CancelRequest();
             m_bAwaiting = false;
           }

@@ -22,7 +22,6 @@
 #include <set>
 #include <string>
 #include <vector>
-#include <optional>
 
 #include "map/engine/dev/inc/vi/vos/VFile.h"
 #include "map/engine/dev/inc/vi/vos/VMutex.h"
@@ -112,10 +111,10 @@ class CKVIDDataVMP : public _kestu_vi::CVHttpEventObserver {
   int FindRecord(int city, CKVDCTrafficRecord& out);
 
  private:
-  // cancelledAt: the caller cancelled the client's request when m_nSends
-  // had that value; that request may still be starting, and unless another
-  // was sent since, the next mission is sent all the same.
-  int SendNext(std::optional<unsigned> cancelledAt = std::nullopt);
+  // afterCancel: the caller has just cancelled the client's request, which
+  // may still be starting; unless another was sent since, the next mission
+  // is sent all the same.
+  int SendNext(bool afterCancel = false);
   int OnData(const unsigned char* data, unsigned length, unsigned serial, bool final);
   void Retry(int reason);
   CVString GeoUrl(int city);
@@ -147,7 +146,6 @@ class CKVIDDataVMP : public _kestu_vi::CVHttpEventObserver {
   int m_bResumed = 0;
   int m_bRedirected = 0;
   int m_bRepeated = 0;
-  unsigned m_nSends = 0;  // requests sent, under m_mutexDownload
   // A request sent whose end has not been handled yet (the client already
   // looks idle while its end is reported), under m_mutexDownload.
   bool m_bAwaiting = false;
