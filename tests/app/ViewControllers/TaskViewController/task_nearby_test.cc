@@ -4,8 +4,7 @@
 
 #include "app/ViewControllers/TaskViewController/kqw_task_list.h"
 #include "platform/foundation/json.h"
-
-#include <unistd.h>
+#include "platform/foundation/sandbox.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ class NearbyTest : public ListScreenTest {
  protected:
   void SetUp() override {
     ListScreenTest::SetUp();
-    fixture_ = (std::filesystem::temp_directory_path() / ("fq-lists-nearby-" + std::to_string(getpid()) + ".json")).string();
+    fixture_ = pf::Sandbox::tmpDir() + "fq-lists-nearby.json";  // the test program's own home
     Value nearby = Value::array();
     nearby.append(places("咖啡", 116.40, 39.90, 12));
     nearby.append(places("书店", 116.40, 39.90, 12));
@@ -54,7 +53,6 @@ class NearbyTest : public ListScreenTest {
   }
   void TearDown() override {
     kmk_standin::setSearchFixtureFile("");
-    std::filesystem::remove(fixture_);
     ListScreenTest::TearDown();
   }
   std::shared_ptr<KQWInterfaceTaskInfoViewController> openNearby(double lng, double lat) {

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "app/ViewControllers/TaskViewController/kqw_task_step.h"
 #include "map/sdk/src/standin/search_fixture.h"
 #include "platform/device/device_profile.h"
+#include "platform/foundation/sandbox.h"
 #include "platform/location/location_manager.h"
 #include "platform/location/location_settings.h"
 #include "platform/ui/navigation_controller.h"
@@ -78,7 +78,7 @@ class ScreenTest : public ::testing::Test {
     window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
     window_->setRootViewController(nav_);
     window_->makeKeyAndVisible();
-    fixture_ = (std::filesystem::temp_directory_path() / ("fq-task-search-" + std::to_string(getpid()) + ".json")).string();
+    fixture_ = platform::foundation::Sandbox::tmpDir() + "fq-task-search.json";  // the test program's own home
     std::ofstream(fixture_) << R"({"reverse":[{"lat":40.7484,"lng":-73.9857,"address":"纽约 第五大道 350号",
       "province":"纽约州","city":"纽约","district":"曼哈顿"}]})";
     kmk_standin::setSearchFixtureFile(fixture_);
@@ -94,7 +94,6 @@ class ScreenTest : public ::testing::Test {
     uit::pump();
     peer().clearFaults();
     peer().clearRecords();
-    std::filesystem::remove(fixture_);
   }
   void shot(const std::string& name) {
     uit::pump();
