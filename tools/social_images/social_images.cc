@@ -2,8 +2,6 @@
 // screen parts, menu parts), the sample pictures the social peer serves and
 // the authorisation header of KestuSocialLoginSource.bundle.
 // Run it again after a change and commit its output.
-#include <cairo.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/image.h"
+#include "tools/image_draw/image_draw.h"
 
 namespace fs = std::filesystem;
 
@@ -22,16 +21,9 @@ struct RGB {
   double r, g, b;
 };
 
-std::string gOut;
+using image_draw::roundedRect;
 
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
-}
+std::string gOut;
 
 cairo_surface_t* draw(int w, int h, const std::function<void(cairo_t*)>& fn) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -46,19 +38,12 @@ void save(const std::string& folder, const std::string& name, int w, int h,
           const std::function<void(cairo_t*)>& fn) {
   fs::path path = fs::path(folder) / name;
   fs::create_directories(path.parent_path());
-  cairo_surface_t* s = draw(w, h, fn);
-  cairo_surface_write_to_png(s, path.c_str());
-  cairo_surface_destroy(s);
+  image_draw::writePng(path, w, h, fn);
 }
 
 void text(cairo_t* cr, const std::string& t, double cx, double cy, double size, RGB c) {
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, size);
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, t.c_str(), &e);
   cairo_set_source_rgb(cr, c.r, c.g, c.b);
-  cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, cy - e.height / 2 - e.y_bearing);
-  cairo_show_text(cr, t.c_str());
+  image_draw::centredText(cr, "DejaVu Sans", t.c_str(), cx, cy, size);
 }
 
 void fill(cairo_t* cr, RGB c, double a = 1) {
