@@ -1,6 +1,9 @@
 # Helpers shared by every folder of the build.
 #
-#   fq_library(NAME SOURCES a.cc b.cc DEPS lib1 lib2)
+#   fq_library(NAME SOURCES a.cc b.cc DEPS lib1 lib2 [BACK_DEPS lib3])
+#     BACK_DEPS: libraries that depend on this one in turn. Static builds link
+#     them as DEPS; shared builds (FQ_SHARED_LIBS) leave them to the programs
+#     that link this library, as a shared library can't be part of a cycle.
 #   fq_test(NAME SOURCES a_test.cc DEPS lib1 [ENV K=V ...] [RUN_SERIAL] [TSAN])
 #     TSAN: the test also runs in the ThreadSanitizer build of ./test (label "tsan").
 #   fq_benchmark(NAME SOURCES a_bench.cc DEPS lib1)
@@ -13,8 +16,18 @@ set(FQ_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
 add_custom_target(fq_tsan_tests)
 
 function(fq_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${A_SOURCES})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;BACK_DEPS" ${ARGN})
+  if(FQ_SHARED_LIBS)
+    add_library(${name} SHARED ${A_SOURCES})
+    # No <name>_EXPORTS definition: the objects compile as in a static build.
+    set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
+    if(A_BACK_DEPS)
+      target_link_libraries(${name} INTERFACE ${A_BACK_DEPS})
+    endif()
+  else()
+    add_library(${name} STATIC ${A_SOURCES})
+    list(APPEND A_DEPS ${A_BACK_DEPS})
+  endif()
   target_include_directories(${name} PUBLIC ${FQ_SOURCE_ROOT})
   target_compile_definitions(${name} PRIVATE FQ_SOURCE_ROOT="${FQ_SOURCE_ROOT}")
   if(A_DEPS)
