@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,17 @@ struct Started {
   std::string text;
   std::map<std::string, std::string> settings;
 };
+
+// A first port for the program's listeners, which take the ports after it one
+// by one: below the system's ephemeral range, where the connections of tests
+// running beside this one take no port.
+int firstPort() {
+  int low = 0, high = 0;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+  if (low < 2048 + 400) return fqtest::TestServer::unusedPort();
+  static std::mt19937 random(std::random_device{}());
+  return std::uniform_int_distribution<int>(std::max(1024, low - 12000), low - 400)(random);
+}
 
 // Runs the program on ports from `port` on; its settings once it printed them.
 Started startPeer(int port) {
@@ -76,8 +90,8 @@ TEST(PeerProgramTest, ServesFromTheGivenPortAndPrintsTheSettings) {
   // one of them, and then the run is tried again from another port.
   int port = 0;
   Started started;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    port = fqtest::TestServer::unusedPort();
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    port = firstPort();
     started = startPeer(port);
     ASSERT_GT(started.pid, 0);
     if (started.settings.count("FERNQUILL_HOST")) break;

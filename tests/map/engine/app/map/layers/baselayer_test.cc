@@ -4,6 +4,7 @@
 // text sizes estimated); a data thread publishing while frames draw.
 #include "map/engine/dev/src/app/map/layers/BaseLayer.h"
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -218,7 +219,10 @@ TEST_F(LayerBase, PublishingWhileFramesDraw) {
   });
   CMapStatus s = At(0, 18);
   int last = 0;
-  for (int frame = 0; frame < 20000 && layer_->generation.load() < 50; ++frame) {
+  // Frames until the data thread has published 50 times (a loaded machine
+  // may give it no time for thousands of frames).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (layer_->generation.load() < 50 && std::chrono::steady_clock::now() < until) {
     layer_->Draw(s, 0);
     EXPECT_GE(layer_->drawn, last);  // never an older generation
     last = layer_->drawn;
