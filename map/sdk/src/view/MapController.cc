@@ -182,12 +182,7 @@ bool MapController::zoomToBound_withAnimation(const KMRect& b, bool animate) {
     const int64_t qx = (k.winRound.right - k.winRound.left) / 4;
     const int64_t qy = (k.winRound.bottom - k.winRound.top) / 4;
     const int n = std::max(Halvings(Narrow(dx), qx), Halvings(Narrow(dy), qy));
-    double level = std::clamp(20.0 - n, 3.0, 19.0);
-    if (level < _minZoomLevel)
-      level = _minZoomLevel;
-    else if (level > _maxZoomLevel)
-      level = _maxZoomLevel;
-    k.fLevel = level;
+    k.fLevel = ClampLevel(static_cast<float>(std::clamp(20 - n, 3, 19)));
   }
   // The sums in 128 bits: no overflow for any two 64-bit edges.
   k.ptCenter.x = static_cast<double>(static_cast<int64_t>((static_cast<__int128>(b.left) + b.right) / 2));

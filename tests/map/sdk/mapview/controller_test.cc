@@ -41,6 +41,13 @@ TEST_F(MapViewTest, ZoomToBoundFitsTheLargerExtentAtAWholeLevel) {
   // A bound far beyond the world: extents saturate, the level bottoms out.
   EXPECT_TRUE(view_->zoomToBound_withAnimation(KMRectMake(INT64_MIN, INT64_MAX, INT64_MAX, INT64_MIN), false));
   EXPECT_EQ(view_->getMapStatus().fLevel, 3);
+  // The view's own limits hold.
+  view_->setMinZoomLevel(6);
+  view_->setMaxZoomLevel(14);
+  EXPECT_TRUE(view_->zoomToBound_withAnimation(KMRectMake(INT64_MIN, INT64_MAX, INT64_MAX, INT64_MIN), false));
+  EXPECT_EQ(view_->getMapStatus().fLevel, 6);
+  EXPECT_TRUE(view_->zoomToBound_withAnimation(KMRectMake(-1, 1, 1, -1), false));
+  EXPECT_EQ(view_->getMapStatus().fLevel, 14);
 }
 
 TEST_F(MapViewTest, StatusChangesAnimateOnlyOnceTheMapHasLoaded) {
