@@ -124,6 +124,12 @@ TEST(Utf8, BufferRules) {
   EXPECT_STREQ(buf, "a\xE4\xB8\xAD");
   EXPECT_EQ(CVCMMap::UnicodeToUtf8Buffer(CVString(), buf, 8), 0);
 
+  // Whole texts, up to the first zero unit.
+  EXPECT_EQ(CVCMMap::UnicodeToUtf8String(s), "a\xE4\xB8\xAD");
+  EXPECT_EQ(CVCMMap::UnicodeToUtf8String(CVString()), "");
+  const char16_t withZero[] = {u'a', 0, u'b'};
+  EXPECT_EQ(CVCMMap::UnicodeToUtf8String(CVString(reinterpret_cast<const unsigned short*>(withZero), 3)), "a");
+
   int size = 0;
   char* cp0 = CVCMMap::Utf8ToCodePage0("a\xE4\xBD\xA0", 4, &size);
   ASSERT_NE(cp0, nullptr);

@@ -12,13 +12,7 @@
 namespace fqtest {
 namespace {
 
-std::string Utf8(const _kestu_vi::CVString& s) {
-  int need = _kestu_vi::CVCMMap::UnicodeToUtf8(s.GetBuffer(), s.GetLength(), nullptr, 0);
-  std::string out(static_cast<size_t>(need > 0 ? need : 0) + 1, '\0');
-  if (need > 0) _kestu_vi::CVCMMap::UnicodeToUtf8(s.GetBuffer(), s.GetLength(), out.data(), need + 1);
-  out.resize(std::char_traits<char>::length(out.c_str()));
-  return out;
-}
+std::string Utf8(const _kestu_vi::CVString& s) { return _kestu_vi::CVCMMap::UnicodeToUtf8String(s); }
 
 std::string GeoText(int type, std::initializer_list<_kestu_vi::_VPoint> points) {
   _kestu_vi::CComplexPt geo;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/foundation/text.h"
+#include "map/engine/dev/inc/vi/vos/VCMMap.h"
 
 using _kestu_vi::CVString;
 
@@ -12,12 +12,7 @@ constexpr int32_t kTypeChained = 4;
 constexpr int32_t kTypeStreetScape = 20;
 constexpr int32_t kTypeTrafficEvent = 22;
 
-std::string Utf8Of(const CVString& s) {
-  std::u16string units;
-  units.reserve(static_cast<size_t>(s.GetLength()));
-  for (int i = 0; i < s.GetLength(); ++i) units.push_back(static_cast<char16_t>(s[i]));
-  return platform::foundation::text::utf16ToUtf8(units);
-}
+std::string Utf8Of(const CVString& s) { return _kestu_vi::CVCMMap::UnicodeToUtf8String(s); }
 
 // The text without its backslashes; none when nothing is left.
 std::optional<std::string> TextWithoutBackslashes(const CVString& s) {

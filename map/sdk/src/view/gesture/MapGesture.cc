@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <vector>
+#include <string>
 
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VTime.h"
@@ -39,14 +39,10 @@ float NarrowToFloat(double v) {
 
 // The first point of the first part of a geometry text, when it parses.
 bool FirstGeoPoint(const CVString& geo, CVPoint& out) {
-  int units = geo.GetLength();
-  if (units <= 0) return false;
-  int need = _kestu_vi::CVCMMap::UnicodeToUtf8(geo.GetBuffer(), units, nullptr, 0);
-  if (need <= 0) return false;
-  std::vector<char> utf8(static_cast<size_t>(need) + 1, 0);
-  if (_kestu_vi::CVCMMap::UnicodeToUtf8(geo.GetBuffer(), units, utf8.data(), need + 1) <= 0) return false;
+  const std::string utf8 = _kestu_vi::CVCMMap::UnicodeToUtf8String(geo);
+  if (utf8.empty()) return false;
   _kestu_vi::CComplexPt points;
-  points.FromChars(utf8.data());
+  points.FromChars(utf8.c_str());
   if (points.GetPartPtCount(0) <= 0) return false;
   out.SetPacked(points.GetPartPt(0, 0));
   return true;

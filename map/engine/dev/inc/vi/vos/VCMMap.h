@@ -2,6 +2,8 @@
 // and best-fit mappings, from built-in tables) and 65001 (UTF-8).
 #pragma once
 
+#include <string>
+
 #include "map/engine/dev/inc/vi/vos/VString.h"
 
 namespace _kestu_vi {
@@ -30,6 +32,8 @@ class CVCMMap {
   // needed size, writes and answers it. Empty input answers 0.
   static int UnicodeToUtf8(const unsigned short* units, int count, char* buf, int size);
   static int UnicodeToUtf8Buffer(const CVString& s, char* buf, int size);
+  // UTF-8 of the text up to its first zero unit; empty when it does not convert.
+  static std::string UnicodeToUtf8String(const CVString& s);
   // New zero-terminated code-page-0 text with a 32-bit length word in front
   // (free with FreeCodePage0); outSize gets bytes + 1. Null for null or empty input.
   static char* Utf8ToCodePage0(const char* bytes, int length, int* outSize);

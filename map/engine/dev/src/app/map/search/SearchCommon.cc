@@ -39,15 +39,7 @@ CVString SearchRemoveTimeStamp(const CVString& url) {
   return url;
 }
 
-std::string SearchUtf8(const CVString& s) {
-  if (s.IsEmpty()) return {};
-  int need = _kestu_vi::CVCMMap::UnicodeToUtf8(s.GetBuffer(), s.GetLength(), nullptr, 0);
-  if (need <= 0) return {};
-  std::string out(static_cast<size_t>(need) + 1, '\0');
-  _kestu_vi::CVCMMap::UnicodeToUtf8(s.GetBuffer(), s.GetLength(), out.data(), need + 1);
-  out.resize(std::char_traits<char>::length(out.c_str()));
-  return out;
-}
+std::string SearchUtf8(const CVString& s) { return _kestu_vi::CVCMMap::UnicodeToUtf8String(s); }
 
 std::string SearchMaskedUrl(const CVString& url) {
   std::string s = SearchUtf8(url);

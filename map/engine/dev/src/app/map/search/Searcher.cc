@@ -62,15 +62,7 @@ CVString Decimal(long long n) {
 
 CVString NodeCity(const CRPNode& n) { return n.cityName ? U(n.cityName) : Decimal(n.cityId); }
 
-std::string Utf8(const CVString& s) {
-  if (s.IsEmpty()) return {};
-  int need = _kestu_vi::CVCMMap::UnicodeToUtf8(s.GetBuffer(), s.GetLength(), nullptr, 0);
-  std::string out(static_cast<size_t>(need > 0 ? need : 0) + 1, '\0');
-  if (need > 0) _kestu_vi::CVCMMap::UnicodeToUtf8(s.GetBuffer(), s.GetLength(), out.data(), need + 1);
-  out.resize(std::char_traits<char>::length(out.c_str()));
-  return out;
-}
-
+constexpr auto Utf8 = _kestu_framework::SearchUtf8;
 constexpr auto Trunc32 = _kestu_framework::SearchTrunc32;
 
 }  // namespace

@@ -232,6 +232,16 @@ int CVCMMap::UnicodeToUtf8Buffer(const CVString& s, char* buf, int size) {
   return UnicodeToUtf8(s.GetBuffer(), s.GetLength(), buf, size);
 }
 
+std::string CVCMMap::UnicodeToUtf8String(const CVString& s) {
+  if (s.IsEmpty()) return {};
+  const int need = UnicodeToUtf8(s.GetBuffer(), s.GetLength(), nullptr, 0);
+  if (need <= 0) return {};
+  std::string out(static_cast<size_t>(need) + 1, '\0');
+  if (UnicodeToUtf8(s.GetBuffer(), s.GetLength(), out.data(), need + 1) <= 0) return {};
+  out.resize(std::char_traits<char>::length(out.c_str()));
+  return out;
+}
+
 char* CVCMMap::Utf8ToCodePage0(const char* bytes, int length, int* outSize) {
   if (outSize) *outSize = 0;
   if (!bytes || length <= 0) return nullptr;
