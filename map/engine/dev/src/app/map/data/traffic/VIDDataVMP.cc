@@ -269,9 +269,7 @@ int CKVIDDataVMP::Download(int city) {
     CVMutexLock guard(m_mutexDownload);
     if (m_pHttpClient && (m_bAwaiting || m_pHttpClient->IsBusy()) && city != 0) {
       if (m_nCity == city) return 0;
-      m_pHttpClient->CancelRequest();
-      m_header = CTrafficPackageHeader();
-      m_bAwaiting = false;
+      CancelLocked();
       cancelled = true;
     }
   }
@@ -320,11 +318,15 @@ int CKVIDDataVMP::SendNext(bool afterCancel) {
   return m_pHttpClient->RequestGet(m_curMission.m_strUrl, static_cast<unsigned>(m_nCity), 0, 1);
 }
 
-int CKVIDDataVMP::Stop() {
-  CVMutexLock guard(m_mutexDownload);
+void CKVIDDataVMP::CancelLocked() {
   if (m_pHttpClient) m_pHttpClient->CancelRequest();
   m_bAwaiting = false;
   m_header = CTrafficPackageHeader();
+}
+
+int CKVIDDataVMP::Stop() {
+  CVMutexLock guard(m_mutexDownload);
+  CancelLocked();
   return 1;
 }
 
@@ -347,9 +349,7 @@ void CKVIDDataVMP::DeleteAllPackages() {
 void CKVIDDataVMP::Reset() {
   {
     CVMutexLock guard(m_mutexDownload);
-    if (m_pHttpClient) m_pHttpClient->CancelRequest();
-    m_header = CTrafficPackageHeader();
-    m_bAwaiting = false;
+    CancelLocked();
   }
   CVMutexLock guard(m_mutexReaders);
   m_mapServedKeys.clear();
@@ -431,9 +431,7 @@ int CKVIDDataVMP::OnData(const unsigned char* data, unsigned length, unsigned se
       if (!m_pConfig->m_traffic.Find(m_nCity)) m_pConfig->m_traffic.Add(r);
     }
     if (!m_curMission.AppendSegment(m_strFolder, data, static_cast<int>(length), final ? 1 : 0)) {
-      if (m_pHttpClient) m_pHttpClient->CancelRequest();
-      m_bAwaiting = false;
-      m_header = CTrafficPackageHeader();
+      CancelLocked();
       result = -1;
     } else if (final) {
       m_header = CTrafficPackageHeader();

@@ -115,6 +115,8 @@ class CKVIDDataVMP : public _kestu_vi::CVHttpEventObserver {
   // may still be starting; unless another was sent since, the next mission
   // is sent all the same.
   int SendNext(bool afterCancel = false);
+  // Cancels the request under way and forgets its header; m_mutexDownload held.
+  void CancelLocked();
   int OnData(const unsigned char* data, unsigned length, unsigned serial, bool final);
   void Retry(int reason);
   CVString GeoUrl(int city);
