@@ -12,6 +12,8 @@ namespace {
 const int kSendBuffer = 5120;
 const int kRecvBuffer = 21504;
 const char* kModule = "vi/vos/com/http";
+// The queued action that PostCancel leaves.
+const char* kCancelAction = "default_cancel_key";
 std::mutex g_connections;  // guards the count of live registered connections
 int g_liveConnections = 0;
 }  // namespace
@@ -101,7 +103,7 @@ int CVHttpSocket::SetRequest(CVHttpRequestBase* request) {
 void CVHttpSocket::PostRequest(const CVString& url) {
   {
     CVMutexLock guard(m_actionLock);
-    bool oneStart = m_actions.GetSize() == 1 && m_actions[0].Compare("default_cancel_key") != 0;
+    bool oneStart = m_actions.GetSize() == 1 && m_actions[0].Compare(kCancelAction) != 0;
     if (!oneStart) m_actions.Add(url.IsEmpty() ? CVString("start") : url);
   }
   if (CVSocketMan* man = CVSocketMan::PeekInstance()) man->Wake();
@@ -123,7 +125,7 @@ void CVHttpSocket::PostCancel(const CVString& key) {
 void CVHttpSocket::DropQueuedCancels() {
   CVMutexLock guard(m_actionLock);
   for (int i = m_actions.GetSize() - 1; i >= 0; --i)
-    if (m_actions[i].Compare("default_cancel_key") == 0) m_actions.RemoveAt(i);
+    if (m_actions[i].Compare(kCancelAction) == 0) m_actions.RemoveAt(i);
 }
 
 int CVHttpSocket::GetActionCount() {
@@ -166,7 +168,7 @@ void CVHttpSocket::Process() {
   }
   bool polled = false;
   for (int i = 0; i < actions.GetSize(); ++i) {
-    if (actions[i].Compare("default_cancel_key") == 0) {
+    if (actions[i].Compare(kCancelAction) == 0) {
       CVMutexLock guard(m_connLock);
       Release();
       delete m_pPending;
