@@ -24,9 +24,6 @@ constexpr uint32_t kFlingTime = 1000;
 constexpr int kMaxRotationStep = 19;
 constexpr float kTapTolerancePoints = 15.0f;
 
-// Pixels per point, at least one.
-int PixelScale() { return std::max(1, KMSDKDeviceInfo::pixelScale()); }
-
 int IntOf(const CVBundle& b, const char* key) { return b.GetInt(CVString(key)); }
 
 const CVString* StringOf(const CVBundle& b, const char* key) { return b.GetString(CVString(key)); }
@@ -65,7 +62,7 @@ int CMapGesture::HandleMessage(unsigned id, unsigned param, int value) {
   if (id == kMove || id == kDown || id == kUp || id == kFling) {
     pt.SetFromLParam(value);
     // Each coordinate on its own, so that a negative x cannot spill into y.
-    int s = PixelScale();
+    int s = KMSDKDeviceInfo::pixelScale();
     pt.x *= s;
     pt.y *= s;
   }
@@ -148,7 +145,7 @@ int CMapGesture::OnTouchUp(unsigned param, const CVPoint& pt) {
   if (param != 1 || !m_mapControl) return 1;
   CMapStatus status = m_mapControl->GetMapStatus();
   float unit = std::pow(2.0f, 18.0f - status.m_fLevel);
-  int tolerance = static_cast<int>(static_cast<float>(PixelScale() * kTapTolerancePoints) * unit);
+  int tolerance = static_cast<int>(static_cast<float>(KMSDKDeviceInfo::pixelScale() * kTapTolerancePoints) * unit);
   CVBundle result;
   int xy[2] = {pt.x, pt.y};
   if (!m_mapControl->HitTest(-1, xy, result, tolerance)) return 1;
