@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/src/app/map/data/VDBEntiy.h"
 #include "map/engine/dev/src/app/map/data/VDBGeoLabel.h"
 #include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
@@ -117,12 +118,10 @@ class LabelEngine : public IVMapDataengineInterface {
   std::atomic<int> queries{0};
 };
 
-// The ASCII string of a bundle's text at `key`; empty when it has none.
+// A bundle's text at `key` in UTF-8; empty when it has none.
 inline std::string BundleText(CVBundle& b, const char* key) {
   CVString* s = b.GetString(CVString(key));
-  std::string out;
-  for (int i = 0; s && i < s->GetLength(); ++i) out += static_cast<char>(s->GetBuffer()[i]);
-  return out;
+  return s ? _kestu_vi::CVCMMap::UnicodeToUtf8String(*s) : std::string();
 }
 
 // Text bridge helpers: the text's size in units of `size` points square per

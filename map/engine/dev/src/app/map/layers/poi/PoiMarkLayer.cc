@@ -296,7 +296,6 @@ void CPoiMarkLayer::DrawLineIconMark(tagLineMark& mark, const CMapStatus& status
   glPopMatrix();
 }
 
-
 void CPoiMarkLayer::DrawLineGlyphs(tagLineMark& mark, const CMapStatus& status) {
   const size_t n = mark.m_arrGlyphPos.size();
   if (n == 0 || n != mark.m_arrGlyphAngle.size() || !m_pCamera) return;
