@@ -113,6 +113,23 @@ TEST_F(LoginStore, EnteringTheForegroundSignsInWithTheFirstSharedAccount) {
   PEXOMainManager::setLoginWithLoginModelHandler(nullptr);
 }
 
+TEST_F(LoginStore, ShareModeZeroWritesNothingToTheSharedList) {
+  // An unshared sign-in, a device login or relogin: current and local only,
+  // even when the shared list does not exist yet.
+  PEXOMainManager::sharedManager()->setLoginShareMode(0);
+  post(kUnsharedLoginSucceedNotification, account("500"));
+  store->updateCurrentLoginModel(account("501"));
+  EXPECT_EQ(uids(store->readLocalLoginModelList()), (std::vector<std::string>{"500", "501"}));
+  EXPECT_TRUE(second(3, {"shared"}).empty());
+  // Other modes refresh an account that is already shared.
+  PEXOMainManager::sharedManager()->setLoginShareMode(3);
+  store->addSharedLoginModel(account("501"));
+  auto fresh = account("501");
+  fresh->ksuss = "fresh";
+  store->updateCurrentLoginModel(fresh);
+  EXPECT_EQ((*store->readAllSharedLoginModels())[0]->ksuss, "fresh");
+}
+
 TEST_F(LoginStore, TheSharedListKeepsTheFiveNewestAndMatchesUidsAsNumbers) {
   for (const char* uid : {"1", "2", "3", "4", "5", "6"}) ASSERT_TRUE(store->addSharedLoginModel(account(uid)));
   EXPECT_EQ(uids(*store->readAllSharedLoginModels()), (std::vector<std::string>{"6", "5", "4", "3", "2"}));

@@ -245,7 +245,8 @@ void PEXOLoginShareService::updateCurrentLoginModel(const Model& model) {
   Guard g(this);
   saveCurrentLoginModel(model);
   addLocalLoginModel(model);
-  updateSharedLoginModel(model);
+  // Share mode 0 writes nothing to the shared list.
+  if (PEXOMainManager::sharedManager()->loginShareMode() != 0) updateSharedLoginModel(model);
 }
 
 Models PEXOLoginShareService::readLocalLoginModelList() {

@@ -282,14 +282,14 @@ void PEXOMainManager::observeResults() {
   center->addObserver(self, &PEXOMainManager::logoutSucceed, kLogOutNotification);
 }
 
-void PEXOMainManager::persistentModel(const std::shared_ptr<PEXOTOLoginModel>& model) {
+void PEXOMainManager::persistentModel(const std::shared_ptr<PEXOTOLoginModel>& model, bool keepDeviceMark) {
   auto store = loginShareService();
   store->addLocalLoginModel(model);
   store->saveCurrentLoginModel(model);
   int mode = loginShareMode();
   if (mode != 0) store->addSharedLoginModel(model);
   if (mode == 2) store->saveSilenceLoginModel(model);
-  PEXODeviceLoginMap::unregisterLoginModel(model);
+  if (!keepDeviceMark) PEXODeviceLoginMap::unregisterLoginModel(model);
 }
 
 void PEXOMainManager::tell(DelegateCall call, const fnd::Notification& n) {
@@ -297,7 +297,7 @@ void PEXOMainManager::tell(DelegateCall call, const fnd::Notification& n) {
 }
 
 void PEXOMainManager::loginSucceed(const fnd::Notification& n) {
-  persistentModel(transferModelOf(n));
+  persistentModel(transferModelOf(n), n.userInfo[kPEXODeviceLoginKey].boolValue());
   tell(&PEXOMainManagerDelegate::pexoManager_didLoginSucceed, n);
 }
 
