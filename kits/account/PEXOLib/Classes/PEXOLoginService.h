@@ -181,9 +181,12 @@ class PEXOLoginService : public std::enable_shared_from_this<PEXOLoginService> {
   enum class Success { Frame, ZeroOnly };
   void send(const platform::network::URLRequest& request, Success success, PEXODictBlock completion,
             PEXODictBlock error);
-  // Device family: the body on the queue's thread (nothing without an answer).
+  // Device family: the body on the queue's thread (nothing without an
+  // answer). handle hands its blocks to main through deliver, which runs a
+  // block only while no clearAllRequest came after the request was sent.
+  using Deliver = std::function<void(const std::function<void()>&)>;
   void sendDevice(const std::string& url, const std::string& body, double timeout,
-                  std::function<void(std::optional<Bytes>)> handle);
+                  std::function<void(std::optional<Bytes>, const Deliver& deliver)> handle);
   void postZeroOnly(const std::string& url, const Value& params, bool sign, PEXODictBlock completion,
                     PEXODictBlock error);
   void storeDeviceLogin(const Value& answer, const std::string& token);
