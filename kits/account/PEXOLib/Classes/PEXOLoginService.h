@@ -138,8 +138,10 @@ class PEXOLoginService : public std::enable_shared_from_this<PEXOLoginService> {
   bool getPortraitInfo_onCompletion_onError(const std::shared_ptr<PEXOLoginModel>& model, PEXODictBlock completion,
                                             PEXODictBlock error);
   bool getUserInfo_onCompletion_onError(const std::string& ksuss, PEXODictBlock completion, PEXODictBlock error);
-  bool syncLoginModelWithKsuss_ptoken_app_onCompletion_onError(const std::string& ksuss, const std::string& ptoken,
-                                                               const std::string& app, PEXODictBlock completion,
+  // Needs a non-empty ksuss, a ptoken (it may be empty, as in a complete
+  // model) and a non-empty application name; else NO and nothing is sent.
+  bool syncLoginModelWithKsuss_ptoken_app_onCompletion_onError(const std::string& ksuss, const PEXOText& ptoken,
+                                                               const PEXOText& app, PEXODictBlock completion,
                                                                PEXODictBlock error);
   // {"result": Base64} to completion; {"errno": -702, ...} to error when
   // nothing could be encrypted.
