@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/NSString_PEXO.h"
 #include "kits/account/PEXOLib/Classes/PEXOCache/PEXOCacheService.h"
 #include "kits/account/PEXOLib/Classes/PEXOCache/PEXOMonitorWindow.h"

@@ -2,7 +2,7 @@
 // token, relogin, QR code and WeChat key, account centre and voice print.
 #include <gtest/gtest.h>
 
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/KeychainAssistant.h"
 #include "kits/account/PEXOLib/Classes/PEXOInterfaceFactory.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginParamManager.h"

@@ -15,7 +15,7 @@
 #include "kits/account/PEXOLib/Classes/PexoError.h"
 #include "platform/foundation/class_registry.h"
 #include "platform/foundation/notification_center.h"
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "platform/device/device_profile.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"

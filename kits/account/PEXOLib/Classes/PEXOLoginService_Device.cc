@@ -1,5 +1,5 @@
 // Device-token login and registration on the device host.
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/KeychainAssistant.h"
 #include "kits/account/PEXOLib/Classes/PEXOInterfaceFactory.h"
 #include "kits/account/PEXOLib/Classes/PEXOJSONUtility.h"

@@ -1,6 +1,6 @@
 // Relogin from the stored login action info, SMS dynamic-password login,
 // QR-code login and the WeChat login key.
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/PEXOEncryptionHelper.h"
 #include "kits/account/PEXOLib/Classes/PEXOInterfaceFactory.h"
 #include "kits/account/PEXOLib/Classes/PEXOJSONUtility.h"

@@ -1,6 +1,6 @@
 #include "kits/account/PEXOLib/Classes/PEXOScreens/SinaSSOViewController.h"
 
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/PEXOInterfaceFactory.h"
 #include "kits/account/PEXOLib/Classes/PEXOJSONUtility.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
