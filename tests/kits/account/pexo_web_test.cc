@@ -304,6 +304,50 @@ TEST_F(PexoWebTest, LoadSetsTheDeviceCookieAndKeepsKsussWhenAsked) {
   EXPECT_TRUE(view->viewLoaded());
 }
 
+TEST_F(PexoWebTest, SessionCookiesGoOverTLSOnlyAndNeverToScripts) {
+  // Hosts under one main cookie domain, the pages over https.
+  std::string mainDomain = fnd::Settings::stringForKey("PEXO_MAIN_COOKIE_DOMAIN");
+  fnd::Settings::override("PEXO_MAIN_COOKIE_DOMAIN", "fq.invalid");
+  fnd::Settings::override("PEXO_MOBILE_HOST", "https://m.fq.invalid");
+  fnd::Settings::override("PEXO_ACCOUNT_HOST", "https://accounts.fq.invalid");
+  auto view = PEXOMainWebView::create(ui::Rect(0, 0, 320, 480));
+  window->addSubview(view);
+  ASSERT_TRUE(view->loadModifyPasswordURLWithKsuss_persistentKsuss_callback("tok", true, nullptr));
+  PEXOLoginParamManager::sharedInstance()->setMkey("mk");
+  PEXOLoginParamManager::sharedInstance()->setWxAppId("wx2");
+  view->loadWeiXinBindURLWithCode("c");
+  drv::pumpUntil([&] { return !view->isLoading(); });
+  auto sent = [](const std::string& url) {
+    std::map<std::string, net::Cookie> jar;
+    for (const auto& c : net::CookieStorage::shared().cookiesForURL(url)) jar[c.name] = c;
+    return jar;
+  };
+  // The probe: a plain http host under the domain gets no session token.
+  auto plain = sent("http://static.fq.invalid/");
+  EXPECT_FALSE(plain.count("KSUSS"));
+  EXPECT_TRUE(sent("http://m.fq.invalid/").empty());
+  EXPECT_TRUE(sent("http://accounts.fq.invalid/").empty());
+  // Over TLS the pages get them; the tokens are hidden from page scripts.
+  auto mobile = sent("https://m.fq.invalid/");
+  for (const char* name : {"KSUSS", "BIND_KSUSS", "cuid"}) {
+    ASSERT_TRUE(mobile.count(name)) << name;
+    EXPECT_TRUE(mobile[name].secure) << name;
+  }
+  EXPECT_TRUE(mobile["KSUSS"].HTTPOnly);
+  EXPECT_TRUE(mobile["BIND_KSUSS"].HTTPOnly);
+  EXPECT_FALSE(mobile["cuid"].HTTPOnly);
+  EXPECT_TRUE(mobile["KSUSS"].expiresDate);  // kept, with its flags
+  // mkey belongs to the account host alone.
+  auto account = sent("https://accounts.fq.invalid/ardelin/account/afterauth");
+  ASSERT_TRUE(account.count("mkey"));
+  EXPECT_TRUE(account["mkey"].secure && account["mkey"].HTTPOnly);
+  EXPECT_FALSE(sent("https://static.accounts.fq.invalid/").count("mkey"));
+  for (const auto& c : net::CookieStorage::shared().cookies())
+    if (c.domain.find("fq.invalid") != std::string::npos) net::CookieStorage::shared().deleteCookie(c);
+  fnd::Settings::override("PEXO_MAIN_COOKIE_DOMAIN", mainDomain);
+  peer.prepare();
+}
+
 TEST_F(PexoWebTest, ClientResultBecomesTheLoginNotificationAndDelegateCall) {
   auto recording = std::make_shared<accounttest::RecordingDelegate>();
   PEXOMainManager::sharedManager()->setDelegate(recording);

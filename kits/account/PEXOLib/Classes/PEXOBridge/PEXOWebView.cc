@@ -274,9 +274,17 @@ void PEXOWebView::setCookie_andValue_andDomain_andPath(const std::string& name, 
 }
 
 PEXOWebView::Cookie PEXOWebView::createCookieForKsuss(const Cookie& cookie) {
-  Cookie c = getCookie_andValue_andDomain_andPath(cookie.name, cookie.value, cookie.domain, cookie.path);
-  c.expiresDate = fnd::nowEpochSeconds() + kKsussLifetime;
+  Cookie c = cookie;
+  c.creationDate = fnd::nowEpochSeconds();
+  c.expiresDate = c.creationDate + kKsussLifetime;
   return c;
+}
+
+PEXOWebView::Cookie PEXOWebView::protectedCookie(Cookie cookie, const std::string& url, bool sessionToken) {
+  auto u = net::URL::parse(url);
+  cookie.secure = u && u->isHTTPS();
+  cookie.HTTPOnly = sessionToken;
+  return cookie;
 }
 
 void PEXOWebView::handleCookieForURL_cookies_persistentKsuss(const std::string&, const std::vector<Cookie>& cookies,
@@ -302,9 +310,12 @@ void PEXOWebView::load_cookies_persistentKsuss(const std::string& url, const std
     std::string uid = PexoUIDManager::sharedInstance()->readUIDValue();
     if (!uid.empty()) cuid = NSString_PEXO::md5Encrypt(uid);
   }
-  if (cuid && !cuid->empty())
-    setCookie_andValue_andDomain_andPath("cuid", *cuid, cookieDomain(PEXOURLFactory::factory()->getCurrentDomainName()),
-                                         "/");
+  if (cuid && !cuid->empty()) {
+    auto mobile = PEXOURLFactory::factory();
+    net::CookieStorage::shared().setCookie(protectedCookie(
+        getCookie_andValue_andDomain_andPath("cuid", *cuid, cookieDomain(mobile->getCurrentDomainName()), "/"),
+        mobile->getUrlStringByPath("/"), false));
+  }
   handleCookieForURL_cookies_persistentKsuss(url, cookies, persistentKsuss);
   loadRequest(net::URLRequest(url));
 }
