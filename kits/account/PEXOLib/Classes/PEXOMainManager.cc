@@ -330,6 +330,8 @@ void PEXOMainManager::logoutSucceed(const fnd::Notification& n) {
   store->removeCurrentLoginModel();
   store->removeLocalLoginModel(model);
   if (loginShareMode() != 0) store->removeSharedLoginModel(model);
+  // The relogin's encrypted password goes with the session.
+  store->removeLoginActionInfoByUid(*model->uid);
   store->openSelectShareMode();
   tell(&PEXOMainManagerDelegate::pexoManager_didLogOut, n);
 }
