@@ -218,6 +218,43 @@ TEST_F(PexoWebTest, ForeignPagesDriveNothing) {
   EXPECT_EQ(ui::Application::sharedApplication().openedURLs(), std::vector<std::string>{"ksscenter://open?x=1"});
 }
 
+TEST_F(PexoWebTest, BridgeTrustsWholeOriginsOfHostsWrittenWithoutPorts) {
+  fnd::Settings::override("PEXO_MOBILE_HOST", "http://pages.example");
+  fnd::Settings::override("PEXO_ACCOUNT_HOST", "http://accounts.example");
+  const std::pair<const char*, bool> cases[] = {
+      {"http://pages.example/wendrel/login", true},
+      {"https://pages.example/wendrel/login", true},
+      {"https://accounts.example:443/ardelin/account/ssologin", true},
+      {"http://accounts.example:443/x", false},  // plain http on the TLS port
+      {"https://accounts.example:80/x", false},
+      {"http://pages.example:8000/x", false},
+      {"http://static.pages.example/x", false},
+      {"ftp://pages.example/x", false},
+  };
+  for (const auto& [url, trusted] : cases) EXPECT_EQ(PEXOWebView::isTrustedAddress(url), trusted) << url;
+
+  // The https page of the configured plain host drives the bridge; an http
+  // page on that host's TLS port drives nothing.
+  std::vector<std::shared_ptr<PEXOInvokeCommand>> log;
+  for (const auto& [url, trusted] : {std::pair{"https://accounts.example/wendrel/login", true},
+                                     std::pair{"http://accounts.example:443/wendrel/login", false}}) {
+    log.clear();
+    auto view = showPage(url);
+    view->addPlugin(std::make_shared<EchoPlugin>("a", &log));
+    page->queued = {"echo/{}/1"};
+    navigate(*view, "pexo://ready");
+    EXPECT_EQ(log.size(), trusted ? 1u : 0u) << url;
+  }
+  // A "<client>" result counts only on a trusted origin.
+  auto secure = showPage<PEXOMainWebView>("https://pages.example/r",
+                                          "<body>" + fqpeer::AccountPagesModule::clientResult("9", "x") + "</body>");
+  EXPECT_TRUE(secure->thirdLoginSucceeded());
+  auto downgraded = showPage<PEXOMainWebView>("http://pages.example:443/r",
+                                              "<body>" + fqpeer::AccountPagesModule::clientResult("9", "x") + "</body>");
+  EXPECT_FALSE(downgraded->thirdLoginSucceeded());
+  peer.prepare();
+}
+
 TEST_F(PexoWebTest, ModuleStackKeepsEachPageOnceAndSkipsTheBlackList) {
   auto view = std::make_shared<PEXOWebView>(ui::Rect(0, 0, 320, 480));
   auto push = [&](const std::string& u) { view->pushModule(net::URLRequest(u)); };

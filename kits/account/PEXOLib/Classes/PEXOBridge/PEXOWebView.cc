@@ -47,12 +47,6 @@ std::string scriptJSON(const Value& result) {
   return out;
 }
 
-std::string hostAndPort(const std::string& url) {
-  auto u = net::URL::parse(url);
-  if (!u || !u->isHTTP() || u->host().empty()) return {};
-  return u->host() + ":" + std::to_string(u->port());
-}
-
 }  // namespace
 
 std::string PEXOWebView::cookieDomain(const std::string& hostAndPort) {
@@ -153,11 +147,8 @@ void PEXOWebView::addPlugin(const std::shared_ptr<PEXOPlugin>& plugin) {
 // ---- addresses and the pages allowed to drive the bridge
 
 bool PEXOWebView::isTrustedAddress(const std::string& url) {
-  std::string hp = hostAndPort(url);
-  if (hp.empty()) return false;
-  int env = PEXOMainManager::sharedManager()->environmentType();
-  return hp == hostAndPort(PEXOHosts::host("PEXO_MOBILE_HOST", env)) ||
-         hp == hostAndPort(PEXOHosts::host("PEXO_ACCOUNT_HOST", env));
+  return PEXOHosts::isOriginOf(url, {"PEXO_MOBILE_HOST", "PEXO_ACCOUNT_HOST"},
+                               PEXOMainManager::sharedManager()->environmentType());
 }
 
 bool PEXOWebView::showsTrustedPage() const { return isTrustedAddress(pageURL()); }
