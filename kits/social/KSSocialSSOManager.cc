@@ -135,7 +135,8 @@ bool KSSocialSSOManager::handleOpenURL(const std::string& url) {
 
 bool KSSocialSSOManager::takeAnswer(const std::string& platform, const std::optional<std::string>& state) {
   if (!pending_ || pending_->platform != platform) return false;
-  if (state && *state != pending_->state) return false;
+  // A request whose state could not be drawn takes no answer that carries one.
+  if (state && (pending_->state.empty() || *state != pending_->state)) return false;
   pending_.reset();
   auto config = KSSocialConfig::currentConfig();
   if (config->handleApp == KSSocialHandleAppWeiboSSO || config->handleApp == KSSocialHandleAppQQSSO)
