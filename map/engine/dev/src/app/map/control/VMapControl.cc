@@ -215,12 +215,12 @@ int CVMapControl::Init(const CVBundle& b) {
   int ndpi = b.GetInt(CVString("ndpi"));
   double fdpi = b.GetDouble(CVString("fdpi"));
   int mapMax = b.GetInt(CVString("maptmpmax")), domMax = b.GetInt(CVString("domtmpmax")),
-      itsMax = b.GetInt(CVString("itstmpmax"));
+      itsMax = b.GetInt(CVString("itstmpmax")), ssgMax = b.GetInt(CVString("ssgtmpmax"));
   int result = 0;
   bool ranInit = false;
   if (g.dataEngine && g.engineReady == 0) {
     result = g.dataEngine->Init(cfg, style, vmp, tmp, past, import, size, ndpi > 180 ? 2 : 1, mapMax, domMax,
-                                itsMax);
+                                itsMax, ssgMax);
     ranInit = true;
   } else if (g.dataEngine) {
     result = g.engineReady;

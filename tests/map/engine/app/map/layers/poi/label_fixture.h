@@ -83,7 +83,7 @@ class LabelEngine : public IVMapDataengineInterface {
   int AddRef() override { return 1; }
   int Release() override { return 1; }
   int Init(const CVString&, const CVString&, const CVString&, const CVString&, const CVString&, const CVString&,
-           tagVDEViewSize, int, int, int, int) override {
+           tagVDEViewSize, int, int, int, int, int) override {
     return 1;
   }
   int Query(int, int, const _kestu_vi::_VPoint*, _kestu_vi::CVArray<CKVDBID>&, int, int, uint32_t,
