@@ -1421,9 +1421,12 @@ int CVMapControl::ClearAllDataCaches() {
 
 // The vector front keeps its temporary store to itself; the stores are
 // closed and reopened by the data engine's own life cycle.
-int CVMapControl::CloseDataStores() { return G().dataEngine ? 1 : 0; }
+int CVMapControl::CloseDataStores() {
+  if (G().dataEngine) G().dataEngine->CloseStores();
+  return 1;
+}
 
-int CVMapControl::ReopenDataStores() { return 0; }
+int CVMapControl::ReopenDataStores() { return G().dataEngine ? G().dataEngine->ReopenStores() : 0; }
 
 // ---- usage report ----
 

@@ -68,6 +68,8 @@ class FakeEngine : public IVMapDataengineInterface {
   }
   CKVDBEntiySet* QueryLabels(int, int, const _kestu_vi::_VPoint*, int) override { return nullptr; }
   int Command(int, void*, void*) override { return 0; }
+  int CloseStores() override { return 1; }
+  int ReopenStores() override { return 0; }
   void Uninit() override {}
   VectorQueryFront* GetVectorFront() override { return nullptr; }
 

@@ -110,6 +110,8 @@ class LabelEngine : public IVMapDataengineInterface {
     *static_cast<void**>(out) = found;
     return 1;
   }
+  int CloseStores() override { return 1; }
+  int ReopenStores() override { return 0; }
   void Uninit() override {}
   VectorQueryFront* GetVectorFront() override { return nullptr; }
   CKVDBEntiySet* set = nullptr;

@@ -81,6 +81,20 @@ int CKVDEQuery::Init(const CVString& cfgRoot, const CVString& styleResPath, cons
   return 1;
 }
 
+int CKVDEQuery::CloseStores() {
+  if (m_pTraffic) m_pTraffic->Dataset().m_tmp.CloseStore();
+  if (m_pVector) m_pVector->Dataset().m_tmp.CloseStore();
+  if (m_pSatellite) m_pSatellite->Dataset().m_tmp.CloseStore();
+  return 1;
+}
+
+int CKVDEQuery::ReopenStores() {
+  int traffic = m_pTraffic ? m_pTraffic->Dataset().m_tmp.ReopenStore() : 0;
+  int satellite = m_pSatellite ? m_pSatellite->Dataset().m_tmp.ReopenStore() : 0;
+  int vector = m_pVector ? m_pVector->Dataset().m_tmp.ReopenStore() : 0;
+  return traffic | satellite | vector;
+}
+
 void CKVDEQuery::Uninit() {
   m_pVector.reset();
   m_pSatellite.reset();

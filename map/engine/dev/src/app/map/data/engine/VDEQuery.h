@@ -48,6 +48,12 @@ class IVMapDataengineInterface : public IVInterface {
   virtual CKVDBEntiySet* QueryByIDs(int kind, const CKVDBID* ids, int count, int reserved) = 0;
   virtual CKVDBEntiySet* QueryLabels(int kind, int level, const _kestu_vi::_VPoint* quad, int subKind) = 0;
   virtual int Command(int number, void* in, void* out) = 0;
+  // The temporary unit stores of the traffic, vector and satellite fronts
+  // closed, in this order; 1.
+  virtual int CloseStores() = 0;
+  // The same stores opened again (traffic, satellite, vector): the OR of
+  // their answers.
+  virtual int ReopenStores() = 0;
   virtual void Uninit() = 0;
   virtual VectorQueryFront* GetVectorFront() = 0;
 };
@@ -73,6 +79,8 @@ class CKVDEQuery : public IVMapDataengineInterface {
   CKVDBEntiySet* QueryByIDs(int kind, const CKVDBID* ids, int count, int reserved) override;
   CKVDBEntiySet* QueryLabels(int kind, int level, const _kestu_vi::_VPoint* quad, int subKind) override;
   int Command(int number, void* in, void* out) override;
+  int CloseStores() override;
+  int ReopenStores() override;
   void Uninit() override;
   VectorQueryFront* GetVectorFront() override { return m_pVector.get(); }
   TrafficQueryFront* GetTrafficFront() { return m_pTraffic.get(); }
