@@ -103,6 +103,37 @@ TEST_F(GridLayerTest, ThreeMissingGiveSubstitutesWithoutFetchingUntilStill) {
   EXPECT_EQ(layer_->PrepareData(status_), 0);
 }
 
+// One or two units missing, not all at hand: a change publishes nothing
+// (no half view with substitutes); the next cycle builds what is local.
+TEST_F(GridLayerTest, OneOrTwoMissingNotAtHandPublishNothingOnAChange) {
+  AreaStyleEntry area;
+  area.m_nKind = 2;
+  style_.entries[{1, 2}] = &area;
+  for (int missing : {1, 2}) {
+    FakeEngine engine;
+    CGridLayer* layer = VNEW(CGridLayer);
+    layer->AddRef();
+    layer->SetStyle(&style_);
+    layer->SetDataEngine(&engine);
+    layer->SetUpdateType(kLayerUpdateOnChange | kLayerUpdateOnSettle, 500);
+    layer->SetCamera(&camera_);
+    for (int col = 0; col < missing; ++col) engine.Add({7}, col, 16, col + 1 < missing);
+    engine.Add({7}, 0, 15, true, true);
+    EXPECT_EQ(layer->PrepareData(status_), 1) << missing;
+    CGridData* ready = layer->DataAt(1);
+    EXPECT_EQ(ready->m_arrUnits.GetSize(), 0) << missing;
+    EXPECT_EQ(ready->m_arrMissing.GetSize(), 0) << missing;
+    EXPECT_EQ(ready->m_arrSubstituteUnits.GetSize(), 0) << missing;
+    layer->PrepareData(status_);
+    ready = layer->DataAt(1);
+    EXPECT_EQ(ready->m_arrUnits.GetSize(), missing - 1) << missing;
+    EXPECT_EQ(ready->m_arrMissing.GetSize(), 1) << missing;
+    EXPECT_EQ(ready->m_arrSubstitutes.GetSize(), 1) << missing;
+    EXPECT_EQ(engine.fetches, std::vector<int>({0, 0})) << missing;
+    layer->Release();
+  }
+}
+
 TEST_F(GridLayerTest, CacheKeepsUnitsInUse) {
   std::vector<GridDrawLayerMan*> held;
   for (int i = 0; i < 50; ++i) {

@@ -200,11 +200,15 @@ int CGridLayer::PrepareData(CMapStatus& status) {
       m_nCacheCapacity = static_cast<uint32_t>(std::max(2 * missing, 40));
       ReuseCachedUnits(loading, 0);
       const int left = loading->m_arrMissing.GetSize();
-      if (left == 0) {
-        swap();
-      } else if (left < 3 && m_pDataEngine->HasUnits(kind, loading->m_arrMissing)) {
-        LoadUnits(loading, 2);
-        swap();
+      if (left < 3) {
+        // A few missing: the view is published only when they are all at
+        // hand (or none is missing); the next cycle builds it otherwise.
+        if (m_pDataEngine->HasUnits(kind, loading->m_arrMissing)) {
+          LoadUnits(loading, 2);
+          swap();
+        } else if (left == 0) {
+          swap();
+        }
       } else if (!substitutes()) {
         swap();
       } else {
