@@ -364,6 +364,10 @@ GLResourceRecord* CBaseLayer::CreateTextureFromStyle(const CVString& key, tagSty
   return rec;
 }
 
+uint32_t CBaseLayer::RoadTexture(int which) const {
+  return m_pMapControl ? m_pMapControl->GetRoadTexture(which) : 0;
+}
+
 GLResourceRecord* CBaseLayer::GetTexture(const CVString& key) {
   if (key.IsEmpty()) return nullptr;
   GLLock lock(m_glMutex);

@@ -10,6 +10,7 @@
 #include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
 #include "tests/map/engine/app/map/layers/basemap/fake_engine.h"
 #include "tests/map/engine/app/map/layers/map_gl_fixture.h"
+#include "tests/map/engine/app/map/layers/overlay/overlay_fixture.h"
 #include "tests/support/render_compare.h"
 
 namespace fqtest {
@@ -203,9 +204,13 @@ class GridLayerRender : public GridLayerTest {
       for (int x = 0; x < 8; ++x)
         if (x == 0 || y == 0)
           for (int c = 0; c < 3; ++c) grid.pixels[(y * 8 + x) * 4 + c] = 150;
-    style_.pictures["background_grid.png"] = grid;
-    style_.pictures["roadhat.png"] = {8, 16, std::vector<unsigned char>(8 * 16 * 4, 255)};
-    style_.pictures["roadhalohat.png"] = {8, 16, std::vector<unsigned char>(8 * 16 * 4, 255)};
+    // The road and background pictures are the map control's, not the
+    // layer's style's.
+    pictures_.pictures["background_grid.png"] = grid;
+    pictures_.pictures["roadhat.png"] = {8, 16, std::vector<unsigned char>(8 * 16 * 4, 255)};
+    pictures_.pictures["roadhalohat.png"] = {8, 16, std::vector<unsigned char>(8 * 16 * 4, 255)};
+    control_.LoadRoadTextures(&pictures_);
+    layer_->SetMapControl(&control_);
     style_.background[0] = 0.95f;
     style_.background[1] = 0.93f;
     style_.background[2] = 0.88f;
@@ -272,6 +277,8 @@ class GridLayerRender : public GridLayerTest {
   AreaStyleEntry area_;
   LineStyleEntry road_;
   BuildingStyleEntry building_;
+  FakeStyle pictures_;
+  MessageRecorder control_;
 };
 
 TEST_F(GridLayerRender, AreasRoadsAndPlaceholders) {
