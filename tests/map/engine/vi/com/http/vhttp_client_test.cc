@@ -816,6 +816,27 @@ TEST_F(VHttpClientTest, HttpsVerifiesThePeer) {
   EXPECT_EQ(server.requestCount(), 1u);
 }
 
+// A certificate that is not accepted ends the request with its error after
+// one handshake, on a clock standing still (a retry window never closes).
+TEST_F(VHttpClientTest, ARefusedCertificateEndsTheRequestAtOnce) {
+  auto clock = std::make_shared<platform::foundation::ManualClock>();
+  platform::foundation::setCurrentClock(clock);
+  fqtest::TestServer trusted(fqtest::TestServer::Scheme::HTTPS), stranger(fqtest::TestServer::Scheme::HTTPS);
+  stranger.on("/s", fqtest::Reply::text("secret"));
+  std::filesystem::create_directories(platform::foundation::Sandbox::tmpPath());
+  std::string ca = platform::foundation::Sandbox::tmpDir() + "ca-" + std::to_string(trusted.port()) + ".pem";
+  std::ofstream(ca) << trusted.certificatePEM();
+  Settings::override("MAP_HTTP_CA_FILE", Value(ca));
+  Recorder rec;
+  auto client = Get(rec, stranger.url("/s"));
+  ASSERT_TRUE(WaitFor(rec, 3000));
+  EXPECT_EQ(rec.events(), std::vector<int>{1004});
+  EXPECT_EQ(client->GetStatistics().GetInt(CVString("repeatcnt")), 1);
+  EXPECT_EQ(stranger.requestCount(), 0u);
+  client.reset();
+  platform::foundation::setCurrentClock(nullptr);
+}
+
 namespace {
 // Serves entity at path, honouring ranges; shape changes the n-th answer.
 void ServeEntity(fqtest::TestServer& server, const std::string& path, const std::string& entity,

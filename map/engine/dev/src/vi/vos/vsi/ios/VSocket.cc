@@ -215,11 +215,12 @@ int CVSocket::StepHandshake() {
     return 0;
   }
   long verify = SSL_get_verify_result(ssl);
+  ERR_clear_error();
   if (verify != X509_V_OK) {
     std::string text = std::string("TLS: certificate not accepted: ") + X509_verify_cert_error_string(verify);
     VErrorLog(CVString(text.c_str()), kModule, __FILE__, __LINE__);
+    return -2;
   }
-  ERR_clear_error();
   return -1;
 }
 
@@ -544,7 +545,7 @@ void CVSocketMan::Pass() {
             s->CallBack();
           } else if (hs < 0) {
             s->CloseDescriptor();
-            s->m_nState = VSOCK_CONNECT_ERROR;
+            s->m_nState = hs == -2 ? VSOCK_TLS_REFUSED : VSOCK_CONNECT_ERROR;
             s->CallBack();
           }
         }
