@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -834,6 +835,36 @@ TEST_F(VHttpClientTest, ARefusedCertificateEndsTheRequestAtOnce) {
   EXPECT_EQ(client->GetStatistics().GetInt(CVString("repeatcnt")), 1);
   EXPECT_EQ(stranger.requestCount(), 0u);
   client.reset();
+  platform::foundation::setCurrentClock(nullptr);
+}
+
+// A server that closes in the middle of its TLS answer, again on every
+// try: the request ends with an error once the retry window is past, the
+// process (SIGPIPE at its default action) goes on, and the next request
+// is answered.
+TEST_F(VHttpClientTest, AnHttpsAnswerCutShortEndsTheRequest) {
+  std::signal(SIGPIPE, SIG_DFL);
+  auto clock = std::make_shared<platform::foundation::ManualClock>();
+  platform::foundation::setCurrentClock(clock);
+  fqtest::TestServer server(fqtest::TestServer::Scheme::HTTPS);
+  server.on("/early", fqtest::Reply::text(Body(200000)).closeAfter(30000));
+  server.on("/s", fqtest::Reply::text("whole"));
+  std::filesystem::create_directories(platform::foundation::Sandbox::tmpPath());
+  std::string ca = platform::foundation::Sandbox::tmpDir() + "ca-" + std::to_string(server.port()) + ".pem";
+  std::ofstream(ca) << server.certificatePEM();
+  Settings::override("MAP_HTTP_CA_FILE", Value(ca));
+  Recorder rec;
+  auto client = Get(rec, server.url("/early"));
+  ASSERT_TRUE(server.waitForRequests(2));
+  clock->advanceMs(6000);
+  ASSERT_TRUE(WaitFor(rec, 5000));
+  EXPECT_NE(rec.events().back(), 1003);
+  Recorder next;
+  auto again = Get(next, server.url("/s"));
+  ASSERT_TRUE(WaitFor(next));
+  EXPECT_EQ(next.body(), "whole");
+  client.reset();
+  again.reset();
   platform::foundation::setCurrentClock(nullptr);
 }
 

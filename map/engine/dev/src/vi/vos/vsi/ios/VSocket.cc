@@ -23,6 +23,7 @@
 #include "map/engine/dev/inc/vi/vos/VTime.h"
 #include "map/engine/dev/src/vi/vos/vsi/ios/VDNSCache.h"
 #include "platform/foundation/settings.h"
+#include "platform/network/tls_socket.h"
 
 namespace _kestu_vi {
 
@@ -190,7 +191,8 @@ int CVSocket::StepHandshake() {
     ssl = SSL_new(ctx);
     if (!ssl) return -1;
     m_pSsl = ssl;
-    SSL_set_fd(ssl, m_nFd);
+    // Writes to a server that has closed fail with EPIPE, never SIGPIPE.
+    if (!platform::network::setNoSignalSocket(ssl, m_nFd)) return -1;
     in_addr probe;
     X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
     if (inet_pton(AF_INET, m_szHost, &probe) == 1) {
