@@ -773,14 +773,19 @@ TEST_F(VHttpClientTest, PoolLendsGrowsAndResets) {
   pool->Release();
 }
 
-TEST_F(VHttpClientTest, HttpsVerifiesThePeer) {
-  fqtest::TestServer server(fqtest::TestServer::Scheme::HTTPS), stranger(fqtest::TestServer::Scheme::HTTPS);
-  server.on("/s", fqtest::Reply::text("secret"));
-  stranger.on("/s", fqtest::Reply::text("secret"));
+// The engine's clients trust only this server's certificate.
+void TrustOnly(const fqtest::TestServer& server) {
   std::filesystem::create_directories(platform::foundation::Sandbox::tmpPath());
   std::string ca = platform::foundation::Sandbox::tmpDir() + "ca-" + std::to_string(server.port()) + ".pem";
   std::ofstream(ca) << server.certificatePEM();
   Settings::override("MAP_HTTP_CA_FILE", Value(ca));
+}
+
+TEST_F(VHttpClientTest, HttpsVerifiesThePeer) {
+  fqtest::TestServer server(fqtest::TestServer::Scheme::HTTPS), stranger(fqtest::TestServer::Scheme::HTTPS);
+  server.on("/s", fqtest::Reply::text("secret"));
+  stranger.on("/s", fqtest::Reply::text("secret"));
+  TrustOnly(server);
   // Never from https down to http.
   fqtest::TestServer plain;
   plain.on("/s", fqtest::Reply::text("in clear"));
@@ -824,10 +829,7 @@ TEST_F(VHttpClientTest, ARefusedCertificateEndsTheRequestAtOnce) {
   platform::foundation::setCurrentClock(clock);
   fqtest::TestServer trusted(fqtest::TestServer::Scheme::HTTPS), stranger(fqtest::TestServer::Scheme::HTTPS);
   stranger.on("/s", fqtest::Reply::text("secret"));
-  std::filesystem::create_directories(platform::foundation::Sandbox::tmpPath());
-  std::string ca = platform::foundation::Sandbox::tmpDir() + "ca-" + std::to_string(trusted.port()) + ".pem";
-  std::ofstream(ca) << trusted.certificatePEM();
-  Settings::override("MAP_HTTP_CA_FILE", Value(ca));
+  TrustOnly(trusted);
   Recorder rec;
   auto client = Get(rec, stranger.url("/s"));
   ASSERT_TRUE(WaitFor(rec, 3000));
@@ -849,10 +851,7 @@ TEST_F(VHttpClientTest, AnHttpsAnswerCutShortEndsTheRequest) {
   fqtest::TestServer server(fqtest::TestServer::Scheme::HTTPS);
   server.on("/early", fqtest::Reply::text(Body(200000)).closeAfter(30000));
   server.on("/s", fqtest::Reply::text("whole"));
-  std::filesystem::create_directories(platform::foundation::Sandbox::tmpPath());
-  std::string ca = platform::foundation::Sandbox::tmpDir() + "ca-" + std::to_string(server.port()) + ".pem";
-  std::ofstream(ca) << server.certificatePEM();
-  Settings::override("MAP_HTTP_CA_FILE", Value(ca));
+  TrustOnly(server);
   Recorder rec;
   auto client = Get(rec, server.url("/early"));
   ASSERT_TRUE(server.waitForRequests(2));

@@ -224,15 +224,9 @@ std::shared_ptr<CKVDBEntiy> CKVMDDataTMP::ReadUnit(const CKVDBID& id) {
   return entity;
 }
 
-int CKVMDDataTMP::CloseStore() {
-  CVMutexLock guard(m_mutexStore);
-  return m_pStore ? m_pStore->Close() : 0;
-}
+int CKVMDDataTMP::CloseStore() { return CloseStoreUnder(m_mutexStore, m_pStore); }
 
-int CKVMDDataTMP::ReopenStore() {
-  CVMutexLock guard(m_mutexStore);
-  return m_pStore ? m_pStore->Reopen() : 0;
-}
+int CKVMDDataTMP::ReopenStore() { return ReopenStoreUnder(m_mutexStore, m_pStore); }
 
 int CKVMDDataTMP::Command(int code, void* arg) {
   switch (code) {
