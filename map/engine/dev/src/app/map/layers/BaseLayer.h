@@ -13,7 +13,7 @@
 #include "map/engine/dev/inc/vi/vos/VBundle.h"
 #include "map/engine/dev/inc/vi/vos/VCom.h"
 #include "map/engine/dev/inc/vi/vos/VTempl.h"
-#include "map/engine/dev/src/app/map/control/geom/VMapStatus.h"
+#include "map/engine/dev/src/app/map/geom/VMapStatus.h"
 #include "map/engine/dev/src/app/map/layers/IVStyleInterface.h"
 #include "platform/gl/gl.h"
 

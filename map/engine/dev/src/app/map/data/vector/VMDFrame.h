@@ -16,7 +16,7 @@
 #include "map/engine/dev/inc/vi/vos/VCom.h"
 #include "map/engine/dev/inc/vi/vos/VFile.h"
 #include "map/engine/dev/inc/vi/vos/VString.h"
-#include "map/engine/dev/src/app/map/control/VSysConfigInterface.h"
+#include "map/engine/dev/src/app/map/geom/VSysConfigInterface.h"
 #include "map/engine/dev/src/app/map/data/VDBEntiy.h"
 #include "map/engine/dev/src/app/map/data/vector/VMDCache.h"
 
