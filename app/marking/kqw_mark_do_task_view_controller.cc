@@ -139,11 +139,25 @@ bool KQWMarkDoTaskViewController::isOnStack() const {
 
 void KQWMarkDoTaskViewController::onNavigationBackButtonClick(ui::Control&) {
   auto keep = shared_from_this();
+  if (isOnStack())
+    navigationController()->popViewControllerAnimated(true);  // the rest follows off the stack
+  else
+    leaveTask();
+}
+
+void KQWMarkDoTaskViewController::didMoveToParentViewController(ui::ViewController* parent) {
+  ui::ViewController::didMoveToParentViewController(parent);
+  if (!parent) leaveTask();
+}
+
+void KQWMarkDoTaskViewController::leaveTask() {
+  auto keep = shared_from_this();
   markTask.reset();
-  if (innerPageViewController)
-    if (auto* step = dynamic_cast<KQWMarkDoTaskStepViewController*>(innerPageViewController->topViewController()))
-      step->releaseViews();
-  if (isOnStack()) navigationController()->popViewControllerAnimated(true);
+  auto* step = innerPageViewController
+                   ? dynamic_cast<KQWMarkDoTaskStepViewController*>(innerPageViewController->topViewController())
+                   : nullptr;
+  if (step && step->left) return;  // it left by itself and shows why
+  if (step) step->releaseViews();
   ui::ProgressDisplay::dismiss();
 }
 

@@ -54,9 +54,16 @@ class KQWMarkDoTaskViewController : public platform::ui::ViewController,
   void didReceiveMemoryWarning() override;
   // Leaves the task: the page's files deleted, the pager popped.
   void onNavigationBackButtonClick(platform::ui::Control& sender);
+  // Off the stack by any way (the standard back item too): the task is
+  // dropped and the answering screen clears its page, deleting the page's
+  // answer files and ending a recording still running.
+  void didMoveToParentViewController(platform::ui::ViewController* parent) override;
   void completeMarkWithState_andData(int32_t state, const std::any& data) override {}
   // Whether the pager is on its navigation controller's stack.
   bool isOnStack() const;
+
+ private:
+  void leaveTask();
 };
 
 class KQWMarkDoTaskStepViewController : public platform::ui::ViewController,

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/ViewControllers/TaskViewController/dyn_view_helper.h"
+#include "app/ViewControllers/TaskViewController/kqw_audio_list.h"
 #include "app/core/biz_facade.h"
 #include "app/core/util/device_util.h"
 #include "app/core/util/log_helper.h"
@@ -166,6 +167,18 @@ void KQWTaskStepPageViewController::onNavigationBackButtonClick() {
     return;
   }
   innerPageViewController->popViewControllerAnimated(true);
+}
+
+void KQWTaskStepPageViewController::didMoveToParentViewController(ui::ViewController* parent) {
+  KQWTaskBaseStepViewController::didMoveToParentViewController(parent);
+  if (parent) return;
+  if (KQWMapManager::sharedManager()->running()) KQWMapManager::sharedManager()->stop();
+  if (innerPageViewController)
+    for (const auto& vc : innerPageViewController->viewControllers())
+      if (auto* page = dynamic_cast<KQWStepContinousViewController*>(vc.get()))
+        for (const auto& com : page->comArray)
+          if (auto* audio = dynamic_cast<KQWAudioList*>(com.get()); audio && audio->isRecording) audio->close();
+  AudioUtil::stopRecord();
 }
 
 std::shared_ptr<KMKPointAnnotation> KQWTaskStepPageViewController::annotation() const {

@@ -52,11 +52,14 @@ void KQWViewController::viewDidLoad() {
 }
 
 void KQWViewController::backToParent() {
-  if (AudioUtil::isRecording()) {
-    ui::ProgressDisplay::showErrorWithStatus("请先关闭录音");
-    return;
-  }
+  if (!navigationShouldPopOnBackItem()) return;
   if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+bool KQWViewController::navigationShouldPopOnBackItem() {
+  if (!AudioUtil::isRecording()) return true;
+  ui::ProgressDisplay::showErrorWithStatus("请先关闭录音");
+  return false;
 }
 
 void KQWBaseHelpViewController::viewDidLoad() {

@@ -25,6 +25,9 @@ class KQWViewController : public platform::ui::ViewController {
   // Pops the screen (animated); while an audio recording runs shows
   // "请先关闭录音" and stays.
   virtual void backToParent();
+  // The navigation bar's standard back item: refused with "请先关闭录音"
+  // while an audio recording runs.
+  bool navigationShouldPopOnBackItem() override;
 
  protected:
   // A custom bar button sized to the image, running `action`.

@@ -241,6 +241,24 @@ TEST_F(MarkScreenTest, BackButtonDeletesThePagesFiles) {
   EXPECT_EQ(pager_->markTask, nullptr);
 }
 
+// The standard back item of the navigation bar (system 8 on) leaves as the
+// pager's own back does.
+TEST_F(MarkScreenTest, TheStandardBackItemDeletesThePagesFiles) {
+  open(31);
+  const std::string file = completeFirstPage();
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_FALSE(pager_->navigationItem()->leftBarButtonItem());
+  window_->layoutIfNeeded();
+  auto* back = nav_->navigationBar()->backButton();
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(uit::tap(*back));
+  uit::pump();
+  EXPECT_EQ(nav_->topViewController(), root_.get());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(pager_->markTask, nullptr);
+  EXPECT_EQ(step_->scrollView, nullptr);
+}
+
 // Once the user has left by the standard back button, a late page answer
 // neither submits nor fetches nor pops the screen below.
 TEST_F(MarkScreenTest, LateAnswersAfterLeavingHaveNoEffect) {

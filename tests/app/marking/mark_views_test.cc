@@ -515,6 +515,30 @@ TEST_F(MarkViewsTest, RecordButtonRecordsAClipUntilItsLongestTime) {
   EXPECT_EQ(heard_->messages.back(), "个数已经超过了1");
 }
 
+// A page cleared while its recorder runs (the user left the task): the
+// recording ends, its overlay goes and its unfinished clip is deleted.
+TEST_F(MarkViewsTest, ReleasingTheQuestionEndsARunningRecording) {
+  platform::device::DeviceProfile::update([](platform::device::DeviceProfile& p) {
+    p.microphoneAvailable = true;
+    p.recordPermission = platform::device::RecordPermissionState::granted;
+  });
+  auto q = questionFrom(R"({"id": 15, "type": "app_audio", "extra": {"min": 1, "max": 2, "max_time": 60}})");
+  auto v = show<KQWMarkQAudioView>(q);
+  ASSERT_TRUE(uit::tap(*v->btnOpenRecordView));
+  auto recorder = v->audioRecordView;
+  ASSERT_TRUE(recorder && recorder->recorder);
+  clock_->advanceMs(1000);
+  pf::RunLoop::main().runUntilIdle();
+  const std::string clip = recorder->retData["filePath"].stringValue();
+  ASSERT_TRUE(std::filesystem::exists(clip));
+  v->releaseData();
+  EXPECT_FALSE(v->audioRecordView);
+  EXPECT_FALSE(recorder->recording);
+  EXPECT_EQ(recorder->superview(), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(clip));
+  EXPECT_EQ(MarkAnswerFileItems(*q).count(), 0u);
+}
+
 // ---- the sample page screen ----
 
 TEST_F(MarkViewsTest, SamplePageScreenShowsThreeQuestions) {

@@ -2,6 +2,7 @@
 // decoder, and what a page builds from its layout.
 #include <zbar.h>
 
+#include "platform/foundation/clock.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/user_defaults.h"
@@ -12,6 +13,9 @@
 #include "tests/support/test_server.h"
 
 #include "app/ViewControllers/TaskViewController/dyn_view_helper.h"
+#include "app/ViewControllers/TaskViewController/kqw_audio_list.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -205,6 +209,64 @@ TEST_F(PageTest, BackIsRefusedWhileRecording) {
   AudioUtil::stopRecord();
   pager->onNavigationBackButtonClick();
   EXPECT_EQ(nav_->topViewController(), root_.get());
+}
+
+// The standard back item (the only back from system 8 on) leaves the task as
+// the pager's own back does: refused while recording, the tracker stopped, so
+// that the next screen becomes its listener.
+TEST_F(PageTest, TheStandardBackItemLeavesTheTaskAsThePagerBackDoes) {
+  placeDevice(116.404, 39.915);
+  const std::string withMap = R"([{"views":[{"type":"map","hint":"m"}]},{"views":[]}])";
+  auto* p = open(withMap);
+  ASSERT_TRUE(p);
+  auto* pager = dynamic_cast<KQWTaskStepPageViewController*>(nav_->topViewController());
+  ASSERT_TRUE(pager);
+  ASSERT_TRUE(uit::pumpUntil([&] { return p->gps != nullptr; }));
+  EXPECT_TRUE(KQWMapManager::sharedManager()->running());  // a map keeps tracking
+  window_->layoutIfNeeded();
+  auto* back = nav_->navigationBar()->backButton();
+  ASSERT_TRUE(back);
+  struct Rec : platform::media::AudioRecorderDelegate {};
+  auto rec = std::make_shared<Rec>();
+  AudioUtil::startRecord(rec);
+  back->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  EXPECT_EQ(ui::ProgressDisplay::status(), "请先关闭录音");
+  EXPECT_EQ(nav_->topViewController(), pager);
+  AudioUtil::stopRecord();
+  back->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  uit::pump();
+  EXPECT_EQ(nav_->topViewController(), root_.get());
+  EXPECT_FALSE(KQWMapManager::sharedManager()->running());
+
+  auto* next = open(R"([{"views":[{"type":"input","category":"Address","hint":"a"}]}])");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(KQWMapManager::sharedManager()->delegate().get(), dynamic_cast<KQWMapGPSDelegate*>(next));
+  ASSERT_TRUE(uit::pumpUntil([&] { return next->gps != nullptr; }));
+}
+
+// Leaving past the deadline ends the page's tracking and a recording still
+// running on it, whose clip is deleted.
+TEST_F(PageTest, LeavingAtTheDeadlineEndsTrackingAndRecording) {
+  placeDevice(116.404, 39.915);
+  auto* p = open(R"([{"views":[{"type":"map","hint":"m"},{"type":"input","category":"AudioUrlList","hint":"a"}]}])");
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(uit::pumpUntil([&] { return p->gps != nullptr; }));
+  auto info = infos_.back();
+  info->overTime = 1;
+  pf::UserDefaults::standard()->setInteger_forKey(int64_t(pf::nowEpochSeconds()) - 3600, KQWBeginTimeKey(info->serverId));
+  auto audio = std::dynamic_pointer_cast<KQWAudioList>(p->comArray[1]);
+  ASSERT_TRUE(audio);
+  audio->showRecordView();
+  ASSERT_TRUE(AudioUtil::isRecording());
+  const std::string clip = audio->curAudioPath;
+  p->commit();
+  uit::pump();
+  EXPECT_EQ(ui::ProgressDisplay::status(), "你已超时，任务无法提交");
+  EXPECT_EQ(nav_->topViewController(), root_.get());
+  EXPECT_FALSE(KQWMapManager::sharedManager()->running());
+  EXPECT_FALSE(AudioUtil::isRecording());
+  EXPECT_FALSE(audio->isRecording);
+  EXPECT_FALSE(std::filesystem::exists(clip));
 }
 
 }  // namespace
