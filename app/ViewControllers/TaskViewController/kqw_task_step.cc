@@ -425,7 +425,7 @@ std::shared_ptr<KQWBaseCom> KQWStepContinousViewController::getComView(const std
   const std::string &type = com->type, &cat = com->category;
   if (cat == "AttachmentUrlList" && com->file_type == 2) return nullptr;
   if (type == "label") {
-    if (cat == "sub_title" || cat == "single_title" || com->sub_type == "sub_title" || com->sub_type == "single_title") {
+    if (cat == "sub_title" || cat == "single_title") {
       viewTtitle = com->hint;
       return byNib("KQWSubTitleCom");
     }
@@ -590,8 +590,11 @@ void KQWStepContinousViewController::onGetReverseGeoCodeResult_result_errorCode(
                                                                                const KMKReverseGeoCodeResult& result,
                                                                                int errorCode) {
   if (errorCode == 0) {
-    const auto& d = result.addressDetail;
-    address = d.province + " " + d.city + " " + d.district;
+    // The parts the answer has, one space apart: none is no address.
+    address.clear();
+    for (const std::string* part : {&result.addressDetail.province, &result.addressDetail.city,
+                                    &result.addressDetail.district})
+      if (!part->empty()) address += (address.empty() ? "" : " ") + *part;
     if (address.empty()) address = "无法解析到地址";
     pf::NotificationCenter::defaultCenter()->postNotificationName("ADDRESS");
   } else {
