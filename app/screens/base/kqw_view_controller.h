@@ -12,7 +12,8 @@
 #include "platform/ui/view_controller.h"
 #include "platform/ui/web_view.h"
 
-// A bundle PNG by name, or null when the bundle has none.
+// A bundle PNG by name ("name@2x.png" first on a 2× screen), or null when
+// the bundle has none.
 platform::ui::ImagePtr KQWResourceImage(const std::string& name);
 
 class KQWViewController : public platform::ui::ViewController {

@@ -7,6 +7,7 @@
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/user_defaults.h"
 #include "task_test_support.h"
+#include "app/core/server_api.h"
 #include "app/core/util/math_util.h"
 #include "app/shell/audio_util.h"
 #include "platform/ui/application.h"
@@ -16,6 +17,7 @@
 #include "app/ViewControllers/TaskViewController/kqw_audio_list.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -267,6 +269,62 @@ TEST_F(PageTest, LeavingAtTheDeadlineEndsTrackingAndRecording) {
   EXPECT_FALSE(AudioUtil::isRecording());
   EXPECT_FALSE(audio->isRecording);
   EXPECT_FALSE(std::filesystem::exists(clip));
+}
+
+// The address of a fix: the parts the answer has, one space apart; an answer
+// with none is no address.
+TEST_F(PageTest, AnAddressWithNoPartIsNoAddress) {
+  struct Case {
+    const char *province, *city, *district, *address;
+  } cases[] = {{"", "", "", "无法解析到地址"}, {"", "纽约", "", "纽约"}, {"纽约州", "", "曼哈顿", "纽约州 曼哈顿"},
+               {"纽约州", "纽约", "曼哈顿", "纽约州 纽约 曼哈顿"}};
+  placeDevice(116.404, 39.915);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    std::ofstream(fixture_) << R"({"reverse":[{"lat":39.915,"lng":116.404,"address":"","province":")" << c.province
+                            << R"(","city":")" << c.city << R"(","district":")" << c.district << R"("}]})";
+    kmk_standin::setSearchFixtureFile(fixture_);
+    auto* p = open(R"([{"views":[{"type":"input","category":"Address","hint":"门牌"}]}])");
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(uit::pumpUntil([&] { return !p->address.empty(); }));
+    EXPECT_EQ(p->address, c.address);
+    auto com = std::dynamic_pointer_cast<KQWAddressCom>(p->comArray[0]);
+    ASSERT_TRUE(com);
+    EXPECT_EQ(com->lbAutoAddress->text(), c.address);
+    nav_->popToRootViewControllerAnimated(false);
+    uit::pump();
+  }
+}
+
+// Subtitles are the label category "sub_title" (or "single_title"); a label
+// whose sub_type reads so is a web text like any other label.
+TEST_F(PageTest, SubtitlesAreALabelCategory) {
+  auto* p = open(R"([{"views":[{"type":"label","category":"sub_title","hint":"门店"},
+    {"type":"input","category":"Remark","hint":"a"},
+    {"type":"label","sub_type":"sub_title","hint":"<p>说明</p>"},
+    {"type":"input","category":"Remark","hint":"b"},
+    {"type":"label","category":"single_title","hint":"位置"},
+    {"type":"input","category":"Remark","hint":"c"}]}])");
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->comArray.size(), 6u);
+  EXPECT_TRUE(dynamic_cast<KQWWebViewCom*>(p->comArray[2].get()));
+  EXPECT_EQ(p->comArray[1]->extra_name, "门店");
+  EXPECT_EQ(p->comArray[3]->extra_name, "门店");
+  EXPECT_EQ(p->comArray[5]->extra_name, "位置");
+}
+
+// The service gives its pictures host-relative ("/files/…"): they load from
+// the service's host.
+TEST_F(PageTest, HostRelativePicturesLoadFromTheServiceHost) {
+  auto* p = open(R"([{"views":[{"type":"image","url":"/files/big.png","thumbnail_url":"/files/small.png",
+    "width":100,"height":60}]}])");
+  ASSERT_TRUE(p);
+  auto img = std::dynamic_pointer_cast<KQWIMGCom>(p->comArray[0]);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->smallView->imageUrl(), ServerAPI::sharedAPI()->FERNQUILL_HOST() + "/files/small.png");
+  ASSERT_TRUE(uit::pumpUntil([&] { return img->smallView->image() != nullptr; }));
+  EXPECT_EQ(img->smallView->image()->pixelWidth(), 80);
+  EXPECT_FALSE(peer().requests("FERNQUILL_HOST", "/files/small.png").empty());
 }
 
 }  // namespace
