@@ -6,6 +6,7 @@
 #include "app/ViewControllers/TaskViewController/dyn_view_helper.h"
 #include "app/ViewControllers/TaskViewController/kqw_audio_list.h"
 #include "app/core/biz_facade.h"
+#include "app/core/log_mask.h"
 #include "app/core/util/device_util.h"
 #include "app/core/util/log_helper.h"
 #include "app/core/util/math_util.h"
@@ -209,7 +210,7 @@ void KQWTaskStepPageViewController::completeWithState_andData(int32_t state, con
   const Value* answer = valueOf(data);
   Value empty;
   const Value& r = answer ? *answer : empty;
-  LogHelper::log_as_fromTag("..." + pf::toJson(r), LogHelper::kInfo, "KQWTaskStepPageViewController");
+  LogHelper::log_as_fromTag("..." + pf::toJson(FQLogMask::masked(r)), LogHelper::kInfo, "KQWTaskStepPageViewController");
   const bool success = r["result"].stringValue() == "Success";
   const Value& verify = r["verify"];
   const bool isNumber = verify.isInteger() || verify.isReal();
