@@ -88,6 +88,12 @@ class MarkViewsTest : public testing::Test {
     uit::pump();
     EXPECT_TRUE(uit::screenshot(artifact(name)));
   }
+  static void allowMicrophone() {
+    platform::device::DeviceProfile::update([](platform::device::DeviceProfile& p) {
+      p.microphoneAvailable = true;
+      p.recordPermission = platform::device::RecordPermissionState::granted;
+    });
+  }
   std::string picture(const std::string& name, int w, int h) {
     const std::string path = pf::Sandbox::tmpDir() + name;
     std::vector<uint8_t> px(size_t(w) * h * 4);
@@ -489,10 +495,7 @@ TEST_F(MarkViewsTest, ClipsFromTheRecorderListRemoveAndRenumber) {
 // The record button opens the recorder over the window; its time limit
 // keeps the clip (microphone tone, manual clock).
 TEST_F(MarkViewsTest, RecordButtonRecordsAClipUntilItsLongestTime) {
-  platform::device::DeviceProfile::update([](platform::device::DeviceProfile& p) {
-    p.microphoneAvailable = true;
-    p.recordPermission = platform::device::RecordPermissionState::granted;
-  });
+  allowMicrophone();
   auto q = questionFrom(R"({"id": 14, "type": "app_audio", "extra": {"min": 1, "max": 1, "max_time": 2}})");
   auto v = show<KQWMarkQAudioView>(q);
   ASSERT_TRUE(uit::tap(*v->btnOpenRecordView));
@@ -518,10 +521,7 @@ TEST_F(MarkViewsTest, RecordButtonRecordsAClipUntilItsLongestTime) {
 // A page cleared while its recorder runs (the user left the task): the
 // recording ends, its overlay goes and its unfinished clip is deleted.
 TEST_F(MarkViewsTest, ReleasingTheQuestionEndsARunningRecording) {
-  platform::device::DeviceProfile::update([](platform::device::DeviceProfile& p) {
-    p.microphoneAvailable = true;
-    p.recordPermission = platform::device::RecordPermissionState::granted;
-  });
+  allowMicrophone();
   auto q = questionFrom(R"({"id": 15, "type": "app_audio", "extra": {"min": 1, "max": 2, "max_time": 60}})");
   auto v = show<KQWMarkQAudioView>(q);
   ASSERT_TRUE(uit::tap(*v->btnOpenRecordView));
