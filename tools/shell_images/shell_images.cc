@@ -17,11 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using image_draw::disc;
+using image_draw::Rgb;
 using image_draw::roundedRect;
+using image_draw::set;
 
-struct Rgb {
-  double r, g, b;
-};
 constexpr Rgb kGreen{135 / 255.0, 187 / 255.0, 125 / 255.0};
 constexpr Rgb kDarkGreen{84 / 255.0, 140 / 255.0, 76 / 255.0};
 constexpr Rgb kOrange{234 / 255.0, 113 / 255.0, 47 / 255.0};
@@ -36,8 +36,6 @@ constexpr Rgb kWhite{1, 1, 1};
 using Draw = std::function<void(cairo_t*)>;
 
 bool gFailed = false;
-
-void set(cairo_t* cr, Rgb c, double a = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
 
 void write(const fs::path& path, int w, int h, const Draw& fn, int scale) {
   const bool ok = image_draw::writePng(path, w, h, [&](cairo_t* cr) {
@@ -60,12 +58,6 @@ void resource(const std::string& out, const std::string& name, int w, int h, con
 void text(cairo_t* cr, const char* t, double cx, double cy, double size, Rgb c, bool bold = true) {
   set(cr, c);
   image_draw::centredText(cr, "WenQuanYi Micro Hei", t, cx, cy, size, bold);
-}
-
-void disc(cairo_t* cr, double cx, double cy, double r, Rgb c, double a = 1) {
-  set(cr, c, a);
-  cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
-  cairo_fill(cr);
 }
 
 void vertical(cairo_t* cr, double w, double h, Rgb top, Rgb bottom) {
