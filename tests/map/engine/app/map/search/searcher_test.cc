@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "map/engine/dev/src/app/map/search/KMSearchEngine.h"
 #include "map/engine/dev/src/app/map/search/Searcher.h"
 #include "tests/map/engine/app/map/search/search_fixture.h"
 
@@ -254,6 +255,30 @@ TEST_F(SearcherTest, ObserversAddedTwiceAndChangedDuringDelivery) {
   Post(11, 8);
   EXPECT_EQ(2u, observer_->calls.size());
   EXPECT_EQ(2u, late->calls.size());  // added twice meanwhile
+}
+
+// The shared observer takes 2000 (later observers never see it) and lets
+// every other message pass; it lives exactly while some searcher lives.
+TEST_F(SearcherTest, SharedObserverTakesOnly2000AndGoesWithTheLastSearcher) {
+  ASSERT_TRUE(KMSearchEngine::Exists());
+  int posted = 0;
+  auto seen = EnvPostMsg::kitNotificationCenter()->addObserverForName(
+      kKMKNotificationSearchEngine, nullptr, [&](const platform::foundation::Notification&) { ++posted; });
+  EXPECT_EQ(0, KMSearchEngine::GetInstance()->Update(control_, 2001, 11, 0));
+  EXPECT_EQ(0, posted);
+  MessageLog later(2000), other(2001);  // attached after the shared observer
+  Post(11, 0);
+  _kestu_vi::CVMsg::PostMessage(2001, 11, 0, control_);
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(1, posted);
+  EXPECT_TRUE(later.entries.empty());
+  EXPECT_EQ(1u, other.entries.size());
+  EnvPostMsg::kitNotificationCenter()->removeObserver(seen);
+  auto second = Searcher::init();
+  searcher_.reset();
+  EXPECT_TRUE(KMSearchEngine::Exists());
+  second.reset();
+  EXPECT_FALSE(KMSearchEngine::Exists());
 }
 
 TEST(SearcherTileKeysTest, Keys) {

@@ -5,6 +5,7 @@
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VCom.h"
 #include "map/engine/dev/inc/vi/vos/VTime.h"
+#include "map/engine/dev/src/app/map/search/KMSearchEngine.h"
 #include "map/engine/dev/src/app/map/search/SearchCommon.h"
 #include "map/engine/dev/src/app/map/search/SearchEngineSeam.h"
 #include "map/engine/dev/src/app/map/search/SearchInterfaces.h"
@@ -87,10 +88,7 @@ std::shared_ptr<Searcher> Searcher::init() {
     s->m_search = static_cast<CSearchInterface*>(p);
   ++g_liveSearchers;
   if (s->m_search) {
-    const KMSearchEngineHooks& hooks = KMSearchEngineHooks::Installed();
-    if (hooks.getInstance && hooks.attach) {
-      if (void* engine = hooks.getInstance()) hooks.attach(engine);
-    }
+    KMSearchEngine::Attach(KMSearchEngine::GetInstance());
     s->m_attachedEngine = true;
   }
   return s;
@@ -107,10 +105,7 @@ void Searcher::unInitSearch() {
   }
   auto center = EnvPostMsg::kitNotificationCenter();
   center->removeObserver(this);
-  if (--g_liveSearchers == 0) {
-    const KMSearchEngineHooks& hooks = KMSearchEngineHooks::Installed();
-    if (hooks.destroyInstance) hooks.destroyInstance();
-  }
+  if (--g_liveSearchers == 0) KMSearchEngine::DestroyInstance();
 }
 
 int Searcher::LiveCount() { return g_liveSearchers; }

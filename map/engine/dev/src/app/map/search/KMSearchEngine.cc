@@ -1,0 +1,37 @@
+#include "map/engine/dev/src/app/map/search/KMSearchEngine.h"
+
+#include <memory>
+
+#include "map/engine/dev/src/app/map/search/SearchEngineSeam.h"
+#include "map/engine/dev/src/vi/vos/vsi/ios/EnvPostMsg.h"
+
+namespace {
+KMSearchEngine* g_instance = nullptr;  // main thread
+}  // namespace
+
+KMSearchEngine* KMSearchEngine::GetInstance() {
+  if (!g_instance) g_instance = new KMSearchEngine;
+  return g_instance;
+}
+
+int KMSearchEngine::Attach(KMSearchEngine* observer) {
+  _kestu_vi::CVMsg::AttachMsgObserverAll(observer);
+  return 1;
+}
+
+void KMSearchEngine::DestroyInstance() {
+  if (!g_instance) return;
+  _kestu_vi::CVMsg::DetachMsgObserver(g_instance);
+  delete g_instance;
+  g_instance = nullptr;
+}
+
+bool KMSearchEngine::Exists() { return g_instance != nullptr; }
+
+int KMSearchEngine::Update(void* sender, unsigned int msgId, unsigned int wParam, unsigned int lParam) {
+  if (msgId != 2000) return 0;
+  auto param = std::make_shared<_MsgParam_t>();
+  *param = {sender, msgId, wParam, lParam};
+  EnvPostMsg::kitNotificationCenter()->postNotificationName(kKMKNotificationSearchEngine, param);
+  return 1;
+}
