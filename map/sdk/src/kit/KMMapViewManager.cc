@@ -4,12 +4,13 @@
 #include <string>
 
 #include "map/engine/dev/inc/vi/vos/VDeviceAPI.h"
+#include "map/engine/dev/src/app/map/core/KMSDKDeviceInfo.h"
 #include "map/sdk/src/kit/KMKEngineStartup.h"
-#include "map/sdk/src/kit/KMSDKDeviceInfo.h"
 #include "map/sdk/src/view/KMMapMsgObserver.h"
 #include "map/sdk/src/view/MapController.h"
 #include "map/sdk/src/view/MapView.h"
 #include "platform/device/device_profile.h"
+#include "platform/ui/window.h"
 
 using _kestu_framework::IVMapbaseInterface;
 using _kestu_vi::CVBundle;

@@ -12,7 +12,7 @@
 #include "map/engine/dev/src/app/map/layers/MapCamera.h"
 #include "map/sdk/src/kit/KMKNotificationCenter.h"
 #include "map/sdk/src/kit/KMMapViewManager.h"
-#include "map/sdk/src/kit/KMSDKDeviceInfo.h"
+#include "map/engine/dev/src/app/map/core/KMSDKDeviceInfo.h"
 #include "map/sdk/src/view/KMMapMsgObserver.h"
 #include "platform/foundation/console.h"
 #include "platform/foundation/run_loop.h"
