@@ -7,7 +7,7 @@
 #include "map/engine/dev/src/app/map/control/geom/VProjection.h"
 #include "map/engine/dev/src/app/map/layers/IVMapbaseInterface.h"
 #include "map/engine/dev/src/app/map/layers/MapCamera.h"
-#include "map/sdk/src/kit/KMKNotificationCenter.h"
+#include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"
 #include "map/engine/dev/src/app/map/core/KMSDKDeviceInfo.h"
 #include "map/sdk/src/view/KMKBundle.h"
 #include "map/sdk/src/view/TapDetectingView.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "map/sdk/src/kit/KMKNotificationCenter.h"
+#include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"
 #include "map/sdk/src/view/KMMapMsgObserver.h"
 #include "platform/foundation/run_loop.h"
 
@@ -33,7 +33,7 @@ TEST(KMMapMsgObserverTest, RepostsEngineMessagesAndPassesDataArrivalOn) {
     EXPECT_EQ(observer.Update(&control, 41, 1, 0), 1);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].sender, &control);
-    EXPECT_EQ(seen[0].msgId, 41u);
+    EXPECT_EQ(seen[0].msg, 41u);
     EXPECT_EQ(seen[0].wParam, 1u);
 
     _kestu_vi::CVMsg::PostMessage(65289, 11, 0, &control);
@@ -41,9 +41,9 @@ TEST(KMMapMsgObserverTest, RepostsEngineMessagesAndPassesDataArrivalOn) {
     _kestu_vi::CVMsg::PostMessage(4000, 1, 0, &control);  // not observed
     platform::foundation::RunLoop::main().runUntilIdle();
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[1].msgId, 65289u);
+    EXPECT_EQ(seen[1].msg, 65289u);
     EXPECT_EQ(seen[1].wParam, 11u);
-    EXPECT_EQ(seen[2].msgId, 39u);
+    EXPECT_EQ(seen[2].msg, 39u);
     EXPECT_EQ(seen[2].lParam, 1000);
     // 65289 goes on to later observers; 39 ends with the kit's observer.
     EXPECT_EQ(later.ids, (std::vector<unsigned>{65289u}));
