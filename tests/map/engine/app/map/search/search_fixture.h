@@ -44,9 +44,8 @@ class SearchRelay : public _kestu_vi::CVMsgObserver {
  public:
   int Update(void* data, unsigned int msgId, unsigned int w, unsigned int l) override {
     if (msgId != kCloudMessage) return 0;
-    auto p = std::make_shared<_MsgParam_t>();
-    *p = {data, msgId, w, l};
-    EnvPostMsg::kitNotificationCenter()->postNotificationName(kKMKNotificationCloudSearchEngine, p);
+    EnvPostMsg::kitNotificationCenter()->postNotificationName(kKMKNotificationCloudSearchEngine,
+                                                              KMKBoxMessage(data, msgId, w, l));
     return 0;
   }
 };

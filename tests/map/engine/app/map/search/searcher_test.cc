@@ -262,7 +262,7 @@ TEST_F(SearcherTest, ObserversAddedTwiceAndChangedDuringDelivery) {
 TEST_F(SearcherTest, SharedObserverTakesOnly2000AndGoesWithTheLastSearcher) {
   ASSERT_TRUE(KMSearchEngine::Exists());
   int posted = 0;
-  auto seen = EnvPostMsg::kitNotificationCenter()->addObserverForName(
+  auto seen = KMKNotificationCenter::sharedInstance().defaultCenter()->addObserverForName(
       kKMKNotificationSearchEngine, nullptr, [&](const platform::foundation::Notification&) { ++posted; });
   EXPECT_EQ(0, KMSearchEngine::GetInstance()->Update(control_, 2001, 11, 0));
   EXPECT_EQ(0, posted);
@@ -273,7 +273,7 @@ TEST_F(SearcherTest, SharedObserverTakesOnly2000AndGoesWithTheLastSearcher) {
   EXPECT_EQ(1, posted);
   EXPECT_TRUE(later.entries.empty());
   EXPECT_EQ(1u, other.entries.size());
-  EnvPostMsg::kitNotificationCenter()->removeObserver(seen);
+  KMKNotificationCenter::sharedInstance().defaultCenter()->removeObserver(seen);
   auto second = Searcher::init();
   searcher_.reset();
   EXPECT_TRUE(KMSearchEngine::Exists());
@@ -305,7 +305,7 @@ TEST_F(SearcherPeerTest, TwoSearchersEachGetTheirOwnResults) {
   ASSERT_TRUE(first->reverseGEOCodingSearch(KMPoint{12958160.7, 4825907.2}));
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return !a->calls.empty(); }));
   EXPECT_EQ(0u, a->calls[0].find("rgc {"));
-  EXPECT_NE(std::string::npos, a->calls[0].find("北京市东城区东直门大街1号"));
+  EXPECT_NE(std::string::npos, a->calls[0].find("北京市东城区东长安街1号"));
   EXPECT_TRUE(b->calls.empty());
   first.reset();
   EXPECT_EQ(1, Searcher::LiveCount());

@@ -1,9 +1,6 @@
 #include "map/engine/dev/src/app/map/search/KMSearchEngine.h"
 
-#include <memory>
-
 #include "map/engine/dev/src/app/map/search/SearchEngineSeam.h"
-#include "map/engine/dev/src/vi/vos/vsi/ios/EnvPostMsg.h"
 
 namespace {
 KMSearchEngine* g_instance = nullptr;  // main thread
@@ -30,8 +27,7 @@ bool KMSearchEngine::Exists() { return g_instance != nullptr; }
 
 int KMSearchEngine::Update(void* sender, unsigned int msgId, unsigned int wParam, unsigned int lParam) {
   if (msgId != 2000) return 0;
-  auto param = std::make_shared<_MsgParam_t>();
-  *param = {sender, msgId, wParam, lParam};
-  EnvPostMsg::kitNotificationCenter()->postNotificationName(kKMKNotificationSearchEngine, param);
+  KMKNotificationCenter::sharedInstance().defaultCenter()->postNotificationName(
+      kKMKNotificationSearchEngine, KMKBoxMessage(sender, msgId, wParam, lParam));
   return 1;
 }

@@ -1,5 +1,5 @@
 // What the search front ends share with the process's message observers:
-// the record boxed in "KMKNotificationSearchEngine" (KMSearchEngine) and
+// the names of "KMKNotificationSearchEngine" (KMSearchEngine) and
 // "KMKNotificationCloudSearchEngine", and the seam to the cloud observer
 // (KMCloudEngine of the public search layer), which turns engine message
 // 0x20000 into the latter; the layer that owns it installs the hooks, and
@@ -8,17 +8,11 @@
 
 #include <functional>
 
+#include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"
+
 namespace _kestu_framework {
 class CCloudInterface;
 }
-
-// The engine message record boxed in the two notifications.
-struct _MsgParam_t {
-  void* sender = nullptr;
-  unsigned int msgId = 0;
-  unsigned int wParam = 0;
-  unsigned int lParam = 0;
-};
 
 constexpr const char* kKMKNotificationSearchEngine = "KMKNotificationSearchEngine";
 constexpr const char* kKMKCurrectCityChanged = "KMKCurrectCityChanged";
