@@ -65,7 +65,6 @@ class LocationServiceTest : public fqtest::DeviceLocation {
                                        << "</dict></plist>";
     pf::Bundle::setMainBundlePath(dir);
   }
-  fqtest::FreshSandbox sandbox_{"location-service"};
   int bundles_ = 0;
 };
 

@@ -1,7 +1,7 @@
 // The device's position on the manual clock: an authorised application, a
 // fixed point (39.9 N 116.4 E, 30 m) from the platform's location service,
-// the engine's messages and its timer in manual rounds, and the kit's
-// notifications counted by name.
+// the engine's messages and its timer in manual rounds, the kit's
+// notifications counted by name, and a sandbox of the test's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/location/location_manager.h"
 #include "platform/location/location_settings.h"
+#include "tests/support/fresh_sandbox.h"
 
 namespace fqtest {
 
@@ -79,6 +80,7 @@ class DeviceLocation : public ::testing::Test {
   }
   int Posted(const char* name) { return posted_[name]; }
 
+  FreshSandbox sandbox_{"device-location"};
   std::shared_ptr<platform::foundation::ManualClock> clock_;
   std::vector<std::shared_ptr<platform::foundation::Observation>> observations_;
   std::map<std::string, int> posted_;

@@ -3,6 +3,7 @@
 #include "map/engine/dev/inc/vi/vos/VDeviceAPI.h"
 #include "map/engine/dev/inc/vi/vos/VTimer.h"
 #include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/core/AppMan.h"
 #include "map/engine/dev/src/app/map/core/IphoneGPSMan.h"
 #include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"
 
@@ -245,6 +246,10 @@ int LocationComponentInit(int*) {
   Wrapper& w = W();
   ++w.users;
   if (w.users == 1 && !w.component) {
+    // An application that did not start the map manager: the kit's base
+    // (registry, messages, timers) starts here.
+    CAppMan* app = CAppMan::GetInstance();
+    if (!app->Initialised()) app->Init();
     IphoneGPSMan::InstallAsDeviceLocationManager();
     _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_LOCATION_INSTANCE),
                                                 _kestu_framework::CreateLocationInstance);

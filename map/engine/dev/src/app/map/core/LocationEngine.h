@@ -148,7 +148,8 @@ unsigned int CreateLocationInstance(const CVString& interfaceName, void** out);
 // without a component. The state pointer gets the service state (2 after a
 // start, 1 after a stop); only start and stop write it.
 
-// Counts a user; the first makes the component (1 even when that failed).
+// Counts a user; the first makes the component (1 even when that failed),
+// starting the kit's base first when no map manager did.
 int LocationComponentInit(int* state);
 // Starts the component at the first outstanding start, counts the start.
 int LocationComponentStart(int* state);
