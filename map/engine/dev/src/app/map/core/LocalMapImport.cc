@@ -53,6 +53,8 @@ bool LocalMapImport::start() {
   std::thread([self] {
     self->importLocalMap();
     self->running_.store(false);
+    // Wakes a main thread that waits on running().
+    RunLoop::main().post([] {});
   }).detach();
   return true;
 }
