@@ -17,8 +17,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/network/reachability.h"
 #include "tests/map/engine/app/map/core/offline/zip_builder.h"
-#include "tests/map/engine/app/map/data/vector/packages_fixture.h"
-#include "tests/map/sdk/mapview/town_sandbox.h"
+#include "tests/map/sdk/offline/offline_kit_env.h"
 
 namespace fqtest {
 namespace {
@@ -26,51 +25,7 @@ namespace {
 using platform::foundation::RunLoop;
 namespace fs = std::filesystem;
 
-std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
-class OfflineKitEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_TRUE(sandbox_.Start());
-    const std::string cfg = platform::foundation::Sandbox::documentsDir() + "cfg/h/";
-    const std::string cities =
-        DirectoryCity(130, "sheng", 0, 1,
-                      ",\"c\":[" + DirectoryCity(131, "demo", 8192, 2) + "," + DirectoryCity(132, "other", 9000, 2) +
-                          "]") +
-        "," + DirectoryCity(140, "third", 9000, 2);
-    Write(cfg + "DVDirectory.cfg", "{\"fver\":1,\"dver\":1,\"cities\":[" + cities + "]}");
-    Write(cfg + "DVHotcity.cfg", "{\"fver\":1,\"dver\":1,\"cities\":[" + DirectoryCity(140, "third", 9000, 2) + "]}");
-    sandbox_.module->setVersion({{"v_dat", 0}, {"v_note", 0}, {"v_msty", 0}, {"v_isty", 0}, {"v_ssty", 0},
-                                 {"v_cdx", 0}, {"v_hot", 0}, {"v_rsc", 0}});
-    sandbox_.module->putCity(131, {Text(SimplePackage(131, 1, 8192)), 1});
-    sandbox_.module->putCity(132, {Text(SimplePackage(132, 1)), 1});
-    ASSERT_TRUE(kmk::StartMapEngine());
-  }
-  void TearDown() override { sandbox_.Stop(); }
-  static void Write(const std::string& path, const std::string& text) {
-    Bytes b(text.begin(), text.end());
-    b.push_back(0);
-    WriteAll(path, b);
-  }
-  static OfflineKitEnvironment* instance;
-  TownSandbox sandbox_;
-};
-OfflineKitEnvironment* OfflineKitEnvironment::instance = nullptr;
-[[maybe_unused]] ::testing::Environment* const kEnvironment = [] {
-  OfflineKitEnvironment::instance = new OfflineKitEnvironment();
-  return ::testing::AddGlobalTestEnvironment(OfflineKitEnvironment::instance);
-}();
-
-class Events : public KMKOfflineMapDelegate {
- public:
-  std::vector<std::pair<int, int>> log;
-  void onGetOfflineMapState_withState(int32_t type, int32_t state) override { log.emplace_back(type, state); }
-  bool Has(int type, int value) const {
-    for (auto& e : log)
-      if (e.first == type && e.second == value) return true;
-    return false;
-  }
-};
+[[maybe_unused]] ::testing::Environment* const kEnvironment = OfflineKitEnvironment::Register(1, false);
 
 class OfflineKit : public ::testing::Test {
  protected:
@@ -85,7 +40,7 @@ class OfflineKit : public ::testing::Test {
     RunLoop::main().runUntilIdle();
     platform::device::DeviceProfile::setNetworkType(platform::device::NetworkType::wifi);
   }
-  static fqpeer::Peer& Peer() { return *OfflineKitEnvironment::instance->sandbox_.peer; }
+  static fqpeer::Peer& Peer() { return OfflineKitEnvironment::peer(); }
   std::shared_ptr<KMKOLUpdateElement> Listed(int id) {
     auto list = map_->getAllUpdateInfo();
     if (list)
