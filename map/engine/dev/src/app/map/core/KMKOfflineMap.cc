@@ -133,7 +133,7 @@ std::shared_ptr<KMKOLUpdateElement> KMKOfflineMap::getUpdateInfo(int32_t cityId)
   auto e = std::make_shared<KMKOLUpdateElement>();
   e->cityID = l.cityId;
   e->cityName = l.cityName;
-  e->size = static_cast<int32_t>(static_cast<int64_t>(l.dataSize) * l.radio / 100);
+  e->size = DownloadedBytes(l.dataSize, l.radio);
   e->serversize = l.dataSize;
   e->ratio = l.radio;
   e->status = l.downloadStatus;

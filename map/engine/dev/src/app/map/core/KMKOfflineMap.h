@@ -91,6 +91,11 @@ class KMKOfflineMap : public LocalMapDelegate, public std::enable_shared_from_th
   std::shared_ptr<KMKOLUpdateElement> getUpdateInfo(int32_t cityId);
 
   const std::shared_ptr<LocalMap>& localMap() const { return localMap_; }
+  // The bytes downloaded of a package at a percentage (formed in 64 bits,
+  // truncated towards zero).
+  static int32_t DownloadedBytes(int32_t size, int32_t ratio) {
+    return static_cast<int32_t>(static_cast<int64_t>(size) * ratio / 100);
+  }
 
   // LocalMapDelegate.
   bool respondsTo(Op op) const override;

@@ -75,9 +75,8 @@ void LocalMapImport::setThreadState(int state) {
   nap_.notify_all();
 }
 
-void LocalMapImport::Nap() {
+void LocalMapImport::Nap(int seen) {
   std::unique_lock<std::mutex> lock(napMutex_);
-  const int seen = threadState_.load();
   nap_.wait_for(lock, std::chrono::milliseconds(500),
                 [&] { return cancelled_.load() || threadState_.load() != seen; });
 }
@@ -132,7 +131,7 @@ bool LocalMapImport::waitUICommon(int count) {
       setThreadState(kRunning);
       return true;
     }
-    Nap();
+    Nap(state);
   }
 }
 
@@ -224,6 +223,6 @@ void LocalMapImport::FinalWait(const std::string& folder, const std::vector<std:
       }
       return;
     }
-    Nap();
+    Nap(state);
   }
 }

@@ -84,8 +84,9 @@ class LocalMapImport : public std::enable_shared_from_this<LocalMapImport> {
 
  private:
   static void Post(int kind, int value);
-  // Waits up to 500 ms for a change of the hand-shake value (or a cancel).
-  void Nap();
+  // Waits up to 500 ms for the hand-shake value to differ from `seen` (or a
+  // cancel).
+  void Nap(int seen);
   bool Cancelled() const { return cancelled_.load(); }
   void EngineImport();
   void FinalWait(const std::string& folder, const std::vector<std::string>& notTakenIn);

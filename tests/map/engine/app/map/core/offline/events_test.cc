@@ -149,6 +149,12 @@ TEST_F(OfflineEvents, OfflineMapEvents) {
   EXPECT_EQ(second, std::static_pointer_cast<KMKOfflineMap>(second->localMap()->delegate()));
 }
 
+TEST(OfflineModels, DownloadedBytesDoNotOverflow) {
+  EXPECT_EQ(30000000, KMKOfflineMap::DownloadedBytes(50000000, 60));
+  EXPECT_EQ(2147483647, KMKOfflineMap::DownloadedBytes(2147483647, 100));
+  EXPECT_EQ(33, KMKOfflineMap::DownloadedBytes(67, 50));
+}
+
 TEST(OfflineModels, Defaults) {
   KMOfflineCityInfo city;
   EXPECT_EQ(-1, city.iType());

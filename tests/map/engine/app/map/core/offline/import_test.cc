@@ -90,6 +90,7 @@ TEST_F(OfflineImport, FreeSpaceMustHoldTheUnzippedSizeAndFiveMebibytes) {
       EXPECT_FALSE(Exists("KestuMap/vmp/h/a.dat_svc"));
     }
     offline_.reset();
+    local_.reset();  // the next round on a new LocalMap
     std::filesystem::remove(Docs("a.zip"));
   }
 }
@@ -156,6 +157,7 @@ TEST_F(OfflineImport, ArchivesThatMustWriteNothing) {
     EXPECT_EQ(c.goodWritten, Exists("KestuMap/vmp/h/good.dat_svc"));
     std::filesystem::remove(Docs("a.zip"));
     offline_.reset();
+    local_.reset();
   }
 }
 
