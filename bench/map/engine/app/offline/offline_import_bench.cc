@@ -61,7 +61,7 @@ size_t InflateAll(const std::string& archive, std::vector<unsigned char>& out) {
 void BM_ImportPackage(benchmark::State& state) {
   const std::string dir = Folder();
   const std::string archive = dir + "city.zip";
-  std::vector<fqtest::ZipEntrySpec> entries;
+  std::vector<fqtest::ZipItem> entries;
   for (int i = 0; i < 5; ++i) {
     // Half patterned, half repeated: compresses as map data roughly does.
     std::string bytes = fqtest::CityBytes(5 * 1000 * 1000, static_cast<uint32_t>(i + 1));

@@ -130,7 +130,7 @@ TEST_F(OfflineImport, ArchivesThatMustWriteNothing) {
   const std::string outside = Docs("../outside");
   struct Case {
     const char* what;
-    ZipEntrySpec bad;
+    ZipItem bad;
     bool goodWritten;  // the entries before the bad one stay
   } cases[] = {
       {"dot-dot", {"KestuMap/vmp/h/../../../../outside/x.dat_svc", "evil"}, false},

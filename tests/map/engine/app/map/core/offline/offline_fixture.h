@@ -87,12 +87,12 @@ class OfflineTest : public ::testing::Test {
   }
   std::string Docs(const std::string& name = "") const { return docs_ + name; }
   bool Exists(const std::string& name) const { return std::filesystem::exists(Docs(name)); }
-  void Zip(const std::string& name, const std::vector<ZipEntrySpec>& entries) {
+  void Zip(const std::string& name, const std::vector<ZipItem>& entries) {
     ASSERT_TRUE(WriteZip(Docs(name), entries));
   }
   // A city file of the import folder for this screen.
-  static ZipEntrySpec City(const std::string& file, std::string bytes, const char* band = "h") {
-    return ZipEntrySpec{std::string("KestuMap/vmp/") + band + "/" + file + ".dat_svc", std::move(bytes)};
+  static ZipItem City(const std::string& file, std::string bytes, const char* band = "h") {
+    return ZipItem{std::string("KestuMap/vmp/") + band + "/" + file + ".dat_svc", std::move(bytes)};
   }
   // The offline map and its recorder, the LocalMap it holds.
   void MakeOffline() {

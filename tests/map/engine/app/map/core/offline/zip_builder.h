@@ -13,8 +13,8 @@
 
 namespace fqtest {
 
-struct ZipEntrySpec {
-  ZipEntrySpec(std::string n, std::string b, std::optional<uint32_t> c = std::nullopt,
+struct ZipItem {
+  ZipItem(std::string n, std::string b, std::optional<uint32_t> c = std::nullopt,
                std::optional<uint64_t> s = std::nullopt)
       : name(std::move(n)), bytes(std::move(b)), crc(c), size(s) {}
   std::string name;
@@ -38,7 +38,7 @@ inline std::string RawDeflate(const std::string& in) {
 }
 
 // True when the archive was written.
-inline bool WriteZip(const std::string& path, const std::vector<ZipEntrySpec>& entries) {
+inline bool WriteZip(const std::string& path, const std::vector<ZipItem>& entries) {
   zipFile z = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
   if (!z) return false;
   bool ok = true;
