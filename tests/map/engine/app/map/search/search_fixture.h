@@ -1,8 +1,8 @@
 // What the kit would start for the search engine (registry, messages, the
 // HTTP layer, storage, pool and common memory cache factories), a relay in
-// place of the public layer's message observers (2000 and 0x20000 reposted
-// as the two notifications), and the peer's search module on its own ports
-// with the search host settings pointed at it.
+// place of the public layer's cloud message observer (0x20000 reposted as
+// its notification), and the peer's search module on its own ports with the
+// search host settings pointed at it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,39 +39,21 @@ inline CVString W(const std::string& utf8) {
 }
 inline std::string U8(const CVString& s) { return SearchUtf8(s); }
 
-// Reposts 2000 and 0x20000 as the search and cloud notifications; one
-// object stands for both observers. Main thread.
+// Reposts 0x20000 as the cloud notification. Main thread.
 class SearchRelay : public _kestu_vi::CVMsgObserver {
  public:
   int Update(void* data, unsigned int msgId, unsigned int w, unsigned int l) override {
-    const char* name = msgId == 2000 ? kKMKNotificationSearchEngine
-                       : msgId == kCloudMessage ? kKMKNotificationCloudSearchEngine : nullptr;
-    if (!name) return 0;
-    auto p = std::make_shared<_MsgParam_t>();
-    *p = {data, msgId, w, l};
-    EnvPostMsg::kitNotificationCenter()->postNotificationName(name, p);
+    if (msgId != kCloudMessage) return 0;
+    EnvPostMsg::kitNotificationCenter()->postNotificationName(kKMKNotificationCloudSearchEngine,
+                                                              KMKBoxMessage(data, msgId, w, l));
     return 0;
   }
 };
 
 // The hooks the public layer installs, as a test needs them.
 inline void InstallRelayHooks() {
-  static SearchRelay* search = nullptr;
   static SearchRelay* cloud = nullptr;
   static CCloudInterface* control = nullptr;
-  KMSearchEngineHooks h;
-  h.getInstance = [] {
-    if (!search) search = new SearchRelay;
-    return static_cast<void*>(search);
-  };
-  h.attach = [](void* o) { return _kestu_vi::CVMsg::AttachMsgObserverAll(static_cast<SearchRelay*>(o)); };
-  h.destroyInstance = [] {
-    if (!search) return;
-    _kestu_vi::CVMsg::DetachMsgObserver(search);
-    delete search;
-    search = nullptr;
-  };
-  KMSearchEngineHooks::Install(h);
   KMCloudEngineHooks c;
   c.getInstance = [] {
     if (!cloud) {

@@ -1,42 +1,26 @@
-// Where the search front ends meet the process's search and cloud message
-// observers (KMSearchEngine and KMCloudEngine of the public search layer),
-// which turn engine messages 2000 and 0x20000 into the notifications
-// "KMKNotificationSearchEngine" and "KMKNotificationCloudSearchEngine" on
-// the kit's centre. The layer that owns them installs the hooks; without
-// hooks no message reaches the front ends. Main thread.
+// What the search front ends share with the process's message observers:
+// the names of "KMKNotificationSearchEngine" (KMSearchEngine) and
+// "KMKNotificationCloudSearchEngine", and the seam to the cloud observer
+// (KMCloudEngine of the public search layer), which turns engine message
+// 0x20000 into the latter; the layer that owns it installs the hooks, and
+// without them no cloud message reaches the cloud front end. Main thread.
 #pragma once
 
 #include <functional>
+
+#include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"
 
 namespace _kestu_framework {
 class CCloudInterface;
 }
 
-// The engine message record boxed in the two notifications.
-struct _MsgParam_t {
-  void* sender = nullptr;
-  unsigned int msgId = 0;
-  unsigned int wParam = 0;
-  unsigned int lParam = 0;
-};
-
 constexpr const char* kKMKNotificationSearchEngine = "KMKNotificationSearchEngine";
 constexpr const char* kKMKCurrectCityChanged = "KMKCurrectCityChanged";
 constexpr const char* kKMKNotificationCloudSearchEngine = "KMKNotificationCloudSearchEngine";
 
-// KMSearchEngine: GetInstance (made on first call), Attach (to every engine
+// KMCloudEngine: GetInstance (made on first call), Attach (to every engine
 // message, earlier registrations dropped) and DestroyInstance (detached
-// first, then destroyed).
-struct KMSearchEngineHooks {
-  std::function<void*()> getInstance;
-  std::function<int(void* observer)> attach;
-  std::function<void()> destroyInstance;
-
-  static void Install(KMSearchEngineHooks hooks);
-  static const KMSearchEngineHooks& Installed();
-};
-
-// KMCloudEngine: as above; the observer holds the cloud control, which
+// first, then destroyed); the observer holds the cloud control, which
 // `control` lends to the cloud front end.
 struct KMCloudEngineHooks {
   std::function<void*()> getInstance;

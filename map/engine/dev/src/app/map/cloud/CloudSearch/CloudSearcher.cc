@@ -117,7 +117,7 @@ void CloudSearcher::cancelCloudSearch() {
 void CloudSearcher::onEngineMessage(const platform::foundation::Notification& n) {
   auto param = n.objectAs<_MsgParam_t>();
   if (!param) return;
-  onMsgProc(param->msgId, param->wParam, param->lParam);
+  onMsgProc(param->msg, param->wParam, static_cast<unsigned int>(param->lParam));
 }
 
 int CloudSearcher::onMsgProc(unsigned int msgId, unsigned int resultType, unsigned int errorType) {
