@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/engine/dev/src/app/map/core/KMKOfflineMap.h"
 #include "map/sdk/src/kit/KMKEngineStartup.h"
 #include "map/sdk/src/kit/KMMapViewManager.h"

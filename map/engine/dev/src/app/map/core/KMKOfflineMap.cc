@@ -1,6 +1,6 @@
 #include "map/engine/dev/src/app/map/core/KMKOfflineMap.h"
 
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "platform/foundation/settings.h"
 #include "platform/network/reachability.h"
 #include "platform/network/url.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "map/engine/dev/src/app/map/control/geom/KMPoint.h"
+#include "map/engine/dev/src/app/map/geom/KMPoint.h"
 
 using KMOptionalText = std::optional<std::string>;
 

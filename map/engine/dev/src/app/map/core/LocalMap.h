@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VMsg.h"
-#include "map/engine/dev/src/app/map/control/geom/KMPoint.h"
+#include "map/engine/dev/src/app/map/geom/KMPoint.h"
 #include "map/engine/dev/src/app/map/core/KMOfflineModels.h"
 #include "map/engine/dev/src/app/map/core/LocalMapImport.h"
 #include "platform/foundation/notification_center.h"
