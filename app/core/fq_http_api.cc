@@ -8,6 +8,7 @@
 #include "app/core/util/device_util.h"
 #include "app/core/util/log_helper.h"
 #include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "platform/foundation/thread_check.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/json.h"

@@ -6,7 +6,7 @@
 #include "app/core/server_api.h"
 #include "app/core/util/device_util.h"
 #include "app/core/util/log_helper.h"
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/json.h"

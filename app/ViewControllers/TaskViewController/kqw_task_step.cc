@@ -694,7 +694,7 @@ void KQWStepContinousViewController::showShareQRCodeModal(const std::string& lin
     alertNoLink();
     return;
   }
-  KQWShowShareMenu(link, this);
+  KQWShowShareMenu(link);
 }
 
 void KQWStepContinousViewController::hideModalView() { ui::ModalPopupView::shared().hide(true); }

@@ -109,6 +109,24 @@ TEST(TestServerTest, HTTPSServesClientsThatTrustItsCertificate) {
   EXPECT_EQ(untrusted.rc, CURLE_PEER_FAILED_VERIFICATION);
 }
 
+TEST(TestServerTest, HTTPAndHTTPSShareOnePort) {
+  TestServer server(TestServer::Scheme::HTTPAndHTTPS);
+  server.on("/s", Reply::text("both"));
+  ASSERT_EQ(server.baseURL().rfind("http://127.0.0.1:", 0), 0u);
+  const std::string secure = "https://127.0.0.1:" + std::to_string(server.port()) + "/s";
+  Answer overTLS = fetch(secure, {}, nullptr, server.certificatePEM());
+  EXPECT_EQ(overTLS.rc, CURLE_OK);
+  EXPECT_EQ(overTLS.body, "both");
+  Answer plain = fetch(server.url("/s"));
+  EXPECT_EQ(plain.rc, CURLE_OK);
+  EXPECT_EQ(plain.body, "both");
+  EXPECT_EQ(fetch(secure).rc, CURLE_PEER_FAILED_VERIFICATION);
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].tls);
+  EXPECT_FALSE(seen[1].tls);
+}
+
 TEST(TestServerTest, StopsPromptlyWithDelaysPending) {
   auto server = std::make_unique<TestServer>();
   server->on("/slow", Reply::text("x").withDelay(10000));
