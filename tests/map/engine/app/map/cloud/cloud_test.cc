@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "map/engine/dev/src/app/map/cloud/CloudSearch/CloudSearcher.h"
+#include "map/engine/dev/src/app/map/cloud/KMCloudEngine.h"
 #include "tests/map/engine/app/map/search/search_fixture.h"
 
 namespace fqtest {
@@ -53,7 +54,7 @@ class CloudTest : public SearchEnv {
   bool Wait(size_t n) {
     return RunLoop::main().runUntil([&] { return a_->calls.size() >= n; }, 8000);
   }
-  CCloudInterface* Control() { return KMCloudEngineHooks::Installed().control(nullptr); }
+  CCloudInterface* Control() { return KMCloudEngine::GetInstance()->control(); }
 
   std::shared_ptr<CloudSearcher> cloud_;
   std::shared_ptr<CloudObserver> a_, b_;
