@@ -52,6 +52,7 @@ void Screen::setNativeScale(std::optional<double> s) {
 void Screen::setBounds(const Rect& r) { g_screenBounds = r; }
 void Screen::setScale(double s) {
   g_screenScale = s > 0 ? s : 1;
+  g_nativeScaleSet = false;
   setMainScreenScale(*g_screenScale);
 }
 void Screen::useDeviceProfile() {

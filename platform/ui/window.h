@@ -19,8 +19,9 @@ class Screen {
   static Rect bounds();
   static double scale();
   // The panel's native scale, or nullopt for a screen that does not answer
-  // it: what setNativeScale set, else the scale setScale set, else the
-  // profile's (nullopt when the profile's is 0 or less).
+  // it: what setNativeScale set since the last setScale, else the scale
+  // setScale set, else the profile's (nullopt when the profile's is 0 or
+  // less).
   static std::optional<double> nativeScale();
   static void setBounds(const Rect& r);
   static void setScale(double s);

@@ -7,6 +7,7 @@
 #include "map/engine/dev/src/app/map/core/AppMan.h"
 #include "map/engine/dev/src/app/map/core/systemConfigModel.h"
 #include "map/sdk/src/kit/KMKEngineStartup.h"
+#include "map/sdk/src/kit/KMMapViewManager.h"
 #include "platform/foundation/console.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/settings.h"
@@ -81,6 +82,9 @@ bool KMKMapManager::start_generalDelegate(const std::string& key, std::weak_ptr<
   if (!CAppMan::GetInstance()->Start()) return false;
   delegate_ = std::move(delegate);
   pf::Console::log("map kit started: engine 2.5.0, HTTP layer on");
+  // The first map control, which the first map view (and offline use)
+  // shares, is ready from the start and reports the kit's use.
+  if (auto* control = KMMapViewManager::sharedInstance().creatFirstMapControl()) control->SendUsageReport();
   return true;
 }
 

@@ -13,9 +13,10 @@ class KMKSuggestionSearch;
 
 class KMKSuggestionSearchDelegate {
  public:
+  enum class Operation { GetSuggestionResult };
   virtual ~KMKSuggestionSearchDelegate() = default;
-  // Whether it takes onGetSuggestionResult (yes, unless it says otherwise).
-  virtual bool respondsToGetSuggestionResult() const { return true; }
+  // Whether it takes the operation (yes, unless it says otherwise).
+  virtual bool responds(Operation) const { return true; }
   virtual void onGetSuggestionResult_result_errorCode(KMKSuggestionSearch& searcher,
                                                       const KMKSuggestionResult& result, int errorCode) {}
 };

@@ -41,6 +41,7 @@ bool Start() {
 }  // namespace
 
 void RegisterMapComponents() {
+  CAppMan::RegisterBaseComponents();
   CVComRegistry::RegisterComponent(CVString(KESTU_MAP_VMAP_INSTANCE), _kestu_framework::CreateVMapControl);
   CVComRegistry::RegisterComponent(CVString(KESTU_MAP_SYSCONFIG_INSTANCE), _kestu_framework::CreateSysConfigInstance);
   _kestu_framework::RegisterBaseLayer();

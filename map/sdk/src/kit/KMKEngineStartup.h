@@ -10,9 +10,9 @@ namespace kmk {
 // True when the engine is ready for its first map control.
 bool StartMapEngine();
 
-// The engine components and layers the map views make by name: the map
-// control, the settings and the layers (the application manager registers
-// the data storage and the HTTP client pool). A name registered before keeps
+// The engine components and layers the map views make by name: the
+// application manager's base factories (data storage, HTTP client pool), the
+// map control, the settings and the layers. A name registered before keeps
 // its first factory.
 void RegisterMapComponents();
 

@@ -24,7 +24,7 @@ bool KMKSuggestionSearch::suggestionSearch(const std::shared_ptr<KMKSuggestionSe
 
 void KMKSuggestionSearch::report(const KMKSuggestionResult& result, int code) {
   auto d = delegate_.get();
-  if (d && d->respondsToGetSuggestionResult()) d->onGetSuggestionResult_result_errorCode(*this, result, code);
+  if (d && d->responds(KMKSuggestionSearchDelegate::Operation::GetSuggestionResult)) d->onGetSuggestionResult_result_errorCode(*this, result, code);
 }
 
 void KMKSuggestionSearch::onGetExceptionInfo(int64_t) {

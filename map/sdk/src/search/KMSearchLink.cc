@@ -1,6 +1,7 @@
 #include "map/sdk/src/search/KMSearchLink.h"
 
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/thread_check.h"
 
 // Listed on the Searcher in the service's place: passes every call on to the
 // service, held strongly only while an answer is awaited.
@@ -90,6 +91,7 @@ KMSearchLink::~KMSearchLink() {
 }
 
 void KMSearchLink::delegateChanged(bool had, bool has, const std::weak_ptr<SearcherDelegate>& service) {
+  FQ_DCHECK_MAIN_THREAD();
   if (had == has || !searcher_) return;
   if (has) {
     relay_ = std::make_shared<Relay>(service);
@@ -102,6 +104,7 @@ void KMSearchLink::delegateChanged(bool had, bool has, const std::weak_ptr<Searc
 }
 
 bool KMSearchLink::sent(bool accepted) {
+  FQ_DCHECK_MAIN_THREAD();
   if (accepted && relay_) relay_->hold();
   return accepted;
 }

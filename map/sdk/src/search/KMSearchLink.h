@@ -4,8 +4,8 @@
 // answer the list keeps the service alive, so a caller may drop the service
 // at once and still hear the answer. Once answered, the list holds the
 // service no longer: a service nobody else holds goes on the next run-loop
-// turn (never inside the engine's dispatch), and with it its Searcher. Main
-// thread.
+// turn (never inside the engine's dispatch), and with it its Searcher. A
+// service hears answers only when a shared pointer owns it. Main thread.
 #pragma once
 
 #include <memory>

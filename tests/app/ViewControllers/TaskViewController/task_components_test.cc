@@ -40,8 +40,11 @@ TEST_F(PositionTest, TrackerReportsSouthernAndWesternFixesAndDenial) {
                                                                          [&](const pf::Notification&) { ++loading; });
   placeDevice(-58.4, -34.6, 30);  // south and west
   KQWMapManager::sharedManager()->startWithDelegate(r);
-  uit::pump();
-  pushFix(0, 0, 30);  // the "no fix" position
+  ASSERT_TRUE(uit::pumpUntil([&] { return !r->fixes.empty(); }));
+  // The "no fix" position (the kit itself never reports exactly (0, 0)).
+  auto none = std::make_shared<KMKUserLocation>();
+  none->location.horizontalAccuracy = 30;
+  KQWMapManager::sharedManager()->didUpdateUserLocation(none);
   ASSERT_EQ(r->fixes.size(), 1u);
   EXPECT_NEAR(r->fixes[0]->x, -58.4, 1e-4);
   EXPECT_EQ(r->fixes[0]->radius, 30);
@@ -71,7 +74,7 @@ TEST_F(PositionTest, OneShotListenersShareTheFirstFixAndFailuresAnswerAtOnce) {
   m->getLocationPointWithDelegate(a);
   m->getLocationPointWithDelegate(b);
   EXPECT_TRUE(a->fixes.empty());
-  uit::pump();
+  ASSERT_TRUE(uit::pumpUntil([&] { return !a->fixes.empty(); }));
   ASSERT_EQ(a->fixes.size(), 1u);
   ASSERT_EQ(b->fixes.size(), 1u);
   EXPECT_EQ(a->fixes[0], b->fixes[0]);  // one object, in the order they asked

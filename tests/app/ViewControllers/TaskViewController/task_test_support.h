@@ -1,5 +1,6 @@
 // Shared set-up of the task screen tests: one peer for the program, a window
-// with a navigation controller, positions pushed to the device.
+// with a navigation controller, positions pushed to the device (placed so
+// that the map kit reports the positions the tests name).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 
 #include "app/ViewControllers/TaskViewController/kqw_task_step.h"
+#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
 #include "tests/app/ViewControllers/TaskViewController/map_search_support.h"
 #include "platform/device/device_profile.h"
 #include "platform/foundation/sandbox.h"
@@ -45,24 +47,46 @@ inline std::string artifactPath(const std::string& name) {
   return folder + "/" + name;
 }
 
-// The profile's fixed position (what the device reports when updates start).
+// The map kit reports positions in its own coordinate system (the device's
+// WGS-84 through GCJ-02 into qx09): the WGS-84 position the kit reports as
+// (lng, lat), found by a few correction steps.
+inline loc::Coordinate2D deviceSpotFor(double lng, double lat) {
+  double wgsLng = lng, wgsLat = lat;
+  for (int i = 0; i < 5; ++i) {
+    const KMPoint q = MercatorToGeo(ConvertCoordinateType(_kestu_vi::CVString("wgs84"), static_cast<float>(wgsLng),
+                                                          static_cast<float>(wgsLat)));
+    wgsLng += lng - q.x;
+    wgsLat += lat - q.y;
+  }
+  return {wgsLat, wgsLng};
+}
+
+// The profile's fixed position (what the device reports when updates
+// start), placed so that the map kit reports (lng, lat).
 inline void placeDevice(double lng, double lat, double accuracy = 10) {
+  const loc::Coordinate2D spot = deviceSpotFor(lng, lat);
   platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) {
-    p.positionSource.latitude = lat;
-    p.positionSource.longitude = lng;
+    p.positionSource.latitude = spot.latitude;
+    p.positionSource.longitude = spot.longitude;
     p.positionSource.horizontalAccuracy = accuracy;
     p.positionSource.verticalAccuracy = accuracy;
     p.positionSource.trackFile.clear();
   });
 }
 
+// The map kit's location component reports once a scan span (1 s).
+inline void waitForKitScan() { uit::pumpUntil([] { return false; }, 1100); }
+
+// The device moves so that the kit reports (lng, lat) at its next scan,
+// which this waits for.
 inline void pushFix(double lng, double lat, double accuracy = 10) {
   loc::Location l;
-  l.coordinate = {lat, lng};
+  l.coordinate = deviceSpotFor(lng, lat);
   l.horizontalAccuracy = accuracy;
   l.verticalAccuracy = accuracy;
   loc::LocationSimulator::pushLocation(l);
   uit::pump();
+  waitForKitScan();
 }
 
 class ScreenTest : public ::testing::Test {

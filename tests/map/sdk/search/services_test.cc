@@ -179,11 +179,8 @@ TEST_F(PoiSearchTest, NearbyPlacesOfTheDefaultPositionAndPageCounts) {
 
 TEST_F(PoiSearchTest, ListEdgesCityListsAndFailures) {
   auto [s, d] = Made<KMKPoiSearch, PoiDelegate>();
-  // Places without "pois", "total" 0 with one place, and a city list.
-  module_->put("bd2", "无", R"({"result":{"type":21,"total":5},"content":[]})");
-  module_->put("bd2", "一", R"({"result":{"type":21,"total":0},"content":[{"name":"唯一","uid":"u"}]})");
-  module_->put("con", "城", R"({"result":{"type":7},"content":[{"name":"北京市","code":131,"num":12},
-    {"name":"上海市","code":289,"num":3}]})");
+  // The peer's fixtures: places without "pois" ("无"), "total" 0 with one
+  // place ("一"), and a city list ("城").
   ASSERT_TRUE(s->poiSearchNearBy(Nearby("无")));
   ASSERT_TRUE(WaitFor([&] { return d->calls() == 1; }));
   EXPECT_EQ(d->lists[0].code, 5);
@@ -296,6 +293,14 @@ TEST_F(GeoCodeSearchTest, ReverseGeocodingOfTheDefaultPosition) {
 
 TEST_F(GeoCodeSearchTest, AnswersWithoutPartsAndForwardGeocoding) {
   auto [s, d] = Made<KMKGeoCodeSearch, GeoDelegate>();
+  module_->put("rgc", "", SearchFixture("rgc/no-detail.json"));
+  ASSERT_TRUE(s->reverseGeoCode(At(kHome)));
+  ASSERT_TRUE(WaitFor([&] { return d->reverse.size() == 1; }));
+  ASSERT_EQ(d->reverse[0].code, 0);
+  EXPECT_EQ(d->reverse[0].result.address, "北京市东城区");
+  EXPECT_EQ(d->reverse[0].result.addressDetail.province, "");  // no parts in the answer
+  EXPECT_TRUE(d->reverse[0].result.poiList.empty());
+  d->reverse.clear();
   // Straight from the searcher: answers of the engine's result bundles.
   s->onReverseGEOSearchResult(R"({"address":"某地"})");
   s->onReverseGEOSearchResult("not json");

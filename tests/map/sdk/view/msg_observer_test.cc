@@ -55,4 +55,31 @@ TEST(KMMapMsgObserverTest, RepostsEngineMessagesAndPassesDataArrivalOn) {
   center->removeObserver(obs);
 }
 
+TEST(KMMapMsgObserverTest, OnlyItsFiveIdsAndOnly65289GoesOn) {
+  _kestu_vi::CVMsg::InitMsg();
+  std::vector<_MsgParam_t> seen;
+  auto center = KMKNotificationCenter::sharedInstance().defaultCenter();
+  auto obs = center->addObserverForName(kKMKEngineMessageNotification, nullptr,
+                                        [&](const platform::foundation::Notification& n) {
+                                          if (auto p = n.objectAs<_MsgParam_t>()) seen.push_back(*p);
+                                        });
+  int control = 0;
+  KMMapMsgObserver observer;
+  struct Case {
+    unsigned id;
+    int answer;
+    bool posted;
+  };
+  const Case cases[] = {{39, 1, true},  {41, 1, true}, {999, 1, true}, {65299, 1, true},
+                        {65289, 0, true}, {2000, 0, false}, {17, 0, false}};
+  for (const Case& c : cases) {
+    const size_t before = seen.size();
+    EXPECT_EQ(c.answer, observer.Update(&control, c.id, 2, 0xFFFFFFFFu)) << c.id;
+    EXPECT_EQ(c.posted ? before + 1 : before, seen.size()) << c.id;
+  }
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(-1, seen.back().lParam);
+  center->removeObserver(obs);
+}
+
 }  // namespace

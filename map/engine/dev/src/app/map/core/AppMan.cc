@@ -39,16 +39,20 @@ unsigned CAppMan::Init() {
   VOSGlobalInit();
   _kestu_vi::CVTimer::Init();
   CVComRegistry::Init();
-  CVComRegistry::RegisterComponent(CVString(KESTU_DATASTORAGE_SQLITE_INSTANCE),
-                                   _kestu_framework::CreateSqliteDataStorageInstance);
-  CVComRegistry::RegisterComponent(CVString("kestu_base_httpclientpool_0"),
-                                   _kestu_framework::CreateHttpClientPoolInstance);
+  RegisterBaseComponents();
   if (BuildPhoneInfo(CVString("0"))) {
     StartNetworkDetect();
     return 1;
   }
   ReleaseComponents();
   return 0;
+}
+
+void CAppMan::RegisterBaseComponents() {
+  CVComRegistry::RegisterComponent(CVString(KESTU_DATASTORAGE_SQLITE_INSTANCE),
+                                   _kestu_framework::CreateSqliteDataStorageInstance);
+  CVComRegistry::RegisterComponent(CVString("kestu_base_httpclientpool_0"),
+                                   _kestu_framework::CreateHttpClientPoolInstance);
 }
 
 unsigned CAppMan::EnsureMemCache() {

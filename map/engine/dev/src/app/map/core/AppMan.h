@@ -33,6 +33,9 @@ class CAppMan : public _kestu_vi::CVMsgObserver, public _kestu_vi::CVHttpEventOb
   // the phone facts with network kind "0"; the network detector. 1, or 0
   // (memory cache and detector released) when the facts cannot be stored.
   unsigned Init();
+  // The data storage (SQLite) and HTTP client pool factories; a name
+  // registered before keeps its factory.
+  static void RegisterBaseComponents();
   // True once Init ran (whatever its result).
   bool Initialised() const { return m_bInitialised; }
   // Makes the memory cache when missing and gives it the phone facts. 1/0.
