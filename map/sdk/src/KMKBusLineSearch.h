@@ -31,8 +31,10 @@ class KMKBusLineResult {
 
 class KMKBusLineSearchDelegate {
  public:
+  enum class Operation { GetBusDetailResult };
   virtual ~KMKBusLineSearchDelegate() = default;
-  virtual bool responds() const { return true; }
+  // Whether it takes the operation (yes, unless it says otherwise).
+  virtual bool responds(Operation) const { return true; }
   virtual void onGetBusDetailResult_result_errorCode(KMKBusLineSearch& searcher,
                                                      const std::shared_ptr<KMKBusLineResult>& result, int errorCode) {}
 };

@@ -27,7 +27,7 @@ bool KMKBusLineSearch::busLineSearch(const std::shared_ptr<KMKBusLineSearchOptio
 
 void KMKBusLineSearch::report(const std::shared_ptr<KMKBusLineResult>& result, int code) {
   const auto& d = delegate_.get();
-  if (d && d->responds()) d->onGetBusDetailResult_result_errorCode(*this, result, code);
+  if (d && d->responds(KMKBusLineSearchDelegate::Operation::GetBusDetailResult)) d->onGetBusDetailResult_result_errorCode(*this, result, code);
 }
 
 void KMKBusLineSearch::onGetExceptionInfo(int64_t) {
