@@ -145,6 +145,16 @@ TEST_F(CloudTest, SupersededRequestNeverMixesIn) {
   EXPECT_EQ(std::vector<std::string>{"list {\"which\":\"fast\"}"}, a_->calls);
 }
 
+TEST_F(CloudTest, CloudEngineRepostsOnlyItsMessage) {
+  KMCloudEngine* engine = KMCloudEngine::GetInstance();
+  ASSERT_NE(nullptr, engine->control());
+  EXPECT_EQ(1, engine->Init());  // the control is held already
+  EXPECT_EQ(0, engine->Update(nullptr, 2000, kCloudListRequest, 0));
+  EXPECT_TRUE(a_->calls.empty());
+  EXPECT_EQ(1, engine->Update(nullptr, kCloudMessage, kCloudListRequest, static_cast<unsigned int>(-1)));
+  EXPECT_EQ(std::vector<std::string>{"error -1"}, a_->calls);
+}
+
 TEST(CloudDecodingTest, Escapes) {
   EXPECT_EQ("中文 a", CloudSearcher::replaceUnicode("\\u4e2d\\u6587 a"));
   EXPECT_EQ("x\ny", CloudSearcher::replaceUnicode("x\\\\r\\\\ny"));
