@@ -264,6 +264,8 @@ TEST(CarReaderTest, StepsWayPointsAndTaxi) {
   EXPECT_EQ("d", step->instruction.value());
   EXPECT_EQ(4, step->numTurns);
   EXPECT_EQ(0, step->pointsCount());  // no path text
+  EXPECT_TRUE(std::dynamic_pointer_cast<KMKDrivingRouteLine>(KMKRouteSearch::drivingResult(Car(R"({"total":1})"))->routes[0])
+                  ->wayPoints.empty());
   auto walking = KMKRouteSearch::walkingResult(r);
   EXPECT_FALSE(std::dynamic_pointer_cast<KMKDrivingRouteLine>(walking->routes[0]));
   EXPECT_FALSE(std::dynamic_pointer_cast<KMKDrivingStep>(walking->routes[0]->steps[0]));

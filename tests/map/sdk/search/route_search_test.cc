@@ -305,8 +305,8 @@ TEST_F(RouteSearchTest, ChoicesReportedByTheLastKind) {
 }
 
 TEST_F(RouteSearchTest, EngineFailuresByKind) {
-  KMKRouteSearch fresh;
-  fresh.onGetExceptionInfo(14);  // before any request: nothing, and nothing to call
+  search_->onGetExceptionInfo(14);  // before any request: nothing
+  EXPECT_EQ(0u, delegate_->calls());
   module_->put("bus", "故障", R"({"result":{"type":14,"error":1}})");
   module_->put("car", "故障", R"({"result":{"type":20,"error":4}})");
   module_->put("walk2", "故障", R"({"result":{"type":31,"error":2}})");
