@@ -224,6 +224,12 @@ TEST_F(RouteSearchTest, TransitRoutesFromThePeer) {
   EXPECT_EQ(1, second.duration->seconds);
   EXPECT_EQ("步行300米", std::dynamic_pointer_cast<KMKTransitStep>(second.steps[0])->instruction.value());
   EXPECT_NEAR(39.9087, line.starting->location.latitude, 1e-4);
+  // A total of 1 without schemes is still a result, without routes.
+  search_->onGetBusRouteResult(R"({"result_type":14,"total":1})");
+  ASSERT_EQ(2u, delegate_->transit.size());
+  EXPECT_EQ(0, delegate_->transit[1].code);
+  EXPECT_TRUE(delegate_->transit[1].result->routes.empty());
+  EXPECT_EQ(0, delegate_->transit[1].result->taxiInfo->totalPrice);
 }
 
 TEST_F(RouteSearchTest, DrivingAndWalkingRoutesFromThePeer) {
