@@ -11,6 +11,7 @@
 #include "platform/foundation/console.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/settings.h"
+#include "platform/foundation/text.h"
 #include "platform/network/reachability.h"
 #include "platform/network/url.h"
 
@@ -81,6 +82,7 @@ KMKMapManager::~KMKMapManager() {
 bool KMKMapManager::start_generalDelegate(const std::string& key, std::weak_ptr<KMKGeneralDelegate> delegate) {
   if (!CAppMan::GetInstance()->Start()) return false;
   delegate_ = std::move(delegate);
+  started_ = true;
   pf::Console::log("map kit started: engine 2.5.0, HTTP layer on");
   // The first map control, which the first map view (and offline use)
   // shares, is ready from the start and reports the kit's use.
@@ -90,6 +92,7 @@ bool KMKMapManager::start_generalDelegate(const std::string& key, std::weak_ptr<
 
 bool KMKMapManager::stop() {
   CAppMan::GetInstance()->Stop();
+  started_ = false;
   return true;
 }
 
@@ -114,26 +117,11 @@ void KMKMapManager::reachabilityChanged(const pf::Notification& notification) {
 }
 
 std::string KMKMapManager::encodeDictionary(const pf::Value& dictionary) {
-  auto escape = [](const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-          c == '_' || c == '~') {
-        out += static_cast<char>(c);
-      } else {
-        out += '%';
-        out += hex[c >> 4];
-        out += hex[c & 15];
-      }
-    }
-    return out;
-  };
   std::string body;
   if (!dictionary.isDictionary()) return body;
   for (const auto& [key, value] : dictionary.dictionaryItems()) {
     if (!body.empty()) body += '&';
-    body += escape(key) + "=" + escape(value.stringValue());
+    body += pf::text::encodeQueryValue(key) + "=" + pf::text::encodeQueryValue(value.stringValue());
   }
   return body;
 }

@@ -34,6 +34,8 @@ class KMKMapManager : public std::enable_shared_from_this<KMKMapManager> {
   bool start_generalDelegate(const std::string& key, std::weak_ptr<KMKGeneralDelegate> delegate);
   // Always true.
   bool stop();
+  // True from a successful start until stop.
+  bool isStarted() const { return started_; }
   std::weak_ptr<KMKGeneralDelegate> generalDelegate() const { return delegate_; }
 
   // The watcher's change: "net" of map requests becomes 1 (Wi-Fi), 2
@@ -49,4 +51,5 @@ class KMKMapManager : public std::enable_shared_from_this<KMKMapManager> {
   std::shared_ptr<platform::network::Reachability> reachability_;
   int reachabilityToken_ = 0;
   std::weak_ptr<KMKGeneralDelegate> delegate_;
+  bool started_ = false;
 };

@@ -17,14 +17,21 @@ class Counting : public _kestu_vi::CVMsgObserver {
   }
 };
 
+// The boxed messages reposted on the kit's centre while it lives.
+struct Reposted {
+  std::vector<_MsgParam_t> seen;
+  std::shared_ptr<platform::foundation::Observation> observation =
+      KMKNotificationCenter::sharedInstance().defaultCenter()->addObserverForName(
+          kKMKEngineMessageNotification, nullptr, [this](const platform::foundation::Notification& n) {
+            if (auto p = n.objectAs<_MsgParam_t>()) seen.push_back(*p);
+          });
+  ~Reposted() { KMKNotificationCenter::sharedInstance().defaultCenter()->removeObserver(observation); }
+};
+
 TEST(KMMapMsgObserverTest, RepostsEngineMessagesAndPassesDataArrivalOn) {
   _kestu_vi::CVMsg::InitMsg();
-  std::vector<_MsgParam_t> seen;
-  auto center = KMKNotificationCenter::sharedInstance().defaultCenter();
-  auto obs = center->addObserverForName(kKMKEngineMessageNotification, nullptr,
-                                        [&](const platform::foundation::Notification& n) {
-                                          if (auto p = n.objectAs<_MsgParam_t>()) seen.push_back(*p);
-                                        });
+  Reposted reposted;
+  std::vector<_MsgParam_t>& seen = reposted.seen;
   int control = 0;
   {
     KMMapMsgObserver observer;
@@ -52,17 +59,12 @@ TEST(KMMapMsgObserverTest, RepostsEngineMessagesAndPassesDataArrivalOn) {
   _kestu_vi::CVMsg::PostMessage(39, 0, 0, &control);
   platform::foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(seen.size(), 3u);
-  center->removeObserver(obs);
 }
 
 TEST(KMMapMsgObserverTest, OnlyItsFiveIdsAndOnly65289GoesOn) {
   _kestu_vi::CVMsg::InitMsg();
-  std::vector<_MsgParam_t> seen;
-  auto center = KMKNotificationCenter::sharedInstance().defaultCenter();
-  auto obs = center->addObserverForName(kKMKEngineMessageNotification, nullptr,
-                                        [&](const platform::foundation::Notification& n) {
-                                          if (auto p = n.objectAs<_MsgParam_t>()) seen.push_back(*p);
-                                        });
+  Reposted reposted;
+  std::vector<_MsgParam_t>& seen = reposted.seen;
   int control = 0;
   KMMapMsgObserver observer;
   struct Case {
@@ -79,7 +81,6 @@ TEST(KMMapMsgObserverTest, OnlyItsFiveIdsAndOnly65289GoesOn) {
   }
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(-1, seen.back().lParam);
-  center->removeObserver(obs);
 }
 
 }  // namespace

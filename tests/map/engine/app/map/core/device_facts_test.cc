@@ -105,7 +105,9 @@ TEST_F(DeviceFactsTest, RetinaScaleIsNativePlusAHalfElseTheScale) {
   EXPECT_DOUBLE_EQ(3.5, KMSDKDeviceInfo::retinaScreenScale());
   Screen::setNativeScale(std::nullopt);
   EXPECT_DOUBLE_EQ(3.0, KMSDKDeviceInfo::retinaScreenScale());
-  Screen::setScale(1);
+  Screen::setScale(1);  // a new screen: natively 1
+  EXPECT_DOUBLE_EQ(1.5, KMSDKDeviceInfo::retinaScreenScale());
+  Screen::setNativeScale(std::nullopt);
   EXPECT_DOUBLE_EQ(1.0, KMSDKDeviceInfo::retinaScreenScale());
   Screen::useDeviceProfile();
   pd::DeviceProfile::update([](pd::DeviceProfile& p) {

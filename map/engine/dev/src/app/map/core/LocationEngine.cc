@@ -198,6 +198,8 @@ int CLocationEngine::OnMessage(unsigned int msgId, unsigned int wParam, unsigned
 unsigned int CreateLocationInstance(const CVString& interfaceName, void** out) {
   if (!out || interfaceName != CVString(KESTU_LOCATION_CONTROL)) return VI_E_NOINTERFACE;
   if (g_single) return g_single->QueryInterface(interfaceName, out);
+  // The component's device location bridge is the kit's IphoneGPSMan.
+  IphoneGPSMan::InstallAsDeviceLocationManager();
   CLocationEngine* made = VNEW(CLocationEngine);
   if (!made) return VI_E_NOINTERFACE;
   const unsigned r = made->QueryInterface(interfaceName, out);
@@ -250,7 +252,6 @@ int LocationComponentInit(int*) {
     // (registry, messages, timers) starts here.
     CAppMan* app = CAppMan::GetInstance();
     if (!app->Initialised()) app->Init();
-    IphoneGPSMan::InstallAsDeviceLocationManager();
     _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_LOCATION_INSTANCE),
                                                 _kestu_framework::CreateLocationInstance);
     void* p = nullptr;
