@@ -1,6 +1,6 @@
 #include "map/sdk/src/KMKGeoCodeSearch.h"
 
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/sdk/src/search/KMSerail.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "map/sdk/src/KMKShareURLSearch.h"
 
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 
 namespace {
 constexpr int kPoiPage = 9;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "map/engine/dev/src/app/map/control/geom/KMPoint.h"
+#include "map/engine/dev/src/app/map/geom/KMPoint.h"
 #include "platform/foundation/value.h"
 
 // A city as the engine describes it.

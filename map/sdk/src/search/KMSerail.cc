@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/engine/dev/src/app/map/core/KMAppTools.h"
 #include "map/sdk/src/search/KMSerailRead.h"
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/engine/dev/src/app/map/core/KMAppTools.h"
 #include "map/sdk/src/KMKMapManager.h"
 #include "tools/peer/peer.h"

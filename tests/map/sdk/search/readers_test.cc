@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/engine/dev/src/vi/com/util/ComplexPt.h"
 #include "map/sdk/src/search/KMSerail.h"
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 
 namespace searchtest {
 namespace {
