@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/sdk/src/search/KMPathPoints.h"
 #include "map/sdk/src/search/KMRouteModels.h"
 #include "map/sdk/src/search/KMSerail.h"

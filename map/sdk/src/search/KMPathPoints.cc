@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/engine/dev/src/app/map/core/KMAppTools.h"
 
 KMKCoordinate KMPathPoints::coordinate(const KMPoint& p) {

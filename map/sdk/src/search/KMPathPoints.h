@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "map/engine/dev/src/app/map/control/geom/KMPoint.h"
+#include "map/engine/dev/src/app/map/geom/KMPoint.h"
 #include "map/sdk/src/KMKRouteTypes.h"
 
 class KMPathPoints {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "map/engine/dev/src/app/map/control/geom/KMPoint.h"
+#include "map/engine/dev/src/app/map/geom/KMPoint.h"
 #include "map/sdk/src/search/KMSearchModels.h"
 
 using KMText = std::optional<std::string>;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/engine/dev/src/vi/com/util/ComplexPt.h"
 #include "map/sdk/src/KMKBusLineSearch.h"
 #include "map/sdk/src/KMKCloudSearch.h"
