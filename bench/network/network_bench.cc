@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/alternate.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/network/url_connection.h"
 #include "tests/support/test_server.h"
@@ -114,6 +115,34 @@ void BM_CurlOneEasyHandleReused(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRequests);
 }
 BENCHMARK(BM_CurlOneEasyHandleReused)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The sequential GETs of our connections against those of one reused easy
+// handle, alternately: `ours_over_curl` is the ratio of their times.
+void BM_SequentialOverReusedHandle(benchmark::State& state) {
+  URLRequest req(server().url("/small"));
+  std::string url = server().url("/small");
+  size_t bytes = 0;
+  fqbench::Alternate(
+      state, "ours_over_curl",
+      [&] {
+        int done = 0;
+        for (int i = 0; i < kRequests; ++i) {
+          URLConnection::connectionWithRequest_delegate(req, std::make_shared<Counter>(&done, &bytes));
+          RunLoop::main().runUntil([&] { return done == i + 1; }, 10000);
+        }
+      },
+      [&] {
+        CURL* e = curl_easy_init();
+        curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, sinkWrite);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &bytes);
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        for (int i = 0; i < kRequests; ++i) curl_easy_perform(e);
+        curl_easy_cleanup(e);
+      });
+  benchmark::DoNotOptimize(bytes);
+}
+BENCHMARK(BM_SequentialOverReusedHandle)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
