@@ -29,6 +29,32 @@ TEST_F(ControlTest, UnitsFromThePeerReachTheLayersThroughTheDataThread) {
   EXPECT_TRUE(peer.Asked());
 }
 
+// Units the peer served are in the vector store; closing the stores
+// commits and closes them (a closed store has no size), reopening finds the
+// units again.
+TEST_F(ControlTest, DataStoresCloseAndReopen) {
+  platform::foundation::setCurrentClock(nullptr);
+  PeerUnits peer;
+  ASSERT_NO_FATAL_FAILURE(peer.Serve(cfg_));
+  CVMapControl* c = Ready(1024, 512);
+  RecordingLayer* base = Layer(c->AddLayer(nullptr, 2, 0, CVString("map")));
+  base->queryData.store(true);
+  CMapStatus s = StatusAt(8192, 4096, 14, 1024, 512);
+  c->SetMapStatus(s, 0, 0);
+  ASSERT_TRUE(RunLoop::main().runUntil(
+      [&] {
+        c->Draw();
+        return base->entities.load() >= 2;
+      },
+      8000));
+  const int size = c->GetDataCacheSize(1);
+  EXPECT_GT(size, 0);
+  EXPECT_EQ(1, c->CloseDataStores());
+  EXPECT_EQ(0, c->GetDataCacheSize(1));
+  EXPECT_EQ(1, c->ReopenDataStores());
+  EXPECT_GE(c->GetDataCacheSize(1), size);
+}
+
 TEST_F(ControlTest, SwitchesReachTheLayersThatAnswerThem) {
   CVMapControl* c = Ready();
   RecordingLayer* base = Layer(c->AddLayer(nullptr, 0, 0, CVString("map")));

@@ -138,6 +138,10 @@ class CBaseLayer : public IVInterface {
   GLResourceRecord* CreateTextureFromImage(const CVString& key, const tagImageRes* image);
   GLResourceRecord* CreateTextureFromStyle(const CVString& key, tagStyleEntry* entry, const CVString* text);
   GLResourceRecord* GetTexture(const CVString& key);
+  // The map control's texture of a road or background picture
+  // (IVMapbaseInterface::RoadTexture); 0 without a control or before it
+  // made the texture.
+  uint32_t RoadTexture(int which) const;
   void ReleaseTexture(const CVString& key);
   void ReleaseGLBuffers();
   void ResetGLBuffers();

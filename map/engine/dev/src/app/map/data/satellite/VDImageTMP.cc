@@ -297,6 +297,16 @@ int CKVDImageDataTMP::StoreSize() {
   return m_pStore ? m_pStore->GetSize() : 0;
 }
 
+int CKVDImageDataTMP::CloseStore() {
+  CVMutexLock guard(m_mutexStore);
+  return m_pStore ? m_pStore->Close() : 0;
+}
+
+int CKVDImageDataTMP::ReopenStore() {
+  CVMutexLock guard(m_mutexStore);
+  return m_pStore ? m_pStore->Reopen() : 0;
+}
+
 int CKVDImageDataTMP::StorePut(const CVString& key, const unsigned char* bytes, int length) {
   CVMutexLock guard(m_mutexStore);
   if (!m_pStore) return 0;

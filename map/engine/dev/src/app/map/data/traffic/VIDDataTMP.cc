@@ -240,6 +240,16 @@ std::shared_ptr<CKVDBEntiy> CKVIDDataTMP::LoadUnit(const CKVDBID* id) {
   return entity;
 }
 
+int CKVIDDataTMP::CloseStore() {
+  CVMutexLock guard(m_mutexStore);
+  return m_pStore ? m_pStore->Close() : 0;
+}
+
+int CKVIDDataTMP::ReopenStore() {
+  CVMutexLock guard(m_mutexStore);
+  return m_pStore ? m_pStore->Reopen() : 0;
+}
+
 int CKVIDDataTMP::Command(int code) {
   switch (code) {
     case 400: {

@@ -224,6 +224,16 @@ std::shared_ptr<CKVDBEntiy> CKVMDDataTMP::ReadUnit(const CKVDBID& id) {
   return entity;
 }
 
+int CKVMDDataTMP::CloseStore() {
+  CVMutexLock guard(m_mutexStore);
+  return m_pStore ? m_pStore->Close() : 0;
+}
+
+int CKVMDDataTMP::ReopenStore() {
+  CVMutexLock guard(m_mutexStore);
+  return m_pStore ? m_pStore->Reopen() : 0;
+}
+
 int CKVMDDataTMP::Command(int code, void* arg) {
   switch (code) {
     case 300:
