@@ -22,7 +22,7 @@ namespace {
 constexpr auto Obj = JsonUtil_Object;
 constexpr auto Arr = JsonUtil_Array;
 const VJsonItem* Num(const VJsonItem* o, const char* n) { return JsonUtil_Member(o, n, VJson_Number); }
-CVString K(const char* k) { return CVString(k); }
+const CVString& K(const char* k) { return JsonUtil_Key(k); }
 
 constexpr auto Strings = JsonUtil_CopyStrings;
 constexpr auto Ints = JsonUtil_CopyInts;
