@@ -64,6 +64,16 @@ inline int Utf8Lead(unsigned c, unsigned* value) {
   return 5;
 }
 
+// Adds the `extra` bytes after the lead at p to the value; false at a zero
+// byte among them.
+inline bool Utf8Trail(const unsigned char* p, int extra, unsigned* value) {
+  for (int k = 1; k <= extra; ++k) {
+    if (p[k] == 0) return false;
+    *value = (*value << 6) | (p[k] & 0x3F);
+  }
+  return true;
+}
+
 // UTF-8 to UTF-16 units, one unit a character (its value cut to 16 bits).
 // Stops at a zero byte, at a sequence cut by the end or by a zero byte, and
 // when `out` is full; without kWrite only counts.
@@ -105,10 +115,7 @@ int DecodeUtf8(const unsigned char* b, int length, unsigned short* out, int outS
     }
     unsigned value;
     int extra = Utf8Lead(c, &value);
-    for (int k = 1; k <= extra; ++k) {
-      if (b[i + k] == 0) return n;
-      value = (value << 6) | (b[i + k] & 0x3F);
-    }
+    if (!Utf8Trail(b + i, extra, &value)) return n;
     if (kWrite) out[n] = static_cast<unsigned short>(value);
     ++n;
     i += extra + 1;
@@ -118,11 +125,8 @@ int DecodeUtf8(const unsigned char* b, int length, unsigned short* out, int outS
     if (kWrite && n >= outSize) return n;
     unsigned value;
     int extra = Utf8Lead(b[i], &value);
-    if (i + extra >= length) return n;  // sequence cut by the end of the input
-    for (int k = 1; k <= extra; ++k) {
-      if (b[i + k] == 0) return n;
-      value = (value << 6) | (b[i + k] & 0x3F);
-    }
+    // A sequence cut by the end of the input or by a zero byte ends the text.
+    if (i + extra >= length || !Utf8Trail(b + i, extra, &value)) return n;
     if (kWrite) out[n] = static_cast<unsigned short>(value);
     ++n;
     i += extra + 1;
