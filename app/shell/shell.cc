@@ -290,6 +290,9 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
                      std::to_string(opts.location->second));
   }
   std::string reason = "stopped";
+  // Set when the person closes the window, which may happen while the
+  // launch still runs: the watch below stops the loop then.
+  bool windowClosed = false;
   std::unique_ptr<ui::display::DisplayWindow> shown;
   if (opts.headless) {
     pf::Console::log("headless (--headless): no window");
@@ -306,7 +309,8 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
       pf::Console::log("window: " + std::to_string(shown->pixelWidth()) + "x" +
                        std::to_string(shown->pixelHeight()) + " pixels at scale " +
                        std::to_string(int(shown->scale())));
-      shown->setCloseHandler([&reason] {
+      shown->setCloseHandler([&windowClosed, &reason] {
+        windowClosed = true;
         reason = "window closed";
         pf::RunLoop::main().stop();
       });
@@ -326,6 +330,9 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
   auto watch = loop.scheduleTimer(0.05, true, [&](pf::Timer&) {
     if (int sig = g_stopSignal.load()) {
       reason = sig == SIGINT ? "SIGINT" : "SIGTERM";
+      pf::RunLoop::main().stop();
+    } else if (windowClosed) {
+      reason = "window closed";
       pf::RunLoop::main().stop();
     }
   });

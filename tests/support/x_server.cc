@@ -86,8 +86,12 @@ unsigned long XServer::findWindow(const std::string& title) {
   unsigned n = 0;
   unsigned long found = 0;
   if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
-  for (unsigned i = 0; i < n && !found; ++i)
+  for (unsigned i = 0; i < n && !found; ++i) {
+    // GTK's unmapped client leader carries the program's name too.
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(dpy, children[i], &attributes) || attributes.map_state != IsViewable) continue;
     if (windowTitle(dpy, children[i]) == title) found = children[i];
+  }
   if (children) XFree(children);
   return found;
 }

@@ -22,7 +22,7 @@ class XServer {
 
   const std::string& displayName() const { return display_; }
 
-  // The first toplevel window titled `title` (0 when none).
+  // The first shown toplevel window titled `title` (0 when none).
   unsigned long findWindow(const std::string& title);
   // Asks the window's client to close it, as a window manager does
   // (WM_DELETE_WINDOW).

@@ -53,8 +53,9 @@ class DisplayWindowTest : public UiTest {
     ASSERT_TRUE(shown_) << error;
     xid_ = shown_->nativeWindowId();
     ASSERT_NE(0u, xid_);
-    ASSERT_EQ(xid_, x_->findWindow("fernquill"));
-    Pump(300);
+    // Shown once the server has mapped it.
+    ASSERT_TRUE(Until([&] { return x_->findWindow("fernquill") == xid_; }));
+    Pump(100);
   }
   void Pump(int64_t ms = 60) { pf::RunLoop::main().runFor(ms); }
   bool Until(const std::function<bool()>& pred) { return pf::RunLoop::main().runUntil(pred, 5000); }
@@ -293,4 +294,14 @@ TEST_F(DisplayWindowTest, CtrlHSendsTheApplicationToTheBackgroundAndBack) {
   center->removeObserver(&heard);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(DisplayWindowTest, ClosingTheWindowCallsTheCloseHandler) {
+  ASSERT_NO_FATAL_FAILURE(Open(1));
+  int closed = 0;
+  shown_->setCloseHandler([&] { ++closed; });
+  x_->closeWindow(xid_);
+  ASSERT_TRUE(Until([&] { return closed == 1; }));
+}
 }  // namespace
