@@ -74,6 +74,7 @@ std::unique_ptr<XServer> XServer::start(int width, int height, std::string* erro
 
 XServer::~XServer() {
   if (dpy_) XCloseDisplay(asDisplay(dpy_));
+  if (!display_.empty()) unsetenv("DISPLAY");
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
