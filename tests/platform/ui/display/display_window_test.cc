@@ -206,17 +206,28 @@ TEST_F(DisplayWindowTest, AltDragPinchesAboutTheViewCentreAndShiftAltMovesBothFi
   ASSERT_TRUE(Until([&] { return pinched > 0 && pinch->state() != ui::GestureRecognizerState::changed; }));
   EXPECT_NEAR(2.0, lastScale, 0.05);
 
-  // Both fingers together keep their distance: no pinch.
+  // Both fingers together keep their distance (no pinch) and pan with two
+  // touches as far as the pointer went.
+  auto pan = std::make_shared<ui::PanGestureRecognizer>(nullptr);
+  pan->minimumNumberOfTouches = 2;
+  Point moved;
+  int panned = 0;
+  pan->addTarget_action(&panned, [&](ui::GestureRecognizer& g) {
+    moved = static_cast<ui::PanGestureRecognizer&>(g).translationInView(nullptr);
+    ++panned;
+  });
+  target->addGestureRecognizer(pan);
   pinched = 0;
+  lastScale = 1;
   x_->key(XK_Shift_L, true);
   x_->key(XK_Alt_L, true);
   Drag(Point{130, 210}, Point{150, 260});
   x_->key(XK_Alt_L, false);
   x_->key(XK_Shift_L, false);
-  Pump(200);
-  if (pinched > 0) {
-    EXPECT_NEAR(1.0, lastScale, 0.01);
-  }
+  ASSERT_TRUE(Until([&] { return panned > 0 && pan->state() != ui::GestureRecognizerState::changed; }));
+  EXPECT_NEAR(20, moved.x, 1);
+  EXPECT_NEAR(50, moved.y, 1);
+  EXPECT_NEAR(1.0, lastScale, 0.01);
 }
 
 class FieldDelegate : public ui::TextFieldDelegate {
