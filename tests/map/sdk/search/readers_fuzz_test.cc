@@ -1,7 +1,7 @@
 // Every reader of the search answers under a seeded mutation loop over the
 // peer's search fixtures and the result bundles the engine makes of them:
 // nothing may crash or leak, whatever the bytes (FQ_FUZZ_SEED picks another
-// seed; bounded in iterations).
+// seed; bounded in time).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include "map/sdk/src/KMKShareURLSearch.h"
 #include "map/sdk/src/KMKSuggestionSearch.h"
 #include "map/sdk/src/search/KMSerail.h"
+#include "tests/support/seeded_mutation.h"
 #include "tools/peer/peer.h"
 
 namespace {
@@ -36,20 +37,10 @@ std::vector<std::string> Seeds() {
   return out;
 }
 
-std::string Mutate(std::string s, std::mt19937& rng) {
-  static const char pieces[] = "{}[]\",:0123456789.-e\\u00 trufalsnl\xe4\xb8\xad\xff";
-  const int edits = 1 + int(rng() % 6);
-  for (int i = 0; i < edits; ++i) {
-    const size_t at = s.empty() ? 0 : rng() % s.size();
-    switch (rng() % 4) {
-      case 0: if (!s.empty()) s[at] = pieces[rng() % (sizeof pieces - 1)]; break;
-      case 1: s.insert(at, 1, pieces[rng() % (sizeof pieces - 1)]); break;
-      case 2: if (!s.empty()) s.erase(at, 1 + rng() % 8); break;
-      default: s = s.substr(0, at); break;
-    }
-  }
-  return s;
-}
+// JSON-ish edits: bytes of the answers' syntax, erasures, a cut.
+constexpr fqtest::Mutation kEdits(fqtest::Mutation::kReplace | fqtest::Mutation::kInsert | fqtest::Mutation::kErase |
+                                      fqtest::Mutation::kCut,
+                                  6, 8, "{}[]\",:0123456789.-e\\u00 trufalsnl\xe4\xb8\xad\xff");
 
 TEST(SearchReadersFuzzTest, MutatedAnswersNeverCrash) {
   const char* env = std::getenv("FQ_FUZZ_SEED");
@@ -62,8 +53,9 @@ TEST(SearchReadersFuzzTest, MutatedAnswersNeverCrash) {
   auto share = std::make_shared<KMKShareURLSearch>();
   poi->setDelegate(std::make_shared<KMKPoiSearchDelegate>());
   geo->setDelegate(std::make_shared<KMKGeoCodeSearchDelegate>());
-  for (int i = 0; i < 3000; ++i) {
-    const std::string text = Mutate(seeds[size_t(i) % seeds.size()], rng);
+  size_t i = 0;
+  fqtest::ForAWhile(1500, 50, [&] {
+    const std::string text = fqtest::Mutate(seeds[i++ % seeds.size()], rng, kEdits);
     KMPOIList list;
     KMSerail::parsePOIListSearchResult_outPutResult(text, &list);
     KMCityList cities;
@@ -84,7 +76,7 @@ TEST(SearchReadersFuzzTest, MutatedAnswersNeverCrash) {
     geo->onReverseGEOSearchResult(text);
     suggestion->onGetSuggestionSearchResult(text);
     share->onGetShortUrlResult(text);
-  }
+  });
   poi->setDelegate(nullptr);
   geo->setDelegate(nullptr);
 }

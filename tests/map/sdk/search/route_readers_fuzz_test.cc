@@ -2,7 +2,7 @@
 // result paths under a seeded mutation loop over the peer's fixtures and
 // the result bundles the engine makes of them: nothing may crash or leak,
 // whatever the bytes (FQ_FUZZ_SEED picks another seed; bounded in
-// iterations).
+// time).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +15,7 @@
 #include "map/sdk/src/KMKRouteSearch.h"
 #include "map/sdk/src/search/KMRouteModels.h"
 #include "map/sdk/src/search/KMSerail.h"
+#include "tests/support/seeded_mutation.h"
 #include "tools/peer/peer.h"
 
 namespace {
@@ -45,20 +46,10 @@ std::vector<std::string> Seeds() {
   return out;
 }
 
-std::string Mutate(std::string s, std::mt19937& rng) {
-  static const char pieces[] = "{}[]\",:0123456789.-e\\u00 trufalsnl<>#|;=\xe4\xb8\xad\xff";
-  const int edits = 1 + int(rng() % 6);
-  for (int i = 0; i < edits; ++i) {
-    const size_t at = s.empty() ? 0 : rng() % s.size();
-    switch (rng() % 4) {
-      case 0: if (!s.empty()) s[at] = pieces[rng() % (sizeof pieces - 1)]; break;
-      case 1: s.insert(at, 1, pieces[rng() % (sizeof pieces - 1)]); break;
-      case 2: if (!s.empty()) s.erase(at, 1 + rng() % 8); break;
-      default: s = s.substr(0, at); break;
-    }
-  }
-  return s;
-}
+// JSON-ish edits: bytes of the answers' syntax, erasures, a cut.
+constexpr fqtest::Mutation kEdits(fqtest::Mutation::kReplace | fqtest::Mutation::kInsert | fqtest::Mutation::kErase |
+                                      fqtest::Mutation::kCut,
+                                  6, 8, "{}[]\",:0123456789.-e\\u00 trufalsnl<>#|;=\xe4\xb8\xad\xff");
 
 TEST(RouteReadersFuzzTest, MutatedAnswersNeverCrash) {
   const char* env = std::getenv("FQ_FUZZ_SEED");
@@ -70,8 +61,9 @@ TEST(RouteReadersFuzzTest, MutatedAnswersNeverCrash) {
   auto cloud = std::make_shared<KMKCloudSearch>();
   route->setDelegate(std::make_shared<KMKRouteSearchDelegate>());
   bus->setDelegate(std::make_shared<KMKBusLineSearchDelegate>());
-  for (int i = 0; i < 3000; ++i) {
-    const std::string text = Mutate(seeds[size_t(i) % seeds.size()], rng);
+  size_t i = 0;
+  fqtest::ForAWhile(1500, 50, [&] {
+    const std::string text = fqtest::Mutate(seeds[i++ % seeds.size()], rng, kEdits);
     KMBusRoute transit;
     KMSerail::parseBusRouteResult_outPutResult(text, &transit);
     KMCarRoute car;
@@ -93,7 +85,7 @@ TEST(RouteReadersFuzzTest, MutatedAnswersNeverCrash) {
     cloud->onCloudSearchResult(text);
     cloud->onCloudSearchDetailResult(text);
     if (auto decoded = CloudSearcher::replaceUnicode(text)) cloud->onCloudSearchResult(decoded);
-  }
+  });
   route->setDelegate(nullptr);
   bus->setDelegate(nullptr);
 }
