@@ -15,6 +15,7 @@
 #include "app/ViewControllers/TaskViewController/kqw_image_chooser.h"
 #include "app/ViewControllers/TaskViewController/kqw_map_manager.h"
 #include "app/ViewControllers/TaskViewController/kqw_photo_list.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_list.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_step.h"
 #include "app/shell/audio_util.h"
 #include "app/shell/kqw_app_delegate.h"
@@ -354,6 +355,34 @@ TEST_F(UserFlowTest, TheStoreStepTaskIsFilledWithEveryAnswerKindAndSubmitted) {
   EXPECT_TRUE(stored.count(url(content(13), "photo")));
   // The task leaves the screen once submitted.
   EXPECT_TRUE(uit::pumpUntil([&] { return top<KQWTaskStepPageViewController>() == nullptr; }, 8000));
+}
+
+TEST_F(UserFlowTest, TheNearbySceneListsThePlacesAroundTheUserAndOpensTheirTasks) {
+  startToTaskCentre();
+  ASSERT_TRUE(uit::tapText("周边景点"));
+  ASSERT_TRUE(uit::pumpUntil([&] { return top<KQWInterfaceTaskInfoViewController>() != nullptr; }));
+  auto* list = top<KQWInterfaceTaskInfoViewController>();
+  // The places the peer's search module finds around the profile's position.
+  ASSERT_TRUE(uit::pumpUntil([&] { return !list->taskArray.empty() && !list->isSearching(); }, 8000));
+  ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("天安门"); }));
+  EXPECT_TRUE(uit::findByText("北京市东城区东长安街1号"));
+  EXPECT_EQ(list->taskArray.size(), 12u);
+  EXPECT_TRUE(list->isEnd);
+  EXPECT_EQ(list->taskArray[0]->name, "天安门");
+  EXPECT_NEAR(list->taskArray[0]->gps->x, 116.40, 0.05);
+  EXPECT_NEAR(list->taskArray[0]->gps->y, 39.91, 0.05);
+  bool asked = false;
+  for (const auto& e : peer().exchanges())
+    asked |= e.host == "MAP_SEARCH_HOST" && e.request.target.find("qt=bd2") != std::string::npos;
+  EXPECT_TRUE(asked);
+  shot("user-flow-nearby-list.png");
+
+  // A place's task opens with the place in its texts.
+  ASSERT_TRUE(uit::tapText("天安门"));
+  ASSERT_TRUE(uit::pumpUntil([&] { return page() != nullptr; }));
+  EXPECT_TRUE(uit::pumpUntil([] { return uit::findByText("天安门（北京市东城区东长安街1号）"); }));
+  EXPECT_TRUE(uit::findByText("天安门的照片"));
+  shot("user-flow-nearby-task.png");
 }
 
 }  // namespace
