@@ -16,15 +16,18 @@
 #include "app/ViewControllers/TaskViewController/kqw_map_manager.h"
 #include "app/ViewControllers/TaskViewController/kqw_photo_list.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_list.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_photo.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_step.h"
 #include "app/shell/audio_util.h"
 #include "app/shell/kqw_app_delegate.h"
+#include "app/shell/kqw_main_view_controller.h"
 #include "app/shell/storyboards.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
 #include "platform/device/device_profile.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/sandbox.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/location/location_settings.h"
 #include "platform/ui/image.h"
 #include "platform/ui/navigation_controller.h"
@@ -75,6 +78,10 @@ class UserFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     peer();
+    // Each test is the program's first run.
+    for (const std::string& key : {std::string("EVER-USE"), std::string("login_already"),
+                                   KQWMainViewController::phoneBindKey()})
+      pf::UserDefaults::standard()->removeObjectForKey(key);
     // Signed in earlier: the sign-in host resumes the kept account.
     auto account = std::make_shared<PEXOTOLoginModel>();
     account->uname = "名字";
@@ -383,6 +390,51 @@ TEST_F(UserFlowTest, TheNearbySceneListsThePlacesAroundTheUserAndOpensTheirTasks
   EXPECT_TRUE(uit::pumpUntil([] { return uit::findByText("天安门（北京市东城区东长安街1号）"); }));
   EXPECT_TRUE(uit::findByText("天安门的照片"));
   shot("user-flow-nearby-task.png");
+}
+
+TEST_F(UserFlowTest, ThePhotoTaskPassesItsAddressStepAndIsSubmitted) {
+  startToTaskCentre();
+  ASSERT_TRUE(uit::tapText("门店任务"));
+  ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("发现新店"); }));
+  ASSERT_TRUE(uit::tapText("发现新店"));
+  ASSERT_TRUE(uit::pumpUntil([&] { return top<KQWTaskPhotoStepPageViewController>() != nullptr; }));
+  auto* pager = top<KQWTaskPhotoStepPageViewController>();
+  auto inner = [&] { return pager->innerPageViewController->topViewController(); };
+  for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
+  auto* one = dynamic_cast<KQWPhotoStepOneViewController*>(inner());
+  ASSERT_TRUE(one);
+  ASSERT_TRUE(uit::pumpUntil([&] { return one->typeCollectionView->numberOfItemsInSection(0) > 0; }));
+  one->typeCollectionView->userSelectItem({0, 0});
+  uit::pump();
+  auto* two = dynamic_cast<KQWPhotoStepTwoViewController*>(inner());
+  ASSERT_TRUE(two);
+  // The address of the user's position, from the peer's search module.
+  ASSERT_TRUE(uit::pumpUntil([&] { return two->isMapSucc; }, 8000));
+  EXPECT_EQ(two->addressLocationTextField->text(), "北京市 北京市 东城区");
+  ASSERT_TRUE(uit::typeText(*two->addressTextField, "一层东侧"));
+  ASSERT_TRUE(uit::typeText(*two->noteTextView, "新开的便利店"));
+  shot("user-flow-photo-step-two.png");
+  ASSERT_TRUE(two->nextStepButton->isEnabled());
+  ASSERT_TRUE(uit::tap(*two->nextStepButton));
+  ASSERT_TRUE(uit::pumpUntil([&] { return dynamic_cast<KQWPhotoStepThreeViewController*>(inner()) != nullptr; }));
+  auto* three = dynamic_cast<KQWPhotoStepThreeViewController*>(inner());
+
+  three->photoContainerCollectionView->userSelectItem({0, 0});
+  ASSERT_TRUE(uit::pumpUntil([] { return uit::topSheet() != nullptr; }));
+  ASSERT_TRUE(uit::answerSheet("拍照"));
+  uit::pump();
+  ASSERT_TRUE(three->picker && three->picker->takePicture());
+  ASSERT_TRUE(uit::pumpUntil([&] { return !pager->task->photos.empty(); }));
+  auto service = peer().module<fqpeer::ServiceModule>("service");
+  const size_t before = service->submissions().size();
+  ASSERT_TRUE(three->btnSubmit->isEnabled());
+  ASSERT_TRUE(uit::tap(*three->btnSubmit));
+  ASSERT_TRUE(uit::pumpUntil([&] { return service->submissions().size() > before; }, 15000));
+  const auto inputs = service->submissions().back()["input_list"];
+  SCOPED_TRACE(inputs.dump());
+  ASSERT_EQ(inputs.size(), 4u);
+  EXPECT_EQ(inputs[1]["content"], "一层东侧");
+  EXPECT_EQ(inputs[2]["content"], "新开的便利店");
 }
 
 }  // namespace
