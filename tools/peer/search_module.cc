@@ -31,6 +31,13 @@ std::string Paged(const std::string& kind, const Request& r, std::string body) {
   return j.dump();
 }
 
+// A route request's end node keyword ("en": {"type":..,"keyword":..}).
+std::string EndKeyword(const Request& r) {
+  auto node = nlohmann::json::parse(r.paramOr("en"), nullptr, false);
+  if (!node.is_object() || !node.contains("keyword") || !node["keyword"].is_string()) return "";
+  return node["keyword"].get<std::string>();
+}
+
 }  // namespace
 
 std::vector<Host> SearchModule::hosts() const {
@@ -54,7 +61,11 @@ std::pair<std::string, std::string> SearchModule::kindOf(const Request& r) {
   if (r.host == "MAP_SUGGESTION_HOST" && path == "/su") return {"su", r.paramOr("wd")};
   if (r.host == "MAP_OPENAPI_HOST" && path == "/api") return {r.paramOr("qt"), ""};
   if (r.host == "MAP_OPENAPI_HOST" && path == "/sdkws/place/v2/detail") return {"detail", r.paramOr("uid")};
-  if (r.host == "MAP_SEARCH_HOST" && path == "/") return {r.paramOr("qt"), r.paramOr("wd", r.paramOr("uid"))};
+  if (r.host == "MAP_SEARCH_HOST" && path == "/") {
+    const std::string qt = r.paramOr("qt");
+    if (qt == "bus" || qt == "car" || qt == "walk2") return {qt, EndKeyword(r)};
+    return {qt, r.paramOr("wd", r.paramOr("uid"))};
+  }
   if (r.host == "MAP_CLOUD_SEARCH_HOST" && path.rfind("/geosearch/v2/", 0) == 0) {
     std::string rest = path.substr(14);
     if (rest.rfind("detail/", 0) == 0) return {"cloud-detail", rest.substr(7)};

@@ -19,6 +19,11 @@
 #include "map/sdk/src/KMKSearchTypes.h"
 #include "map/sdk/src/search/KMSearchModels.h"
 
+class KMBusRoute;
+class KMCarRoute;
+class KMAddressList;
+class KMBusLine;
+
 using KMSearchText = std::optional<std::string>;
 using KMBundleArray = _kestu_vi::CVArray<_kestu_vi::CVBundle, _kestu_vi::CVBundle&>;
 
@@ -53,4 +58,13 @@ class KMSerail {
   // The place detail answer (46) as received: nothing for a missing or empty
   // text, a text that is not JSON or a non-zero "status".
   static std::shared_ptr<KMKPoiDetailResult> parsePlaceDetail(const KMSearchText& text);
+
+  // Route answers (KMSerailRoute.cc). Transit (14): false also for an empty
+  // text. Driving and walking (20, 31): one route, whatever the text held.
+  // End-point choices (23): false also for an empty text and for a text that
+  // is not JSON. Bus lines (18): false also for an empty text.
+  static bool parseBusRouteResult_outPutResult(const KMSearchText& text, KMBusRoute* route);
+  static bool parseCarOrFootRouteResult_outPutResult(const KMSearchText& text, KMCarRoute* route);
+  static bool parseRouteAddrResult_outPutResult(const KMSearchText& text, KMAddressList* list);
+  static bool parseBusLineDetailResult_outPutResult(const KMSearchText& text, KMBusLine* line);
 };

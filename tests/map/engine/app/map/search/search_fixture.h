@@ -1,8 +1,7 @@
 // What the kit would start for the search engine (registry, messages, the
-// HTTP layer, storage, pool and common memory cache factories), a relay in
-// place of the public layer's cloud message observer (0x20000 reposted as
-// its notification), and the peer's search module on its own ports with the
-// search host settings pointed at it.
+// HTTP layer, storage, pool and common memory cache factories), and the
+// peer's search module on its own ports with the search host settings
+// pointed at it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,45 +38,6 @@ inline CVString W(const std::string& utf8) {
 }
 inline std::string U8(const CVString& s) { return SearchUtf8(s); }
 
-// Reposts 0x20000 as the cloud notification. Main thread.
-class SearchRelay : public _kestu_vi::CVMsgObserver {
- public:
-  int Update(void* data, unsigned int msgId, unsigned int w, unsigned int l) override {
-    if (msgId != kCloudMessage) return 0;
-    EnvPostMsg::kitNotificationCenter()->postNotificationName(kKMKNotificationCloudSearchEngine,
-                                                              KMKBoxMessage(data, msgId, w, l));
-    return 0;
-  }
-};
-
-// The hooks the public layer installs, as a test needs them.
-inline void InstallRelayHooks() {
-  static SearchRelay* cloud = nullptr;
-  static CCloudInterface* control = nullptr;
-  KMCloudEngineHooks c;
-  c.getInstance = [] {
-    if (!cloud) {
-      cloud = new SearchRelay;
-      _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_CLOUD_INSTANCE), CreateCloudControlInstance);
-      void* p = nullptr;
-      _kestu_vi::CVComRegistry::CreateInstance(CVString(KESTU_CLOUD_INSTANCE), CVString(KESTU_CLOUD_CONTROL), &p);
-      control = static_cast<CCloudInterface*>(p);
-    }
-    return static_cast<void*>(cloud);
-  };
-  c.attach = [](void* o) { return _kestu_vi::CVMsg::AttachMsgObserverAll(static_cast<SearchRelay*>(o)); };
-  c.control = [](void*) { return control; };
-  c.destroyInstance = [] {
-    if (!cloud) return;
-    _kestu_vi::CVMsg::DetachMsgObserver(cloud);
-    if (control) control->Release();
-    control = nullptr;
-    delete cloud;
-    cloud = nullptr;
-  };
-  KMCloudEngineHooks::Install(c);
-}
-
 inline void RegisterSearchParts() {
   _kestu_vi::CVComRegistry::Init();
   _kestu_vi::CVMsg::InitMsg();
@@ -86,7 +46,6 @@ inline void RegisterSearchParts() {
                                               CreateSqliteDataStorageInstance);
   _kestu_vi::CVComRegistry::RegisterComponent(CVString("kestu_base_httpclientpool_0"), CreateHttpClientPoolInstance);
   _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_COMMONMEMCACHE_INSTANCE), CreateCommonMemCacheInstance);
-  InstallRelayHooks();
 }
 
 // Records every message 2000 (sender, wparam, lparam) on the main thread.
