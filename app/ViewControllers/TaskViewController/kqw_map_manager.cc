@@ -138,6 +138,10 @@ void KQWMapManager::stop() {
   if (locService_) locService_->stopUserLocationService();
 }
 
+void KQWMapManager::stopFor(const KQWMapGPSDelegate* delegate) {
+  if (running_ && delegate_.get() == delegate) stop();
+}
+
 void KQWMapManager::didUpdateUserLocation(const std::shared_ptr<KMKUserLocation>& u) {
   FQ_DCHECK_MAIN_THREAD();
   const auto& l = u->location;

@@ -72,6 +72,10 @@ class KQWMapManager : public KMKLocationServiceDelegate, public std::enable_shar
   void startWithDelegate(std::shared_ptr<KQWMapGPSDelegate> delegate);
   // Stops; the delegate stays.
   void stop();
+  // Stops when running for that delegate: a screen leaving stops its own
+  // tracking, never that of the screen coming in (which may have started
+  // the tracker while it loaded, before the leaving screen hears of it).
+  void stopFor(const KQWMapGPSDelegate* delegate);
   bool running() const { return running_; }
   const std::shared_ptr<KQWMapGPSDelegate>& delegate() const { return delegate_; }
 

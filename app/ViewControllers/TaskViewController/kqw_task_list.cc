@@ -409,7 +409,7 @@ void KQWTaskInfoListViewController::viewWillAppear(bool animated) {
 
 void KQWTaskInfoListViewController::viewWillDisappear(bool animated) {
   KQWViewController::viewWillDisappear(animated);
-  if (KQWMapManager::sharedManager()->running()) KQWMapManager::sharedManager()->stop();
+  KQWMapManager::sharedManager()->stopFor(this);
 }
 
 void KQWTaskInfoListViewController::onNavigationBackButtonClick() {
@@ -616,7 +616,7 @@ void KQWGeoTaskInfoListViewController::viewDidLoad() {
 
 void KQWGeoTaskInfoListViewController::viewWillDisappear(bool animated) {
   KQWViewController::viewWillDisappear(animated);
-  if (KQWMapManager::sharedManager()->running()) KQWMapManager::sharedManager()->stop();
+  KQWMapManager::sharedManager()->stopFor(this);
 }
 
 void KQWGeoTaskInfoListViewController::onNavigationBackButtonClick() {
@@ -748,8 +748,7 @@ void KQWInterfaceTaskInfoViewController::viewDidDisappear(bool animated) {
   KQWBaseTaskListViewController::viewDidDisappear(animated);
   if (_searcher) _searcher->setDelegate(nullptr);
   // Left before a usable fix: the next screen must find the tracker stopped.
-  auto tracker = KQWMapManager::sharedManager();
-  if (tracker->running() && tracker->delegate().get() == static_cast<KQWMapGPSDelegate*>(this)) tracker->stop();
+  KQWMapManager::sharedManager()->stopFor(this);
 }
 
 void KQWInterfaceTaskInfoViewController::completeWithState_andData(int32_t state, const std::any& data) {
