@@ -5,8 +5,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <openssl/err.h>
@@ -22,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/network/tls_socket.h"
 
 namespace fqtest {
 namespace {
@@ -480,13 +480,6 @@ bool TestServer::pause(int ms) {
 }
 
 void TestServer::acceptLoop() {
-  // OpenSSL writes with write(): a client that has hung up (a close_notify
-  // at the end) must give EPIPE, not a SIGPIPE that ends the test process.
-  // The connection threads started here inherit the mask.
-  sigset_t pipe;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   while (!stopping_.load()) {
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -562,8 +555,9 @@ void TestServer::serve(int fd, int connection) {
                    (scheme_ == Scheme::HTTPAndHTTPS && opensWithTLSHandshake(fd, wakeFds_[0]));
   if (tls) {
     conn.ssl = SSL_new(static_cast<SSL_CTX*>(tls_));
-    SSL_set_fd(conn.ssl, fd);
-    if (SSL_accept(conn.ssl) != 1) goto done;  // e.g. the client refused the certificate
+    // A client that has hung up makes TLS writes fail with EPIPE, never
+    // SIGPIPE; plain writes send with MSG_NOSIGNAL.
+    if (!platform::network::setNoSignalSocket(conn.ssl, fd) || SSL_accept(conn.ssl) != 1) goto done;  // e.g. the client refused the certificate
   }
   {
   std::string buf;
