@@ -1,7 +1,7 @@
 #include "map/sdk/src/KMKLocationService.h"
 
 #include "map/engine/dev/inc/vi/vos/VBundle.h"
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/engine/dev/src/app/map/core/IphoneGPSMan.h"
 #include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"
 #include "map/engine/dev/src/app/map/core/LocationEngine.h"

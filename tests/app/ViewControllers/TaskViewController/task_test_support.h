@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "app/ViewControllers/TaskViewController/kqw_task_step.h"
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/sdk/src/standin/search_fixture.h"
 #include "platform/device/device_profile.h"
 #include "platform/foundation/sandbox.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VCom.h"
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/engine/dev/src/app/map/core/LocationEngine.h"
 #include "map/sdk/src/KMKLocationService.h"
 #include "platform/foundation/bundle.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/engine/dev/src/app/map/core/KMAppTools.h"
 #include "map/engine/dev/src/vi/com/util/ComplexPt.h"
 #include "platform/foundation/files.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "map/engine/dev/inc/vi/vos/VCom.h"
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/engine/dev/src/app/map/core/IphoneGPSMan.h"
 #include "map/engine/dev/src/app/map/core/LocationEngine.h"
 #include "tests/map/engine/app/map/core/location_fixture.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
-#include "map/engine/dev/src/app/map/control/geom/VGeoCodec.h"
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VGeoCodec.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/engine/dev/src/vi/com/util/ComplexPt.h"
 #include "map/engine/dev/src/vi/com/util/MD5.h"
 #include "platform/foundation/files.h"

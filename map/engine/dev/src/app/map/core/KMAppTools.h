@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VString.h"
-#include "map/engine/dev/src/app/map/control/geom/KMPoint.h"
+#include "map/engine/dev/src/app/map/geom/KMPoint.h"
 
 // Coordinate type codes.
 enum KMCoordType : int {

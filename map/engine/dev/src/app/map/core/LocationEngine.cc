@@ -2,7 +2,7 @@
 
 #include "map/engine/dev/inc/vi/vos/VDeviceAPI.h"
 #include "map/engine/dev/inc/vi/vos/VTimer.h"
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/engine/dev/src/app/map/core/AppMan.h"
 #include "map/engine/dev/src/app/map/core/IphoneGPSMan.h"
 #include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"

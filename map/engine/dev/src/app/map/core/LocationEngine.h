@@ -14,7 +14,7 @@
 #include "map/engine/dev/inc/vi/vos/VBundle.h"
 #include "map/engine/dev/inc/vi/vos/VCom.h"
 #include "map/engine/dev/inc/vi/vos/VMsg.h"
-#include "map/engine/dev/src/app/map/control/geom/KMPoint.h"
+#include "map/engine/dev/src/app/map/geom/KMPoint.h"
 
 #define KESTU_LOCATION_INSTANCE "kestu_base_location_0"
 #define KESTU_LOCATION_CONTROL "kestu_base_location_control"
