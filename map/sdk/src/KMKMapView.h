@@ -8,21 +8,17 @@
 
 #include "map/sdk/src/KMKLocationService.h"
 #include "map/sdk/src/KMKSearchTypes.h"
+#include "map/sdk/src/shape/KMKShape.h"
 #include "platform/ui/view.h"
 
-// Base of the map's overlays and annotations: a title for the callout.
-class KMKShape {
- public:
-  virtual ~KMKShape() = default;
-  std::string title;
-  std::string subtitle;
-  void setTitle(const std::string& t) { title = t; }
-};
-
+// A shape at a coordinate of its own.
 class KMKPointAnnotation : public KMKShape {
  public:
-  KMKCoordinate coordinate;
-  void setCoordinate(KMKCoordinate c) { coordinate = c; }
+  KMKCoordinate coordinate() const override { return coordinate_; }
+  void setCoordinate(KMKCoordinate c) override { coordinate_ = c; }
+
+ private:
+  KMKCoordinate coordinate_{0, 0};
 };
 
 class KMKMapView;

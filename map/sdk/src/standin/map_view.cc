@@ -80,7 +80,7 @@ void KMKMapView::drawRect(const ui::Rect& rect) {
   }
   ctx->setFillColor(ui::Color::red());
   for (const auto& a : annotations_) {
-    ui::Point p = convertCoordinate(a->coordinate);
+    ui::Point p = convertCoordinate(a->coordinate());
     ctx->fillRect(ui::Rect(p.x - 4, p.y - 12, 8, 12));
   }
   if (showsUserLocation_ && hasUser_) {
