@@ -20,6 +20,8 @@ class KMKAnnotation {
   virtual std::string title() const { return {}; }
   virtual std::string subtitle() const { return {}; }
   virtual void setCoordinate(KMKLocationCoordinate) {}
+  // The object's address unless a subclass says otherwise.
+  virtual uint64_t hash() const { return reinterpret_cast<uintptr_t>(this); }
 };
 
 // An annotation covering an area of the map.
