@@ -1,10 +1,12 @@
 // The public map view's lifecycle and furniture, its camera and the events
 // it reports.
+#include <chrono>
 #include <cmath>
 
 #include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/sdk/src/view/KitOverlays.h"
 #include "platform/ui/snapshot.h"
+#include "tests/support/render_compare.h"
 #include "tests/map/sdk/kmkmapview/kmkmapview_fixture.h"
 
 namespace fqtest {
@@ -85,22 +87,52 @@ TEST_F(KMKMapViewTest, ANeverShownViewDrawsAfterAStatusChange) {
   EXPECT_TRUE(map_->viewForAnnotation(a));
 }
 
+// The scale-2 snapshot: the map drawn from the peer's data with the pin
+// composited, against its reference.
 TEST_F(KMKMapViewTest, SnapshotHasTheMapAndThePins) {
+  platform::foundation::setCurrentClock(nullptr);  // the HTTP client's time-outs run on real time
+  auto& manager = KMMapViewManager::sharedInstance();
+  auto* c = static_cast<CVMapControl*>(map_->glueView()->controller()->getCMapControl());
+  auto* grid = dynamic_cast<CGridLayer*>(reinterpret_cast<CBaseLayer*>(c->GetLayerByName(CVString("map"))));
+  ASSERT_NE(grid, nullptr);
+  KMMapStatus s = map_->getIntenalMapStatus();
+  s.ptCenter = KMPointMake(8192, 4096);
+  s.fLevel = 14;
+  map_->glueView()->setMapStatus(s);
   auto a = std::make_shared<KMKPointAnnotation>();
   a->setCoordinate(At(160, 240));
   map_->addAnnotation(a);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  auto loaded = [&] {
+    CGridData* drawn = grid->DataAt(0);
+    return drawn->m_arrUnits.GetSize() >= 4 && drawn->m_arrMissing.GetSize() == 0;
+  };
+  while (!loaded() && std::chrono::steady_clock::now() < end) {
+    if (auto link = manager.displayLink()) link->step();
+    Frame();
+    RunLoop::main().runUntil(loaded, 10);
+  }
+  ASSERT_TRUE(loaded());
   Frame();
   auto shot = map_->takeSnapshot();
   ASSERT_TRUE(shot);
   EXPECT_EQ(shot->pixelWidth(), 640);
   EXPECT_EQ(shot->pixelHeight(), 960);
-  platform::ui::writeSnapshotPNG(*map_, ::testing::TempDir() + "kmkmapview-snapshot.png", 2);
-  // The pin's red just above the marked point; the drawn map elsewhere is
-  // not transparent.
+  // The pin's red just above the marked point.
   const uint32_t pin = shot->pixelAt(320, 480 - 40);
   EXPECT_GT((pin >> 24) & 0xff, 0xc0u) << std::hex << pin;
   EXPECT_LT((pin >> 8) & 0xff, 0x80u) << std::hex << pin;
-  EXPECT_EQ(shot->pixelAt(20, 20) & 0xff, 0xffu);
+  platform::gl::RGBAImage pixels;
+  pixels.width = shot->pixelWidth();
+  pixels.height = shot->pixelHeight();
+  for (int y = 0; y < pixels.height; ++y)
+    for (int x = 0; x < pixels.width; ++x) {
+      const uint32_t p = shot->pixelAt(x, y);
+      for (int k = 3; k >= 0; --k) pixels.pixels.push_back(static_cast<uint8_t>(p >> (8 * k)));
+    }
+  EXPECT_TRUE(MatchesReference(pixels, "tests/map/sdk/kmkmapview/reference/snapshot-level14.png"));
+  const char* out = std::getenv("FQ_RENDER_OUT");
+  platform::gl::writePNG(pixels, std::string(out ? out : ::testing::TempDir().c_str()) + "/kmkmapview-snapshot.png");
 }
 
 // ---- camera ----
