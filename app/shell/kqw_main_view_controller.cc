@@ -241,6 +241,7 @@ void KQWMainViewController::alertUpdate(const std::string& releaseNotes) {
   if (releaseNotes.empty()) return;
   auto alert = std::make_shared<ui::AlertView>("有新版本啦", releaseNotes, this, "取消",
                                                std::vector<std::string>{"升级吧"});
+  alert->messageAlignment = ui::TextAlignment::left;  // every text but the title
   alert->show();
 }
 
