@@ -1165,7 +1165,6 @@ void KMKMapView::updateLocationPosition(bool keepOrder) {
   circleView_->setHidden(!displayParam_.isAccuracyCircleShow);
   if (!locationView_) {
     locationView_ = LocationView::initWithAnnotation_reuseIdentifier(userShape_, AnnotationKey(userShape_.get()));
-    locationView_->mapView = std::static_pointer_cast<KMKMapView>(shared_from_this());
     locationView_->internal().mapView = m_mapView;
     locationView_->setEnabled3D(trackingMode_ == KMKUserTrackingModeNone);
     updateLocationImageWithMode(trackingMode_);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "map/sdk/src/KMKMapView.h"
 #include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"
 #include "map/sdk/src/view/KMKBundle.h"
 #include "platform/ui/animation.h"
@@ -23,17 +22,6 @@ LocationView::LocationView(std::shared_ptr<KMKShape> annotation, std::string reu
     : KMKAnnotationView(std::move(annotation), std::move(reuseIdentifier)) {
   setEnabled3D(true);
   setImage(KitImage("images/icon_center_point.png"));
-}
-
-void LocationView::updateLocationImageByMode() {
-  auto map = mapView.lock();
-  if (!map) return;
-  switch (map->userTrackingMode()) {
-    case 0: setImage(KitImage("images/icon_center_point.png")); break;
-    case 1: setImage(KitImage("images/lumnavi_icon_location_fixed.png")); break;
-    case 2: setImage(nullptr); break;
-    default: break;
-  }
 }
 
 void LocationView::touchesEnded_withEvent(const platform::ui::TouchSet& touches, const platform::ui::Event& event) {

@@ -89,6 +89,17 @@ TEST_F(KMKMapViewTest, ANeverShownViewDrawsAfterAStatusChange) {
 
 // The scale-2 snapshot: the map drawn from the peer's data with the pin
 // composited, against its reference.
+TEST_F(KMKMapViewTest, UpdateMapLaysOutOnlyThisView) {
+  auto a = std::make_shared<KMKPointAnnotation>();
+  a->setCoordinate(At(160, 240));
+  map_->addAnnotations(std::vector<std::shared_ptr<KMKShape>>{a});
+  auto other = std::make_shared<KMKMapView>(Rect(0, 0, 100, 100));
+  other->updateMap();
+  EXPECT_FALSE(map_->viewForAnnotation(a));
+  map_->updateMap();
+  EXPECT_TRUE(map_->viewForAnnotation(a));
+}
+
 TEST_F(KMKMapViewTest, SnapshotHasTheMapAndThePins) {
   platform::foundation::setCurrentClock(nullptr);  // the HTTP client's time-outs run on real time
   auto& manager = KMMapViewManager::sharedInstance();
@@ -255,6 +266,20 @@ TEST_F(KMKMapViewTest, CameraChangesBracketTheRegion) {
   Animate();
   EXPECT_EQ(Log(), (Lines{"will 1", "did 1"}));
   EXPECT_FALSE(map_->isMoving());
+
+  // A fling: animated, closed by the end of its animation.
+  Log().clear();
+  auto* tap = map_->glueView()->tapDectectView().get();
+  map_->glueView()->tapDetectingView_flying_withSpeed(tap, Point{160, 240}, 800);
+  EXPECT_EQ(Log(), (Lines{"will 1"}));
+  Animate();
+  EXPECT_EQ(Log(), (Lines{"will 1", "did 1"}));
+
+  // A zoom and then a pan: one announcement, the pan's end closes it.
+  Log().clear();
+  map_->setZoomLevel(13);
+  uit::drag(*window_, Point{200, 300}, Point{150, 250});
+  EXPECT_EQ(Log(), (Lines{"will 1", "did 0"}));
 }
 
 TEST_F(KMKMapViewTest, GesturesThroughTheDriver) {
