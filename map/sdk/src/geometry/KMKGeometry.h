@@ -56,6 +56,8 @@ KMKMapPoint KMKMapPointForCoordinate(KMKLocationCoordinate c);
 bool KMKMapRectIntersectsRect(const KMKMapRect& a, const KMKMapRect& b);
 bool KMKMapRectContainsPoint(const KMKMapRect& r, KMKMapPoint p);
 KMKMapRect KMKMapRectUnion(const KMKMapRect& r, KMKMapPoint p);
+// The overlap of two rects; KMKMapRectNull when they do not overlap.
+KMKMapRect KMKMapRectIntersection(const KMKMapRect& a, const KMKMapRect& b);
 
 // Top is the north edge.
 _kestu_vi::CVRect KMKMapRectToEngineBound(const KMKMapRect& r);
