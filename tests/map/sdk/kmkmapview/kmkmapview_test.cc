@@ -221,9 +221,11 @@ TEST_F(KMKMapViewTest, FittingConversionsAndTheDegenerateRect) {
   // Insets of 10 each side: 300 points available, 1280 needs 3 halvings.
   const KMKMapRect padded = map_->mapRectThatFits_edgePadding(wide, KMKEdgeInsets{0, 10, 0, 10});
   EXPECT_EQ(padded.size.width, 8 * 320);
-  // Far beyond 32 bits of k x width: still centred, never wrapped.
-  const KMKMapRect world = map_->mapRectThatFits(KMKMapRectMake(0, 0, 4.0e7, 8.0e7));
-  EXPECT_GT(world.size.width, 0);
+  // A rect spanning the whole 32-bit range: 2^24 units a point, so k x
+  // width needs more than 32 bits; the answer is never wrapped.
+  const KMKMapRect huge = map_->mapRectThatFits(KMKMapRectMake(-1e12, -1e12, 2e12, 2e12));
+  EXPECT_GT(huge.size.width, 4.0e9);
+  EXPECT_GT(huge.size.height, 4.0e9);
 
   for (Point p : {Point{10, 10}, Point{160, 240}, Point{300, 470}}) {
     const Point back = map_->convertCoordinate_toPointToView(At(p.x, p.y), map_.get());
