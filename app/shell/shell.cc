@@ -8,14 +8,17 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <ostream>
 
+#include "platform/device/device_profile.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/console.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/settings.h"
 #include "platform/ui/application.h"
+#include "platform/ui/display/display_window.h"
 #include "platform/ui/screenshot.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
@@ -73,6 +76,12 @@ bool operand(const std::vector<std::string>& args, size_t& i, const std::string&
     return false;
   }
   return true;
+}
+
+// A number of the whole text.
+bool parseNumber(const std::string& text, double* out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
+  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(*out);
 }
 
 bool isOption(const std::string& arg, const std::string& name) {
@@ -146,9 +155,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     } else if (isOption(arg, "--seconds")) {
       if (!operand(args, i, "--seconds", &value, &r.error)) return r;
       double seconds = -1;
-      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-      if (ec != std::errc() || end != value.data() + value.size() || !std::isfinite(seconds) ||
-          seconds < 0) {
+      if (!parseNumber(value, &seconds) || seconds < 0) {
         r.error = "--seconds needs a number of seconds >= 0, got \"" + value + "\"";
         return r;
       }
@@ -156,6 +163,25 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     } else if (isOption(arg, "--screenshot")) {
       if (!operand(args, i, "--screenshot", &value, &r.error)) return r;
       r.options.screenshotDir = value;
+    } else if (arg == "--headless") {
+      r.options.headless = true;
+    } else if (isOption(arg, "--scale")) {
+      if (!operand(args, i, "--scale", &value, &r.error)) return r;
+      if (value != "1" && value != "2") {
+        r.error = "--scale needs 1 or 2, got \"" + value + "\"";
+        return r;
+      }
+      r.options.windowScale = value == "2" ? 2 : 1;
+    } else if (isOption(arg, "--location")) {
+      if (!operand(args, i, "--location", &value, &r.error)) return r;
+      size_t comma = value.find(',');
+      double lat = 0, lon = 0;
+      if (comma == std::string::npos || !parseNumber(value.substr(0, comma), &lat) ||
+          !parseNumber(value.substr(comma + 1), &lon) || std::fabs(lat) > 90 || std::fabs(lon) > 180) {
+        r.error = "--location needs LAT,LON in degrees, got \"" + value + "\"";
+        return r;
+      }
+      r.options.location = std::make_pair(lat, lon);
     } else if (!arg.empty() && arg[0] == '-') {
       r.error = "unknown option \"" + arg + "\"";
       return r;
@@ -170,12 +196,16 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
 
 std::string usage(const std::string& program) {
   return "usage: " + program +
-         " [--home DIR] [--set KEY=VALUE]... [--seconds N] [--screenshot DIR] [--help]\n"
+         " [--home DIR] [--set KEY=VALUE]... [--seconds N] [--screenshot DIR]\n"
+         "       [--headless] [--scale 1|2] [--location LAT,LON] [--help]\n"
          "  --home DIR        the sandbox folder (default: $FERNQUILL_HOME, else the user's\n"
          "                    data folder)\n"
          "  --set KEY=VALUE   override a bundle setting (repeatable)\n"
          "  --seconds N       stop after N seconds (default: run until SIGINT or SIGTERM)\n"
          "  --screenshot DIR  write a PNG of the screen into DIR after each screen change\n"
+         "  --headless        no window, even on a display\n"
+         "  --scale 1|2       window pixels per point (default: 2 when the display holds it)\n"
+         "  --location LAT,LON  the position the device reports, in degrees\n"
          "  --help            show this text\n";
 }
 
@@ -250,6 +280,42 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
     }
     pf::Console::log("screenshots: " + opts.screenshotDir);
   }
+  if (opts.location) {
+    platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) {
+      p.positionSource.latitude = opts.location->first;
+      p.positionSource.longitude = opts.location->second;
+      p.positionSource.trackFile.clear();
+    });
+    pf::Console::log("position: " + std::to_string(opts.location->first) + "," +
+                     std::to_string(opts.location->second));
+  }
+  std::string reason = "stopped";
+  // Set when the person closes the window, which may happen while the
+  // launch still runs: the watch below stops the loop then.
+  bool windowClosed = false;
+  std::unique_ptr<ui::display::DisplayWindow> shown;
+  if (opts.headless) {
+    pf::Console::log("headless (--headless): no window");
+  } else if (!ui::display::displayAvailable()) {
+    pf::Console::log("no display (DISPLAY and WAYLAND_DISPLAY unset): running headless");
+  } else {
+    std::string error;
+    ui::display::WindowOptions wo;
+    wo.scale = opts.windowScale;
+    shown = ui::display::DisplayWindow::open(wo, &error);
+    if (!shown) {
+      pf::Console::log("no window (" + error + "): running headless");
+    } else {
+      pf::Console::log("window: " + std::to_string(shown->pixelWidth()) + "x" +
+                       std::to_string(shown->pixelHeight()) + " pixels at scale " +
+                       std::to_string(int(shown->scale())));
+      shown->setCloseHandler([&windowClosed, &reason] {
+        windowClosed = true;
+        reason = "window closed";
+        pf::RunLoop::main().stop();
+      });
+    }
+  }
   const size_t shotsBefore = ui::writtenScreenshots().size();
   ui::Application& app = ui::Application::sharedApplication();
   std::shared_ptr<ui::ApplicationDelegate> delegate;
@@ -261,10 +327,12 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
   // The start screen's picture is taken before any time limit can stop.
   loop.runUntilIdle();
 
-  std::string reason = "stopped";
   auto watch = loop.scheduleTimer(0.05, true, [&](pf::Timer&) {
     if (int sig = g_stopSignal.load()) {
       reason = sig == SIGINT ? "SIGINT" : "SIGTERM";
+      pf::RunLoop::main().stop();
+    } else if (windowClosed) {
+      reason = "window closed";
       pf::RunLoop::main().stop();
     }
   });
@@ -281,6 +349,7 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
   pf::Console::log("fernquill stopping (" + reason + ")");
   app.terminate();
   app.setDelegate(nullptr);
+  shown.reset();
   if (!opts.screenshotDir.empty()) {
     size_t written = ui::writtenScreenshots().size() - shotsBefore;
     pf::Console::log("screenshots written: " + std::to_string(written));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::ui {
@@ -25,6 +26,10 @@ struct Options {
   std::vector<std::string> sets;  // --set KEY=VALUE, in order
   std::optional<double> seconds;  // --seconds N; empty = until a signal
   std::string screenshotDir;      // --screenshot DIR; empty = no screenshots
+  bool headless = false;          // --headless: no window even with a display
+  double windowScale = 0;         // --scale 1|2; 0 = chosen by the display's size
+  // --location LAT,LON: where the device's position source stands.
+  std::optional<std::pair<double, double>> location;
   bool help = false;              // --help, -h
 };
 
@@ -37,7 +42,8 @@ struct ParseResult {
 // Parses the arguments after the program name. Options take their operand
 // as the next argument or after "=" ("--home=DIR"). Fails on an unknown
 // option, a positional argument, a missing or empty operand, a --set without
-// "KEY=" or a --seconds that is not a number >= 0.
+// "KEY=", a --seconds that is not a number >= 0, a --scale other than 1 or 2
+// or a --location that is not "LAT,LON" in degrees (|LAT| <= 90, |LON| <= 180).
 ParseResult parseOptions(const std::vector<std::string>& args);
 
 // The usage text.
@@ -49,8 +55,10 @@ std::string usage(const std::string& program);
 // --set overrides to the bundle's settings, logs the start on the console,
 // launches the application with the delegate of the installed factory (else
 // the shell's own, which shows a plain start screen in a key window) and
-// runs the main run loop until --seconds have passed or SIGINT/SIGTERM arrives, then
-// terminates the application and answers 0.
+// runs the main run loop until --seconds have passed, SIGINT/SIGTERM arrives
+// or the window is closed, then terminates the application and answers 0.
+// With a display (and without --headless) the screen is shown in a window
+// (platform/ui/display); without one the program runs headless and logs so.
 // With --screenshot DIR a PNG of the screen is written into DIR after each
 // screen change ("NNNN-<controller class>.png"); a folder that cannot be
 // made or written answers 1. A --set of a key that no setting has is applied

@@ -537,6 +537,11 @@ DeviceProfile DeviceProfile::current() {
   return loadedState(lock).profile;
 }
 
+NetworkType DeviceProfile::currentNetworkType() {
+  std::unique_lock<std::mutex> lock;
+  return loadedState(lock).profile.networkType;
+}
+
 void DeviceProfile::setCurrent(const DeviceProfile& profile) {
   update([&](DeviceProfile& p) { p = profile; });
   ++state().generation;

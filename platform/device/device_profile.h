@@ -235,6 +235,8 @@ struct DeviceProfile {
 
   // Sets the network type; observers hear of it when it changes.
   static void setNetworkType(NetworkType type);
+  // The current profile's network type, without copying the profile.
+  static NetworkType currentNetworkType();
   using NetworkObserver = std::function<void(NetworkType)>;
   // Observers are called on the thread that changed the type, after the
   // change, outside any lock. Answers a token for removeNetworkObserver.

@@ -25,6 +25,28 @@ struct RunLoop::Impl {
   uint64_t nextSeq = 1;
   bool stopRequested = false;
   uint64_t wakeCount = 0;
+  std::atomic<RunLoopWaiter*> waiter{nullptr};
+
+  // Wakes a sleeping loop (called after the change, outside the lock).
+  void notify() {
+    cv.notify_all();
+    if (RunLoopWaiter* w = waiter.load(std::memory_order_acquire)) w->wake();
+  }
+  // Sleeps until woken() holds or timeoutMs (negative: no limit) passed;
+  // with a waiter the lock is released around its wait.
+  template <class Pred>
+  void sleep(std::unique_lock<std::mutex>& lock, int64_t timeoutMs, Pred woken) {
+    if (RunLoopWaiter* w = waiter.load(std::memory_order_acquire)) {
+      if (woken()) return;
+      lock.unlock();
+      w->wait(timeoutMs);
+      lock.lock();
+    } else if (timeoutMs < 0) {
+      cv.wait(lock, woken);
+    } else {
+      cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), woken);
+    }
+  }
 };
 
 namespace {
@@ -60,7 +82,7 @@ void RunLoop::post(Task task) {
     impl_->tasks.push_back(std::move(task));
     ++impl_->wakeCount;
   }
-  impl_->cv.notify_all();
+  impl_->notify();
 }
 
 void RunLoop::postAndWait(Task task) {
@@ -91,7 +113,7 @@ std::shared_ptr<Timer> RunLoop::scheduleTimer(double seconds, bool repeats,
     impl_->timers.emplace(std::make_pair(timer->due_, timer->seq_), timer);
     ++impl_->wakeCount;
   }
-  impl_->cv.notify_all();
+  impl_->notify();
   return timer;
 }
 
@@ -206,8 +228,7 @@ void RunLoop::runFor(int64_t ms) {
     if (now >= end) return;
     if (next > now) {
       uint64_t seen = impl_->wakeCount;
-      impl_->cv.wait_for(lock, std::chrono::milliseconds(next - now),
-                         [&] { return impl_->wakeCount != seen; });
+      impl_->sleep(lock, next - now, [&] { return impl_->wakeCount != seen; });
     }
   }
 }
@@ -232,7 +253,8 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, int64_t timeoutMs) {
       return pred();
     }
     uint64_t seen = impl_->wakeCount;
-    impl_->cv.wait_until(lock, wakeAt, [&] { return impl_->wakeCount != seen; });
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - std::chrono::steady_clock::now());
+    impl_->sleep(lock, std::max<int64_t>(0, left.count()), [&] { return impl_->wakeCount != seen; });
   }
 }
 
@@ -250,17 +272,13 @@ void RunLoop::run() {
     auto clock = currentClock();
     uint64_t seen = impl_->wakeCount;
     auto pred = [&] { return impl_->wakeCount != seen || impl_->stopRequested; };
+    int64_t timeout = -1;
     if (!impl_->timers.empty()) {
       int64_t wait = impl_->timers.begin()->first.first - clock->monotonicMs();
       if (wait <= 0) continue;
-      if (clock->isManual()) {
-        impl_->cv.wait(lock, pred);
-      } else {
-        impl_->cv.wait_for(lock, std::chrono::milliseconds(wait), pred);
-      }
-    } else {
-      impl_->cv.wait(lock, pred);
+      if (!clock->isManual()) timeout = wait;
     }
+    impl_->sleep(lock, timeout, pred);
   }
 }
 
@@ -270,7 +288,7 @@ void RunLoop::stop() {
     impl_->stopRequested = true;
     ++impl_->wakeCount;
   }
-  impl_->cv.notify_all();
+  impl_->notify();
 }
 
 void RunLoop::wakeUp() {
@@ -278,8 +296,16 @@ void RunLoop::wakeUp() {
     std::lock_guard<std::mutex> lock(impl_->mu);
     ++impl_->wakeCount;
   }
-  impl_->cv.notify_all();
+  impl_->notify();
 }
+
+void RunLoop::setWaiter(RunLoopWaiter* waiter) {
+  FQ_DCHECK_MAIN_THREAD();
+  impl_->waiter.store(waiter, std::memory_order_release);
+  wakeUp();
+}
+
+RunLoopWaiter* RunLoop::waiter() const { return impl_->waiter.load(std::memory_order_acquire); }
 
 size_t RunLoop::pendingCount() const {
   std::lock_guard<std::mutex> lock(impl_->mu);

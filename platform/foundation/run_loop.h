@@ -11,6 +11,20 @@ namespace platform::foundation {
 
 class RunLoop;
 
+// How the main run loop sleeps while nothing is due. Without a waiter it
+// sleeps on a condition of its own; a window backend installs one that runs
+// its toolkit's event loop for at most that long, so that one loop serves
+// both (see platform/ui/README.md).
+class RunLoopWaiter {
+ public:
+  virtual ~RunLoopWaiter() = default;
+  // Main thread: sleeps until woken, until something of the waiter's own
+  // arrives, or for timeoutMs (negative: no limit). May return early.
+  virtual void wait(int64_t timeoutMs) = 0;
+  // Any thread: makes a wait in progress, or the next one, return at once.
+  virtual void wake() = 0;
+};
+
 // A timer scheduled on the main run loop. Returned as a shared pointer; the
 // run loop keeps its own reference until the timer is invalidated (or, for a
 // one-shot timer, until it has fired). Thread-safe.
@@ -95,6 +109,11 @@ class RunLoop {
   void stop();
   // Any thread: wakes a waiting loop so it rechecks its timers.
   void wakeUp();
+
+  // Hands the loop's sleep to `waiter` (not owned; it must outlive its
+  // use); null restores the loop's own. Main thread.
+  void setWaiter(RunLoopWaiter* waiter);
+  RunLoopWaiter* waiter() const;
 
   // Number of queued tasks plus scheduled timers (for tests).
   size_t pendingCount() const;

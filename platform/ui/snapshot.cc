@@ -116,19 +116,23 @@ bool writeSnapshotPNG(View& view, const std::string& path, double scale) {
   return img && img->writeToFile(path);
 }
 
-std::shared_ptr<Image> snapshotScreen(double scale) {
-  Rect sb = Screen::bounds();
-  ImageContext ic(sb.size, false, scale > 0 ? scale : Screen::scale());
-  cairo_t* cr = ic.context().cairo();
+void drawScreen(GraphicsContext& ctx) {
+  cairo_t* cr = ctx.cairo();
   for (Window* w : Window::allWindows()) {
     if (w->isHidden()) continue;
     w->layoutIfNeeded();
     cairo_save(cr);
     Rect f = w->frame();
     cairo_translate(cr, f.x(), f.y());
-    renderView(*w, ic.context());
+    renderView(*w, ctx);
     cairo_restore(cr);
   }
+}
+
+std::shared_ptr<Image> snapshotScreen(double scale) {
+  Rect sb = Screen::bounds();
+  ImageContext ic(sb.size, false, scale > 0 ? scale : Screen::scale());
+  drawScreen(ic.context());
   return ic.image();
 }
 

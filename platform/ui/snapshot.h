@@ -22,7 +22,9 @@ std::shared_ptr<Image> snapshotView(View& view, double scale = 0);
 bool writeSnapshotPNG(View& view, const std::string& path, double scale = 0);
 
 // Every visible window, lowest level first, drawn at its screen position
-// into one screen-sized image.
+// into ctx (screen points; windows are laid out first).
+void drawScreen(GraphicsContext& ctx);
+// The same into one screen-sized image.
 std::shared_ptr<Image> snapshotScreen(double scale = 0);
 
 }  // namespace platform::ui

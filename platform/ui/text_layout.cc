@@ -8,13 +8,18 @@
 #include <cmath>
 #include <memory>
 
-// Fontconfig and Pango keep process-wide caches that are never freed; they
-// are not leaks of ours.
+// Fontconfig, Pango and GTK keep process-wide caches that are never freed;
+// they are not leaks of ours.
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\n"
          "leak:libpangocairo-1.0.so\nleak:libcairo.so\nleak:libglib-2.0.so\n"
-         "leak:libgobject-2.0.so\nleak:libharfbuzz.so\nleak:libfreetype.so\n";
+         "leak:libgobject-2.0.so\nleak:libharfbuzz.so\nleak:libfreetype.so\n"
+         // GTK and the display libraries of a window on a display.
+         "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libgio-2.0.so\nleak:libX11.so\n"
+         "leak:libatk-1.0.so\nleak:libatk-bridge-2.0.so\nleak:libatspi.so\nleak:libdbus-1.so\n"
+         "leak:libgdk_pixbuf-2.0.so\nleak:libgmodule-2.0.so\nleak:libepoxy.so\n"
+         "leak:libxkbcommon.so\nleak:libXi.so\nleak:libfribidi.so\n";
 }
 #endif
 

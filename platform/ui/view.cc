@@ -139,7 +139,10 @@ void View::setAlpha(double a) {
   alpha_ = std::clamp(a, 0.0, 1.0);
 }
 
-void View::setHidden(bool h) { hidden_ = h; }
+void View::setHidden(bool h) {
+  if (hidden_ != h) noteDisplayChange();
+  hidden_ = h;
+}
 
 void View::setBackgroundColor(std::optional<Color> c) {
   noteAnimatableChange("backgroundColor");
@@ -194,6 +197,7 @@ void View::insertSubview_atIndex(const std::shared_ptr<View>& v, size_t index) {
     subviews_.erase(std::find(subviews_.begin(), subviews_.end(), v));
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + long(index), keep);
+    noteDisplayChange();
     return;
   }
   Window* newWindow = window();
@@ -274,6 +278,7 @@ void View::bringSubviewToFront(const View* v) {
   ViewPtr keep = *it;
   subviews_.erase(it);
   subviews_.push_back(keep);
+  noteDisplayChange();
 }
 
 void View::sendSubviewToBack(const View* v) {
@@ -283,10 +288,12 @@ void View::sendSubviewToBack(const View* v) {
   ViewPtr keep = *it;
   subviews_.erase(it);
   subviews_.insert(subviews_.begin(), keep);
+  noteDisplayChange();
 }
 
 void View::exchangeSubviewAtIndex_withSubviewAtIndex(size_t a, size_t b) {
   if (a < subviews_.size() && b < subviews_.size()) std::swap(subviews_[a], subviews_[b]);
+  noteDisplayChange();
 }
 
 bool View::isDescendantOfView(const View* v) const {
@@ -363,6 +370,7 @@ View* View::hitTest_withEvent(Point p, const Event* event) {
 
 void View::setNeedsLayout() {
   FQ_DCHECK_MAIN_THREAD();
+  noteDisplayChange();
   needsLayout_ = true;
   if (window()) scheduleLayoutPass();
 }
@@ -441,7 +449,17 @@ void View::removeConstraint(const LayoutConstraint* c) {
   setNeedsLayout();
 }
 
-void View::setNeedsDisplay() { needsDisplay_ = true; }
+void View::setNeedsDisplay() {
+  needsDisplay_ = true;
+  noteDisplayChange();
+}
+
+namespace {
+uint64_t gDisplayGeneration = 0;
+}  // namespace
+
+uint64_t View::displayGeneration() { return gDisplayGeneration; }
+void View::noteDisplayChange() { ++gDisplayGeneration; }
 
 void View::drawContentIntoSnapshot(GraphicsContext& ctx) {
   needsDisplay_ = false;
@@ -486,7 +504,10 @@ Responder* View::nextResponder() const {
   return superview_;
 }
 
-void View::noteAnimatableChange(const char* key) { Animator::noteChange(this, key); }
+void View::noteAnimatableChange(const char* key) {
+  noteDisplayChange();
+  Animator::noteChange(this, key);
+}
 
 void View::animateWithDuration_animations(double duration, std::function<void()> animations) {
   Animator::animate(duration, 0, 0, std::move(animations), nullptr);

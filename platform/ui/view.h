@@ -99,7 +99,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   std::optional<Color> backgroundColor() const { return backgroundColor_; }
   void setBackgroundColor(std::optional<Color> c);
   bool clipsToBounds() const { return layer_.masksToBounds; }
-  void setClipsToBounds(bool on) { layer_.masksToBounds = on; }
+  void setClipsToBounds(bool on) {
+    layer_.masksToBounds = on;
+    noteDisplayChange();
+  }
   bool isOpaque() const { return opaque_; }
   void setOpaque(bool on) { opaque_ = on; }
   ViewContentMode contentMode() const { return contentMode_; }
@@ -200,6 +203,11 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   virtual void drawContentIntoSnapshot(GraphicsContext& ctx);
   // Number of times drawRect ran (tests).
   int drawCount() const { return drawCount_; }
+  // A count moved by every change that can alter what a window shows
+  // (geometry, appearance, the tree, layout or display requested). A window
+  // on a display repaints when it has moved. Main thread.
+  static uint64_t displayGeneration();
+  static void noteDisplayChange();
 
   // Gestures.
   void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g);

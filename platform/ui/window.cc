@@ -102,6 +102,16 @@ std::vector<Window*> Window::allWindows() {
 
 Window* Window::keyWindow() { return g_key; }
 
+Window* Window::frontWindowAtPoint(Point p) {
+  auto ws = allWindows();
+  for (auto it = ws.rbegin(); it != ws.rend(); ++it) {
+    Window* w = *it;
+    if (w->isHidden() || !w->isUserInteractionEnabled()) continue;
+    if (w->frame().contains(p)) return w;
+  }
+  return nullptr;
+}
+
 namespace {
 // The controllers of a window's interface, outermost first: the root, its
 // children (depth first), then each presented controller and its children.

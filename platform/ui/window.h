@@ -66,6 +66,9 @@ class Window : public View {
   static std::vector<Window*> allWindows();
   // The key window, or null (not owned).
   static Window* keyWindow();
+  // The frontmost visible window taking touches whose frame holds the
+  // screen point, or null (not owned).
+  static Window* frontWindowAtPoint(Point p);
 
   // Runs layout in the window's tree.
   void layoutSubviews() override;

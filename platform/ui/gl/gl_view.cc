@@ -91,7 +91,9 @@ bool EAGLView::setFramebuffer() {
 bool EAGLView::presentFramebuffer() {
   if (!context_ || !fb_.colorRenderbuffer() || !context_->makeCurrent()) return false;
   glBindRenderbufferOES(GL_RENDERBUFFER_OES, fb_.colorRenderbuffer());
-  return context_->presentRenderbuffer(GL_RENDERBUFFER_OES);
+  bool presented = context_->presentRenderbuffer(GL_RENDERBUFFER_OES);
+  if (presented) noteDisplayChange();  // a window on a display shows the new frame
+  return presented;
 }
 
 bool EAGLView::sizeMatchesLayer() const {

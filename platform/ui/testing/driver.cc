@@ -42,15 +42,6 @@ void send(Window& w, const std::shared_ptr<Touch>& t, TouchPhase phase, Point p)
   w.sendEvent(e);
 }
 
-Window* frontWindowAt(Point p) {
-  auto ws = Window::allWindows();
-  for (auto it = ws.rbegin(); it != ws.rend(); ++it) {
-    Window* w = *it;
-    if (w->isHidden() || !w->isUserInteractionEnabled()) continue;
-    if (w->frame().contains(p)) return w;
-  }
-  return nullptr;
-}
 }  // namespace
 
 std::vector<View*> findAll(const std::function<bool(View&)>& pred, View* root, bool includeHidden) {
@@ -117,7 +108,7 @@ bool tap(View& v, int tapCount) {
   Rect r = v.convertRect_toView(v.bounds(), nullptr).intersection(w->bounds());
   if (r.isEmpty()) return false;
   Point p{r.midX(), r.midY()};
-  Window* front = frontWindowAt(w->convertPoint_toView(p, nullptr));
+  Window* front = Window::frontWindowAtPoint(w->convertPoint_toView(p, nullptr));
   if (front && front != w && front->windowLevel() > w->windowLevel()) {
     // Another window covers it (an alert): the touch goes there.
     tapAt(*front, p, tapCount);

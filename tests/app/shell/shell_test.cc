@@ -25,6 +25,7 @@
 #include "platform/ui/screenshot.h"
 #include "platform/ui/window.h"
 #include "tests/support/test_server.h"
+#include "tests/support/x_server.h"
 
 extern char** environ;
 
@@ -55,6 +56,27 @@ TEST(ShellOptionsTest, AcceptedForms) {
       {{"--screenshot", "shots"}, "", {}, std::nullopt, false, "shots"},
       {{"--screenshot=/tmp/s"}, "", {}, std::nullopt, false, "/tmp/s"},
   };
+  // The window's options.
+  struct WindowCase {
+    std::vector<std::string> args;
+    bool headless;
+    double scale;
+    std::optional<std::pair<double, double>> location;
+  };
+  const std::vector<WindowCase> windowCases = {
+      {{}, false, 0, std::nullopt},
+      {{"--headless"}, true, 0, std::nullopt},
+      {{"--scale", "2"}, false, 2, std::nullopt},
+      {{"--scale=1", "--location", "31.23,121.47"}, false, 1, std::make_pair(31.23, 121.47)},
+      {{"--location=-33.9,-70.5", "--headless"}, true, 0, std::make_pair(-33.9, -70.5)},
+  };
+  for (const WindowCase& c : windowCases) {
+    ParseResult r = parseOptions(c.args);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.headless, c.headless);
+    EXPECT_EQ(r.options.windowScale, c.scale);
+    EXPECT_EQ(r.options.location, c.location);
+  }
   for (const Case& c : cases) {
     ParseResult r = parseOptions(c.args);
     ASSERT_TRUE(r.ok) << r.error;
@@ -81,6 +103,13 @@ TEST(ShellOptionsTest, BadOptionsAreUsageErrors) {
       {{"--homes", "x"}, "unknown option"},
       {{"--screenshot"}, "--screenshot needs a value"},
       {{"--screenshot="}, "--screenshot needs a value"},
+      {{"--scale", "3"}, "--scale needs 1 or 2"},
+      {{"--scale", "1.5"}, "--scale needs 1 or 2"},
+      {{"--location", "31.2"}, "--location needs LAT,LON"},
+      {{"--location", "91,10"}, "--location needs LAT,LON"},
+      {{"--location", "10,181"}, "--location needs LAT,LON"},
+      {{"--location", "north,east"}, "--location needs LAT,LON"},
+      {{"--headless=yes"}, "unknown option"},
   };
   for (const auto& [args, message] : cases) {
     ParseResult r = parseOptions(args);
@@ -402,6 +431,58 @@ TEST(ProgramTest, TalksToTheServiceHostItIsPointedAt) {
   EXPECT_EQ(log.find("local service peer: "), std::string::npos) << log;
   ASSERT_TRUE(service.waitForRequests(1));
   EXPECT_EQ(service.lastRequest("/app/actionLog/add").method, "POST");
+}
+
+// On a display the program opens its window; closing it ends the program
+// as the terminate path does: status 0 with the store saved. --headless or
+// no display at all keep it headless, each said in one log line.
+TEST(ProgramTest, OpensItsWindowOnADisplayAndClosingItEndsTheProgramWithTheStoreSaved) {
+  std::string error;
+  auto x = fqtest::XServer::start(1024, 1400, &error);
+  ASSERT_TRUE(x) << error;
+  std::string home = pf::Sandbox::home() + "/../window-home";
+  Child child = spawnProgram({"--home", home, "--scale", "1", "--location", "31.23,121.47"});
+  ASSERT_GT(child.pid, 0);
+  std::string log = readUntil(child.errFd, " pixels at scale ");
+  EXPECT_NE(log.find("position: 31.230000,121.470000"), std::string::npos) << log;
+  ASSERT_NE(log.find("window: 375x667 pixels at scale 1"), std::string::npos) << log;
+  unsigned long window = 0;
+  for (int i = 0; i < 200 && !window; ++i) {
+    window = x->findWindow("fernquill");
+    if (!window) usleep(20000);  // another process: its window is made on its own time
+  }
+  ASSERT_NE(0u, window);
+  const auto closedAt = std::filesystem::file_time_type::clock::now();
+  x->closeWindow(window);
+  log += readUntil(child.errFd, "");
+  close(child.errFd);
+  EXPECT_EQ(waitExit(child.pid), 0) << log;
+  EXPECT_NE(log.find("fernquill stopping (window closed)"), std::string::npos) << log;
+  // The terminate path kept the cookie store in the keychain.
+  bool saved = false;
+  const std::string items = std::string(std::getenv("FQ_KEYCHAIN_HOME")) + "/Q4TR7ZL2XW.com.fernquill.app";
+  std::error_code ec;
+  for (const auto& item : std::filesystem::directory_iterator(items, ec))
+    saved = saved || item.last_write_time() >= closedAt;
+  EXPECT_TRUE(saved) << log;
+
+  Child headless = spawnProgram({"--home", home, "--headless", "--seconds", "0"});
+  std::string headlessLog = readUntil(headless.errFd, "");
+  close(headless.errFd);
+  EXPECT_EQ(waitExit(headless.pid), 0);
+  EXPECT_NE(headlessLog.find("headless (--headless): no window"), std::string::npos) << headlessLog;
+  EXPECT_EQ(headlessLog.find("window: "), std::string::npos) << headlessLog;
+
+  std::string display = std::getenv("DISPLAY");
+  unsetenv("DISPLAY");
+  Child noDisplay = spawnProgram({"--home", home, "--seconds", "0"});
+  setenv("DISPLAY", display.c_str(), 1);
+  std::string noDisplayLog = readUntil(noDisplay.errFd, "");
+  close(noDisplay.errFd);
+  EXPECT_EQ(waitExit(noDisplay.pid), 0);
+  EXPECT_NE(noDisplayLog.find("no display (DISPLAY and WAYLAND_DISPLAY unset): running headless"),
+            std::string::npos)
+      << noDisplayLog;
 }
 
 }  // namespace

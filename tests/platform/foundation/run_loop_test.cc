@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -126,6 +129,75 @@ TEST(RunLoopRealClock, RunForWaitsRealTime) {
   RunLoop::main().runFor(60);
   EXPECT_EQ(fired, 1);
   EXPECT_GE(monotonicMs() - start, 60);
+}
+
+}  // namespace
+
+namespace {
+
+// A toolkit's event loop in miniature: it sleeps on a condition of its own
+// and counts how it was woken.
+class RecordingWaiter : public RunLoopWaiter {
+ public:
+  void wait(int64_t timeoutMs) override {
+    std::unique_lock<std::mutex> lock(mu_);
+    ++waits;
+    timeouts.push_back(timeoutMs);
+    if (timeoutMs < 0) sleepingUnbounded = true;
+    auto woken = [&] { return wakeups_ > seen_; };
+    if (timeoutMs < 0) cv_.wait(lock, woken);
+    else cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), woken);
+    seen_ = wakeups_;
+  }
+  void wake() override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      ++wakeups_;
+    }
+    cv_.notify_all();
+  }
+  int waits = 0;  // main thread only
+  std::vector<int64_t> timeouts;
+  std::atomic<bool> sleepingUnbounded{false};
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  uint64_t wakeups_ = 0, seen_ = 0;
+};
+
+TEST(RunLoopWaiterTest, TheLoopSleepsInTheWaiterWhichPostsFromOtherThreadsWake) {
+  RecordingWaiter waiter;
+  RunLoop& loop = RunLoop::main();
+  loop.setWaiter(&waiter);
+  // A timer bounds the sleep: the waiter is asked for no longer than its due time.
+  bool fired = false;
+  auto timer = loop.scheduleTimer(0.05, false, [&](Timer&) { fired = true; });
+  loop.runFor(80);
+  EXPECT_TRUE(fired);
+  ASSERT_FALSE(waiter.timeouts.empty());
+  for (int64_t t : waiter.timeouts) {
+    EXPECT_GE(t, 0);
+    EXPECT_LE(t, 80);
+  }
+  // With nothing due, run() sleeps without a limit until a post arrives.
+  int before = waiter.waits;
+  std::atomic<bool> ran{false};
+  std::thread worker([&] {
+    while (!waiter.sleepingUnbounded) std::this_thread::yield();
+    loop.post([&] {
+      ran = true;
+      RunLoop::main().stop();
+    });
+  });
+  loop.run();
+  worker.join();
+  EXPECT_TRUE(ran);
+  EXPECT_GT(waiter.waits, before);
+  EXPECT_EQ(-1, waiter.timeouts.back());
+  loop.setWaiter(nullptr);
+  EXPECT_EQ(nullptr, loop.waiter());
+  loop.reset();
 }
 
 }  // namespace

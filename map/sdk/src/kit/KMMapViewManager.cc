@@ -8,6 +8,7 @@
 #include "map/engine/dev/src/app/map/control/VMapControl.h"
 #include "map/engine/dev/src/app/map/control/VStyle.h"
 #include "map/engine/dev/src/app/map/core/KMAppTools.h"
+#include "map/engine/dev/src/app/map/core/KMKMapControlSource.h"
 #include "map/engine/dev/src/app/map/core/KMSDKDeviceInfo.h"
 #include "map/engine/dev/src/app/map/layers/IVStyleInterface.h"
 #include "map/sdk/src/kit/KMKEngineStartup.h"
@@ -193,3 +194,25 @@ void KMMapViewManager::setIsBackGround(bool on) {
   else
     OnResume();
 }
+
+namespace {
+
+// The offline maps' road to the map controls: the first map view's, or the
+// kit's first control when no view exists. Installed when the map SDK is
+// loaded, before any offline operation.
+class OfflineControlSource : public KMKMapControlSource {
+ public:
+  IVMapbaseInterface* offlineMapControl() override {
+    KMMapViewManager& manager = KMMapViewManager::sharedInstance();
+    const auto& views = manager.getmapViewList();
+    if (!views.empty() && views.front()) return manager.getCMapControlWithMapView(views.front());
+    return manager.creatFirstMapControl();
+  }
+};
+
+[[maybe_unused]] const bool kOfflineControlSourceInstalled = [] {
+  KMKMapControlSource::install(std::make_shared<OfflineControlSource>());
+  return true;
+}();
+
+}  // namespace

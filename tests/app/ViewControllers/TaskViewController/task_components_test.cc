@@ -94,12 +94,13 @@ TEST_F(PositionTest, ReverseGeocodingAnswersOnALaterTurn) {
   MapManager::sharedMapManager()->start();
   MapManager::sharedMapManager()->getAddrInfoWithGps_andDelegate(FQGPS::buildQuickWithX_andY_andAccuray(-73.9857f, 40.7484f, 5), a);
   EXPECT_TRUE(a->got.empty());
-  uit::pump();
-  ASSERT_EQ(a->got.size(), 1u);
+  ASSERT_TRUE(uit::pumpUntil([&] { return a->got.size() == 1; }));
   EXPECT_EQ(a->got[0]->city, "纽约");
+  EXPECT_EQ(a->got[0]->adderTitle, "纽约 第五大道 350号");
+  // The service fails: an empty address.
+  peer().fault("MAP_OPENAPI_HOST", "/api", fqpeer::SearchModule::gatewayPage().once());
   MapManager::sharedMapManager()->getAddrInfoWithGps_andDelegate(FQGPS::buildQuickWithX_andY_andAccuray(10, 10, 5), a);
-  uit::pump();
-  ASSERT_EQ(a->got.size(), 2u);
+  ASSERT_TRUE(uit::pumpUntil([&] { return a->got.size() == 2; }));
   EXPECT_EQ(a->got[1]->adderTitle, "");
   MapManager::sharedMapManager()->stop();
 }

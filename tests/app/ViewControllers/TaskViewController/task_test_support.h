@@ -11,7 +11,7 @@
 
 #include "app/ViewControllers/TaskViewController/kqw_task_step.h"
 #include "map/engine/dev/src/app/map/geom/VProjection.h"
-#include "map/sdk/src/standin/search_fixture.h"
+#include "tests/app/ViewControllers/TaskViewController/map_search_support.h"
 #include "platform/device/device_profile.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/location/location_manager.h"
@@ -102,10 +102,9 @@ class ScreenTest : public ::testing::Test {
     window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
     window_->setRootViewController(nav_);
     window_->makeKeyAndVisible();
-    fixture_ = platform::foundation::Sandbox::tmpDir() + "fq-task-search.json";  // the test program's own home
-    std::ofstream(fixture_) << R"({"reverse":[{"lat":40.7484,"lng":-73.9857,"address":"纽约 第五大道 350号",
-      "province":"纽约州","city":"纽约","district":"曼哈顿"}]})";
-    kmk_standin::setSearchFixtureFile(fixture_);
+    mapsearchtest::startMapKit();
+    mapsearchtest::searchModule(peer())->put("rgc", "",
+                                             mapsearchtest::reverseAnswer("纽约 第五大道 350号", "纽约州", "纽约", "曼哈顿"));
     uit::pump();
   }
   void TearDown() override {
@@ -118,6 +117,7 @@ class ScreenTest : public ::testing::Test {
     uit::pump();
     peer().clearFaults();
     peer().clearRecords();
+    mapsearchtest::searchModule(peer())->clear();
   }
   void shot(const std::string& name) {
     uit::pump();
@@ -127,7 +127,6 @@ class ScreenTest : public ::testing::Test {
   std::shared_ptr<ui::ViewController> root_;
   std::shared_ptr<ui::NavigationController> nav_;
   std::shared_ptr<ui::Window> window_;
-  std::string fixture_;
 };
 
 }  // namespace tasktest

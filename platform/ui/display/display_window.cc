@@ -1,0 +1,518 @@
+#include "platform/ui/display/display_window.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/foundation/clock.h"
+#include "platform/foundation/console.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/application.h"
+#include "platform/ui/pasteboard.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/snapshot.h"
+#include "platform/ui/text_input.h"
+#include "platform/ui/window.h"
+
+// Last: the X11 headers define macros (None, Bool, Status) that other
+// headers use as names.
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+namespace platform::ui::display {
+
+namespace pf = platform::foundation;
+
+namespace {
+
+// Points a wheel notch scrolls.
+constexpr double kWheelStep = 40;
+// Half the distance between the fingers of a Ctrl+wheel pinch, and how much
+// one notch spreads or closes them.
+constexpr double kWheelPinchHalf = 40;
+constexpr double kWheelPinchFactor = 1.25;
+
+double nowSeconds() { return double(pf::monotonicMs()) / 1000.0; }
+
+// The first responder when it takes text.
+TextField* editingField() { return dynamic_cast<TextField*>(Responder::currentFirstResponder()); }
+TextView* editingTextView() { return dynamic_cast<TextView*>(Responder::currentFirstResponder()); }
+
+bool insertIntoFirstResponder(const std::string& text) {
+  if (text.empty()) return false;
+  if (TextField* f = editingField()) return f->insertText(text);
+  if (TextView* t = editingTextView()) return t->insertText(text);
+  return false;
+}
+
+}  // namespace
+
+bool displayAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+struct DisplayWindow::Impl : pf::RunLoopWaiter {
+  GtkWidget* window = nullptr;
+  GtkWidget* area = nullptr;
+  GtkIMContext* im = nullptr;
+  double scale = 1;
+  int factor = 1;  // GDK's own scale of the display
+  Size screen;     // points
+  // The screen as last drawn and the one being drawn (device pixels).
+  cairo_surface_t* shown = nullptr;
+  cairo_surface_t* drawing = nullptr;
+  uint64_t drawnGeneration = 0;
+  bool drawnOnce = false;
+  uint64_t repaints = 0;
+  std::function<void()> onClose;
+
+  // The fingers of the button held down.
+  enum class Fingers { one, mirrored, together };
+  Fingers fingers = Fingers::one;
+  std::shared_ptr<Touch> first, second;
+  Window* touched = nullptr;
+  std::weak_ptr<View> touchedRef;
+  Point pressAt, secondAt, mirrorCentre;
+
+  ~Impl() override {
+    if (pf::RunLoop::main().waiter() == this) pf::RunLoop::main().setWaiter(nullptr);
+    if (window) gtk_widget_destroy(window);
+    if (im) g_object_unref(im);
+    if (shown) cairo_surface_destroy(shown);
+    if (drawing) cairo_surface_destroy(drawing);
+    // What GTK still has to do for the destroyed window.
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+
+  // The run loop's sleep: the screen drawn if it changed, then one
+  // iteration of GLib's main context, bounded by the run loop's next timer.
+  void wait(int64_t timeoutMs) override {
+    repaintIfNeeded();
+    bool fired = false;
+    guint limit = 0;
+    if (timeoutMs >= 0) {
+      limit = g_timeout_add_full(
+          G_PRIORITY_HIGH, guint(std::min<int64_t>(timeoutMs, G_MAXUINT)),
+          [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+          },
+          &fired, nullptr);
+    }
+    g_main_context_iteration(nullptr, TRUE);
+    if (limit && !fired) g_source_remove(limit);
+  }
+  void wake() override { g_main_context_wakeup(nullptr); }
+
+  int devicePixelWidth() const { return int(std::lround(screen.width * scale * factor)); }
+  int devicePixelHeight() const { return int(std::lround(screen.height * scale * factor)); }
+
+  bool repaintIfNeeded() {
+    if (drawnOnce && View::displayGeneration() == drawnGeneration) return false;
+    repaint();
+    return true;
+  }
+
+  void repaint() {
+    int w = devicePixelWidth(), h = devicePixelHeight();
+    for (cairo_surface_t** s : {&shown, &drawing}) {
+      if (*s && (cairo_image_surface_get_width(*s) != w || cairo_image_surface_get_height(*s) != h)) {
+        cairo_surface_destroy(*s);
+        *s = nullptr;
+      }
+      if (!*s) *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    }
+    cairo_t* cr = cairo_create(drawing);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_scale(cr, scale * factor, scale * factor);
+    {
+      GraphicsContext ctx(cr);
+      drawScreen(ctx);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(drawing);
+    // Changes made while drawing (layout) are in this picture.
+    drawnGeneration = View::displayGeneration();
+    ++repaints;
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    if (!drawnOnce) {
+      x0 = y0 = 0;
+      x1 = w - 1;
+      y1 = h - 1;
+    } else {
+      findDamage(&x0, &y0, &x1, &y1);
+    }
+    drawnOnce = true;
+    std::swap(shown, drawing);
+    if (x1 < x0 || !area) return;
+    // In GDK's coordinates (device pixels / factor), rounded outwards.
+    int lx0 = x0 / factor, ly0 = y0 / factor;
+    int lx1 = (x1 + factor) / factor, ly1 = (y1 + factor) / factor;
+    gtk_widget_queue_draw_area(area, lx0, ly0, lx1 - lx0, ly1 - ly0);
+  }
+
+  // The bounding box of the pixels that differ between drawing and shown.
+  void findDamage(int* x0, int* y0, int* x1, int* y1) const {
+    int w = cairo_image_surface_get_width(drawing), h = cairo_image_surface_get_height(drawing);
+    int stride = cairo_image_surface_get_stride(drawing);
+    const unsigned char* a = cairo_image_surface_get_data(drawing);
+    const unsigned char* b = cairo_image_surface_get_data(shown);
+    for (int y = 0; y < h; ++y) {
+      const auto* ra = reinterpret_cast<const uint32_t*>(a + size_t(y) * stride);
+      const auto* rb = reinterpret_cast<const uint32_t*>(b + size_t(y) * stride);
+      if (std::memcmp(ra, rb, size_t(w) * 4) == 0) continue;
+      *y0 = std::min(*y0, y);
+      *y1 = y;
+      int l = 0, r = w - 1;
+      while (ra[l] == rb[l]) ++l;
+      while (ra[r] == rb[r]) --r;
+      *x0 = std::min(*x0, l);
+      *x1 = std::max(*x1, r);
+    }
+  }
+
+  gboolean draw(cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    if (!shown) return TRUE;
+    cairo_surface_set_device_scale(shown, factor, factor);
+    cairo_set_source_surface(cr, shown, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_surface_set_device_scale(shown, 1, 1);
+    return TRUE;
+  }
+
+  // ---- Touches.
+
+  // Window pixels to screen points.
+  Point toPoints(double x, double y) const { return Point{x / scale, y / scale}; }
+
+  void send(TouchPhase phase) {
+    if (!touched || touchedRef.expired()) {
+      first.reset();
+      second.reset();
+      return;
+    }
+    Event e;
+    e.timestamp = nowSeconds();
+    for (auto& t : {first, second}) {
+      if (!t) continue;
+      t->phase = phase;
+      t->timestamp = e.timestamp;
+      e.allTouches.push_back(t);
+    }
+    auto keep = touchedRef.lock();
+    touched->sendEvent(e);
+  }
+
+  void moveFingers(Point screenPoint) {
+    Rect f = touched->frame();
+    Point p{screenPoint.x - f.x(), screenPoint.y - f.y()};
+    first->previousLocationInWindow = first->locationInWindow;
+    first->locationInWindow = p;
+    if (second) {
+      second->previousLocationInWindow = second->locationInWindow;
+      if (fingers == Fingers::mirrored)
+        second->locationInWindow = {2 * mirrorCentre.x - p.x, 2 * mirrorCentre.y - p.y};
+      else
+        second->locationInWindow = {secondAt.x + p.x - pressAt.x, secondAt.y + p.y - pressAt.y};
+    }
+  }
+
+  void press(double x, double y, GdkModifierType state) {
+    if (first || Application::sharedApplication().isIgnoringInteractionEvents()) return;
+    Point sp = toPoints(x, y);
+    touched = Window::frontWindowAtPoint(sp);
+    if (!touched) return;
+    touchedRef = touched->weak_from_this();
+    Rect f = touched->frame();
+    pressAt = {sp.x - f.x(), sp.y - f.y()};
+    first = std::make_shared<Touch>();
+    first->tapCount = 0;  // counted by the window from the time since the last tap
+    first->locationInWindow = first->previousLocationInWindow = pressAt;
+    second.reset();
+    fingers = Fingers::one;
+    if (state & GDK_MOD1_MASK) {
+      touched->layoutIfNeeded();
+      View* under = touched->hitTest_withEvent(pressAt, nullptr);
+      View* v = under ? under : touched;
+      Rect b = v->bounds();
+      mirrorCentre = v->convertPoint_toView(Point{b.midX(), b.midY()}, nullptr);
+      fingers = (state & GDK_SHIFT_MASK) ? Fingers::together : Fingers::mirrored;
+      secondAt = {2 * mirrorCentre.x - pressAt.x, 2 * mirrorCentre.y - pressAt.y};
+      second = std::make_shared<Touch>();
+      second->tapCount = 1;
+      second->locationInWindow = second->previousLocationInWindow = secondAt;
+    }
+    send(TouchPhase::began);
+  }
+
+  void motion(double x, double y) {
+    if (!first || touchedRef.expired()) return;
+    moveFingers(toPoints(x, y));
+    send(TouchPhase::moved);
+  }
+
+  void release(double x, double y) {
+    if (!first) return;
+    if (!touchedRef.expired()) {
+      moveFingers(toPoints(x, y));
+      send(TouchPhase::ended);
+    }
+    first.reset();
+    second.reset();
+    touched = nullptr;
+  }
+
+  // ---- Wheel.
+
+  void scrollBy(double x, double y, double dx, double dy) {
+    Point sp = toPoints(x, y);
+    Window* w = Window::frontWindowAtPoint(sp);
+    if (!w) return;
+    Rect f = w->frame();
+    w->layoutIfNeeded();
+    for (View* v = w->hitTest_withEvent({sp.x - f.x(), sp.y - f.y()}, nullptr); v; v = v->superview()) {
+      auto* s = dynamic_cast<ScrollView*>(v);
+      if (!s || !s->isScrollEnabled()) continue;
+      Point lo = s->minimumContentOffset(), hi = s->maximumContentOffset();
+      Point o = s->contentOffset();
+      Point to{std::clamp(o.x + dx, lo.x, std::max(lo.x, hi.x)), std::clamp(o.y + dy, lo.y, std::max(lo.y, hi.y))};
+      if (to == o) continue;  // at its end: an enclosing one scrolls
+      s->setContentOffset(to);
+      return;
+    }
+  }
+
+  // Two fingers about the pointer spreading (zoom in) or closing.
+  void wheelPinch(double x, double y, bool spread) {
+    if (first) return;
+    Point sp = toPoints(x, y);
+    Window* w = Window::frontWindowAtPoint(sp);
+    if (!w) return;
+    touched = w;
+    touchedRef = w->weak_from_this();
+    Rect f = w->frame();
+    Point c{sp.x - f.x(), sp.y - f.y()};
+    first = std::make_shared<Touch>();
+    second = std::make_shared<Touch>();
+    auto place = [&](double half) {
+      for (auto* t : {&first, &second}) (*t)->previousLocationInWindow = (*t)->locationInWindow;
+      first->locationInWindow = {c.x - half, c.y};
+      second->locationInWindow = {c.x + half, c.y};
+    };
+    place(kWheelPinchHalf);
+    place(kWheelPinchHalf);
+    send(TouchPhase::began);
+    double end = spread ? kWheelPinchHalf * kWheelPinchFactor : kWheelPinchHalf / kWheelPinchFactor;
+    for (int i = 1; i <= 4; ++i) {
+      place(kWheelPinchHalf + (end - kWheelPinchHalf) * i / 4);
+      send(TouchPhase::moved);
+    }
+    send(TouchPhase::ended);
+    first.reset();
+    second.reset();
+    touched = nullptr;
+  }
+
+  gboolean scroll(GdkEventScroll* e) {
+    double dx = 0, dy = 0;
+    switch (e->direction) {
+      case GDK_SCROLL_UP: dy = -1; break;
+      case GDK_SCROLL_DOWN: dy = 1; break;
+      case GDK_SCROLL_LEFT: dx = -1; break;
+      case GDK_SCROLL_RIGHT: dx = 1; break;
+      case GDK_SCROLL_SMOOTH: gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(e), &dx, &dy); break;
+    }
+    if (dx == 0 && dy == 0) return TRUE;
+    if (e->state & GDK_CONTROL_MASK) {
+      if (dy != 0) wheelPinch(e->x, e->y, dy < 0);
+    } else {
+      scrollBy(e->x, e->y, dx * kWheelStep, dy * kWheelStep);
+    }
+    return TRUE;
+  }
+
+  // ---- Keys.
+
+  void toggleBackground() {
+    Application& app = Application::sharedApplication();
+    if (app.applicationState() == ApplicationState::background) {
+      pf::Console::log("window: the application comes back to the foreground");
+      app.enterForeground();
+    } else {
+      pf::Console::log("window: the application goes to the background");
+      app.enterBackground();
+    }
+  }
+
+  gboolean keyPress(GdkEventKey* e) {
+    bool ctrl = e->state & GDK_CONTROL_MASK;
+    guint key = gdk_keyval_to_lower(e->keyval);
+    if (ctrl && key == GDK_KEY_h) {
+      toggleBackground();
+      return TRUE;
+    }
+    TextField* field = editingField();
+    TextView* text = field ? nullptr : editingTextView();
+    if (!field && !text) return FALSE;
+    if (ctrl && key == GDK_KEY_v) {
+      const Pasteboard& pb = Pasteboard::generalPasteboard();
+      if (pb.string()) insertIntoFirstResponder(*pb.string());
+      else if (pb.URL()) insertIntoFirstResponder(*pb.URL());
+      return TRUE;
+    }
+    if (gtk_im_context_filter_keypress(im, e)) return TRUE;
+    switch (e->keyval) {
+      case GDK_KEY_BackSpace:
+        if (field) field->deleteBackward();
+        else text->deleteBackward();
+        return TRUE;
+      case GDK_KEY_Return:
+      case GDK_KEY_KP_Enter:
+        if (field) field->returnKey();
+        else text->insertText("\n");
+        return TRUE;
+      default:
+        return FALSE;
+    }
+  }
+
+  gboolean keyRelease(GdkEventKey* e) {
+    if (!editingField() && !editingTextView()) return FALSE;
+    return gtk_im_context_filter_keypress(im, e);
+  }
+};
+
+DisplayWindow::DisplayWindow() : impl_(std::make_unique<Impl>()) {}
+DisplayWindow::~DisplayWindow() = default;
+
+std::unique_ptr<DisplayWindow> DisplayWindow::open(const WindowOptions& options, std::string* error) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    if (error) *error = "GTK cannot open the display";
+    return nullptr;
+  }
+  std::unique_ptr<DisplayWindow> self(new DisplayWindow());
+  Impl& d = *self->impl_;
+  d.screen = Screen::bounds().size;
+  d.scale = options.scale;
+  if (d.scale != 1 && d.scale != 2) {
+    d.scale = 1;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor) {
+      GdkRectangle area;
+      gdk_monitor_get_workarea(monitor, &area);
+      if (area.width >= d.screen.width * 2 && area.height >= d.screen.height * 2) d.scale = 2;
+    }
+  }
+  int width = int(std::lround(d.screen.width * d.scale));
+  int height = int(std::lround(d.screen.height * d.scale));
+
+  d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(d.window), options.title.c_str());
+  gtk_window_set_resizable(GTK_WINDOW(d.window), FALSE);
+  d.area = gtk_drawing_area_new();
+  gtk_widget_set_size_request(d.area, width, height);
+  gtk_widget_set_can_focus(d.area, TRUE);
+  gtk_widget_add_events(d.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                    GDK_BUTTON1_MOTION_MASK | GDK_SCROLL_MASK |
+                                    GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
+                                    GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+  gtk_container_add(GTK_CONTAINER(d.window), d.area);
+
+  Impl* p = &d;
+  g_signal_connect(d.area, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer u) -> gboolean {
+                     return static_cast<Impl*>(u)->draw(cr);
+                   }), p);
+  g_signal_connect(d.area, "button-press-event",
+                   G_CALLBACK(+[](GtkWidget* w, GdkEventButton* e, gpointer u) -> gboolean {
+                     gtk_widget_grab_focus(w);
+                     if (e->type == GDK_BUTTON_PRESS && e->button == 1)
+                       static_cast<Impl*>(u)->press(e->x, e->y, GdkModifierType(e->state));
+                     return TRUE;
+                   }), p);
+  g_signal_connect(d.area, "motion-notify-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventMotion* e, gpointer u) -> gboolean {
+                     static_cast<Impl*>(u)->motion(e->x, e->y);
+                     return TRUE;
+                   }), p);
+  g_signal_connect(d.area, "button-release-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer u) -> gboolean {
+                     if (e->button == 1) static_cast<Impl*>(u)->release(e->x, e->y);
+                     return TRUE;
+                   }), p);
+  g_signal_connect(d.area, "scroll-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventScroll* e, gpointer u) -> gboolean {
+                     return static_cast<Impl*>(u)->scroll(e);
+                   }), p);
+  g_signal_connect(d.area, "key-press-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer u) -> gboolean {
+                     return static_cast<Impl*>(u)->keyPress(e);
+                   }), p);
+  g_signal_connect(d.area, "key-release-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer u) -> gboolean {
+                     return static_cast<Impl*>(u)->keyRelease(e);
+                   }), p);
+  g_signal_connect(d.area, "focus-in-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer u) -> gboolean {
+                     gtk_im_context_focus_in(static_cast<Impl*>(u)->im);
+                     return FALSE;
+                   }), p);
+  g_signal_connect(d.area, "focus-out-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer u) -> gboolean {
+                     gtk_im_context_focus_out(static_cast<Impl*>(u)->im);
+                     return FALSE;
+                   }), p);
+  g_signal_connect(d.window, "delete-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer u) -> gboolean {
+                     auto* impl = static_cast<Impl*>(u);
+                     if (impl->onClose) impl->onClose();
+                     return TRUE;  // the owner destroys the window
+                   }), p);
+
+  d.im = gtk_im_multicontext_new();
+  g_signal_connect(d.im, "commit", G_CALLBACK(+[](GtkIMContext*, gchar* text, gpointer) {
+                     insertIntoFirstResponder(text ? text : "");
+                   }), nullptr);
+
+  gtk_widget_show_all(d.window);
+  gtk_widget_realize(d.area);
+  gtk_im_context_set_client_window(d.im, gtk_widget_get_window(d.area));
+  gtk_widget_grab_focus(d.area);
+  d.factor = std::max(1, gtk_widget_get_scale_factor(d.area));
+  pf::RunLoop::main().setWaiter(p);
+  d.repaint();
+  return self;
+}
+
+double DisplayWindow::scale() const { return impl_->scale; }
+int DisplayWindow::pixelWidth() const { return int(std::lround(impl_->screen.width * impl_->scale)); }
+int DisplayWindow::pixelHeight() const { return int(std::lround(impl_->screen.height * impl_->scale)); }
+
+unsigned long DisplayWindow::nativeWindowId() const {
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* w = impl_->window ? gtk_widget_get_window(impl_->window) : nullptr;
+  if (w && GDK_IS_X11_WINDOW(w)) return gdk_x11_window_get_xid(w);
+#endif
+  return 0;
+}
+
+void DisplayWindow::setCloseHandler(std::function<void()> handler) { impl_->onClose = std::move(handler); }
+bool DisplayWindow::repaintIfNeeded() { return impl_->repaintIfNeeded(); }
+void DisplayWindow::repaint() { impl_->repaint(); }
+uint64_t DisplayWindow::repaintCount() const { return impl_->repaints; }
+
+}  // namespace platform::ui::display

@@ -1,0 +1,241 @@
+// The program in a window on an Xvfb of the test's own, driven by real X
+// input (XTest) from a first start on the local service peer: the guide
+// swiped through, the start screen entered, the kept account signed in, the
+// terms answered, the task centre shown, a scene opened and a task's page
+// reached. At each step the window's pixels, read from the X server, equal
+// the headless snapshot of the screen. Then ten idle seconds on the task
+// centre cost little CPU.
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "app/ViewControllers/TaskViewController/kqw_task_base.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_center.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_list.h"
+#include "app/screens/base/kqw_view_controller.h"
+#include "app/screens/getin/kqw_start_view_controllers.h"
+#include "app/shell/kqw_app_delegate.h"
+#include "app/shell/kqw_main_view_controller.h"
+#include "app/shell/storyboards.h"
+#include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
+#include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/application.h"
+#include "platform/ui/display/display_window.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/snapshot.h"
+#include "platform/ui/testing/driver.h"
+#include "tests/support/x_server.h"
+#include "tools/peer/peer.h"
+#include "tools/peer/peer_settings.h"
+
+namespace {
+
+namespace pf = platform::foundation;
+namespace ui = platform::ui;
+namespace uit = platform::ui::testing;
+using ui::Point;
+
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+class FirstStartWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    x_ = fqtest::XServer::forProgram(&error);
+    ASSERT_TRUE(x_) << error;
+    ASSERT_TRUE(peer_.start(&error)) << error;
+    fqpeer::pointSettingsAtPeer(peer_);
+    // The account kept from an earlier sign-in, which the sign-in host resumes.
+    auto account = std::make_shared<PEXOTOLoginModel>();
+    account->uname = "名字";
+    account->ksuss = "ksuss-kept";
+    account->uid = "1";
+    ASSERT_TRUE(PEXOMainManager::sharedManager()->loginShareService()->saveCurrentLoginModel(account));
+  }
+  void TearDown() override {
+    auto& app = ui::Application::sharedApplication();
+    app.terminate();
+    if (delegate_ && delegate_->window) delegate_->window->setRootViewController(nullptr);
+    if (delegate_) delegate_->window.reset();
+    app.setDelegate(nullptr);
+    delegate_.reset();
+    shown_.reset();
+    pf::RunLoop::main().runUntilIdle();
+    peer_.stop();
+  }
+
+  void Launch() {
+    ui::display::WindowOptions options;
+    options.scale = 1;
+    std::string error;
+    shown_ = ui::display::DisplayWindow::open(options, &error);
+    ASSERT_TRUE(shown_) << error;
+    xid_ = shown_->nativeWindowId();
+    ASSERT_TRUE(Until([&] { return x_->findWindow("fernquill") == xid_; }));
+    auto& app = ui::Application::sharedApplication();
+    app.resetForTesting();
+    app::shell::registerApplicationStoryboards();
+    delegate_ = std::make_shared<KQWAppDelegate>();
+    app.setDelegate(delegate_);
+    app.launchWithOptions(pf::Value());
+  }
+
+  bool Until(const std::function<bool()>& pred, int64_t ms = 10000) {
+    return pf::RunLoop::main().runUntil(pred, ms);
+  }
+  void Pump(int64_t ms) { pf::RunLoop::main().runFor(ms); }
+
+  Point Centre(ui::View& v) {
+    ui::Rect r = v.convertRect_toView(v.bounds(), nullptr);
+    ui::Rect f = v.window()->frame();
+    return Point{r.midX() + f.x(), r.midY() + f.y()};
+  }
+  void MoveTo(Point p) { x_->moveTo(xid_, int(p.x * shown_->scale()), int(p.y * shown_->scale())); }
+  void Click(Point p) {
+    MoveTo(p);
+    x_->button(1, true);
+    Pump(30);
+    x_->button(1, false);
+  }
+  void ClickView(ui::View& v) { Click(Centre(v)); }
+  void Drag(Point from, Point to, int steps = 6) {
+    MoveTo(from);
+    x_->button(1, true);
+    Pump(16);
+    for (int i = 1; i <= steps; ++i) {
+      MoveTo(Point{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+      Pump(16);
+    }
+    x_->button(1, false);
+  }
+
+  size_t DifferingPixels() {
+    auto snap = ui::snapshotScreen(shown_->scale());
+    int w = shown_->pixelWidth(), h = shown_->pixelHeight();
+    if (!snap || snap->pixelWidth() != w || snap->pixelHeight() != h) return size_t(-1);
+    auto pixels = x_->windowPixels(xid_, w, h);
+    if (pixels.size() != size_t(w) * h) return size_t(-1);
+    const auto& rgba = snap->rgba();
+    size_t differ = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      uint32_t expected = uint32_t(rgba[i * 4]) << 16 | uint32_t(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
+      if (pixels[i] != expected) ++differ;
+    }
+    return differ;
+  }
+  // The window shows what the headless snapshot of the screen shows, once
+  // the screen has settled.
+  void ExpectWindowShowsTheScreen(const std::string& step) {
+    size_t differ = 0;
+    for (int i = 0; i < 60; ++i) {
+      Pump(50);
+      differ = DifferingPixels();
+      if (differ == 0) break;
+    }
+    EXPECT_EQ(0u, differ) << step << ": " << Texts();
+  }
+  std::string Texts() {
+    std::string all;
+    for (const auto& t : uit::visibleTexts()) all += "[" + t + "] ";
+    return all;
+  }
+
+  ui::ViewController* Root() { return delegate_->window->rootViewController().get(); }
+  ui::NavigationController* Nav() { return dynamic_cast<ui::NavigationController*>(Root()); }
+
+  fqtest::XServer* x_ = nullptr;  // the program's
+  fqpeer::Peer peer_;
+  std::shared_ptr<KQWAppDelegate> delegate_;
+  std::unique_ptr<ui::display::DisplayWindow> shown_;
+  unsigned long xid_ = 0;
+};
+
+TEST_F(FirstStartWindowTest, FromTheGuideToATaskPageByMouseWithTheWindowShowingEachScreen) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  // The guide: swiped through its pages.
+  KQWStartPageViewController* guide = nullptr;
+  ASSERT_TRUE(Until([&] { return (guide = dynamic_cast<KQWStartPageViewController*>(Root())) != nullptr; }));
+  ExpectWindowShowsTheScreen("guide page 1");
+  const long pages = guide->presentationCountForPageViewController();
+  ASSERT_GT(pages, 1);
+  for (long page = 1; page < pages; ++page) {
+    Drag(Point{300, 330}, Point{60, 330});
+    ASSERT_TRUE(Until([&] { return guide->presentationIndexForPageViewController() == page; })) << page;
+    ExpectWindowShowsTheScreen("guide page " + std::to_string(page + 1));
+  }
+  ClickView(*guide->pageviews().back()->skipButtonView());
+  KQWStartViewController* start = nullptr;
+  ASSERT_TRUE(Until([&] {
+    return (start = dynamic_cast<KQWStartViewController*>(guide->presentedViewController().get())) != nullptr;
+  }));
+  ExpectWindowShowsTheScreen("start screen");
+
+  // Entered: the sign-in host resumes the kept account and the main screen
+  // comes with the terms overlay.
+  ClickView(*start->enterButton());
+  KQWMainViewController* main = nullptr;
+  ASSERT_TRUE(Until([&] {
+    main = nullptr;
+    if (auto* nav = Nav())
+      for (const auto& vc : nav->viewControllers())
+        if (auto* m = dynamic_cast<KQWMainViewController*>(vc.get())) main = m;
+    return main && main->lawView();
+  })) << Texts();
+  ExpectWindowShowsTheScreen("terms overlay");
+  ClickView(*main->btnAccetp());
+  ASSERT_TRUE(Until([&] { return !main->lawView(); }));
+  // The peer's user has no phone bound: the binding screen is pushed once;
+  // its back button leads to the task centre.
+  ASSERT_TRUE(Until([&] { return Nav()->viewControllers().size() == 3; })) << Texts();
+  ExpectWindowShowsTheScreen("phone binding");
+  ui::Button* back = Nav()->navigationBar()->backButton();
+  ASSERT_TRUE(back && !back->isHidden());
+  ClickView(*back);
+  ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main; })) << Texts();
+
+  auto* centre = dynamic_cast<KQWTaskCenterViewController*>(main->selectedViewController());
+  ASSERT_TRUE(centre) << Texts();
+  ASSERT_TRUE(Until([&] {
+    return centre->taskListTableView && !centre->taskListTableView->visibleCells().empty();
+  })) << Texts();
+  ExpectWindowShowsTheScreen("task centre");
+
+  // Ten seconds with nothing changing.
+  uint64_t drawn = shown_->repaintCount();
+  double before = cpuSeconds();
+  Pump(10000);
+  double idle = cpuSeconds() - before;
+  std::printf("idle on the task centre: %.3f s of CPU in 10 s, %llu screen drawings\n", idle,
+              static_cast<unsigned long long>(shown_->repaintCount() - drawn));
+  EXPECT_LT(idle, 0.2);
+
+  // A scene (its help opens by itself on the first visit; back leaves it),
+  // then one of its tasks.
+  const size_t depth = Nav()->viewControllers().size();
+  ClickView(*centre->taskListTableView->visibleCells().front());
+  ASSERT_TRUE(Until([&] { return Nav()->viewControllers().size() > depth; })) << Texts();
+  if (dynamic_cast<KQWBaseHelpViewController*>(Nav()->topViewController())) {
+    ExpectWindowShowsTheScreen("scene help");
+    ClickView(*Nav()->navigationBar()->backButton());
+    ASSERT_TRUE(Until([&] { return !dynamic_cast<KQWBaseHelpViewController*>(Nav()->topViewController()); }));
+  }
+  if (auto* list = dynamic_cast<KQWTaskInfoListViewController*>(Nav()->topViewController())) {
+    ASSERT_TRUE(Until([&] { return !list->taskListTableView->visibleCells().empty(); })) << Texts();
+    ExpectWindowShowsTheScreen("scene");
+    ClickView(*list->taskListTableView->visibleCells().front());
+  }
+  ASSERT_TRUE(Until([&] {
+    return dynamic_cast<KQWTaskBaseStepViewController*>(Nav()->topViewController()) != nullptr;
+  })) << Texts() << " on " << Nav()->topViewController()->className();
+  ExpectWindowShowsTheScreen("task page");
+}
+
+}  // namespace

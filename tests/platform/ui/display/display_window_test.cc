@@ -1,0 +1,317 @@
+// The window on a display, under an Xvfb of the test's own with real X
+// input (XTest): the window's pixels read from the X server equal the
+// headless snapshot of the screen, a click reaches the control under the
+// pixel at both window scales, a drag and the wheel scroll a table, Alt-drag
+// pinches, typed text (ASCII and Chinese committed by the input method)
+// reaches the field's delegate, Ctrl+H gives the life-cycle notifications.
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/button.h"
+#include "platform/ui/display/display_window.h"
+#include "platform/ui/gesture.h"
+#include "platform/ui/notifications.h"
+#include "platform/ui/pasteboard.h"
+#include "platform/ui/snapshot.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/text_input.h"
+#include "platform/ui/view_controller.h"
+#include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/x_server.h"
+
+namespace {
+
+namespace pf = platform::foundation;
+namespace ui = platform::ui;
+using ui::Point;
+using ui::Rect;
+
+class DisplayWindowTest : public UiTest {
+ protected:
+  void SetUp() override {
+    std::string error;
+    x_ = fqtest::XServer::forProgram(&error);
+    ASSERT_TRUE(x_) << error;
+    UiTest::SetUp();
+    root_ = std::make_shared<ui::ViewController>();
+    root_->view()->setBackgroundColor(ui::Color::rgba(0.9, 0.95, 1.0));
+    window->setRootViewController(root_);
+  }
+  void TearDown() override {
+    shown_.reset();
+    UiTest::TearDown();
+  }
+
+  void Open(double scale) {
+    std::string error;
+    ui::display::WindowOptions options;
+    options.scale = scale;
+    shown_ = ui::display::DisplayWindow::open(options, &error);
+    ASSERT_TRUE(shown_) << error;
+    xid_ = shown_->nativeWindowId();
+    ASSERT_NE(0u, xid_);
+    // Shown once the server has mapped it.
+    ASSERT_TRUE(Until([&] { return x_->findWindow("fernquill") == xid_; }));
+    Pump(100);
+  }
+  void Pump(int64_t ms = 60) { pf::RunLoop::main().runFor(ms); }
+  bool Until(const std::function<bool()>& pred) { return pf::RunLoop::main().runUntil(pred, 5000); }
+
+  // Window pixels of a point.
+  int Px(double points) const { return int(points * shown_->scale()); }
+  void MoveTo(Point p) { x_->moveTo(xid_, Px(p.x), Px(p.y)); }
+  void Click(Point p) {
+    MoveTo(p);
+    x_->button(1, true);
+    x_->button(1, false);
+  }
+  // The button held from `from` to `to` in steps.
+  void Drag(Point from, Point to, int steps = 8) {
+    MoveTo(from);
+    x_->button(1, true);
+    Pump(20);
+    for (int i = 1; i <= steps; ++i) {
+      MoveTo(Point{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+      Pump(20);
+    }
+    x_->button(1, false);
+  }
+
+  // Pixels that differ between the window, as the X server has it, and
+  // the headless snapshot of the screen at the window's scale (over black).
+  size_t DifferingPixels() {
+    auto snap = ui::snapshotScreen(shown_->scale());
+    int w = shown_->pixelWidth(), h = shown_->pixelHeight();
+    if (!snap || snap->pixelWidth() != w || snap->pixelHeight() != h) return size_t(-1);
+    auto shownPixels = x_->windowPixels(xid_, w, h);
+    if (shownPixels.size() != size_t(w) * h) return size_t(-1);
+    const std::vector<uint8_t>& rgba = snap->rgba();
+    size_t differ = 0;
+    for (size_t i = 0; i < shownPixels.size(); ++i) {
+      uint32_t expected = uint32_t(rgba[i * 4]) << 16 | uint32_t(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
+      if (shownPixels[i] != expected) ++differ;
+    }
+    return differ;
+  }
+  // The window catches up with the screen within a few turns.
+  bool WindowShowsTheScreen() {
+    for (int i = 0; i < 40; ++i) {
+      Pump(50);
+      if (DifferingPixels() == 0) return true;
+    }
+    return false;
+  }
+
+  fqtest::XServer* x_ = nullptr;  // the program's
+  std::shared_ptr<ui::ViewController> root_;
+  std::unique_ptr<ui::display::DisplayWindow> shown_;
+  unsigned long xid_ = 0;
+};
+
+std::shared_ptr<ui::Button> AddButton(ui::View& parent, const Rect& frame, const std::string& title,
+                                      const ui::Color& color, int* taps) {
+  auto b = std::make_shared<ui::Button>(frame);
+  b->setTitle_forState(title, ui::ControlStateNormal);
+  b->setBackgroundColor(color);
+  b->addTarget_action_forControlEvents(taps, [taps](ui::Control&, unsigned) { ++*taps; },
+                                       ui::ControlEventTouchUpInside);
+  parent.addSubview(b);
+  return b;
+}
+
+class DisplayWindowScaleTest : public DisplayWindowTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(DisplayWindowScaleTest, AClickAtAPixelReachesTheControlUnderItAndTheWindowShowsTheSnapshot) {
+  int left = 0, right = 0;
+  AddButton(*root_->view(), Rect(20, 100, 120, 44), "Left", ui::Color::rgba(0.8, 0.2, 0.2), &left);
+  AddButton(*root_->view(), Rect(180, 300, 120, 44), "Right", ui::Color::rgba(0.2, 0.6, 0.2), &right);
+  ASSERT_NO_FATAL_FAILURE(Open(GetParam()));
+  EXPECT_EQ(int(320 * GetParam()), shown_->pixelWidth());
+  EXPECT_EQ(int(480 * GetParam()), shown_->pixelHeight());
+  EXPECT_TRUE(WindowShowsTheScreen()) << DifferingPixels() << " pixels differ";
+
+  Click(Point{25, 105});  // the left button's top-left corner
+  ASSERT_TRUE(Until([&] { return left == 1; }));
+  Click(Point{295, 340});  // the right button's bottom-right corner
+  ASSERT_TRUE(Until([&] { return right == 1; }));
+  Click(Point{160, 200});  // between them
+  Pump(200);
+  EXPECT_EQ(1, left);
+  EXPECT_EQ(1, right);
+  EXPECT_TRUE(WindowShowsTheScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, DisplayWindowScaleTest, ::testing::Values(1.0, 2.0));
+
+class Rows : public ui::TableViewDataSource {
+ public:
+  long tableView_numberOfRowsInSection(ui::TableView&, long) override { return 60; }
+  ui::TableViewCellPtr tableView_cellForRowAtIndexPath(ui::TableView& t, ui::IndexPath ip) override {
+    auto cell = std::make_shared<ui::TableViewCell>();
+    cell->textLabel()->setText("row " + std::to_string(ip.row));
+    return cell;
+  }
+};
+
+TEST_F(DisplayWindowTest, ADragAndTheWheelScrollTheTableAndOnlyTheChangeIsDrawn) {
+  Rows rows;
+  auto table = std::make_shared<ui::TableView>(Rect(0, 0, 320, 480));
+  table->dataSource = &rows;
+  root_->view()->addSubview(table);
+  table->reloadData();
+  ASSERT_NO_FATAL_FAILURE(Open(1));
+  ASSERT_EQ(0, table->contentOffset().y);
+
+  Drag(Point{160, 400}, Point{160, 200});
+  ASSERT_TRUE(Until([&] { return table->contentOffset().y > 150; }));
+  EXPECT_NEAR(200, table->contentOffset().y, 30);
+  EXPECT_TRUE(WindowShowsTheScreen()) << DifferingPixels() << " pixels differ";
+
+  double before = table->contentOffset().y;
+  MoveTo(Point{160, 240});
+  x_->button(5, true);  // the wheel down a notch
+  x_->button(5, false);
+  ASSERT_TRUE(Until([&] { return table->contentOffset().y > before; }));
+  EXPECT_EQ(before + 40, table->contentOffset().y);
+  EXPECT_TRUE(WindowShowsTheScreen());
+
+  // Nothing changes: no drawing.
+  uint64_t drawn = shown_->repaintCount();
+  Pump(300);
+  EXPECT_EQ(drawn, shown_->repaintCount());
+}
+
+TEST_F(DisplayWindowTest, AltDragPinchesAboutTheViewCentreAndShiftAltMovesBothFingers) {
+  auto target = std::make_shared<ui::View>(Rect(60, 140, 200, 200));
+  target->setBackgroundColor(ui::Color::rgba(0.3, 0.3, 0.8));
+  root_->view()->addSubview(target);
+  auto pinch = std::make_shared<ui::PinchGestureRecognizer>(nullptr);
+  double lastScale = 1;
+  int pinched = 0;
+  pinch->addTarget_action(&pinched, [&](ui::GestureRecognizer& g) {
+    lastScale = static_cast<ui::PinchGestureRecognizer&>(g).scale;
+    ++pinched;
+  });
+  target->addGestureRecognizer(pinch);
+  ASSERT_NO_FATAL_FAILURE(Open(2));
+
+  // The centre is (160, 240): the mirrored finger starts at (190, 270) and
+  // ends at (130, 210), the fingers twice as far apart.
+  x_->key(XK_Alt_L, true);
+  Drag(Point{130, 210}, Point{100, 180});
+  x_->key(XK_Alt_L, false);
+  ASSERT_TRUE(Until([&] { return pinched > 0 && pinch->state() != ui::GestureRecognizerState::changed; }));
+  EXPECT_NEAR(2.0, lastScale, 0.05);
+
+  // Both fingers together keep their distance (no pinch) and pan with two
+  // touches as far as the pointer went.
+  auto pan = std::make_shared<ui::PanGestureRecognizer>(nullptr);
+  pan->minimumNumberOfTouches = 2;
+  Point moved;
+  int panned = 0;
+  pan->addTarget_action(&panned, [&](ui::GestureRecognizer& g) {
+    moved = static_cast<ui::PanGestureRecognizer&>(g).translationInView(nullptr);
+    ++panned;
+  });
+  target->addGestureRecognizer(pan);
+  pinched = 0;
+  lastScale = 1;
+  x_->key(XK_Shift_L, true);
+  x_->key(XK_Alt_L, true);
+  Drag(Point{130, 210}, Point{150, 260});
+  x_->key(XK_Alt_L, false);
+  x_->key(XK_Shift_L, false);
+  ASSERT_TRUE(Until([&] { return panned > 0 && pan->state() != ui::GestureRecognizerState::changed; }));
+  EXPECT_NEAR(20, moved.x, 1);
+  EXPECT_NEAR(50, moved.y, 1);
+  EXPECT_NEAR(1.0, lastScale, 0.01);
+}
+
+class FieldDelegate : public ui::TextFieldDelegate {
+ public:
+  bool textField_shouldChangeCharactersInRange_replacementString(ui::TextField&, ui::TextRange,
+                                                                const std::string& s) override {
+    replacements.push_back(s);
+    return true;
+  }
+  bool textFieldShouldReturn(ui::TextField&) override {
+    ++returns;
+    return true;
+  }
+  std::vector<std::string> replacements;
+  int returns = 0;
+};
+
+TEST_F(DisplayWindowTest, TypedTextAndInputMethodCommitsReachTheFieldDelegate) {
+  auto field = std::make_shared<ui::TextField>(Rect(20, 80, 280, 40));
+  field->borderStyle = ui::TextBorderStyle::roundedRect;
+  FieldDelegate delegate;
+  field->delegate = &delegate;
+  root_->view()->addSubview(field);
+  ASSERT_NO_FATAL_FAILURE(Open(1));
+  Click(Point{160, 100});
+  ASSERT_TRUE(Until([&] { return field->isFirstResponder(); }));
+
+  for (unsigned long k : {XK_a, XK_b, XK_1}) x_->tapKey(k);
+  ASSERT_TRUE(Until([&] { return field->text() == "ab1"; })) << field->text();
+  x_->tapKey(XK_BackSpace);
+  ASSERT_TRUE(Until([&] { return field->text() == "ab"; })) << field->text();
+  // Characters without a key of their own arrive through the input method.
+  x_->tapKey(0x1000000 + 0x4e2d);  // 中
+  x_->tapKey(0x1000000 + 0x6587);  // 文
+  ASSERT_TRUE(Until([&] { return field->text() == "ab中文"; })) << field->text();
+  ui::Pasteboard::generalPasteboard().setString("贴");
+  x_->key(XK_Control_L, true);
+  x_->tapKey(XK_v);
+  x_->key(XK_Control_L, false);
+  ASSERT_TRUE(Until([&] { return field->text() == "ab中文贴"; })) << field->text();
+  x_->tapKey(XK_Return);
+  ASSERT_TRUE(Until([&] { return delegate.returns == 1; }));
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "1", "", "中", "文", "贴"}), delegate.replacements);
+  EXPECT_TRUE(WindowShowsTheScreen()) << DifferingPixels() << " pixels differ";
+  ui::Pasteboard::generalPasteboard().clear();
+}
+
+TEST_F(DisplayWindowTest, CtrlHSendsTheApplicationToTheBackgroundAndBack) {
+  std::vector<std::string> heard;
+  auto center = pf::NotificationCenter::defaultCenter();
+  for (const char* name : {ui::ApplicationDidEnterBackgroundNotification,
+                           ui::ApplicationWillEnterForegroundNotification,
+                           ui::ApplicationDidBecomeActiveNotification}) {
+    center->addObserver(&heard, [&heard, name](const pf::Notification&) { heard.push_back(name); }, name);
+  }
+  ui::Application::sharedApplication().becomeActive();
+  heard.clear();
+  ASSERT_NO_FATAL_FAILURE(Open(1));
+  MoveTo(Point{160, 240});  // keys go to the window under the pointer (no window manager)
+  auto ctrlH = [&] {
+    x_->key(XK_Control_L, true);
+    x_->tapKey(XK_h);
+    x_->key(XK_Control_L, false);
+  };
+  ctrlH();
+  ASSERT_TRUE(Until([&] { return heard.size() == 1; }));
+  EXPECT_EQ(ui::ApplicationState::background, ui::Application::sharedApplication().applicationState());
+  ctrlH();
+  ASSERT_TRUE(Until([&] { return heard.size() == 3; }));
+  EXPECT_EQ((std::vector<std::string>{ui::ApplicationDidEnterBackgroundNotification,
+                                      ui::ApplicationWillEnterForegroundNotification,
+                                      ui::ApplicationDidBecomeActiveNotification}),
+            heard);
+  EXPECT_EQ(ui::ApplicationState::active, ui::Application::sharedApplication().applicationState());
+  center->removeObserver(&heard);
+}
+
+}  // namespace
+
+namespace {
+TEST_F(DisplayWindowTest, ClosingTheWindowCallsTheCloseHandler) {
+  ASSERT_NO_FATAL_FAILURE(Open(1));
+  int closed = 0;
+  shown_->setCloseHandler([&] { ++closed; });
+  x_->closeWindow(xid_);
+  ASSERT_TRUE(Until([&] { return closed == 1; }));
+}
+}  // namespace
