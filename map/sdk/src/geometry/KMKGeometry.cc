@@ -127,3 +127,11 @@ KMKCoordinateRegion KMKCoordinateRegionForMapRectCenter(const KMKMapRect& r) {
       Coordinate(KMKMapPoint{r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2});
   return RegionWithCenter(r, &center);
 }
+
+KMKMapRect KMKMapRectIntersection(const KMKMapRect& a, const KMKMapRect& b) {
+  const double x = std::max(a.origin.x, b.origin.x), y = std::max(a.origin.y, b.origin.y);
+  const double w = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width) - x;
+  const double h = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height) - y;
+  if (w < 0 || h < 0) return KMKMapRectNull;
+  return KMKMapRectMake(x, y, w, h);
+}

@@ -27,6 +27,11 @@ struct KMKCoordinateRegion {
   KMKLocationCoordinate center;
   KMKCoordinateSpan span;
 };
+// Bounds of a ground image.
+struct KMKCoordinateBounds {
+  KMKLocationCoordinate northEast;
+  KMKLocationCoordinate southWest;
+};
 
 // The world's size in map units, the rectangle covering it and the null
 // rectangle (infinite origin, zero size), set once at load time.
@@ -51,6 +56,8 @@ KMKMapPoint KMKMapPointForCoordinate(KMKLocationCoordinate c);
 bool KMKMapRectIntersectsRect(const KMKMapRect& a, const KMKMapRect& b);
 bool KMKMapRectContainsPoint(const KMKMapRect& r, KMKMapPoint p);
 KMKMapRect KMKMapRectUnion(const KMKMapRect& r, KMKMapPoint p);
+// The overlap of two rects; KMKMapRectNull when they do not overlap.
+KMKMapRect KMKMapRectIntersection(const KMKMapRect& a, const KMKMapRect& b);
 
 // Top is the north edge.
 _kestu_vi::CVRect KMKMapRectToEngineBound(const KMKMapRect& r);

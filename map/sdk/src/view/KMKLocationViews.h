@@ -6,8 +6,6 @@
 
 #include "map/sdk/src/KMKAnnotationView.h"
 
-class KMKMapView;
-
 class LocationView : public KMKAnnotationView {
  public:
   LocationView(std::shared_ptr<KMKShape> annotation, std::string reuseIdentifier);
@@ -15,13 +13,7 @@ class LocationView : public KMKAnnotationView {
                                                                           std::string reuseIdentifier) {
     return std::make_shared<LocationView>(std::move(annotation), std::move(reuseIdentifier));
   }
-  // The icon for the map view's tracking mode: 0 the centre point, 1 the
-  // fixed navigation arrow, 2 none; other modes keep the icon.
-  void updateLocationImageByMode();
   void touchesEnded_withEvent(const platform::ui::TouchSet& touches, const platform::ui::Event& event) override;
-  void handleSingleTap();
-
-  std::weak_ptr<KMKMapView> mapView;
 };
 
 class SingleCircleView : public platform::ui::View {

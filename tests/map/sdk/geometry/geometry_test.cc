@@ -133,6 +133,16 @@ TEST(KMRectTest, MakeAndBoundOfAQuadrangle) {
   EXPECT_EQ(s.bottom, INT64_MIN);
 }
 
+TEST(KMKGeometryTest, Intersection) {
+  KMKMapRect r = KMKMapRectIntersection(KMKMapRectMake(0, 0, 10, 10), KMKMapRectMake(5, 8, 10, 10));
+  EXPECT_EQ(r.origin.x, 5);
+  EXPECT_EQ(r.origin.y, 8);
+  EXPECT_EQ(r.size.width, 5);
+  EXPECT_EQ(r.size.height, 2);
+  EXPECT_EQ(KMKMapRectIntersection(KMKMapRectMake(0, 0, 10, 10), KMKMapRectMake(10, 0, 5, 5)).size.width, 0);
+  EXPECT_TRUE(KMKMapRectIsNull(KMKMapRectIntersection(KMKMapRectMake(0, 0, 10, 10), KMKMapRectMake(11, 0, 5, 5))));
+}
+
 // The bound of four corners, truncated toward zero; a NaN corner after the
 // first never moves an edge, a first NaN starts the edges at 0.
 TEST(KMRectTest, BoundTable) {

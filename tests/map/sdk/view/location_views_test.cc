@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "map/sdk/src/KMKMapView.h"
 #include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"
 #include "map/sdk/src/view/KMKLocationViews.h"
 #include "platform/foundation/run_loop.h"
@@ -79,22 +78,6 @@ TEST_F(LocationViewTest, ImageWideViewOnARetinaScreenSelectsEverywhere) {
   auto v = placed(20);  // 20 points, the image 40 pixels: negative margin
   platform::ui::testing::tapAt(*window, Point{101, 101});
   EXPECT_EQ(posted, (std::vector<std::string>{KMKNotificationSelectAnnotationView}));
-}
-
-TEST_F(LocationViewTest, ImageFollowsTheTrackingMode) {
-  auto v = placed(40);
-  auto map = std::make_shared<KMKMapView>(Rect(0, 0, 320, 480));
-  v->mapView = map;
-  map->setUserTrackingMode(1);
-  v->updateLocationImageByMode();
-  ASSERT_TRUE(v->image());
-  EXPECT_EQ(v->image()->pixelWidth(), 26);
-  map->setUserTrackingMode(2);
-  v->updateLocationImageByMode();
-  EXPECT_FALSE(v->image());
-  map->setUserTrackingMode(0);
-  v->updateLocationImageByMode();
-  EXPECT_EQ(v->image()->pixelWidth(), 20);
 }
 
 TEST_F(LocationViewTest, CircleTiltsAndDraws) {
