@@ -166,9 +166,9 @@ TEST(OfflineModels, Defaults) {
   city.setICityID(131);
   EXPECT_TRUE(city.bSupLuKuang());
   EXPECT_EQ(131, city.iCityID());
-  KMOnlineUpData up;
-  ASSERT_TRUE(up.upgradeInfo());
-  EXPECT_FALSE(up.upgradeInfo()->compressName() || up.upgradeInfo()->upURL() || up.upgradeInfo()->fullpathFile());
+  const auto up = std::make_shared<KMOnlineUpData>();
+  const auto& info = up->upgradeInfo();
+  EXPECT_TRUE(info && !info->compressName() && !info->upURL() && !info->fullpathFile());
   EXPECT_EQ(std::optional<std::string>(""), KMOfflineCityElement().name());
   KMCheckUpData check;
   check.setModule_ver_subway("3");
