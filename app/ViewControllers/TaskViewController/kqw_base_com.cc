@@ -413,7 +413,7 @@ std::shared_ptr<KQWBaseCom> KQWMapCom::initWithCom(const std::shared_ptr<FQCompo
   v->mapView->setUserTrackingMode(KMKUserTrackingModeFollow);
   v->mapView->setShowsUserLocation(true);
   if (auto a = std::static_pointer_cast<KMKPointAnnotation>(com->annotation)) v->mapView->addAnnotations({a});
-  v->mapView->setDelegate(v.get());
+  v->mapView->setDelegate(v);
   v->addSubview(v->mapView);
   KQWMapCom* raw = v.get();
   v->observe("LOADING", [raw](const pf::Notification& n) { raw->updateMap(n); });

@@ -1,10 +1,14 @@
 // Records that cross between the public map view and the map view bridge:
-// the map status in its engine-facing form and one ground image.
+// the map status in its engine-facing and public forms, a tapped place and
+// one ground image.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "map/engine/dev/src/app/map/geom/KMPoint.h"
+#include "platform/location/location.h"
+#include "platform/ui/geometry.h"
 #include "platform/ui/image.h"
 
 // The map status in doubles. Map units for the centre and the quadrangle,
@@ -18,6 +22,27 @@ struct KMMapStatus {
   KMRect winRound;
   double centerXoffset = 0;
   double centerYoffset = 0;
+};
+
+// The public map status. A field left at kUnset leaves the map's value as
+// it is when the status is applied.
+class KMKMapStatus {
+ public:
+  static constexpr float kUnset = -100000.0f;
+  float fLevel = kUnset;
+  float fRotation = kUnset;
+  float fOverlooking = kUnset;
+  // Where on the screen (view points) the map centre sits.
+  platform::ui::Point targetScreenPt{kUnset, kUnset};
+  // The coordinate at the map centre.
+  platform::location::Coordinate2D targetGeoPt{kUnset, kUnset};
+};
+
+// A tapped point of interest: its name and coordinate.
+class KMKMapPoi {
+ public:
+  std::string text;
+  platform::location::Coordinate2D pt;
 };
 
 // One ground image: placed by an anchor point at a level (centre mode) or by

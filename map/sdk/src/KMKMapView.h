@@ -1,79 +1,338 @@
-// The public map view: annotations, zoom, user tracking and the user's
-// position mark. Main thread.
+// The public map view: the engine's map drawn by the map glue view, with
+// its camera, gestures and clicks reported to a delegate, annotations with
+// their views and callouts, the user's position with its accuracy circle and
+// heading, the compass, logo and scale bar. Main thread.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "map/sdk/src/KMKAnnotationView.h"
 #include "map/sdk/src/KMKLocationService.h"
+#include "map/sdk/src/KMKMapStatus.h"
 #include "map/sdk/src/KMKSearchTypes.h"
+#include "map/sdk/src/geometry/KMKGeometry.h"
+#include "map/sdk/src/shape/KMKShape.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/image.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/view.h"
 
-// Base of the map's overlays and annotations: a title for the callout.
-class KMKShape {
- public:
-  virtual ~KMKShape() = default;
-  std::string title;
-  std::string subtitle;
-  void setTitle(const std::string& t) { title = t; }
-};
-
-class KMKPointAnnotation : public KMKShape {
- public:
-  KMKCoordinate coordinate;
-  void setCoordinate(KMKCoordinate c) { coordinate = c; }
-};
-
+namespace _kestu_framework {
+class IVMapbaseInterface;
+}
+class MapView;
+class CompassOverlay;
+class BaseMapScaleView;
+class GroundOverlay;
+class LocationView;
+class SingleCircleView;
 class KMKMapView;
 
+// A shape at a coordinate of its own.
+class KMKPointAnnotation : public KMKShape {
+ public:
+  KMKCoordinate coordinate() const override { return coordinate_; }
+  void setCoordinate(KMKCoordinate c) override { coordinate_ = c; }
+
+ private:
+  KMKCoordinate coordinate_{0, 0};
+};
+
+// Receiver of the map view's events. Every operation is optional: it is
+// sent only when respondsTo answers true for it.
 class KMKMapViewDelegate {
  public:
+  enum class Callback {
+    regionWillChangeAnimated,
+    regionDidChangeAnimated,
+    viewForAnnotation,
+    didAddAnnotationViews,
+    didSelectAnnotationView,
+    didDeselectAnnotationView,
+    annotationView_didChangeDragState_fromOldState,
+    annotationViewForBubble,
+    onClickedMapPoi,
+    onClickedMapBlank,
+    onDoubleClick,
+    onLongClick,
+    mapStatusDidChanged,
+  };
   virtual ~KMKMapViewDelegate() = default;
+  virtual bool respondsTo(Callback) const { return false; }
+  virtual void mapView_regionWillChangeAnimated(KMKMapView*, bool) {}
+  virtual void mapView_regionDidChangeAnimated(KMKMapView*, bool) {}
+  // Null for the default view.
+  virtual std::shared_ptr<KMKAnnotationView> mapView_viewForAnnotation(KMKMapView*, const std::shared_ptr<KMKShape>&) {
+    return nullptr;
+  }
+  virtual void mapView_didAddAnnotationViews(KMKMapView*, const std::vector<std::shared_ptr<KMKAnnotationView>>&) {}
+  virtual void mapView_didSelectAnnotationView(KMKMapView*, const std::shared_ptr<KMKAnnotationView>&) {}
+  virtual void mapView_didDeselectAnnotationView(KMKMapView*, const std::shared_ptr<KMKAnnotationView>&) {}
+  virtual void mapView_annotationView_didChangeDragState_fromOldState(KMKMapView*,
+                                                                      const std::shared_ptr<KMKAnnotationView>&,
+                                                                      uint64_t, uint64_t) {}
+  virtual void mapView_annotationViewForBubble(KMKMapView*, const std::shared_ptr<KMKAnnotationView>&) {}
+  virtual void mapView_onClickedMapPoi(KMKMapView*, const KMKMapPoi&) {}
+  virtual void mapView_onClickedMapBlank(KMKMapView*, KMKCoordinate) {}
+  virtual void mapview_onDoubleClick(KMKMapView*, KMKCoordinate) {}
+  virtual void mapview_onLongClick(KMKMapView*, KMKCoordinate) {}
+  virtual void mapStatusDidChanged(KMKMapView*) {}
 };
 
 enum KMKUserTrackingMode : int { KMKUserTrackingModeNone = 0, KMKUserTrackingModeFollow = 1, KMKUserTrackingModeFollowWithHeading = 2 };
 
-class KMKMapView : public platform::ui::View {
+enum KMKMapType : uint64_t {
+  KMKMapTypeStandard = 1,
+  KMKMapTypeTrafficOn = 2,
+  KMKMapTypeSatellite = 4,
+  KMKMapTypeTrafficAndSatellite = 8,
+};
+
+struct KMKEdgeInsets {
+  double top = 0, left = 0, bottom = 0, right = 0;
+};
+
+class KMKMapView : public platform::ui::View, public KMKActionPaopaoViewDelegate {
  public:
   static constexpr float kMinZoomLevel = 3.0f;
   static constexpr float kMaxZoomLevel = 19.0f;
 
+  // An empty frame gives a 2 x 2 view.
   explicit KMKMapView(const platform::ui::Rect& frame);
+  ~KMKMapView() override;
 
-  void setDelegate(KMKMapViewDelegate* delegate) { delegate_ = delegate; }  // not owned
-  KMKMapViewDelegate* delegate() const { return delegate_; }
+  // Held weakly.
+  void setDelegate(const std::shared_ptr<KMKMapViewDelegate>& delegate) { delegate_ = delegate; }
+  std::shared_ptr<KMKMapViewDelegate> delegate() const { return delegate_.lock(); }
 
-  // Shows a view (a red pin) for each.
-  void addAnnotations(const std::vector<std::shared_ptr<KMKPointAnnotation>>& annotations);
-  const std::vector<std::shared_ptr<KMKPointAnnotation>>& annotations() const { return annotations_; }
+  // ---- the view ----
+  void setFrame(const platform::ui::Rect& frame);
+  void didMoveToWindow() override;
+  // To be called by the hosting screen as it appears and disappears.
+  void viewWillAppear();
+  void viewWillDisappear();
+  void setMapType(uint64_t type);
+  uint64_t mapType() const { return mapType_; }
+  void setShowMapScaleBar(bool on);
+  bool showMapScaleBar() const;
+  void setMapScaleBarPosition(platform::ui::Point p);
+  platform::ui::Point mapScaleBarPosition() const;
+  // Without a compass (before the first appearance) nothing and (0, 0).
+  void setCompassPosition(platform::ui::Point p);
+  platform::ui::Point compassPosition() const;
+  // The drawn map with the annotation views on top, at the screen's scale.
+  platform::ui::ImagePtr takeSnapshot();
+  // Lays out the annotation views at once.
+  void updateMap();
+  void onDrawFrame();
+  KMMapStatus getIntenalMapStatus() const;
+  const std::shared_ptr<MapView>& glueView() const { return m_mapView; }
 
+  // ---- camera ----
+  std::shared_ptr<KMKMapStatus> getMapStatus() const;
+  void setMapStatus(const std::shared_ptr<KMKMapStatus>& st) { setMapStatus_withAnimation_withAnimationTime(st, false, 300); }
+  void setMapStatus_withAnimation(const std::shared_ptr<KMKMapStatus>& st, bool animate) {
+    setMapStatus_withAnimation_withAnimationTime(st, animate, 300);
+  }
+  // Fields left unset keep the map's values; rotation is normalised into
+  // [0, 360) and written back, overlook limited to [-45, 0], the level to
+  // the zoom limits.
+  void setMapStatus_withAnimation_withAnimationTime(const std::shared_ptr<KMKMapStatus>& st, bool animate, int32_t ms);
+  float zoomLevel() const;
+  // Within the zoom limits; animated.
+  void setZoomLevel(float level);
+  float minZoomLevel() const { return minZoomLevel_; }
+  float maxZoomLevel() const { return maxZoomLevel_; }
+  // The limits only narrow.
+  void setMinZoomLevel(float level);
+  void setMaxZoomLevel(float level);
+  bool zoomIn();
+  bool zoomOut();
+  int32_t rotation() const;
+  void setRotation(int32_t degrees);
+  int32_t overlooking() const;
+  // Ignored outside [-45, 0].
+  void setOverlooking(int32_t degrees);
+  KMKCoordinate centerCoordinate() const;
+  void setCenterCoordinate(KMKCoordinate c) { setCenterCoordinate_animated(c, false); }
+  void setCenterCoordinate_animated(KMKCoordinate c, bool animate);
+  void setChangeWithTouchPointCenterEnabled(bool on);
+  bool isChangeWithTouchPointCenterEnabled() const { return changeWithTouchPointCenter_; }
+  void setMapCenterToScreenPt(platform::ui::Point p);
+  KMKCoordinateRegion region() const;
+  void setRegion(const KMKCoordinateRegion& r) { setRegion_animated(r, false); }
+  void setRegion_animated(const KMKCoordinateRegion& r, bool animate);
+  KMKCoordinateRegion regionThatFits(const KMKCoordinateRegion& r) const;
+  KMKMapRect visibleMapRect() const;
+  void setVisibleMapRect(const KMKMapRect& m) { setVisibleMapRect_animated(m, false); }
+  void setVisibleMapRect_animated(const KMKMapRect& m, bool animate);
+  void setVisibleMapRect_edgePadding_animated(const KMKMapRect& m, KMKEdgeInsets insets, bool animate);
+  KMKMapRect mapRectThatFits(const KMKMapRect& m) const { return mapRectThatFits_edgePadding(m, {}); }
+  // The rect the view shows at the whole zoom that fits m within the
+  // padded frame, around m's centre.
+  KMKMapRect mapRectThatFits_edgePadding(const KMKMapRect& m, KMKEdgeInsets insets) const;
+  KMKCoordinate convertPoint_toCoordinateFromView(platform::ui::Point p, const platform::ui::View* v) const;
+  platform::ui::Point convertCoordinate_toPointToView(KMKCoordinate c, const platform::ui::View* v) const;
+  KMKMapRect convertRect_toMapRectFromView(const platform::ui::Rect& r, const platform::ui::View* v) const;
+  platform::ui::Rect convertMapRect_toRectToView(const KMKMapRect& m, const platform::ui::View* v) const;
+  KMKCoordinateRegion convertRect_toRegionFromView(const platform::ui::Rect& r, const platform::ui::View* v) const;
+  platform::ui::Rect convertRegion_toRectToView(const KMKCoordinateRegion& g, const platform::ui::View* v) const;
+  // The view point of a coordinate.
+  platform::ui::Point convertCoordinate(KMKCoordinate c) const { return convertCoordinate_toPointToView(c, this); }
+
+  // ---- events ----
+  void delegateRegionWillChangeAnimated(bool animate);
+  void delegateRegionDidChangeAnimated(bool animate);
+  void setZoomEnabled(bool on);
+  bool isZoomEnabled() const { return zoomEnabled_; }
+  void setZoomEnabledWithTap(bool on);
+  bool isZoomEnabledWithTap() const { return zoomEnabledWithTap_; }
+  void setOverlookEnabled(bool on);
+  bool isOverlookEnabled() const { return overlookEnabled_; }
+  void setRotateEnabled(bool on);
+  bool isRotateEnabled() const { return rotateEnabled_; }
+  void setScrollEnabled(bool on);
+  bool isScrollEnabled() const { return moveEnabled_; }
+  // A change of the shown region was announced and has not ended.
+  bool isMoving() const { return isMove_; }
+
+  // ---- annotations ----
+  const std::vector<std::shared_ptr<KMKShape>>& annotations() const { return annotations_; }
+  void addAnnotation(const std::shared_ptr<KMKShape>& a);
+  // The views come with the next drawn frame.
+  void addAnnotations(const std::vector<std::shared_ptr<KMKShape>>& list);
+  template <class T>
+  void addAnnotations(const std::vector<std::shared_ptr<T>>& list) {
+    addAnnotations(std::vector<std::shared_ptr<KMKShape>>(list.begin(), list.end()));
+  }
+  void removeAnnotation(const std::shared_ptr<KMKShape>& a);
+  void removeAnnotations(const std::vector<std::shared_ptr<KMKShape>>& list);
+  std::shared_ptr<KMKAnnotationView> viewForAnnotation(const std::shared_ptr<KMKShape>& a) const;
+  std::shared_ptr<KMKAnnotationView> dequeueReusableAnnotationViewWithIdentifier(const std::string& id);
+  void selectAnnotation_animated(const std::shared_ptr<KMKShape>& a, bool animate);
+  void deselectAnnotation_animated(const std::shared_ptr<KMKShape>& a, bool animate);
+  bool isSelectedAnnotationViewFront() const { return selectedFront_; }
+  void setIsSelectedAnnotationViewFront(bool on) { selectedFront_ = on; }
+  bool isPaoPaoViewShow() const { return paopaoShown_; }
+  void selectAnnotationView_needClear_needNotify(const std::shared_ptr<KMKAnnotationView>& v, bool clear, bool notify);
+  void deselectAnnotationView(const std::shared_ptr<KMKAnnotationView>& v);
+  // Deselects the first selected view and answers it.
+  std::shared_ptr<KMKAnnotationView> clearPaopao();
+  void updateAnnotationCoordinate(const std::shared_ptr<KMKAnnotationView>& v);
+  void onMoreButtonClicked() override;
+  // The reuse identifier of an annotation's default view.
+  static std::string AnnotationKey(const KMKShape* a);
+
+  // ---- the user's position ----
   void setShowsUserLocation(bool on);
   bool showsUserLocation() const { return showsUserLocation_; }
   void setUserTrackingMode(int mode);
   int userTrackingMode() const { return trackingMode_; }
-  // Clamped to kMinZoomLevel..kMaxZoomLevel.
-  void setZoomLevel(float level);
-  float zoomLevel() const { return zoomLevel_; }
-  KMKCoordinate centerCoordinate() const { return center_; }
-  void setCenterCoordinate(KMKCoordinate c);
-
-  // Copies the record into the user position; follow modes centre the map on it.
+  // Copies the record into the user position; follow modes centre the map
+  // on it and turn the map or the image with the heading.
   void updateLocationData(const KMKUserLocation& userLocation);
   const KMKUserLocation& userLocation() const { return user_; }
-  bool hasUserLocation() const { return hasUser_; }
-
-  // Screen point of a coordinate (Web Mercator at the zoom level).
-  platform::ui::Point convertCoordinate(KMKCoordinate c) const;
-  void drawRect(const platform::ui::Rect& rect) override;
+  bool hasUserLocation() const { return userShape_ != nullptr; }
+  void updateLocationViewWithParam(const std::optional<KMKLocationViewDisplayParam>& param);
+  void updateLocationImageWithImg_forMode(const std::string& name, int mode);
+  bool isUserLocationVisible() const;
+  void onClickCompass();
+  void moveToCancelCompass();
+  const std::shared_ptr<LocationView>& locationView() const { return locationView_; }
+  const std::shared_ptr<SingleCircleView>& accuracyCircle() const { return circleView_; }
+  const std::shared_ptr<platform::ui::ImageView>& headingView() const { return cellphone_; }
+  float locationTrueAngle() const { return locationTrueAngle_; }
 
  private:
-  KMKMapViewDelegate* delegate_ = nullptr;
-  std::vector<std::shared_ptr<KMKPointAnnotation>> annotations_;
+  class Glue;
+  friend class Glue;
+  void initSubView();
+  void initMapView();
+  void uninitMapView();
+  bool adjustMapWindowWithFrame(const platform::ui::Rect& frame);
+  void registerNotification();
+  void unRegisterNotification();
+  platform::ui::ImagePtr KitImage(const std::string& name) const;
+  _kestu_framework::IVMapbaseInterface* Control() const;
+  KMMapStatus Status() const;
+  // Applies the status with the level of the zoom limits, animated.
+  void ApplyLevel(float level);
+
+  // Annotations.
+  bool isAnnotationViewInScreen_center(const KMKShape& a, platform::ui::Point* p) const;
+  void setAnnotationViewFrame_center(const std::shared_ptr<KMKAnnotationView>& v, platform::ui::Point p);
+  std::shared_ptr<KMKAnnotationView> MakeView(const std::shared_ptr<KMKShape>& a);
+  void checkAnnotationViews();
+  void removeAnnotationView(const std::shared_ptr<KMKShape>& a);
+  void DropPin(const std::shared_ptr<KMKAnnotationView>& v);
+  void KeepDrawing();
+  void OnSelectNotification(const platform::foundation::Notification& n);
+  void OnCoordinateNotification(const platform::foundation::Notification& n);
+  // The annotation view posted, when it sits on this map.
+  std::shared_ptr<KMKAnnotationView> PostedView(const platform::foundation::Notification& n) const;
+
+  // The user's position.
+  void onUpdateMap();
+  void onUpdateLocationHeading();
+  void updateLocationPosition(bool keepOrder);
+  void updateCenterImgRotate(float radians);
+  void updateLocationImageWithMode(int mode);
+  void playCompassAnimation();
+  void stopCompassAnimation();
+  void enterToCompass();
+  void returnTo2D();
+  void HideUserViews(bool hidden);
+
+  std::weak_ptr<KMKMapViewDelegate> delegate_;
+  std::shared_ptr<Glue> glue_;
+  std::shared_ptr<MapView> m_mapView;
+  std::shared_ptr<platform::ui::View> tapDectectView_;
+  std::shared_ptr<platform::ui::View> viewContainer_;
+  std::shared_ptr<GroundOverlay> ground_;
+  std::shared_ptr<CompassOverlay> compass_;
+  std::shared_ptr<BaseMapScaleView> scaleBar_;
+  std::shared_ptr<platform::ui::ImageView> logoView_;
+  std::vector<std::shared_ptr<platform::foundation::Observation>> observations_;
+  bool notificationsRegistered_ = false;
+  platform::ui::Rect viewRect_;
+  uint64_t mapType_ = KMKMapTypeStandard;
+  uint64_t staticMapType_ = KMKMapTypeStandard;
+  KMMapStatus status_;
+  float minZoomLevel_ = kMinZoomLevel;
+  float maxZoomLevel_ = kMaxZoomLevel;
+  bool zoomEnabled_ = true, zoomEnabledWithTap_ = true, overlookEnabled_ = true, rotateEnabled_ = true,
+       moveEnabled_ = true;
+  bool changeWithTouchPointCenter_ = false;
+  bool centerPtReverted_ = false;
+  float centerPixelX_ = KMKMapStatus::kUnset, centerPixelY_ = KMKMapStatus::kUnset;
+  bool isMove_ = false;
+  bool singleTapOnly_ = false;
+  bool compassExists_ = false;
+
+  std::vector<std::shared_ptr<KMKShape>> annotations_;
+  // Keyed by the annotation object itself.
+  std::map<const KMKShape*, std::shared_ptr<KMKAnnotationView>> annotationViews_;
+  std::map<std::string, std::shared_ptr<KMKAnnotationView>> reuseAnnotationViews_;
+  bool selectedFront_ = false;
+  bool paopaoShown_ = false;
+
   bool showsUserLocation_ = false;
-  int trackingMode_ = 0;
-  float zoomLevel_ = 12.0f;
-  KMKCoordinate center_{39.915, 116.404};
+  int trackingMode_ = KMKUserTrackingModeNone;
   KMKUserLocation user_;
-  bool hasUser_ = false;
+  std::shared_ptr<KMKShape> userShape_;
+  std::shared_ptr<LocationView> locationView_;
+  std::shared_ptr<SingleCircleView> circleView_;
+  std::shared_ptr<platform::ui::ImageView> cellphone_;
+  KMKLocationViewDisplayParam displayParam_;
+  std::string noneImg_ = "icon_center_point", followImg_ = "lumnavi_icon_location_fixed",
+              headingImg1_ = "icon_cellphone", headingImg2_ = "icon_cellphone2";
+  float lastAngle_ = 0;
+  float lastMapAngle_ = 0;
+  float locationTrueAngle_ = 0;
+  uint32_t compassStart_ = 0;
 };

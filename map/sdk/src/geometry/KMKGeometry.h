@@ -27,6 +27,11 @@ struct KMKCoordinateRegion {
   KMKLocationCoordinate center;
   KMKCoordinateSpan span;
 };
+// Bounds of a ground image.
+struct KMKCoordinateBounds {
+  KMKLocationCoordinate northEast;
+  KMKLocationCoordinate southWest;
+};
 
 // The world's size in map units, the rectangle covering it and the null
 // rectangle (infinite origin, zero size), set once at load time.

@@ -21,9 +21,7 @@ platform::ui::ImagePtr KitImage(const char* relative) {
 
 LocationView::LocationView(std::shared_ptr<KMKShape> annotation, std::string reuseIdentifier)
     : KMKAnnotationView(std::move(annotation), std::move(reuseIdentifier)) {
-  setEnabled(true);
   setEnabled3D(true);
-  setCanShowCallout(true);
   setImage(KitImage("images/icon_center_point.png"));
 }
 
@@ -39,8 +37,11 @@ void LocationView::updateLocationImageByMode() {
 }
 
 void LocationView::touchesEnded_withEvent(const platform::ui::TouchSet& touches, const platform::ui::Event& event) {
-  KMKAnnotationView::touchesEnded_withEvent(touches, event);
-  if (!isEnabled() || !internal().isSingleTap() || touches.empty()) return;
+  // A tap on the icon selects; one on the border only clears the callout.
+  const bool tapped = isEnabled() && internal().isSingleTap() && !touches.empty();
+  internal().setSingleTap(false);
+  platform::ui::View::touchesEnded_withEvent(touches, event);
+  if (!tapped) return;
   platform::ui::Point p = touches.front()->locationInView(this);
   double w = bounds().size.width;
   double iw = image() ? image()->pixelWidth() : 0;
@@ -49,22 +50,6 @@ void LocationView::touchesEnded_withEvent(const platform::ui::TouchSet& touches,
     handleSingleTap();
   else
     KMKNotificationCenter::sharedInstance().defaultCenter()->postNotificationName(KMKNotificationClearPaopao);
-  internal().setSingleTap(false);
-}
-
-void LocationView::handleSingleTap() {
-  if (!isEnabled() || isSelected()) return;
-  auto self = std::static_pointer_cast<LocationView>(shared_from_this());
-  KMKNotificationCenter::sharedInstance().defaultCenter()->postNotificationName(KMKNotificationSelectAnnotationView,
-                                                                                 self);
-  if (auto callout = paopaoView()) {
-    platform::ui::KeyframeAnimation a;
-    a.keyPath = "transform.scale";
-    a.duration = 0.6;
-    a.keyTimes = {0, 0.2, 0.3, 0.45, 0.5, 0.65, 0.7, 0.77, 0.8, 0.91, 0.94, 1.0};
-    a.values = {0, 1.15, 1.2, 0.85, 0.8, 1.05, 1.1, 0.98, 0.95, 1.02, 1.05, 1.0};
-    platform::ui::Animator::addKeyframeAnimation(callout.get(), "paopaoAnimation", std::move(a));
-  }
 }
 
 SingleCircleView::SingleCircleView(const Rect& frame) : View(frame) { setBackgroundColor(std::nullopt); }

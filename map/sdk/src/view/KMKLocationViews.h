@@ -19,7 +19,6 @@ class LocationView : public KMKAnnotationView {
   // fixed navigation arrow, 2 none; other modes keep the icon.
   void updateLocationImageByMode();
   void touchesEnded_withEvent(const platform::ui::TouchSet& touches, const platform::ui::Event& event) override;
-  void handleSingleTap();
 
   std::weak_ptr<KMKMapView> mapView;
 };

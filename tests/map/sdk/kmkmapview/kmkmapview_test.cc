@@ -1,0 +1,275 @@
+// The public map view's lifecycle and furniture, its camera and the events
+// it reports.
+#include <cmath>
+
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
+#include "map/sdk/src/view/KitOverlays.h"
+#include "platform/ui/snapshot.h"
+#include "tests/map/sdk/kmkmapview/kmkmapview_fixture.h"
+
+namespace fqtest {
+namespace {
+
+namespace uit = platform::ui::testing;
+
+TEST_F(KMKMapViewTest, FurnitureComesWithTheAppearance) {
+  KMKMapView empty(Rect(0, 0, 0, 0));
+  EXPECT_EQ(empty.frame(), Rect(0, 0, 2, 2));
+
+  map_->setCompassPosition(Point{30, 40});
+  EXPECT_EQ(map_->compassPosition(), (Point{0, 0}));
+  EXPECT_FALSE(uit::findFirst<CompassView>(map_.get()));
+  map_->setMapScaleBarPosition(Point{1, 1});
+  EXPECT_EQ(map_->mapScaleBarPosition(), (Point{0, 0}));
+  EXPECT_FALSE(map_->showMapScaleBar());
+  map_->setShowMapScaleBar(true);
+  EXPECT_TRUE(map_->showMapScaleBar());
+  auto* bar = uit::findFirst<BaseMapScaleView>(map_.get());
+  ASSERT_TRUE(bar);
+  // Its width follows the scale drawn.
+  EXPECT_NEAR(bar->frame().origin.x, 5, 1e-9);
+  EXPECT_EQ(bar->frame().origin.y, 420);
+  EXPECT_EQ(bar->frame().size.height, 20);
+  EXPECT_NEAR(map_->mapScaleBarPosition().x, 5, 1e-9);
+
+  map_->viewWillAppear();
+  EXPECT_TRUE(uit::findFirst<CompassView>(map_.get()));
+  map_->setCompassPosition(Point{30, 40});
+  EXPECT_NE(map_->compassPosition(), (Point{0, 0}));
+  map_->viewWillDisappear();
+  EXPECT_FALSE(map_->showMapScaleBar());
+  map_->viewWillAppear();
+  EXPECT_TRUE(map_->showMapScaleBar());
+
+  for (uint64_t type : {8ull, 4ull, 77ull, 1ull}) {
+    map_->setMapType(type);
+    EXPECT_EQ(map_->mapType(), type);
+  }
+}
+
+// The saved status: the first appearance only stores the default, a
+// disappearance saves the live one, and two appearances in a row apply the
+// default.
+TEST_F(KMKMapViewTest, AppearancesApplyTheSavedStatus) {
+  map_->viewWillAppear();
+  EXPECT_EQ(map_->zoomLevel(), 14);
+  map_->viewWillAppear();
+  EXPECT_EQ(map_->zoomLevel(), 11);
+  EXPECT_NEAR(map_->getIntenalMapStatus().ptCenter.x, 12958162, 1);
+  EXPECT_NEAR(map_->getIntenalMapStatus().ptCenter.y, 4825907, 1);
+  KMMapStatus s = map_->getIntenalMapStatus();
+  s.fLevel = 15;
+  map_->glueView()->setMapStatus(s);
+  map_->viewWillDisappear();
+  s.fLevel = 5;
+  map_->glueView()->setMapStatus(s);
+  map_->viewWillAppear();
+  EXPECT_EQ(map_->zoomLevel(), 15);
+}
+
+// A view never shown draws once its control is asked to (a status change).
+TEST_F(KMKMapViewTest, ANeverShownViewDrawsAfterAStatusChange) {
+  map_->glueView()->controller()->setDrawFlag(0);
+  auto a = std::make_shared<KMKPointAnnotation>();
+  a->setCoordinate(At(160, 240));
+  map_->addAnnotations(std::vector<std::shared_ptr<KMKShape>>{a});
+  map_->glueView()->controller()->setDrawFlag(0);
+  map_->glueView()->drawFrame();
+  RunLoop::main().runUntilIdle();
+  EXPECT_FALSE(map_->viewForAnnotation(a));
+  map_->setZoomLevel(15);
+  RunLoop::main().runUntilIdle();  // message 39 turns drawing on
+  EXPECT_EQ(map_->glueView()->controller()->drawFlag(), 1);
+  map_->glueView()->drawFrame();
+  RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(map_->viewForAnnotation(a));
+}
+
+TEST_F(KMKMapViewTest, SnapshotHasTheMapAndThePins) {
+  auto a = std::make_shared<KMKPointAnnotation>();
+  a->setCoordinate(At(160, 240));
+  map_->addAnnotation(a);
+  Frame();
+  auto shot = map_->takeSnapshot();
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->pixelWidth(), 640);
+  EXPECT_EQ(shot->pixelHeight(), 960);
+  platform::ui::writeSnapshotPNG(*map_, ::testing::TempDir() + "kmkmapview-snapshot.png", 2);
+  // The pin's red just above the marked point; the drawn map elsewhere is
+  // not transparent.
+  const uint32_t pin = shot->pixelAt(320, 480 - 40);
+  EXPECT_GT((pin >> 24) & 0xff, 0xc0u) << std::hex << pin;
+  EXPECT_LT((pin >> 8) & 0xff, 0x80u) << std::hex << pin;
+  EXPECT_EQ(shot->pixelAt(20, 20) & 0xff, 0xffu);
+}
+
+// ---- camera ----
+
+TEST_F(KMKMapViewTest, StatusClampsAndNormalises) {
+  struct Case {
+    float rotation, overlook, level;
+    float wantRotation, wantOverlook, wantLevel;
+  };
+  const Case cases[] = {
+      {-30, 10, 25, 330, 0, 19},
+      {725, -60, 1, 5, -45, 3},
+      {-3600030, -20, 12, 330, -20, 12},
+      {359.5f, -45, 19, 359.5f, -45, 19},
+  };
+  for (const Case& c : cases) {
+    auto st = std::make_shared<KMKMapStatus>();
+    st->fRotation = c.rotation;
+    st->fOverlooking = c.overlook;
+    st->fLevel = c.level;
+    map_->setMapStatus(st);
+    EXPECT_FLOAT_EQ(st->fRotation, c.wantRotation) << c.rotation;
+    const KMMapStatus s = map_->getIntenalMapStatus();
+    EXPECT_NEAR(s.fRotation, c.wantRotation, 1e-3) << c.rotation;
+    EXPECT_NEAR(s.fOverlooking, c.wantOverlook, 1e-3) << c.overlook;
+    EXPECT_NEAR(s.fLevel, c.wantLevel, 1e-3) << c.level;
+  }
+  // A huge negative turn ends, within a turn.
+  auto huge = std::make_shared<KMKMapStatus>();
+  huge->fRotation = -1e30f;
+  map_->setMapStatus(huge);
+  EXPECT_GE(huge->fRotation, 0);
+  EXPECT_LT(huge->fRotation, 360);
+  // Limits only narrow; a fresh status changes what they impose and no more.
+  map_->setMinZoomLevel(10);
+  map_->setMinZoomLevel(5);
+  EXPECT_EQ(map_->minZoomLevel(), 10);
+  map_->setMaxZoomLevel(12);
+  map_->setMaxZoomLevel(18);
+  EXPECT_EQ(map_->maxZoomLevel(), 12);
+  const KMMapStatus before = map_->getIntenalMapStatus();
+  map_->setMapStatus(std::make_shared<KMKMapStatus>());
+  const KMMapStatus after = map_->getIntenalMapStatus();
+  EXPECT_EQ(after.fLevel, 12);
+  EXPECT_EQ(after.ptCenter.x, before.ptCenter.x);
+  EXPECT_EQ(after.fOverlooking, before.fOverlooking);
+  map_->setZoomLevel(25);
+  Animate();
+  EXPECT_EQ(map_->zoomLevel(), 12);
+  // setOverlooking ignores what a status would limit.
+  const int32_t o = map_->overlooking();
+  map_->setOverlooking(-60);
+  EXPECT_EQ(map_->overlooking(), o);
+  // A target point with x 0 leaves the centre offset.
+  auto st = std::make_shared<KMKMapStatus>();
+  st->targetScreenPt = Point{0, 100};
+  map_->setMapStatus(st);
+  EXPECT_EQ(map_->getIntenalMapStatus().centerXoffset, after.centerXoffset);
+  st->targetScreenPt = Point{260, 140};
+  map_->setMapStatus(st);
+  EXPECT_EQ(map_->getIntenalMapStatus().centerXoffset, 2 * 100);
+  EXPECT_EQ(map_->getIntenalMapStatus().centerYoffset, 2 * 100);
+  EXPECT_NEAR(map_->getMapStatus()->targetScreenPt.x, 260, 1e-3);
+}
+
+TEST_F(KMKMapViewTest, FittingConversionsAndTheDegenerateRect) {
+  const KMKMapPoint c = KMKMapPointForCoordinate(At(160, 240));
+  // 4 x the width in points, less than the height: n = 2.
+  const KMKMapRect wide = KMKMapRectMake(c.x - 640, c.y - 100, 1280, 200);
+  const KMKMapRect fit = map_->mapRectThatFits(wide);
+  EXPECT_EQ(fit.size.width, 4 * 320);
+  EXPECT_EQ(fit.size.height, 4 * 480);
+  EXPECT_NEAR(fit.origin.x + fit.size.width / 2, c.x, 1);
+  EXPECT_NEAR(fit.origin.y + fit.size.height / 2, c.y, 1);
+  // Insets of 10 each side: 300 points available, 1280 needs 3 halvings.
+  const KMKMapRect padded = map_->mapRectThatFits_edgePadding(wide, KMKEdgeInsets{0, 10, 0, 10});
+  EXPECT_EQ(padded.size.width, 8 * 320);
+  // Far beyond 32 bits of k x width: still centred, never wrapped.
+  const KMKMapRect world = map_->mapRectThatFits(KMKMapRectMake(0, 0, 4.0e7, 8.0e7));
+  EXPECT_GT(world.size.width, 0);
+
+  for (Point p : {Point{10, 10}, Point{160, 240}, Point{300, 470}}) {
+    const Point back = map_->convertCoordinate_toPointToView(At(p.x, p.y), map_.get());
+    EXPECT_NEAR(back.x, p.x, 0.6);
+    EXPECT_NEAR(back.y, p.y, 0.6);
+  }
+  const Rect r = map_->convertMapRect_toRectToView(KMKMapRectMake(c.x, c.y - 50, 0, 100), map_.get());
+  EXPECT_EQ(r.size.width, 0);
+  EXPECT_GT(r.size.height, 0);
+  const KMKMapRect visible = map_->visibleMapRect();
+  EXPECT_TRUE(KMKMapRectContainsPoint(visible, c));
+}
+
+TEST_F(KMKMapViewTest, TouchPointCentreRevertsOnce) {
+  auto st = std::make_shared<KMKMapStatus>();
+  map_->setChangeWithTouchPointCenterEnabled(true);
+  const KMKCoordinate under = At(160, 240);
+  map_->setChangeWithTouchPointCenterEnabled(false);
+  EXPECT_NEAR(map_->centerCoordinate().latitude, under.latitude, 1e-4);
+  EXPECT_NEAR(map_->centerCoordinate().longitude, under.longitude, 1e-4);
+  map_->setCenterCoordinate(At(10, 10));
+  const KMKCoordinate moved = map_->centerCoordinate();
+  map_->setChangeWithTouchPointCenterEnabled(true);
+  map_->setChangeWithTouchPointCenterEnabled(false);  // not again
+  EXPECT_EQ(map_->centerCoordinate(), moved);
+}
+
+// ---- events ----
+
+TEST_F(KMKMapViewTest, CameraChangesBracketTheRegion) {
+  const KMKCoordinate c = At(100, 100);
+  map_->setCenterCoordinate(c);
+  EXPECT_EQ(Log(), (Lines{"will 0", "did 0"}));
+  Log().clear();
+  map_->setCenterCoordinate(c);  // the same centre: nothing
+  EXPECT_TRUE(Log().empty());
+  map_->setZoomLevel(15);
+  map_->setRotation(30);  // still the same open change
+  EXPECT_EQ(Log(), (Lines{"will 1"}));
+  Animate();
+  EXPECT_EQ(Log(), (Lines{"will 1", "did 1"}));
+  EXPECT_FALSE(map_->isMoving());
+}
+
+TEST_F(KMKMapViewTest, GesturesThroughTheDriver) {
+  const KMKCoordinate start = map_->centerCoordinate();
+  uit::drag(*window_, Point{200, 300}, Point{120, 200});
+  EXPECT_EQ(Log(), (Lines{"will 0", "did 0"}));
+  EXPECT_NE(map_->centerCoordinate(), start);
+
+  // Panning switched off: the map stays.
+  Log().clear();
+  map_->setScrollEnabled(false);
+  EXPECT_FALSE(map_->isScrollEnabled());
+  const KMKCoordinate still = map_->centerCoordinate();
+  uit::drag(*window_, Point{200, 300}, Point{120, 200});
+  Frame();
+  EXPECT_EQ(map_->centerCoordinate(), still);
+  map_->setScrollEnabled(true);
+
+  // A tap on the blank map closes the callout and reports the coordinate.
+  auto a = std::make_shared<KMKPointAnnotation>();
+  a->setCoordinate(At(100, 100));
+  a->setTitle("门店");
+  map_->addAnnotation(a);
+  map_->selectAnnotation_animated(a, false);
+  ASSERT_TRUE(map_->isPaoPaoViewShow());
+  Log().clear();
+  const KMKCoordinate tapped = At(250, 400);
+  uit::tapAt(*window_, Point{250, 400});
+  RunLoop::main().runFor(350);
+  EXPECT_FALSE(map_->viewForAnnotation(a)->isSelected());
+  EXPECT_EQ(Log(), (Lines{"blank", "deselect on screen"}));
+  EXPECT_NEAR(delegate_->lastCoordinate.latitude, tapped.latitude, 1e-5);
+
+  Log().clear();
+  map_->glueView()->tapDetectingView_gotLongPress(map_->glueView()->tapDectectView().get(), Point{40, 50});
+  EXPECT_EQ(Log(), (Lines{"longclick"}));
+  EXPECT_EQ(delegate_->lastCoordinate, At(40, 50));
+}
+
+TEST_F(KMKMapViewTest, DoubleTapAtTheMaximumStillReportsTheClick) {
+  map_->setMaxZoomLevel(14);
+  Log().clear();
+  uit::doubleTap(*map_->glueView()->tapDectectView());
+  Animate(500);
+  EXPECT_EQ(Log(), (Lines{"doubleclick"}));
+  EXPECT_EQ(map_->zoomLevel(), 14);
+}
+
+}  // namespace
+}  // namespace fqtest

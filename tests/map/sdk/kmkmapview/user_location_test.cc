@@ -1,0 +1,156 @@
+// The user's position on the public map view: the accuracy circle, the
+// tracking modes with their images, heading turns and the compass.
+#include "map/sdk/src/view/KMKBundle.h"
+#include "map/sdk/src/view/KMKLocationViews.h"
+#include "tests/map/sdk/kmkmapview/kmkmapview_fixture.h"
+
+namespace fqtest {
+namespace {
+
+namespace uit = platform::ui::testing;
+
+class UserLocationTest : public KMKMapViewTest {
+ protected:
+  KMKUserLocation Fix(double x, double y, double accuracy) {
+    KMKUserLocation u;
+    u.location.coordinate = At(x, y);
+    u.location.horizontalAccuracy = accuracy;
+    return u;
+  }
+  void Heading(KMKUserLocation& u, double magnetic, double speed = -1, double course = -1) {
+    platform::location::Heading h;
+    h.magneticHeading = magnetic;
+    u.heading = h;
+    u.location.speed = speed;
+    u.location.course = course;
+  }
+};
+
+TEST_F(UserLocationTest, AccuracyCircleSizeAndCap) {
+  map_->setShowsUserLocation(true);
+  struct Case {
+    float level;
+    double accuracy, size;
+  };
+  for (const Case& c : {Case{16, 50, 25}, Case{18, 5000, 300}, Case{14, 5, 0}}) {
+    map_->setZoomLevel(c.level);
+    Animate(500);
+    map_->updateLocationData(Fix(160, 240, c.accuracy));
+    Frame();
+    ASSERT_TRUE(map_->accuracyCircle());
+    EXPECT_EQ(map_->accuracyCircle()->frame().size.width, c.size) << c.level;
+    EXPECT_NEAR(map_->accuracyCircle()->center().x, map_->locationView()->center().x, 1);
+  }
+  ASSERT_TRUE(map_->locationView());
+  EXPECT_NEAR(map_->locationView()->center().x, 160, 1);
+  EXPECT_NEAR(map_->locationView()->center().y, 240, 1);
+  EXPECT_TRUE(map_->isUserLocationVisible());
+  EXPECT_EQ(map_->viewForAnnotation(nullptr), nullptr);
+}
+
+TEST_F(UserLocationTest, ModesAndTheirImages) {
+  map_->setShowsUserLocation(true);
+  map_->updateLocationData(Fix(100, 100, 30));
+  Frame();
+  auto image = [&] { return map_->locationView()->image(); };
+  auto pixels = [](const platform::ui::ImagePtr& i) { return i ? i->pixelWidth() * 1000 + i->pixelHeight() : 0; };
+  EXPECT_EQ(pixels(image()), pixels(BundleUtil::getImageSource("icon_center_point")));
+  EXPECT_TRUE(map_->locationView()->isEnabled3D());
+
+  map_->setUserTrackingMode(KMKUserTrackingModeFollow);
+  EXPECT_EQ(pixels(image()), pixels(BundleUtil::getImageSource("lumnavi_icon_location_fixed")));
+  EXPECT_FALSE(map_->locationView()->isEnabled3D());
+  // A fix in the follow mode centres the map on it.
+  const KMKCoordinate fix = At(250, 400);
+  map_->updateLocationData(Fix(250, 400, 30));
+  Animate(300);
+  EXPECT_NEAR(map_->centerCoordinate().latitude, fix.latitude, 1e-4);
+
+  map_->setUserTrackingMode(KMKUserTrackingModeFollowWithHeading);
+  EXPECT_FALSE(image());
+  EXPECT_TRUE(map_->locationView()->isHidden());
+  ASSERT_TRUE(map_->headingView());
+  EXPECT_FALSE(map_->headingView()->isHidden());
+  Animate(1500);
+  EXPECT_EQ(map_->overlooking(), -45);
+  // A tap on the compass: back to follow, flat.
+  KMKNotificationCenter::sharedInstance().defaultCenter()->postNotificationName(KMKNotificationClickCompass);
+  Animate(500);
+  EXPECT_EQ(map_->userTrackingMode(), KMKUserTrackingModeFollow);
+  EXPECT_EQ(map_->overlooking(), 0);
+  EXPECT_TRUE(map_->headingView()->isHidden());
+  EXPECT_FALSE(map_->locationView()->isHidden());
+
+  // A pan leaves tracking.
+  uit::drag(*window_, Point{200, 300}, Point{150, 250});
+  EXPECT_EQ(map_->userTrackingMode(), KMKUserTrackingModeNone);
+  EXPECT_TRUE(map_->showsUserLocation());
+  EXPECT_EQ(pixels(image()), pixels(BundleUtil::getImageSource("icon_center_point")));
+
+  // A name of one's own, then the default again.
+  map_->updateLocationImageWithImg_forMode("pin_green", KMKUserTrackingModeNone);
+  EXPECT_EQ(pixels(image()), pixels(BundleUtil::getImageSource("pin_green")));
+  map_->updateLocationImageWithImg_forMode("pin_purple", KMKUserTrackingModeFollow);  // not the current mode
+  EXPECT_EQ(pixels(image()), pixels(BundleUtil::getImageSource("pin_green")));
+  map_->updateLocationImageWithImg_forMode("", KMKUserTrackingModeNone);
+  EXPECT_EQ(pixels(image()), pixels(BundleUtil::getImageSource("icon_center_point")));
+}
+
+TEST_F(UserLocationTest, HeadingThresholds) {
+  map_->setShowsUserLocation(true);
+  map_->setUserTrackingMode(KMKUserTrackingModeFollow);
+  KMKUserLocation u = Fix(160, 240, 20);
+  Heading(u, 10);
+  map_->updateLocationData(u);
+  Animate(500);
+  EXPECT_NEAR(map_->locationTrueAngle(), 10 / 180.0 * M_PI, 1e-4);
+  Heading(u, 15);  // 5 degrees with the map unturned: nothing
+  map_->updateLocationData(u);
+  EXPECT_NEAR(map_->locationTrueAngle(), 10 / 180.0 * M_PI, 1e-4);
+  Heading(u, 16);
+  map_->updateLocationData(u);
+  EXPECT_NEAR(map_->locationTrueAngle(), 16 / 180.0 * M_PI, 1e-4);
+
+  map_->setUserTrackingMode(KMKUserTrackingModeFollowWithHeading);
+  Animate(1500);  // the compass mode entered (1.2 s): heading 16 from before
+  Heading(u, 40);
+  map_->updateLocationData(u);
+  Animate(500);
+  EXPECT_NEAR(map_->getIntenalMapStatus().fRotation, 40, 0.5);
+  // At 12 m/s the map turns to the course.
+  Heading(u, 80, 12, 200);
+  map_->updateLocationData(u);
+  Animate(500);
+  EXPECT_NEAR(map_->getIntenalMapStatus().fRotation, 200, 0.5);
+}
+
+TEST_F(UserLocationTest, HeadingTurnsWaitASecondInTheCompassMode) {
+  map_->setShowsUserLocation(true);
+  KMKUserLocation u = Fix(160, 240, 20);
+  map_->updateLocationData(u);
+  map_->setUserTrackingMode(KMKUserTrackingModeFollowWithHeading);
+  Heading(u, 90);
+  map_->updateLocationData(u);  // within the first second: the map keeps its turn
+  Frame();
+  const double turn = map_->getIntenalMapStatus().fRotation;
+  EXPECT_NE(std::lround(turn), 90);
+}
+
+TEST_F(UserLocationTest, HidingClosesTheCallout) {
+  map_->setShowsUserLocation(true);
+  map_->updateLocationData(Fix(160, 240, 20));
+  Frame();
+  auto lv = map_->locationView();
+  ASSERT_TRUE(lv);
+  map_->selectAnnotationView_needClear_needNotify(lv, true, true);
+  ASSERT_TRUE(lv->paopaoView());  // "我的位置"
+  map_->setShowsUserLocation(false);
+  EXPECT_FALSE(lv->isSelected());
+  EXPECT_FALSE(lv->paopaoView()->superview());
+  EXPECT_FALSE(lv->superview());
+  EXPECT_FALSE(map_->accuracyCircle());
+  EXPECT_FALSE(map_->isUserLocationVisible());
+}
+
+}  // namespace
+}  // namespace fqtest
