@@ -157,6 +157,29 @@ TEST(Triangulate, RegionsAndBatches) {
   EXPECT_NEAR(Area(whole), 100 * 50 * 50 * std::sin(M_PI / 100), 1);
 }
 
+TEST(GLViews, KindChecks) {
+  const KMKMapPoint pts[] = {{0, 0}, {10, 0}, {10, 10}};
+  std::shared_ptr<KMKOverlay> line = KMKPolyline::polylineWithPoints_count(pts, 3);
+  std::shared_ptr<KMKOverlay> area = KMKPolygon::polygonWithPoints_count(pts, 3);
+  std::shared_ptr<KMKOverlay> circle = KMKCircle::circleWithCenterCoordinate_radius({39.9, 116.4}, 100);
+  std::shared_ptr<KMKOverlay> arc = KMKArcline::arclineWithPoints(pts);
+  EXPECT_TRUE(KMKPolylineView::initWithOverlay(line));
+  EXPECT_FALSE(KMKPolylineView::initWithOverlay(area));
+  EXPECT_TRUE(KMKPolylineView::initWithPolyline(area));  // no check
+  EXPECT_TRUE(KMKPolygonView::initWithOverlay(area));
+  EXPECT_FALSE(KMKPolygonView::initWithOverlay(line));
+  EXPECT_TRUE(KMKCircleView::initWithOverlay(circle));
+  EXPECT_FALSE(KMKCircleView::initWithOverlay(area));
+  EXPECT_TRUE(KMKArclineView::initWithOverlay(arc));
+  EXPECT_FALSE(KMKArclineView::initWithOverlay(line));
+  auto v = KMKPolylineView::initWithOverlay(line);
+  EXPECT_EQ(v->polyline(), line);
+  EXPECT_TRUE(v->respondsToGlRender());
+  EXPECT_FALSE(v->strokeColor());
+  EXPECT_EQ(v->lineWidth(), 0);
+  EXPECT_FALSE(v->delegate());
+}
+
 // ---- pictures ----
 
 constexpr int kSize = 128;
