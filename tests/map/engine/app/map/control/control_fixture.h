@@ -60,7 +60,7 @@ inline void RegisterControlParts(void (*real)() = nullptr) {
 class MessageLog : public _kestu_vi::CVMsgObserver {
  public:
   MessageLog() {
-    for (unsigned id : {39u, 41u, 4000u}) _kestu_vi::CVMsg::AttachMsgObserver(id, this);
+    for (unsigned id : {39u, 41u, 999u, 4000u}) _kestu_vi::CVMsg::AttachMsgObserver(id, this);
   }
   ~MessageLog() override { _kestu_vi::CVMsg::DetachMsgObserver(this); }
   int Update(void* sender, unsigned id, unsigned w, unsigned l) override {

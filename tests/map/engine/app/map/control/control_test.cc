@@ -126,6 +126,20 @@ TEST_F(ControlTest, DrawRequestTable) {
 // A pause tells the view to stop; a resume (or any draw start) after it
 // tells it to draw again, also while the request state still wants a frame
 // or a snapshot frame left the frame open.
+TEST_F(ControlTest, ALayersCleanRequestReachesTheControlsObservers) {
+  // The user heat-map layer asks its control for a clean with 999; the map
+  // view hears it as an engine message from its control.
+  CVMapControl* c = First();
+  EXPECT_EQ(1, c->PostMapMessage(999, 0, 0));
+  log_->Deliver();
+  ASSERT_EQ(1, log_->Count(999, 0, 0));
+  for (const auto& e : log_->entries) {
+    if (std::get<0>(e) == 999u) {
+      EXPECT_EQ(static_cast<void*>(c), std::get<3>(e));
+    }
+  }
+}
+
 TEST_F(ControlTest, AStartAfterAPauseReachesTheViewAfterItsStop) {
   MakeSurface(320, 480);
   CVMapControl* c = First();

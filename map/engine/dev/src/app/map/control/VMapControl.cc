@@ -26,6 +26,7 @@ using _kestu_vi::CVThreadControlMan;
 namespace {
 
 constexpr unsigned int kMsgNewData = 65289;
+constexpr unsigned int kMsgLayerClean = 999;
 constexpr uint32_t kNever = 0xFFFFFFFFu;
 constexpr int kDataThreadId = 300;
 
@@ -506,6 +507,9 @@ int CVMapControl::PostMapMessage(uint32_t id, uint32_t wparam, uint32_t lparam) 
         return -1;
     }
   }
+  // A layer's request to clean what it holds (the user heat map's tiles): to
+  // the control's observers, the map view among them.
+  if (id == kMsgLayerClean) return _kestu_vi::CVMsg::PostMessage(kMsgLayerClean, wparam, lparam, this);
   if (id == kMsgNewData && wparam == 11) {
     if (lparam) {
       if (m_pBaseLayer && m_pBaseLayer->IsShown()) m_pBaseLayer->MarkForUpdate();

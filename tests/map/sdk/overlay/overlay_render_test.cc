@@ -1,0 +1,400 @@
+// Overlay line and region drawing: the strip, cap and triangulation geometry,
+// and pictures drawn through Mesa into a GL ES 1.1 surface, checked pixel by
+// pixel against the shapes the test works out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
+#include "map/sdk/src/overlay/KMKOverlayView.h"
+#include "map/sdk/src/overlay/OverlayRender.h"
+#include "platform/gl/context.h"
+#include "platform/gl/gl.h"
+#include "platform/gl/image.h"
+#include "platform/gl/surface.h"
+
+namespace {
+
+using kmk_overlay::Vertex;
+using platform::ui::Color;
+
+double Dist(const Vertex& a, double x, double y) { return std::hypot(a.x - x, a.y - y); }
+
+// ---- geometry ----
+
+TEST(LineStrip, InnerVertexPairsFollowTheTurn) {
+  // h = 1 throughout; the middle vertex is at the origin.
+  struct Case {
+    const char* name;
+    Vertex a, b;
+    size_t vertices;  // 6: one mitred pair; 8: two normal pairs
+    double middleDistance;
+  };
+  const double s60 = std::sin(M_PI / 3);
+  const Case cases[] = {
+      {"straight", {-10, 0, 0}, {10, 0, 0}, 6, 1.0},
+      {"120 degrees", {-10, 0, 0}, {static_cast<float>(10 * std::cos(M_PI / 3)), static_cast<float>(10 * s60), 0}, 6,
+       1 / s60},
+      // West then north: d is -pi/2 in double, just inside the widened bound.
+      {"right angle west-north", {-10, 0, 0}, {0, 10, 0}, 8, 1.0},
+      // East then north: d is -3pi/2 + ... beyond the widened 3pi/2 bound.
+      {"right angle east-south", {10, 0, 0}, {0, -10, 0}, 8, 1.0},
+      {"doubling back", {-10, 0, 0}, {-10, 0.01f, 0}, 8, 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Vertex pts[] = {c.a, {0, 0, 0}, c.b};
+    std::vector<Vertex> out;
+    kmk_overlay::BuildLineStrip(out, pts, 3, 2.0f);
+    ASSERT_EQ(out.size(), c.vertices);
+    EXPECT_NEAR(Dist(out[2], 0, 0), c.middleDistance, 1e-4);
+    EXPECT_NEAR(Dist(out[3], 0, 0), c.middleDistance, 1e-4);
+    if (c.vertices == 6) {
+      // The mitred pair lies on the bisector, on opposite sides.
+      EXPECT_NEAR(out[2].x + out[3].x, 0, 1e-4);
+      EXPECT_NEAR(out[2].y + out[3].y, 0, 1e-4);
+    }
+    // End pairs straddle their end points at distance h.
+    EXPECT_NEAR(Dist(out[0], c.a.x, c.a.y), 1, 1e-4);
+    EXPECT_NEAR(Dist(out.back(), c.b.x, c.b.y), 1, 1e-4);
+  }
+}
+
+TEST(LineStrip, RightAnglesAtTheSinglePrecisionBounds) {
+  // 2pi taken in single precision puts south at 4.7123891552: west then
+  // south turns by a little more than pi/2, inside the mitre range; north
+  // then west by pi/2 in double, below the widened bound; east and south
+  // differ by more than the widened 3pi/2 either way.
+  struct Case {
+    Vertex a, b;
+    size_t vertices;
+  };
+  const Case cases[] = {
+      {{-10, 0, 0}, {0, -10, 0}, 6},  // d = 4.7123891552 - pi > 1.5707963705
+      {{0, 10, 0}, {-10, 0, 0}, 8},   // d = pi - pi/2 = 1.5707963268 < 1.5707963705
+      {{0, -10, 0}, {10, 0, 0}, 8},   // d = 0 - 4.7123891552 < -4.71238899231
+      {{10, 0, 0}, {0, -10, 0}, 8},   // d = 4.7123891552 > 4.71238899231
+  };
+  for (const auto& c : cases) {
+    const Vertex pts[] = {c.a, {0, 0, 0}, c.b};
+    std::vector<Vertex> out;
+    kmk_overlay::BuildLineStrip(out, pts, 3, 2.0f);
+    EXPECT_EQ(out.size(), c.vertices) << c.a.x << "," << c.a.y << " -> " << c.b.x << "," << c.b.y;
+  }
+}
+
+TEST(LineStrip, EqualConsecutivePointsCollapseOnePair) {
+  const Vertex pts[] = {{0, 0, 0}, {5, 0, 0}, {5, 0, 0}, {5, 5, 0}};
+  std::vector<Vertex> out;
+  kmk_overlay::BuildLineStrip(out, pts, 4, 2.0f);
+  // Both inner vertices border the zero-length segment: two pairs each.
+  ASSERT_EQ(out.size(), 12u);
+  // The zero-length segment's pairs sit on the point itself.
+  EXPECT_NEAR(Dist(out[4], 5, 0), 0, 1e-3);
+  EXPECT_NEAR(Dist(out[5], 5, 0), 0, 1e-3);
+  for (const auto& v : out) EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+}
+
+TEST(LineStrip, FewerThanTwoPointsBuildNothing) {
+  const Vertex one{1, 1, 0};
+  std::vector<Vertex> out;
+  kmk_overlay::BuildLineStrip(out, &one, 1, 2.0f);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(RoundCap, HalfDiscFacesAwayFromTheNeighbour) {
+  struct Case {
+    Vertex neighbour;
+    double facingX, facingY;  // direction the half disc lies in
+  };
+  const Case cases[] = {{{10, 0, 0}, -1, 0}, {{-10, 0, 0}, 1, 0}, {{0, 10, 0}, 0, -1}, {{3, -4, 0}, -0.6, 0.8}};
+  for (const auto& c : cases) {
+    std::vector<Vertex> cap;
+    kmk_overlay::BuildRoundCap(cap, {0, 0, 0}, c.neighbour, 4.0f);
+    // Half a turn in steps of one degree summed in single precision.
+    EXPECT_GE(cap.size(), 180u);
+    EXPECT_LE(cap.size(), 181u);
+    for (const auto& v : cap) {
+      EXPECT_NEAR(std::hypot(v.x, v.y), 2.0, 1e-4);
+      EXPECT_GE(v.x * c.facingX + v.y * c.facingY, -0.05) << c.neighbour.x << "," << c.neighbour.y;
+    }
+  }
+}
+
+// Area of the batches' triangles.
+double Area(const std::vector<kmk_overlay::TriangleBatch>& batches) {
+  double area = 0;
+  for (const auto& b : batches) {
+    for (size_t i = 0; i + 2 < b.indices.size(); i += 3) {
+      const Vertex &p = b.vertices[b.indices[i]], &q = b.vertices[b.indices[i + 1]], &r = b.vertices[b.indices[i + 2]];
+      area += std::fabs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) / 2;
+    }
+  }
+  return area;
+}
+
+TEST(Triangulate, RegionsAndBatches) {
+  const Vertex square[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+  auto b = kmk_overlay::TriangulateRegion(square, 4);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_NEAR(Area(b), 100, 1e-3);
+  // An L shape: concave, area 75.
+  const Vertex ell[] = {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {5, 5, 0}, {5, 10, 0}, {0, 10, 0}};
+  EXPECT_NEAR(Area(kmk_overlay::TriangulateRegion(ell, 6)), 75, 1e-3);
+  EXPECT_TRUE(kmk_overlay::TriangulateRegion(square, 2).empty());
+  // A polygon of many vertices cut into batches of at most 7 keeps its area.
+  std::vector<Vertex> round;
+  for (int i = 0; i < 200; ++i)
+    round.push_back({static_cast<float>(50 * std::cos(i * M_PI / 100)), static_cast<float>(50 * std::sin(i * M_PI / 100)), 0});
+  auto whole = kmk_overlay::TriangulateRegion(round.data(), round.size());
+  auto cut = kmk_overlay::TriangulateRegion(round.data(), round.size(), 7);
+  EXPECT_GT(cut.size(), 10u);
+  for (const auto& c : cut) EXPECT_LE(c.vertices.size(), 7u);
+  EXPECT_NEAR(Area(cut), Area(whole), 1e-2);
+  EXPECT_NEAR(Area(whole), 100 * 50 * 50 * std::sin(M_PI / 100), 1);
+}
+
+TEST(GLViews, KindChecks) {
+  const KMKMapPoint pts[] = {{0, 0}, {10, 0}, {10, 10}};
+  std::shared_ptr<KMKOverlay> line = KMKPolyline::polylineWithPoints_count(pts, 3);
+  std::shared_ptr<KMKOverlay> area = KMKPolygon::polygonWithPoints_count(pts, 3);
+  std::shared_ptr<KMKOverlay> circle = KMKCircle::circleWithCenterCoordinate_radius({39.9, 116.4}, 100);
+  std::shared_ptr<KMKOverlay> arc = KMKArcline::arclineWithPoints(pts);
+  EXPECT_TRUE(KMKPolylineView::initWithOverlay(line));
+  EXPECT_FALSE(KMKPolylineView::initWithOverlay(area));
+  EXPECT_TRUE(KMKPolylineView::initWithPolyline(area));  // no check
+  EXPECT_TRUE(KMKPolygonView::initWithOverlay(area));
+  EXPECT_FALSE(KMKPolygonView::initWithOverlay(line));
+  EXPECT_TRUE(KMKCircleView::initWithOverlay(circle));
+  EXPECT_FALSE(KMKCircleView::initWithOverlay(area));
+  EXPECT_TRUE(KMKArclineView::initWithOverlay(arc));
+  EXPECT_FALSE(KMKArclineView::initWithOverlay(line));
+  auto v = KMKPolylineView::initWithOverlay(line);
+  EXPECT_EQ(v->polyline(), line);
+  EXPECT_TRUE(v->respondsToGlRender());
+  EXPECT_FALSE(v->strokeColor());
+  EXPECT_EQ(v->lineWidth(), 0);
+  EXPECT_FALSE(v->delegate());
+}
+
+// ---- pictures ----
+
+constexpr int kSize = 128;
+constexpr double kLevel = 16;  // 4 map units a pixel
+
+// A map view answering a fixed status.
+class StatusMap : public KMKBaseView {
+ public:
+  KMMapStatus status;
+  KMMapStatus getIntenalMapStatus() const override { return status; }
+  KMKLocationCoordinate convertPoint_toCoordinateFromView(platform::ui::Point, const platform::ui::View*) const override {
+    return {};
+  }
+  platform::ui::Point convertCoordinate_toPointToView(KMKLocationCoordinate, const platform::ui::View*) const override {
+    return {};
+  }
+  KMKMapRect convertRect_toMapRectFromView(const platform::ui::Rect&, const platform::ui::View*) const override {
+    return {};
+  }
+  platform::ui::Rect convertMapRect_toRectToView(const KMKMapRect&, const platform::ui::View*) const override {
+    return {};
+  }
+};
+
+class OverlayPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ctx_ = platform::gl::GLContext::create(platform::gl::kGLRenderingAPIOpenGLES1);
+    ASSERT_TRUE(ctx_);
+    ASSERT_TRUE(ctx_->makeCurrent());
+    surface_ = std::make_unique<platform::gl::GLSurface>(kSize, kSize, 1);
+    surface_->setContext(ctx_);
+    ASSERT_TRUE(surface_->setFramebuffer());
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(-kSize / 2.0f, kSize / 2.0f, -kSize / 2.0f, kSize / 2.0f, -1000, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glClearColor(0, 0, 0, 1);
+    platform::gl::Clear(GL_COLOR_BUFFER_BIT);
+    map_ = std::make_shared<StatusMap>();
+    map_->status.fLevel = kLevel;
+    map_->status.ptCenter = GeoToMercator(KMPoint{116.40, 39.90});
+  }
+  void TearDown() override {
+    surface_.reset();
+    platform::gl::GLContext::clearCurrent();
+  }
+  // The map point drawn at pixel offset (x, y) from the centre, y up.
+  KMKMapPoint At(double x, double y) const {
+    double unit = std::exp2(18 - map_->status.fLevel);
+    KMPoint geo = MercatorToGeo(KMPoint{map_->status.ptCenter.x + x * unit, map_->status.ptCenter.y + y * unit});
+    return KMKMapPointForCoordinate({geo.y, geo.x});
+  }
+  std::shared_ptr<KMKOverlayView> View() {
+    auto v = std::make_shared<KMKOverlayView>(nullptr);
+    v->setGeometryDelegate(map_);
+    return v;
+  }
+  // Every pixel whose centre and surroundings (1.5 px) agree on `inside`
+  // must be red there and black outside, except where `skip` says so;
+  // answers the red pixels checked.
+  int Check(const std::function<bool(double, double)>& inside,
+            const std::function<bool(double, double)>& skip = nullptr) {
+    auto img = platform::gl::readPixels(0, 0, kSize, kSize);
+    int red = 0, wrong = 0;
+    for (int py = 0; py < kSize; ++py) {
+      for (int px = 0; px < kSize; ++px) {
+        double x = px + 0.5 - kSize / 2.0, y = kSize / 2.0 - (py + 0.5);
+        if (skip && skip(x, y)) continue;
+        bool in = inside(x, y);
+        bool sure = true;
+        for (double dx : {-1.5, 0.0, 1.5})
+          for (double dy : {-1.5, 0.0, 1.5}) sure = sure && inside(x + dx, y + dy) == in;
+        if (!sure) continue;
+        uint32_t p = img.pixel(px, py);
+        bool isRed = (p >> 24) > 200 && ((p >> 16) & 0xff) < 50;
+        bool isBlack = (p >> 8) == 0;
+        if (in ? !isRed : !isBlack) ++wrong;
+        red += in;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    return red;
+  }
+  std::shared_ptr<platform::gl::GLContext> ctx_;
+  std::unique_ptr<platform::gl::GLSurface> surface_;
+  std::shared_ptr<StatusMap> map_;
+};
+
+// Distance from (x, y) to the segment a-b.
+double SegDist(double x, double y, double ax, double ay, double bx, double by) {
+  double vx = bx - ax, vy = by - ay;
+  double t = std::clamp(((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
+  return std::hypot(x - ax - t * vx, y - ay - t * vy);
+}
+
+TEST_F(OverlayPicture, StraightLineWithRoundCapsAndStateRestored) {
+  auto v = View();
+  GLfloat before[16], after[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, before);
+  const KMKMapPoint pts[] = {At(-40, -10), At(0, -10), At(40, -10)};
+  double lineWidth = 12.0 / v->screenScale();  // 12 pixels
+  v->renderLinesWithPoints_pointCount_strokeColor_lineWidth_looped(pts, 3, Color::red(), lineWidth, false);
+  // One strip and two fans.
+  EXPECT_EQ(ctx_->frameStats().drawCalls, 3u);
+  int red = Check([](double x, double y) { return SegDist(x, y, -40, -10, 40, -10) <= 6; });
+  EXPECT_GT(red, 700);
+  glGetFloatv(GL_MODELVIEW_MATRIX, after);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(before[i], after[i]);
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  GLboolean array = GL_TRUE;
+  glGetBooleanv(GL_VERTEX_ARRAY, &array);
+  EXPECT_FALSE(array);
+  GLfloat color[4];
+  glGetFloatv(GL_CURRENT_COLOR, color);
+  EXPECT_EQ(color[0] + color[1] + color[2] + color[3], 4.0f);
+}
+
+TEST_F(OverlayPicture, CornerOf120DegreesHasItsMitreTip) {
+  auto v = View();
+  // From (-40, 0) to the origin, then off at 60 degrees up: the directions
+  // from the corner differ by 120 degrees.
+  double bx = 40 * std::cos(M_PI / 3), by = 40 * std::sin(M_PI / 3);
+  const KMKMapPoint pts[] = {At(-40, 0), At(0, 0), At(bx, by)};
+  v->renderLinesWithPoints_pointCount_strokeColor_lineWidth_looped(pts, 3, Color::red(), 16.0 / v->screenScale(), false);
+  // Away from the corner the line is the two segments widened by 8.
+  Check([&](double x, double y) { return SegDist(x, y, -40, 0, 0, 0) <= 8 || SegDist(x, y, 0, 0, bx, by) <= 8; },
+        [](double x, double y) { return std::hypot(x, y) < 12; });
+  // The outer tip lies at h / sin(60 degrees) from the corner on the
+  // bisector, pointing down-right (away from both segments).
+  auto img = platform::gl::readPixels(0, 0, kSize, kSize);
+  double tip = 8 / std::sin(M_PI / 3), dirX = std::cos(-M_PI / 3), dirY = std::sin(-M_PI / 3);
+  auto at = [&](double d) {
+    int px = static_cast<int>(std::floor(kSize / 2.0 + d * dirX)), py = static_cast<int>(std::floor(kSize / 2.0 - d * dirY));
+    return img.pixel(px, py) >> 24;
+  };
+  EXPECT_GT(at(tip - 2), 200u);
+  EXPECT_LT(at(tip + 2), 50u);
+}
+
+TEST_F(OverlayPicture, LoopedLinePutsBothCapsOnTheFirstPoint) {
+  auto v = View();
+  const KMKMapPoint pts[] = {At(-30, -30), At(30, -30), At(30, 30), At(-30, 30)};
+  v->renderLinesWithPoints_pointCount_strokeColor_lineWidth_looped(pts, 4, Color::red(), 6.0 / v->screenScale(), true);
+  // The outline of the square, closed through the first point. The joins
+  // at the other corners are bevelled or mitred by their turn: not checked.
+  Check(
+      [](double x, double y) {
+        return SegDist(x, y, -30, -30, 30, -30) <= 3 || SegDist(x, y, 30, -30, 30, 30) <= 3 ||
+               SegDist(x, y, 30, 30, -30, 30) <= 3 || SegDist(x, y, -30, 30, -30, -30) <= 3;
+      },
+      [](double x, double y) { return std::hypot(std::fabs(x) - 30, std::fabs(y) - 30) < 6 && !(x < 0 && y < 0); });
+  // Both round caps sit on the first point: the corner is rounded outside.
+  auto img = platform::gl::readPixels(0, 0, kSize, kSize);
+  EXPECT_GT(img.pixel(kSize / 2 - 32, kSize / 2 + 32) >> 24, 200u);  // (-31.5, -31.5), within 3 of the corner
+  EXPECT_EQ(img.pixel(kSize / 2 - 34, kSize / 2 + 34) >> 24, 0u);     // (-33.5, -33.5), beyond the cap
+}
+
+TEST_F(OverlayPicture, NoColourDrawsNothing) {
+  auto v = View();
+  const KMKMapPoint pts[] = {At(-40, 0), At(40, 0), At(0, 40)};
+  v->renderLinesWithPoints_pointCount_strokeColor_lineWidth_looped(pts, 3, std::nullopt, 5, false);
+  v->renderRegionWithPoints_pointCount_fillColor_usingTriangleFan(pts, 3, std::nullopt, true);
+  v->renderATRegionWithPoint_pointCount_fillColor_usingTriangleFan(pts, 3, std::nullopt, true);
+  v->renderLinesWithPoints_pointCount_strokeColor_lineWidth_looped(pts, 0, Color::red(), 5, true);
+  EXPECT_EQ(ctx_->frameStats().drawCalls, 0u);
+}
+
+TEST_F(OverlayPicture, ConcavePolygonIsFilledExactly) {
+  auto v = View();
+  // An L shape.
+  const KMKMapPoint pts[] = {At(-40, -40), At(40, -40), At(40, 0), At(0, 0), At(0, 40), At(-40, 40)};
+  v->renderATRegionWithPoint_pointCount_fillColor_usingTriangleFan(pts, 6, Color::red(), true);
+  GLfloat width = 0;
+  glGetFloatv(GL_LINE_WIDTH, &width);
+  EXPECT_EQ(width, 1.0f);
+  int red = Check([](double x, double y) {
+    bool box = std::fabs(x) <= 40 && std::fabs(y) <= 40;
+    return box && !(x > 0 && y > 0);
+  });
+  EXPECT_GT(red, 4000);
+}
+
+TEST_F(OverlayPicture, CircleFanAndArcView) {
+  auto circle = KMKCircle::circleWithCenterCoordinate_radius(KMKCoordinateForMapPoint(At(0, 0)), 30 * 4);
+  auto view = KMKCircleView::initWithOverlay(circle);
+  ASSERT_TRUE(view);
+  view->setGeometryDelegate(map_);
+  view->setFillColor(Color::red());
+  view->glRender();  // no stroke colour: the fill only
+  // Map units follow the projection's scale at this latitude; the test
+  // measures the radius drawn from the outline's points.
+  const auto& pts = circle->points();
+  ASSERT_FALSE(pts.empty());
+  KMKLocationCoordinate c0 = KMKCoordinateForMapPoint(pts[0]);
+  KMPoint m0 = GeoToMercator(KMPoint{c0.longitude, c0.latitude});
+  double r = std::hypot(m0.x - map_->status.ptCenter.x, m0.y - map_->status.ptCenter.y) / 4;
+  ASSERT_GT(r, 10);
+  Check([r](double x, double y) { return std::hypot(x, y) <= r; });
+}
+
+TEST_F(OverlayPicture, RegionAboveSixteenBitIndicesIsDrawnWhole) {
+  auto v = View();
+  // A disc of radius 50 pixels outlined by 70,000 points 18 map units apart
+  // (4096 map units a pixel at level 6), all kept by the triangulation.
+  map_->status.fLevel = 6;
+  const int n = 70000;
+  std::vector<KMKMapPoint> pts;
+  for (int i = 0; i < n; ++i) pts.push_back(At(50 * std::cos(2 * M_PI * i / n), 50 * std::sin(2 * M_PI * i / n)));
+  v->renderATRegionWithPoint_pointCount_fillColor_usingTriangleFan(pts.data(), pts.size(), Color::red(), true);
+  EXPECT_GE(ctx_->frameStats().drawCalls, 2u);
+  int red = Check([](double x, double y) { return std::hypot(x, y) <= 50; });
+  EXPECT_GT(red, 7000);
+}
+
+}  // namespace
