@@ -8,6 +8,7 @@
 #include "app/core/util/device_util.h"
 #include "app/core/util/log_helper.h"
 #include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "platform/foundation/thread_check.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/json.h"
@@ -106,7 +107,7 @@ void FQHTTPApi::
     LogHelper::log_as_fromTag("Param is:" + text.value_or("(null)"), LogHelper::kInfo, "NULL");
   }
   if (!files.isNull()) {
-    auto text = QWJSONString::QWJSONString(files);
+    auto text = QWJSONString::QWJSONString(FQLogMask::masked(files));
     LogHelper::log_as_fromTag("Files is:" + text.value_or("(null)"), LogHelper::kInfo, "NULL");
   }
   LogHelper::log_as_fromTag("**************Request End***************", LogHelper::kInfo, "NULL");
@@ -210,7 +211,7 @@ void FQHTTPApi::post_withData_withFiles(const std::string& url, const Value& par
     }
     auto bytes = platform::foundation::FileManager::contentsAtPath(path);
     if (!bytes) {
-      refuse("file not readable: " + path, platform::network::URLErrorResourceUnavailable);
+      refuse("file not readable: " + FQLogMask::maskedFilePath(path), platform::network::URLErrorResourceUnavailable);
       return;
     }
     std::string type = getTypeFromPath(path);

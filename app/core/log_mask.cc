@@ -180,4 +180,17 @@ std::string maskedReply(std::string_view reply) {
   return maskedReply(reply, platform::foundation::parseJson(reply));
 }
 
+std::string maskedFilePath(std::string_view path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+  // An extension is a short run of letters and digits, nothing else.
+  if (extension.size() > 6 ||
+      extension.find_first_not_of(".abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") !=
+          std::string_view::npos)
+    extension = {};
+  return std::string(kMasked) + std::string(extension);
+}
+
 }  // namespace FQLogMask

@@ -32,5 +32,8 @@ std::string maskedForm(std::string_view body);
 // form-encoded text masked by name; anything else as "<N bytes>".
 std::string maskedReply(std::string_view reply, const platform::foundation::JsonResult& parsed);
 std::string maskedReply(std::string_view reply);
+// A local file path or URL for the log: its folders and name masked, its
+// extension kept ("/home/u/Caches/photo/2015-06-01.png" is "******.png").
+std::string maskedFilePath(std::string_view path);
 
 }  // namespace FQLogMask

@@ -139,11 +139,25 @@ bool KQWMarkDoTaskViewController::isOnStack() const {
 
 void KQWMarkDoTaskViewController::onNavigationBackButtonClick(ui::Control&) {
   auto keep = shared_from_this();
+  if (isOnStack())
+    navigationController()->popViewControllerAnimated(true);  // the rest follows off the stack
+  else
+    leaveTask();
+}
+
+void KQWMarkDoTaskViewController::didMoveToParentViewController(ui::ViewController* parent) {
+  ui::ViewController::didMoveToParentViewController(parent);
+  if (!parent) leaveTask();
+}
+
+void KQWMarkDoTaskViewController::leaveTask() {
+  auto keep = shared_from_this();
   markTask.reset();
-  if (innerPageViewController)
-    if (auto* step = dynamic_cast<KQWMarkDoTaskStepViewController*>(innerPageViewController->topViewController()))
-      step->releaseViews();
-  if (isOnStack()) navigationController()->popViewControllerAnimated(true);
+  auto* step = innerPageViewController
+                   ? dynamic_cast<KQWMarkDoTaskStepViewController*>(innerPageViewController->topViewController())
+                   : nullptr;
+  if (step && step->left) return;  // it left by itself and shows why
+  if (step) step->releaseViews();
   ui::ProgressDisplay::dismiss();
 }
 
@@ -256,7 +270,10 @@ void KQWMarkDoTaskStepViewController::updateButtonShowWithIndex_andCount(int32_t
     return;
   }
   btnCommit->setTitle_forState(index < count ? "下一步" : "提交", ui::ControlStateNormal);
-  btnCommit->setHidden(false);
+  const bool moreSteps = markPage && size_t(pageStep) + 1 < markPage->stepArray.size();
+  btnCommit->setHidden(moreSteps);
+  btnSave->setHidden(moreSteps);
+  nextStepButton->setHidden(!moreSteps);
   btnReject->setHidden(false);
 }
 
@@ -281,6 +298,7 @@ void KQWMarkDoTaskStepViewController::completeMarkWithState_andData(int32_t stat
       if (!page || !*page || !scrollView) return;
       ui::ProgressDisplay::dismiss();
       markPage = *page;
+      pageStep = 0;
       const int32_t done = markPage->donePageCount, unit = markPage->unitPageCount;
       const int32_t units = MarkUtil::divValueA_withValueB(done, unit);
       stepIndex = done - units * unit + 1;
@@ -324,17 +342,22 @@ void KQWMarkDoTaskStepViewController::completeMarkWithState_andData(int32_t stat
       clearPageViews();
       getPage();
       return;
-    case MarkManageStateReturnRefused:
+    case MarkManageStateReturnRefused: {
       ui::ProgressDisplay::showErrorWithStatus(logOf(data));
+      // The page stays: its buttons as its answers allow.
+      const KQWMarkPageView* page = pageView();
+      enableButtonWithStatus(page && page->state == 2 ? 1 : 0);
       return;
+    }
     default: return;
   }
 }
 
 void KQWMarkDoTaskStepViewController::refreshQuestionScrollViewWithStep(int32_t step) {
   if (markPage && step >= 1 && step <= stepCount && scrollView) {
-    shownStep_ = std::make_shared<CMarkQuestionList>(markPage->stepArray.empty() ? CMarkQuestionList()
-                                                                                  : markPage->stepArray[0]);
+    const auto& steps = markPage->stepArray;
+    shownStep_ = std::make_shared<CMarkQuestionList>(
+        size_t(pageStep) < steps.size() ? steps[size_t(pageStep)] : CMarkQuestionList());
     auto page = std::make_shared<KQWMarkPageView>(ui::Rect(20, 20, 280, 400));
     page->markPageViewDelegate = std::dynamic_pointer_cast<MarkPageViewDelegate>(
         std::static_pointer_cast<KQWMarkDoTaskStepViewController>(shared_from_this()));
@@ -387,8 +410,8 @@ void KQWMarkDoTaskStepViewController::commit(ui::Control&) {
 
 void KQWMarkDoTaskStepViewController::clickToNext(ui::Control&) {
   auto p = parentView.lock();
-  if (!p) return;
-  p->stepIndex += 1;
+  if (!p || !markPage || size_t(pageStep) + 1 >= markPage->stepArray.size()) return;
+  ++pageStep;
   refreshQuestionScrollViewWithStep(p->stepIndex);
   setTitleText();
   updateButtonShowWithIndex_andCount(p->stepIndex, stepCount);

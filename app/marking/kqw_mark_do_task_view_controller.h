@@ -2,9 +2,10 @@
 //
 // The pager holds the task and embeds a navigation controller whose root is
 // the answering screen. The screen asks for the user's current page, shows
-// its brief and the questions of its first step, uploads the page's answer
-// files and submits its answers (save or commit), or hands the page back
-// (reject), then asks for the next page, until the server refuses; a failure
+// its brief and the questions of its steps one after another, uploads the
+// page's answer files and submits its answers (save or commit), or hands the
+// page back (reject), then asks for the next page, until the server refuses;
+// a refused return keeps the page and its buttons usable; a failure
 // shows the server's "log" (or its own text) and leaves the task, deleting
 // the page's local answer files.
 //
@@ -54,9 +55,16 @@ class KQWMarkDoTaskViewController : public platform::ui::ViewController,
   void didReceiveMemoryWarning() override;
   // Leaves the task: the page's files deleted, the pager popped.
   void onNavigationBackButtonClick(platform::ui::Control& sender);
+  // Off the stack by any way (the standard back item too): the task is
+  // dropped and the answering screen clears its page, deleting the page's
+  // answer files and ending a recording still running.
+  void didMoveToParentViewController(platform::ui::ViewController* parent) override;
   void completeMarkWithState_andData(int32_t state, const std::any& data) override {}
   // Whether the pager is on its navigation controller's stack.
   bool isOnStack() const;
+
+ private:
+  void leaveTask();
 };
 
 class KQWMarkDoTaskStepViewController : public platform::ui::ViewController,
@@ -78,6 +86,10 @@ class KQWMarkDoTaskStepViewController : public platform::ui::ViewController,
   std::shared_ptr<CMarkPage> markPage;
   int32_t stepIndex = 0;
   int32_t stepCount = 0;
+  // The step of the page on screen (index into its stepArray): the first
+  // when a page arrives; the next-step button moves on, and save and commit
+  // show on the last step only, so that every step is answered.
+  int32_t pageStep = 0;
 
   void loadView() override;
   void viewDidLoad() override;

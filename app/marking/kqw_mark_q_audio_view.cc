@@ -124,6 +124,18 @@ void KQWMarkQAudioView::openRecordView() {
   audioRecordView->buildWithConfig(Value::dict({{"ext", q->extra}}));
 }
 
+void KQWMarkQAudioView::releaseData() {
+  KQWMarkFileQuestionView::releaseData();
+  if (auto recorder = std::move(audioRecordView)) {
+    const std::string path = recorder->retData["filePath"].stringValue();
+    recorder->setAudioRecordViewDelegate(nullptr);
+    recorder->returnToHost(1);
+    IOUtil::delWithAbsPath(path);
+  }
+  if (fullAudioView) fullAudioView->removeFromSuperview();
+  fullAudioView.reset();
+}
+
 void KQWMarkQAudioView::audioRecordView_ret_withState(KQWAudioRecordView&, const Value& ret, int state) {
   auto keep = shared_from_this();
   audioRecordView.reset();

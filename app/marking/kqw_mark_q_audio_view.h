@@ -38,6 +38,8 @@ class KQWMarkQAudioView : public KQWMarkFileQuestionView,
   std::shared_ptr<KQWAudioRecordView> audioRecordView;
 
   bool build(const CMarkQuestionPtr& q) override;
+  // Also ends a recording still running in the overlay and deletes its clip.
+  void releaseData() override;
   void refreshLayout() override;
   bool appendAudioItem(const std::string& path);
   bool removeAudioItem_withFilePath(int64_t index, const std::string& path);

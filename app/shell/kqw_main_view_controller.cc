@@ -6,7 +6,7 @@
 #include "app/core/server_api.h"
 #include "app/core/util/device_util.h"
 #include "app/core/util/log_helper.h"
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/json.h"
@@ -241,6 +241,7 @@ void KQWMainViewController::alertUpdate(const std::string& releaseNotes) {
   if (releaseNotes.empty()) return;
   auto alert = std::make_shared<ui::AlertView>("有新版本啦", releaseNotes, this, "取消",
                                                std::vector<std::string>{"升级吧"});
+  alert->messageAlignment = ui::TextAlignment::left;  // every text but the title
   alert->show();
 }
 

@@ -7,6 +7,7 @@
 #include "kits/social/KSSocialUserInfo.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/settings.h"
+#include "platform/network/url.h"
 
 namespace fnd = platform::foundation;
 namespace loc = platform::location;
@@ -92,6 +93,14 @@ std::string KSSocialAPIRequest::urlForHost(const std::string& key, const std::st
   size_t slash = base.find('/', scheme == std::string::npos ? 0 : scheme + 3);
   if (slash != std::string::npos) base.resize(slash);
   return base + path;
+}
+
+std::string KSSocialAPIRequest::secureURLForHost(const std::string& key, const std::string& path) {
+  auto origins = platform::network::URL::originsOfHost(fnd::Settings::stringForKey(key));
+  if (origins.empty()) return {};
+  const platform::network::Origin& https = origins.back();  // the host's https origin
+  std::string host = https.host.find(':') == std::string::npos ? https.host : "[" + https.host + "]";
+  return "https://" + host + (https.port == 443 ? "" : ":" + std::to_string(https.port)) + path;
 }
 
 KSSocialParams KSSocialAPIRequest::prepareParamsOfInternalAPIWithParams(const KSSocialParams& params) {

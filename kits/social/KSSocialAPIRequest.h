@@ -61,6 +61,10 @@ class KSSocialAPIRequest {
 
   // scheme://host:port of a host setting, followed by path.
   static std::string urlForHost(const std::string& settingKey, const std::string& path);
+  // The https address of path on a host setting, whatever the setting's
+  // scheme ("http://h" gives "https://h/...", a written port is kept); ""
+  // when the setting is no http(s) address.
+  static std::string secureURLForHost(const std::string& settingKey, const std::string& path);
 
   const std::shared_ptr<KSSocialRequestQueue>& requestQueue() const { return requestQueue_; }
 

@@ -30,10 +30,6 @@ bool sideways() {
   return o == ui::InterfaceOrientation::landscapeLeft || o == ui::InterfaceOrientation::landscapeRight;
 }
 
-bool defaultPort(const net::URL& u) {
-  return (u.scheme() == "http" && u.port() == 80) || (u.scheme() == "https" && u.port() == 443);
-}
-
 // The fragment of the address, else its query.
 std::string parameterText(const std::string& url) {
   size_t hash = url.find('#');
@@ -98,7 +94,7 @@ std::string KSSocialAuthBaseViewController::generateBody() const {
 void KSSocialAuthBaseViewController::loadAuthWebPage() {
   view();
   webView->delegate = this;
-  net::URLRequest request(KSSocialAPIRequest::urlForHost("KS_API_HOST", "/social/oauth/2.0/authorize"));
+  net::URLRequest request(KSSocialAPIRequest::secureURLForHost("KS_API_HOST", "/social/oauth/2.0/authorize"));
   request.setHTTPMethod("POST");
   request.setHTTPBody(generateBody());
   webView->loadRequest(request);
@@ -130,10 +126,16 @@ void KSSocialAuthBaseViewController::closeAuthorizeController() {
 }
 
 KSSocialAuthBaseViewController::Address KSSocialAuthBaseViewController::classifyAddress(const std::string& url) {
+  // Only the social host's own origins: as configured and its other form
+  // (the server answers on plain http even when the host is written https).
+  const std::string host = fnd::Settings::stringForKey("KS_API_HOST");
+  std::vector<net::Origin> origins = net::URL::originsOfHost(host);
+  if (origins.size() == 1 && origins[0].scheme == "https") {
+    auto written = net::URL::parse(host);
+    origins.push_back({"http", origins[0].host, written->hasExplicitPort() ? origins[0].port : 80});
+  }
   auto u = net::URL::parse(url);
-  auto api = net::URL::parse(fnd::Settings::stringForKey("KS_API_HOST"));
-  if (!u || !api || !u->isHTTP() || u->host() != api->host()) return Address::page;
-  if (u->port() != api->port() && !(defaultPort(*u) && defaultPort(*api))) return Address::page;
+  if (!u || !net::URL::hasOriginIn(url, origins)) return Address::page;
   if (u->path() == "/social/oauth/2.0/login_success") return Address::success;
   if (u->path() == "/social/oauth/2.0/error") return Address::error;
   return Address::page;

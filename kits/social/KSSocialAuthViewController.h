@@ -39,8 +39,9 @@ class KSSocialAuthBaseViewController : public KSSocialBaseViewController, public
   void webViewDidFinishLoad(platform::ui::WebView& w) override;
   void webView_didFailLoadWithError(platform::ui::WebView& w, const platform::network::URLError& error) override;
 
-  // Which of the server's two fixed addresses `url` is: the scheme http or
-  // https, the host and port of KS_API_HOST and exactly the path.
+  // Which of the server's two fixed addresses `url` is: exactly the path on
+  // a whole origin (scheme, host, port) of KS_API_HOST, as configured or in
+  // its other scheme (a written port kept, else the scheme's default).
   enum class Address { page, success, error };
   static Address classifyAddress(const std::string& url);
 

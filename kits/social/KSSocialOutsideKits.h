@@ -127,11 +127,14 @@ inline constexpr const char* kKestuRavloPictureRequestClass = "KestuRavloPicture
 struct KSWBAuthorizeRequest {
   std::string redirectURI;
   std::string scope;  // "" for none
+  // Handed back unchanged in the answer (the request's user information).
+  std::string state;
 };
 struct KSWBResponse {
   bool isAuthorizeResponse = true;
   int statusCode = 0;  // 0 success, -1 cancelled by the user
   std::string accessToken, userID;
+  std::string state;  // the state of the request this answers
 };
 class KSWeiboSDKDelegate {
  public:
@@ -165,9 +168,13 @@ class KSTencentOAuth {
   // initWithAppId:andDelegate: (the delegate is not owned).
   virtual void initWithAppId_andDelegate(const std::string& appId, KSTencentSessionDelegate* delegate) = 0;
   virtual void logout(KSTencentSessionDelegate* delegate) = 0;
-  virtual bool authorize_inSafari(const std::vector<std::string>& permissions, bool inSafari) = 0;
+  // `state` comes back with the answer (answerState()).
+  virtual bool authorize_inSafari_state(const std::vector<std::string>& permissions, bool inSafari,
+                                        const std::string& state) = 0;
   virtual std::string accessToken() = 0;
   virtual std::string openId() = 0;
+  // The state the last sign-in answer carried.
+  virtual std::string answerState() = 0;
   // The kit's sign-in URL handling (a class operation of the kit).
   virtual bool HandleOpenURL(const std::string& url) = 0;
 };

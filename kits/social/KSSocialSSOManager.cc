@@ -6,6 +6,7 @@
 #include "kits/social/KSSocialUtility.h"
 #include "platform/foundation/class_registry.h"
 #include "platform/foundation/text.h"
+#include "platform/security/crypto.h"
 #include "platform/ui/application.h"
 
 namespace fnd = platform::foundation;
@@ -28,6 +29,17 @@ std::string appId(const std::string& platform) {
 }
 
 const char* kUnknownError = "授权过程发生未知错误";
+
+// 128 random bits in hexadecimal.
+std::string newState() {
+  std::string out;
+  for (uint8_t b : platform::security::randomBytes(16)) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
 }  // namespace
 
 std::shared_ptr<KSSocialSSOManager> KSSocialSSOManager::shareSSOManager() {
@@ -89,22 +101,26 @@ void KSSocialSSOManager::doSSOWithPlatformType_scope_result(const std::string& p
     auto kit = weibo();
     if (kit) kit->registerApp(appId("sinaweibo"));
     KSWBAuthorizeRequest request;
-    request.redirectURI = KSSocialAPIRequest::urlForHost("KS_API_HOST", "/social/oauth/2.0/receiver");
+    request.redirectURI = KSSocialAPIRequest::secureURLForHost("KS_API_HOST", "/social/oauth/2.0/receiver");
     if (scope) request.scope = fnd::text::join(*scope, ",");
+    request.state = newState();
     config->handleApp = KSSocialHandleAppWeiboSSO;
     result_ = std::move(result);
+    pending_ = Pending{platform, request.state};
     if (kit) kit->sendRequest(request);
   } else if (platform == "qqdenglu") {
     config->handleApp = KSSocialHandleAppQQSSO;
     result_ = std::move(result);
+    pending_ = Pending{platform, newState()};
     if (auto qq = getQQSSOObj()) {
       qq->logout(this);
-      qq->authorize_inSafari(scope ? *scope : defaultQQPermissions(), false);
+      qq->authorize_inSafari_state(scope ? *scope : defaultQQPermissions(), false, pending_->state);
     }
   }
 }
 
 bool KSSocialSSOManager::handleOpenURL(const std::string& url) {
+  if (!pending_) return false;
   switch (KSSocialConfig::currentConfig()->handleApp) {
     case KSSocialHandleAppWeiboSSO:
       if (auto kit = weibo()) return kit->handleOpenURL(url, this);
@@ -115,6 +131,17 @@ bool KSSocialSSOManager::handleOpenURL(const std::string& url) {
       return false;
     default: return false;
   }
+}
+
+bool KSSocialSSOManager::takeAnswer(const std::string& platform, const std::optional<std::string>& state) {
+  if (!pending_ || pending_->platform != platform) return false;
+  // A request whose state could not be drawn takes no answer that carries one.
+  if (state && (pending_->state.empty() || *state != pending_->state)) return false;
+  pending_.reset();
+  auto config = KSSocialConfig::currentConfig();
+  if (config->handleApp == KSSocialHandleAppWeiboSSO || config->handleApp == KSSocialHandleAppQQSSO)
+    config->handleApp = KSSocialHandleAppNone;
+  return true;
 }
 
 void KSSocialSSOManager::fail(const std::string& platform) {
@@ -134,7 +161,7 @@ void KSSocialSSOManager::cancel(const std::string& platform) {
 }
 
 void KSSocialSSOManager::didReceiveWeiboResponse(const KSWBResponse& response) {
-  if (!response.isAuthorizeResponse) return;
+  if (!response.isAuthorizeResponse || !takeAnswer("sinaweibo", response.state)) return;
   if (response.statusCode == 0)
     convert("sinaweibo", response.accessToken, response.userID);
   else if (response.statusCode == -1)
@@ -145,17 +172,22 @@ void KSSocialSSOManager::didReceiveWeiboResponse(const KSWBResponse& response) {
 
 void KSSocialSSOManager::tencentDidLogin() {
   auto qq = getQQSSOObj();
-  convert("qqdenglu", qq ? qq->accessToken() : std::string(), qq ? qq->openId() : std::string());
+  if (!qq || !takeAnswer("qqdenglu", qq->answerState())) return;
+  convert("qqdenglu", qq->accessToken(), qq->openId());
 }
 
+// The QQ kit's failures carry no state: they only end a sign-on under way.
 void KSSocialSSOManager::tencentDidNotLogin(bool cancelled) {
+  if (!takeAnswer("qqdenglu", std::nullopt)) return;
   if (cancelled)
     cancel("qqdenglu");
   else
     fail("qqdenglu");
 }
 
-void KSSocialSSOManager::tencentDidNotNetWork() { fail("qqdenglu"); }
+void KSSocialSSOManager::tencentDidNotNetWork() {
+  if (takeAnswer("qqdenglu", std::nullopt)) fail("qqdenglu");
+}
 
 void KSSocialSSOManager::convert(const std::string& platform, const std::string& token, const std::string& uid) {
   std::weak_ptr<KSSocialSSOManager> weak = weak_from_this();

@@ -2,6 +2,12 @@
 // other kit signs the user in, its token is exchanged for the kit's own at
 // the kit's server and kept in the token store. Both kits are looked up by
 // name; an absent one makes canSSOWithPlatformType answer false. Main thread.
+//
+// An answer counts only for the sign-on waiting for it: each request carries
+// a fresh random state that its answer must bring back, an answer with no
+// request pending (or another state) is ignored, and the first answer ends
+// the wait (handleApp goes back to none), so that another application
+// opening the kit's URL scheme cannot slip in a token of its own.
 #pragma once
 
 #include <memory>
@@ -29,7 +35,14 @@ class KSSocialSSOManager : public KSWeiboSDKDelegate,
   void doSSOWithPlatformType_scope_result(const std::string& platform,
                                           const std::optional<std::vector<std::string>>& scope,
                                           KSSocialResultBlock result);
+  // False, and nothing is handed on, unless a sign-on waits for its answer.
   bool handleOpenURL(const std::string& url);
+  // The sign-on waiting for its answer: the platform and the state its
+  // answer must carry; nullopt when none waits.
+  struct Pending {
+    std::string platform, state;
+  };
+  const std::optional<Pending>& pending() const { return pending_; }
 
   void didReceiveWeiboRequest() override {}
   void didReceiveWeiboResponse(const KSWBResponse& response) override;
@@ -44,8 +57,12 @@ class KSSocialSSOManager : public KSWeiboSDKDelegate,
   void convert(const std::string& platform, const std::string& token, const std::string& uid);
   void fail(const std::string& platform);
   void cancel(const std::string& platform);
+  // Whether an answer for `platform` (with `state` when it carries one) is
+  // the one awaited; if so the wait ends.
+  bool takeAnswer(const std::string& platform, const std::optional<std::string>& state);
 
   KSSocialResultBlock result_;
+  std::optional<Pending> pending_;
   std::shared_ptr<KSTencentOAuth> qq_;
   std::mutex qqMu_;
 };

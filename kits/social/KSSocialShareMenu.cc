@@ -16,9 +16,9 @@ void KSSocialShareSDK_Internal::
     showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
         std::shared_ptr<KSSocialShareContent> content, const std::vector<std::string>& platforms, bool hideMultiShare,
         unsigned orientations, bool statusBarHidden, const std::shared_ptr<platform::ui::View>& targetViewForPad,
-        const void* uiDelegate, ShareResult result) {
+        std::weak_ptr<KSSocialUIDelegate> uiDelegate, ShareResult result) {
   ShareMenuRequest request{std::move(content), platforms,        hideMultiShare, orientations, statusBarHidden,
-                           targetViewForPad,   uiDelegate, std::move(result)};
+                           targetViewForPad,   std::move(uiDelegate), std::move(result)};
   if (presenter())
     presenter()(request);
   else

@@ -322,7 +322,7 @@ void KSSocialShareSDK_Internal::installKitShareMenu() {
     for (const auto& key : r.platforms)
       if (inList("share_platform", key) || key.rfind("custom", 0) == 0) kept.push_back(key);
     if (kept.empty()) return report(1002, "无效的platforms");
-    screenSettings(static_cast<long>(r.orientations), r.statusBarHidden, {});
+    screenSettings(static_cast<long>(r.orientations), r.statusBarHidden, r.uiDelegate);
     std::vector<std::string> withMulti = kept;
     if (!r.hideMultiShare) withMulti.insert(withMulti.begin(), "multi");
     std::shared_ptr<KSSocialBaseViewController> menu;

@@ -108,7 +108,7 @@ class KSSocialShareSDK_Internal {
   static void showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
       std::shared_ptr<KSSocialShareContent> content, const std::vector<std::string>& platforms, bool hideMultiShare,
       unsigned orientations, bool statusBarHidden, const std::shared_ptr<platform::ui::View>& targetViewForPad,
-      const void* uiDelegate, ShareResult result);
+      std::weak_ptr<KSSocialUIDelegate> uiDelegate, ShareResult result);
   struct ShareMenuRequest {
     std::shared_ptr<KSSocialShareContent> content;
     std::vector<std::string> platforms;
@@ -117,7 +117,8 @@ class KSSocialShareSDK_Internal {
     bool statusBarHidden = false;
     // On a pad: the view the menu's tip points at (not retained).
     std::weak_ptr<platform::ui::View> targetViewForPad;
-    const void* uiDelegate = nullptr;
+    // The caller's observer of the kit's screens (not retained).
+    std::weak_ptr<KSSocialUIDelegate> uiDelegate;
     ShareResult result;
   };
   // Where menu requests go: the kit's menu once it is installed; until then

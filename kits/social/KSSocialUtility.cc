@@ -128,7 +128,9 @@ std::optional<std::string> KSSocialUtility::stringByEncodingData(std::string_vie
 }
 
 std::string KSSocialUtility::encodeString_urlEncode(std::string_view input) {
-  std::string s = text::addPercentEscapes(input);
+  // Foundation's escaping for a URL: only letters, digits and the URL
+  // punctuation stay; "#", brackets and braces are escaped as well.
+  std::string s = text::percentEncode(input, "-_.!~*'();/?:@&=+$,");
   static const std::pair<const char*, const char*> kReplacements[] = {
       {"&", "%26"}, {"+", "%2B"}, {",", "%2C"}, {"/", "%2F"},  {":", "%3A"},  {";", "%3B"},
       {"=", "%3D"}, {"?", "%3F"}, {"@", "%40"}, {" ", "+"},    {"\t", "%09"}, {"#", "%23"},

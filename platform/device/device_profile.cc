@@ -1,6 +1,7 @@
 #include "platform/device/device_profile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -614,12 +616,16 @@ std::string DeviceProfile::sharedDeviceFolder() {
     std::lock_guard<std::mutex> lock(s.mu);
     if (!s.sharedFolder.empty()) return s.sharedFolder;
   }
-  if (const char* env = std::getenv("FQ_DEVICE_HOME"); env && *env) return env;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-    return std::string(xdg) + "/fernquill-device";
-  }
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.local/share/fernquill-device";
+  // Only absolute paths count: a relative one would name a folder under
+  // whatever the working folder happens to be.
+  auto absolute = [](const char* name) -> std::string {
+    const char* value = std::getenv(name);
+    return value && *value == '/' ? std::string(value) : std::string();
+  };
+  if (std::string env = absolute("FQ_DEVICE_HOME"); !env.empty()) return env;
+  if (std::string xdg = absolute("XDG_DATA_HOME"); !xdg.empty()) return xdg + "/fernquill-device";
+  if (std::string home = absolute("HOME"); !home.empty()) return home + "/.local/share/fernquill-device";
+  return {};
 }
 
 void DeviceProfile::setSharedDeviceFolder(const std::string& folder) {
@@ -628,30 +634,69 @@ void DeviceProfile::setSharedDeviceFolder(const std::string& folder) {
   s.sharedFolder = folder;
 }
 
+namespace {
+bool isDeviceId(const std::string& text) {
+  return text.size() == 40 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+std::string newDeviceId() {
+  std::random_device rd;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (int i = 0; i < 40; ++i) text.push_back(kHex[rd() & 0xF]);
+  return text;
+}
+
+// The folder made (0700) or found, and the user's alone: a folder, no link,
+// owned by the user, writable by no one else; then closed to others' reads.
+bool privateFolder(const std::string& folder, std::string* why) {
+  std::error_code ec;
+  fs::path parent = fs::path(folder).parent_path();
+  if (!parent.empty()) fs::create_directories(parent, ec);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    *why = "cannot create " + folder + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!foundation::FileManager::isPrivateItem(folder, true, why)) return false;
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  return true;
+}
+}  // namespace
+
 std::string DeviceProfile::sharedDeviceIdentifier() {
   if (std::string fixed = current().sharedDeviceId; !fixed.empty()) return fixed;
   std::string folder = sharedDeviceFolder();
-  std::string path = folder + "/shared-device-id";
   // One lock for the process; the file is written once and renamed into
   // place, so a second process at worst makes the same file twice and the
   // last rename wins before anyone has kept the first value for long.
   static std::mutex mu;
+  static std::string& unkept = *new std::string;  // the id of a process with no usable folder
   std::lock_guard<std::mutex> lock(mu);
-  std::string text;
-  if (readText(path, &text)) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  std::string why;
+  if (folder.empty() || !privateFolder(folder, &why)) {
+    if (unkept.empty()) {
+      unkept = newDeviceId();
+      foundation::Console::log("device: shared device id kept for this run only: " +
+                               (folder.empty() ? std::string("no absolute FQ_DEVICE_HOME, XDG_DATA_HOME or HOME")
+                                               : "folder refused: " + why));
+    }
+    return unkept;
   }
-  bool valid = text.size() == 40 && std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-  });
-  if (valid) return text;
-  std::random_device rd;
-  static constexpr char kHex[] = "0123456789abcdef";
-  text.clear();
-  for (int i = 0; i < 40; ++i) text.push_back(kHex[rd() & 0xF]);
+  std::string path = folder + "/shared-device-id";
+  // Read only a regular file of the user's own, never through a link.
+  std::string text;
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  bool present = fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+  if (present && foundation::FileManager::isPrivateItem(path, false, &why)) {
+    if (auto bytes = foundation::FileManager::contentsAtPath(path, nullptr, 4096, false)) text = *bytes;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (isDeviceId(text)) return text;
+  } else if (present) {
+    foundation::Console::log("device: shared device id file refused and replaced: " + why);
+  }
+  text = newDeviceId();
   if (!writeAtomic(path, text + "\n")) {
     foundation::Console::log("device: cannot keep the shared device id in " + path);
   }

@@ -205,11 +205,15 @@ struct DeviceProfile {
   static std::string vendorIdentifier();
   // The identifier shared by every application of the user on this machine:
   // the profile's, else the one kept in sharedDeviceFolder()/"shared-device-id"
-  // (made on first use; the folder 0700, the file 0600).
+  // (made on first use; the folder 0700, the file 0600). The folder must be
+  // the user's alone (no link, the user's own, writable by no one else) and
+  // the file is read only as a regular file of the user's, never through a
+  // link; without such a folder the id lasts for this run only.
   static std::string sharedDeviceIdentifier();
   // FQ_DEVICE_HOME, else $XDG_DATA_HOME/fernquill-device, else
-  // ~/.local/share/fernquill-device; or what setSharedDeviceFolder set
-  // ("" restores that default). Outside any one application's sandbox.
+  // $HOME/.local/share/fernquill-device, each only when absolute; "" when
+  // none is; or what setSharedDeviceFolder set ("" restores that default).
+  // Outside any one application's sandbox.
   static std::string sharedDeviceFolder();
   static void setSharedDeviceFolder(const std::string& folder);
   // The six bytes of an interface's MAC address ("aa:bb:cc:dd:ee:ff" in the

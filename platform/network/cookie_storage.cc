@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <libpsl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,16 @@ std::string lower(std::string_view s) {
   std::transform(out.begin(), out.end(), out.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
+}
+
+// The public suffix list of the system (publicsuffix), else the library's
+// own copy; loaded once, read by any thread.
+const psl_ctx_t* publicSuffixes() {
+  static const psl_ctx_t* list = [] {
+    const psl_ctx_t* latest = psl_latest(nullptr);
+    return latest ? latest : psl_builtin();
+  }();
+  return list;
 }
 
 std::string_view trimWS(std::string_view s) {
@@ -158,6 +169,11 @@ bool cookieDomainMatches(std::string_view host, std::string_view domain) {
   return !isIPAddress(std::string(host));
 }
 
+bool isPublicSuffix(const std::string& domain) {
+  const psl_ctx_t* list = publicSuffixes();
+  return list && psl_is_public_suffix2(list, domain.c_str(), PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE) != 0;
+}
+
 bool cookiePathMatches(std::string_view requestPath, std::string_view cookiePath) {
   if (requestPath.empty()) requestPath = "/";
   if (requestPath == cookiePath) return true;
@@ -229,7 +245,16 @@ std::optional<Cookie> Cookie::parseSetCookie(std::string_view header, const URL&
     if (!cookieDomainMatches(host, domainAttr)) return std::nullopt;
     // A bare top-level name ("com") covers other parties' hosts.
     if (domainAttr.find('.') == std::string::npos && domainAttr != host) return std::nullopt;
-    c.domain = isIPAddress(domainAttr) ? domainAttr : "." + domainAttr;
+    if (isIPAddress(domainAttr)) {
+      c.domain = domainAttr;
+    } else if (isPublicSuffix(domainAttr)) {
+      // "co.uk" would reach every registrant under it: refused, unless the
+      // host is that name itself, which then gets a host-only cookie.
+      if (domainAttr != lower(host)) return std::nullopt;
+      c.domain = domainAttr;
+    } else {
+      c.domain = "." + domainAttr;
+    }
   } else {
     c.domain = host;
   }

@@ -61,6 +61,9 @@ class CookieRecord : public foundation::Archivable {
 std::optional<double> parseCookieDate(std::string_view text);
 // Domain-match of RFC 6265 section 5.1.3 (both lower-case).
 bool cookieDomainMatches(std::string_view host, std::string_view domain);
+// Whether a lower-case name is a public suffix ("co.uk", "github.io") of the
+// system's public suffix list, under which any party may register names.
+bool isPublicSuffix(const std::string& domain);
 // Path-match of RFC 6265 section 5.1.4.
 bool cookiePathMatches(std::string_view requestPath, std::string_view cookiePath);
 

@@ -70,11 +70,32 @@ std::optional<URL> URL::fromHandle(void* handle) {
   url.host_ = host;
   std::string port = part(u, CURLUPART_PORT, CURLU_DEFAULT_PORT);
   url.port_ = port.empty() ? -1 : std::atoi(port.c_str());
+  url.explicitPort_ = !part(u, CURLUPART_PORT).empty();
   url.path_ = part(u, CURLUPART_PATH);
   if (url.path_.empty()) url.path_.push_back('/');
   url.query_ = part(u, CURLUPART_QUERY);
   url.absolute_ = part(u, CURLUPART_URL);
   return url;
+}
+
+std::string Origin::serialization() const {
+  bool v6 = host.find(':') != std::string::npos;
+  return scheme + "://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+std::vector<Origin> URL::originsOfHost(std::string_view hostSetting) {
+  auto u = parse(hostSetting);
+  if (!u || !u->isHTTP()) return {};
+  std::vector<Origin> out{u->origin()};
+  if (!u->isHTTPS()) out.push_back({"https", u->host(), u->hasExplicitPort() ? u->port() : 443});
+  return out;
+}
+
+bool URL::hasOriginIn(std::string_view url, const std::vector<Origin>& origins) {
+  auto u = parse(url);
+  if (!u || !u->isHTTP()) return false;
+  Origin o = u->origin();
+  return std::find(origins.begin(), origins.end(), o) != origins.end();
 }
 
 }  // namespace platform::network

@@ -103,7 +103,7 @@ void NavigationBar::layoutSubviews() {
     b->titleLabel()->setFont(Font::systemFontOfSize(17));
     NavigationController* nav = owner_;
     b->addTarget_action_forControlEvents(
-        nullptr, [nav](Control&, unsigned) { if (nav) nav->popViewControllerAnimated(true); },
+        nullptr, [nav](Control&, unsigned) { if (nav) nav->popViewControllerFromBackItem(); },
         ControlEventTouchUpInside);
     Size s = b->sizeThatFits({0, 0});
     double bw = std::min(s.width + 8, w / 3);
@@ -300,6 +300,15 @@ ViewControllerPtr NavigationController::popViewControllerAnimated(bool animated)
   next.pop_back();
   transition(std::move(next), animated);
   return popped;
+}
+
+bool NavigationController::popViewControllerFromBackItem() {
+  FQ_DCHECK_MAIN_THREAD();
+  if (stack_.size() < 2) return false;
+  auto top = stack_.back();  // kept while it answers
+  if (!top->navigationShouldPopOnBackItem()) return false;
+  if (stack_.empty() || stack_.back() != top) return false;  // it left by itself
+  return popViewControllerAnimated(true) != nullptr;
 }
 
 std::vector<ViewControllerPtr> NavigationController::popToRootViewControllerAnimated(bool animated) {

@@ -67,6 +67,10 @@ class NavigationController : public ViewController {
   void pushViewController_animated(const ViewControllerPtr& vc, bool animated);
   // The root is never popped: null / empty at the root.
   ViewControllerPtr popViewControllerAnimated(bool animated);
+  // What the bar's standard back item does: asks the top screen
+  // (navigationShouldPopOnBackItem), then pops it animated. Answers whether
+  // it popped.
+  bool popViewControllerFromBackItem();
   std::vector<ViewControllerPtr> popToRootViewControllerAnimated(bool animated);
   std::vector<ViewControllerPtr> popToViewController_animated(const ViewController* vc,
                                                               bool animated);

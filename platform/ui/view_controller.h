@@ -124,6 +124,11 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   void removeFromParentViewController();
   virtual void willMoveToParentViewController(ViewController* parent) {}
   virtual void didMoveToParentViewController(ViewController* parent) {}
+  // Asked by the navigation bar's standard back item before it pops this
+  // screen: false keeps it (the screen may show why, or leave by itself).
+  // Every way off a navigation stack ends in
+  // didMoveToParentViewController(nullptr).
+  virtual bool navigationShouldPopOnBackItem() { return true; }
   // The nearest navigation / tab bar controller above this one, or null.
   NavigationController* navigationController() const;
   TabBarController* tabBarController() const;

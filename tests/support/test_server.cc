@@ -5,8 +5,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <openssl/err.h>
@@ -22,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/network/tls_socket.h"
 
 namespace fqtest {
 namespace {
@@ -313,7 +313,7 @@ void TestServer::open(const Listen& listen) {
   address_ = listen.address;
   if (::pipe2(wakeFds_, O_CLOEXEC) != 0) std::abort();
   otherwise_ = [](const RecordedRequest&) { return Reply::text("not found", 404); };
-  if (scheme_ == Scheme::HTTPS) {
+  if (scheme_ != Scheme::HTTP) {
     if (listen.certificateFile.empty()) {
       tls_ = makeTLSContext(&certificatePEM_);
     } else {
@@ -480,13 +480,6 @@ bool TestServer::pause(int ms) {
 }
 
 void TestServer::acceptLoop() {
-  // OpenSSL writes with write(): a client that has hung up (a close_notify
-  // at the end) must give EPIPE, not a SIGPIPE that ends the test process.
-  // The connection threads started here inherit the mask.
-  sigset_t pipe;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   while (!stopping_.load()) {
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -522,6 +515,20 @@ void TestServer::acceptLoop() {
 
 namespace {
 
+// Whether the client's first byte opens a TLS record of a handshake (0x16);
+// waits for it without taking it. False on close or stop.
+bool opensWithTLSHandshake(int fd, int wakeFd) {
+  pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  for (;;) {
+    int rc = ::poll(fds, 2, -1);
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc <= 0 || fds[1].revents) return false;
+    break;
+  }
+  unsigned char first = 0;
+  return ::recv(fd, &first, 1, MSG_PEEK) == 1 && first == 0x16;
+}
+
 // Reads from fd into buf until `done` says enough or the peer closes.
 // Answers false on close, error or stop.
 bool readMore(Conn& c, int wakeFd, std::string& buf) {
@@ -543,10 +550,14 @@ bool readMore(Conn& c, int wakeFd, std::string& buf) {
 
 void TestServer::serve(int fd, int connection) {
   Conn conn{fd, nullptr};
-  if (tls_) {
+  // A closed or plain connection is read as plain HTTP (and ends there).
+  const bool tls = scheme_ == Scheme::HTTPS ||
+                   (scheme_ == Scheme::HTTPAndHTTPS && opensWithTLSHandshake(fd, wakeFds_[0]));
+  if (tls) {
     conn.ssl = SSL_new(static_cast<SSL_CTX*>(tls_));
-    SSL_set_fd(conn.ssl, fd);
-    if (SSL_accept(conn.ssl) != 1) goto done;  // e.g. the client refused the certificate
+    // A client that has hung up makes TLS writes fail with EPIPE, never
+    // SIGPIPE; plain writes send with MSG_NOSIGNAL.
+    if (!platform::network::setNoSignalSocket(conn.ssl, fd) || SSL_accept(conn.ssl) != 1) goto done;  // e.g. the client refused the certificate
   }
   {
   std::string buf;
@@ -559,6 +570,7 @@ void TestServer::serve(int fd, int connection) {
     {
       RecordedRequest req;
       req.connection = connection;
+      req.tls = conn.ssl != nullptr;
       std::string head = buf.substr(0, headEnd);
       size_t lineEnd = head.find("\r\n");
       std::string requestLine = head.substr(0, lineEnd);

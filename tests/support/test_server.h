@@ -40,6 +40,7 @@ struct RecordedRequest {
   std::string body;     // decoded from chunked when sent so
   std::string raw;      // the bytes of request line, headers and body
   int connection = 0;   // number of the connection it came on (from 1)
+  bool tls = false;     // it came over TLS
 
   // The first header of that name (case-insensitive); empty when absent.
   std::string header(std::string_view name) const;
@@ -94,8 +95,11 @@ using Handler = std::function<Reply(const RecordedRequest&)>;
 class TestServer {
  public:
   // HTTPS serves TLS with a self-signed certificate for 127.0.0.1 made at
-  // start (no client trusts it unless told to).
-  enum class Scheme { HTTP, HTTPS };
+  // start (no client trusts it unless told to). HTTPAndHTTPS serves both on
+  // one port, as a host does that answers its http and https addresses: a
+  // connection that opens with a TLS handshake is served over TLS, any other
+  // as plain HTTP (baseURL() is the http form).
+  enum class Scheme { HTTP, HTTPS, HTTPAndHTTPS };
 
   // Where and how a server listens (the constructor that takes it reports a
   // failed bind through listening()/error() instead of aborting).

@@ -8,6 +8,17 @@
 
 namespace image_draw {
 
+// A colour of three components from 0 to 1.
+struct Rgb {
+  double r, g, b;
+};
+
+// Makes the colour, with the alpha, the source.
+void set(cairo_t* cr, Rgb c, double a = 1);
+
+// A filled disc of radius r centred on (cx, cy).
+void disc(cairo_t* cr, double cx, double cy, double r, Rgb c, double a = 1);
+
 // A rounded rectangle as a new sub-path.
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
 

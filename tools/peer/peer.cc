@@ -317,13 +317,15 @@ bool Peer::start(std::string* error) {
   for (size_t i = 0; i < listeners.size(); ++i) {
     Listener& l = listeners[i];
     fqtest::TestServer::Listen listen;
-    listen.scheme = l.host.https ? fqtest::TestServer::Scheme::HTTPS : fqtest::TestServer::Scheme::HTTP;
+    listen.scheme = l.host.https     ? fqtest::TestServer::Scheme::HTTPS
+                    : l.host.alsoTLS ? fqtest::TestServer::Scheme::HTTPAndHTTPS
+                                     : fqtest::TestServer::Scheme::HTTP;
     listen.address = l.host.address;
     auto fixed = options_.ports.find(l.host.key);
     listen.port = fixed != options_.ports.end() ? fixed->second
                   : options_.firstPort > 0     ? options_.firstPort + static_cast<int>(i)
                                                : 0;
-    if (l.host.https) {
+    if (l.host.https || l.host.alsoTLS) {
       listen.certificateFile = certificate;
       listen.keyFile = key;
     }

@@ -48,10 +48,18 @@ struct Host {
   std::string path;      // appended to the base URL in the setting's value ("/lookup")
   bool https = false;    // served over TLS with the peer's test certificate
   std::string address = "127.0.0.1";  // another loopback address where a client's fallback needs one
+  // Plain HTTP (the setting's scheme) and TLS on the same port, for a host
+  // whose https addresses the client builds from the http setting.
+  bool alsoTLS = false;
 
   Host(std::string key, std::string path = {}, bool https = false, std::string address = "127.0.0.1")
       : key(std::move(key)), path(std::move(path)), https(https), address(std::move(address)) {}
   static Host secure(std::string key, std::string path = {}) { return Host(std::move(key), std::move(path), true); }
+  static Host plainAndTLS(std::string key) {
+    Host h(std::move(key));
+    h.alsoTLS = true;
+    return h;
+  }
 };
 
 // One part of a multipart/form-data body.

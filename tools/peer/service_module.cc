@@ -42,6 +42,17 @@ Reply ServiceModule::answer(const Request& r) {
   return r.host == "RW_HOST" ? answerUpload(r) : answerMain(r);
 }
 
+// The pictures the fixtures name by host-relative addresses ("/files/x.png"),
+// from the fixture folder "files"; plain file names only.
+Reply ServiceModule::picture(const std::string& file) const {
+  const bool plain = !file.empty() && file.find("..") == std::string::npos &&
+                     file.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") ==
+                         std::string::npos;
+  std::optional<std::string> bytes = plain ? context_.fixtures->bytes(name(), "files/" + file) : std::nullopt;
+  if (!bytes) return Reply::text("not found", 404);
+  return Reply::bytes(std::move(*bytes), file.ends_with(".png") ? "image/png" : "application/octet-stream");
+}
+
 Reply ServiceModule::fixture(const std::string& file) const {
   nlohmann::json j = context_.fixtures->json(name(), file);
   if (j.is_null()) return serviceError("服务暂不可用");
@@ -56,6 +67,7 @@ nlohmann::json ServiceModule::taskInfos() const {
 Reply ServiceModule::answerMain(const Request& r) {
   if (std::optional<Reply> reply = user_.answer(r, context_)) return std::move(*reply);
   const std::string& p = r.path();
+  if (p.rfind("/files/", 0) == 0 && (r.method() == "GET" || r.method() == "HEAD")) return picture(p.substr(7));
   if (p == "/app/appTaskV2/querylist") return taskList(r);
   if (p == "/app/appTaskV2/apply") return apply(r);
   if (p == "/app/appTaskV2/submit") return submit(r);

@@ -53,6 +53,7 @@ class ServiceModule : public Module {
   Reply submit(const Request& r);
   Reply checkIn(const Request& r);
   Reply fixture(const std::string& file) const;
+  Reply picture(const std::string& file) const;
   Reply perTaskInfo(const Request& r, const std::string& file, const std::string& fallback) const;
   nlohmann::json taskInfos() const;
 

@@ -155,6 +155,7 @@ Reply SocialModule::geocoder(const Request& r) {
 // The sign-in page of the web authorisation: a posted form of the kit's
 // parameters; the page then plays the user (tests script it).
 Reply SocialModule::authorizePage(const Request& r) {
+  if (!r.http.tls) return error(3, "https required");
   if (r.method() != "POST") return error(3, "wrong http method");
   Call call{r.path(), {}, {}, false};
   for (const auto& [k, v] : r.params()) call.params[k] = v;
@@ -174,6 +175,16 @@ Reply SocialModule::authorizePage(const Request& r) {
                      "<form id=\"login\" data-media=\"" + param("media_type") + "\">登录</form></body></html>");
 }
 
+// Where the Weibo sign-on comes back: the answer it was handed, state included.
+Reply SocialModule::receiver(const Request& r) {
+  if (!r.http.tls) return error(3, "https required");
+  if (r.method() != "GET") return error(3, "wrong http method");
+  nlohmann::json answer = nlohmann::json::object();
+  for (const char* k : {"access_token", "uid", "state"})
+    if (auto v = r.param(k)) answer[k] = *v;
+  return Reply::json(answer.dump());
+}
+
 Reply SocialModule::api(const Request& r) {
   const std::string& path = r.path();
   if (path.rfind("/social/media/", 0) == 0) {
@@ -186,6 +197,7 @@ Reply SocialModule::api(const Request& r) {
     return Reply::bytes(*bytes, type->second);
   }
   if (path == "/social/oauth/2.0/authorize") return authorizePage(r);
+  if (path == "/social/oauth/2.0/receiver") return receiver(r);
   static const std::vector<std::string> kPosts = {
       "/social/api/2.0/share",           "/social/api/2.0/share/upload",
       "/social/api/2.0/share_batch",     "/social/api/2.0/share_batch/upload",

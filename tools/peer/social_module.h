@@ -4,8 +4,12 @@
 //                     "/social/oauth/2.0/token" (grant_type media_token or ksuss),
 //                     "/social/api/2.0/share/back/url", "/share/statistics",
 //                     "/social/api/statistics/activate_widget" (POST),
-//                     "/social/oauth/2.0/authorize" (POST form: the sign-in page), and the
-//                     pictures "/social/media/<file>" of data/social/
+//                     "/social/oauth/2.0/authorize" (POST form: the sign-in page, over
+//                     TLS only), "/social/oauth/2.0/receiver" (GET over TLS only: the
+//                     Weibo sign-on's redirect, answering {"access_token", "uid",
+//                     "state"} as it was handed them, the state echoed unchanged),
+//                     and the pictures "/social/media/<file>" of data/social/.
+//                     Plain HTTP and TLS on one port: the setting is the http form.
 //   KS_GEOCODER_HOST  "/geocoder/v2/" (GET; "ak" must be KS_GEOCODER_AK)
 // It checks "client_id" against KS_API_KEY, reads the Base64 values of
 // "encode"=base64 requests and checks "sign" (MD5 of the text pairs sorted by
@@ -26,7 +30,9 @@ namespace fqpeer {
 class SocialModule : public Module {
  public:
   std::string name() const override { return "social"; }
-  std::vector<Host> hosts() const override { return {Host("KS_API_HOST"), Host("KS_GEOCODER_HOST")}; }
+  std::vector<Host> hosts() const override {
+    return {Host::plainAndTLS("KS_API_HOST"), Host("KS_GEOCODER_HOST")};
+  }
   Reply answer(const Request& request) override;
 
   // One request as the module read it: path and parameters after Base64.
@@ -51,6 +57,7 @@ class SocialModule : public Module {
  private:
   Reply api(const Request& request);
   Reply authorizePage(const Request& request);
+  Reply receiver(const Request& request);
   Reply geocoder(const Request& request);
   nlohmann::json issueTokenLocked(const std::string& mediaType, long expiresIn);
 

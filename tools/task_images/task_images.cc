@@ -19,17 +19,16 @@ using image_draw::roundedRect;
 
 std::string gOut;
 
-struct Rgb {
-  double r, g, b;
-};
+using image_draw::disc;
+using image_draw::Rgb;
+using image_draw::set;
+
 constexpr Rgb kGreen{135 / 255.0, 187 / 255.0, 125 / 255.0};
 constexpr Rgb kDarkGreen{96 / 255.0, 150 / 255.0, 88 / 255.0};
 constexpr Rgb kOrange{1.0, 140 / 255.0, 0};
 constexpr Rgb kRed{0.86, 0.30, 0.27};
 constexpr Rgb kGrey{0.78, 0.78, 0.78};
 constexpr Rgb kWhite{1, 1, 1};
-
-void set(cairo_t* cr, Rgb c, double a = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
 
 void save(const std::string& name, int w, int h, const std::function<void(cairo_t*)>& fn) {
   const fs::path path = fs::path(gOut) / (name + ".png");
@@ -44,12 +43,6 @@ void save(const std::string& name, int w, int h, const std::function<void(cairo_
 // Text centred on (cx, cy); the CJK face carries both Latin and Chinese glyphs.
 void centredText(cairo_t* cr, const char* t, double cx, double cy, double size, bool bold = true) {
   image_draw::centredText(cr, "WenQuanYi Micro Hei", t, cx, cy, size, bold);
-}
-
-void disc(cairo_t* cr, double cx, double cy, double r, Rgb c) {
-  set(cr, c);
-  cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
-  cairo_fill(cr);
 }
 
 // A white tick across a square of side s at the origin.

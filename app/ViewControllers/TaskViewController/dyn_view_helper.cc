@@ -88,7 +88,7 @@ ui::ImagePtr KQWQRCodeImage(const std::string& link, int side) {
   return ui::Image::fromRGBA(side, side, std::move(rgba), true);
 }
 
-void KQWShowShareMenu(const std::string& link, const void* uiDelegate) {
+void KQWShowShareMenu(const std::string& link) {
   auto content = KSSocialShareContent::shareContentWithDescription_url_title("小伙伴们，快来下载VeskarWovenlot吧！", link,
                                                                              "VeskarWovenlot");
   auto cov = KQWResourceImage("cov");
@@ -99,5 +99,5 @@ void KQWShowShareMenu(const std::string& link, const void* uiDelegate) {
           content, {"sinaweibo", "kaixin", "qqweibo", "qqdenglu", "renren", "weixin_session", "sms", "email"}, true,
           ui::InterfaceOrientationMaskPortrait | ui::InterfaceOrientationMaskLandscapeLeft |
               ui::InterfaceOrientationMaskLandscapeRight,
-          false, nullptr, uiDelegate, [](int, const std::string&, const KSSocialError*) {});
+          false, nullptr, {}, [](int, const std::string&, const KSSocialError*) {});
 }

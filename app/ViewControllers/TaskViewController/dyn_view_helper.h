@@ -25,5 +25,6 @@ class DynViewHelper {
 platform::ui::ImagePtr KQWQRCodeImage(const std::string& link, int side);
 
 // The share menu for the link: the description and title of the
-// application, the image "cov", the eight platforms, menu style 0.
-void KQWShowShareMenu(const std::string& link, const void* uiDelegate);
+// application, the image "cov", the eight platforms, menu style 0. The
+// screens observe none of the kit's screen events: no UI delegate.
+void KQWShowShareMenu(const std::string& link);

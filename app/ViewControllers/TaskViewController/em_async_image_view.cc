@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/server_api.h"
 #include "platform/foundation/console.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/thread_check.h"
+#include "platform/network/url.h"
 
 namespace ui = platform::ui;
 namespace net = platform::network;
@@ -24,6 +26,15 @@ std::vector<std::string> split(const std::string& text, char sep) {
       start = i + 1;
     }
   return out;
+}
+
+// The picture's absolute address: a host-relative one resolved against the
+// main service's host; anything else as given.
+std::string absoluteAddress(const std::string& url) {
+  if (url.empty() || url[0] != '/') return url;
+  auto base = net::URL::parse(ServerAPI::sharedAPI()->FERNQUILL_HOST());
+  auto resolved = base ? base->resolve(url) : std::nullopt;
+  return resolved ? resolved->absoluteString() : url;
 }
 
 bool plainFileName(const std::string& name) {
@@ -108,7 +119,7 @@ void EMAsyncImageView::setImageUrl(const std::optional<std::string>& url) {
     setImage(nullptr);
     return;
   }
-  imageUrl_ = *url;
+  imageUrl_ = absoluteAddress(*url);
   std::vector<std::string> parts = split(imageUrl_, '?');
   if (parts.size() < 2) {
     std::string last = split(parts[0], '/').back();

@@ -31,7 +31,10 @@ class EMAsyncImageView : public platform::ui::ImageView {
   explicit EMAsyncImageView(const platform::ui::Rect& frame = platform::ui::Rect());
   ~EMAsyncImageView() override;
 
-  // nil: cancels a running download and forgets the id, URL and file.
+  // nil: cancels a running download and forgets the id, URL and file. A
+  // host-relative address ("/files/a.png", "//host/a.png"), as the main
+  // service's replies give its pictures, is resolved against that service's
+  // host (FERNQUILL_HOST).
   void setImageUrl(const std::optional<std::string>& url);
   const std::string& imageUrl() const { return imageUrl_; }
   // Shows the cached file of the id, else downloads.

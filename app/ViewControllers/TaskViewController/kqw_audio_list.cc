@@ -177,7 +177,7 @@ void KQWAudioList::showRecordView() {
 void KQWAudioList::startRecord() {
   curAudioPath = AudioUtil::startRecord(std::dynamic_pointer_cast<media::AudioRecorderDelegate>(
       std::static_pointer_cast<KQWAudioList>(shared_from_this())));
-  recordTime = 0;
+  recordTime = recordMinute = recordSecond = 0;
   stopRecordTimer();
   intervalTimerRecord = pf::RunLoop::main().scheduleTimer(1.0, true, tick(&KQWAudioList::refreshTimer));
 }
@@ -189,9 +189,9 @@ void KQWAudioList::refreshTimer() {
     finishRecord();
     return;
   }
-  minute = recordTime / 60;
-  second = recordTime - minute * 60;
-  lbRecordTimer->setText(twoPairs("%02d : %02d", minute, second));
+  recordMinute = recordTime / 60;
+  recordSecond = recordTime - recordMinute * 60;
+  lbRecordTimer->setText(twoPairs("%02d : %02d", recordMinute, recordSecond));
 }
 
 void KQWAudioList::finishRecord() {
@@ -221,7 +221,7 @@ void KQWAudioList::close() {
 }
 
 void KQWAudioList::processInsertAudio() {
-  clips.push_back({curAudioPath, com_ ? com_->descStr : "", twoPairs("%02d:%02d", minute, second)});
+  clips.push_back({curAudioPath, com_ ? com_->descStr : "", twoPairs("%02d:%02d", recordMinute, recordSecond)});
   myCollectionView->reloadData();
   if (int64_t(clips.size()) + 1 > min) finishedInput = true;
   pageChanged();
@@ -290,9 +290,9 @@ void KQWAudioList::changePlayMode() {
 void KQWAudioList::refreshPlayTimer() {
   if (!isPlaying) return;
   ++playTimer;
-  minute = playTimer / 60;
-  second = playTimer - minute * 60;
-  lbPlayTimer->setText(twoPairs("%02d:%02d", minute, second));
+  playMinute = playTimer / 60;
+  playSecond = playTimer - playMinute * 60;
+  lbPlayTimer->setText(twoPairs("%02d:%02d", playMinute, playSecond));
 }
 
 void KQWAudioList::audioPlayerDidFinishPlaying_successfully(media::AudioPlayer&, bool) {

@@ -79,7 +79,8 @@ void MapManager::didUpdateUserLocation(const std::shared_ptr<KMKUserLocation>& u
   isLocalSuc_ = true;
   char line[128];
   std::snprintf(line, sizeof line, "x is %f ,y is %f,radius is %f", x_, y_, accuracy_);
-  LogHelper::log_as_fromTag(line, LogHelper::kInfo, "MapManager");
+  // The precise position: to the console only, never into the uploaded trace.
+  LogHelper::log_as_fromTag(line, LogHelper::kVerbose, "MapManager");
 }
 
 void MapManager::didFailToLocateUserWithError(const platform::location::LocationError&) {
@@ -144,7 +145,9 @@ void KQWMapManager::didUpdateUserLocation(const std::shared_ptr<KMKUserLocation>
   const float x = static_cast<float>(l.coordinate.longitude), y = static_cast<float>(l.coordinate.latitude);
   auto keep = delegate_;
   if (keep) keep->completeLocalGPS(FQGPS::buildQuickWithX_andY_andAccuray(x, y, radiusOf(l)));
-  pf::Console::logf("loacation is %f:%f", x, y);
+  char line[96];
+  std::snprintf(line, sizeof line, "loacation is %f:%f", x, y);
+  LogHelper::log_as_fromTag(line, LogHelper::kVerbose, "KQWMapManager");  // console only, as above
   pf::NotificationCenter::defaultCenter()->postNotificationName("LOADING", u);
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/ViewControllers/TaskViewController/kqw_task_base.h"
 #include "app/core/io_util.h"
+#include "app/core/log_mask.h"
 #include "app/core/util/custom_camera.h"
 #include "app/core/util/device_util.h"
 #include "app/core/util/log_helper.h"
@@ -235,7 +236,8 @@ void KQWPhotoList::imagePickerController_didFinishPickingMediaWithInfo(ui::Image
     const std::string path = IOUtil::saveVideo(info.mediaURL);
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) == 0) {
-      LogHelper::log_as_fromTag("video not saved: " + info.mediaURL, LogHelper::kError, "KQWPhotoList");
+      LogHelper::log_as_fromTag("video not saved: " + FQLogMask::maskedFilePath(info.mediaURL), LogHelper::kError,
+                                "KQWPhotoList");
       if (!path.empty()) std::filesystem::remove(path, ec);
       return;
     }

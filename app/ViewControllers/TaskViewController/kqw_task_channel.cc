@@ -271,7 +271,7 @@ void KQWTaskChannelViewController::toShare() {
     alertNoLink();
     return;
   }
-  KQWShowShareMenu(myChannel->link, this);
+  KQWShowShareMenu(myChannel->link);
 }
 
 void KQWTaskChannelViewController::toMyFollow() {

@@ -747,6 +747,9 @@ void KQWInterfaceTaskInfoViewController::viewWillAppear(bool animated) {
 void KQWInterfaceTaskInfoViewController::viewDidDisappear(bool animated) {
   KQWBaseTaskListViewController::viewDidDisappear(animated);
   if (_searcher) _searcher->setDelegate(nullptr);
+  // Left before a usable fix: the next screen must find the tracker stopped.
+  auto tracker = KQWMapManager::sharedManager();
+  if (tracker->running() && tracker->delegate().get() == static_cast<KQWMapGPSDelegate*>(this)) tracker->stop();
 }
 
 void KQWInterfaceTaskInfoViewController::completeWithState_andData(int32_t state, const std::any& data) {

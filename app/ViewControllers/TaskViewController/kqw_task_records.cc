@@ -151,9 +151,18 @@ ui::CollectionViewCellPtr KQWTaskRecordDetailViewController::collectionView_cell
   auto cell = std::dynamic_pointer_cast<KQWTaskDetailCollectionViewCell>(
       c.dequeueReusableCellWithReuseIdentifier_forIndexPath("TaskPhotoDetailCollectionView", ip));
   if (!cell) return std::make_shared<KQWTaskDetailCollectionViewCell>();
-  const std::string photo = FQRead::textOf(photos[size_t(ip.row)]["photo"]);
+  const Value& entry = photos[size_t(ip.row)];
+  const std::string photo = FQRead::textOf(entry["photo"]);
+  // Uploaded videos and clips are kept under "video" and "audio".
+  const std::string video = photo.empty() ? FQRead::textOf(entry["video"]) : "";
+  const std::string audio = photo.empty() && video.empty() ? FQRead::textOf(entry["audio"]) : "";
   if (stepDetail_ && lower(photo).find("mov") != std::string::npos && KQWIsCachedMediaPath(photo)) {
     cell->photoImageView->setImage(IOUtil::getThumbnailImage(photo));
+  } else if (stepDetail_ && !video.empty()) {
+    auto frame = KQWIsCachedMediaPath(video) ? IOUtil::getThumbnailImage(video) : nullptr;
+    cell->photoImageView->setImage(frame ? frame : KQWResourceImage("file_video"));
+  } else if (stepDetail_ && !audio.empty()) {
+    cell->photoImageView->setImage(KQWResourceImage("audio_item"));
   } else if (KQWIsPictureUrl(photo)) {
     cell->photoImageView->setImageUrl(photo);
   } else if (KQWIsCachedMediaPath(photo)) {

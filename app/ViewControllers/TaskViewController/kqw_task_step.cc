@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "app/ViewControllers/TaskViewController/dyn_view_helper.h"
+#include "app/ViewControllers/TaskViewController/kqw_audio_list.h"
 #include "app/core/biz_facade.h"
+#include "app/core/log_mask.h"
 #include "app/core/util/device_util.h"
 #include "app/core/util/log_helper.h"
 #include "app/core/util/math_util.h"
@@ -168,6 +170,18 @@ void KQWTaskStepPageViewController::onNavigationBackButtonClick() {
   innerPageViewController->popViewControllerAnimated(true);
 }
 
+void KQWTaskStepPageViewController::didMoveToParentViewController(ui::ViewController* parent) {
+  KQWTaskBaseStepViewController::didMoveToParentViewController(parent);
+  if (parent) return;
+  if (KQWMapManager::sharedManager()->running()) KQWMapManager::sharedManager()->stop();
+  if (innerPageViewController)
+    for (const auto& vc : innerPageViewController->viewControllers())
+      if (auto* page = dynamic_cast<KQWStepContinousViewController*>(vc.get()))
+        for (const auto& com : page->comArray)
+          if (auto* audio = dynamic_cast<KQWAudioList*>(com.get()); audio && audio->isRecording) audio->close();
+  AudioUtil::stopRecord();
+}
+
 std::shared_ptr<KMKPointAnnotation> KQWTaskStepPageViewController::annotation() const {
   auto a = std::make_shared<KMKPointAnnotation>();
   if (auto info = taskInfo()) {
@@ -196,7 +210,7 @@ void KQWTaskStepPageViewController::completeWithState_andData(int32_t state, con
   const Value* answer = valueOf(data);
   Value empty;
   const Value& r = answer ? *answer : empty;
-  LogHelper::log_as_fromTag("..." + pf::toJson(r), LogHelper::kInfo, "KQWTaskStepPageViewController");
+  LogHelper::log_as_fromTag("..." + pf::toJson(FQLogMask::masked(r)), LogHelper::kInfo, "KQWTaskStepPageViewController");
   const bool success = r["result"].stringValue() == "Success";
   const Value& verify = r["verify"];
   const bool isNumber = verify.isInteger() || verify.isReal();
@@ -412,7 +426,7 @@ std::shared_ptr<KQWBaseCom> KQWStepContinousViewController::getComView(const std
   const std::string &type = com->type, &cat = com->category;
   if (cat == "AttachmentUrlList" && com->file_type == 2) return nullptr;
   if (type == "label") {
-    if (cat == "sub_title" || cat == "single_title" || com->sub_type == "sub_title" || com->sub_type == "single_title") {
+    if (cat == "sub_title" || cat == "single_title") {
       viewTtitle = com->hint;
       return byNib("KQWSubTitleCom");
     }
@@ -577,8 +591,11 @@ void KQWStepContinousViewController::onGetReverseGeoCodeResult_result_errorCode(
                                                                                const KMKReverseGeoCodeResult& result,
                                                                                int errorCode) {
   if (errorCode == 0) {
-    const auto& d = result.addressDetail;
-    address = d.province + " " + d.city + " " + d.district;
+    // The parts the answer has, one space apart: none is no address.
+    address.clear();
+    for (const std::string* part : {&result.addressDetail.province, &result.addressDetail.city,
+                                    &result.addressDetail.district})
+      if (!part->empty()) address += (address.empty() ? "" : " ") + *part;
     if (address.empty()) address = "无法解析到地址";
     pf::NotificationCenter::defaultCenter()->postNotificationName("ADDRESS");
   } else {
@@ -694,7 +711,7 @@ void KQWStepContinousViewController::showShareQRCodeModal(const std::string& lin
     alertNoLink();
     return;
   }
-  KQWShowShareMenu(link, this);
+  KQWShowShareMenu(link);
 }
 
 void KQWStepContinousViewController::hideModalView() { ui::ModalPopupView::shared().hide(true); }

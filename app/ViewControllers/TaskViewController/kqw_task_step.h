@@ -48,6 +48,10 @@ class KQWTaskStepPageViewController : public KQWTaskBaseStepViewController,
                                                             platform::ui::ViewController& vc, bool animated) override;
   void onNavigationBackButtonClick();
   void backToParent() override { onNavigationBackButtonClick(); }
+  // Off the application's stack by any way (the standard back item, a save,
+  // a submission, the deadline, a refused status): the tracker stops and a
+  // recording still running on a page ends, its clip deleted.
+  void didMoveToParentViewController(platform::ui::ViewController* parent) override;
   // A new point at the task's position, titled with its name.
   std::shared_ptr<KMKPointAnnotation> annotation() const;
   void completeWithState_andData(int32_t state, const std::any& data) override;

@@ -1,5 +1,6 @@
 #include "app/core/services/upload_request.h"
 
+#include "app/core/log_mask.h"
 #include "app/core/qw_parser.h"
 #include "app/core/server_api.h"
 #include "app/core/services/service_tokens.h"
@@ -36,7 +37,7 @@ Value uploadedFiles(const Value& reply) {
 }
 
 void logPath(const std::string& path) {
-  LogHelper::log_as_fromTag("本次上传文件路径：" + path + "\r\n", LogHelper::kInfo, "NULL");
+  LogHelper::log_as_fromTag("本次上传文件路径：" + FQLogMask::maskedFilePath(path) + "\r\n", LogHelper::kInfo, "NULL");
 }
 
 void logBatch(size_t count, uint64_t totalSize) {

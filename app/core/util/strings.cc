@@ -12,14 +12,6 @@ namespace text = platform::foundation::text;
 using platform::foundation::Date;
 using platform::foundation::Value;
 
-namespace NSString_UrlEncode {
-std::string urlEncode(std::string_view s) {
-  // The platform escaping plus the replacement table of reserved characters
-  // comes to exactly this set of kept characters.
-  return text::percentEncode(s, "-_.!~*'()");
-}
-}  // namespace NSString_UrlEncode
-
 namespace NSString_MD5 {
 std::optional<std::string> MD5Hash(std::string_view s) {
   if (s.empty()) return std::nullopt;

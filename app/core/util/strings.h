@@ -1,5 +1,6 @@
-// Small text, date and JSON helpers shared by the application and the kits.
-// Stateless; every function may be called from any thread.
+// Small text, date and JSON helpers of the application (the URL encoder it
+// shares with the kits is kits/common/NSString_UrlEncode.h). Stateless; every
+// function may be called from any thread.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,6 @@
 
 #include "platform/foundation/value.h"
 #include "platform/ui/color.h"
-
-// The URL encoder of one parameter value: ASCII letters, digits and
-// - _ . ! ~ * ' ( ) stay, every other byte of the UTF-8 form becomes "%XX".
-namespace NSString_UrlEncode {
-std::string urlEncode(std::string_view text);
-}
 
 namespace NSString_MD5 {
 // 32 lower-case hex digits of the MD5 of the UTF-8 bytes; nothing for "".

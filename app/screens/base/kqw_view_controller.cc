@@ -10,6 +10,7 @@
 #include "platform/ui/bar_items.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
 
 namespace ui = platform::ui;
 
@@ -17,7 +18,10 @@ ui::ImagePtr KQWResourceImage(const std::string& name) {
   // Images are immutable: one loaded picture per file serves every screen.
   static std::mutex* mu = new std::mutex;
   static auto* loaded = new std::map<std::string, ui::ImagePtr>;
-  std::string path = platform::foundation::Bundle::main()->pathForResource_ofType(name, "png");
+  // The 2× picture on a screen of two or more pixels a point, when drawn.
+  auto bundle = platform::foundation::Bundle::main();
+  std::string path = ui::Screen::scale() >= 2 ? bundle->pathForResource_ofType(name + "@2x", "png") : "";
+  if (path.empty()) path = bundle->pathForResource_ofType(name, "png");
   if (path.empty()) return nullptr;
   std::lock_guard<std::mutex> lock(*mu);
   if (auto it = loaded->find(path); it != loaded->end()) return it->second;
@@ -52,11 +56,14 @@ void KQWViewController::viewDidLoad() {
 }
 
 void KQWViewController::backToParent() {
-  if (AudioUtil::isRecording()) {
-    ui::ProgressDisplay::showErrorWithStatus("请先关闭录音");
-    return;
-  }
+  if (!navigationShouldPopOnBackItem()) return;
   if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+bool KQWViewController::navigationShouldPopOnBackItem() {
+  if (!AudioUtil::isRecording()) return true;
+  ui::ProgressDisplay::showErrorWithStatus("请先关闭录音");
+  return false;
 }
 
 void KQWBaseHelpViewController::viewDidLoad() {

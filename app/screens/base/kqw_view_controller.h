@@ -12,7 +12,8 @@
 #include "platform/ui/view_controller.h"
 #include "platform/ui/web_view.h"
 
-// A bundle PNG by name, or null when the bundle has none.
+// A bundle PNG by name ("name@2x.png" first on a 2× screen), or null when
+// the bundle has none.
 platform::ui::ImagePtr KQWResourceImage(const std::string& name);
 
 class KQWViewController : public platform::ui::ViewController {
@@ -25,6 +26,9 @@ class KQWViewController : public platform::ui::ViewController {
   // Pops the screen (animated); while an audio recording runs shows
   // "请先关闭录音" and stays.
   virtual void backToParent();
+  // The navigation bar's standard back item: refused with "请先关闭录音"
+  // while an audio recording runs.
+  bool navigationShouldPopOnBackItem() override;
 
  protected:
   // A custom bar button sized to the image, running `action`.

@@ -460,9 +460,6 @@ void KQWAboutViewController::viewDidLoad() {
 }
 
 void KQWAboutViewController::singleTap() {
-  const int64_t now = pf::monotonicMs();
-  if (tapCount_ > 0 && now - lastTapMs_ > 1000) tapCount_ = 0;
-  lastTapMs_ = now;
   if (++tapCount_ < 10) return;
   auto defaults = pf::UserDefaults::standard();
   defaults->setInteger_forKey(defaults->boolForKey("revert") ? 0 : 1, "revert");

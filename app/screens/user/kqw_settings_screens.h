@@ -117,7 +117,8 @@ class KQWAboutViewController : public KQWViewController {
   // termination, then exit status 0); tests replace it.
   static std::function<void()>& terminator();
   void viewDidLoad() override;
-  // The hidden switch: ten taps, each within a second of the one before.
+  // The hidden switch: the tenth tap on this screen, and every later one,
+  // flips "revert" and ends the program, however slow the taps.
   void singleTap();
   int tapCount() const { return tapCount_; }
   std::string introductionText() const;
@@ -127,5 +128,4 @@ class KQWAboutViewController : public KQWViewController {
   std::shared_ptr<platform::ui::View> buildBlock(double y, const std::string& title, const std::string& text,
                                                  double textHeight);
   int tapCount_ = 0;
-  int64_t lastTapMs_ = 0;
 };

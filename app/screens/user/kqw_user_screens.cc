@@ -151,7 +151,7 @@ void KQWSelfViewController::shareAction() {
   KSSocialShareSDK_Internal::
       showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
           content, {"sinaweibo", "kaixin", "qqweibo", "qqdenglu", "renren", "weixin_session", "sms", "email"}, true, 26,
-          false, nullptr, this, [](int, const std::string&, const KSSocialError*) {});
+          false, nullptr, {}, [](int, const std::string&, const KSSocialError*) {});
 }
 
 void KQWSelfViewController::showScoreHelp() {

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "map/engine/dev/src/app/map/control/geom/KMPoint.h"
+#include "map/engine/dev/src/app/map/geom/KMPoint.h"
 
 class KMGeoElement {
  public:

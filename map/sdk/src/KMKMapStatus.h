@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "map/engine/dev/src/app/map/control/geom/KMPoint.h"
+#include "map/engine/dev/src/app/map/geom/KMPoint.h"
 #include "platform/ui/image.h"
 
 // The map status in doubles. Map units for the centre and the quadrangle,

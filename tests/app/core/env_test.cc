@@ -156,7 +156,7 @@ TEST(EnvTest, StartUpConfiguresKitsAndZipsTheLog) {
   auto share = [&] {
     KSSocialShareSDK_Internal::
         showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
-            nullptr, {"sinaweibo"}, true, 26, false, nullptr, nullptr,
+            nullptr, {"sinaweibo"}, true, 26, false, nullptr, {},
             [&](int, const std::string&, const KSSocialError* e) { code = e ? e->code() : -1; });
   };
   share();

@@ -325,6 +325,8 @@ TEST_F(HTTPApiTest, LogShowsOnlyHarmlessValuesAndFileSizes) {
        Value::dict({{"file", file}}), false, false);
   EXPECT_FALSE(console.contains("FILE-CONTENT-XYZ"));
   EXPECT_FALSE(console.contains("S-1"));
+  EXPECT_FALSE(console.contains(file));  // the file parameters too
+  EXPECT_TRUE(console.contains("Files is:"));
   EXPECT_TRUE(console.contains("<16 bytes>"));
   EXPECT_TRUE(console.contains("ios log"));
   // The server got the real bytes.

@@ -85,6 +85,18 @@ TEST(LogMaskTest, RepliesAndFormBodies) {
 
 // Mutated replies, URLs and bodies: nothing crashes, a masked JSON reply is
 // JSON again and its secrets do not come out.
+TEST(LogMaskTest, PathsKeepOnlyTheirExtension) {
+  struct Case {
+    const char *path, *logged;
+  } cases[] = {{"/home/u/Library/Caches/photo/2015-06-01-10-00-00-000.png", "******.png"},
+               {"file:///var/mobile/Media/DCIM/我的婚礼.MOV", "******.MOV"},
+               {"/tmp/no-extension", "******"},
+               {"/tmp/odd.name with space", "******"},
+               {"/tmp/a.toolongext", "******"},
+               {"", "******"}};
+  for (const auto& c : cases) EXPECT_EQ(FQLogMask::maskedFilePath(c.path), c.logged) << c.path;
+}
+
 TEST(LogMaskTest, MutatedInputs) {
   const std::string seeds[] = {
       R"({"result":{"result":"Success","token":"SECRET1","detail":"{\"mobile\":\"SECRET2\",\"l\":[1]}","list":[{"id":1,"task_id":2}]}})",

@@ -17,20 +17,6 @@
 using platform::foundation::Date;
 using platform::foundation::Value;
 
-TEST(UrlEncodeTest, Table) {
-  struct Case {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"a b&c=d/中", "a%20b%26c%3Dd%2F%E4%B8%AD"},
-      {"AZaz09-_.!~*'()", "AZaz09-_.!~*'()"},
-      {"\"#$+,:;<>?@[]^`{}\\|", "%22%23%24%2B%2C%3A%3B%3C%3E%3F%40%5B%5D%5E%60%7B%7D%5C%7C"},
-      {"100%", "100%25"},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(NSString_UrlEncode::urlEncode(c.in), c.out) << c.in;
-}
-
 TEST(MD5Test, DigestAndEmpty) {
   EXPECT_EQ(NSString_MD5::MD5Hash(""), std::nullopt);
   EXPECT_EQ(NSString_MD5::MD5Hash("abc"), "900150983cd24fb0d6963f7d28e17f72");

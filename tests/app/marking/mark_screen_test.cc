@@ -10,6 +10,7 @@
 #include "app/marking/kqw_mark_do_task_view_controller.h"
 #include "app/marking/kqw_mark_q_image_view.h"
 #include "app/marking/kqw_mark_q_single_view.h"
+#include "app/marking/kqw_mark_q_text_view.h"
 #include "app/marking/mark_answer_view_model.h"
 #include "mark_test_support.h"
 #include "mark_view_support.h"
@@ -90,6 +91,10 @@ class MarkScreenTest : public PeerTest {
     uit::pump();
     return pictures->answer[0]["filePath"].stringValue();
   }
+  // Moves through the page's further steps to its last, where save and commit show.
+  void toLastStep() {
+    while (!step_->nextStepButton->isHidden()) ASSERT_TRUE(uit::tap(*step_->nextStepButton));
+  }
   std::vector<bool> enabled() const {
     return {step_->btnSave->isEnabled(), step_->btnCommit->isEnabled(), step_->nextStepButton->isEnabled(),
             step_->btnReject->isEnabled()};
@@ -116,10 +121,12 @@ TEST_F(MarkScreenTest, PagesOneAfterAnotherWithTheirTitlesAndButtons) {
   EXPECT_EQ(title(), "当前进度  3 / 3");
   EXPECT_EQ(step_->btnCommit->titleForState(ui::ControlStateNormal), "提交");
   EXPECT_EQ(step_->pageCount->text(), "当前已答题量 1 题");
-  EXPECT_FALSE(step_->btnCommit->isHidden());
+  // Two steps: the first, with the next-step button in place of save and commit.
+  EXPECT_TRUE(step_->btnCommit->isHidden());
+  EXPECT_TRUE(step_->btnSave->isHidden());
   EXPECT_FALSE(step_->btnReject->isHidden());
-  EXPECT_TRUE(step_->nextStepButton->isHidden());
-  // Only the first step's questions; "rating" became a text question.
+  EXPECT_FALSE(step_->nextStepButton->isHidden());
+  // The first step's questions; "rating" became a text question.
   ASSERT_NE(step_->pageView(), nullptr);
   EXPECT_EQ(step_->pageView()->qViewList.size(), 5u);
   EXPECT_EQ(questionView(5), nullptr);
@@ -131,6 +138,17 @@ TEST_F(MarkScreenTest, PagesOneAfterAnotherWithTheirTitlesAndButtons) {
   const std::string file = completeFirstPage();
   EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
   shot("mark_screen_complete.png");
+  // The second step: its question is answered and goes out with the page.
+  ASSERT_TRUE(uit::tap(*step_->nextStepButton));
+  EXPECT_EQ(title(), "当前进度  3 / 3");
+  ASSERT_EQ(step_->pageView()->qViewList.size(), 1u);
+  auto* text = dynamic_cast<KQWMarkQTextView*>(questionView(5));
+  ASSERT_NE(text, nullptr);
+  text->textCom->setText("门口在修路");
+  text->textViewDidChange(*text->textCom);
+  EXPECT_FALSE(step_->btnCommit->isHidden());
+  EXPECT_FALSE(step_->btnSave->isHidden());
+  EXPECT_TRUE(step_->nextStepButton->isHidden());
   uit::tap(*step_->btnCommit);
   EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false}));
   EXPECT_EQ(ui::ProgressDisplay::status(), "提交数据中，请等待一下~");
@@ -141,6 +159,7 @@ TEST_F(MarkScreenTest, PagesOneAfterAnotherWithTheirTitlesAndButtons) {
   EXPECT_EQ(accepted[0].pageId, "31-5");
   EXPECT_EQ(accepted[0].answer["1"]["answer"]["11"]["select_value"], 1);
   EXPECT_FALSE(accepted[0].answer["3"]["answer"]["301"]["select_text"].get<std::string>().empty());
+  EXPECT_EQ(accepted[0].answer["5"]["answer"]["501"]["select_text"], "门口在修路");
   EXPECT_FALSE(std::filesystem::exists(file));
   // done 6: the first of the next unit.
   EXPECT_EQ(title(), "当前进度  1 / 3");
@@ -152,6 +171,7 @@ TEST_F(MarkScreenTest, PagesOneAfterAnotherWithTheirTitlesAndButtons) {
 TEST_F(MarkScreenTest, SubmitSuccessShowsItsTextAndAFailedFileKeepsThePage) {
   open(31);
   const std::string file = completeFirstPage();
+  toLastStep();
   // The upload host refuses: the file gets no URL.
   peer().fault("RW_HOST", "/app/appFile/upload", fqpeer::Fault::refuse());
   uit::tap(*step_->btnSave);
@@ -177,7 +197,8 @@ TEST_F(MarkScreenTest, ReturnRefusedKeepsThePageAndReturnFetchesTheNext) {
   EXPECT_EQ(ui::ProgressDisplay::status(), "正在退题，请等待一下~");
   ASSERT_TRUE(uit::pumpUntil([] { return ui::ProgressDisplay::status() == "本页不能退回"; }, 10000));
   EXPECT_EQ(step_->markPage->pageId, "32-1");
-  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false}));
+  // Usable again, as the page's answers allow (nothing is required here).
+  EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
   EXPECT_TRUE(markModule()->returned().empty());
 }
 
@@ -199,6 +220,7 @@ TEST_F(MarkScreenTest, ReturnedPageIsHandedBackAndTheEndLeavesTheTask) {
 TEST_F(MarkScreenTest, RefusedSubmitLeavesWithTheServerLogAndDeletesTheFiles) {
   open(31);
   const std::string file = completeFirstPage();
+  toLastStep();
   peer().fault("FERNQUILL_MARK_HOST", "/mark/app/submit",
                fqpeer::Fault::replace(fqpeer::Reply::json(
                    R"({"result":{"result":"Success","valid":false,"log":"本页已被他人提交"}})")));
@@ -241,6 +263,24 @@ TEST_F(MarkScreenTest, BackButtonDeletesThePagesFiles) {
   EXPECT_EQ(pager_->markTask, nullptr);
 }
 
+// The standard back item of the navigation bar (system 8 on) leaves as the
+// pager's own back does.
+TEST_F(MarkScreenTest, TheStandardBackItemDeletesThePagesFiles) {
+  open(31);
+  const std::string file = completeFirstPage();
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_FALSE(pager_->navigationItem()->leftBarButtonItem());
+  window_->layoutIfNeeded();
+  auto* back = nav_->navigationBar()->backButton();
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(uit::tap(*back));
+  uit::pump();
+  EXPECT_EQ(nav_->topViewController(), root_.get());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(pager_->markTask, nullptr);
+  EXPECT_EQ(step_->scrollView, nullptr);
+}
+
 // Once the user has left by the standard back button, a late page answer
 // neither submits nor fetches nor pops the screen below.
 TEST_F(MarkScreenTest, LateAnswersAfterLeavingHaveNoEffect) {
@@ -267,6 +307,7 @@ TEST_F(MarkScreenTest, LateAnswersAfterLeavingHaveNoEffect) {
 TEST_F(MarkScreenTest, MemoryWarningKeepsTheTaskOnScreen) {
   open(31);
   completeFirstPage();
+  toLastStep();
   pager_->didReceiveMemoryWarning();
   ASSERT_NE(pager_->markTask, nullptr);
   uit::tap(*step_->btnCommit);

@@ -88,6 +88,12 @@ class MarkViewsTest : public testing::Test {
     uit::pump();
     EXPECT_TRUE(uit::screenshot(artifact(name)));
   }
+  static void allowMicrophone() {
+    platform::device::DeviceProfile::update([](platform::device::DeviceProfile& p) {
+      p.microphoneAvailable = true;
+      p.recordPermission = platform::device::RecordPermissionState::granted;
+    });
+  }
   std::string picture(const std::string& name, int w, int h) {
     const std::string path = pf::Sandbox::tmpDir() + name;
     std::vector<uint8_t> px(size_t(w) * h * 4);
@@ -489,10 +495,7 @@ TEST_F(MarkViewsTest, ClipsFromTheRecorderListRemoveAndRenumber) {
 // The record button opens the recorder over the window; its time limit
 // keeps the clip (microphone tone, manual clock).
 TEST_F(MarkViewsTest, RecordButtonRecordsAClipUntilItsLongestTime) {
-  platform::device::DeviceProfile::update([](platform::device::DeviceProfile& p) {
-    p.microphoneAvailable = true;
-    p.recordPermission = platform::device::RecordPermissionState::granted;
-  });
+  allowMicrophone();
   auto q = questionFrom(R"({"id": 14, "type": "app_audio", "extra": {"min": 1, "max": 1, "max_time": 2}})");
   auto v = show<KQWMarkQAudioView>(q);
   ASSERT_TRUE(uit::tap(*v->btnOpenRecordView));
@@ -513,6 +516,27 @@ TEST_F(MarkViewsTest, RecordButtonRecordsAClipUntilItsLongestTime) {
   // Full: the button refuses another clip.
   v->openRecordView();
   EXPECT_EQ(heard_->messages.back(), "个数已经超过了1");
+}
+
+// A page cleared while its recorder runs (the user left the task): the
+// recording ends, its overlay goes and its unfinished clip is deleted.
+TEST_F(MarkViewsTest, ReleasingTheQuestionEndsARunningRecording) {
+  allowMicrophone();
+  auto q = questionFrom(R"({"id": 15, "type": "app_audio", "extra": {"min": 1, "max": 2, "max_time": 60}})");
+  auto v = show<KQWMarkQAudioView>(q);
+  ASSERT_TRUE(uit::tap(*v->btnOpenRecordView));
+  auto recorder = v->audioRecordView;
+  ASSERT_TRUE(recorder && recorder->recorder);
+  clock_->advanceMs(1000);
+  pf::RunLoop::main().runUntilIdle();
+  const std::string clip = recorder->retData["filePath"].stringValue();
+  ASSERT_TRUE(std::filesystem::exists(clip));
+  v->releaseData();
+  EXPECT_FALSE(v->audioRecordView);
+  EXPECT_FALSE(recorder->recording);
+  EXPECT_EQ(recorder->superview(), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(clip));
+  EXPECT_EQ(MarkAnswerFileItems(*q).count(), 0u);
 }
 
 // ---- the sample page screen ----

@@ -3,6 +3,8 @@
 // binding, against the local service peer through the ui test driver.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "app/core/biz_facade.h"
 #include "app/core/fq_http_api.h"
 #include "app/screens/base/kqw_view_controller.h"
@@ -130,6 +132,28 @@ TEST_F(GetInTest, FirstStartGuidesThroughThreePagesToTheStartScreenWhoseEnterEnd
   ASSERT_EQ(guide->presentationCountForPageViewController(), 3);
   EXPECT_EQ(guide->presentationIndexForPageViewController(), 0);
   EXPECT_EQ(guide->pageviews()[1]->skipButtonView()->titleForState(ui::ControlStateNormal), "aaa");
+  // The guide pages are drawn pictures, 2× on this 2× screen: the headline's
+  // green below the illustration, the page's light ground at its edges.
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const ui::ImagePtr& picture = guide->pageviews()[size_t(i)]->image;
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), (ui::Size{320, 480}));
+    EXPECT_EQ(picture->pixelWidth(), int(320 * ui::Screen::scale()));
+    auto rgb = [&](double x, double y) {
+      const uint32_t p = picture->pixelAt(int(x * picture->scale()), int(y * picture->scale()));
+      return std::array<int, 3>{int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF)};  // 0xRRGGBBAA
+    };
+    const auto ground = rgb(4, 470);
+    EXPECT_GT(ground[1], ground[0]);  // a light green ground, no pattern
+    EXPECT_EQ(rgb(4, 470), rgb(316, 470));
+    int ink = 0;  // the headline's dark green strokes on its line
+    for (int x = 40; x < 280; ++x) {
+      const auto c = rgb(x, 300);
+      if (c[1] < 170 && c[1] > c[0] + 30) ++ink;
+    }
+    EXPECT_GT(ink, 20);
+  }
   EXPECT_FALSE(guide->turnPage(ui::PageViewControllerNavigationDirection::reverse));  // nothing before page 1
   shot("getin-guide-1.png");
   ASSERT_TRUE(guide->turnPage(ui::PageViewControllerNavigationDirection::forward));

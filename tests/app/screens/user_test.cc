@@ -493,7 +493,7 @@ TEST_F(UserTest, FeedbackSendsUpTo200CharactersAndKeepsTheTextAfterAFailure) {
 
 // ---- About
 
-TEST_F(UserTest, AboutSwitchNeedsTenQuickTapsAndFlipsRevert) {
+TEST_F(UserTest, AboutSwitchFlipsRevertOnTheTenthTapHoweverSlow) {
   auto clock = manualClock();
   int ended = 0;
   auto saved = KQWAboutViewController::terminator();
@@ -511,12 +511,20 @@ TEST_F(UserTest, AboutSwitchNeedsTenQuickTapsAndFlipsRevert) {
   auto b = show(std::make_shared<KQWAboutViewController>());
   for (int i = 0; i < 10; ++i) b->singleTap();
   EXPECT_EQ(defaults()->objectForKey("revert").intValue(), 0);
+  EXPECT_EQ(ended, 2);
+  // Pauses do not start the count anew; every tap after the tenth switches too.
   auto slow = show(std::make_shared<KQWAboutViewController>());
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 9; ++i) {
     slow->singleTap();
-    clock->advanceMs(1100);
+    clock->advanceMs(5000);
   }
   EXPECT_EQ(ended, 2);
+  slow->singleTap();
+  EXPECT_EQ(ended, 3);
+  EXPECT_EQ(defaults()->objectForKey("revert").intValue(), 1);
+  slow->singleTap();
+  EXPECT_EQ(ended, 4);
+  EXPECT_EQ(defaults()->objectForKey("revert").intValue(), 0);
   KQWAboutViewController::terminator() = saved;
   defaults()->removeObjectForKey("revert");
 }

@@ -22,6 +22,8 @@
 #include "platform/foundation/settings.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/network/cookie_storage.h"
+#include "platform/security/crypto.h"
+#include "platform/ui/image.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/testing/driver.h"
@@ -294,6 +296,9 @@ TEST_F(AppDelegateTest, ANewerStoreVersionWithNotesShowsTheUpdateAlert) {
   auto alert = uit::topAlert();
   EXPECT_EQ(alert->title, "有新版本啦");
   EXPECT_EQ(alert->message, "修复了一些问题");
+  EXPECT_EQ(alert->messageAlignment, ui::TextAlignment::left);
+  ASSERT_TRUE(mainScreen()->navigationController());
+  EXPECT_TRUE(mainScreen()->navigationController()->navigationBar()->backgroundImage);  // "navi_background"
   EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), "取消");
   ASSERT_TRUE(uit::answerAlert("升级吧"));
   auto& opened = ui::Application::sharedApplication().openedURLs();
@@ -362,7 +367,20 @@ TEST(HelpPageTest, TheLinkOpensOutsideTheApplication) {
   std::string html = KQWHelpViewController::helpHTML();
   EXPECT_NE(html.find("href=\"" + pf::Settings::stringForKey("FERNQUILL_HOST.prod") + "/fernquill/n/gift/index\" target=\"_blank\""),
             std::string::npos) << html;
-  EXPECT_NE(html.find("src=\"data:image/png;base64,"), std::string::npos);
+  const std::string marker = "src=\"data:image/png;base64,";
+  const size_t at = html.find(marker);
+  ASSERT_NE(at, std::string::npos);
+  // The picture itself: the help picture, its orange button at the bottom.
+  const size_t begin = at + marker.size(), end = html.find('"', begin);
+  auto png = platform::security::base64Decode(html.substr(begin, end - begin));
+  ASSERT_TRUE(png && !png->empty());
+  auto picture = ui::Image::fromData(std::vector<uint8_t>(png->begin(), png->end()));
+  ASSERT_TRUE(picture);
+  const double scale = picture->pixelWidth() / 320.0;
+  EXPECT_EQ(picture->pixelHeight(), int(480 * scale));
+  const uint32_t button = picture->pixelAt(int(70 * scale), int(432 * scale));
+  EXPECT_GT(int(button >> 24), 200);  // 0xRRGGBBAA orange: much red, little blue
+  EXPECT_LT(int((button >> 8) & 0xFF), 90);
   net::URLRequest link("http://127.0.0.1:1/fernquill/n/gift/index");
   EXPECT_FALSE(help->webView_shouldStartLoadWithRequest_navigationType(*help->mainWebView, link,
                                                                        ui::WebViewNavigationType::linkClicked));

@@ -402,7 +402,15 @@ TEST(ProgramTest, ReachesTheFirstScreenOnItsEmbeddedPeer) {
   // button (the way on needs the user's taps).
   auto first = platform::ui::Image::fromFile(dir + "/0001-KQWStartImagePageViewController.png");
   ASSERT_TRUE(first) << log;
-  EXPECT_NE(first->pixelAt(first->pixelWidth() / 2, first->pixelHeight() / 2), 0xFFFFFFFFu);
+  // The guide page's dark green headline lies a little below the middle.
+  int ink = 0;
+  for (int y = first->pixelHeight() * 55 / 100; y < first->pixelHeight() * 70 / 100; y += 2)
+    for (int x = 0; x < first->pixelWidth(); x += 2) {
+      const uint32_t p = first->pixelAt(x, y);  // 0xRRGGBBAA
+      const int r = int(p >> 24), g = int((p >> 16) & 0xFF);
+      if (g < 170 && g > r + 30) ++ink;
+    }
+  EXPECT_GT(ink, 50);
   if (const char* art = std::getenv("FQ_ARTIFACTS_DIR"); art && *art) {
     std::filesystem::create_directories(art);
     std::filesystem::copy_file(dir + "/0001-KQWStartImagePageViewController.png", std::string(art) + "/fernquill-first-screen.png",

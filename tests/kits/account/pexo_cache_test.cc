@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/NSString_PEXO.h"
 #include "kits/account/PEXOLib/Classes/PEXOCache/PEXOCacheService.h"
 #include "kits/account/PEXOLib/Classes/PEXOCache/PEXOMonitorWindow.h"
@@ -218,6 +218,21 @@ TEST_F(PexoCacheTest, ModulesOutsideTheAccountServiceTouchNothing) {
   EXPECT_TRUE(peer.pages->pageDownloads().empty());
   EXPECT_FALSE(fnd::FileManager::fileExists(outside));
   EXPECT_FALSE(service->loadCachePage(std::string(host + "/../../evil.html")));
+}
+
+TEST_F(PexoCacheTest, SourcesAreWholeOriginsOfTheConfiguredHosts) {
+  fnd::Settings::override("PEXO_MOBILE_HOST", "http://pages.example");
+  fnd::Settings::override("PEXO_CONFIG_HOST", "https://static.example");
+  const std::pair<const char*, bool> cases[] = {
+      {"http://pages.example/desc/p", true},
+      {"https://pages.example/desc/p", true},
+      {"http://pages.example:443/desc/p", false},
+      {"https://static.example/desc/p", true},
+      {"http://static.example/desc/p", false},  // never below the configured https
+      {"http://static.example:443/desc/p", false},
+  };
+  for (const auto& [url, allowed] : cases) EXPECT_EQ(PEXOCacheService::isAllowedSource(url), allowed) << url;
+  peer.prepare();
 }
 
 TEST_F(PexoCacheTest, SkinIsInlinedFromTheBundle) {

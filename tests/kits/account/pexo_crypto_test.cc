@@ -2,6 +2,9 @@
 // login certificate fetched from the peer over TLS.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+
 #include "account_peer.h"
 #include "account_test_support.h"
 #include "kits/account/PEXOLib/Classes/NSData_AES.h"
@@ -72,6 +75,19 @@ TEST_F(Ciphers, StoreAesUses32KeyAnd16IvCharacters) {
   EXPECT_EQ(platform::foundation::toJson(PEXOEncryptorAES::decryptObjectFromData_keyString_ivString(*data, key, iv)),
             R"({"uid":"7"})");
   EXPECT_FALSE(PEXOEncryptorAES::decryptData_key_iv(Bytes(15, 0), sec::toBytes(key), sec::toBytes(iv)));
+}
+
+TEST_F(Ciphers, StoreIvsAreSecureRandomNotTheCLibrarysSequence) {
+  // The same seed of the C library's generator before each call must not
+  // give the same IV.
+  PEXOEncryptorAES::generateIv();
+  std::srand(1);
+  Bytes first = PEXOEncryptorAES::generateIv();
+  std::srand(1);
+  Bytes second = PEXOEncryptorAES::generateIv();
+  ASSERT_EQ(first.size(), 16u);
+  ASSERT_EQ(second.size(), 16u);
+  EXPECT_NE(first, second);
 }
 
 TEST_F(Ciphers, UserinfoPiecesOpenWithThePeersKey) {

@@ -2,7 +2,7 @@
 // token, relogin, QR code and WeChat key, account centre and voice print.
 #include <gtest/gtest.h>
 
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/KeychainAssistant.h"
 #include "kits/account/PEXOLib/Classes/PEXOInterfaceFactory.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginParamManager.h"
@@ -206,10 +206,49 @@ TEST_F(Families, FillUserNameAndTheUserInformationSync) {
   EXPECT_EQ(sync.done.size(), 2u);
   EXPECT_EQ(delegate->taken().back().name, "fail");
 
+  // Without a ptoken or an application name: NO, nothing sent.
+  size_t sent = peer().requests("PEXO_ACCOUNT_HOST", "/v2/pexo/center/getuinfo").size();
+  EXPECT_FALSE(service->syncLoginModelWithKsuss_ptoken_app_onCompletion_onError("ks-" + user.uid, std::nullopt, "App",
+                                                                                sync.completion(), sync.error()));
+  EXPECT_FALSE(service->syncLoginModelWithKsuss_ptoken_app_onCompletion_onError("ks-" + user.uid, "pt", std::nullopt,
+                                                                                sync.completion(), sync.error()));
+  EXPECT_FALSE(service->syncLoginModelWithKsuss_ptoken_app_onCompletion_onError("ks-" + user.uid, "pt", "",
+                                                                                sync.completion(), sync.error()));
+  EXPECT_FALSE(service->syncLoginModelWithKsuss_ptoken_app_onCompletion_onError("", "pt", "App", sync.completion(),
+                                                                                sync.error()));
+  platform::foundation::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(peer().requests("PEXO_ACCOUNT_HOST", "/v2/pexo/center/getuinfo").size(), sent);
+  EXPECT_EQ(sync.count(), 2u);
+  // An empty ptoken is a value: the account keeps it.
+  ASSERT_TRUE(service->syncLoginModelWithKsuss_ptoken_app_onCompletion_onError("ks-" + user.uid, "", "App",
+                                                                               sync.completion(), sync.error()));
+  ASSERT_TRUE(until([&] { return sync.count() == 3; }));
+  EXPECT_EQ(m->currentLoginModel()->ptoken, "");
+
   Answers bad;
   ASSERT_TRUE(service->getUserInfo_onCompletion_onError("ks-none", bad.completion(), bad.error()));
   ASSERT_TRUE(until([&] { return bad.count() == 1; }));
   EXPECT_EQ(bad.failed.size(), 1u);
+}
+
+TEST_F(Families, AnEmptyTokenIsSentAndSignedAMissingOneIsLeftOut) {
+  auto user = addUser("portrait");
+  auto model = modelOf(user);
+  model->ptoken = "";
+  Answers a;
+  ASSERT_TRUE(service->getPortraitInfo_onCompletion_onError(model, a.completion(), a.error()));
+  ASSERT_TRUE(until([&] { return a.count() == 1; }));
+  auto f = form(peer().requests("PEXO_ACCOUNT_HOST", "/v2/pexo/center/getportrait").back());
+  ASSERT_EQ(f.count("ptoken"), 1u);
+  EXPECT_EQ(f["ptoken"], "");
+  Value unsignedParams = Value::dictionary();
+  for (const auto& [k, v] : f)
+    if (k != "sig") unsignedParams.set(k, v);
+  EXPECT_EQ(PEXOLoginService::signedParams(unsignedParams, m->appkey())["sig"].string(), f["sig"]);
+  model->ptoken.reset();
+  ASSERT_TRUE(service->getPortraitInfo_onCompletion_onError(model, a.completion(), a.error()));
+  ASSERT_TRUE(until([&] { return a.count() == 2; }));
+  EXPECT_EQ(form(peer().requests("PEXO_ACCOUNT_HOST", "/v2/pexo/center/getportrait").back()).count("ptoken"), 0u);
 }
 
 TEST_F(Families, AvatarsAreUnsignedAndTheCountIsNotSent) {

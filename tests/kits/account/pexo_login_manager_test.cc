@@ -9,6 +9,9 @@
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "kits/account/PEXOLib/Classes/PEXORegisterService.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/console.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/ui/image.h"
 #include "signin_test_support.h"
 
@@ -80,6 +83,7 @@ TEST_F(Manager, EmptyInputSendsNothing) {
 
 TEST_F(Manager, SuccessReachesTheFacadeAndKeepsTheReversedPassword) {
   auto user = addUser("alice", "p\xC3\xA9-1");  // "pé-1"
+  platform::foundation::ConsoleCapture console;
   loginAs("alice", user.password);
   ASSERT_EQ(login->calls, (std::vector<std::string>{"succeed"})) << login->error.domain;
   EXPECT_EQ(login->model->uid, user.uid);
@@ -95,6 +99,17 @@ TEST_F(Manager, SuccessReachesTheFacadeAndKeepsTheReversedPassword) {
   EXPECT_EQ(module().openLoginActionPassword(info["password"].string()), "1-\xC3\xA9p");
   EXPECT_FALSE(manager->username);
   EXPECT_EQ(manager->retriedTimes, 0u);
+  // The encrypted password is kept in the keychain only: in no log line and
+  // not in the settings file; signing out drops it.
+  std::string sealed = info["password"].string();
+  ASSERT_FALSE(sealed.empty());
+  EXPECT_FALSE(console.contains(sealed));
+  auto defaults = platform::foundation::UserDefaults::standard();
+  defaults->synchronize();
+  EXPECT_EQ(platform::foundation::FileManager::contentsAtPath(defaults->path()).value_or("").find(sealed),
+            std::string::npos);
+  ASSERT_TRUE(service->logout(m->currentLoginModel()));
+  EXPECT_TRUE(PEXOLoginShareService::sharedInstance()->readLoginActionInfoByUid(user.uid).isNull());
 }
 
 TEST_F(Manager, TriesGoToTheFallbackAddressesInEnvironmentOne) {

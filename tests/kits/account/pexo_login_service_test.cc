@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/NSString_PEXO.h"
 #include "kits/account/PEXOLib/Classes/PEXOInterfaceFactory.h"
 #include "platform/security/crypto.h"

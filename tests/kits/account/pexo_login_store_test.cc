@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "account_test_support.h"
+#include "kits/account/PEXOLib/Classes/PEXOEncryptorAES.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/dispatch.h"
@@ -12,7 +13,9 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/plist.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/settings.h"
 #include "platform/foundation/text.h"
+#include "platform/security/keychain.h"
 #include "platform/ui/notifications.h"
 #include "recording_delegate.h"
 #include "second_app_runner.h"
@@ -113,6 +116,23 @@ TEST_F(LoginStore, EnteringTheForegroundSignsInWithTheFirstSharedAccount) {
   PEXOMainManager::setLoginWithLoginModelHandler(nullptr);
 }
 
+TEST_F(LoginStore, ShareModeZeroWritesNothingToTheSharedList) {
+  // An unshared sign-in, a device login or relogin: current and local only,
+  // even when the shared list does not exist yet.
+  PEXOMainManager::sharedManager()->setLoginShareMode(0);
+  post(kUnsharedLoginSucceedNotification, account("500"));
+  store->updateCurrentLoginModel(account("501"));
+  EXPECT_EQ(uids(store->readLocalLoginModelList()), (std::vector<std::string>{"500", "501"}));
+  EXPECT_TRUE(second(3, {"shared"}).empty());
+  // Other modes refresh an account that is already shared.
+  PEXOMainManager::sharedManager()->setLoginShareMode(3);
+  store->addSharedLoginModel(account("501"));
+  auto fresh = account("501");
+  fresh->ksuss = "fresh";
+  store->updateCurrentLoginModel(fresh);
+  EXPECT_EQ((*store->readAllSharedLoginModels())[0]->ksuss, "fresh");
+}
+
 TEST_F(LoginStore, TheSharedListKeepsTheFiveNewestAndMatchesUidsAsNumbers) {
   for (const char* uid : {"1", "2", "3", "4", "5", "6"}) ASSERT_TRUE(store->addSharedLoginModel(account(uid)));
   EXPECT_EQ(uids(*store->readAllSharedLoginModels()), (std::vector<std::string>{"6", "5", "4", "3", "2"}));
@@ -130,18 +150,54 @@ TEST_F(LoginStore, TheSharedListKeepsTheFiveNewestAndMatchesUidsAsNumbers) {
   EXPECT_FALSE(store->addSharedLoginModel(account("")));
 }
 
-TEST_F(LoginStore, PlainValuesOfEarlierVersionsAreReadAndRewrittenEncrypted) {
+TEST_F(LoginStore, TokensMoveOnceFromTheDefaultsToTheKeychain) {
   auto defaults = UserDefaults::standard();
-  defaults->setObject_forKey(account("7")->toDictionary(), "pexo_current_login_model_key");
+  auto key = fnd::Settings::stringForKey("PEXO_SHARE_AES_KEY"), iv = fnd::Settings::stringForKey("PEXO_SHARE_AES_IV");
+  auto fileHolds = [&](const std::string& text) {
+    defaults->synchronize();
+    return fnd::FileManager::contentsAtPath(defaults->path()).value_or("").find(text) != std::string::npos;
+  };
+  // The encrypted form of the last version and the plain one of an earlier.
+  defaults->setObject_forKey(
+      Value(*PEXOEncryptorAES::encryptDataFromObject_keyString_ivString(account("7")->toDictionary(), key, iv)),
+      "pexo_current_login_model_key");
   defaults->setObject_forKey(Value::array({account("7")->toDictionary(), account("8")->toDictionary()}),
                              "pexo_local_login_model_list_key");
+  ASSERT_TRUE(store->readCurrentLoginModel());
   EXPECT_EQ(store->readCurrentLoginModel()->uid, "7");
-  EXPECT_TRUE(defaults->objectForKey("pexo_current_login_model_key").isData());
-  EXPECT_TRUE(defaults->objectForKey("pexo_local_login_model_list_key").isData());
   EXPECT_EQ(uids(store->readLocalLoginModelList()), (std::vector<std::string>{"7", "8"}));
-  // Garbage counts as empty.
+  EXPECT_TRUE(defaults->objectForKey("pexo_current_login_model_key").isNull());
+  EXPECT_TRUE(defaults->objectForKey("pexo_local_login_model_list_key").isNull());
+  EXPECT_FALSE(fileHolds("pexo_current_login_model_key"));
+  EXPECT_FALSE(fileHolds("pexo_local_login_model_list_key"));
+
+  // In the keychain, in the application's own group, in the same record form.
+  platform::security::KeychainQuery q;
+  q.match.service = "pexo_current_login_model_service";
+  q.match.account = "pexo_current_login_model_account";
+  q.match.accessGroup = store->teamIdentifier() + "." + fnd::Bundle::main()->bundleIdentifier();
+  q.returnData = true;
+  platform::security::KeychainItem item;
+  ASSERT_EQ(platform::security::Keychain::shared()->copyMatchingOne(q, &item), platform::security::KeychainStatus::success);
+  EXPECT_EQ(PEXOEncryptorAES::decryptObjectFromData_keyString_ivString(item.data, key, iv)["ksuss"].string(), "ksuss-7");
+
+  // A value left in the defaults later, readable or not, does not replace
+  // the keychain's, and goes.
+  defaults->setObject_forKey(account("9")->toDictionary(), "pexo_current_login_model_key");
   defaults->setObject_forKey(Value(fnd::Bytes(32, 1)), "pexo_local_login_model_list_key");
-  EXPECT_TRUE(store->readLocalLoginModelList().empty());
+  EXPECT_EQ(store->readCurrentLoginModel()->uid, "7");
+  EXPECT_EQ(uids(store->readLocalLoginModelList()), (std::vector<std::string>{"7", "8"}));
+  EXPECT_TRUE(defaults->objectForKey("pexo_current_login_model_key").isNull());
+  EXPECT_TRUE(defaults->objectForKey("pexo_local_login_model_list_key").isNull());
+
+  // Sign-in and sign-out write and remove the keychain's only.
+  post(kLoginSucceedNotification, account("100"));
+  EXPECT_EQ(store->readCurrentLoginModel()->uid, "100");
+  EXPECT_FALSE(fileHolds("pexo_current_login_model_key"));
+  post(kLogOutNotification, account("100"));
+  EXPECT_FALSE(store->readCurrentLoginModel());
+  EXPECT_EQ(platform::security::Keychain::shared()->copyMatchingOne(q, &item),
+            platform::security::KeychainStatus::itemNotFound);
 }
 
 TEST_F(LoginStore, DeviceTokenAndLoginActionInfo) {

@@ -3,12 +3,14 @@
 
 #include "kits/account/PEXOLib/Classes/PEXOBridge/PEXOHudHelper.h"
 #include "kits/account/PEXOLib/Classes/PEXOBridge/PEXOPlugins.h"
+#include "kits/account/PEXOLib/Classes/PEXOLoginService.h"
 #include "platform/foundation/class_registry.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
+#include "tests/kits/account/recording_delegate.h"
 #include "tests/kits/account/web_test_support.h"
 
 namespace fnd = platform::foundation;
@@ -134,6 +136,26 @@ TEST_F(PexoPluginsTest, FinishPopsThenRepliesAndBackCallsTheScreen) {
   navigate("pexo://back//5");
   EXPECT_EQ(navigable->backs, 1);
   EXPECT_TRUE(page->scriptsStartingWith("window.pexo_bridge.callback").empty());
+}
+
+TEST_F(PexoPluginsTest, DeviceLoginThroughThePageKeepsItsDeviceMark) {
+  auto recording = std::make_shared<accounttest::RecordingDelegate>();
+  PEXOMainManager::sharedManager()->setDelegate(recording);
+  view->addPlugin(std::make_shared<PEXODeviceTokenLoginPlugin>());
+  navigate("pexo://loginWithDeviceId//6");
+  ASSERT_TRUE(drv::pumpUntil([&] { return !page->scriptsStartingWith("window.pexo_bridge.callback").empty(); }));
+  EXPECT_EQ(page->scriptsStartingWith("window.pexo_bridge.callbackSuccess(6").size(), 1u);
+  auto current = PEXOMainManager::sharedManager()->currentLoginModel();
+  ASSERT_TRUE(current);
+  EXPECT_TRUE(PEXODeviceLoginMap::modelFromDeviceLogin(current));
+  EXPECT_TRUE(PEXOMainManager::sharedManager()->loginService()->modelFromDeviceLogin(current));
+  auto calls = recording->taken();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].name, "login");
+  // Any other sign-in of that account drops the mark.
+  fnd::NotificationCenter::defaultCenter()->postNotificationName(kLoginSucceedNotification, current);
+  EXPECT_FALSE(PEXODeviceLoginMap::modelFromDeviceLogin(current));
+  PEXOMainManager::sharedManager()->setDelegate({});
 }
 
 TEST_F(PexoPluginsTest, RegistrationChecksEveryFiveSecondsUntilThirtyFive) {

@@ -15,7 +15,7 @@
 #include "kits/account/PEXOLib/Classes/PexoError.h"
 #include "platform/foundation/class_registry.h"
 #include "platform/foundation/notification_center.h"
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "platform/device/device_profile.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
@@ -257,8 +257,14 @@ TEST_F(PexoScreensTest, WeiboSignOnPageReadsTheAccountHostsResultOnly) {
   EXPECT_FALSE(page->loadingLabel()->isHidden());
   EXPECT_EQ(page->loadingLabel()->text(), PexoError::getOauthErrorStrWithCode(7));
   EXPECT_TRUE(nav->presentedViewController());
+  // With the account host written without a port, the sign-on page's https
+  // address is that host; http on the TLS port is not.
+  fnd::Settings::override("PEXO_ACCOUNT_HOST", "http://accounts.example");
+  result(0, "http://accounts.example:443/ardelin/account/ssologin");
+  EXPECT_EQ(oauth, 0);
   // Success: one notification with an empty stoken, and the page closes.
-  result(0, account + "/ardelin/account/ssologin");
+  result(0, "https://accounts.example/ardelin/account/ssologin");
+  peer.prepare();
   EXPECT_EQ(oauth, 1);
   ASSERT_TRUE(got);
   EXPECT_EQ(*got->stoken, "");

@@ -2,6 +2,9 @@
 // thread reads the store, and a cancel while other requests are in flight.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "signin_test_support.h"
 
@@ -71,6 +74,30 @@ TEST_F(SigninThreads, ClearingWhileAnswersArriveDropsOnlyTheEarlierOnes) {
   platform::foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(early.count(), 0u);
   EXPECT_EQ(late.done.size(), 4u);
+}
+
+TEST_F(SigninThreads, ClearBetweenAStoredDeviceAnswerAndItsHopToMainRunsNoBlock) {
+  // Main does not pump while the answer is stored on the queue's thread, so
+  // that thread waits in its hop to main; the clear comes in between.
+  auto store = PEXOLoginShareService::sharedInstance();
+  for (int round = 0; round < 3; ++round) {
+    store->clearDeviceToken();
+    Answers device;
+    service->registerAndLoginByDeviceOnCompletion_onError(device.completion(), device.error());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (store->readDeviceToken().value_or("").empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    ASSERT_FALSE(store->readDeviceToken().value_or("").empty()) << round;
+    m->clearAllRequest();
+    platform::foundation::RunLoop::main().runFor(50);
+    platform::foundation::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(device.count(), 0u) << round;
+  }
+  // A request sent after the clear is answered.
+  Answers after;
+  service->registerAndLoginByDeviceOnCompletion_onError(after.completion(), after.error());
+  ASSERT_TRUE(until([&] { return after.count() == 1; }));
+  EXPECT_EQ(after.done.size(), 1u);
 }
 
 }  // namespace

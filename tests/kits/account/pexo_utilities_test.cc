@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "account_test_support.h"
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/PEXOJSONUtility.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginModel.h"
 #include "kits/account/PEXOLib/Classes/PEXOUtils.h"

@@ -218,6 +218,43 @@ TEST_F(PexoWebTest, ForeignPagesDriveNothing) {
   EXPECT_EQ(ui::Application::sharedApplication().openedURLs(), std::vector<std::string>{"ksscenter://open?x=1"});
 }
 
+TEST_F(PexoWebTest, BridgeTrustsWholeOriginsOfHostsWrittenWithoutPorts) {
+  fnd::Settings::override("PEXO_MOBILE_HOST", "http://pages.example");
+  fnd::Settings::override("PEXO_ACCOUNT_HOST", "http://accounts.example");
+  const std::pair<const char*, bool> cases[] = {
+      {"http://pages.example/wendrel/login", true},
+      {"https://pages.example/wendrel/login", true},
+      {"https://accounts.example:443/ardelin/account/ssologin", true},
+      {"http://accounts.example:443/x", false},  // plain http on the TLS port
+      {"https://accounts.example:80/x", false},
+      {"http://pages.example:8000/x", false},
+      {"http://static.pages.example/x", false},
+      {"ftp://pages.example/x", false},
+  };
+  for (const auto& [url, trusted] : cases) EXPECT_EQ(PEXOWebView::isTrustedAddress(url), trusted) << url;
+
+  // The https page of the configured plain host drives the bridge; an http
+  // page on that host's TLS port drives nothing.
+  std::vector<std::shared_ptr<PEXOInvokeCommand>> log;
+  for (const auto& [url, trusted] : {std::pair{"https://accounts.example/wendrel/login", true},
+                                     std::pair{"http://accounts.example:443/wendrel/login", false}}) {
+    log.clear();
+    auto view = showPage(url);
+    view->addPlugin(std::make_shared<EchoPlugin>("a", &log));
+    page->queued = {"echo/{}/1"};
+    navigate(*view, "pexo://ready");
+    EXPECT_EQ(log.size(), trusted ? 1u : 0u) << url;
+  }
+  // A "<client>" result counts only on a trusted origin.
+  auto secure = showPage<PEXOMainWebView>("https://pages.example/r",
+                                          "<body>" + fqpeer::AccountPagesModule::clientResult("9", "x") + "</body>");
+  EXPECT_TRUE(secure->thirdLoginSucceeded());
+  auto downgraded = showPage<PEXOMainWebView>("http://pages.example:443/r",
+                                              "<body>" + fqpeer::AccountPagesModule::clientResult("9", "x") + "</body>");
+  EXPECT_FALSE(downgraded->thirdLoginSucceeded());
+  peer.prepare();
+}
+
 TEST_F(PexoWebTest, ModuleStackKeepsEachPageOnceAndSkipsTheBlackList) {
   auto view = std::make_shared<PEXOWebView>(ui::Rect(0, 0, 320, 480));
   auto push = [&](const std::string& u) { view->pushModule(net::URLRequest(u)); };
@@ -265,6 +302,50 @@ TEST_F(PexoWebTest, LoadSetsTheDeviceCookieAndKeepsKsussWhenAsked) {
   // The page's own load went through the delegate and onto the stack.
   EXPECT_EQ(*view->currentURL(), peer.mobile("/wendrel/login"));
   EXPECT_TRUE(view->viewLoaded());
+}
+
+TEST_F(PexoWebTest, SessionCookiesGoOverTLSOnlyAndNeverToScripts) {
+  // Hosts under one main cookie domain, the pages over https.
+  std::string mainDomain = fnd::Settings::stringForKey("PEXO_MAIN_COOKIE_DOMAIN");
+  fnd::Settings::override("PEXO_MAIN_COOKIE_DOMAIN", "fq.invalid");
+  fnd::Settings::override("PEXO_MOBILE_HOST", "https://m.fq.invalid");
+  fnd::Settings::override("PEXO_ACCOUNT_HOST", "https://accounts.fq.invalid");
+  auto view = PEXOMainWebView::create(ui::Rect(0, 0, 320, 480));
+  window->addSubview(view);
+  ASSERT_TRUE(view->loadModifyPasswordURLWithKsuss_persistentKsuss_callback("tok", true, nullptr));
+  PEXOLoginParamManager::sharedInstance()->setMkey("mk");
+  PEXOLoginParamManager::sharedInstance()->setWxAppId("wx2");
+  view->loadWeiXinBindURLWithCode("c");
+  drv::pumpUntil([&] { return !view->isLoading(); });
+  auto sent = [](const std::string& url) {
+    std::map<std::string, net::Cookie> jar;
+    for (const auto& c : net::CookieStorage::shared().cookiesForURL(url)) jar[c.name] = c;
+    return jar;
+  };
+  // The probe: a plain http host under the domain gets no session token.
+  auto plain = sent("http://static.fq.invalid/");
+  EXPECT_FALSE(plain.count("KSUSS"));
+  EXPECT_TRUE(sent("http://m.fq.invalid/").empty());
+  EXPECT_TRUE(sent("http://accounts.fq.invalid/").empty());
+  // Over TLS the pages get them; the tokens are hidden from page scripts.
+  auto mobile = sent("https://m.fq.invalid/");
+  for (const char* name : {"KSUSS", "BIND_KSUSS", "cuid"}) {
+    ASSERT_TRUE(mobile.count(name)) << name;
+    EXPECT_TRUE(mobile[name].secure) << name;
+  }
+  EXPECT_TRUE(mobile["KSUSS"].HTTPOnly);
+  EXPECT_TRUE(mobile["BIND_KSUSS"].HTTPOnly);
+  EXPECT_FALSE(mobile["cuid"].HTTPOnly);
+  EXPECT_TRUE(mobile["KSUSS"].expiresDate);  // kept, with its flags
+  // mkey belongs to the account host alone.
+  auto account = sent("https://accounts.fq.invalid/ardelin/account/afterauth");
+  ASSERT_TRUE(account.count("mkey"));
+  EXPECT_TRUE(account["mkey"].secure && account["mkey"].HTTPOnly);
+  EXPECT_FALSE(sent("https://static.accounts.fq.invalid/").count("mkey"));
+  for (const auto& c : net::CookieStorage::shared().cookies())
+    if (c.domain.find("fq.invalid") != std::string::npos) net::CookieStorage::shared().deleteCookie(c);
+  fnd::Settings::override("PEXO_MAIN_COOKIE_DOMAIN", mainDomain);
+  peer.prepare();
 }
 
 TEST_F(PexoWebTest, ClientResultBecomesTheLoginNotificationAndDelegateCall) {

@@ -180,6 +180,65 @@ TEST_F(SocialAuthTest, LookAlikesAndATokenlessSuccessLoadAsPages) {
   }
 }
 
+// The sign-in page is the https address of the social host, whatever the
+// setting's scheme; the peer serves it over TLS on the host's port.
+TEST_F(SocialAuthTest, SignInPageIsTheHostsHttpsAddress) {
+  std::string base = api("");
+  auto plain = net::URL::parse(base);
+  ASSERT_TRUE(plain && plain->scheme() == "http");
+  const std::string port = std::to_string(plain->port());
+  open("sinaweibo", "");
+  ASSERT_TRUE(settle());
+  ASSERT_FALSE(player_->loaded.empty());
+  EXPECT_EQ(player_->loaded.front(), "https://127.0.0.1:" + port + "/social/oauth/2.0/authorize");
+  auto pages = peer_.requests("KS_API_HOST", "/social/oauth/2.0/authorize");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(pages[0].tls);
+  EXPECT_EQ(result_->calls, 0);
+  KSSocialBaseViewController::closeAll();
+
+  struct Case {
+    const char *host, *page;
+  } cases[] = {{"http://social.example", "https://social.example/social/oauth/2.0/authorize"},
+               {"http://social.example:8080/x", "https://social.example:8080/social/oauth/2.0/authorize"},
+               {"https://social.example", "https://social.example/social/oauth/2.0/authorize"}};
+  for (const auto& c : cases) {
+    platform::foundation::Settings::override("KS_API_HOST", c.host);
+    EXPECT_EQ(KSSocialAPIRequest::secureURLForHost("KS_API_HOST", "/social/oauth/2.0/authorize"), c.page) << c.host;
+    auto screen = std::make_shared<KSSocialAuthViewController>("sinaweibo", std::nullopt, std::nullopt,
+                                                                std::nullopt, nullptr);
+    screen->loadAuthWebPage();
+    EXPECT_EQ(screen->webView->request().URLString(), c.page) << c.host;
+    screen->webView->stopLoading();
+    screen->webView->delegate = nullptr;
+  }
+}
+
+// Whole origins: with the host written without a port, http on the https
+// port (or https on the http port) is another site.
+TEST_F(SocialAuthTest, AddressesOfAHostWithoutPortAreWholeOrigins) {
+  platform::foundation::Settings::override("KS_API_HOST", "http://social.example");
+  struct Case {
+    std::string url;
+    Addr kind;
+  } cases[] = {
+      {"http://social.example/social/oauth/2.0/login_success#access_token=a", Addr::success},
+      {"https://social.example/social/oauth/2.0/login_success#access_token=a", Addr::success},
+      {"http://social.example:80/social/oauth/2.0/error", Addr::error},
+      {"https://social.example:443/social/oauth/2.0/error", Addr::error},
+      {"http://social.example:443/social/oauth/2.0/login_success#access_token=a", Addr::page},
+      {"https://social.example:80/social/oauth/2.0/login_success#access_token=a", Addr::page},
+      {"http://social.example:8080/social/oauth/2.0/error", Addr::page},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KSSocialAuthBaseViewController::classifyAddress(c.url), c.kind) << c.url;
+  // A host written https keeps its http form for the server's plain answers.
+  platform::foundation::Settings::override("KS_API_HOST", "https://social.example");
+  EXPECT_EQ(KSSocialAuthBaseViewController::classifyAddress("http://social.example/social/oauth/2.0/error"),
+            Addr::error);
+  EXPECT_EQ(KSSocialAuthBaseViewController::classifyAddress("http://social.example:443/social/oauth/2.0/error"),
+            Addr::page);
+}
+
 TEST_F(SocialAuthTest, AddressesAreMatchedByHostPortAndExactPath) {
   std::string base = api("");
   auto api_url = net::URL::parse(base);

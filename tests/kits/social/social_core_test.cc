@@ -68,7 +68,7 @@ TEST(SocialUtility, FormEncoderReplacesInOrder) {
       {"a&b=c/d", "a%26b%3Dc%2Fd"}, {"a b", "a%20b"}, {"+", "%2B"},  {",", "%2C"}, {":", "%3A"},
       {";", "%3B"},  {"?", "%3F"},  {"@", "%40"},  {"\t", "%09"}, {"#", "%23"},   {"<", "%3C"},
       {">", "%3E"},  {"\"", "%22"}, {"\n", "%0A"}, {"中", "%E4%B8%AD"}, {"-_.!~*'()", "-_.!~*'()"},
-      {"%", "%25"}};
+      {"%", "%25"}, {"[x]#{y}|", "%5Bx%5D%23%7By%7D%7C"}, {"\\^`$", "%5C%5E%60$"}};
   for (const auto& [in, out] : cases) EXPECT_EQ(KSSocialUtility::encodeString_urlEncode(in), out) << in;
 }
 

@@ -42,11 +42,20 @@ class SocialFacadeTest : public socialtest::PeerKit {
                                    const std::shared_ptr<platform::ui::View>& target = nullptr) {
     KSSocialShareSDK_Internal::
         showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
-            content(), keys, hideMulti, 26, false, target, nullptr, nullptr);
+            content(), keys, hideMulti, 26, false, target, uiDelegate_, nullptr);
     platform::foundation::RunLoop::main().runFor(400);
     auto w = KSSocialBaseViewController::currentWindow();
     return w ? dynamic_cast<KSSocialBaseViewController*>(w->rootViewController().get()) : nullptr;
   }
+  // Records the kit's screen events it hears.
+  struct Observer : KSSocialUIDelegate {
+    std::vector<std::string> heard;
+    void socialUIWillShow(int32_t t) override { heard.push_back("willShow " + std::to_string(t)); }
+    void socialUIDidShow(int32_t t) override { heard.push_back("didShow " + std::to_string(t)); }
+    void socialUIWillClose(int32_t t) override { heard.push_back("willClose " + std::to_string(t)); }
+    void socialUIDidClose(int32_t t) override { heard.push_back("didClose " + std::to_string(t)); }
+  };
+  std::weak_ptr<KSSocialUIDelegate> uiDelegate_;
   std::shared_ptr<platform::foundation::ManualClock> clock_ = std::make_shared<platform::foundation::ManualClock>();
   std::shared_ptr<socialtest::Result> result_ = std::make_shared<socialtest::Result>();
   std::shared_ptr<platform::ui::Window> app_ = std::make_shared<platform::ui::Window>(platform::ui::Screen::bounds());
@@ -92,6 +101,20 @@ TEST_F(SocialFacadeTest, PadMenuPointsAtATargetViewOnlyWhileItLives) {
   platform::device::DeviceProfile::setCurrent(profile);
 }
 
+TEST_F(SocialFacadeTest, MenuKeepsTheCallersUIDelegate) {
+  KSSocialShareSDK_Internal::installKitShareMenu();
+  auto observer = std::make_shared<Observer>();
+  uiDelegate_ = observer;
+  ASSERT_TRUE(menu({"sinaweibo", "email"}));
+  EXPECT_EQ(KSSocialConfig::currentConfig()->uiDelegate.lock(), observer);
+  KSSocialShareSDK_Internal::closeShareViewController();
+  platform::foundation::RunLoop::main().runFor(400);
+  ASSERT_GE(observer->heard.size(), 2u);
+  EXPECT_EQ(observer->heard[0], "willShow 1");
+  EXPECT_EQ(observer->heard[1], "didShow 1");
+  EXPECT_EQ(observer->heard.back(), "didClose 1");
+}
+
 TEST_F(SocialFacadeTest, MenuBlocksWithOrWithoutLists) {
   KSSocialShareSDK_Internal::installKitShareMenu();
   int plain = -1, withLists = -1;
@@ -99,7 +122,7 @@ TEST_F(SocialFacadeTest, MenuBlocksWithOrWithoutLists) {
   auto show = [&](KSSocialShareSDK_Internal::ShareResult block) {
     KSSocialShareSDK_Internal::
         showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
-            nullptr, {"sinaweibo"}, false, 26, false, nullptr, nullptr, std::move(block));
+            nullptr, {"sinaweibo"}, false, 26, false, nullptr, {}, std::move(block));
   };
   show([&](int code, const std::string&, const KSSocialError* e) { plain = code == 1 && e ? int(e->code()) : 0; });
   show([&](int code, const std::string&, const Value& l, const KSSocialError* e) {
@@ -189,7 +212,7 @@ TEST_F(SocialFacadeTest, MenuToBindingToSignedShare) {
   KSSocialShareSDK_Internal::
       showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
           content(), {"sinaweibo", "qqfriend", "weixin_session", "email", "sms", "kaixin"}, false, 26, false, nullptr,
-          nullptr, [outcome](int code, const std::string& p, const Value& lists, const KSSocialError*) {
+          {}, [outcome](int code, const std::string& p, const Value& lists, const KSSocialError*) {
             ++outcome->calls;
             outcome->code = code;
             outcome->platform = p;

@@ -6,6 +6,8 @@
 #include "platform/foundation/class_registry.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
+#include "platform/network/url.h"
+#include "platform/network/url_connection.h"
 #include "tests/kits/social/social_test_support.h"
 
 using platform::foundation::ClassRegistry;
@@ -14,20 +16,42 @@ namespace ui = platform::ui;
 
 namespace {
 
+// The Weibo application: a sent request signs in and comes back through the
+// redirect address (the peer's receiver, over TLS), which hands the answer
+// and the request's state back; the application's URL then delivers it.
 struct WeiboStandIn : KSWeiboSDK {
   bool installed = true;
+  bool signIn = false;  // sendRequest goes through the redirect address
   std::string version = "2.1";
   std::vector<std::string> registered;
   std::vector<KSWBAuthorizeRequest> sent;
   std::vector<std::string> handled;
+  std::optional<KSWBResponse> answer;  // delivered by the next handleOpenURL
   KSWeiboSDKDelegate* delegate = nullptr;
   bool registerApp(const std::string& k) override { registered.push_back(k); return true; }
   bool isWeiboAppInstalled() override { return installed; }
   std::string getWeiboAppSupportMaxSDKVersion() override { return version; }
-  bool sendRequest(const KSWBAuthorizeRequest& r) override { sent.push_back(r); return true; }
+  bool sendRequest(const KSWBAuthorizeRequest& r) override {
+    sent.push_back(r);
+    if (!signIn) return true;
+    platform::network::URLResponse response;
+    platform::network::URLError error;
+    auto body = platform::network::URLConnection::sendSynchronousRequest_returningResponse_error(
+        platform::network::URLRequest(r.redirectURI + "?access_token=wb-token&uid=wb-uid&state=" + r.state),
+        &response, &error);
+    auto echo = nlohmann::json::parse(body ? std::string(body->begin(), body->end()) : std::string(), nullptr, false);
+    if (!echo.is_object() || !echo.contains("state")) return false;
+    answer = KSWBResponse{true, 0, echo["access_token"], echo["uid"], echo["state"]};
+    return true;
+  }
   bool handleOpenURL(const std::string& url, KSWeiboSDKDelegate* d) override {
     handled.push_back(url);
     delegate = d;
+    if (answer) {
+      KSWBResponse a = *answer;
+      answer.reset();
+      d->didReceiveWeiboResponse(a);
+    }
     return true;
   }
 };
@@ -45,13 +69,16 @@ struct QQSignInStandIn : KSTencentOAuth {
     delegate = d;
   }
   void logout(KSTencentSessionDelegate*) override { ++logouts; }
-  bool authorize_inSafari(const std::vector<std::string>& p, bool s) override {
+  std::string state;  // of the last request; the answer carries it back
+  bool authorize_inSafari_state(const std::vector<std::string>& p, bool s, const std::string& st) override {
     asked.push_back(p);
     inSafari.push_back(s);
+    state = st;
     return true;
   }
   std::string accessToken() override { return "qq-token"; }
   std::string openId() override { return "qq-open-id"; }
+  std::string answerState() override { return state; }
   bool HandleOpenURL(const std::string& url) override {
     handled.push_back(url);
     return true;
@@ -148,19 +175,28 @@ TEST_F(SSOTest, QQSignInObjectNeedsAnIdAndKeepsTheFirst) {
 }
 
 TEST_F(SSOTest, WeiboSignOnExchangesTheTokenAndKeepsTheAnswer) {
+  weibo_->signIn = true;
+  auto plain = platform::network::URL::parse(KSSocialAPIRequest::urlForHost("KS_API_HOST", ""));
+  ASSERT_TRUE(plain && plain->scheme() == "http");
   auto r = std::make_shared<socialtest::Result>();
   sso()->doSSOWithPlatformType_scope_result("sinaweibo", std::nullopt, socialtest::recorder(r));
   ASSERT_EQ(weibo_->sent.size(), 1u);
   EXPECT_EQ(weibo_->registered, std::vector<std::string>{"wb-key"});
+  // The redirect is the social host's https address, served over TLS.
   EXPECT_EQ(weibo_->sent[0].redirectURI,
-            KSSocialAPIRequest::urlForHost("KS_API_HOST", "/social/oauth/2.0/receiver"));
+            "https://127.0.0.1:" + std::to_string(plain->port()) + "/social/oauth/2.0/receiver");
+  auto redirects = peer_.requests("KS_API_HOST", "/social/oauth/2.0/receiver");
+  ASSERT_EQ(redirects.size(), 1u);
+  EXPECT_TRUE(redirects[0].tls);
   EXPECT_EQ(weibo_->sent[0].scope, "");
+  EXPECT_EQ(weibo_->sent[0].state.size(), 32u);
+  ASSERT_TRUE(weibo_->answer);
+  EXPECT_EQ(weibo_->answer->state, weibo_->sent[0].state);
   EXPECT_EQ(KSSocialConfig::currentConfig()->handleApp, KSSocialHandleAppWeiboSSO);
 
+  sso()->didReceiveWeiboResponse({false, 0, "x", "y", weibo_->sent[0].state});  // not an authorisation answer
   EXPECT_TRUE(sso()->handleOpenURL("wbwb-key://response?id=1"));
   ASSERT_EQ(weibo_->delegate, sso().get());
-  weibo_->delegate->didReceiveWeiboResponse({false, 0, "x", "y"});  // not an authorisation answer
-  weibo_->delegate->didReceiveWeiboResponse({true, 0, "wb-token", "wb-uid"});
   ASSERT_TRUE(socialtest::waitFor(r));
   EXPECT_EQ(r->code, KSSocialResultSuccess);
   EXPECT_EQ(r->platform, "sinaweibo");
@@ -174,8 +210,69 @@ TEST_F(SSOTest, WeiboSignOnExchangesTheTokenAndKeepsTheAnswer) {
   EXPECT_EQ(calls.back().params["grant_type"], "media_token");
   EXPECT_EQ(calls.back().params["media_token"], "wb-token");
   EXPECT_EQ(calls.back().params.count("ksuss"), 0u);
-  EXPECT_EQ(KSSocialConfig::currentConfig()->handleApp, KSSocialHandleAppWeiboSSO);
+  // The answer ended the wait.
+  EXPECT_EQ(KSSocialConfig::currentConfig()->handleApp, KSSocialHandleAppNone);
+  EXPECT_FALSE(sso()->pending());
   EXPECT_EQ(r->calls, 1);
+}
+
+// Another application opening the kit's URL with an answer of its own: with
+// no sign-on waiting, or with a state other than the request's, nothing is
+// exchanged or kept, and the waiting sign-on still takes its own answer.
+TEST_F(SSOTest, AnswersCountOnlyForTheirOwnRequest) {
+  auto tokenCalls = [&] {
+    size_t n = 0;
+    for (const auto& c : social_->calls()) n += c.path == "/social/oauth/2.0/token";
+    return n;
+  };
+  auto& loop = platform::foundation::RunLoop::main();
+  // No sign-on waiting, although handleApp names the Weibo sign-on.
+  KSSocialConfig::currentConfig()->handleApp = KSSocialHandleAppWeiboSSO;
+  weibo_->answer = KSWBResponse{true, 0, "evil-token", "evil", ""};
+  EXPECT_FALSE(sso()->handleOpenURL("wbwb-key://response?evil"));
+  EXPECT_TRUE(weibo_->handled.empty());
+  sso()->didReceiveWeiboResponse({true, 0, "evil-token", "evil", ""});
+  KSSocialConfig::currentConfig()->handleApp = KSSocialHandleAppQQSSO;
+  EXPECT_FALSE(sso()->handleOpenURL("tencentqq-id://qzapp"));
+  sso()->getQQSSOObj();
+  qq_->delegate->tencentDidLogin();
+  loop.runUntilIdle();
+  EXPECT_EQ(tokenCalls(), 0u);
+
+  // A sign-on waits: another state is ignored, its own is taken once.
+  weibo_->answer.reset();
+  auto r = std::make_shared<socialtest::Result>();
+  sso()->doSSOWithPlatformType_scope_result("sinaweibo", std::nullopt, socialtest::recorder(r));
+  const std::string state = weibo_->sent.back().state;
+  sso()->didReceiveWeiboResponse({true, 0, "evil-token", "evil", "not-" + state});
+  sso()->didReceiveWeiboResponse({true, 0, "evil-token", "evil", ""});
+  loop.runUntilIdle();
+  EXPECT_EQ(r->calls, 0);
+  EXPECT_EQ(tokenCalls(), 0u);
+  sso()->didReceiveWeiboResponse({true, 0, "wb-token", "wb-uid", state});
+  ASSERT_TRUE(socialtest::waitFor(r));
+  EXPECT_EQ(r->code, KSSocialResultSuccess);
+  auto kept = KSSocialUserVector::defaultUserVector()->getUserInfoWithPlatformType("sinaweibo")->access_token;
+  // The same answer again, after the wait ended, changes nothing.
+  sso()->didReceiveWeiboResponse({true, 0, "evil-token", "evil", state});
+  loop.runUntilIdle();
+  EXPECT_EQ(tokenCalls(), 1u);
+  EXPECT_EQ(KSSocialUserVector::defaultUserVector()->getUserInfoWithPlatformType("sinaweibo")->access_token, kept);
+
+  // QQ: a sign-in answer must carry the request's state.
+  auto q = std::make_shared<socialtest::Result>();
+  sso()->doSSOWithPlatformType_scope_result("qqdenglu", std::nullopt, socialtest::recorder(q));
+  const std::string asked = qq_->state;
+  qq_->state = "forged";
+  qq_->delegate->tencentDidLogin();
+  loop.runUntilIdle();
+  EXPECT_EQ(q->calls, 0);
+  EXPECT_EQ(tokenCalls(), 1u);
+  qq_->state = asked;
+  qq_->delegate->tencentDidLogin();
+  ASSERT_TRUE(socialtest::waitFor(q));
+  EXPECT_EQ(q->code, KSSocialResultSuccess);
+  EXPECT_EQ(KSSocialConfig::currentConfig()->handleApp, KSSocialHandleAppNone);
 }
 
 TEST_F(SSOTest, WeiboAnswersCancelFailAndAFailedExchange) {
@@ -190,7 +287,7 @@ TEST_F(SSOTest, WeiboAnswersCancelFailAndAFailedExchange) {
     sso()->doSSOWithPlatformType_scope_result("sinaweibo", std::vector<std::string>{"a", "b"},
                                               socialtest::recorder(r));
     EXPECT_EQ(weibo_->sent.back().scope, "a,b");
-    sso()->didReceiveWeiboResponse({true, c.status, c.token, "u"});
+    sso()->didReceiveWeiboResponse({true, c.status, c.token, "u", weibo_->sent.back().state});
     ASSERT_TRUE(socialtest::waitFor(r));
     EXPECT_EQ(r->code, c.code);
     EXPECT_EQ(r->platform, "sinaweibo");
@@ -202,7 +299,7 @@ TEST_F(SSOTest, WeiboAnswersCancelFailAndAFailedExchange) {
       EXPECT_FALSE(r->error);
     }
     // The callback went with the answer.
-    sso()->didReceiveWeiboResponse({true, -1, "", ""});
+    sso()->didReceiveWeiboResponse({true, -1, "", "", ""});
     platform::foundation::RunLoop::main().runUntilIdle();
     EXPECT_EQ(r->calls, 1);
   }
@@ -249,14 +346,14 @@ TEST_F(SSOTest, QQFailuresAndCancel) {
 TEST_F(SSOTest, OtherKeysNeverCallBackAndNoBlockShowsTheAlert) {
   auto r = std::make_shared<socialtest::Result>();
   sso()->doSSOWithPlatformType_scope_result("renren", std::nullopt, socialtest::recorder(r));
-  sso()->didReceiveWeiboResponse({true, -1, "", ""});
+  sso()->didReceiveWeiboResponse({true, -1, "", "", ""});
   platform::foundation::RunLoop::main().runUntilIdle();
   EXPECT_EQ(r->calls, 0);
   EXPECT_TRUE(weibo_->sent.empty());
   EXPECT_FALSE(sso()->handleOpenURL("x://y"));
 
   sso()->doSSOWithPlatformType_scope_result("sinaweibo", std::nullopt, nullptr);
-  sso()->didReceiveWeiboResponse({true, 5, "", ""});
+  sso()->didReceiveWeiboResponse({true, 5, "", "", weibo_->sent.back().state});
   auto alerts = ui::AlertView::visibleAlerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_NE(alerts[0]->message.find("授权过程发生未知错误"), std::string::npos);

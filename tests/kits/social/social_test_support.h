@@ -119,6 +119,12 @@ class PeerKit : public FreshKit {
     std::string error;
     ASSERT_TRUE(peer_.start(&error)) << error;
     for (const auto& [key, url] : peer_.settings()) platform::foundation::Settings::override(key, url);
+    // The sign-in page and the sign-on redirect are the host's https addresses.
+    platform::foundation::Settings::override("FQ_HTTP_CA_FILE", fqpeer::Peer::repositoryCertDir() + "/test-ca.pem");
+  }
+  void TearDown() override {
+    platform::foundation::Settings::removeOverride("FQ_HTTP_CA_FILE");
+    FreshKit::TearDown();
   }
   // Keeps a token the peer issued in the kit's store.
   void bind(const std::string& platform) {

@@ -1,8 +1,11 @@
 #include "platform/device/device_profile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <fstream>
 
 #include "platform/foundation/console.h"
@@ -274,6 +277,110 @@ TEST_F(DeviceProfileTest, SharedDeviceIdOutlivesTheSandbox) {
   DeviceProfile::update([](DeviceProfile& d) { d.sharedDeviceId = std::string(40, 'a'); });
   EXPECT_EQ(DeviceProfile::sharedDeviceIdentifier(), std::string(40, 'a'));
   DeviceProfile::setSharedDeviceFolder("");
+}
+
+// Sets environment variables for one scope and puts them back.
+class ScopedEnv {
+ public:
+  void set(const char* name, const char* value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST_F(DeviceProfileTest, SharedDeviceFolderTakesOnlyAbsolutePaths) {
+  struct Case {
+    const char *device, *xdg, *home, *folder;
+  } cases[] = {
+      {"/d", "/x", "/h", "/d"},
+      {"rel/d", "/x", "/h", "/x/fernquill-device"},
+      {nullptr, "rel/x", "/h", "/h/.local/share/fernquill-device"},
+      {nullptr, nullptr, "/h", "/h/.local/share/fernquill-device"},
+      {nullptr, nullptr, "h", ""},
+      {nullptr, nullptr, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env;
+    env.set("FQ_DEVICE_HOME", c.device);
+    env.set("XDG_DATA_HOME", c.xdg);
+    env.set("HOME", c.home);
+    EXPECT_EQ(DeviceProfile::sharedDeviceFolder(), c.folder)
+        << (c.device ? c.device : "-") << " " << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
+  }
+}
+
+// Another local user must not plant or read the id: a folder that is a link,
+// open to others' writes or someone else's is not used, the file is never
+// read through a link, and without a folder the id lasts for the run.
+TEST_F(DeviceProfileTest, SharedDeviceIdNeedsAPrivateFolderAndNoLinks) {
+  const std::string base = fs::path(bundle_).parent_path().string() + "/planted";
+  fs::remove_all(base);
+  fs::create_directories(base + "/theirs");
+  const std::string planted(40, 'b');
+  writeFile(base + "/theirs/shared-device-id", planted + "\n");
+  auto idIn = [](const std::string& folder) {
+    DeviceProfile::setSharedDeviceFolder(folder);
+    return DeviceProfile::sharedDeviceIdentifier();
+  };
+
+  // The folder is a link to theirs.
+  fs::create_directory_symlink(base + "/theirs", base + "/linked");
+  std::string first = idIn(base + "/linked");
+  EXPECT_NE(first, planted);
+  EXPECT_EQ(first.size(), 40u);
+  // Open to others' writes.
+  fs::permissions(base + "/theirs", fs::perms::all, fs::perm_options::replace);
+  EXPECT_NE(idIn(base + "/theirs"), planted);
+  EXPECT_EQ(idIn(base + "/theirs"), first) << "the run's one id";
+  // Someone else's folder (only root can hand one over).
+  if (::geteuid() == 0) {
+    fs::create_directories(base + "/nobody");
+    writeFile(base + "/nobody/shared-device-id", planted + "\n");
+    fs::permissions(base + "/nobody", fs::perms::owner_all, fs::perm_options::replace);
+    ASSERT_EQ(::chown((base + "/nobody").c_str(), 65534, 65534), 0);
+    EXPECT_NE(idIn(base + "/nobody"), planted);
+  }
+  // In a private folder, a file that is a link to theirs is not read but replaced.
+  fs::create_directories(base + "/mine");
+  fs::permissions(base + "/mine", fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_symlink(base + "/theirs/shared-device-id", base + "/mine/shared-device-id");
+  std::string mine = idIn(base + "/mine");
+  EXPECT_NE(mine, planted);
+  EXPECT_FALSE(fs::is_symlink(base + "/mine/shared-device-id"));
+  EXPECT_EQ(idIn(base + "/mine"), mine);
+  std::ifstream theirs(base + "/theirs/shared-device-id");
+  std::string kept;
+  theirs >> kept;
+  EXPECT_EQ(kept, planted) << "their file is left alone";
+
+  // No absolute folder at all: nothing written under /tmp, one id for the run.
+  {
+    ScopedEnv env;
+    env.set("FQ_DEVICE_HOME", nullptr);
+    env.set("XDG_DATA_HOME", "relative");
+    env.set("HOME", nullptr);
+    std::string none = idIn("");
+    EXPECT_EQ(none, first);
+  }
+  DeviceProfile::setSharedDeviceFolder("");
+  fs::remove_all(base);
 }
 
 TEST_F(DeviceProfileTest, HardwareAddressOfAnInterface) {

@@ -146,6 +146,35 @@ TEST_F(CookieStorageTest, CookiesForURLMatchDomainPathAndScheme) {
   EXPECT_EQ(store_.cookieHeaderForURL(url("http://a.com/")), "dom=1; host=1");
 }
 
+// A Domain that is a public suffix would reach every other registrant under
+// it; the host that is the suffix itself keeps a host-only cookie.
+TEST_F(CookieStorageTest, PublicSuffixDomainsAreRefused) {
+  struct Case {
+    const char* from;
+    const char* header;
+    const char* sentTo;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"http://a.co.uk/", "sid=1; Domain=co.uk", "http://b.co.uk/", false},
+      {"http://a.co.uk/", "sid=1; Domain=.CO.UK", "http://a.co.uk/", false},
+      {"https://me.github.io/", "sid=1; Domain=github.io", "https://you.github.io/", false},
+      {"http://a.b.kawasaki.jp/", "sid=1; Domain=b.kawasaki.jp", "http://c.b.kawasaki.jp/", false},
+      {"http://a.co.uk/", "sid=1; Domain=a.co.uk", "http://www.a.co.uk/", true},
+      {"http://www.example.com/", "sid=1; Domain=example.com", "http://static.example.com/", true},
+      {"http://co.uk/", "sid=1; Domain=co.uk", "http://co.uk/", true},
+      {"http://co.uk/", "sid=1; Domain=co.uk", "http://b.co.uk/", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " " + c.header + " -> " + c.sentTo);
+    CookieStorage store;
+    store.setCookiesFromHeaders({c.header}, url(c.from));
+    EXPECT_EQ(store.cookieHeaderForURL(url(c.sentTo)), c.sent ? "sid=1" : "");
+  }
+  EXPECT_TRUE(isPublicSuffix("co.uk"));
+  EXPECT_FALSE(isPublicSuffix("example.com"));
+}
+
 TEST_F(CookieStorageTest, SetReplacesSameNameDomainPathAndExpiredCookiesGo) {
   URL from = url("http://www.a.com/");
   store_.setCookiesFromHeaders({"k=1", "k=2; Path=/other", "s=1; Max-Age=10"}, from);

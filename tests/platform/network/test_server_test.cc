@@ -1,7 +1,13 @@
 // The loopback test server itself, driven by plain libcurl.
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "tests/support/test_server.h"
@@ -107,6 +113,62 @@ TEST(TestServerTest, HTTPSServesClientsThatTrustItsCertificate) {
   EXPECT_EQ(trusted.body, "secure");
   Answer untrusted = fetch(server.url("/s"));
   EXPECT_EQ(untrusted.rc, CURLE_PEER_FAILED_VERIFICATION);
+}
+
+TEST(TestServerTest, HTTPAndHTTPSShareOnePort) {
+  TestServer server(TestServer::Scheme::HTTPAndHTTPS);
+  server.on("/s", Reply::text("both"));
+  ASSERT_EQ(server.baseURL().rfind("http://127.0.0.1:", 0), 0u);
+  const std::string secure = "https://127.0.0.1:" + std::to_string(server.port()) + "/s";
+  Answer overTLS = fetch(secure, {}, nullptr, server.certificatePEM());
+  EXPECT_EQ(overTLS.rc, CURLE_OK);
+  EXPECT_EQ(overTLS.body, "both");
+  Answer plain = fetch(server.url("/s"));
+  EXPECT_EQ(plain.rc, CURLE_OK);
+  EXPECT_EQ(plain.body, "both");
+  EXPECT_EQ(fetch(secure).rc, CURLE_PEER_FAILED_VERIFICATION);
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].tls);
+  EXPECT_FALSE(seen[1].tls);
+}
+
+// A client that hangs up in the middle of a long answer over TLS: the
+// server's writes fail (EPIPE, no SIGPIPE at its default action) and it
+// serves the next client.
+TEST(TestServerTest, AClientClosingMidAnswerLeavesTheServerServing) {
+  std::signal(SIGPIPE, SIG_DFL);
+  TestServer server(TestServer::Scheme::HTTPS);
+  server.on("/big", Reply::bytes(std::string(8 << 20, 'b')));
+  server.on("/s", Reply::text("still here"));
+  for (int round = 0; round < 3; ++round) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(server.port()));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa));
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    ASSERT_EQ(1, SSL_connect(ssl));
+    const std::string get = "GET /big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(static_cast<int>(get.size()), SSL_write(ssl, get.data(), static_cast<int>(get.size())));
+    char chunk[4096];
+    ASSERT_GT(SSL_read(ssl, chunk, sizeof chunk), 0);
+    // Gone with most of the answer unread (a reset when round is odd).
+    if (round % 2) {
+      linger reset{1, 0};
+      setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+    ::close(fd);
+  }
+  Answer after = fetch(server.url("/s"), {}, nullptr, server.certificatePEM());
+  EXPECT_EQ(after.rc, CURLE_OK);
+  EXPECT_EQ(after.body, "still here");
 }
 
 TEST(TestServerTest, StopsPromptlyWithDelaysPending) {

@@ -64,6 +64,54 @@ TEST(URLTest, ResolvesReferences) {
   EXPECT_EQ(base->resolve("https://o/z")->absoluteString(), "https://o/z");
 }
 
+TEST(URLTest, WholeOriginsOfConfiguredHosts) {
+  // Hosts written without ports: http and https are two origins, each on its
+  // scheme's default port.
+  auto plain = URL::originsOfHost("http://accounts.example");
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_EQ(plain[0].serialization(), "http://accounts.example:80");
+  EXPECT_EQ(plain[1].serialization(), "https://accounts.example:443");
+  // A written port stays for the https form; an https host has no http form.
+  auto ported = URL::originsOfHost("http://127.0.0.1:8000/base");
+  ASSERT_EQ(ported.size(), 2u);
+  EXPECT_EQ(ported[1].serialization(), "https://127.0.0.1:8000");
+  auto secure = URL::originsOfHost("https://Accounts.Example");
+  ASSERT_EQ(secure.size(), 1u);
+  EXPECT_EQ(secure[0].serialization(), "https://accounts.example:443");
+  EXPECT_TRUE(URL::originsOfHost("ftp://h").empty());
+  EXPECT_TRUE(URL::originsOfHost("").empty());
+  EXPECT_EQ(URL::originsOfHost("http://[::1]")[0].serialization(), "http://[::1]:80");
+
+  struct Case {
+    const char* url;
+    const std::vector<Origin>* origins;
+    bool in;
+  };
+  const Case cases[] = {
+      {"http://accounts.example/a", &plain, true},
+      {"https://accounts.example/ardelin/account/ssologin?x=1", &plain, true},
+      {"https://ACCOUNTS.example:443/", &plain, true},
+      {"http://accounts.example:80/", &plain, true},
+      {"http://accounts.example:443/", &plain, false},  // http on the https port
+      {"https://accounts.example:80/", &plain, false},
+      {"http://accounts.example:8080/", &plain, false},
+      {"https://static.accounts.example/", &plain, false},
+      {"ftp://accounts.example/", &plain, false},
+      {"accounts.example/a", &plain, false},
+      {"http://accounts.example/", &secure, false},  // no downgrade from https
+      {"https://accounts.example/", &secure, true},
+      {"http://127.0.0.1:8000/", &ported, true},
+      {"https://127.0.0.1:8000/", &ported, true},
+      {"https://127.0.0.1/", &ported, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(URL::hasOriginIn(c.url, *c.origins), c.in) << c.url;
+  auto a = URL::parse("http://h/x"), b = URL::parse("https://h/x"), c = URL::parse("http://h:80/y");
+  EXPECT_FALSE(a->isSameOriginAs(*b));
+  EXPECT_TRUE(a->isSameOriginAs(*c));
+  EXPECT_FALSE(a->hasExplicitPort());
+  EXPECT_TRUE(c->hasExplicitPort());
+}
+
 TEST(URLResponseTest, MimeTypeAndCharset) {
   URLResponse r;
   r.allHeaderFields.append("content-type", "Text/HTML; Charset=\"GBK\"");

@@ -438,6 +438,44 @@ TEST(Controllers, NavigationBarShowsTitleBackAndItems) {
   EXPECT_EQ(bar->backButton(), nullptr);
 }
 
+// The standard back item asks the top screen: a refusal keeps it, and a
+// screen that leaves by itself while asked is not popped twice.
+TEST(Controllers, TheBackItemAsksTheTopScreen) {
+  struct Guarded : ui::ViewController {
+    std::function<bool()> answer;
+    int left = 0;
+    bool navigationShouldPopOnBackItem() override { return answer(); }
+    void didMoveToParentViewController(ui::ViewController* parent) override {
+      if (!parent) ++left;
+    }
+  };
+  auto a = std::make_shared<ui::ViewController>();
+  auto b = std::make_shared<ui::ViewController>();
+  auto c = std::make_shared<Guarded>();
+  auto nav = std::make_shared<ui::NavigationController>(a);
+  auto window = std::make_shared<ui::Window>();
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  nav->pushViewController_animated(b, false);
+  nav->pushViewController_animated(c, false);
+  window->layoutIfNeeded();
+  c->answer = [] { return false; };
+  ASSERT_NE(nav->navigationBar()->backButton(), nullptr);
+  nav->navigationBar()->backButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  EXPECT_EQ(nav->topViewController(), c.get());
+  EXPECT_EQ(c->left, 0);
+  c->answer = [&] {
+    nav->popViewControllerAnimated(false);  // leaves by its own path
+    return false;
+  };
+  EXPECT_FALSE(nav->popViewControllerFromBackItem());
+  EXPECT_EQ(nav->topViewController(), b.get());
+  EXPECT_EQ(c->left, 1);
+  EXPECT_TRUE(nav->popViewControllerFromBackItem());  // an unguarded screen
+  EXPECT_EQ(nav->topViewController(), a.get());
+  EXPECT_FALSE(nav->popViewControllerFromBackItem());  // never the root
+}
+
 TEST(Constraints, EdgesAndSizesFollowTheSuperview) {
   using ui::LayoutAttribute;
   using ui::LayoutConstraint;

@@ -1,4 +1,6 @@
 #include "tools/peer/peer.h"
+#include "tools/peer/peer_settings.h"
+#include "platform/foundation/settings.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -251,6 +253,23 @@ TEST(PeerTlsTest, SecureHostsUseTheTestCertificate) {
   Got untrusted = fetch(url, {}, {}, "/dev/null");
   EXPECT_NE(untrusted.code, CURLE_OK);
   EXPECT_EQ(peer.requests("SECURE_HOST").size(), 1u);
+}
+
+// Pointing the settings at the peer also trusts its test CA, unless a CA
+// file is set already.
+TEST(PeerTlsTest, PointingTheSettingsAtThePeerTrustsItsCA) {
+  namespace pf = platform::foundation;
+  Peer peer({}, false);
+  peer.add(std::make_shared<SecureModule>());
+  ASSERT_TRUE(peer.start());
+  pf::Settings::override("FQ_HTTP_CA_FILE", std::string());
+  pointSettingsAtPeer(peer);
+  EXPECT_EQ(pf::Settings::stringForKey("FQ_HTTP_CA_FILE"), Peer::repositoryCertDir() + "/test-ca.pem");
+  pf::Settings::override("FQ_HTTP_CA_FILE", std::string("/etc/other-ca.pem"));
+  pointSettingsAtPeer(peer);
+  EXPECT_EQ(pf::Settings::stringForKey("FQ_HTTP_CA_FILE"), "/etc/other-ca.pem");
+  pf::Settings::removeOverride("FQ_HTTP_CA_FILE");
+  pf::Settings::removeOverride("SECURE_HOST");
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST_F(ServiceModuleTest, ListsPagesScenesAndCheckIn) {
   std::set<std::string> kinds;
   for (const auto& pg : extra["layout"]["pages"])
     for (const auto& v : pg["views"]) kinds.insert(v.value("category", v.value("type", "")));
-  EXPECT_EQ(kinds.size(), 17u);
+  EXPECT_EQ(kinds.size(), 18u);  // subtitles ("sub_title") among them
   EXPECT_EQ(call(peer_.url("FERNQUILL_HOST", "/app/appTaskV2/querylist?action=Nope"))["result"]["result"], "Fail");
   const std::string checkIn = peer_.url("FERNQUILL_HOST", "/app/appService/CheckIn");
   EXPECT_EQ(status(call(checkIn, "time=42&token=" + md5Hex("42" + Settings::stringForKey("FQ_CHECKIN_TOKEN_WORD")))),

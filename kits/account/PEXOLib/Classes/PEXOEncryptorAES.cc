@@ -2,12 +2,8 @@
 
 #include <algorithm>
 
-#include <cstdlib>
-#include <mutex>
-
 #include "kits/account/PEXOLib/Classes/NSString_PEXO.h"
 #include "kits/account/PEXOLib/Classes/PEXOJSONUtility.h"
-#include "platform/foundation/clock.h"
 #include "platform/foundation/text.h"
 #include "platform/security/crypto.h"
 
@@ -78,12 +74,4 @@ platform::foundation::Value PEXOEncryptorAES::decryptObjectFromData_keyString_iv
   return PEXOJSONUtility::objectFromJSONString(*text);
 }
 
-Bytes PEXOEncryptorAES::generateIv() {
-  static std::once_flag seeded;
-  static std::mutex mu;
-  std::call_once(seeded, [] { std::srand(static_cast<unsigned>(platform::foundation::nowEpochSeconds())); });
-  std::lock_guard lock(mu);
-  Bytes iv(16);
-  for (auto& b : iv) b = static_cast<uint8_t>(std::rand());
-  return iv;
-}
+Bytes PEXOEncryptorAES::generateIv() { return sec::randomBytes(16); }

@@ -1,6 +1,6 @@
 // AES-256-CBC with PKCS #7 fill for the shared login store: key and IV
-// texts give their first 32 and 16 UTF-8 bytes (zero-filled). Stateless
-// apart from the seed of generateIv; any thread.
+// texts give their first 32 and 16 UTF-8 bytes (zero-filled). Stateless;
+// any thread.
 #pragma once
 
 #include <optional>
@@ -25,6 +25,6 @@ class PEXOEncryptorAES {
   static platform::foundation::Value decryptObjectFromData_keyString_ivString(const Bytes& data,
                                                                               const std::string& key,
                                                                               const std::string& iv);
-  // 16 bytes of the C library's generator, seeded once with the time.
+  // 16 secure random bytes (empty when the generator fails).
   static Bytes generateIv();
 };

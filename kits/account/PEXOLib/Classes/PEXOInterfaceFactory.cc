@@ -5,6 +5,7 @@
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
 #include "platform/foundation/settings.h"
 #include "platform/foundation/text.h"
+#include "platform/network/url.h"
 
 using platform::foundation::Settings;
 
@@ -21,6 +22,13 @@ std::string hostName(const std::string& hostSetting) {
   size_t sep = hostSetting.find("://");
   std::string rest = sep == std::string::npos ? hostSetting : hostSetting.substr(sep + 3);
   return rest.substr(0, rest.find('/'));
+}
+
+bool isOriginOf(const std::string& url, std::initializer_list<const char*> keys, int env) {
+  using platform::network::URL;
+  for (const char* key : keys)
+    if (URL::hasOriginIn(url, URL::originsOfHost(host(key, env)))) return true;
+  return false;
 }
 
 }  // namespace PEXOHosts

@@ -4,6 +4,7 @@
 // PEXO_DEVICE_HOST, PEXO_AVATAR_HOST, read as "KEY.env<N>".
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,9 @@ namespace PEXOHosts {
 std::string host(const std::string& key, int env);
 // host[:port] of a host setting, without scheme.
 std::string hostName(const std::string& hostSetting);
+// Whether url's whole origin (scheme, host, port) is one of the host settings
+// keys of environment env, as configured or, for an http host, its https form.
+bool isOriginOf(const std::string& url, std::initializer_list<const char*> keys, int env);
 }  // namespace PEXOHosts
 
 // The full address of every service call; made once, read from any thread.

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/Enhanced/PEXODeviceInfoHelper.h"
 #include "kits/account/PEXOLib/Classes/NSString_PEXO.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/Enhanced/PEXOLoginManager.h"
 #include "kits/account/PEXOLib/Classes/NSString_PEXO.h"
 #include "kits/account/PEXOLib/Classes/PEXOEncryptionHelper.h"

@@ -138,8 +138,10 @@ class PEXOLoginService : public std::enable_shared_from_this<PEXOLoginService> {
   bool getPortraitInfo_onCompletion_onError(const std::shared_ptr<PEXOLoginModel>& model, PEXODictBlock completion,
                                             PEXODictBlock error);
   bool getUserInfo_onCompletion_onError(const std::string& ksuss, PEXODictBlock completion, PEXODictBlock error);
-  bool syncLoginModelWithKsuss_ptoken_app_onCompletion_onError(const std::string& ksuss, const std::string& ptoken,
-                                                               const std::string& app, PEXODictBlock completion,
+  // Needs a non-empty ksuss, a ptoken (it may be empty, as in a complete
+  // model) and a non-empty application name; else NO and nothing is sent.
+  bool syncLoginModelWithKsuss_ptoken_app_onCompletion_onError(const std::string& ksuss, const PEXOText& ptoken,
+                                                               const PEXOText& app, PEXODictBlock completion,
                                                                PEXODictBlock error);
   // {"result": Base64} to completion; {"errno": -702, ...} to error when
   // nothing could be encrypted.
@@ -181,9 +183,12 @@ class PEXOLoginService : public std::enable_shared_from_this<PEXOLoginService> {
   enum class Success { Frame, ZeroOnly };
   void send(const platform::network::URLRequest& request, Success success, PEXODictBlock completion,
             PEXODictBlock error);
-  // Device family: the body on the queue's thread (nothing without an answer).
+  // Device family: the body on the queue's thread (nothing without an
+  // answer). handle hands its blocks to main through deliver, which runs a
+  // block only while no clearAllRequest came after the request was sent.
+  using Deliver = std::function<void(const std::function<void()>&)>;
   void sendDevice(const std::string& url, const std::string& body, double timeout,
-                  std::function<void(std::optional<Bytes>)> handle);
+                  std::function<void(std::optional<Bytes>, const Deliver& deliver)> handle);
   void postZeroOnly(const std::string& url, const Value& params, bool sign, PEXODictBlock completion,
                     PEXODictBlock error);
   void storeDeviceLogin(const Value& answer, const std::string& token);

@@ -17,6 +17,7 @@ using fnd::Value;
 using NSDictionary_PEXODictionaryAddition::integerForKey;
 using NSDictionary_PEXODictionaryAddition::stringForKey;
 using PEXOServiceSupport::filled;
+using PEXOServiceSupport::setNonEmpty;
 using PEXOServiceSupport::setText;
 
 namespace {
@@ -26,8 +27,8 @@ std::shared_ptr<PEXOInterfaceFactory> urls() { return PEXOInterfaceFactory::fact
 Value centreParams() {
   auto m = PEXOMainManager::sharedManager();
   Value p = Value::dictionary();
-  setText(p, "appid", m->appid());
-  setText(p, "tpl", m->tpl());
+  setNonEmpty(p, "appid", m->appid());
+  setNonEmpty(p, "tpl", m->tpl());
   p.set("clientid", PEXOServiceSupport::clientid());
   return p;
 }
@@ -100,18 +101,18 @@ bool PEXOLoginService::getUserInfo_onCompletion_onError(const std::string& ksuss
   if (ksuss.empty()) return false;
   auto m = PEXOMainManager::sharedManager();
   Value p = Value::dict({{"ksuss", ksuss}});
-  setText(p, "appid", m->appid());
-  setText(p, "tpl", m->tpl());
+  setNonEmpty(p, "appid", m->appid());
+  setNonEmpty(p, "tpl", m->tpl());
   postZeroOnly(urls()->getUinfoUrl, p, true, std::move(completion), std::move(error));
   return true;
 }
 
 bool PEXOLoginService::syncLoginModelWithKsuss_ptoken_app_onCompletion_onError(const std::string& ksuss,
-                                                                               const std::string& ptoken,
-                                                                               const std::string& app,
+                                                                               const PEXOText& ptoken,
+                                                                               const PEXOText& app,
                                                                                PEXODictBlock completion,
                                                                                PEXODictBlock error) {
-  if (ksuss.empty()) return false;
+  if (ksuss.empty() || !ptoken || !app || app->empty()) return false;
   auto self = shared_from_this();
   return getUserInfo_onCompletion_onError(
       ksuss,
@@ -189,8 +190,8 @@ Value PEXOLoginService::voiceIdentityParams(const std::string& cuid, const std::
   auto m = PEXOMainManager::sharedManager();
   Value p = Value::dict({{"cuid", cuid}});
   if (isMerge) p.set("merge", "1");
-  setText(p, "appid", m->appid());
-  setText(p, "tpl", m->tpl());
+  setNonEmpty(p, "appid", m->appid());
+  setNonEmpty(p, "tpl", m->tpl());
   p.set("username", username);
   if (isPhone) p.set("isphone", "1");
   p.set("di", PEXOServiceSupport::diFor(urls()->getVoiceIdUrl));
@@ -200,8 +201,8 @@ Value PEXOLoginService::voiceIdentityParams(const std::string& cuid, const std::
 Value PEXOLoginService::voiceKsussParams(const std::string& cuid, const std::string& ksuss) {
   auto m = PEXOMainManager::sharedManager();
   Value p = Value::dict({{"cuid", cuid}});
-  setText(p, "appid", m->appid());
-  setText(p, "tpl", m->tpl());
+  setNonEmpty(p, "appid", m->appid());
+  setNonEmpty(p, "tpl", m->tpl());
   p.set("ksuss", ksuss);
   p.set("di", PEXOServiceSupport::diFor(urls()->getVoiceIdUrl));
   return p;
@@ -220,12 +221,12 @@ Value signUpParams(const std::string& voiceHash, const std::string& authsid, con
                    const std::string& ksuss, bool isNewUser) {
   auto m = PEXOMainManager::sharedManager();
   Value p = Value::dictionary();
-  setText(p, "appid", m->appid());
-  setText(p, "tpl", m->tpl());
+  setNonEmpty(p, "appid", m->appid());
+  setNonEmpty(p, "tpl", m->tpl());
   p.set("voicemd5", voiceHash);
-  setText(p, "authsid", authsid);
+  setNonEmpty(p, "authsid", authsid);
   p.set("cuid", cuid);
-  setText(p, "ksuss", ksuss);
+  setNonEmpty(p, "ksuss", ksuss);
   if (isNewUser) p.set("newuser", "1");
   p.set("di", PEXOServiceSupport::diFor(urls()->voiceSignUpUrl));
   return p;
@@ -234,10 +235,10 @@ Value signUpParams(const std::string& voiceHash, const std::string& authsid, con
 Value voiceLoginParams(const std::string& voiceHash, const std::string& encryptedId) {
   auto m = PEXOMainManager::sharedManager();
   Value p = Value::dictionary();
-  setText(p, "appid", m->appid());
-  setText(p, "tpl", m->tpl());
-  setText(p, "voicemd5", voiceHash);
-  setText(p, "id", encryptedId);
+  setNonEmpty(p, "appid", m->appid());
+  setNonEmpty(p, "tpl", m->tpl());
+  setNonEmpty(p, "voicemd5", voiceHash);
+  setNonEmpty(p, "id", encryptedId);
   p.set("di", PEXOServiceSupport::diFor(urls()->voiceLoginUrl));
   return p;
 }
@@ -371,8 +372,8 @@ void PEXOLoginService::updateVoiceLuckNumber_ksuss_success_failure(int64_t luckN
   }
   auto m = PEXOMainManager::sharedManager();
   Value p = Value::dict({{"cuid", PEXOServiceSupport::sharedCuid()}});
-  setText(p, "appid", m->appid());
-  setText(p, "tpl", m->tpl());
+  setNonEmpty(p, "appid", m->appid());
+  setNonEmpty(p, "tpl", m->tpl());
   p.set("ksuss", ksuss);
   p.set("di", PEXOServiceSupport::diFor(urls()->updateVoiceLuckNumberUrl));
   p.set("time", static_cast<int64_t>(std::floor(fnd::nowEpochSeconds())));

@@ -1,5 +1,5 @@
 // Device-token login and registration on the device host.
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/KeychainAssistant.h"
 #include "kits/account/PEXOLib/Classes/PEXOInterfaceFactory.h"
 #include "kits/account/PEXOLib/Classes/PEXOJSONUtility.h"
@@ -31,12 +31,10 @@ Value readTrimmed(const std::optional<fnd::Bytes>& body) {
   return PEXOJSONUtility::objectFromJSONString(fnd::text::trimWhitespaceAndNewlines(text));
 }
 
-void onMain(std::function<void()> fn) { fnd::DispatchQueue::mainQueue()->sync(fn); }
-
 }  // namespace
 
 void PEXOLoginService::sendDevice(const std::string& url, const std::string& body, double timeout,
-                                  std::function<void(std::optional<Bytes>)> handle) {
+                                  std::function<void(std::optional<Bytes>, const Deliver&)> handle) {
   net::URLRequest request(url, net::URLRequestCachePolicy::UseProtocolCachePolicy, timeout);
   request.setHTTPMethod("POST");
   request.setHTTPBody(body);
@@ -51,7 +49,16 @@ void PEXOLoginService::sendDevice(const std::string& url, const std::string& bod
                                  self->requests_.done(ticket.id);
                                  if (!self->requests_.current(ticket.generation)) return;
                                  if (failure || (data && data->empty())) data.reset();
-                                 handle(std::move(data));
+                                 // A clear may come while the answer is stored here: each block
+                                 // checks again on main, as the signed requests do.
+                                 Deliver deliver = [weak, generation = ticket.generation](
+                                                       const std::function<void()>& block) {
+                                   fnd::DispatchQueue::mainQueue()->sync([&] {
+                                     auto self = weak.lock();
+                                     if (self && self->requests_.current(generation)) block();
+                                   });
+                                 };
+                                 handle(std::move(data), deliver);
                                }));
 }
 
@@ -81,7 +88,7 @@ void PEXOLoginService::loginWithDeviceToken_onCompletion_onError(const std::stri
                      "&device_token=" + urlEncode(token) + "&package_sign=" + urlEncode(m->packageSign());
   auto self = shared_from_this();
   sendDevice(PEXOInterfaceFactory::factory()->deviceIdLoginUrl, body, net::URLRequest::kDefaultTimeoutInterval,
-             [self, token, completion, error](std::optional<Bytes> data) {
+             [self, token, completion, error](std::optional<Bytes> data, const Deliver& onMain) {
                if (!data) {
                  onMain([&] { PEXOCall(error, Value::dict({{"error_code", 404}, {"error_msg", "网络请求失败"}})); });
                  return;
@@ -109,7 +116,7 @@ void PEXOLoginService::registerAndLoginByDeviceOnCompletion_onError(PEXODictBloc
                      "&device_info=" + urlEncode(PEXOUtils::deviceInfo());
   auto self = shared_from_this();
   sendDevice(PEXOInterfaceFactory::factory()->deviceIdRegUrl, body, 10,
-             [self, completion, error](std::optional<Bytes> data) {
+             [self, completion, error](std::optional<Bytes> data, const Deliver& onMain) {
                Value answer = readTrimmed(data);
                if (!answer.isDictionary()) {
                  onMain([&] { PEXOCall(error, Value()); });
@@ -138,7 +145,7 @@ void PEXOLoginService::forceRegisterByDeviceWithInfo_onCompletion_onError(const 
                      "&device_info=" + urlEncode(PEXOUtils::deviceInfo());
   auto self = shared_from_this();
   sendDevice(PEXOInterfaceFactory::factory()->deviceIdForceRegUrl, body, 10,
-             [self, completion, error](std::optional<Bytes> data) {
+             [self, completion, error](std::optional<Bytes> data, const Deliver& onMain) {
                Value answer = data ? PEXOJSONUtility::objectFromJSONData(*data) : Value();
                if (!answer.isDictionary()) {
                  onMain([&] { PEXOCall(error, Value()); });

@@ -1,6 +1,6 @@
 // Relogin from the stored login action info, SMS dynamic-password login,
 // QR-code login and the WeChat login key.
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/PEXOEncryptionHelper.h"
 #include "kits/account/PEXOLib/Classes/PEXOInterfaceFactory.h"
 #include "kits/account/PEXOLib/Classes/PEXOJSONUtility.h"
@@ -19,6 +19,7 @@ using fnd::Value;
 using NSDictionary_PEXODictionaryAddition::integerForKey;
 using NSDictionary_PEXODictionaryAddition::stringForKey;
 using PEXOServiceSupport::filled;
+using PEXOServiceSupport::setNonEmpty;
 using PEXOServiceSupport::setText;
 
 namespace {
@@ -26,8 +27,8 @@ namespace {
 Value appParams() {
   auto m = PEXOMainManager::sharedManager();
   Value p = Value::dictionary();
-  setText(p, "appid", m->appid());
-  setText(p, "tpl", m->tpl());
+  setNonEmpty(p, "appid", m->appid());
+  setNonEmpty(p, "tpl", m->tpl());
   return p;
 }
 
@@ -202,8 +203,8 @@ bool PEXOLoginService::loginWithUid_encryptedPass_onCompletion_onError(const std
 namespace {
 Value qrParams(const std::string& cmd, const std::string& sign) {
   Value p = Value::dictionary();
-  setText(p, "cmd", cmd);
-  setText(p, "sign", sign);
+  setNonEmpty(p, "cmd", cmd);
+  setNonEmpty(p, "sign", sign);
   Value app = appParams();
   for (const auto& [k, v] : app.dictionaryItems()) p.set(k, v);
   return p;

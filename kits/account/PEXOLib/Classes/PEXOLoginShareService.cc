@@ -28,6 +28,26 @@ constexpr const char* kCurrentKey = "pexo_current_login_model_key";
 constexpr const char* kLocalListKey = "pexo_local_login_model_list_key";
 constexpr const char* kSelectShareKey = "pexo_select_share_model_on_key";
 
+// The current model and the local list: keychain items of the own group,
+// named after the user-default keys that held them before.
+struct LocalValue {
+  const char* defaultsKey;
+  const char* service;
+  const char* account;
+};
+constexpr LocalValue kLocalValues[] = {
+    {kCurrentKey, "pexo_current_login_model_service", "pexo_current_login_model_account"},
+    {kLocalListKey, "pexo_local_login_model_list_service", "pexo_local_login_model_list_account"},
+};
+const LocalValue& localValue(const char* key) {
+  for (const auto& v : kLocalValues)
+    if (std::string_view(v.defaultsKey) == key) return v;
+  return kLocalValues[0];
+}
+
+constexpr const char* kActionInfoService = "pexo_share_login_action_info_service";
+constexpr const char* kActionInfoAccount = "pexo_share_login_action_info_account";
+
 constexpr const char* kShareService = "pexo_share_login_model_service";
 constexpr const char* kUdidAccount = "pexo_share_login_udid_account";
 constexpr const char* kModelsAccount = "pexo_share_login_model_account";
@@ -157,9 +177,13 @@ bool PEXOLoginShareService::save(const Item& item, const Bytes& data, const std:
   return status == sec::KeychainStatus::success;
 }
 
-bool PEXOLoginShareService::saveObject(const Item& item, const Value& object) {
+bool PEXOLoginShareService::saveObject(const Item& item, const Value& object, const std::string& group) {
   auto data = PEXOEncryptorAES::encryptDataFromObject_keyString_ivString(object, key(), iv());
-  return data && save(item, *data);
+  return data && save(item, *data, group);
+}
+
+std::string PEXOLoginShareService::ownGroup() {
+  return teamIdentifier() + "." + fnd::Bundle::main()->bundleIdentifier();
 }
 
 bool PEXOLoginShareService::saveEmpty(const Item& item) {
@@ -183,19 +207,62 @@ Models PEXOLoginShareService::sharedList(int* status) {
   return modelsOf(PEXOEncryptorAES::decryptObjectFromData_keyString_ivString(data, key(), iv()));
 }
 
-// ---- user defaults
+// ---- the current model and the local list
 
-Value PEXOLoginShareService::readDefault(const char* k) {
-  Value stored = fnd::UserDefaults::standard()->objectForKey(k);
-  if (stored.isData()) return PEXOEncryptorAES::decryptObjectFromData_keyString_ivString(stored.bytes(), key(), iv());
-  // Plain values of earlier versions are read as they are and encrypted at the next write.
-  if (stored.isDictionary() || stored.isArray()) return stored;
-  return Value();
+void PEXOLoginShareService::migrateFromDefaults() {
+  Guard g(this);
+  auto defaults = fnd::UserDefaults::standard();
+  bool moved = false;
+  for (const auto& v : kLocalValues) {
+    Value stored = defaults->objectForKey(v.defaultsKey);
+    if (stored.isNull()) continue;
+    // Encrypted data, or a plain value of a still earlier version; anything
+    // else (unreadable) is nothing to keep.
+    Value object = stored.isData()
+                       ? PEXOEncryptorAES::decryptObjectFromData_keyString_ivString(stored.bytes(), key(), iv())
+                       : stored;
+    if (!object.isDictionary() && !object.isArray()) object = Value();
+    Item item{v.service, v.account};
+    int status = fetch(item, nullptr, ownGroup());
+    if (status == static_cast<int>(sec::KeychainStatus::itemNotFound)) {
+      // Kept in the defaults until the keychain has it.
+      if (!object.isNull() && !saveObject(item, object, ownGroup())) continue;
+    } else if (status != static_cast<int>(sec::KeychainStatus::success)) {
+      continue;
+    }
+    defaults->removeObjectForKey(v.defaultsKey);
+    moved = true;
+  }
+  if (moved) defaults->synchronize();
 }
 
-bool PEXOLoginShareService::writeDefault(const char* k, const Value& object) {
-  auto data = PEXOEncryptorAES::encryptDataFromObject_keyString_ivString(object, key(), iv());
-  return data && fnd::UserDefaults::standard()->setObject_forKey(Value(*data), k);
+Value PEXOLoginShareService::readLocal(const char* k) {
+  Guard g(this);
+  migrateFromDefaults();
+  const LocalValue& v = localValue(k);
+  Bytes data;
+  if (fetch({v.service, v.account}, &data, ownGroup()) != static_cast<int>(sec::KeychainStatus::success))
+    return Value();
+  return PEXOEncryptorAES::decryptObjectFromData_keyString_ivString(data, key(), iv());
+}
+
+bool PEXOLoginShareService::writeLocal(const char* k, const Value& object) {
+  Guard g(this);
+  migrateFromDefaults();
+  const LocalValue& v = localValue(k);
+  return saveObject({v.service, v.account}, object, ownGroup());
+}
+
+bool PEXOLoginShareService::removeLocal(const char* k) {
+  Guard g(this);
+  migrateFromDefaults();
+  const LocalValue& v = localValue(k);
+  sec::KeychainAttributes a;
+  a.service = v.service;
+  a.account = v.account;
+  a.accessGroup = ownGroup();
+  auto status = sec::Keychain::shared()->remove(a);
+  return status == sec::KeychainStatus::success || status == sec::KeychainStatus::itemNotFound;
 }
 
 // ---- device id
@@ -225,50 +292,50 @@ std::optional<std::string> PEXOLoginShareService::PEXOUDID() {
 Model PEXOLoginShareService::readCurrentLoginModel() {
   Guard g(this);
   syncLoginModelInfo();
-  Value d = readDefault(kCurrentKey);
+  Value d = readLocal(kCurrentKey);
   return d.isDictionary() ? PEXOTOLoginModel::initWithDictionary(d) : nullptr;
 }
 
 bool PEXOLoginShareService::saveCurrentLoginModel(const Model& model) {
   if (!hasUid(model)) return false;
   Guard g(this);
-  return writeDefault(kCurrentKey, model->toDictionary());
+  return writeLocal(kCurrentKey, model->toDictionary());
 }
 
 bool PEXOLoginShareService::removeCurrentLoginModel() {
   Guard g(this);
-  fnd::UserDefaults::standard()->removeObjectForKey(kCurrentKey);
-  return true;
+  return removeLocal(kCurrentKey);
 }
 
 void PEXOLoginShareService::updateCurrentLoginModel(const Model& model) {
   Guard g(this);
   saveCurrentLoginModel(model);
   addLocalLoginModel(model);
-  updateSharedLoginModel(model);
+  // Share mode 0 writes nothing to the shared list.
+  if (PEXOMainManager::sharedManager()->loginShareMode() != 0) updateSharedLoginModel(model);
 }
 
 Models PEXOLoginShareService::readLocalLoginModelList() {
   Guard g(this);
   syncLoginModelInfo();
-  return modelsOf(readDefault(kLocalListKey));
+  return modelsOf(readLocal(kLocalListKey));
 }
 
 bool PEXOLoginShareService::addLocalLoginModel(const Model& model) {
   if (!hasUid(model)) return false;
   Guard g(this);
-  Models list = modelsOf(readDefault(kLocalListKey));
+  Models list = modelsOf(readLocal(kLocalListKey));
   removeFirst(list, model);
   list.push_back(model);
-  return writeDefault(kLocalListKey, listOf(list));
+  return writeLocal(kLocalListKey, listOf(list));
 }
 
 bool PEXOLoginShareService::removeLocalLoginModel(const Model& model) {
   if (!hasUid(model)) return false;
   Guard g(this);
-  Models list = modelsOf(readDefault(kLocalListKey));
+  Models list = modelsOf(readLocal(kLocalListKey));
   removeFirst(list, model);
-  return writeDefault(kLocalListKey, listOf(list));
+  return writeLocal(kLocalListKey, listOf(list));
 }
 
 // ---- shared list
@@ -284,7 +351,7 @@ std::optional<Models> PEXOLoginShareService::readAllSharedLoginModels() {
 Models PEXOLoginShareService::readSharedLoginModels() {
   Guard g(this);
   syncLoginModelInfo();
-  Models local = modelsOf(readDefault(kLocalListKey));
+  Models local = modelsOf(readLocal(kLocalListKey));
   Models out;
   for (const auto& m : readAllSharedLoginModels().value_or(Models())) {
     bool isLocal = std::any_of(local.begin(), local.end(), [&](const Model& l) { return sameAccount(l, m); });
@@ -349,8 +416,8 @@ void PEXOLoginShareService::openSelectShareMode() {
 void PEXOLoginShareService::syncLoginModelInfo() {
   Guard g(this);
   auto defaults = fnd::UserDefaults::standard();
-  Models local = modelsOf(readDefault(kLocalListKey));
-  Value currentDict = readDefault(kCurrentKey);
+  Models local = modelsOf(readLocal(kLocalListKey));
+  Value currentDict = readLocal(kCurrentKey);
   Model current = currentDict.isDictionary() ? PEXOTOLoginModel::initWithDictionary(currentDict) : nullptr;
   Models shared = readAllSharedLoginModels().value_or(Models());
   int mode = PEXOMainManager::sharedManager()->loginShareMode();
@@ -374,8 +441,8 @@ void PEXOLoginShareService::syncLoginModelInfo() {
       if (removeFirst(local, s)) local.push_back(s);
 
   Model stored = silent ? silent : current;
-  if (stored) writeDefault(kCurrentKey, stored->toDictionary());
-  writeDefault(kLocalListKey, listOf(local));
+  if (stored) writeLocal(kCurrentKey, stored->toDictionary());
+  writeLocal(kLocalListKey, listOf(local));
   defaults->synchronize();
   if (silent) silentLogins_.push_back(PEXOUtils::apiModelFromTransferLoginModel(silent));
 }
@@ -407,21 +474,20 @@ void PEXOLoginShareService::autoSilenceLogin() {
 bool PEXOLoginShareService::saveDeviceToken(const std::string& token) {
   Guard g(this);
   return save({"pexo_device_token_service", "pexo_device_token_account"}, Bytes(token.begin(), token.end()),
-              teamIdentifier() + "." + fnd::Bundle::main()->bundleIdentifier());
+              ownGroup());
 }
 
 std::optional<std::string> PEXOLoginShareService::readDeviceToken() {
   Guard g(this);
   Bytes data;
-  if (fetch({"pexo_device_token_service", "pexo_device_token_account"}, &data,
-            teamIdentifier() + "." + fnd::Bundle::main()->bundleIdentifier()) != 0)
+  if (fetch({"pexo_device_token_service", "pexo_device_token_account"}, &data, ownGroup()) != 0)
     return std::nullopt;
   return std::string(data.begin(), data.end());
 }
 
 bool PEXOLoginShareService::clearDeviceToken() {
   Guard g(this);
-  std::string group = teamIdentifier() + "." + fnd::Bundle::main()->bundleIdentifier();
+  std::string group = ownGroup();
   Item item{"pexo_device_token_service", "pexo_device_token_account"};
   if (fetch(item, nullptr, group) != 0) return false;
   return save(item, Bytes(), group);
@@ -438,7 +504,7 @@ bool PEXOLoginShareService::saveLoginActionInfo(const Value& entry) {
     clean.set(k, v);
   }
   Guard g(this);
-  Item item{"pexo_share_login_action_info_service", "pexo_share_login_action_info_account"};
+  Item item{kActionInfoService, kActionInfoAccount};
   Bytes data;
   int status = fetch(item, &data);
   Value map = Value::dictionary();
@@ -456,7 +522,21 @@ Value PEXOLoginShareService::readLoginActionInfoByUid(const std::string& uid) {
   if (uid.empty()) return Value();
   Guard g(this);
   bool exists = false;
-  Value map = readObject({"pexo_share_login_action_info_service", "pexo_share_login_action_info_account"}, &exists);
+  Value map = readObject({kActionInfoService, kActionInfoAccount}, &exists);
   if (!map.isDictionary()) return Value();
   return map[uid];
+}
+
+bool PEXOLoginShareService::removeLoginActionInfoByUid(const std::string& uid) {
+  if (uid.empty()) return false;
+  Guard g(this);
+  Item item{kActionInfoService, kActionInfoAccount};
+  Bytes data;
+  int status = fetch(item, &data);
+  if (status == static_cast<int>(sec::KeychainStatus::itemNotFound)) return true;
+  if (status != static_cast<int>(sec::KeychainStatus::success)) return false;
+  Value map = PEXOEncryptorAES::decryptObjectFromData_keyString_ivString(data, key(), iv());
+  if (!map.isDictionary() || map[uid].isNull()) return true;
+  map.remove(uid);
+  return saveObject(item, map);
 }

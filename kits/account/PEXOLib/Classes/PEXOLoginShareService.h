@@ -1,10 +1,15 @@
 // The shared login store: the current account and the accounts signed in on
-// this application (user defaults), up to five recent accounts shared with
-// the maker's other applications through the keychain group
-// "<team>.com.kestu.shareLoginAccount", the silent sign-in account, the
-// group's device id, this application's device token and the login action
-// info per account. Shared values and the two user-default values are
-// AES-256 encrypted under PEXO_SHARE_AES_KEY / PEXO_SHARE_AES_IV.
+// this application (keychain items of the application's own group), up to
+// five recent accounts shared with the maker's other applications through
+// the keychain group "<team>.com.kestu.shareLoginAccount", the silent
+// sign-in account, the group's device id, this application's device token
+// and the login action info per account. Every record holds the JSON text
+// AES-256 encrypted under PEXO_SHARE_AES_KEY / PEXO_SHARE_AES_IV, the form
+// the other applications read; what keeps the tokens is the keychain's own
+// seal. The current account and the local list that earlier versions kept
+// in user defaults ("pexo_current_login_model_key",
+// "pexo_local_login_model_list_key") move to the keychain on first use and
+// leave the defaults.
 //
 // Accounts match by uid read as a 64-bit number ("007" is "7"). Every
 // operation fetches the keychain afresh (another application may have
@@ -69,6 +74,9 @@ class PEXOLoginShareService {
   bool clearDeviceToken();
   bool saveLoginActionInfo(const platform::foundation::Value& entry);
   platform::foundation::Value readLoginActionInfoByUid(const std::string& uid);
+  // Drops the account's entry (its encrypted password with it); NO for an
+  // empty uid or a keychain failure.
+  bool removeLoginActionInfoByUid(const std::string& uid);
 
   static bool checkTOLoginModelIsValid(const Model& model);
 
@@ -86,15 +94,21 @@ class PEXOLoginShareService {
   // Keychain, in the shared group unless another group is given.
   int fetch(const Item& item, platform::foundation::Bytes* data, const std::string& group = {});
   bool save(const Item& item, const platform::foundation::Bytes& data, const std::string& group = {});
-  bool saveObject(const Item& item, const platform::foundation::Value& object);
+  bool saveObject(const Item& item, const platform::foundation::Value& object, const std::string& group = {});
+  // The application's own group.
+  std::string ownGroup();
   bool saveEmpty(const Item& item);
   // The decrypted object; null when missing (the empty item is created) or unreadable.
   platform::foundation::Value readObject(const Item& item, bool* exists);
   Models sharedList(int* status);
   bool changeSharedList(const Model& model, bool onlyWhenShared, bool trim);
-  // User defaults of this application.
-  platform::foundation::Value readDefault(const char* key);
-  bool writeDefault(const char* key, const platform::foundation::Value& object);
+  // The current model and the local list, by their former user-default key:
+  // keychain items of the application's own group.
+  platform::foundation::Value readLocal(const char* key);
+  bool writeLocal(const char* key, const platform::foundation::Value& object);
+  bool removeLocal(const char* key);
+  // Moves values that earlier versions left in user defaults to the keychain.
+  void migrateFromDefaults();
   void handleSilenceLoginSucceed(const std::shared_ptr<PEXOLoginModel>& model);
 
   std::recursive_mutex mu_;

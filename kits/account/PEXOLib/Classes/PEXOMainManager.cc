@@ -282,14 +282,14 @@ void PEXOMainManager::observeResults() {
   center->addObserver(self, &PEXOMainManager::logoutSucceed, kLogOutNotification);
 }
 
-void PEXOMainManager::persistentModel(const std::shared_ptr<PEXOTOLoginModel>& model) {
+void PEXOMainManager::persistentModel(const std::shared_ptr<PEXOTOLoginModel>& model, bool keepDeviceMark) {
   auto store = loginShareService();
   store->addLocalLoginModel(model);
   store->saveCurrentLoginModel(model);
   int mode = loginShareMode();
   if (mode != 0) store->addSharedLoginModel(model);
   if (mode == 2) store->saveSilenceLoginModel(model);
-  PEXODeviceLoginMap::unregisterLoginModel(model);
+  if (!keepDeviceMark) PEXODeviceLoginMap::unregisterLoginModel(model);
 }
 
 void PEXOMainManager::tell(DelegateCall call, const fnd::Notification& n) {
@@ -297,7 +297,7 @@ void PEXOMainManager::tell(DelegateCall call, const fnd::Notification& n) {
 }
 
 void PEXOMainManager::loginSucceed(const fnd::Notification& n) {
-  persistentModel(transferModelOf(n));
+  persistentModel(transferModelOf(n), n.userInfo[kPEXODeviceLoginKey].boolValue());
   tell(&PEXOMainManagerDelegate::pexoManager_didLoginSucceed, n);
 }
 
@@ -330,6 +330,8 @@ void PEXOMainManager::logoutSucceed(const fnd::Notification& n) {
   store->removeCurrentLoginModel();
   store->removeLocalLoginModel(model);
   if (loginShareMode() != 0) store->removeSharedLoginModel(model);
+  // The relogin's encrypted password goes with the session.
+  store->removeLoginActionInfoByUid(*model->uid);
   store->openSelectShareMode();
   tell(&PEXOMainManagerDelegate::pexoManager_didLogOut, n);
 }

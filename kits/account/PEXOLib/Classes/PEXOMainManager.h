@@ -55,6 +55,9 @@ inline constexpr const char* kFillUnameSucceedNotification = "kFillUnameSucceedN
 inline constexpr const char* kOauthLoginNotification = "kOauthLoginNotification";
 inline constexpr const char* kRegistVerifiedNotification = "kRegistVerifiedNotification";
 inline constexpr const char* kLogOutNotification = "kLogOutNotification";
+// User-info key of a "kLoginSucceedNotification" of a device-token login
+// (true): the account keeps its device-login mark.
+inline constexpr const char* kPEXODeviceLoginKey = "pexo_device_login";
 
 class PEXOMainManager : public std::enable_shared_from_this<PEXOMainManager> {
  public:
@@ -231,7 +234,8 @@ class PEXOMainManager : public std::enable_shared_from_this<PEXOMainManager> {
   void oauthLoginSucceed(const platform::foundation::Notification& n);
   void registVerifiedSucceed(const platform::foundation::Notification& n);
   void logoutSucceed(const platform::foundation::Notification& n);
-  void persistentModel(const std::shared_ptr<PEXOTOLoginModel>& model);
+  // keepDeviceMark: a device-token login, whose account stays marked.
+  void persistentModel(const std::shared_ptr<PEXOTOLoginModel>& model, bool keepDeviceMark = false);
   using DelegateCall = void (PEXOMainManagerDelegate::*)(PEXOMainManager&, std::shared_ptr<PEXOLoginModel>);
   void tell(DelegateCall call, const platform::foundation::Notification& n);
 

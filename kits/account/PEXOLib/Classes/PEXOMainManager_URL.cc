@@ -1,6 +1,6 @@
 // The addresses of the account service's web pages, built from the
 // façade's configuration at each call.
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/PEXOInterfaceFactory.h"
 #include "kits/account/PEXOLib/Classes/PEXOJSONUtility.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"

@@ -49,7 +49,11 @@ Value frameAnswer(const std::optional<platform::foundation::Bytes>& data,
 }
 
 void setText(Value& params, const std::string& key, const PEXOText& text) {
-  if (filled(text)) params.set(key, *text);
+  if (text) params.set(key, *text);
+}
+
+void setNonEmpty(Value& params, const std::string& key, const std::string& text) {
+  if (!text.empty()) params.set(key, text);
 }
 
 Value failureDictionary(const platform::network::URLError& error) {

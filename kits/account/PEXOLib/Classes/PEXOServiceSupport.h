@@ -39,8 +39,12 @@ class PEXORequestTracker {
 };
 
 namespace PEXOServiceSupport {
-// Sets key to a non-empty text; a missing or empty text leaves it out.
+// Sets key to the text, an empty one included; a missing text leaves it out
+// (so it is neither signed nor sent).
 void setText(platform::foundation::Value& params, const std::string& key, const PEXOText& text);
+// Sets key to a text whose empty value means none (a façade setting such as
+// appid or tpl, an argument given as ""): then the key is left out.
+void setNonEmpty(platform::foundation::Value& params, const std::string& key, const std::string& text);
 // {"errno": code as text, "errmsg": description} of a transport failure.
 platform::foundation::Value failureDictionary(const platform::network::URLError& error);
 // {"errno": -100, "errmsg": "未知错误"}.

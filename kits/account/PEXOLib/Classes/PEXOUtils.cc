@@ -1,6 +1,6 @@
 #include "kits/account/PEXOLib/Classes/PEXOUtils.h"
 
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/NSData_AES.h"
 #include "kits/account/PEXOLib/Classes/NSString_PEXO.h"
 #include "platform/device/device_profile.h"

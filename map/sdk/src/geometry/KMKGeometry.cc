@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/engine/dev/src/vi/com/gdi/VClip.h"
 
 namespace {

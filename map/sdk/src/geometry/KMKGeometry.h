@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "map/engine/dev/src/app/map/control/geom/VPointRect.h"
+#include "map/engine/dev/src/app/map/geom/VPointRect.h"
 #include "platform/location/location.h"
 
 using KMKLocationCoordinate = platform::location::Coordinate2D;

@@ -142,6 +142,8 @@ bool Render(const unsigned short* text, uint32_t f, uint32_t textColor, uint32_t
       height += f;
       p = q;
     }
+    // The last line too: from its backslash to the end of the text.
+    longest = std::max(longest, static_cast<uint32_t>(n - static_cast<size_t>(p)));
     w = static_cast<double>(longest) * f + f / 2;
     h = height;
   }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "map/engine/dev/src/app/map/control/geom/VPointRect.h"
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VPointRect.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/engine/dev/src/app/map/layers/IVMapbaseInterface.h"
 #include "map/engine/dev/src/app/map/layers/MapCamera.h"
 #include "map/sdk/src/kit/KMKNotificationCenter.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "map/engine/dev/src/app/map/control/geom/VMapStatus.h"
+#include "map/engine/dev/src/app/map/geom/VMapStatus.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/view.h"
 

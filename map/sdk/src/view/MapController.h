@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "map/engine/dev/src/app/map/control/geom/VMapStatus.h"
+#include "map/engine/dev/src/app/map/geom/VMapStatus.h"
 #include "map/engine/dev/src/app/map/layers/IVMapbaseInterface.h"
 #include "map/sdk/src/KMKMapStatus.h"
 #include "map/sdk/src/view/gesture/MapEventObj.h"

@@ -437,7 +437,8 @@ bool MapView::removeGroundlayer() {
   if (m_groundlayerID == 0 || !c) return false;
   const auto handle = static_cast<int64_t>(m_groundlayerID);
   c->ShowLayer(handle, 0);
-  const bool removed = c->RemoveLayer(handle) != 0;
+  // The control answers the layer's place, -1 when it holds no such layer.
+  const bool removed = c->RemoveLayer(handle) >= 0;
   m_groundlayerID = 0;
   return removed;
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "map/engine/dev/src/app/map/control/geom/KMPoint.h"
-#include "map/engine/dev/src/app/map/control/geom/VMapStatus.h"
+#include "map/engine/dev/src/app/map/geom/KMPoint.h"
+#include "map/engine/dev/src/app/map/geom/VMapStatus.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/view.h"
 

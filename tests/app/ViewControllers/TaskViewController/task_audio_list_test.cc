@@ -132,6 +132,26 @@ TEST_F(AudioListTest, RetakeAndCloseDeleteTheirFilesAndMinimumCounts) {
   EXPECT_FALSE(page_->btnCommit->isEnabled());
 }
 
+// Recording and playback count their own times: a clip ended before its
+// first tick is 00:00, whatever was counted before.
+TEST_F(AudioListTest, RecordAndPlayTimesAreCountedApart) {
+  auto* l = open("");
+  ASSERT_TRUE(l);
+  record(*l, 3);
+  l->myCollectionView->userSelectItem({0, 0});  // playback of the first clip
+  ASSERT_TRUE(l->detailView);
+  ticks(2);
+  EXPECT_EQ(l->lbPlayTimer->text(), "00:02");
+  l->removeDetailView();
+  record(*l, 0);  // "说完了" before the first tick
+  ASSERT_EQ(l->clips.size(), 2u);
+  EXPECT_EQ(l->clips[0].time, "00:03");
+  EXPECT_EQ(l->clips[1].time, "00:00");
+  record(*l, 0);
+  ASSERT_EQ(l->clips.size(), 3u);
+  EXPECT_EQ(l->clips[2].time, "00:00");
+}
+
 TEST_F(AudioListTest, MaximumAndARefusedMicrophone) {
   auto* l = open(R"(,"max":1)");
   ASSERT_TRUE(l);

@@ -190,7 +190,7 @@ TEST_F(ChoiceTest, TheGridShowsIconsAndAnswersTheChosenTitle) {
   EXPECT_EQ(cell(0)->iconImageView->highlightedImage()->pixelAt(20, 20), 0xE02020FFu);
   EXPECT_FALSE(cell(1)->iconImageView->image());
   EXPECT_EQ(cell(2)->iconImageView->image()->size(), ui::Size(50, 50));  // the bundle's image for "其他"
-  EXPECT_NE(cell(2)->iconImageView->image()->pixelAt(25, 25), cell(3)->iconImageView->image()->pixelAt(25, 25));
+  EXPECT_NE(cell(2)->iconImageView->image()->pngData(), cell(3)->iconImageView->image()->pngData());
   g->myCollectionView->userSelectItem({0, 0});
   EXPECT_TRUE(cell(0)->iconImageView->isHighlighted());
   EXPECT_TRUE(g->finishedInput);

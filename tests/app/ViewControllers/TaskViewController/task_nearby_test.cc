@@ -153,6 +153,16 @@ TEST_F(NearbyTest, NoKeywordsNoSearch) {
   EXPECT_TRUE(screen->taskArray.empty());
 }
 
+// Leaving before a usable fix stops the tracker: the next screen starts it
+// as its own listener.
+TEST_F(NearbyTest, LeavingBeforeAFixStopsTheTracker) {
+  auto screen = openNearby(0, 0);  // the no-fix position: the tracker goes on
+  ASSERT_TRUE(uit::pumpUntil([] { return KQWMapManager::sharedManager()->running(); }));
+  nav_->popViewControllerAnimated(false);
+  uit::pump();
+  EXPECT_FALSE(KQWMapManager::sharedManager()->running());
+}
+
 TEST_F(NearbyTest, TheTrackerIgnoresTheNoFixPosition) {
   auto screen = std::make_shared<KQWInterfaceTaskInfoViewController>();
   screen->setScene(sceneOf(33));

@@ -2,16 +2,22 @@
 // decoder, and what a page builds from its layout.
 #include <zbar.h>
 
+#include "platform/foundation/clock.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/user_defaults.h"
 #include "task_test_support.h"
+#include "app/core/server_api.h"
 #include "app/core/util/math_util.h"
 #include "app/shell/audio_util.h"
 #include "platform/ui/application.h"
 #include "tests/support/test_server.h"
 
 #include "app/ViewControllers/TaskViewController/dyn_view_helper.h"
+#include "app/ViewControllers/TaskViewController/kqw_audio_list.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -205,6 +211,120 @@ TEST_F(PageTest, BackIsRefusedWhileRecording) {
   AudioUtil::stopRecord();
   pager->onNavigationBackButtonClick();
   EXPECT_EQ(nav_->topViewController(), root_.get());
+}
+
+// The standard back item (the only back from system 8 on) leaves the task as
+// the pager's own back does: refused while recording, the tracker stopped, so
+// that the next screen becomes its listener.
+TEST_F(PageTest, TheStandardBackItemLeavesTheTaskAsThePagerBackDoes) {
+  placeDevice(116.404, 39.915);
+  const std::string withMap = R"([{"views":[{"type":"map","hint":"m"}]},{"views":[]}])";
+  auto* p = open(withMap);
+  ASSERT_TRUE(p);
+  auto* pager = dynamic_cast<KQWTaskStepPageViewController*>(nav_->topViewController());
+  ASSERT_TRUE(pager);
+  ASSERT_TRUE(uit::pumpUntil([&] { return p->gps != nullptr; }));
+  EXPECT_TRUE(KQWMapManager::sharedManager()->running());  // a map keeps tracking
+  window_->layoutIfNeeded();
+  auto* back = nav_->navigationBar()->backButton();
+  ASSERT_TRUE(back);
+  struct Rec : platform::media::AudioRecorderDelegate {};
+  auto rec = std::make_shared<Rec>();
+  AudioUtil::startRecord(rec);
+  back->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  EXPECT_EQ(ui::ProgressDisplay::status(), "请先关闭录音");
+  EXPECT_EQ(nav_->topViewController(), pager);
+  AudioUtil::stopRecord();
+  back->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  uit::pump();
+  EXPECT_EQ(nav_->topViewController(), root_.get());
+  EXPECT_FALSE(KQWMapManager::sharedManager()->running());
+
+  auto* next = open(R"([{"views":[{"type":"input","category":"Address","hint":"a"}]}])");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(KQWMapManager::sharedManager()->delegate().get(), dynamic_cast<KQWMapGPSDelegate*>(next));
+  ASSERT_TRUE(uit::pumpUntil([&] { return next->gps != nullptr; }));
+}
+
+// Leaving past the deadline ends the page's tracking and a recording still
+// running on it, whose clip is deleted.
+TEST_F(PageTest, LeavingAtTheDeadlineEndsTrackingAndRecording) {
+  placeDevice(116.404, 39.915);
+  auto* p = open(R"([{"views":[{"type":"map","hint":"m"},{"type":"input","category":"AudioUrlList","hint":"a"}]}])");
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(uit::pumpUntil([&] { return p->gps != nullptr; }));
+  auto info = infos_.back();
+  info->overTime = 1;
+  pf::UserDefaults::standard()->setInteger_forKey(int64_t(pf::nowEpochSeconds()) - 3600, KQWBeginTimeKey(info->serverId));
+  auto audio = std::dynamic_pointer_cast<KQWAudioList>(p->comArray[1]);
+  ASSERT_TRUE(audio);
+  audio->showRecordView();
+  ASSERT_TRUE(AudioUtil::isRecording());
+  const std::string clip = audio->curAudioPath;
+  p->commit();
+  uit::pump();
+  EXPECT_EQ(ui::ProgressDisplay::status(), "你已超时，任务无法提交");
+  EXPECT_EQ(nav_->topViewController(), root_.get());
+  EXPECT_FALSE(KQWMapManager::sharedManager()->running());
+  EXPECT_FALSE(AudioUtil::isRecording());
+  EXPECT_FALSE(audio->isRecording);
+  EXPECT_FALSE(std::filesystem::exists(clip));
+}
+
+// The address of a fix: the parts the answer has, one space apart; an answer
+// with none is no address.
+TEST_F(PageTest, AnAddressWithNoPartIsNoAddress) {
+  struct Case {
+    const char *province, *city, *district, *address;
+  } cases[] = {{"", "", "", "无法解析到地址"}, {"", "纽约", "", "纽约"}, {"纽约州", "", "曼哈顿", "纽约州 曼哈顿"},
+               {"纽约州", "纽约", "曼哈顿", "纽约州 纽约 曼哈顿"}};
+  placeDevice(116.404, 39.915);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    std::ofstream(fixture_) << R"({"reverse":[{"lat":39.915,"lng":116.404,"address":"","province":")" << c.province
+                            << R"(","city":")" << c.city << R"(","district":")" << c.district << R"("}]})";
+    kmk_standin::setSearchFixtureFile(fixture_);
+    auto* p = open(R"([{"views":[{"type":"input","category":"Address","hint":"门牌"}]}])");
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(uit::pumpUntil([&] { return !p->address.empty(); }));
+    EXPECT_EQ(p->address, c.address);
+    auto com = std::dynamic_pointer_cast<KQWAddressCom>(p->comArray[0]);
+    ASSERT_TRUE(com);
+    EXPECT_EQ(com->lbAutoAddress->text(), c.address);
+    nav_->popToRootViewControllerAnimated(false);
+    uit::pump();
+  }
+}
+
+// Subtitles are the label category "sub_title" (or "single_title"); a label
+// whose sub_type reads so is a web text like any other label.
+TEST_F(PageTest, SubtitlesAreALabelCategory) {
+  auto* p = open(R"([{"views":[{"type":"label","category":"sub_title","hint":"门店"},
+    {"type":"input","category":"Remark","hint":"a"},
+    {"type":"label","sub_type":"sub_title","hint":"<p>说明</p>"},
+    {"type":"input","category":"Remark","hint":"b"},
+    {"type":"label","category":"single_title","hint":"位置"},
+    {"type":"input","category":"Remark","hint":"c"}]}])");
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->comArray.size(), 6u);
+  EXPECT_TRUE(dynamic_cast<KQWWebViewCom*>(p->comArray[2].get()));
+  EXPECT_EQ(p->comArray[1]->extra_name, "门店");
+  EXPECT_EQ(p->comArray[3]->extra_name, "门店");
+  EXPECT_EQ(p->comArray[5]->extra_name, "位置");
+}
+
+// The service gives its pictures host-relative ("/files/…"): they load from
+// the service's host.
+TEST_F(PageTest, HostRelativePicturesLoadFromTheServiceHost) {
+  auto* p = open(R"([{"views":[{"type":"image","url":"/files/big.png","thumbnail_url":"/files/small.png",
+    "width":100,"height":60}]}])");
+  ASSERT_TRUE(p);
+  auto img = std::dynamic_pointer_cast<KQWIMGCom>(p->comArray[0]);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->smallView->imageUrl(), ServerAPI::sharedAPI()->FERNQUILL_HOST() + "/files/small.png");
+  ASSERT_TRUE(uit::pumpUntil([&] { return img->smallView->image() != nullptr; }));
+  EXPECT_EQ(img->smallView->image()->pixelWidth(), 80);
+  EXPECT_FALSE(peer().requests("FERNQUILL_HOST", "/files/small.png").empty());
 }
 
 }  // namespace

@@ -246,6 +246,39 @@ TEST_F(RecordsTest, StepDetailShowsPhotosAndVideosAndAnnouncesTheScore) {
   EXPECT_EQ(nav_->topViewController(), root_.get());
 }
 
+// Uploaded videos and clips come back under "video" and "audio": their cells
+// show the first frame of a cached video, else a video or clip tile.
+TEST_F(RecordsTest, StepDetailShowsUploadedVideosAndClips) {
+  const std::string cached = AppFolderHelper::getVideoCachePath() + "/kept.mov";
+  test_media::VideoSpec spec;
+  spec.codec = "mjpeg";
+  ASSERT_TRUE(test_media::makeVideo(cached, spec));
+  auto videos = FQUserInput::buildUserInputWithType_andDetail(
+      FQInputKindVideoUrlList,
+      pf::toJson(Value::array({Value::dict({{"video", "https://127.0.0.1:9/files/v0.mov"}}),
+                               Value::dict({{"video", cached}})})));
+  auto files = FQUserInput::buildUserInputWithType_andDetail(
+      FQInputKindAttachmentUrlList,
+      pf::toJson(Value::array({Value::dict({{"audio", "https://127.0.0.1:9/files/a0.wav"}, {"file", "a0.wav"}})})));
+  auto task = FQTask::buildTaskWithTaskId_andUserIputList(0, std::vector<std::shared_ptr<FQUserInput>>{videos, files});
+  task->taskInfo = info(328);
+  auto detail = std::dynamic_pointer_cast<KQWTaskRecordDetailViewController>(
+      KQWTaskBaseDetailViewController::buildView_andReadonly(task, true));
+  ASSERT_TRUE(detail);
+  show(detail);
+  ASSERT_EQ(detail->photoCollectionView->numberOfItemsInSection(0), 3);
+  auto cell = [&](long i) {
+    return dynamic_cast<KQWTaskDetailCollectionViewCell*>(detail->photoCollectionView->cellForItemAtIndexPath({0, i}));
+  };
+  ASSERT_TRUE(cell(0) && cell(1) && cell(2));
+  EXPECT_EQ(cell(0)->photoImageView->image(), KQWResourceImage("file_video"));
+  EXPECT_EQ(cell(0)->photoImageView->imageUrl(), "");
+  ASSERT_TRUE(cell(1)->photoImageView->image());
+  EXPECT_EQ(cell(1)->photoImageView->image()->pixelWidth(), 64);  // the first frame
+  EXPECT_EQ(cell(2)->photoImageView->image(), KQWResourceImage("audio_item"));
+  shot("step-detail-media.png");
+}
+
 TEST_F(RecordsTest, PhotoDetailTakesTheLastPhotoListOnly) {
   auto photoTask = std::make_shared<FQTask>();
   photoTask->taskInfo = std::make_shared<FQTaskInfo>();

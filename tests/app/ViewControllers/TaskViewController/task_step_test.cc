@@ -3,10 +3,14 @@
 #include "task_test_support.h"
 
 #include "app/core/biz_facade.h"
+#include "app/core/io_util.h"
 #include "app/core/kqw_dao.h"
+#include "app/core/services/upload_request.h"
+#include "app/core/util/log_helper.h"
 #include "kits/social/KSSocialShareContent.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/files.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
@@ -264,6 +268,36 @@ TEST_F(StepTaskTest, ShareLinkStates) {
     EXPECT_FALSE(ui::ModalPopupView::shared().isShowing());
     uit::answerAlert("好哒");
   }
+}
+
+// The trace file, which the user sends with "发送日志", keeps neither a reply
+// value outside the allowlist nor a precise position nor a local file path.
+TEST_F(StepTaskTest, TheTraceKeepsNoRawReplyPositionOrPath) {
+  LogHelper::stop();
+  LogHelper::start();
+  const std::string trace = LogHelper::currentLogPath();
+  ASSERT_FALSE(trace.empty());
+  auto task = info(191);
+  ASSERT_TRUE(task);
+  peer().fault("FERNQUILL_HOST", "/app/appTaskV2/verify",
+               fqpeer::Fault::replace(fqpeer::Reply::json(
+                   R"({"result":{"result":"Success","verify":1,"manager_phone":"13800000000"}})")));
+  placeDevice(-73.98571, 40.74843);
+  auto* pager = open(task);
+  ASSERT_TRUE(pager);
+  ASSERT_TRUE(uit::pumpUntil([&] { return page(pager) && page(pager)->gps != nullptr; }));
+  MapManager::sharedMapManager()->start();  // the photo task's positions
+  pushFix(-73.98572, 40.74844);
+  MapManager::sharedMapManager()->stop();
+  FQUploadRequest::logPath(AppFolderHelper::getPhotoCachePath() + "/2015-06-01-10-00-00-000.png");
+  LogHelper::stop();
+  const std::string text = pf::FileManager::contentsAtPath(trace).value_or("");
+  EXPECT_NE(text.find("...verify success"), std::string::npos);  // the lines are there
+  EXPECT_EQ(text.find("13800000000"), std::string::npos);
+  EXPECT_EQ(text.find("40.7484"), std::string::npos);
+  EXPECT_EQ(text.find("73.985"), std::string::npos);
+  EXPECT_EQ(text.find("2015-06-01-10-00-00-000"), std::string::npos);
+  EXPECT_NE(text.find("******.png"), std::string::npos);
 }
 
 }  // namespace

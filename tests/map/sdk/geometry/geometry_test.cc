@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "map/engine/dev/src/app/map/control/geom/KMPoint.h"
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/KMPoint.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/sdk/src/geometry/KMKGeometry.h"
 
 namespace {

@@ -178,5 +178,17 @@ TEST_F(MapViewGroundTest, GroundImagesBecomeBundlesOfTheGroundLayer) {
   EXPECT_FALSE(view_->removeGroundlayer());
 }
 
+TEST_F(MapViewGroundTest, RemovingAGroundLayerTheControlNoLongerHoldsFails) {
+  CVMapControl* c = Control();
+  ASSERT_TRUE(view_->addGroundlayer());
+  const auto handle = static_cast<int64_t>(view_->groundlayerID());
+  EXPECT_GE(c->RemoveLayer(handle), 0);
+  EXPECT_FALSE(view_->removeGroundlayer());
+  EXPECT_EQ(view_->groundlayerID(), 0u);
+  ASSERT_TRUE(view_->addGroundlayer());
+  EXPECT_TRUE(view_->removeGroundlayer());
+  EXPECT_EQ(c->GetLayerByName(CVString("ground")), -1);
+}
+
 }  // namespace
 }  // namespace fqtest

@@ -41,8 +41,9 @@ TEST(LabelText, SizeRulesOfOneAndSeveralLines) {
     std::u16string text;
     uint32_t size, w, h, tw, th;
   } cases[] = {
-      {u"ab\\cdef", 20, 50, 50, 64, 64},  // the part after the last backslash is not measured
+      {u"ab\\cdef", 20, 110, 50, 128, 64},  // the last line is the longest
       {u"a\\bcd\\e", 10, 45, 35, 64, 64},
+      {u"a\\bcdefgh", 10, 85, 25, 128, 32},
   };
   for (const Case& c : cases) {
     Rendered r = Render(c.text, c.size, 0xFF000000, 0, 0, 0);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/Enhanced/PEXOLoginManagerSupport.h"
 #include "kits/account/PEXOLib/Classes/NSString_PEXO.h"
 #include "kits/account/PEXOLib/Classes/PEXOEncryptionHelper.h"

@@ -276,8 +276,9 @@ bool PEXOMainWebView::loadAccountNormalizationURLWithKsuss_persistentKsuss_callb
   AccountNormalizationBlock = std::move(cb);
   std::string url = PEXOInterfaceFactory::factory()->accountNormalizationUrl + "&tpl=" +
                     PEXOMainManager::sharedManager()->tpl();
-  load_cookies_persistentKsuss(url, {getCookie_andValue_andDomain_andPath("KSUSS", ksuss, mainCookieDomain(), "/")},
-                               persistent);
+  load_cookies_persistentKsuss(
+      url, {protectedCookie(getCookie_andValue_andDomain_andPath("KSUSS", ksuss, mainCookieDomain(), "/"), url, true)},
+      persistent);
   return true;
 }
 
@@ -306,12 +307,13 @@ bool PEXOMainWebView::loadModifyPasswordURLWithKsuss_persistentKsuss_callback(
   }
   parseModifyPassword = true;
   ModifyPasswordBlock = std::move(cb);
+  std::string url = PEXOMainManager::sharedManager()->changePasswordUrl();
   load_cookies_persistentKsuss(
-      PEXOMainManager::sharedManager()->changePasswordUrl(),
-      {getCookie_andValue_andDomain_andPath("BIND_KSUSS", ksuss,
-                                            cookieDomain(PEXOURLFactory::factory()->getCurrentDomainName()),
-                                            "/"),
-       getCookie_andValue_andDomain_andPath("KSUSS", ksuss, mainCookieDomain(), "/")},
+      url,
+      {protectedCookie(getCookie_andValue_andDomain_andPath(
+                           "BIND_KSUSS", ksuss, cookieDomain(PEXOURLFactory::factory()->getCurrentDomainName()), "/"),
+                       url, true),
+       protectedCookie(getCookie_andValue_andDomain_andPath("KSUSS", ksuss, mainCookieDomain(), "/"), url, true)},
       persistent);
   return true;
 }
@@ -331,6 +333,8 @@ void PEXOMainWebView::loadWeiXinBindURLWithCode(const std::string& code) {
       return;
     }
   }
+  // Host-only: the account host's own page reads it, no host below it.
   auto u = net::URL::parse(url);
-  load_cookies(url, {getCookie_andValue_andDomain_andPath("mkey", mkey, "." + (u ? u->host() : std::string()), "/")});
+  load_cookies(url, {protectedCookie(getCookie_andValue_andDomain_andPath("mkey", mkey, u ? u->host() : std::string(), "/"),
+                                     url, true)});
 }

@@ -66,7 +66,8 @@ void PEXODeviceTokenLoginPlugin::loginWithDeviceId(const Command& command) {
   PEXOMainManager::sharedManager()->loginService()->loginWithDeviceIdOnCompletion_onError(
       [weak, command](const Value& answer) {
         auto model = PEXOLoginModel::initWithDictionary(answer);
-        fnd::NotificationCenter::defaultCenter()->postNotificationName(kLoginSucceedNotification, model);
+        fnd::NotificationCenter::defaultCenter()->postNotificationName(
+            kLoginSucceedNotification, model, Value::dict({{kPEXODeviceLoginKey, true}}));
         if (auto self = weak.lock()) self->toCallBackSuccessWithCommand(command);
       },
       [weak, command](const Value&) {

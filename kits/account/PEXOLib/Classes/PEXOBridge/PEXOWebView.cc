@@ -47,12 +47,6 @@ std::string scriptJSON(const Value& result) {
   return out;
 }
 
-std::string hostAndPort(const std::string& url) {
-  auto u = net::URL::parse(url);
-  if (!u || !u->isHTTP() || u->host().empty()) return {};
-  return u->host() + ":" + std::to_string(u->port());
-}
-
 }  // namespace
 
 std::string PEXOWebView::cookieDomain(const std::string& hostAndPort) {
@@ -153,11 +147,8 @@ void PEXOWebView::addPlugin(const std::shared_ptr<PEXOPlugin>& plugin) {
 // ---- addresses and the pages allowed to drive the bridge
 
 bool PEXOWebView::isTrustedAddress(const std::string& url) {
-  std::string hp = hostAndPort(url);
-  if (hp.empty()) return false;
-  int env = PEXOMainManager::sharedManager()->environmentType();
-  return hp == hostAndPort(PEXOHosts::host("PEXO_MOBILE_HOST", env)) ||
-         hp == hostAndPort(PEXOHosts::host("PEXO_ACCOUNT_HOST", env));
+  return PEXOHosts::isOriginOf(url, {"PEXO_MOBILE_HOST", "PEXO_ACCOUNT_HOST"},
+                               PEXOMainManager::sharedManager()->environmentType());
 }
 
 bool PEXOWebView::showsTrustedPage() const { return isTrustedAddress(pageURL()); }
@@ -283,9 +274,17 @@ void PEXOWebView::setCookie_andValue_andDomain_andPath(const std::string& name, 
 }
 
 PEXOWebView::Cookie PEXOWebView::createCookieForKsuss(const Cookie& cookie) {
-  Cookie c = getCookie_andValue_andDomain_andPath(cookie.name, cookie.value, cookie.domain, cookie.path);
-  c.expiresDate = fnd::nowEpochSeconds() + kKsussLifetime;
+  Cookie c = cookie;
+  c.creationDate = fnd::nowEpochSeconds();
+  c.expiresDate = c.creationDate + kKsussLifetime;
   return c;
+}
+
+PEXOWebView::Cookie PEXOWebView::protectedCookie(Cookie cookie, const std::string& url, bool sessionToken) {
+  auto u = net::URL::parse(url);
+  cookie.secure = u && u->isHTTPS();
+  cookie.HTTPOnly = sessionToken;
+  return cookie;
 }
 
 void PEXOWebView::handleCookieForURL_cookies_persistentKsuss(const std::string&, const std::vector<Cookie>& cookies,
@@ -311,9 +310,12 @@ void PEXOWebView::load_cookies_persistentKsuss(const std::string& url, const std
     std::string uid = PexoUIDManager::sharedInstance()->readUIDValue();
     if (!uid.empty()) cuid = NSString_PEXO::md5Encrypt(uid);
   }
-  if (cuid && !cuid->empty())
-    setCookie_andValue_andDomain_andPath("cuid", *cuid, cookieDomain(PEXOURLFactory::factory()->getCurrentDomainName()),
-                                         "/");
+  if (cuid && !cuid->empty()) {
+    auto mobile = PEXOURLFactory::factory();
+    net::CookieStorage::shared().setCookie(protectedCookie(
+        getCookie_andValue_andDomain_andPath("cuid", *cuid, cookieDomain(mobile->getCurrentDomainName()), "/"),
+        mobile->getUrlStringByPath("/"), false));
+  }
   handleCookieForURL_cookies_persistentKsuss(url, cookies, persistentKsuss);
   loadRequest(net::URLRequest(url));
 }

@@ -123,8 +123,12 @@ class PEXOWebView : public platform::ui::WebView, public platform::ui::WebViewDe
                                                    const std::string& domain, const std::string& path);
   static Cookie getCookie_andValue_andDomain_andPath(const std::string& name, const std::string& value,
                                                      const std::string& domain, const std::string& path);
-  // A copy that expires 1,095 days from now.
+  // A copy that expires 1,095 days from now (its flags kept).
   static Cookie createCookieForKsuss(const Cookie& cookie);
+  // The cookie as the kit sets it for the page at url: Secure when that page
+  // is https (then no plain http request carries it), and HttpOnly when it
+  // holds a session token (no page script reads it).
+  static Cookie protectedCookie(Cookie cookie, const std::string& url, bool sessionToken);
   // The host of a host[:port] text.
   static std::string cookieDomain(const std::string& hostAndPort);
   static void handleCookieForURL_cookies_persistentKsuss(const std::string& url, const std::vector<Cookie>& cookies,

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/Enhanced/PEXODeviceInfoHelper.h"
 #include "kits/account/PEXOLib/Classes/NSString_PEXO.h"
 #include "kits/account/PEXOLib/Classes/PEXOInterfaceFactory.h"
@@ -34,12 +34,6 @@ constexpr const char* kDomainsKey = "pexo_cookies_authorized_domains";
 constexpr const char* kSMSKey = "pexo_fast_reg_sms_num";
 constexpr const char* kPlaceholder = "<link href=\"\" type=text/css rel=stylesheet id=product-skin>";
 constexpr uint64_t kMaxPageBytes = 8ull << 20;
-
-std::string hostAndPort(const std::string& url) {
-  auto u = net::URL::parse(url);
-  if (!u || !u->isHTTP() || u->host().empty()) return {};
-  return u->host() + ":" + std::to_string(u->port());
-}
 
 std::optional<int> shareModeOf(const Value& word) {
   if (!word.isString()) return std::nullopt;
@@ -122,12 +116,8 @@ bool PEXOCacheService::isAccountPageModule(const std::string& moduleId) {
 }
 
 bool PEXOCacheService::isAllowedSource(const std::string& url) {
-  std::string hp = hostAndPort(url);
-  if (hp.empty()) return false;
-  int env = PEXOMainManager::sharedManager()->environmentType();
-  for (const char* key : {"PEXO_MOBILE_HOST", "PEXO_ACCOUNT_HOST", "PEXO_CONFIG_HOST"})
-    if (hp == hostAndPort(PEXOHosts::host(key, env))) return true;
-  return false;
+  return PEXOHosts::isOriginOf(url, {"PEXO_MOBILE_HOST", "PEXO_ACCOUNT_HOST", "PEXO_CONFIG_HOST"},
+                               PEXOMainManager::sharedManager()->environmentType());
 }
 
 // ---- configuration

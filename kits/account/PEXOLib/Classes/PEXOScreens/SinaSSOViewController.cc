@@ -1,6 +1,6 @@
 #include "kits/account/PEXOLib/Classes/PEXOScreens/SinaSSOViewController.h"
 
-#include "app/core/util/strings.h"
+#include "kits/common/NSString_UrlEncode.h"
 #include "kits/account/PEXOLib/Classes/PEXOInterfaceFactory.h"
 #include "kits/account/PEXOLib/Classes/PEXOJSONUtility.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
@@ -80,8 +80,8 @@ void SinaSSOViewController::webViewDidFinishLoad(ui::WebView& w) {
   webView_->setHidden(false);
   // Only the account host's result pages carry a result.
   auto u = net::URL::parse(w.pageURL());
-  auto account = net::URL::parse(PEXOHosts::host("PEXO_ACCOUNT_HOST", PEXOMainManager::sharedManager()->environmentType()));
-  if (!u || !account || u->host() != account->host() || u->port() != account->port()) return;
+  if (!u || !PEXOHosts::isOriginOf(w.pageURL(), {"PEXO_ACCOUNT_HOST"}, PEXOMainManager::sharedManager()->environmentType()))
+    return;
   if (u->path() != "/ardelin/account/ssologin" && u->path() != "/ardelin/account/finishbind") return;
   Value root = NSDictionary_PEXOXmlDictionary::dictionaryWithXMLString(
       w.stringByEvaluatingJavaScriptFromString("document.body.innerHTML"));

@@ -8,25 +8,48 @@
 namespace fqtest {
 namespace {
 
-TEST_F(ControlTest, UnitsFromThePeerReachTheLayersThroughTheDataThread) {
-  platform::foundation::setCurrentClock(nullptr);  // the HTTP client's time-outs run on real time
-  // Level-14 units (8192 map units a side) of the view x 0..16384, y 0..8192.
-  PeerUnits peer;
-  ASSERT_NO_FATAL_FAILURE(peer.Serve(cfg_));
-  CVMapControl* c = Ready(1024, 512);
-  RecordingLayer* base = Layer(c->AddLayer(nullptr, 2, 0, CVString("map")));
-  base->queryData.store(true);
-  CMapStatus s = StatusAt(8192, 4096, 14, 1024, 512);
-  c->SetMapStatus(s, 0, 0);
-  ASSERT_TRUE(RunLoop::main().runUntil(
-      [&] {
-        c->Draw();
-        return base->entities.load() >= 2;
-      },
-      8000))
-      << "ids " << base->ids.load() << ", entities " << base->entities.load();
-  EXPECT_GE(base->ids.load(), 2);
-  EXPECT_TRUE(peer.Asked());
+class ControlWithPeerUnits : public ControlTest {
+ protected:
+  // A control whose recording base layer has drawn the peer's level-14
+  // units (8192 map units a side) of the view x 0..16384, y 0..8192.
+  CVMapControl* ShowPeerUnits() {
+    platform::foundation::setCurrentClock(nullptr);  // the HTTP client's time-outs run on real time
+    EXPECT_NO_FATAL_FAILURE(peer_.Serve(cfg_));
+    CVMapControl* c = Ready(1024, 512);
+    base_ = Layer(c->AddLayer(nullptr, 2, 0, CVString("map")));
+    base_->queryData.store(true);
+    CMapStatus s = StatusAt(8192, 4096, 14, 1024, 512);
+    c->SetMapStatus(s, 0, 0);
+    EXPECT_TRUE(RunLoop::main().runUntil(
+        [&] {
+          c->Draw();
+          return base_->entities.load() >= 2;
+        },
+        8000))
+        << "ids " << base_->ids.load() << ", entities " << base_->entities.load();
+    return c;
+  }
+  PeerUnits peer_;
+  RecordingLayer* base_ = nullptr;
+};
+
+TEST_F(ControlWithPeerUnits, UnitsFromThePeerReachTheLayersThroughTheDataThread) {
+  ShowPeerUnits();
+  EXPECT_GE(base_->ids.load(), 2);
+  EXPECT_TRUE(peer_.Asked());
+}
+
+// Units the peer served are in the vector store; closing the stores
+// commits and closes them (a closed store has no size), reopening finds the
+// units again.
+TEST_F(ControlWithPeerUnits, DataStoresCloseAndReopen) {
+  CVMapControl* c = ShowPeerUnits();
+  const int size = c->GetDataCacheSize(1);
+  EXPECT_GT(size, 0);
+  EXPECT_EQ(1, c->CloseDataStores());
+  EXPECT_EQ(0, c->GetDataCacheSize(1));
+  EXPECT_EQ(1, c->ReopenDataStores());
+  EXPECT_GE(c->GetDataCacheSize(1), size);
 }
 
 TEST_F(ControlTest, SwitchesReachTheLayersThatAnswerThem) {

@@ -435,6 +435,13 @@ TEST(VDBGeoLabelTest, PointLabelRecords) {
     EXPECT_EQ(Text(p.m_wszText), thirty.substr(0, 22)) << units;
     EXPECT_EQ(p.m_wszText[22], 0) << units;
   }
+  // 45 bytes of text are kept whole: the odd byte is the low half of unit 22.
+  CKVDBGeoMPointLable odd;
+  Bytes r = fqtest::PointLabelRecord(0x80, 1, 1, 0, 0, 0, 0, thirty.substr(0, 22));
+  r.push_back(0x41);
+  ASSERT_EQ(odd.Read(r.data(), static_cast<uint32_t>(r.size()), 1000), r.size());
+  EXPECT_EQ(Text(odd.m_wszText).substr(0, 22), thirty.substr(0, 22));
+  EXPECT_EQ(odd.m_wszText[22], 0x41);
 }
 
 TEST(VDBGeoLabelTest, LineLabelRecords) {

@@ -191,7 +191,10 @@ TEST_F(LayerBase, TextSizesAreEstimatedFromTheText) {
   struct Case {
     const char* text;
     uint32_t w, h;
-  } cases[] = {{"abcd", 48, 12}, {"ab\\cdef", 6 + 12 * 2, 6 + 24}, {"a\\bcd\\e", 6 + 12 * 4, 6 + 36}};
+  } cases[] = {{"abcd", 48, 12},
+               {"ab\\cdef", 6 + 12 * 5, 6 + 24},  // the last line is the longest
+               {"a\\bcd\\e", 6 + 12 * 4, 6 + 36},
+               {"abcdef\\g", 6 + 12 * 6, 6 + 24}};
   for (const Case& c : cases) {
     CVString key(c.text);
     GLResourceRecord* r = layer_->ReserveTexture(key, &text, nullptr);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -772,14 +773,19 @@ TEST_F(VHttpClientTest, PoolLendsGrowsAndResets) {
   pool->Release();
 }
 
-TEST_F(VHttpClientTest, HttpsVerifiesThePeer) {
-  fqtest::TestServer server(fqtest::TestServer::Scheme::HTTPS), stranger(fqtest::TestServer::Scheme::HTTPS);
-  server.on("/s", fqtest::Reply::text("secret"));
-  stranger.on("/s", fqtest::Reply::text("secret"));
+// The engine's clients trust only this server's certificate.
+void TrustOnly(const fqtest::TestServer& server) {
   std::filesystem::create_directories(platform::foundation::Sandbox::tmpPath());
   std::string ca = platform::foundation::Sandbox::tmpDir() + "ca-" + std::to_string(server.port()) + ".pem";
   std::ofstream(ca) << server.certificatePEM();
   Settings::override("MAP_HTTP_CA_FILE", Value(ca));
+}
+
+TEST_F(VHttpClientTest, HttpsVerifiesThePeer) {
+  fqtest::TestServer server(fqtest::TestServer::Scheme::HTTPS), stranger(fqtest::TestServer::Scheme::HTTPS);
+  server.on("/s", fqtest::Reply::text("secret"));
+  stranger.on("/s", fqtest::Reply::text("secret"));
+  TrustOnly(server);
   // Never from https down to http.
   fqtest::TestServer plain;
   plain.on("/s", fqtest::Reply::text("in clear"));
@@ -814,6 +820,51 @@ TEST_F(VHttpClientTest, HttpsVerifiesThePeer) {
   EXPECT_EQ(untrustedRec.count(1002) + wrongNameRec.count(1002), 0);
   EXPECT_EQ(stranger.requestCount(), 0u);
   EXPECT_EQ(server.requestCount(), 1u);
+}
+
+// A certificate that is not accepted ends the request with its error after
+// one handshake, on a clock standing still (a retry window never closes).
+TEST_F(VHttpClientTest, ARefusedCertificateEndsTheRequestAtOnce) {
+  auto clock = std::make_shared<platform::foundation::ManualClock>();
+  platform::foundation::setCurrentClock(clock);
+  fqtest::TestServer trusted(fqtest::TestServer::Scheme::HTTPS), stranger(fqtest::TestServer::Scheme::HTTPS);
+  stranger.on("/s", fqtest::Reply::text("secret"));
+  TrustOnly(trusted);
+  Recorder rec;
+  auto client = Get(rec, stranger.url("/s"));
+  ASSERT_TRUE(WaitFor(rec, 3000));
+  EXPECT_EQ(rec.events(), std::vector<int>{1004});
+  EXPECT_EQ(client->GetStatistics().GetInt(CVString("repeatcnt")), 1);
+  EXPECT_EQ(stranger.requestCount(), 0u);
+  client.reset();
+  platform::foundation::setCurrentClock(nullptr);
+}
+
+// A server that closes in the middle of its TLS answer, again on every
+// try: the request ends with an error once the retry window is past, the
+// process (SIGPIPE at its default action) goes on, and the next request
+// is answered.
+TEST_F(VHttpClientTest, AnHttpsAnswerCutShortEndsTheRequest) {
+  std::signal(SIGPIPE, SIG_DFL);
+  auto clock = std::make_shared<platform::foundation::ManualClock>();
+  platform::foundation::setCurrentClock(clock);
+  fqtest::TestServer server(fqtest::TestServer::Scheme::HTTPS);
+  server.on("/early", fqtest::Reply::text(Body(200000)).closeAfter(30000));
+  server.on("/s", fqtest::Reply::text("whole"));
+  TrustOnly(server);
+  Recorder rec;
+  auto client = Get(rec, server.url("/early"));
+  ASSERT_TRUE(server.waitForRequests(2));
+  clock->advanceMs(6000);
+  ASSERT_TRUE(WaitFor(rec, 5000));
+  EXPECT_NE(rec.events().back(), 1003);
+  Recorder next;
+  auto again = Get(next, server.url("/s"));
+  ASSERT_TRUE(WaitFor(next));
+  EXPECT_EQ(next.body(), "whole");
+  client.reset();
+  again.reset();
+  platform::foundation::setCurrentClock(nullptr);
 }
 
 namespace {

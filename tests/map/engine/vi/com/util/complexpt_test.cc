@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "map/engine/dev/src/app/map/control/geom/VGeoCodec.h"
+#include "map/engine/dev/src/app/map/geom/VGeoCodec.h"
 #include "map/engine/dev/src/vi/com/util/ComplexPt.h"
 
 using _kestu_vi::CComplexPt;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "map/engine/dev/src/app/map/control/geom/VMapStatus.h"
+#include "map/engine/dev/src/app/map/geom/VMapStatus.h"
 
 namespace _kestu_framework {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "map/engine/dev/src/app/map/control/geom/VPointRect.h"
+#include "map/engine/dev/src/app/map/geom/VPointRect.h"
 #include "map/engine/dev/src/app/map/layers/GLUtils.h"
 #include "platform/gl/version.h"
 

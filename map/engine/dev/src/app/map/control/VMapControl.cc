@@ -47,9 +47,10 @@ Shared& G() {
   return *s;
 }
 
-const char* const kRoadTextureNames[5] = {"background_grid.png", "road.png", "roadhalo.png", "roadhat.png",
-                                          "roadhalohat.png"};
-const int kRoadTextureOrder[5] = {0, 3, 1, 2, 4};
+// By IVMapbaseInterface::RoadTexture, and the order they are made in.
+const char* const kRoadTextureNames[IVMapbaseInterface::kRoadTextureCount] = {
+    "background_grid.png", "road.png", "roadhalo.png", "roadhat.png", "roadhalohat.png"};
+const int kRoadTextureOrder[IVMapbaseInterface::kRoadTextureCount] = {0, 3, 1, 2, 4};
 
 bool Later(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }
 
@@ -215,12 +216,12 @@ int CVMapControl::Init(const CVBundle& b) {
   int ndpi = b.GetInt(CVString("ndpi"));
   double fdpi = b.GetDouble(CVString("fdpi"));
   int mapMax = b.GetInt(CVString("maptmpmax")), domMax = b.GetInt(CVString("domtmpmax")),
-      itsMax = b.GetInt(CVString("itstmpmax"));
+      itsMax = b.GetInt(CVString("itstmpmax")), ssgMax = b.GetInt(CVString("ssgtmpmax"));
   int result = 0;
   bool ranInit = false;
   if (g.dataEngine && g.engineReady == 0) {
     result = g.dataEngine->Init(cfg, style, vmp, tmp, past, import, size, ndpi > 180 ? 2 : 1, mapMax, domMax,
-                                itsMax);
+                                itsMax, ssgMax);
     ranInit = true;
   } else if (g.dataEngine) {
     result = g.engineReady;
@@ -338,14 +339,20 @@ void CVMapControl::ReleaseGLResources() { ReleaseGLNow(); }
 
 // ---- frames ----
 
-void CVMapControl::LoadRoadTextures() {
-  IVStyleInterface* style = G().style;
+uint32_t CVMapControl::GetRoadTexture(int which) {
+  return which >= 0 && which < kRoadTextureCount ? m_nRoadTextures[which] : 0;
+}
+
+void CVMapControl::LoadRoadTextures(IVStyleInterface* style) {
   if (!style) return;
   for (int i : kRoadTextureOrder) {
     if (m_nRoadTextures[i]) continue;
     tagImageRes image;
     image.m_strName = kRoadTextureNames[i];
-    if (!style->GetImageRes(&image)) continue;
+    if (!style->GetImageRes(&image) || !image.m_pPixels) {
+      ReleaseImageRes(&image);
+      continue;
+    }
     GLuint name = 0;
     CreateTexturePadded(&name, static_cast<int>(image.m_nTexWidth), static_cast<int>(image.m_nTexHeight),
                         static_cast<int>(image.m_nBitsPerPixel), image.m_pPixels);
@@ -359,7 +366,7 @@ int CVMapControl::Draw() {
   // GL objects given up while another context was current are dropped
   // here, where this control's context is.
   if (m_nReleasePending.exchange(0)) ReleaseGLNow();
-  LoadRoadTextures();
+  LoadRoadTextures(G().style);
   m_drawLock.Lock();
   float scale = CMapCamera::GetScreenScale();
   if (scale > 0) glTranslatef(m_current.m_fXOffset / scale, m_current.m_fYOffset / scale, 0);
@@ -1421,9 +1428,12 @@ int CVMapControl::ClearAllDataCaches() {
 
 // The vector front keeps its temporary store to itself; the stores are
 // closed and reopened by the data engine's own life cycle.
-int CVMapControl::CloseDataStores() { return G().dataEngine ? 1 : 0; }
+int CVMapControl::CloseDataStores() {
+  if (G().dataEngine) G().dataEngine->CloseStores();
+  return 1;
+}
 
-int CVMapControl::ReopenDataStores() { return 0; }
+int CVMapControl::ReopenDataStores() { return G().dataEngine ? G().dataEngine->ReopenStores() : 0; }
 
 // ---- usage report ----
 

@@ -158,13 +158,17 @@ class CVMapControl : public IVMapbaseInterface, public _kestu_vi::CVMsgObserver 
   static bool DataThreadExists();
   static int ControlCount();
 
+  uint32_t GetRoadTexture(int which) override;
+  // The road and background textures still missing, made from the style's
+  // pictures padded to powers of two; the style engine's for the frames.
+  void LoadRoadTextures(IVStyleInterface* style);
+
   // Made by GetFirstInstance and CreateMapControl; ended by Release.
   CVMapControl();
   ~CVMapControl() override;
 
  private:
   static void* MapDataThreadProc(void* arg);
-  void LoadRoadTextures();
   // False (and message 4000/0) when no pixel buffer could be had.
   bool CaptureSnapshot();
   void LockAll();
@@ -177,7 +181,7 @@ class CVMapControl : public IVMapbaseInterface, public _kestu_vi::CVMsgObserver 
   void ReleaseGLNow();
   int OfflineCommand(int number, void* in, void* out);
 
-  uint32_t m_nRoadTextures[5] = {};
+  uint32_t m_nRoadTextures[kRoadTextureCount] = {};
   CMapStatus m_current;
   CMapStatus m_drawStatus;
   std::mutex m_statusLock;  // draw status and the data camera: Apply writes, the data thread copies

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "map/engine/dev/inc/vi/vos/VMutex.h"
-#include "map/engine/dev/src/app/map/control/VSysConfigInterface.h"
+#include "map/engine/dev/src/app/map/geom/VSysConfigInterface.h"
 #include "map/engine/dev/src/app/map/data/storage/VDataStorage.h"
 
 namespace _kestu_framework {

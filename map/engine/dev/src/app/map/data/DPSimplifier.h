@@ -7,7 +7,7 @@
 
 #include "map/engine/dev/inc/vi/vos/VTempl.h"
 #include "map/engine/dev/inc/vi/vos/VTypes.h"
-#include "map/engine/dev/src/app/map/control/geom/VPointRect.h"
+#include "map/engine/dev/src/app/map/geom/VPointRect.h"
 
 namespace _kestu_framework {
 

@@ -73,9 +73,10 @@ uint32_t CKVDBGeoMPointLable::Read(const unsigned char* rec, uint32_t len, int v
   unsigned nibble = GetImageQuality() == 1 ? rec[19] & 0x0F : rec[19] >> 4;
   if (nibble & 8) m_cPriority = static_cast<uint8_t>(nibble & 7);
   m_nLabelVersion = 1000;
-  // At most 22 units, so that a zero unit always ends the text.
+  // A text of 46 bytes or more keeps 22 units and a zero unit; a shorter
+  // one is copied whole.
   uint32_t text = len - 20;
-  std::memcpy(m_wszText, rec + 20, text < 44 ? text : 44);
+  std::memcpy(m_wszText, rec + 20, text >= 46 ? 44 : text);
   return len;
 }
 

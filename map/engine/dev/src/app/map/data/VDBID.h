@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "map/engine/dev/inc/vi/vos/VString.h"
-#include "map/engine/dev/src/app/map/control/geom/VPointRect.h"
+#include "map/engine/dev/src/app/map/geom/VPointRect.h"
 
 namespace _kestu_framework {
 

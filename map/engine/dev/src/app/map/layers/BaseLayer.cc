@@ -294,6 +294,8 @@ GLResourceRecord* CBaseLayer::ReserveTexture(const CVString& key, tagStyleEntry*
       }
       ++run;
     }
+    // A later line counts from its backslash to the next one or the end.
+    if (first >= 0) longest = std::max(longest, run);
     if (first < 0) {
       rec->m_nWidth = f * static_cast<uint32_t>(n);
       rec->m_nHeight = f;
@@ -360,6 +362,10 @@ GLResourceRecord* CBaseLayer::CreateTextureFromStyle(const CVString& key, tagSty
     return TextureFromImage(rec, image);
   }
   return rec;
+}
+
+uint32_t CBaseLayer::RoadTexture(int which) const {
+  return m_pMapControl ? m_pMapControl->GetRoadTexture(which) : 0;
 }
 
 GLResourceRecord* CBaseLayer::GetTexture(const CVString& key) {

@@ -13,7 +13,7 @@
 #include "map/engine/dev/inc/vi/vos/VBundle.h"
 #include "map/engine/dev/inc/vi/vos/VCom.h"
 #include "map/engine/dev/inc/vi/vos/VTempl.h"
-#include "map/engine/dev/src/app/map/control/geom/VMapStatus.h"
+#include "map/engine/dev/src/app/map/geom/VMapStatus.h"
 #include "map/engine/dev/src/app/map/layers/IVStyleInterface.h"
 #include "platform/gl/gl.h"
 
@@ -138,6 +138,10 @@ class CBaseLayer : public IVInterface {
   GLResourceRecord* CreateTextureFromImage(const CVString& key, const tagImageRes* image);
   GLResourceRecord* CreateTextureFromStyle(const CVString& key, tagStyleEntry* entry, const CVString* text);
   GLResourceRecord* GetTexture(const CVString& key);
+  // The map control's texture of a road or background picture
+  // (IVMapbaseInterface::RoadTexture); 0 without a control or before it
+  // made the texture.
+  uint32_t RoadTexture(int which) const;
   void ReleaseTexture(const CVString& key);
   void ReleaseGLBuffers();
   void ResetGLBuffers();

@@ -7,7 +7,7 @@
 
 #include "map/engine/dev/inc/vi/vos/VBundle.h"
 #include "map/engine/dev/inc/vi/vos/VCom.h"
-#include "map/engine/dev/src/app/map/control/geom/VMapStatus.h"
+#include "map/engine/dev/src/app/map/geom/VMapStatus.h"
 
 namespace _kestu_framework {
 
@@ -111,6 +111,11 @@ class IVMapbaseInterface : public IVInterface {
   // The data thread's copy of the camera, taken with the status of its
   // current cycle; none where the control keeps no such copy.
   virtual CMapCamera* GetDataCamera() { return nullptr; }
+  // The control's texture of a road or background picture (one set for
+  // every layer, made at the start of the control's frames); 0 when it has
+  // none (yet).
+  enum RoadTexture { kBackgroundGrid = 0, kRoad, kRoadHalo, kRoadHat, kRoadHaloHat, kRoadTextureCount };
+  virtual uint32_t GetRoadTexture(int which) { return 0; }
   virtual IVMapbaseInterface* CreateMapControl() = 0;
   virtual int PostMapMessage(uint32_t id, uint32_t wparam, uint32_t lparam) = 0;
   virtual unsigned char* GetSnapshotPixels() = 0;

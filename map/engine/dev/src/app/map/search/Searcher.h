@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VBundle.h"
-#include "map/engine/dev/src/app/map/control/geom/KMPoint.h"
+#include "map/engine/dev/src/app/map/geom/KMPoint.h"
 #include "platform/foundation/notification_center.h"
 
 namespace _kestu_framework {

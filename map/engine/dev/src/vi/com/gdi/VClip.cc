@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 
 namespace {
 

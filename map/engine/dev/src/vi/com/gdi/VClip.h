@@ -1,7 +1,7 @@
 // Polyline clipping to a rectangle and the size of the map world.
 #pragma once
 
-#include "map/engine/dev/src/app/map/control/geom/VPointRect.h"
+#include "map/engine/dev/src/app/map/geom/VPointRect.h"
 
 // Clips the segment to the rectangle (all four edges inside, top <= bottom):
 // 1 with the visible end points, else 0. Cohen-Sutherland on coordinates

@@ -28,7 +28,8 @@ const char* TimingKey(int code) {
     case 5: return "resheadctm";
     case 6: return "resdatartm";
     case 7: return "resdatactm";
-    case 100: return "conerrtm";
+    case 100:
+    case 111: return "conerrtm";  // a refused certificate counts as a connect error
     case 101: return "contouttm";
     case 102: return "serrtm";
     case 103: return "stouttm";
@@ -622,6 +623,7 @@ void CVHttpClient::OnConnectionEvent(CVHttpSocket* connection, int code) {
     case VHTTP_RECV_TIMEOUT:
     case VHTTP_DNS_ERROR:
     case VHTTP_DNS_TIMEOUT:
+    case VHTTP_TLS_REFUSED:
       OnFailure(connection, index, code);
       break;
     case VHTTP_DATA_ERROR:
@@ -654,7 +656,10 @@ void CVHttpClient::OnFailure(CVHttpSocket* connection, int index, int code) {
   bool timeout = code == VHTTP_CONNECT_TIMEOUT || code == VHTTP_SEND_TIMEOUT || code == VHTTP_RECV_TIMEOUT ||
                  code == VHTTP_DNS_TIMEOUT;
   bool retry;
-  if (timeout) {
+  if (code == VHTTP_TLS_REFUSED) {
+    // A certificate that was not accepted is not accepted the next time.
+    retry = false;
+  } else if (timeout) {
     ++m_nRetryCounter;
     retry = m_nRetryCounter < m_nRetryLimit;
   } else {
@@ -676,7 +681,8 @@ void CVHttpClient::OnFailure(CVHttpSocket* connection, int index, int code) {
   int event = 1004;
   bool detailed = m_bDetailedError != 0;
   switch (code) {
-    case VHTTP_CONNECT_ERROR: event = 1004; break;
+    case VHTTP_CONNECT_ERROR:
+    case VHTTP_TLS_REFUSED: event = 1004; break;
     case VHTTP_CONNECT_TIMEOUT: event = detailed ? 1012 : 1011; break;
     case VHTTP_SEND_ERROR: event = detailed ? 1005 : 1004; break;
     case VHTTP_SEND_TIMEOUT: event = detailed ? 1013 : 1011; break;

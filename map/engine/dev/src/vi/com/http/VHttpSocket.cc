@@ -240,6 +240,7 @@ void CVHttpSocket::OnSocketState() {
     case 15: Event(VHTTP_SEND_TIMEOUT); Release(); break;
     case 16: Event(VHTTP_DNS_ERROR); Release(); break;
     case 17: Event(VHTTP_DNS_TIMEOUT); Release(); break;
+    case VSOCK_TLS_REFUSED: Event(VHTTP_TLS_REFUSED); Release(); break;
     default: break;
   }
 }

@@ -41,6 +41,8 @@ enum {
   VHTTP_DATA_ERROR = 108,
   VHTTP_NO_MEMORY = 109,
   VHTTP_NO_RANGES = 110,
+  // The server's certificate was not accepted (not tried again).
+  VHTTP_TLS_REFUSED = 111,
 };
 
 class CVHttpSocket {

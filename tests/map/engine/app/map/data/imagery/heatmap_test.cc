@@ -1,6 +1,7 @@
 // Heat maps on loopback: the stored value byte for byte, a new data
 // version, expiry, a server without ranges, the heat-map type and user id,
 // heat-map messages and the wait for a city list.
+#include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
 #include "map/engine/dev/src/app/map/data/heatmap/VDHHeatmap.h"
 #include "tests/map/engine/app/map/data/imagery/tiles_fixture.h"
 
@@ -100,6 +101,36 @@ TEST_F(Heatmap, StoredValuesByteForByteAndTheirLoads) {
   found = 0;
   EXPECT_FALSE(Set().GetUnit(&fresh, &found, &stale, 1));
   EXPECT_EQ(0, found);
+}
+
+// The data engine gives the heat-map store the last of its limits: with a
+// limit of one byte the store's table keeps no unit, while the satellite
+// limit (the one before) is unbounded.
+TEST_F(Heatmap, TheEngineGivesTheHeatMapStoreItsOwnLimit) {
+  TempFolder sty, imp;
+  void* p = nullptr;
+  ASSERT_EQ(0u, CreateMapDataEngineInstance(CVString(KESTU_MAPDATA_ENGINE), &p));
+  auto* engine = static_cast<CKVDEQuery*>(static_cast<IVMapDataengineInterface*>(p));
+  HoldAnswers();
+  std::string png = PngTile();
+  for (int limit : {-1, 1}) {
+    TempFolder tmpRoot;
+    ASSERT_EQ(1, engine->Init(cfg_.cv(), sty.cv(), vmp_.cv(), tmpRoot.cv(), past_.cv(), imp.cv(), {256, 256}, 1, -1,
+                              -1, -1, limit));
+    CKVDHDataTMP& tmp = engine->GetHeatmapFront()->Dataset().m_tmp;
+    std::vector<CKVDBID> ids = Units(1);
+    auto units = Pointers(ids);
+    ASSERT_EQ(1, engine->GetHeatmapFront()->Dataset().Request(units.data(), 1)) << limit;
+    _kestu_vi::tagHttpRequestInfo info{0, 16, tmp.RequestId()};
+    std::string answer = fqpeer::MapTilesModule::ImageAnswer({{png, int(png.size())}}, 16, 5, 600);
+    tmp.Update(nullptr, 1003, answer.data(), static_cast<unsigned>(answer.size()), &info);
+    tmp.Command(802, nullptr, nullptr);
+    auto rows = RawDb(tmpRoot / "HMTempdat.sdb").Column("SELECT count(*) FROM HMTempdat");
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(limit < 0 ? "1" : "0", rows[0]) << limit;
+    engine->Uninit();
+  }
+  engine->Release();
 }
 
 TEST_F(Heatmap, ANewDataVersionEmptiesStoreAndCache) {

@@ -2,6 +2,9 @@
 // files byte for byte against a builder written from their layout, crash
 // safety, free blocks, eviction, damaged files, and threads.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <string>
 #include <thread>
@@ -112,6 +115,39 @@ TEST(GridDataCache, BlockCountsAtTheFirstBlockBoundary) {
     ASSERT_EQ(1, pair.Init(again, 2, 10, 1 << 20));
     EXPECT_EQ(v, Get(again, "k")) << c.length;
   }
+}
+
+// The data file may not grow past two blocks: the second block of a
+// three-block value cannot be written, and its first block must not carry
+// the value's length.
+TEST(GridDataCache, AValueCutShortByAFailedWriteKeepsLengthZero) {
+  TempFolder dir;
+  Pair pair(dir);
+  CGridDataCache cache;
+  ASSERT_EQ(1, pair.Init(cache, 2, 10, 1 << 20));
+  ASSERT_EQ(2048u, cache.GetDataSize());
+  Bytes v = Pattern(4017, 5);
+  struct rlimit old {};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+  struct rlimit small = old;
+  small.rlim_cur = 2 * 2048;
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  const int put = cache.Put(S("k"), v.data(), static_cast<int>(v.size()), 1);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(0, put);
+  Bytes dat = ReadAll(pair.dat);
+  ASSERT_GE(dat.size(), 2u * 2048);
+  EXPECT_EQ(0u, U32(dat, 2048));          // block 1: no length
+  EXPECT_EQ(2u, U32(dat, 2048 + 4));      // chained to block 2
+  // Once the file may grow the value goes in whole, in the same blocks.
+  ASSERT_EQ(1, cache.Put(S("k"), v.data(), static_cast<int>(v.size()), 1));
+  EXPECT_EQ(4017u, U32(ReadAll(pair.dat), 2048));
+  cache.Release();
+  CGridDataCache again;
+  ASSERT_EQ(1, pair.Init(again, 2, 10, 1 << 20));
+  EXPECT_EQ(v, Get(again, "k"));
 }
 
 TEST(GridDataCache, SavedFilesEqualTheLayoutByteForByte) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "map/engine/dev/src/app/map/control/geom/VGeoCodec.h"
+#include "map/engine/dev/src/app/map/geom/VGeoCodec.h"
 #include "map/engine/dev/src/app/map/data/storage/VCommonMemCache.h"
 #include "platform/device/device_profile.h"
 #include "tests/map/engine/app/map/data/storage/storage_fixture.h"

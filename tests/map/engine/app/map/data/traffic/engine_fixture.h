@@ -15,7 +15,7 @@ class EngineEnv : public TrafficEnv {
     ASSERT_EQ(0u, CreateMapDataEngineInstance(CVString(KESTU_MAPDATA_ENGINE), &p));
     engine_ = static_cast<CKVDEQuery*>(static_cast<IVMapDataengineInterface*>(p));
     ASSERT_EQ(1, engine_->Init(cfg_.cv(), sty_.cv(), vmp_.cv(), tmp_.cv(), past_.cv(), imp_.cv(), {512, 512}, 1, -1,
-                               -1, -1));
+                               -1, -1, -1));
   }
   void TearDown() override {
     while (engine_ && engine_->Release() > 0) {

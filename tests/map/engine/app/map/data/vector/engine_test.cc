@@ -22,7 +22,7 @@ class DataEngine : public VectorEnv {
     VectorEnv::TearDown();
   }
   int Init(int w, int h) {
-    return engine_->Init(cfg_.cv(), sty_.cv(), vmp_.cv(), tmp_.cv(), past_.cv(), imp_.cv(), {w, h}, 1, -1, -1, -1);
+    return engine_->Init(cfg_.cv(), sty_.cv(), vmp_.cv(), tmp_.cv(), past_.cv(), imp_.cv(), {w, h}, 1, -1, -1, -1, -1);
   }
   TempFolder sty_, imp_;
   IVMapDataengineInterface* engine_ = nullptr;

@@ -6,8 +6,14 @@
 namespace fqtest {
 namespace {
 
-// A city of 16 x 16 units of 8192 (row 1 units) at x 96.., y 192.. of the
-// world grid: levels 10 to 16 in two layers, grid bytes 2 except b0, b1.
+// A city of 120 x 144 units of 8192 (row 1 units) at x 96.., y 192.. of
+// the world grid: levels 10 to 16 in two layers. The upper layer's grid
+// bytes all differ: b0 5 and b1 6 cut the city into 24 x 24-unit cells,
+// b3 3, b5 4 and b7 2 cut those into 8, 2 and 1 units; the tables hold
+// b2 x b3 = 21, b4 x b5 = 36 and b6 x b7 = 22 entries. A unit at column x,
+// row y lies at i0 = (y / 24) * 5 + x / 24, i1 = (y % 24 / 8) * 3 +
+// x % 24 / 8, i2 = (y % 8 / 2) * 4 + x % 8 / 2, i3 = (y % 2) * 2 + x % 2;
+// the tests give those indices as numbers worked out by hand.
 struct DemoCity {
   static constexpr int32_t kSide = 8192;
   int32_t left = kVWorldLeft + kSide * 96, bottom = kVWorldBottom + kSide * 192;
@@ -16,30 +22,20 @@ struct DemoCity {
     b.cityId = 131;
     b.left = left;
     b.bottom = bottom;
-    b.right = left + 16 * kSide;
-    b.top = bottom + 16 * kSide;
+    b.right = left + 120 * kSide;
+    b.top = bottom + 144 * kSide;
     b.minLevel = 10;
     b.maxLevel = 16;
-    CityFileBuilder::Layer high{15, 3, {2, 2, 2, 2, 2, 2, 2, 2}, 4};
+    CityFileBuilder::Layer high{15, 3, {5, 6, 7, 3, 9, 4, 11, 2}, 30};
     CityFileBuilder::Layer low{12, 4, {1, 1, 2, 2, 2, 2, 2, 2}, 1};
     b.AddLayer(high);
     b.AddLayer(low);
   }
-  // The unit key of the reader for a unit of layer 0 at column x, row y.
-  CKVDBID Key(int x, int y) const {
-    _kestu_vi::CVArray<CKVDBID> out;
-    _kestu_vi::CVRect r = Rect(x, y), world(b.left, b.top, b.right, b.bottom);
-    EnumGridUnits(14, &r, 0, 14, 15, 14, &world, 2, 2, 2, 2, 2, 2, 2, 2, out, 0, nullptr);
-    EXPECT_EQ(1, out.GetSize());
-    return out[0];
-  }
   _kestu_vi::CVRect Rect(int x, int y) const {
     return {left + x * kSide, bottom + (y + 1) * kSide, left + (x + 1) * kSide, bottom + y * kSide};
   }
-  void Add(int x, int y, const Bytes& record) {
-    CKVDBID k = Key(x, y);
-    b.AddUnit(0, k.m_nBlock[0], k.m_nBlock[1], k.m_nBlock[2], k.m_nBlock[3], record);
-  }
+  // A unit record of the upper layer at index path i0 .. i3.
+  void Add(int i0, int i1, int i2, int i3, const Bytes& record) { b.AddUnit(0, i0, i1, i2, i3, record); }
 };
 
 class OfflineFiles : public VectorEnv {
@@ -104,12 +100,12 @@ TEST_F(OfflineFiles, UnitsEmptyParcelsIndexCacheAndSavedBytes) {
   DemoCity city;
   Bytes a = DemoUnit(40, 5), b = DemoUnit(3, 8);
   Bytes ra = UnitRecord(a, true), rb = UnitRecord(b, false);
-  city.Add(0, 0, ra);
-  city.Add(1, 0, rb);
-  city.Add(0, 1, {});
+  city.Add(0, 0, 0, 0, ra);  // unit (0, 0)
+  city.Add(0, 0, 0, 1, rb);  // unit (1, 0)
+  city.Add(0, 0, 0, 2, {});  // unit (0, 1)
   Bytes bad = UnitRecord(b, false);
   PatchU32(bad, 12, static_cast<uint32_t>(b.size()));  // C = U
-  city.Add(1, 1, bad);
+  city.Add(0, 0, 0, 3, bad);  // unit (1, 1)
   Write("city", city.b.Build());
   FakeSysConfig::Set("flaxsave", 100);
   ASSERT_EQ(1, frame_.Init(vmp_.cv(), 64, &buf_));
@@ -131,15 +127,42 @@ TEST_F(OfflineFiles, UnitsEmptyParcelsIndexCacheAndSavedBytes) {
   EXPECT_EQ(0, frame_.HasUnit(S("city"), 0, 14, city.Rect(0, 1)));
   EXPECT_FALSE(frame_.ReadUnit(S("city"), 0, 14, city.Rect(1, 1)));   // C = U
   EXPECT_FALSE(frame_.ReadUnit(S("city"), 0, 14, city.Rect(5, 5)));   // absent
-  EXPECT_FALSE(frame_.ReadUnit(S("city"), 0, 14, city.Rect(30, 5)));  // outside
+  EXPECT_FALSE(frame_.ReadUnit(S("city"), 0, 14, city.Rect(130, 5)));  // outside
   EXPECT_FALSE(frame_.ReadUnit(S("city"), 0, 14, {city.left, city.bottom + 2 * 8192, city.left + 2 * 8192, city.bottom}));
+}
+
+// Units far apart in the city, each under the index path the grid bytes
+// give it: every one is found where it was put, and nowhere else.
+TEST_F(OfflineFiles, UnitsLieWhereTheGridBytesPlaceThem) {
+  struct Case {
+    int x, y, i0, i1, i2, i3;
+  } cases[] = {
+      {4, 8, 0, 3, 2, 0},       {37, 19, 1, 7, 6, 3},      {50, 30, 7, 0, 13, 0},
+      {119, 143, 29, 8, 15, 3}, {25, 1, 1, 0, 0, 3},       {2, 48, 10, 0, 1, 0},
+  };
+  DemoCity city;
+  int objects = 2;
+  for (const Case& c : cases) city.Add(c.i0, c.i1, c.i2, c.i3, UnitRecord(DemoUnit(objects++, 1), false));
+  Write("city", city.b.Build());
+  objects = 2;
+  for (const Case& c : cases) {
+    auto unit = frame_.ReadUnit(S("city"), 0, 14, city.Rect(c.x, c.y));
+    ASSERT_TRUE(unit) << c.x << "," << c.y;
+    EXPECT_EQ(objects++, (*(*unit->GetLayers())[0]->GetSets())[0]->GetData()->GetSize()) << c.x << "," << c.y;
+    EXPECT_EQ(c.i0, unit->GetID()->m_nBlock[0]);
+    EXPECT_EQ(c.i3, unit->GetID()->m_nBlock[3]);
+    EXPECT_EQ(1, frame_.HasUnit(S("city"), 0, 14, city.Rect(c.x, c.y)));
+  }
+  // Neighbours of the placed units hold nothing.
+  for (auto [x, y] : {std::pair{5, 8}, std::pair{4, 9}, std::pair{36, 19}, std::pair{51, 30}, std::pair{118, 143}})
+    EXPECT_EQ(0, frame_.HasUnit(S("city"), 0, 14, city.Rect(x, y))) << x << "," << y;
 }
 
 TEST_F(OfflineFiles, DataSetAsksMemoryThenFilesThenTheStore) {
   std::vector<CKVDBID> ids = ViewUnits(2);  // x 100, 101 at y 200: city units (4, 8) and (5, 8)
   DemoCity city;
   Bytes fileUnit = DemoUnit(6, 1);
-  city.Add(4, 8, UnitRecord(fileUnit, true));
+  city.Add(0, 3, 2, 0, UnitRecord(fileUnit, true));  // unit (4, 8)
   Write("beijing", city.b.Build());
   CKVDCUserdatRecord rec;
   rec.m_local.i = 131;

@@ -13,7 +13,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Packages : public PackageEnv {};
+class Packages : public PackageEnv {
+ protected:
+  // Installs the demo package and reads one of its units, which leaves the
+  // package open in the reader.
+  CKVDBID InstallDemo(CKVMDDataVMP& vmp) {
+    EXPECT_EQ(1, Cmd(202, 131));
+    EXPECT_TRUE(Eventually([&] { return State(131) == 4 && Idle(); }, 8000));
+    CKVDBID unit = ViewUnits(1)[0];
+    EXPECT_TRUE(vmp.ReadOfflineUnit(unit.m_cLevel, unit.m_rcBound, 1));
+    return unit;
+  }
+};
 
 CKVDBMission PackageMission(const char* name) {
   CKVDBMission m;
@@ -431,6 +442,64 @@ TEST_F(Packages, ImportThatCannotMoveTheFileKeepsTheInstalledPackage) {
   saved.Load(vmp_.cv(), cfg_.cv());
   ASSERT_EQ(1, saved.m_arrRecords.GetSize());
   EXPECT_EQ(1, saved.m_arrRecords[0].m_local.v);
+}
+
+TEST_F(Packages, LookupsAskTheOpenPackageBeforeTheList) {
+  CKVMDDataVMP& vmp = Start();
+  CKVDBID id = InstallDemo(vmp);
+  // A list command or a progress save holds the list's lock: the open
+  // package still answers, at once.
+  CKVDCUserdat& list = config_.m_userdat;
+  ASSERT_EQ(1, list.m_mutex.Lock());
+  int has = -1;
+  bool read = false;
+  std::thread data([&] {
+    has = vmp.HasOfflineUnit(id.m_cLevel, id.m_rcBound, 1);
+    read = vmp.ReadOfflineUnit(id.m_cLevel, id.m_rcBound, 1) != nullptr;
+  });
+  data.join();
+  list.m_mutex.Unlock();
+  EXPECT_EQ(1, has);
+  EXPECT_TRUE(read);
+  // Only lookups of kind 1 are answered.
+  EXPECT_EQ(0, vmp.HasOfflineUnit(id.m_cLevel, id.m_rcBound, 0));
+  EXPECT_FALSE(vmp.ReadOfflineUnit(id.m_cLevel, id.m_rcBound, 2));
+}
+
+// The data thread reads units of an installed package while another one
+// downloads (progress saves of the list), an import installs a third and
+// the main thread lists the cities: every read waits for its locks and
+// finds its unit.
+TEST_F(Packages, ReadsOfAnInstalledPackageWaitForImportsAndDownloads) {
+  module_->putCity(132, {Text(SimplePackage(132, 1, 300000)), 1});
+  CKVMDDataVMP& vmp = Start();
+  InstallDemo(vmp);
+  vmp.m_nProgressInterval = 0;
+  std::vector<CKVDBID> ids = ViewUnits(4);
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0}, misses{0};
+  std::thread data([&] {
+    while (!done)
+      for (auto& id : ids) ++(vmp.ReadOfflineUnit(id.m_cLevel, id.m_rcBound, 1) ? reads : misses);
+  });
+  for (int round = 0; round < 12; ++round) {
+    Cmd(202, 132);
+    WriteAll(imp_ / "a.dat_svc", SimplePackage(140, static_cast<uint32_t>(round + 1)));
+    int32_t mode = 1, removeBad = 0;
+    EXPECT_EQ(1, vmp.Command(210, &mode, &removeBad)) << round;
+    _kestu_vi::CVArray<CKVDCUserdatRecord, CKVDCUserdatRecord&> cities;
+    vmp.Command(200, nullptr, &cities);
+    RunLoop::main().runFor(2);
+    if (round % 4 == 3) Cmd(207, 132);
+  }
+  Cmd(207, 132);
+  ASSERT_TRUE(Eventually([&] { return Idle(); }, 8000));
+  done = true;
+  data.join();
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_EQ(0, misses.load());
+  EXPECT_EQ(4, State(131));
+  EXPECT_EQ(4, State(140));
 }
 
 // Downloads stream while the main thread queues, pauses, removes and stops

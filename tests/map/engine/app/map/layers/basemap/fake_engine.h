@@ -29,7 +29,7 @@ class FakeEngine : public IVMapDataengineInterface {
   int Release() override { return 0; }
   int AddRef() override { return 0; }
   int Init(const CVString&, const CVString&, const CVString&, const CVString&, const CVString&, const CVString&,
-           tagVDEViewSize, int, int, int, int) override {
+           tagVDEViewSize, int, int, int, int, int) override {
     return 1;
   }
   int Query(int, int, const _kestu_vi::_VPoint* quad, _kestu_vi::CVArray<CKVDBID>& out, int fetch, int, uint32_t,
@@ -68,6 +68,8 @@ class FakeEngine : public IVMapDataengineInterface {
   }
   CKVDBEntiySet* QueryLabels(int, int, const _kestu_vi::_VPoint*, int) override { return nullptr; }
   int Command(int, void*, void*) override { return 0; }
+  int CloseStores() override { return 1; }
+  int ReopenStores() override { return 0; }
   void Uninit() override {}
   VectorQueryFront* GetVectorFront() override { return nullptr; }
 

@@ -10,6 +10,7 @@
 #include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
 #include "tests/map/engine/app/map/layers/basemap/fake_engine.h"
 #include "tests/map/engine/app/map/layers/map_gl_fixture.h"
+#include "tests/map/engine/app/map/layers/overlay/overlay_fixture.h"
 #include "tests/support/render_compare.h"
 
 namespace fqtest {
@@ -103,6 +104,37 @@ TEST_F(GridLayerTest, ThreeMissingGiveSubstitutesWithoutFetchingUntilStill) {
   EXPECT_EQ(layer_->PrepareData(status_), 0);
 }
 
+// One or two units missing, not all at hand: a change publishes nothing
+// (no half view with substitutes); the next cycle builds what is local.
+TEST_F(GridLayerTest, OneOrTwoMissingNotAtHandPublishNothingOnAChange) {
+  AreaStyleEntry area;
+  area.m_nKind = 2;
+  style_.entries[{1, 2}] = &area;
+  for (int missing : {1, 2}) {
+    FakeEngine engine;
+    CGridLayer* layer = VNEW(CGridLayer);
+    layer->AddRef();
+    layer->SetStyle(&style_);
+    layer->SetDataEngine(&engine);
+    layer->SetUpdateType(kLayerUpdateOnChange | kLayerUpdateOnSettle, 500);
+    layer->SetCamera(&camera_);
+    for (int col = 0; col < missing; ++col) engine.Add({7}, col, 16, col + 1 < missing);
+    engine.Add({7}, 0, 15, true, true);
+    EXPECT_EQ(layer->PrepareData(status_), 1) << missing;
+    CGridData* ready = layer->DataAt(1);
+    EXPECT_EQ(ready->m_arrUnits.GetSize(), 0) << missing;
+    EXPECT_EQ(ready->m_arrMissing.GetSize(), 0) << missing;
+    EXPECT_EQ(ready->m_arrSubstituteUnits.GetSize(), 0) << missing;
+    layer->PrepareData(status_);
+    ready = layer->DataAt(1);
+    EXPECT_EQ(ready->m_arrUnits.GetSize(), missing - 1) << missing;
+    EXPECT_EQ(ready->m_arrMissing.GetSize(), 1) << missing;
+    EXPECT_EQ(ready->m_arrSubstitutes.GetSize(), 1) << missing;
+    EXPECT_EQ(engine.fetches, std::vector<int>({0, 0})) << missing;
+    layer->Release();
+  }
+}
+
 TEST_F(GridLayerTest, CacheKeepsUnitsInUse) {
   std::vector<GridDrawLayerMan*> held;
   for (int i = 0; i < 50; ++i) {
@@ -172,9 +204,13 @@ class GridLayerRender : public GridLayerTest {
       for (int x = 0; x < 8; ++x)
         if (x == 0 || y == 0)
           for (int c = 0; c < 3; ++c) grid.pixels[(y * 8 + x) * 4 + c] = 150;
-    style_.pictures["background_grid.png"] = grid;
-    style_.pictures["roadhat.png"] = {8, 16, std::vector<unsigned char>(8 * 16 * 4, 255)};
-    style_.pictures["roadhalohat.png"] = {8, 16, std::vector<unsigned char>(8 * 16 * 4, 255)};
+    // The road and background pictures are the map control's, not the
+    // layer's style's.
+    pictures_.pictures["background_grid.png"] = grid;
+    pictures_.pictures["roadhat.png"] = {8, 16, std::vector<unsigned char>(8 * 16 * 4, 255)};
+    pictures_.pictures["roadhalohat.png"] = {8, 16, std::vector<unsigned char>(8 * 16 * 4, 255)};
+    control_.LoadRoadTextures(&pictures_);
+    layer_->SetMapControl(&control_);
     style_.background[0] = 0.95f;
     style_.background[1] = 0.93f;
     style_.background[2] = 0.88f;
@@ -241,6 +277,8 @@ class GridLayerRender : public GridLayerTest {
   AreaStyleEntry area_;
   LineStyleEntry road_;
   BuildingStyleEntry building_;
+  FakeStyle pictures_;
+  MessageRecorder control_;
 };
 
 TEST_F(GridLayerRender, AreasRoadsAndPlaceholders) {

@@ -67,8 +67,10 @@ class TrafficLayerTest : public MapGLTest {
     FakeStyle::Picture fill{8, 16, std::vector<unsigned char>(8 * 16 * 4, 255)};
     for (int y = 0; y < 16; ++y)
       for (int x : {0, 1, 6, 7}) fill.pixels[(y * 8 + x) * 4 + 3] = 0;
-    style_.pictures["roadhat.png"] = fill;
-    style_.pictures["roadhalohat.png"] = {8, 16, std::vector<unsigned char>(8 * 16 * 4, 255)};
+    // The road textures are the map control's.
+    pictures_.pictures["roadhat.png"] = fill;
+    pictures_.pictures["roadhalohat.png"] = {8, 16, std::vector<unsigned char>(8 * 16 * 4, 255)};
+    control_.LoadRoadTextures(&pictures_);
     road_.m_nKind = 1;
     road_.m_nColor = 0xFF20C040u;   // fill
     road_.m_nColor2 = 0xFF103060u;  // casing
@@ -105,6 +107,7 @@ class TrafficLayerTest : public MapGLTest {
   }
 
   FileStyle style_;
+  FakeStyle pictures_;
   TrafficEngine engine_;
   MessageRecorder control_;
   CMapCamera camera_;

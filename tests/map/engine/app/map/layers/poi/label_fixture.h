@@ -83,7 +83,7 @@ class LabelEngine : public IVMapDataengineInterface {
   int AddRef() override { return 1; }
   int Release() override { return 1; }
   int Init(const CVString&, const CVString&, const CVString&, const CVString&, const CVString&, const CVString&,
-           tagVDEViewSize, int, int, int, int) override {
+           tagVDEViewSize, int, int, int, int, int) override {
     return 1;
   }
   int Query(int, int, const _kestu_vi::_VPoint*, _kestu_vi::CVArray<CKVDBID>&, int, int, uint32_t,
@@ -110,6 +110,8 @@ class LabelEngine : public IVMapDataengineInterface {
     *static_cast<void**>(out) = found;
     return 1;
   }
+  int CloseStores() override { return 1; }
+  int ReopenStores() override { return 0; }
   void Uninit() override {}
   VectorQueryFront* GetVectorFront() override { return nullptr; }
   CKVDBEntiySet* set = nullptr;

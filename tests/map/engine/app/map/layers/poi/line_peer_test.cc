@@ -57,7 +57,7 @@ class LinePeer : public VectorEnv {
                                                            CVString(KESTU_MAPDATA_ENGINE), &p));
     engine_ = static_cast<IVMapDataengineInterface*>(p);
     ASSERT_EQ(1, engine_->Init(cfg_.cv(), sty_.cv(), vmp_.cv(), tmp_.cv(), past_.cv(), imp_.cv(), {400, 300}, 1, -1,
-                               -1, -1));
+                               -1, -1, -1));
     ctx_ = platform::gl::GLContext::create(platform::gl::kGLRenderingAPIOpenGLES1);
     ASSERT_TRUE(ctx_);
     ASSERT_TRUE(ctx_->makeCurrent());

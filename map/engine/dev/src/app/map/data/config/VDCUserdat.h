@@ -9,7 +9,7 @@
 #include "map/engine/dev/inc/vi/vos/VMutex.h"
 #include "map/engine/dev/inc/vi/vos/VString.h"
 #include "map/engine/dev/inc/vi/vos/VTempl.h"
-#include "map/engine/dev/src/app/map/control/geom/VPointRect.h"
+#include "map/engine/dev/src/app/map/geom/VPointRect.h"
 #include "map/engine/dev/src/app/map/data/config/VDBMission.h"
 
 namespace _kestu_framework {

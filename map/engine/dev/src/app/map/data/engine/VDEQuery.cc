@@ -49,7 +49,8 @@ int CKVDEQuery::CacheSide(tagVDEViewSize viewSize) {
 
 int CKVDEQuery::Init(const CVString& cfgRoot, const CVString& styleResPath, const CVString& vmpRoot,
                      const CVString& tmpRoot, const CVString& tmpPast, const CVString& importRoot,
-                     tagVDEViewSize viewSize, int quality, int vectorTmpMax, int imageTmpMax, int trafficTmpMax) {
+                     tagVDEViewSize viewSize, int quality, int vectorTmpMax, int imageTmpMax, int trafficTmpMax,
+                     int heatmapTmpMax) {
   if (cfgRoot.IsEmpty() || styleResPath.IsEmpty() || vmpRoot.IsEmpty() || tmpRoot.IsEmpty() ||
       importRoot.IsEmpty() || viewSize.width < 1 || viewSize.height < 1)
     return 0;
@@ -59,8 +60,6 @@ int CKVDEQuery::Init(const CVString& cfgRoot, const CVString& styleResPath, cons
   m_pBuffer = std::make_unique<_kestu_vi::CVMemBuffer>();
   m_pConfig = std::make_unique<CKVDCConfig>();
   m_pVector = std::make_unique<VectorQueryFront>();
-  (void)imageTmpMax;  // for the image and traffic fronts, not part of this build
-  (void)trafficTmpMax;
   if (!m_pBuffer->Reserve(0x40000) || !m_pConfig->Init(cfgRoot, styleResPath, vmpRoot, tmpRoot) ||
       !m_pVector->Init(cfgRoot, vmpRoot, tmpRoot, tmpPast, importRoot, m_pConfig.get(), m_pBuffer.get(), n * n, n * n,
                        2, 2000, vectorTmpMax)) {
@@ -73,13 +72,27 @@ int CKVDEQuery::Init(const CVString& cfgRoot, const CVString& styleResPath, cons
   if (!m_pSatellite->Init(cfgRoot, vmpRoot, tmpRoot, tmpPast, m_pConfig.get(), m_pBuffer.get(), 0, 1, 2, 2000,
                           imageTmpMax) ||
       !m_pHeatmap->Init(cfgRoot, vmpRoot, tmpRoot, tmpPast, m_pConfig.get(), m_pBuffer.get(), 0, 1, 2, 2000,
-                        imageTmpMax) ||
+                        heatmapTmpMax) ||
       !m_pTraffic->Init(cfgRoot, vmpRoot, tmpRoot, tmpPast, m_pConfig.get(), m_pBuffer.get(), 10, 1, 2, 2000,
                         trafficTmpMax)) {
     Uninit();
     return 0;
   }
   return 1;
+}
+
+int CKVDEQuery::CloseStores() {
+  if (m_pTraffic) m_pTraffic->Dataset().m_tmp.CloseStore();
+  if (m_pVector) m_pVector->Dataset().m_tmp.CloseStore();
+  if (m_pSatellite) m_pSatellite->Dataset().m_tmp.CloseStore();
+  return 1;
+}
+
+int CKVDEQuery::ReopenStores() {
+  int traffic = m_pTraffic ? m_pTraffic->Dataset().m_tmp.ReopenStore() : 0;
+  int satellite = m_pSatellite ? m_pSatellite->Dataset().m_tmp.ReopenStore() : 0;
+  int vector = m_pVector ? m_pVector->Dataset().m_tmp.ReopenStore() : 0;
+  return traffic | satellite | vector;
 }
 
 void CKVDEQuery::Uninit() {

@@ -1,8 +1,11 @@
 // The data query engine: the one entry to map data for the layers and the
 // map control. It owns the shared work buffer, the configuration holder
-// and the query fronts, answers queries by data kind (1 vector; 257 needs
-// the image front as well) and routes the numbered commands. Kinds whose
-// front is not part of this build answer as a missing front (0, null, -1).
+// and the query fronts (vector, satellite, heat map, traffic), answers
+// queries by data kind (257: satellite ids, then vector ids) and routes the
+// numbered commands; another kind, or a front not made (before Init or
+// after a failed one), answers 0, null or -1. The store limits of Init:
+// vector ("maptmpmax"), satellite ("domtmpmax"), traffic ("itstmpmax") and
+// heat map ("ssgtmpmax").
 // One process-wide instance, component "kestu_map_vmapdata_0" /
 // "kestu_map_vmapdata_engine". Queries on the data thread, commands on the
 // main thread; Init and Uninit while no query runs.
@@ -33,7 +36,8 @@ class IVMapDataengineInterface : public IVInterface {
  public:
   virtual int Init(const CVString& cfgRoot, const CVString& styleResPath, const CVString& vmpRoot,
                    const CVString& tmpRoot, const CVString& tmpPast, const CVString& importRoot,
-                   tagVDEViewSize viewSize, int quality, int vectorTmpMax, int imageTmpMax, int trafficTmpMax) = 0;
+                   tagVDEViewSize viewSize, int quality, int vectorTmpMax, int imageTmpMax, int trafficTmpMax,
+                   int heatmapTmpMax) = 0;
   virtual int Query(int kind, int level, const _kestu_vi::_VPoint* quad, _kestu_vi::CVArray<CKVDBID>& outIDs,
                     int request, int reserved, uint32_t margins, _kestu_vi::CVRect* outRect) = 0;
   virtual int HasUnits(int kind, _kestu_vi::CVArray<CKVDBID>& ids) = 0;
@@ -44,6 +48,12 @@ class IVMapDataengineInterface : public IVInterface {
   virtual CKVDBEntiySet* QueryByIDs(int kind, const CKVDBID* ids, int count, int reserved) = 0;
   virtual CKVDBEntiySet* QueryLabels(int kind, int level, const _kestu_vi::_VPoint* quad, int subKind) = 0;
   virtual int Command(int number, void* in, void* out) = 0;
+  // The temporary unit stores of the traffic, vector and satellite fronts
+  // closed, in this order; 1.
+  virtual int CloseStores() = 0;
+  // The same stores opened again (traffic, satellite, vector): the OR of
+  // their answers.
+  virtual int ReopenStores() = 0;
   virtual void Uninit() = 0;
   virtual VectorQueryFront* GetVectorFront() = 0;
 };
@@ -58,7 +68,7 @@ class CKVDEQuery : public IVMapDataengineInterface {
   int AddRef() override;
   int Init(const CVString& cfgRoot, const CVString& styleResPath, const CVString& vmpRoot, const CVString& tmpRoot,
            const CVString& tmpPast, const CVString& importRoot, tagVDEViewSize viewSize, int quality,
-           int vectorTmpMax, int imageTmpMax, int trafficTmpMax) override;
+           int vectorTmpMax, int imageTmpMax, int trafficTmpMax, int heatmapTmpMax) override;
   int Query(int kind, int level, const _kestu_vi::_VPoint* quad, _kestu_vi::CVArray<CKVDBID>& outIDs, int request,
             int reserved, uint32_t margins, _kestu_vi::CVRect* outRect) override;
   int HasUnits(int kind, _kestu_vi::CVArray<CKVDBID>& ids) override;
@@ -69,6 +79,8 @@ class CKVDEQuery : public IVMapDataengineInterface {
   CKVDBEntiySet* QueryByIDs(int kind, const CKVDBID* ids, int count, int reserved) override;
   CKVDBEntiySet* QueryLabels(int kind, int level, const _kestu_vi::_VPoint* quad, int subKind) override;
   int Command(int number, void* in, void* out) override;
+  int CloseStores() override;
+  int ReopenStores() override;
   void Uninit() override;
   VectorQueryFront* GetVectorFront() override { return m_pVector.get(); }
   TrafficQueryFront* GetTrafficFront() { return m_pTraffic.get(); }

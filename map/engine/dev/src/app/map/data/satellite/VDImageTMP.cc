@@ -297,6 +297,10 @@ int CKVDImageDataTMP::StoreSize() {
   return m_pStore ? m_pStore->GetSize() : 0;
 }
 
+int CKVDImageDataTMP::CloseStore() { return CloseStoreUnder(m_mutexStore, m_pStore); }
+
+int CKVDImageDataTMP::ReopenStore() { return ReopenStoreUnder(m_mutexStore, m_pStore); }
+
 int CKVDImageDataTMP::StorePut(const CVString& key, const unsigned char* bytes, int length) {
   CVMutexLock guard(m_mutexStore);
   if (!m_pStore) return 0;

@@ -78,6 +78,10 @@ class CKVDImageDataTMP : public _kestu_vi::CVHttpEventObserver {
   int Request(CKVDBID** ids, int count);
   int IsStored(const CVString& key);
   int StoreSize();
+  // The unit store closed (pending rows committed) or opened again as it
+  // was; 1 on success.
+  int CloseStore();
+  int ReopenStore();
   // Requested count 0, the store and the cache emptied, the former
   // folder's files of the store deleted; 1.
   int Clear();

@@ -416,14 +416,19 @@ int CGridDataFileCache::Put(const CVString& key, const unsigned char* data, uint
     uint32_t n = length - done < room ? length - done : room;
     if (n) std::memcpy(at, data + done, n);
     done += n;
-    if (i == 0) SetU32(m_pBlock, length);
     if (!WriteBlock(m_free[static_cast<int>(i)])) {
       m_fData.Close();
       return 0;
     }
   }
-  m_fData.Close();
+  // The length last: a chain cut short by a failed write keeps length 0.
   uint32_t first = m_free[0];
+  unsigned char lengthField[4];
+  SetU32(lengthField, length);
+  const uint64_t at = uint64_t(first) * kGridBlockSize;
+  const bool marked = m_fData.Seek(static_cast<int>(at), 0) == at && m_fData.Write(lengthField, 4) == 4;
+  m_fData.Close();
+  if (!marked) return 0;
   m_free.RemoveAt(0, static_cast<int>(need));
   GridEntry* e = m_pTail;
   if (e->key[0]) {  // every entry holds a key: the least recent one goes

@@ -7,7 +7,7 @@
 #include "map/engine/dev/inc/vi/vos/VDeviceAPI.h"
 #include "map/engine/dev/inc/vi/vos/VMem.h"
 #include "map/engine/dev/inc/vi/vos/VTime.h"
-#include "map/engine/dev/src/app/map/control/geom/VGeoCodec.h"
+#include "map/engine/dev/src/app/map/geom/VGeoCodec.h"
 #include "map/engine/dev/src/vi/com/util/MD5.h"
 
 namespace _kestu_framework {

@@ -244,6 +244,16 @@ int CVDataStorage::Open(const CVString& folder, const CVString& name, const CVSt
   return 1;
 }
 
+int CloseStoreUnder(_kestu_vi::CVMutex& lock, IVDataStorageInterface* store) {
+  CVMutexLock guard(lock);
+  return store ? store->Close() : 0;
+}
+
+int ReopenStoreUnder(_kestu_vi::CVMutex& lock, IVDataStorageInterface* store) {
+  CVMutexLock guard(lock);
+  return store ? store->Reopen() : 0;
+}
+
 int CVDataStorage::Close() {
   CVMutexLock lock(m_mutex);
   if (m_pFileCache) {

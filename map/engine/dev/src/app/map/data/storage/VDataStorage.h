@@ -57,6 +57,10 @@ class IVDataStorageInterface : public IVInterface {
   virtual int Update(const CVString& key, const void* data, int length) = 0;
 };
 
+// Close or Reopen of a store under its owner's lock; 0 without a store.
+int CloseStoreUnder(_kestu_vi::CVMutex& lock, IVDataStorageInterface* store);
+int ReopenStoreUnder(_kestu_vi::CVMutex& lock, IVDataStorageInterface* store);
+
 class CVDataStorage : public IVDataStorageInterface {
  public:
   CVDataStorage();

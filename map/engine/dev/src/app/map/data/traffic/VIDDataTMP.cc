@@ -240,6 +240,10 @@ std::shared_ptr<CKVDBEntiy> CKVIDDataTMP::LoadUnit(const CKVDBID* id) {
   return entity;
 }
 
+int CKVIDDataTMP::CloseStore() { return CloseStoreUnder(m_mutexStore, m_pStore); }
+
+int CKVIDDataTMP::ReopenStore() { return ReopenStoreUnder(m_mutexStore, m_pStore); }
+
 int CKVIDDataTMP::Command(int code) {
   switch (code) {
     case 400: {

@@ -49,6 +49,10 @@ class CKVIDDataTMP {
                          CKVDBMission& out);
   // 400 disk store size, 401 clear, 405 commit.
   int Command(int code);
+  // The unit store closed (pending rows committed) or opened again as it
+  // was; 1 on success.
+  int CloseStore();
+  int ReopenStore();
 
   static CVString StoreKey(const CKVDBID& id);
 

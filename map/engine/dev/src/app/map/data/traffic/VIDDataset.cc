@@ -5,7 +5,7 @@
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VCom.h"
 #include "map/engine/dev/inc/vi/vos/VTime.h"
-#include "map/engine/dev/src/app/map/control/geom/VMapStatus.h"
+#include "map/engine/dev/src/app/map/geom/VMapStatus.h"
 #include "map/engine/dev/src/app/map/data/DPSimplifier.h"
 #include "map/engine/dev/src/app/map/data/VDBSorter.h"
 #include "map/engine/dev/src/app/map/data/VDUnitEnum.h"

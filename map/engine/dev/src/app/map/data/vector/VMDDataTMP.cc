@@ -224,6 +224,10 @@ std::shared_ptr<CKVDBEntiy> CKVMDDataTMP::ReadUnit(const CKVDBID& id) {
   return entity;
 }
 
+int CKVMDDataTMP::CloseStore() { return CloseStoreUnder(m_mutexStore, m_pStore); }
+
+int CKVMDDataTMP::ReopenStore() { return ReopenStoreUnder(m_mutexStore, m_pStore); }
+
 int CKVMDDataTMP::Command(int code, void* arg) {
   switch (code) {
     case 300:

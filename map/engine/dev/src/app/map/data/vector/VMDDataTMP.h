@@ -77,6 +77,10 @@ class CKVMDDataTMP : public _kestu_vi::CVHttpEventObserver {
   std::shared_ptr<CKVDBEntiy> ReadUnit(const CKVDBID& id);
   // 300 stamp check on/off (*int), 301 store size, 302 clear, 303 commit.
   int Command(int code, void* arg);
+  // The unit store closed (pending rows committed) or opened again as it
+  // was; 1 on success.
+  int CloseStore();
+  int ReopenStore();
   // Asks the servers for the units not yet awaited; 1 when sent.
   int RequestUnits(CKVDBID** units, int count);
 

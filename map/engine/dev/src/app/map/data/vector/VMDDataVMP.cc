@@ -136,27 +136,49 @@ void CKVMDDataVMP::Release() {
 // ---- lookups ----
 
 template <class T, class F>
-T CKVMDDataVMP::Lookup(int level, const _kestu_vi::CVRect& rect, int flag, F each) {
-  std::unique_lock<std::mutex> reader(m_mutexFrame, std::try_to_lock);
-  if (!reader.owns_lock() || !m_pConfig || level < 0) return T();
-  CKVDCUserdat& list = m_pConfig->m_userdat;
+T CKVMDDataVMP::Lookup(int level, const _kestu_vi::CVRect& rect, int flag, bool wait, F each) {
+  // The folder, holder and buffer change only in Init and Release, which
+  // never overlap a lookup.
+  CKVDCConfig* config = m_pConfig;
+  if (flag != 1 || !config || level < 0) return T();
+  const int country = level < 11 ? 1 : 0;
+  auto frameLock = [&](bool mayWait) {
+    return mayWait ? std::unique_lock<std::mutex>(m_mutexFrame)
+                   : std::unique_lock<std::mutex>(m_mutexFrame, std::try_to_lock);
+  };
+  // 1. The open package, when it is of the wanted sort (a country package
+  // is only tried).
+  CVString open;
+  {
+    std::unique_lock<std::mutex> reader = frameLock(wait && !country);
+    if (reader.owns_lock() && m_frame.IsOpen() && (m_frame.OpenTag() != 0) == (country != 0)) {
+      open = m_frame.OpenName();
+      if (T found = each(open, country)) return found;
+    }
+  }
+  // 2. The installed packages that cover the rectangle.
+  CKVDCUserdat& list = config->m_userdat;
   CVArray<CVString, CVString&> names;
-  if (!list.m_mutex.Lock(0)) return T();
+  if (list.m_mutex.Lock(wait ? 0xFFFFFFFFu : 0u) != 1) return T();
   list.QueryPackages(static_cast<uint32_t>(level), &rect, flag, names);
   list.m_mutex.Unlock();
-  int country = level < 11 ? 1 : 0;
-  for (int i = 0; i < names.GetSize(); ++i)
+  // 3. Each of them in turn.
+  for (int i = 0; i < names.GetSize(); ++i) {
+    if (!open.IsEmpty() && names[i] == open) continue;
+    std::unique_lock<std::mutex> reader = frameLock(wait);
+    if (!reader.owns_lock()) continue;
     if (T found = each(names[i], country)) return found;
+  }
   return T();
 }
 
 int CKVMDDataVMP::HasOfflineUnit(int level, const _kestu_vi::CVRect& rect, int flag) {
-  return Lookup<int>(level, rect, flag,
+  return Lookup<int>(level, rect, flag, false,
                      [&](const CVString& name, int country) { return m_frame.HasUnit(name, country, level, rect); });
 }
 
 std::shared_ptr<CKVDBEntiy> CKVMDDataVMP::ReadOfflineUnit(int level, const _kestu_vi::CVRect& rect, int flag) {
-  return Lookup<std::shared_ptr<CKVDBEntiy>>(level, rect, flag, [&](const CVString& name, int country) {
+  return Lookup<std::shared_ptr<CKVDBEntiy>>(level, rect, flag, true, [&](const CVString& name, int country) {
     return m_frame.ReadUnit(name, country, level, rect);
   });
 }

@@ -16,7 +16,9 @@
 // Threads: commands on the main thread, HTTP events on the socket thread,
 // lookups on the data thread. Lock order: m_mutexImport, the list's lock,
 // m_mutexFrame; m_mutexMission alone or before the list's lock; the
-// queue's own lock innermost. Lookups only try locks. A cancelled request
+// queue's own lock innermost. HasOfflineUnit only tries the locks, so the
+// data thread never waits for a download or an import; ReadOfflineUnit
+// waits for them (for an open country package it only tries). A cancelled request
 // takes a new serial, so its late events are ignored.
 #pragma once
 
@@ -99,8 +101,11 @@ class CKVMDDataVMP : public _kestu_vi::CVHttpEventObserver {
   std::atomic<uint32_t> m_nProgressInterval{0};
 
  private:
+  // The open package first, then the installed packages covering the
+  // rectangle; `wait` waits for the locks (an open country package is
+  // only tried), else they are only tried.
   template <class T, class F>
-  T Lookup(int level, const _kestu_vi::CVRect& rect, int flag, F each);
+  T Lookup(int level, const _kestu_vi::CVRect& rect, int flag, bool wait, F each);
   CVString FolderOf(int kind) const;
   int OnMissionData(_kestu_vi::CVHttpClient* client, int event, const unsigned char* bytes, unsigned length,
                     unsigned serial);

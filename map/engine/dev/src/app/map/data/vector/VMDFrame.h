@@ -16,7 +16,7 @@
 #include "map/engine/dev/inc/vi/vos/VCom.h"
 #include "map/engine/dev/inc/vi/vos/VFile.h"
 #include "map/engine/dev/inc/vi/vos/VString.h"
-#include "map/engine/dev/src/app/map/control/VSysConfigInterface.h"
+#include "map/engine/dev/src/app/map/geom/VSysConfigInterface.h"
 #include "map/engine/dev/src/app/map/data/VDBEntiy.h"
 #include "map/engine/dev/src/app/map/data/vector/VMDCache.h"
 
@@ -110,6 +110,10 @@ class CKVMDFrame {
 
   // The open package's name; empty when none is open.
   const CVString& OpenName() const { return m_strName; }
+  // Whether that file is open and parsed, and the tag it was opened with
+  // (1 for the country package).
+  bool IsOpen() const { return m_bOpen; }
+  int OpenTag() const { return m_nTag; }
 
   int m_bEnabled = 0;
   uint32_t m_nSaved = 0;

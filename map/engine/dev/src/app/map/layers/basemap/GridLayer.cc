@@ -14,7 +14,6 @@ namespace _kestu_framework {
 namespace {
 
 constexpr uint32_t kMaxDrawVertices = 65535;
-const char* const kTextureNames[3] = {"background_grid.png", "roadhalohat.png", "roadhat.png"};
 
 bool Drawable(int count) { return count >= 1 && static_cast<uint32_t>(count) < kMaxDrawVertices; }
 
@@ -31,7 +30,6 @@ CGridLayer::CGridLayer() {
 CGridLayer::~CGridLayer() {
   for (CGridData& d : m_data) d.Clear();
   DestroyCache();
-  for (uint32_t& t : m_nTextures) DeleteTexture(&t);
 }
 
 unsigned int CGridLayer::QueryInterface(const CVString& name, void** out) {
@@ -200,11 +198,15 @@ int CGridLayer::PrepareData(CMapStatus& status) {
       m_nCacheCapacity = static_cast<uint32_t>(std::max(2 * missing, 40));
       ReuseCachedUnits(loading, 0);
       const int left = loading->m_arrMissing.GetSize();
-      if (left == 0) {
-        swap();
-      } else if (left < 3 && m_pDataEngine->HasUnits(kind, loading->m_arrMissing)) {
-        LoadUnits(loading, 2);
-        swap();
+      if (left < 3) {
+        // A few missing: the view is published only when they are all at
+        // hand (or none is missing); the next cycle builds it otherwise.
+        if (m_pDataEngine->HasUnits(kind, loading->m_arrMissing)) {
+          LoadUnits(loading, 2);
+          swap();
+        } else if (left == 0) {
+          swap();
+        }
       } else if (!substitutes()) {
         swap();
       } else {
@@ -235,20 +237,6 @@ int CGridLayer::PrepareData(CMapStatus& status) {
 
 // ---- drawing (render thread) ----
 
-void CGridLayer::LoadTextures() {
-  if (!m_pStyle) return;
-  for (int i = 0; i < 3; ++i) {
-    if (m_nTextures[i]) continue;
-    tagImageRes image;
-    image.m_strName = kTextureNames[i];
-    if (m_pStyle->GetImageRes(&image) && image.m_pPixels) {
-      CreateTexturePadded(&m_nTextures[i], static_cast<int>(image.m_nWidth), static_cast<int>(image.m_nHeight),
-                          static_cast<int>(image.m_nBitsPerPixel), image.m_pPixels);
-    }
-    ReleaseImageRes(&image);
-  }
-}
-
 void CGridLayer::Place(const _kestu_vi::CVRect& bound, const CMapStatus& status) {
   const double sMap = std::pow(2.0, static_cast<double>(status.m_fLevel) - 18.0);
   glTranslatef(static_cast<float>((bound.left - status.m_dCenterX) * sMap),
@@ -272,7 +260,8 @@ float Round(float v) { return std::trunc(v < 0 ? v - 0.5f : v + 0.5f); }
 }  // namespace
 
 void CGridLayer::DrawPlaceholder(const CKVDBID& id, const CMapStatus& status) {
-  if (!m_nTextures[0]) return;
+  const uint32_t grid = RoadTexture(IVMapbaseInterface::kBackgroundGrid);
+  if (!grid) return;
   glPushMatrix();
   Place(id.m_rcBound, status);
   float w, h;
@@ -283,7 +272,7 @@ void CGridLayer::DrawPlaceholder(const CKVDBID& id, const CMapStatus& status) {
   const float tx = Round(w / cell), ty = Round(h / cell);
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
-  glBindTexture(GL_TEXTURE_2D, m_nTextures[0]);
+  glBindTexture(GL_TEXTURE_2D, grid);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   const GLfloat v[] = {0, 0, 0, 0, h, 0, w, h, 0, w, 0, 0};
@@ -436,7 +425,7 @@ void CGridLayer::DrawWide(GridDrawObj& obj, const GridDrawLayerMan& unit, const 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   const bool strips = BindWide(obj);
-  const uint32_t road = m_nTextures[casing ? 1 : 2];
+  const uint32_t road = RoadTexture(casing ? IVMapbaseInterface::kRoadHaloHat : IVMapbaseInterface::kRoadHat);
   glBindTexture(GL_TEXTURE_2D, road);
   auto draw = [&](const tagDrawKey& key) {
     if (strips) {
@@ -504,7 +493,6 @@ int CGridLayer::Draw(const CMapStatus& status, int) {
   int flag = 0;
   auto* data = static_cast<CGridData*>(m_dataControl.GetDrawData(status, &flag));
   if (!data) return flag;
-  LoadTextures();
   glPushMatrix();
   glRotatef(status.m_fOverlook, 1, 0, 0);
   glRotatef(status.m_fRotation, 0, 0, 1);

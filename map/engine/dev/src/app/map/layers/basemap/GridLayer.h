@@ -64,7 +64,6 @@ class CGridLayer : public IVBasemaplayerInterface, public IGridDataOwner, public
   int LoadUnits(CGridData* data, int max);
   void LoadSubstituteUnits(CGridData* data);
   void DestroyCache();
-  void LoadTextures();
   void DrawPlaceholder(const CKVDBID& id, const CMapStatus& status);
   void DrawBackground(const GridDrawLayerMan& unit, const CMapStatus& status);
   void DrawImages(GridDrawObj& obj, const GridDrawLayerMan& unit, const CMapStatus& status);
@@ -85,8 +84,6 @@ class CGridLayer : public IVBasemaplayerInterface, public IGridDataOwner, public
   uint32_t m_nOverlay = 1;
   int m_nClears = 0;
   std::atomic<bool> m_bPublished{false};  // data was published since the last clear
-  // Grid pattern, road halo and road fill textures (padded mip chains).
-  uint32_t m_nTextures[3] = {0, 0, 0};
 };
 
 // Calls draw(first, n) over [first, first + count) in runs of at most 30000,

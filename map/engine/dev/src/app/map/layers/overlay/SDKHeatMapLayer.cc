@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "map/engine/dev/src/app/map/control/geom/VPointRect.h"
+#include "map/engine/dev/src/app/map/geom/VPointRect.h"
 #include "map/engine/dev/src/app/map/layers/GLUtils.h"
 #include "map/engine/dev/src/app/map/layers/IVMapbaseInterface.h"
 #include "map/engine/dev/src/app/map/layers/overlay/LayerFactory.h"

@@ -5,6 +5,7 @@
 
 #include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
 #include "map/engine/dev/src/app/map/layers/GLUtils.h"
+#include "map/engine/dev/src/app/map/layers/IVMapbaseInterface.h"
 #include "map/engine/dev/src/app/map/layers/MapCamera.h"
 #include "map/engine/dev/src/app/map/layers/overlay/UnitCache.h"
 
@@ -13,7 +14,6 @@ namespace _kestu_framework {
 namespace {
 
 constexpr uint32_t kMaxDrawVertices = 65535;
-const char* const kRoadTextureNames[2] = {"roadhalohat.png", "roadhat.png"};
 
 }  // namespace
 
@@ -55,7 +55,6 @@ CTrafficLayer::CTrafficLayer() {
 CTrafficLayer::~CTrafficLayer() {
   for (CTrafficData& d : m_data) d.Clear();
   DestroyUnits(m_cache);
-  for (uint32_t& t : m_nTextures) DeleteTexture(&t);
 }
 
 void CTrafficLayer::SetDrawMode(int mode) {
@@ -134,20 +133,6 @@ int CTrafficLayer::PrepareData(CMapStatus& status) {
 
 // ---- drawing (render thread) ----
 
-void CTrafficLayer::LoadTextures() {
-  if (!m_pStyle) return;
-  for (int i = 0; i < 2; ++i) {
-    if (m_nTextures[i]) continue;
-    tagImageRes image;
-    image.m_strName = kRoadTextureNames[i];
-    if (m_pStyle->GetImageRes(&image) && image.m_pPixels) {
-      CreateTexturePadded(&m_nTextures[i], static_cast<int>(image.m_nWidth), static_cast<int>(image.m_nHeight),
-                          static_cast<int>(image.m_nBitsPerPixel), image.m_pPixels);
-    }
-    ReleaseImageRes(&image);
-  }
-}
-
 void CTrafficLayer::DrawPass(GridDrawObj& obj, const GridDrawLayerMan& unit, const CMapStatus& status, bool casing) {
   const int vertices = obj.m_arrStripVertices.GetSize();
   if (vertices < 1 || static_cast<uint32_t>(vertices) >= kMaxDrawVertices) return;
@@ -166,7 +151,7 @@ void CTrafficLayer::DrawPass(GridDrawObj& obj, const GridDrawLayerMan& unit, con
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glVertexPointer(3, GL_FLOAT, 0, obj.m_arrStripVertices.GetData());
   glTexCoordPointer(2, GL_FLOAT, 0, obj.m_arrStripTexCoords.GetData());
-  const uint32_t road = m_nTextures[casing ? 0 : 1];
+  const uint32_t road = RoadTexture(casing ? IVMapbaseInterface::kRoadHaloHat : IVMapbaseInterface::kRoadHat);
   glBindTexture(GL_TEXTURE_2D, road);
   auto draw = [&](const tagDrawKey& key) {
     const uint32_t end = key.m_nFirst + key.m_nCount;
@@ -213,7 +198,6 @@ int CTrafficLayer::Draw(const CMapStatus& status, int) {
   int flag = 0;
   auto* data = static_cast<CTrafficData*>(m_dataControl.GetDrawData(status, &flag));
   if (!data) return flag;
-  LoadTextures();
   glPushMatrix();
   glRotatef(status.m_fOverlook, 1, 0, 0);
   glRotatef(status.m_fRotation, 0, 0, 1);

@@ -68,14 +68,12 @@ class CTrafficLayer : public TLayerComponent<CTrafficLayer, IVTrafficlayerInterf
   CTrafficData* DataAt(int i) { return static_cast<CTrafficData*>(m_dataControl.GetData(i)); }
 
  private:
-  void LoadTextures();
   void DrawPass(GridDrawObj& obj, const GridDrawLayerMan& unit, const CMapStatus& status, bool casing);
 
   int m_nStyleFile = 1;
   CTrafficData m_data[3];
   uint32_t m_nCacheLimit = 40;
   _kestu_vi::CVArray<GridDrawLayerMan*> m_cache;  // newest first
-  uint32_t m_nTextures[2] = {0, 0};                // road halo, road fill
 };
 
 unsigned int CreateTrafficLayerInstance(const CVString& name, void** out);

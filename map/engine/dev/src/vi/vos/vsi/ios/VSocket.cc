@@ -23,6 +23,7 @@
 #include "map/engine/dev/inc/vi/vos/VTime.h"
 #include "map/engine/dev/src/vi/vos/vsi/ios/VDNSCache.h"
 #include "platform/foundation/settings.h"
+#include "platform/network/tls_socket.h"
 
 namespace _kestu_vi {
 
@@ -190,7 +191,8 @@ int CVSocket::StepHandshake() {
     ssl = SSL_new(ctx);
     if (!ssl) return -1;
     m_pSsl = ssl;
-    SSL_set_fd(ssl, m_nFd);
+    // Writes to a server that has closed fail with EPIPE, never SIGPIPE.
+    if (!platform::network::setNoSignalSocket(ssl, m_nFd)) return -1;
     in_addr probe;
     X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
     if (inet_pton(AF_INET, m_szHost, &probe) == 1) {
@@ -215,11 +217,12 @@ int CVSocket::StepHandshake() {
     return 0;
   }
   long verify = SSL_get_verify_result(ssl);
+  ERR_clear_error();
   if (verify != X509_V_OK) {
     std::string text = std::string("TLS: certificate not accepted: ") + X509_verify_cert_error_string(verify);
     VErrorLog(CVString(text.c_str()), kModule, __FILE__, __LINE__);
+    return -2;
   }
-  ERR_clear_error();
   return -1;
 }
 
@@ -544,7 +547,7 @@ void CVSocketMan::Pass() {
             s->CallBack();
           } else if (hs < 0) {
             s->CloseDescriptor();
-            s->m_nState = VSOCK_CONNECT_ERROR;
+            s->m_nState = hs == -2 ? VSOCK_TLS_REFUSED : VSOCK_CONNECT_ERROR;
             s->CallBack();
           }
         }

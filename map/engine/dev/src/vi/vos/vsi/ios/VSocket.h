@@ -36,6 +36,8 @@ enum {
   VSOCK_DNS_ERROR = 16,
   VSOCK_DNS_TIMEOUT = 17,
   VSOCK_RESOLVING = 19,
+  // The server's certificate was not accepted: trying again cannot help.
+  VSOCK_TLS_REFUSED = 20,
 };
 
 class CVSocket {
@@ -88,7 +90,8 @@ class CVSocket {
   friend class CVSocketMan;
   void CloseDescriptor();
   void CallBack();
-  int StepHandshake();  // 1 done, 0 in progress, -1 failed
+  // 1 done, 0 in progress, -1 failed, -2 the certificate was not accepted.
+  int StepHandshake();
 };
 
 // One poll task: proc(arg) every pass of the socket thread.

@@ -1,4 +1,4 @@
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "map/engine/dev/src/app/map/control/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/engine/dev/src/vi/com/gdi/VClip.h"
 
 using _kestu_vi::CVString;

@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "map/engine/dev/src/app/map/control/geom/VList.h"
-#include "map/engine/dev/src/app/map/control/geom/VPointRect.h"
+#include "map/engine/dev/src/app/map/geom/VList.h"
+#include "map/engine/dev/src/app/map/geom/VPointRect.h"
 
 using _kestu_vi::CVList;
 using _kestu_vi::CVPoint;

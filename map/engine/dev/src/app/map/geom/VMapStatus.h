@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "map/engine/dev/inc/vi/vos/VString.h"
-#include "map/engine/dev/src/app/map/control/geom/VPointRect.h"
+#include "map/engine/dev/src/app/map/geom/VPointRect.h"
 
 namespace _kestu_framework {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "map/engine/dev/inc/vi/vos/VString.h"
-#include "map/engine/dev/src/app/map/control/geom/KMPoint.h"
+#include "map/engine/dev/src/app/map/geom/KMPoint.h"
 
 // Result of a rejected WGS-84 shift.
 constexpr uint32_t kWgsShiftRejected = 0xFFFF95FFu;

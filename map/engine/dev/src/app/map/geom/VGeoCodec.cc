@@ -1,4 +1,4 @@
-#include "map/engine/dev/src/app/map/control/geom/VGeoCodec.h"
+#include "map/engine/dev/src/app/map/geom/VGeoCodec.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "map/engine/dev/src/app/map/control/geom/VMapStatus.h"
+#include "map/engine/dev/src/app/map/geom/VMapStatus.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The map status: the clamp of its values, the view-aware clamp of the
 // centre, equality with the trailing block and its copies.
-#include "map/engine/dev/src/app/map/control/geom/VMapStatus.h"
+#include "map/engine/dev/src/app/map/geom/VMapStatus.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "map/engine/dev/inc/vi/vos/VString.h"
-#include "map/engine/dev/src/app/map/control/geom/VPointRect.h"
+#include "map/engine/dev/src/app/map/geom/VPointRect.h"
 
 namespace _kestu_vi {
 class CComplexPt;
