@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,12 @@ std::string windowTitle(Display* dpy, Window w) {
 }
 }  // namespace
 
+XServer* XServer::forProgram(std::string* error) {
+  static XServer* server = [error] { return start(1024, 1400, error).release(); }();
+  if (server) setenv("DISPLAY", server->display_.c_str(), 1);
+  return server;
+}
+
 std::unique_ptr<XServer> XServer::start(int width, int height, std::string* error) {
   int fds[2];
   if (pipe(fds) != 0) {
@@ -35,6 +42,8 @@ std::unique_ptr<XServer> XServer::start(int width, int height, std::string* erro
   std::string fd = std::to_string(fds[1]);
   pid_t pid = fork();
   if (pid == 0) {
+    // The server ends with the test, however the test ends.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(fds[0]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
            "tcp", "-noreset", static_cast<char*>(nullptr));

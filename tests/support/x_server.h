@@ -15,7 +15,12 @@ class XServer {
   // Starts Xvfb with one screen of width x height at 24 bits and sets
   // DISPLAY to it. Null with *error when it cannot.
   static std::unique_ptr<XServer> start(int width, int height, std::string* error);
-  // Closes the connection and stops the server.
+  // One server of 1024 x 1400 for the whole test program, started on first
+  // use (GTK opens one display per process); DISPLAY names it. Null with
+  // *error when it cannot start.
+  static XServer* forProgram(std::string* error);
+  // Closes the connection and stops the server (which also stops when the
+  // test program ends).
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;

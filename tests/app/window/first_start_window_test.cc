@@ -49,7 +49,7 @@ class FirstStartWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    x_ = fqtest::XServer::start(1024, 1400, &error);
+    x_ = fqtest::XServer::forProgram(&error);
     ASSERT_TRUE(x_) << error;
     ASSERT_TRUE(peer_.start(&error)) << error;
     fqpeer::pointSettingsAtPeer(peer_);
@@ -70,7 +70,6 @@ class FirstStartWindowTest : public ::testing::Test {
     shown_.reset();
     pf::RunLoop::main().runUntilIdle();
     peer_.stop();
-    x_.reset();
   }
 
   void Launch() {
@@ -152,7 +151,7 @@ class FirstStartWindowTest : public ::testing::Test {
   ui::ViewController* Root() { return delegate_->window->rootViewController().get(); }
   ui::NavigationController* Nav() { return dynamic_cast<ui::NavigationController*>(Root()); }
 
-  std::unique_ptr<fqtest::XServer> x_;
+  fqtest::XServer* x_ = nullptr;  // the program's
   fqpeer::Peer peer_;
   std::shared_ptr<KQWAppDelegate> delegate_;
   std::unique_ptr<ui::display::DisplayWindow> shown_;

@@ -16,20 +16,19 @@ class WindowPinchTest : public TownTest {
  protected:
   void SetUp() override {
     std::string error;
-    x_ = XServer::start(1024, 1100, &error);
+    x_ = XServer::forProgram(&error);
     ASSERT_TRUE(x_) << error;
     TownTest::SetUp();
   }
   void TearDown() override {
     shown_.reset();
     TownTest::TearDown();
-    x_.reset();
   }
   // Real time for the X server's events (the fixture's clock is manual).
   void Wait(int64_t ms) { RunLoop::main().runUntil([] { return false; }, ms); }
   void MoveTo(Point p) { x_->moveTo(xid_, int(p.x), int(p.y)); }
 
-  std::unique_ptr<XServer> x_;
+  XServer* x_ = nullptr;  // the program's
   std::unique_ptr<platform::ui::display::DisplayWindow> shown_;
   unsigned long xid_ = 0;
 };

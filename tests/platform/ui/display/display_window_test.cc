@@ -32,7 +32,7 @@ class DisplayWindowTest : public UiTest {
  protected:
   void SetUp() override {
     std::string error;
-    x_ = fqtest::XServer::start(1024, 1100, &error);
+    x_ = fqtest::XServer::forProgram(&error);
     ASSERT_TRUE(x_) << error;
     UiTest::SetUp();
     root_ = std::make_shared<ui::ViewController>();
@@ -42,7 +42,6 @@ class DisplayWindowTest : public UiTest {
   void TearDown() override {
     shown_.reset();
     UiTest::TearDown();
-    x_.reset();
   }
 
   void Open(double scale) {
@@ -105,7 +104,7 @@ class DisplayWindowTest : public UiTest {
     return false;
   }
 
-  std::unique_ptr<fqtest::XServer> x_;
+  fqtest::XServer* x_ = nullptr;  // the program's
   std::shared_ptr<ui::ViewController> root_;
   std::unique_ptr<ui::display::DisplayWindow> shown_;
   unsigned long xid_ = 0;

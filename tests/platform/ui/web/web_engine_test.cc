@@ -58,19 +58,10 @@ struct Log : ui::WebViewDelegate {
 
 class WebEngineTest : public UiTest {
  protected:
-  // One X server for the process: GTK stays on the display it opened.
-  static void SetUpTestSuite() {
-    std::string error;
-    x_ = fqtest::XServer::start(800, 600, &error).release();
-    ASSERT_TRUE(x_) << error;
-  }
-  static void TearDownTestSuite() {
-    delete x_;
-    x_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(x_);
     std::string error;
+    // One X server for the program: GTK stays on the display it opened.
+    ASSERT_TRUE(fqtest::XServer::forProgram(&error)) << error;
     ASSERT_TRUE(ui::web::installWebEngine(&error)) << error;
     UiTest::SetUp();
     net::CookieStorage::shared().deleteAllCookies();
@@ -94,12 +85,9 @@ class WebEngineTest : public UiTest {
   bool Failed(size_t n) { return Until([&] { return log_.errors.size() >= n; }); }
   std::string Js(const std::string& s) { return web_->stringByEvaluatingJavaScriptFromString(s); }
 
-  static fqtest::XServer* x_;
   std::shared_ptr<ui::WebView> web_;
   Log log_;
 };
-
-fqtest::XServer* WebEngineTest::x_ = nullptr;
 
 TEST_F(WebEngineTest, PagesRunAndEveryNavigationKindReachesTheDelegate) {
   TestServer server;
