@@ -260,3 +260,26 @@ TEST_F(WebEngineTest, ThePagesPixelsAppearInTheSnapshot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WebEngineTest, AFingerClicksThePageAndTextReachesItsFocusedField) {
+  web_->loadHTMLString_baseURL(
+      "<body style='margin:0'><button id=b style='position:absolute;left:0;top:0;width:200px;height:80px'"
+      " onclick=\"document.title='clicked'\">go</button>"
+      "<input id=f style='position:absolute;left:0;top:100px;width:200px;height:40px'></body>",
+      "");
+  ASSERT_TRUE(Finished(1));
+  // A tap of the window at the button goes through the view's touches to the
+  // engine as button events.
+  platform::ui::testing::tapAt(*window, ui::Point{100, 40});
+  ASSERT_TRUE(Until([&] { return Js("document.title") == "clicked"; }, 5000));
+
+  platform::ui::testing::tapAt(*window, ui::Point{100, 120});
+  ASSERT_TRUE(Until([&] { return Js("document.activeElement.id") == "f"; }, 5000));
+  web_->engine()->insertText("账号 a1");
+  web_->engine()->deleteBackward();
+  EXPECT_EQ("账号 a", Js("document.getElementById('f').value"));
+}
+
+}  // namespace
