@@ -354,8 +354,19 @@ class WebKitEngine : public WebViewEngine {
 
   void load(const net::URLRequest& r) override {
     ensureLoop();
-    pushCookies();
     const std::string url = r.URLString();
+    if (lowerScheme(url) == "http") {
+      auto parsed = net::URL::parse(url);
+      if (!parsed || !net::transportAllowsURL(*parsed)) {
+        // Refused before the engine sees it.
+        post([url](WebKitEngine& e) {
+          e.view_.engineDidFail(
+              net::URLError::make(net::URLErrorAppTransportSecurityRequiresSecureConnection, url));
+        });
+        return;
+      }
+    }
+    pushCookies();
     const std::string& method = r.HTTPMethod();
     if ((method.empty() || method == "GET") && r.HTTPBody().empty()) {
       WebKitURIRequest* req = webkit_uri_request_new(url.c_str());
@@ -407,6 +418,7 @@ class WebKitEngine : public WebViewEngine {
       view_.engineDidFail(net::URLError::make(net::URLErrorCancelled, view_.request().URLString()));
       return;
     }
+    stopRequested_ = true;
     webkit_web_view_stop_loading(web_);
   }
   void reload() override {
@@ -657,6 +669,7 @@ class WebKitEngine : public WebViewEngine {
     auto* self = static_cast<WebKitEngine*>(data);
     if (event == WEBKIT_LOAD_STARTED) {
       self->failed_ = false;
+      self->tlsFailed_ = false;
       const char* uri = webkit_web_view_get_uri(web);
       std::string url = uri ? uri : "";
       self->post([url](WebKitEngine& e) { e.view_.engineDidStart(url); });
@@ -677,6 +690,14 @@ class WebKitEngine : public WebViewEngine {
     self->failed_ = true;
     // Refusals of a navigation were reported when they were decided.
     if (error && (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR)) return TRUE;
+    // A load refused for its certificate reports that alone; the engine's
+    // own cancellations (a navigation refused, a load replaced) are not
+    // failures the view asked for.
+    if (self->tlsFailed_) return TRUE;
+    if (errorCode(error) == net::URLErrorCancelled) {
+      if (!self->stopRequested_) return TRUE;
+      self->stopRequested_ = false;
+    }
     const int code = errorCode(error);
     std::string url = uri ? uri : "";
     std::string detail = error && error->message ? error->message : "";
@@ -690,6 +711,7 @@ class WebKitEngine : public WebViewEngine {
                               gpointer data) {
     auto* self = static_cast<WebKitEngine*>(data);
     self->failed_ = true;
+    self->tlsFailed_ = true;
     std::string url = uri ? uri : "";
     g_object_ref(cert);
     self->post([url, cert, errors](WebKitEngine& e) {
@@ -715,6 +737,8 @@ class WebKitEngine : public WebViewEngine {
   int width_ = 0, height_ = 0;
   bool ownNext_ = false;
   bool failed_ = false;
+  bool tlsFailed_ = false;
+  bool stopRequested_ = false;
   // The answer of a load made through the URL layer stays the page's answer.
   bool keepResponse_ = false;
   std::string lastURL_;
