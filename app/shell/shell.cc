@@ -19,6 +19,7 @@
 #include "platform/foundation/settings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/display/display_window.h"
+#include "platform/ui/web/web_engine.h"
 #include "platform/ui/screenshot.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
@@ -309,6 +310,8 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
       pf::Console::log("window: " + std::to_string(shown->pixelWidth()) + "x" +
                        std::to_string(shown->pixelHeight()) + " pixels at scale " +
                        std::to_string(int(shown->scale())));
+      // Web views run their pages in the web engine on the window's display.
+      if (!ui::web::installWebEngine(&error)) pf::Console::log("no web engine (" + error + ")");
       shown->setCloseHandler([&windowClosed, &reason] {
         windowClosed = true;
         reason = "window closed";
@@ -349,6 +352,7 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
   pf::Console::log("fernquill stopping (" + reason + ")");
   app.terminate();
   app.setDelegate(nullptr);
+  if (shown) ui::web::uninstallWebEngine();
   shown.reset();
   if (!opts.screenshotDir.empty()) {
     size_t written = ui::writtenScreenshots().size() - shotsBefore;

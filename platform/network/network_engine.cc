@@ -1,4 +1,5 @@
 #include "platform/network/network_engine.h"
+#include "platform/network/url_connection.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -763,3 +764,11 @@ const foundation::ThreadChecker& NetworkEngine::networkThread() const {
 size_t NetworkEngine::activeCount() const { return impl_->active.load(); }
 
 }  // namespace platform::network::detail
+
+namespace platform::network {
+
+bool transportAllowsURL(const URL& url) {
+  return detail::transportAllows(url, detail::TransportSettings::current());
+}
+
+}  // namespace platform::network

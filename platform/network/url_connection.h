@@ -42,6 +42,7 @@
 #include <optional>
 
 #include "platform/foundation/dispatch.h"
+#include "platform/network/url.h"
 #include "platform/network/url_request.h"
 
 namespace platform::network {
@@ -150,5 +151,10 @@ class URLConnection : public std::enable_shared_from_this<URLConnection> {
   bool ended_ = false;
   uint64_t transferId_ = 0;
 };
+
+// The transport rule for plain http, for loads outside the URL loading
+// system (the web engine's): true for https, loopback and the hosts of
+// FQ_CLEARTEXT_HOSTS (read now).
+bool transportAllowsURL(const URL& url);
 
 }  // namespace platform::network

@@ -19,7 +19,9 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libgio-2.0.so\nleak:libX11.so\n"
          "leak:libatk-1.0.so\nleak:libatk-bridge-2.0.so\nleak:libatspi.so\nleak:libdbus-1.so\n"
          "leak:libgdk_pixbuf-2.0.so\nleak:libgmodule-2.0.so\nleak:libepoxy.so\n"
-         "leak:libxkbcommon.so\nleak:libXi.so\nleak:libfribidi.so\n";
+         "leak:libxkbcommon.so\nleak:libXi.so\nleak:libfribidi.so\n"
+         // The web engine's (platform/ui/web).
+         "leak:libjavascriptcoregtk-4.1.so\nleak:libwebkit2gtk-4.1.so\nleak:libsoup-3.0.so\n";
 }
 #endif
 

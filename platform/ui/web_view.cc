@@ -19,6 +19,11 @@ std::function<std::shared_ptr<WebPage>(const std::string&)>& provider() {
   return p;
 }
 
+std::function<std::unique_ptr<WebViewEngine>(WebView&)>& engineFactory() {
+  static std::function<std::unique_ptr<WebViewEngine>(WebView&)> f;
+  return f;
+}
+
 std::string schemeOf(const std::string& url) {
   auto colon = url.find(':');
   if (colon == std::string::npos) return {};
@@ -76,6 +81,56 @@ void WebView::setPageProvider(std::function<std::shared_ptr<WebPage>(const std::
   provider() = std::move(p);
 }
 
+void WebView::setEngineFactory(std::function<std::unique_ptr<WebViewEngine>(WebView&)> f) {
+  engineFactory() = std::move(f);
+}
+
+WebViewEngine* WebView::engine() {
+  if (page || provider()) return nullptr;
+  if (!engine_ && engineFactory()) engine_ = engineFactory()(*this);
+  return engine_.get();
+}
+
+bool WebView::canGoBack() const { return engine_ && !page ? engine_->canGoBack() : index_ > 0; }
+
+bool WebView::canGoForward() const {
+  return engine_ && !page ? engine_->canGoForward() : index_ + 1 < long(history_.size());
+}
+
+bool WebView::engineShouldStart(const network::URLRequest& r, WebViewNavigationType type) {
+  auto keep = weak_from_this().lock();
+  if (schemeOf(r.URLString()) == "file" && origin_ != "file") {
+    fail(kNoPermissionsToReadFile, r.URLString());
+    return false;
+  }
+  if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, type)) return false;
+  origin_ = originOf(r.URLString(), origin_);
+  request_ = r;
+  return true;
+}
+
+void WebView::engineDidStart(const std::string& url) {
+  auto keep = weak_from_this().lock();
+  loading_ = true;
+  if (delegate) delegate->webViewDidStartLoad(*this);
+}
+
+void WebView::engineDidFinish(const std::string& url, const network::URLResponse& response) {
+  auto keep = weak_from_this().lock();
+  pageURL_ = url;
+  response_ = response;
+  loading_ = false;
+  setNeedsDisplay();
+  if (delegate) delegate->webViewDidFinishLoad(*this);
+}
+
+void WebView::engineDidFail(const network::URLError& error) {
+  auto keep = weak_from_this().lock();
+  loading_ = false;
+  setNeedsDisplay();
+  if (delegate) delegate->webView_didFailLoadWithError(*this, error);
+}
+
 WebView::WebView(const Rect& frame) : ScrollView(frame) { setBackgroundColor(Color::whiteColor()); }
 
 WebView::~WebView() {
@@ -86,6 +141,12 @@ void WebView::loadRequest(const network::URLRequest& r) {
   auto keep = weak_from_this().lock();
   if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, WebViewNavigationType::other))
     return;
+  if (auto* e = engine()) {
+    origin_ = originOf(r.URLString(), "");
+    request_ = r;
+    e->load(r);
+    return;
+  }
   start(r, originOf(r.URLString(), ""), true);
 }
 
@@ -97,6 +158,12 @@ void WebView::navigate(const network::URLRequest& r, WebViewNavigationType type)
     return;
   }
   if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, type)) return;
+  if (auto* e = engine()) {
+    origin_ = originOf(r.URLString(), origin_);
+    request_ = r;
+    e->load(r);
+    return;
+  }
   start(r, originOf(r.URLString(), origin_),
         type != WebViewNavigationType::backForward && type != WebViewNavigationType::reload);
 }
@@ -190,6 +257,12 @@ void WebView::loadHTMLString_baseURL(const std::string& html, const std::string&
   network::URLRequest r(baseURL.empty() ? "about:blank" : baseURL);
   if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, WebViewNavigationType::other))
     return;
+  if (auto* e = engine()) {
+    request_ = r;
+    origin_ = originOf(baseURL, "");
+    e->loadHTML(html, baseURL);
+    return;
+  }
   if (loading_) stopLoading();
   uint64_t gen = ++generation_;
   request_ = r;
@@ -206,6 +279,10 @@ void WebView::loadHTMLString_baseURL(const std::string& html, const std::string&
 
 void WebView::stopLoading() {
   if (!loading_) return;
+  if (auto* e = engine()) {
+    e->stop();
+    return;
+  }
   ++generation_;
   if (handle_) handle_->cancel();
   handle_.reset();
@@ -213,12 +290,20 @@ void WebView::stopLoading() {
 }
 
 void WebView::reload() {
+  if (auto* e = engine()) {
+    e->reload();
+    return;
+  }
   if (index_ < 0) return;
   navigate(history_[size_t(index_)].request, WebViewNavigationType::reload);
 }
 
 void WebView::goBack() {
   if (!canGoBack()) return;
+  if (auto* e = engine()) {
+    e->goBack();
+    return;
+  }
   auto keep = weak_from_this().lock();
   const HistoryItem item = history_[size_t(index_ - 1)];
   if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, item.request, WebViewNavigationType::backForward))
@@ -229,6 +314,10 @@ void WebView::goBack() {
 
 void WebView::goForward() {
   if (!canGoForward()) return;
+  if (auto* e = engine()) {
+    e->goForward();
+    return;
+  }
   auto keep = weak_from_this().lock();
   const HistoryItem item = history_[size_t(index_ + 1)];
   if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, item.request, WebViewNavigationType::backForward))
@@ -238,6 +327,12 @@ void WebView::goForward() {
 }
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+  if (auto* e = engine()) {
+    auto keep = weak_from_this().lock();
+    std::string answer = e->evaluate(script, javaScriptTimeLimit);
+    setNeedsDisplay();
+    return answer;
+  }
   if (!page) return defaultPageAnswer(script);
   auto keep = weak_from_this().lock();
   auto p = page;
@@ -262,6 +357,41 @@ std::string WebView::defaultPageAnswer(const std::string& script) const {
   text = text.substr(first, text.find_last_not_of(" \n") - first + 1);
   const double width = std::max(1.0, bounds().width() - 16);
   return std::to_string(static_cast<long>(std::ceil(measureText(text, pageTextStyle(), width).height)));
+}
+
+void WebView::drawContentIntoSnapshot(GraphicsContext& ctx) {
+  if (auto* e = engine()) {
+    e->draw(ctx, bounds());
+    return;
+  }
+  ScrollView::drawContentIntoSnapshot(ctx);
+}
+
+void WebView::fingerEvent(TouchPhase phase, const TouchSet& touches) {
+  auto* e = engine();
+  if (!e || touches.empty()) return;
+  e->pointer(phase, touches.front()->locationInView(this));
+  setNeedsDisplay();
+}
+
+void WebView::touchesBegan_withEvent(const TouchSet& t, const Event& ev) {
+  if (engine()) return fingerEvent(TouchPhase::began, t);
+  ScrollView::touchesBegan_withEvent(t, ev);
+}
+
+void WebView::touchesMoved_withEvent(const TouchSet& t, const Event& ev) {
+  if (engine()) return fingerEvent(TouchPhase::moved, t);
+  ScrollView::touchesMoved_withEvent(t, ev);
+}
+
+void WebView::touchesEnded_withEvent(const TouchSet& t, const Event& ev) {
+  if (engine()) return fingerEvent(TouchPhase::ended, t);
+  ScrollView::touchesEnded_withEvent(t, ev);
+}
+
+void WebView::touchesCancelled_withEvent(const TouchSet& t, const Event& ev) {
+  if (engine()) return fingerEvent(TouchPhase::cancelled, t);
+  ScrollView::touchesCancelled_withEvent(t, ev);
 }
 
 void WebView::drawRect(const Rect&) {

@@ -1,8 +1,9 @@
-// The web view: loads requests through the URL layer (with the shared
-// cookie store) and HTML strings, asks its delegate before each navigation
-// and reports start, finish and failure. There is no script engine: a
-// page object (WebPage), supplied by tests or by a provider, answers
-// scripts and may start navigations as a page would.
+// The web view: loads requests and HTML strings, asks its delegate before
+// each navigation and reports start, finish and failure. With a web engine
+// installed (platform/ui/web: WebKitGTK) its pages run: scripts, forms,
+// links. Without one, or while a page object (WebPage, supplied by tests or
+// by a provider) is in use, it loads through the URL layer and the page
+// object answers scripts and may start navigations as a page would.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "platform/network/url_connection.h"
 #include "platform/network/url_request.h"
+#include "platform/ui/graphics.h"
 #include "platform/ui/scroll_view.h"
 
 namespace platform::ui {
@@ -43,6 +45,33 @@ class WebPage {
   virtual std::string evaluateScript(WebView& view, const std::string& script) { return {}; }
 };
 
+// A web engine behind one web view. It reports to its view through the
+// view's engine* operations, on the main run loop, never from inside a call
+// of the view.
+class WebViewEngine {
+ public:
+  virtual ~WebViewEngine() = default;
+  // The view's own loads: the delegate already allowed them.
+  virtual void load(const network::URLRequest& request) = 0;
+  virtual void loadHTML(const std::string& html, const std::string& baseURL) = 0;
+  virtual void stop() = 0;
+  virtual void reload() = 0;
+  virtual bool canGoBack() const = 0;
+  virtual bool canGoForward() const = 0;
+  virtual void goBack() = 0;
+  virtual void goForward() = 0;
+  // The script's result as text, "" for none, undefined or null, or when
+  // `limitSeconds` pass without an answer.
+  virtual std::string evaluate(const std::string& script, double limitSeconds) = 0;
+  // The page's pixels at the view's bounds.
+  virtual void draw(GraphicsContext& ctx, const Rect& bounds) = 0;
+  // A finger on the page (view coordinates) and text for its focused field.
+  virtual void pointer(TouchPhase phase, Point at) = 0;
+  virtual void insertText(const std::string& text) = 0;
+  virtual void deleteBackward() = 0;
+  virtual void returnKey() = 0;
+};
+
 class WebView : public ScrollView {
  public:
   explicit WebView(const Rect& frame = Rect());
@@ -72,8 +101,8 @@ class WebView : public ScrollView {
   // Cancels a running load (the delegate hears -999).
   void stopLoading();
   void reload();
-  bool canGoBack() const { return index_ > 0; }
-  bool canGoForward() const { return index_ + 1 < long(history_.size()); }
+  bool canGoBack() const;
+  bool canGoForward() const;
   void goBack();
   void goForward();
   bool isLoading() const { return loading_; }
@@ -96,9 +125,35 @@ class WebView : public ScrollView {
   static void setPageProvider(
       std::function<std::shared_ptr<WebPage>(const std::string& url)> provider);
 
+  // How long a script may run before stringByEvaluatingJavaScriptFromString
+  // gives up with "" (engine only).
+  double javaScriptTimeLimit = 5;
+
+  // Makes the engine of each web view that has no page object; null (the
+  // default) leaves every view to the URL layer and page objects.
+  static void setEngineFactory(std::function<std::unique_ptr<WebViewEngine>(WebView&)> factory);
+  // The engine of this view, made on first use; null without a factory or
+  // while a page object or a page provider is in use.
+  WebViewEngine* engine();
+
+  // The engine's reports (main thread, from the run loop). A navigation the
+  // page starts: the origin rule and the delegate decide (false: refused; a
+  // refused file URL is reported as failure -1102).
+  bool engineShouldStart(const network::URLRequest& request, WebViewNavigationType type);
+  void engineDidStart(const std::string& url);
+  void engineDidFinish(const std::string& url, const network::URLResponse& response);
+  void engineDidFail(const network::URLError& error);
+
   void drawRect(const Rect& rect) override;
+  void drawContentIntoSnapshot(GraphicsContext& ctx) override;
+  void touchesBegan_withEvent(const TouchSet& touches, const Event& event) override;
+  void touchesMoved_withEvent(const TouchSet& touches, const Event& event) override;
+  void touchesEnded_withEvent(const TouchSet& touches, const Event& event) override;
+  void touchesCancelled_withEvent(const TouchSet& touches, const Event& event) override;
 
  private:
+  void fingerEvent(TouchPhase phase, const TouchSet& touches);
+  std::unique_ptr<WebViewEngine> engine_;
   std::string defaultPageAnswer(const std::string& script) const;
   void start(const network::URLRequest& request, const std::string& origin, bool history);
   void finish(const std::string& url, const std::string& html);

@@ -1,0 +1,770 @@
+#include "platform/ui/web/web_engine.h"
+
+#include <cairo.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/settings.h"
+#include "platform/network/cookie_storage.h"
+#include "platform/network/url_connection.h"
+#include "platform/ui/web_view.h"
+
+namespace platform::ui::web {
+
+namespace {
+
+namespace pf = platform::foundation;
+namespace net = platform::network;
+
+// The run loop's sleep in GLib's main context while no window provides it
+// (headless): one iteration, bounded by the run loop's next timer.
+struct GLibWaiter : pf::RunLoopWaiter {
+  void wait(int64_t timeoutMs) override {
+    bool fired = false;
+    guint limit = 0;
+    if (timeoutMs >= 0)
+      limit = g_timeout_add_full(
+          G_PRIORITY_HIGH, guint(std::min<int64_t>(timeoutMs, G_MAXUINT)),
+          [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+          },
+          &fired, nullptr);
+    g_main_context_iteration(nullptr, TRUE);
+    if (limit && !fired) g_source_remove(limit);
+  }
+  void wake() override { g_main_context_wakeup(nullptr); }
+};
+
+GLibWaiter& glibWaiter() {
+  static GLibWaiter w;
+  return w;
+}
+
+// The engine's work is served while the run loop sleeps: by the window's
+// waiter when one is open, else by ours.
+void ensureLoop() {
+  if (!pf::RunLoop::main().waiter()) pf::RunLoop::main().setWaiter(&glibWaiter());
+}
+
+// Runs GLib's main context (only it: no run-loop task runs) until *done or
+// `limitSeconds` pass; answers *done.
+bool iterateUntil(const std::shared_ptr<bool>& done, double limitSeconds) {
+  const gint64 end = g_get_monotonic_time() + gint64(limitSeconds * 1e6);
+  while (!*done) {
+    const gint64 now = g_get_monotonic_time();
+    if (now >= end) break;
+    bool fired = false;
+    guint limit = g_timeout_add_full(
+        G_PRIORITY_HIGH, guint((end - now) / 1000 + 1),
+        [](gpointer flag) -> gboolean {
+          *static_cast<bool*>(flag) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &fired, nullptr);
+    g_main_context_iteration(nullptr, TRUE);
+    if (!fired) g_source_remove(limit);
+  }
+  return *done;
+}
+
+// What an asynchronous engine call answers; shared with its callback, which
+// may come after the caller gave up.
+template <typename T>
+struct Answer {
+  std::shared_ptr<bool> done = std::make_shared<bool>(false);
+  std::shared_ptr<T> value = std::make_shared<T>();
+};
+template <typename T>
+struct AnswerHolder {
+  std::shared_ptr<bool> done;
+  std::shared_ptr<T> value;
+};
+template <typename T>
+gpointer holderOf(const Answer<T>& a) {
+  return new AnswerHolder<T>{a.done, a.value};
+}
+
+std::string lowerScheme(const std::string& url) {
+  auto colon = url.find(':');
+  std::string s = colon == std::string::npos ? std::string() : url.substr(0, colon);
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+
+// The one context of every web view: ephemeral (nothing on disk; the
+// platform's cookie store is the jar), TLS errors fail the load.
+WebKitWebContext* context() {
+  static WebKitWebContext* ctx = [] {
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+    WebKitWebContext* c = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    webkit_web_context_set_cache_model(c, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    return c;
+  }();
+  return ctx;
+}
+
+WebKitCookieManager* cookieManager() {
+  return webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(context()));
+}
+
+// --- One cookie jar ---------------------------------------------------------
+
+using CookieKey = std::tuple<std::string, std::string, std::string>;  // name, domain, path
+struct CookieState {
+  std::string value;
+  std::optional<double> expires;
+  bool operator==(const CookieState& o) const { return value == o.value && expires == o.expires; }
+};
+// The cookies as the engine was last known to hold them.
+std::map<CookieKey, CookieState>& engineJar() {
+  static std::map<CookieKey, CookieState> jar;
+  return jar;
+}
+
+net::Cookie fromSoup(SoupCookie* sc) {
+  net::Cookie c;
+  c.name = soup_cookie_get_name(sc);
+  c.value = soup_cookie_get_value(sc);
+  c.domain = soup_cookie_get_domain(sc);
+  c.path = soup_cookie_get_path(sc) ? soup_cookie_get_path(sc) : "/";
+  c.secure = soup_cookie_get_secure(sc);
+  c.HTTPOnly = soup_cookie_get_http_only(sc);
+  if (GDateTime* t = soup_cookie_get_expires(sc)) c.expiresDate = double(g_date_time_to_unix(t));
+  c.creationDate = double(g_get_real_time()) / 1e6;
+  return c;
+}
+
+// The engine's cookies into the platform store: those the engine set or
+// changed since it was last known, and the removal of those it dropped.
+void pullCookies() {
+  Answer<std::map<CookieKey, std::pair<CookieState, net::Cookie>>> a;
+  webkit_cookie_manager_get_all_cookies(
+      cookieManager(), nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<AnswerHolder<std::map<CookieKey, std::pair<CookieState, net::Cookie>>>> h(
+            static_cast<AnswerHolder<std::map<CookieKey, std::pair<CookieState, net::Cookie>>>*>(data));
+        GList* list = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+        for (GList* l = list; l; l = l->next) {
+          net::Cookie c = fromSoup(static_cast<SoupCookie*>(l->data));
+          (*h->value)[CookieKey{c.name, c.domain, c.path}] = {CookieState{c.value, c.expiresDate}, c};
+        }
+        g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+        *h->done = true;
+      },
+      holderOf(a));
+  if (!iterateUntil(a.done, 5)) return;
+  auto& store = net::CookieStorage::shared();
+  auto& known = engineJar();
+  for (auto& [key, entry] : *a.value) {
+    auto it = known.find(key);
+    if (it == known.end() || !(it->second == entry.first)) store.setCookie(entry.second);
+  }
+  for (auto& [key, state] : known) {
+    if (a.value->count(key)) continue;
+    net::Cookie gone;
+    std::tie(gone.name, gone.domain, gone.path) = key;
+    store.deleteCookie(gone);
+  }
+  known.clear();
+  for (auto& [key, entry] : *a.value) known[key] = entry.first;
+}
+
+SoupCookie* toSoup(const net::Cookie& c) {
+  SoupCookie* sc = soup_cookie_new(c.name.c_str(), c.value.c_str(), c.domain.c_str(), c.path.c_str(), -1);
+  soup_cookie_set_secure(sc, c.secure);
+  soup_cookie_set_http_only(sc, c.HTTPOnly);
+  if (c.expiresDate) {
+    GDateTime* t = g_date_time_new_from_unix_utc(gint64(*c.expiresDate));
+    soup_cookie_set_expires(sc, t);
+    g_date_time_unref(t);
+  }
+  return sc;
+}
+
+// The platform store into the engine (after taking the engine's news): the
+// cookies added or changed there, and the removal of those it dropped.
+void pushCookies() {
+  pullCookies();
+  auto& known = engineJar();
+  std::map<CookieKey, CookieState> now;
+  std::vector<SoupCookie*> add, remove;
+  for (const net::Cookie& c : net::CookieStorage::shared().cookies()) {
+    CookieKey key{c.name, c.domain, c.path};
+    CookieState state{c.value, c.expiresDate};
+    auto it = known.find(key);
+    if (it == known.end() || !(it->second == state)) add.push_back(toSoup(c));
+    now[key] = state;
+  }
+  for (auto& [key, state] : known)
+    if (!now.count(key))
+      remove.push_back(soup_cookie_new(std::get<0>(key).c_str(), state.value.c_str(), std::get<1>(key).c_str(),
+                                       std::get<2>(key).c_str(), -1));
+  known = std::move(now);
+  if (add.empty() && remove.empty()) return;
+  Answer<size_t> a;
+  *a.value = add.size() + remove.size();
+  auto count = [](gpointer data) {
+    std::unique_ptr<AnswerHolder<size_t>> h(static_cast<AnswerHolder<size_t>*>(data));
+    if (--*h->value == 0) *h->done = true;
+  };
+  static void (*countDown)(gpointer) = count;
+  for (SoupCookie* c : add)
+    webkit_cookie_manager_add_cookie(
+        cookieManager(), c, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+          countDown(data);
+        },
+        holderOf(a));
+  for (SoupCookie* c : remove)
+    webkit_cookie_manager_delete_cookie(
+        cookieManager(), c, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+          countDown(data);
+        },
+        holderOf(a));
+  for (SoupCookie* c : add) soup_cookie_free(c);
+  for (SoupCookie* c : remove) soup_cookie_free(c);
+  iterateUntil(a.done, 5);
+}
+
+// --- TLS ------------------------------------------------------------------
+
+// A certificate the system store does not know is trusted when the CA file
+// of the platform's transport verifies its chain for `host` and nothing but
+// the issuer was wrong with it.
+bool trustedByCAFile(GTlsCertificate* cert, GTlsCertificateFlags errors, const std::string& host) {
+  if (errors != G_TLS_CERTIFICATE_UNKNOWN_CA || host.empty()) return false;
+  const std::string ca = pf::Settings::stringForKey("FQ_HTTP_CA_FILE");
+  if (ca.empty()) return false;
+  GError* err = nullptr;
+  GTlsDatabase* db = g_tls_file_database_new(ca.c_str(), &err);
+  if (!db) {
+    g_clear_error(&err);
+    return false;
+  }
+  GSocketConnectable* identity = g_network_address_new(host.c_str(), 0);
+  GTlsCertificateFlags flags =
+      g_tls_database_verify_chain(db, cert, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity, nullptr,
+                                  G_TLS_DATABASE_VERIFY_NONE, nullptr, &err);
+  const bool ok = !err && flags == 0;
+  g_clear_error(&err);
+  g_object_unref(identity);
+  g_object_unref(db);
+  return ok;
+}
+
+int errorCode(const GError* e) {
+  if (!e) return net::URLErrorUnknown;
+  if (e->domain == WEBKIT_NETWORK_ERROR) {
+    switch (e->code) {
+      case WEBKIT_NETWORK_ERROR_CANCELLED: return net::URLErrorCancelled;
+      case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL: return net::URLErrorUnsupportedURL;
+      case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST: return net::URLErrorResourceUnavailable;
+      default: return net::URLErrorUnknown;
+    }
+  }
+  if (e->domain == G_RESOLVER_ERROR) return net::URLErrorCannotFindHost;
+  if (e->domain == G_TLS_ERROR) return net::URLErrorSecureConnectionFailed;
+  if (e->domain == G_IO_ERROR) {
+    switch (e->code) {
+      case G_IO_ERROR_CONNECTION_REFUSED: return net::URLErrorCannotConnectToHost;
+      case G_IO_ERROR_TIMED_OUT: return net::URLErrorTimedOut;
+      case G_IO_ERROR_CONNECTION_CLOSED: return net::URLErrorNetworkConnectionLost;
+      case G_IO_ERROR_HOST_NOT_FOUND: return net::URLErrorCannotFindHost;
+      case G_IO_ERROR_CANCELLED: return net::URLErrorCancelled;
+      default: return net::URLErrorUnknown;
+    }
+  }
+  return net::URLErrorUnknown;
+}
+
+WebViewNavigationType navigationType(WebKitNavigationType t) {
+  switch (t) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return WebViewNavigationType::linkClicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return WebViewNavigationType::formSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return WebViewNavigationType::backForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return WebViewNavigationType::reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return WebViewNavigationType::formResubmitted;
+    default: return WebViewNavigationType::other;
+  }
+}
+
+std::string jsString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+// --- The engine of one web view -------------------------------------------
+
+class WebKitEngine : public WebViewEngine {
+ public:
+  explicit WebKitEngine(WebView& view) : view_(view), weak_(view.weak_from_this()) {
+    ensureLoop();
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+    web_ = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "settings", settings, nullptr));
+    g_object_unref(settings);
+    window_ = gtk_offscreen_window_new();
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_));
+    resize(view.bounds().size);
+    gtk_widget_show_all(window_);
+    g_signal_connect(web_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    g_signal_connect(web_, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(web_, "load-failed", G_CALLBACK(onLoadFailed), this);
+    g_signal_connect(web_, "load-failed-with-tls-errors", G_CALLBACK(onTLSErrors), this);
+  }
+
+  ~WebKitEngine() override {
+    *alive_ = false;
+    if (handle_) handle_->cancel();
+    g_signal_handlers_disconnect_by_data(web_, this);
+    webkit_web_view_stop_loading(web_);
+    gtk_widget_destroy(window_);
+  }
+
+  void load(const net::URLRequest& r) override {
+    ensureLoop();
+    const std::string url = r.URLString();
+    if (lowerScheme(url) == "http") {
+      auto parsed = net::URL::parse(url);
+      if (!parsed || !net::transportAllowsURL(*parsed)) {
+        // Refused before the engine sees it.
+        post([url](WebKitEngine& e) {
+          e.view_.engineDidFail(
+              net::URLError::make(net::URLErrorAppTransportSecurityRequiresSecureConnection, url));
+        });
+        return;
+      }
+    }
+    pushCookies();
+    const std::string& method = r.HTTPMethod();
+    if ((method.empty() || method == "GET") && r.HTTPBody().empty()) {
+      WebKitURIRequest* req = webkit_uri_request_new(url.c_str());
+      if (SoupMessageHeaders* h = webkit_uri_request_get_http_headers(req))
+        for (const auto& [name, value] : r.allHTTPHeaderFields().fields())
+          soup_message_headers_append(h, name.c_str(), value.c_str());
+      ownNext_ = true;
+      webkit_web_view_load_request(web_, req);
+      g_object_unref(req);
+      return;
+    }
+    // A request with a method or body of its own goes through the URL layer
+    // (its transport, its cookies); the engine shows the answer at its URL.
+    if (handle_) handle_->cancel();
+    auto alive = alive_;
+    WebView* view = &view_;
+    handle_ = net::URLConnection::sendAsynchronousRequest_queue_completionHandler(
+        r, nullptr,
+        [this, alive, view, url](std::optional<net::URLResponse> resp, std::optional<net::Bytes> data,
+                                 std::optional<net::URLError> error) {
+          if (!*alive) return;
+          handle_.reset();
+          if (error) {
+            view->engineDidFail(*error);
+            return;
+          }
+          response_ = resp ? *resp : net::URLResponse();
+          const std::string at = resp && !resp->URL.empty() ? resp->URL : url;
+          const std::string body = data ? std::string(data->begin(), data->end()) : std::string();
+          pushCookies();
+          ownNext_ = true;
+          keepResponse_ = true;
+          webkit_web_view_load_alternate_html(web_, body.c_str(), at.c_str(), at.c_str());
+        });
+  }
+
+  void loadHTML(const std::string& html, const std::string& baseURL) override {
+    ensureLoop();
+    pushCookies();
+    ownNext_ = true;
+    response_ = net::URLResponse();
+    webkit_web_view_load_html(web_, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+  }
+
+  void stop() override {
+    if (handle_) {
+      handle_->cancel();
+      handle_.reset();
+      view_.engineDidFail(net::URLError::make(net::URLErrorCancelled, view_.request().URLString()));
+      return;
+    }
+    stopRequested_ = true;
+    webkit_web_view_stop_loading(web_);
+  }
+  void reload() override {
+    pushCookies();
+    webkit_web_view_reload(web_);
+  }
+  bool canGoBack() const override { return webkit_web_view_can_go_back(web_); }
+  bool canGoForward() const override { return webkit_web_view_can_go_forward(web_); }
+  void goBack() override {
+    pushCookies();
+    webkit_web_view_go_back(web_);
+  }
+  void goForward() override {
+    pushCookies();
+    webkit_web_view_go_forward(web_);
+  }
+
+  std::string evaluate(const std::string& script, double limitSeconds) override {
+    ensureLoop();
+    Answer<std::string> a;
+    webkit_web_view_evaluate_javascript(
+        web_, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<AnswerHolder<std::string>> h(static_cast<AnswerHolder<std::string>*>(data));
+          JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          if (v) {
+            if (!jsc_value_is_undefined(v) && !jsc_value_is_null(v)) {
+              char* text = jsc_value_to_string(v);
+              if (text) *h->value = text;
+              g_free(text);
+            }
+            g_object_unref(v);
+          }
+          *h->done = true;
+        },
+        holderOf(a));
+    if (!iterateUntil(a.done, limitSeconds)) {
+      // A page that never answers is stopped: its process ends, the view is
+      // blank until the next load.
+      webkit_web_view_terminate_web_process(web_);
+      return {};
+    }
+    pullCookies();
+    return *a.value;
+  }
+
+  void draw(GraphicsContext& ctx, const Rect& bounds) override {
+    resize(bounds.size);
+    Answer<cairo_surface_t*> a;
+    *a.value = nullptr;
+    webkit_web_view_get_snapshot(
+        web_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<AnswerHolder<cairo_surface_t*>> h(static_cast<AnswerHolder<cairo_surface_t*>*>(data));
+          cairo_surface_t* s = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          if (*h->done) {
+            if (s) cairo_surface_destroy(s);
+            return;
+          }
+          *h->value = s;
+          *h->done = true;
+        },
+        holderOf(a));
+    if (!iterateUntil(a.done, 3)) {
+      *a.done = true;  // a late answer is dropped
+      return;
+    }
+    cairo_surface_t* s = *a.value;
+    if (!s) return;
+    cairo_t* cr = ctx.cairo();
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    if (w > 0 && h > 0) {
+      cairo_save(cr);
+      cairo_scale(cr, bounds.width() / w, bounds.height() / h);
+      cairo_set_source_surface(cr, s, 0, 0);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    }
+    cairo_surface_destroy(s);
+  }
+
+  void pointer(TouchPhase phase, Point at) override {
+    GtkWidget* widget = GTK_WIDGET(web_);
+    GdkWindow* win = gtk_widget_get_window(widget);
+    if (!win) return;
+    GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(win)));
+    const guint32 time = guint32(g_get_monotonic_time() / 1000);
+    auto send = [&](GdkEventType type) {
+      GdkEvent* ev = gdk_event_new(type);
+      if (type == GDK_MOTION_NOTIFY) {
+        ev->motion.window = GDK_WINDOW(g_object_ref(win));
+        ev->motion.send_event = TRUE;
+        ev->motion.time = time;
+        ev->motion.x = ev->motion.x_root = at.x;
+        ev->motion.y = ev->motion.y_root = at.y;
+        ev->motion.state = phase == TouchPhase::moved ? GDK_BUTTON1_MASK : 0;
+      } else {
+        ev->button.window = GDK_WINDOW(g_object_ref(win));
+        ev->button.send_event = TRUE;
+        ev->button.time = time;
+        ev->button.x = ev->button.x_root = at.x;
+        ev->button.y = ev->button.y_root = at.y;
+        ev->button.button = 1;
+        ev->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+      }
+      gdk_event_set_device(ev, device);
+      gtk_widget_event(widget, ev);
+      gdk_event_free(ev);
+    };
+    switch (phase) {
+      case TouchPhase::began:
+        gtk_widget_grab_focus(widget);
+        send(GDK_MOTION_NOTIFY);
+        send(GDK_BUTTON_PRESS);
+        break;
+      case TouchPhase::moved: send(GDK_MOTION_NOTIFY); break;
+      case TouchPhase::ended:
+      case TouchPhase::cancelled: send(GDK_BUTTON_RELEASE); break;
+      default: break;
+    }
+  }
+
+  // Text goes to the page's focused field as the engine's own editing.
+  void insertText(const std::string& text) override {
+    evaluate("(function(t){var e=document.activeElement;if(!e)return;"
+             "if(!document.execCommand('insertText',false,t)&&'value' in e)"
+             "{e.value+=t;e.dispatchEvent(new Event('input',{bubbles:true}));}})(" +
+                 jsString(text) + ")",
+             2);
+  }
+  void deleteBackward() override { evaluate("document.execCommand('delete',false,null)", 2); }
+  void returnKey() override {
+    evaluate("(function(){var e=document.activeElement;if(e&&e.form){e.form.requestSubmit();}})()", 2);
+  }
+
+ private:
+  void resize(Size size) {
+    const int w = std::max(1, int(std::lround(size.width))), h = std::max(1, int(std::lround(size.height)));
+    if (w == width_ && h == height_) return;
+    width_ = w;
+    height_ = h;
+    gtk_widget_set_size_request(GTK_WIDGET(web_), w, h);
+    gtk_window_resize(GTK_WINDOW(window_), w, h);
+    auto sized = std::make_shared<bool>(false);
+    for (int i = 0; i < 50 && gtk_widget_get_allocated_width(GTK_WIDGET(web_)) != w; ++i) {
+      *sized = false;
+      g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
+      g_main_context_iteration(nullptr, TRUE);
+    }
+  }
+
+  // Decisions are taken on the run loop, not inside the engine's signal.
+  void post(std::function<void(WebKitEngine&)> fn) {
+    auto alive = alive_;
+    std::weak_ptr<View> weak = weak_;
+    pf::RunLoop::main().post([alive, weak, fn = std::move(fn), this] {
+      auto keep = weak.lock();
+      if (*alive && keep) fn(*this);
+    });
+  }
+
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType type,
+                                 gpointer data) {
+    auto* self = static_cast<WebKitEngine*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      auto* rd = WEBKIT_RESPONSE_POLICY_DECISION(d);
+      if (webkit_response_policy_decision_is_main_frame_main_resource(rd) && !self->keepResponse_)
+        self->response_ = responseOf(webkit_response_policy_decision_get_response(rd));
+      return FALSE;
+    }
+    WebKitNavigationAction* a =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(a));
+    Navigation n{uri ? uri : "", navigationType(webkit_navigation_action_get_navigation_type(a)),
+                 bool(webkit_navigation_action_is_redirect(a)), type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+                 self->ownNext_ && !webkit_navigation_action_is_redirect(a)};
+    if (n.own) self->ownNext_ = false;
+    g_object_ref(d);
+    self->post([d, n](WebKitEngine& e) {
+      if (e.allow(n)) {
+        webkit_policy_decision_use(d);
+      } else {
+        webkit_policy_decision_ignore(d);
+      }
+      g_object_unref(d);
+    });
+    return TRUE;
+  }
+
+  struct Navigation {
+    std::string url;
+    WebViewNavigationType type;
+    bool redirect;
+    bool newWindow;
+    bool own;  // the view's own load, allowed by its delegate already
+  };
+
+  // The transport rules, the origin rule, the delegate, the schemes the
+  // engine loads: whether the engine may go on.
+  bool allow(const Navigation& n) {
+    const std::string scheme = lowerScheme(n.url);
+    if (scheme == "http" || scheme == "https") {
+      auto url = net::URL::parse(n.url);
+      const bool downgrade = n.redirect && scheme == "http" && lowerScheme(lastURL_) == "https";
+      if (!url || !net::transportAllowsURL(*url) || downgrade) {
+        view_.engineDidFail(
+            net::URLError::make(net::URLErrorAppTransportSecurityRequiresSecureConnection, n.url));
+        return false;
+      }
+    }
+    if (!n.own && !view_.engineShouldStart(net::URLRequest(n.url), n.type)) return false;
+    if (scheme != "http" && scheme != "https" && scheme != "file" && scheme != "about" && scheme != "data" &&
+        scheme != "blob") {
+      view_.engineDidFail(net::URLError::make(net::URLErrorUnsupportedURL, n.url));
+      return false;
+    }
+    if (n.newWindow) {
+      // No second window: the page opens in this view.
+      ownNext_ = true;
+      webkit_web_view_load_uri(web_, n.url.c_str());
+      return false;
+    }
+    lastURL_ = n.url;
+    if (!n.own && !n.redirect) {
+      keepResponse_ = false;
+      pushCookies();
+    }
+    return true;
+  }
+
+  static net::URLResponse responseOf(WebKitURIResponse* r) {
+    net::URLResponse out;
+    if (!r) return out;
+    out.statusCode = int(webkit_uri_response_get_status_code(r));
+    if (const char* u = webkit_uri_response_get_uri(r)) out.URL = u;
+    out.expectedContentLength = int64_t(webkit_uri_response_get_content_length(r));
+    if (SoupMessageHeaders* h = webkit_uri_response_get_http_headers(r))
+      soup_message_headers_foreach(
+          h,
+          [](const char* name, const char* value, gpointer data) {
+            static_cast<net::HTTPHeaders*>(data)->append(name, value);
+          },
+          &out.allHeaderFields);
+    return out;
+  }
+
+  static void onLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<WebKitEngine*>(data);
+    if (event == WEBKIT_LOAD_STARTED) {
+      self->failed_ = false;
+      self->tlsFailed_ = false;
+      const char* uri = webkit_web_view_get_uri(web);
+      std::string url = uri ? uri : "";
+      self->post([url](WebKitEngine& e) { e.view_.engineDidStart(url); });
+    } else if (event == WEBKIT_LOAD_FINISHED && !self->failed_) {
+      const char* uri = webkit_web_view_get_uri(web);
+      std::string url = uri ? uri : "";
+      self->post([url](WebKitEngine& e) {
+        // The page's cookies reach the platform before anyone hears of the end.
+        pullCookies();
+        e.keepResponse_ = false;
+        e.view_.engineDidFinish(url, e.response_);
+      });
+    }
+  }
+
+  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    auto* self = static_cast<WebKitEngine*>(data);
+    self->failed_ = true;
+    // Refusals of a navigation were reported when they were decided.
+    if (error && (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR)) return TRUE;
+    // A load refused for its certificate reports that alone; the engine's
+    // own cancellations (a navigation refused, a load replaced) are not
+    // failures the view asked for.
+    if (self->tlsFailed_) return TRUE;
+    if (errorCode(error) == net::URLErrorCancelled) {
+      if (!self->stopRequested_) return TRUE;
+      self->stopRequested_ = false;
+    }
+    const int code = errorCode(error);
+    std::string url = uri ? uri : "";
+    std::string detail = error && error->message ? error->message : "";
+    self->post([code, url, detail](WebKitEngine& e) {
+      e.view_.engineDidFail(net::URLError::make(code, url, detail));
+    });
+    return TRUE;
+  }
+
+  static gboolean onTLSErrors(WebKitWebView*, gchar* uri, GTlsCertificate* cert, GTlsCertificateFlags errors,
+                              gpointer data) {
+    auto* self = static_cast<WebKitEngine*>(data);
+    self->failed_ = true;
+    self->tlsFailed_ = true;
+    std::string url = uri ? uri : "";
+    g_object_ref(cert);
+    self->post([url, cert, errors](WebKitEngine& e) {
+      auto parsed = net::URL::parse(url);
+      const std::string host = parsed ? parsed->host() : std::string();
+      if (trustedByCAFile(cert, errors, host)) {
+        webkit_web_context_allow_tls_certificate_for_host(context(), cert, host.c_str());
+        e.ownNext_ = true;
+        webkit_web_view_load_uri(e.web_, url.c_str());
+      } else {
+        e.view_.engineDidFail(net::URLError::make(net::URLErrorServerCertificateUntrusted, url));
+      }
+      g_object_unref(cert);
+    });
+    return TRUE;
+  }
+
+  WebView& view_;
+  std::weak_ptr<View> weak_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* web_ = nullptr;
+  int width_ = 0, height_ = 0;
+  bool ownNext_ = false;
+  bool failed_ = false;
+  bool tlsFailed_ = false;
+  bool stopRequested_ = false;
+  // The answer of a load made through the URL layer stays the page's answer.
+  bool keepResponse_ = false;
+  std::string lastURL_;
+  net::URLResponse response_;
+  std::shared_ptr<net::URLLoadHandle> handle_;
+};
+
+}  // namespace
+
+bool installWebEngine(std::string* error) {
+  static bool gtkReady = false;
+  if (!gtkReady) {
+    if (!gtk_init_check(nullptr, nullptr)) {
+      if (error) *error = "GTK cannot open the display";
+      return false;
+    }
+    gtkReady = true;
+  }
+  WebView::setEngineFactory([](WebView& view) { return std::make_unique<WebKitEngine>(view); });
+  ensureLoop();
+  return true;
+}
+
+void uninstallWebEngine() {
+  WebView::setEngineFactory(nullptr);
+  if (pf::RunLoop::main().waiter() == &glibWaiter()) pf::RunLoop::main().setWaiter(nullptr);
+}
+
+}  // namespace platform::ui::web

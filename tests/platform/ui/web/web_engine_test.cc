@@ -1,0 +1,285 @@
+// The web view on the real engine: pages load, run their scripts and start
+// navigations of each kind through the delegate; a custom scheme never
+// reaches the network; scripts answer synchronously within a time limit; the
+// platform's cookie store and the engine's agree both ways; the transport
+// rules hold for the engine's loads; the page's pixels reach the snapshot.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/foundation/settings.h"
+#include "platform/network/cookie_storage.h"
+#include "platform/ui/snapshot.h"
+#include "platform/ui/web/web_engine.h"
+#include "platform/ui/web_view.h"
+#include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/test_server.h"
+#include "tests/support/x_server.h"
+
+namespace {
+
+namespace pf = platform::foundation;
+namespace ui = platform::ui;
+namespace net = platform::network;
+using fqtest::Reply;
+using fqtest::TestServer;
+using ui::WebViewNavigationType;
+
+struct Log : ui::WebViewDelegate {
+  std::vector<std::pair<std::string, WebViewNavigationType>> asked;
+  int starts = 0, finishes = 0;
+  std::vector<int> errors;
+  // The platform store's cookies at the moment the load's end is reported.
+  std::vector<net::Cookie> cookiesAtFinish;
+  std::function<void(ui::WebView&, const std::string&)> onCustom;
+  bool webView_shouldStartLoadWithRequest_navigationType(ui::WebView& w, const net::URLRequest& r,
+                                                         WebViewNavigationType t) override {
+    asked.emplace_back(r.URLString(), t);
+    if (r.URLString().rfind("pexo://", 0) == 0) {
+      if (onCustom) onCustom(w, r.URLString());
+      return false;
+    }
+    return true;
+  }
+  void webViewDidStartLoad(ui::WebView&) override { ++starts; }
+  void webViewDidFinishLoad(ui::WebView&) override {
+    ++finishes;
+    cookiesAtFinish = net::CookieStorage::shared().cookies();
+  }
+  void webView_didFailLoadWithError(ui::WebView&, const net::URLError& e) override { errors.push_back(e.code); }
+  bool askedFor(const std::string& prefix, WebViewNavigationType t) const {
+    for (auto& [url, type] : asked)
+      if (url.rfind(prefix, 0) == 0 && type == t) return true;
+    return false;
+  }
+};
+
+class WebEngineTest : public UiTest {
+ protected:
+  void SetUp() override {
+    std::string error;
+    // One X server for the program: GTK stays on the display it opened.
+    ASSERT_TRUE(fqtest::XServer::forProgram(&error)) << error;
+    ASSERT_TRUE(ui::web::installWebEngine(&error)) << error;
+    UiTest::SetUp();
+    net::CookieStorage::shared().deleteAllCookies();
+    web_ = std::make_shared<ui::WebView>(ui::Rect(0, 0, 320, 400));
+    window->addSubview(web_);
+    web_->delegate = &log_;
+  }
+  void TearDown() override {
+    web_->removeFromSuperview();
+    web_.reset();
+    pf::RunLoop::main().runFor(50);
+    ui::web::uninstallWebEngine();
+    pf::Settings::clearOverrides();
+    net::CookieStorage::shared().deleteAllCookies();
+    UiTest::TearDown();
+  }
+  bool Until(const std::function<bool()>& pred, int64_t ms = 15000) {
+    return pf::RunLoop::main().runUntil(pred, ms);
+  }
+  bool Finished(int n) { return Until([&] { return log_.finishes >= n; }); }
+  bool Failed(size_t n) { return Until([&] { return log_.errors.size() >= n; }); }
+  std::string Js(const std::string& s) { return web_->stringByEvaluatingJavaScriptFromString(s); }
+
+  std::shared_ptr<ui::WebView> web_;
+  Log log_;
+};
+
+TEST_F(WebEngineTest, PagesRunAndEveryNavigationKindReachesTheDelegate) {
+  TestServer server;
+  server.on("/", Reply::html("<title>Start</title><a id=next href='/next'>next</a>"
+                             "<form id=f action='/form' method=post><input name=q value=1></form>"
+                             "<script>document.title += ' ran';</script>"));
+  server.on("/next", Reply::html("<title>Next</title>"));
+  server.on("/form", Reply::html("<title>Form</title>"));
+  web_->loadRequest(net::URLRequest(server.url("/")));
+  ASSERT_TRUE(Finished(1));
+  EXPECT_EQ("Start ran", Js("document.title"));
+  EXPECT_EQ(server.url("/"), web_->pageURL());
+  EXPECT_EQ(200, web_->response().statusCode);
+  // The view's own load was asked once, as "other".
+  ASSERT_EQ(1u, log_.asked.size());
+  EXPECT_EQ(WebViewNavigationType::other, log_.asked[0].second);
+
+  Js("document.getElementById('next').click()");
+  ASSERT_TRUE(Finished(2));
+  EXPECT_TRUE(log_.askedFor(server.url("/next"), WebViewNavigationType::linkClicked));
+  EXPECT_EQ("Next", Js("document.title"));
+  EXPECT_TRUE(web_->canGoBack());
+
+  web_->goBack();
+  ASSERT_TRUE(Finished(3));
+  EXPECT_TRUE(log_.askedFor(server.url("/"), WebViewNavigationType::backForward));
+  web_->reload();
+  ASSERT_TRUE(Finished(4));
+  EXPECT_TRUE(log_.askedFor(server.url("/"), WebViewNavigationType::reload));
+
+  Js("document.getElementById('f').submit()");
+  ASSERT_TRUE(Finished(5));
+  EXPECT_TRUE(log_.askedFor(server.url("/form"), WebViewNavigationType::formSubmitted));
+  EXPECT_EQ("q=1", server.lastRequest("/form").body);
+  EXPECT_TRUE(log_.errors.empty());
+}
+
+TEST_F(WebEngineTest, ABridgeCommandReachesTheDelegateNeverTheNetworkAndGetsItsReply) {
+  TestServer server;
+  server.on("/", Reply::html("<div id=out></div><script>"
+                             "window.reply = function(t){ document.getElementById('out').textContent = t; };"
+                             "</script>"));
+  log_.onCustom = [](ui::WebView& w, const std::string& url) {
+    // The native side answers the page through a script.
+    std::string arg = url.substr(url.find("x=") + 2);
+    w.stringByEvaluatingJavaScriptFromString("reply('got " + arg + "')");
+  };
+  web_->loadRequest(net::URLRequest(server.url("/")));
+  ASSERT_TRUE(Finished(1));
+  const size_t requests = server.requestCount();
+  Js("location.href = 'pexo://echo?x=42'");
+  ASSERT_TRUE(Until([&] { return Js("document.getElementById('out').textContent") == "got 42"; }));
+  EXPECT_TRUE(log_.askedFor("pexo://echo?x=42", WebViewNavigationType::other));
+  EXPECT_EQ(requests, server.requestCount());
+  EXPECT_EQ(server.url("/"), Js("location.href"));
+  EXPECT_TRUE(log_.errors.empty());
+}
+
+TEST_F(WebEngineTest, ScriptsAnswerSynchronouslyWithinTheTimeLimit) {
+  web_->loadHTMLString_baseURL("<p id=p>hello</p>", "");
+  ASSERT_TRUE(Finished(1));
+  const struct {
+    const char* script;
+    const char* answer;
+  } cases[] = {
+      {"document.getElementById('p').textContent", "hello"},
+      {"1 + 1", "2"},
+      {"true", "true"},
+      {"void 0", ""},
+      {"null", ""},
+      {"undefined_name_here", ""},  // a thrown error answers nothing
+  };
+  for (auto& c : cases) EXPECT_EQ(c.answer, Js(c.script)) << c.script;
+
+  web_->javaScriptTimeLimit = 1;
+  auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ("", Js("while (true) {}"));
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  EXPECT_GE(took, 0.9);
+  EXPECT_LT(took, 4.0);
+  // The view loads again after a page that never answered.
+  web_->loadHTMLString_baseURL("<p id=p>again</p>", "");
+  ASSERT_TRUE(Until([&] { return Js("document.getElementById('p') ? 'x' : ''") == "x"; }));
+  EXPECT_EQ("again", Js("document.getElementById('p').textContent"));
+}
+
+TEST_F(WebEngineTest, OneCookieJarBothWays) {
+  TestServer server;
+  server.on("/", [](const fqtest::RecordedRequest&) {
+    Reply r = Reply::html("<title>c</title>");
+    r.headers.emplace_back("Set-Cookie", "session=s1; Path=/; HttpOnly");
+    return r;
+  });
+  auto url = net::URL::parse(server.url("/"));
+  ASSERT_TRUE(url);
+  net::Cookie kit;
+  kit.name = "token";
+  kit.value = "k1";
+  kit.domain = "127.0.0.1";
+  net::CookieStorage::shared().setCookie(kit);
+
+  web_->loadRequest(net::URLRequest(server.url("/")));
+  ASSERT_TRUE(Finished(1));
+  // The kit's cookie went with the page's request.
+  EXPECT_NE(std::string::npos, server.lastRequest("/").header("Cookie").find("token=k1"));
+  // The page's Set-Cookie was in the platform store, flags included, when
+  // the delegate heard of the end.
+  bool seen = false;
+  for (auto& c : log_.cookiesAtFinish)
+    if (c.name == "session") {
+      seen = true;
+      EXPECT_EQ("s1", c.value);
+      EXPECT_TRUE(c.HTTPOnly);
+    }
+  EXPECT_TRUE(seen);
+  // A script's cookie reaches the store; a kit's change reaches the page.
+  Js("document.cookie = 'fromPage=p1; path=/'");
+  EXPECT_EQ("p1", net::CookieStorage::shared().cookieHeaderForURL(*url).find("fromPage=p1") != std::string::npos
+                      ? std::string("p1")
+                      : std::string());
+  kit.value = "k2";
+  net::CookieStorage::shared().setCookie(kit);
+  web_->reload();
+  ASSERT_TRUE(Finished(2));
+  EXPECT_NE(std::string::npos, server.lastRequest("/").header("Cookie").find("token=k2"));
+  EXPECT_NE(std::string::npos, server.lastRequest("/").header("Cookie").find("fromPage=p1"));
+}
+
+TEST_F(WebEngineTest, TheTransportRulesHoldForTheEnginesLoads) {
+  // Plain http to a host that is neither loopback nor listed: refused.
+  web_->loadRequest(net::URLRequest("http://fernquill.invalid/page"));
+  ASSERT_TRUE(Failed(1));
+  EXPECT_EQ(net::URLErrorAppTransportSecurityRequiresSecureConnection, log_.errors[0]);
+
+  // An https page whose certificate nobody trusts: refused.
+  TestServer selfSigned(TestServer::Scheme::HTTPS);
+  selfSigned.on("/", Reply::html("<title>s</title>"));
+  web_->loadRequest(net::URLRequest(selfSigned.url("/")));
+  ASSERT_TRUE(Failed(2));
+  EXPECT_EQ(net::URLErrorServerCertificateUntrusted, log_.errors[1]);
+  EXPECT_EQ(0, log_.finishes);
+
+  // Signed by the CA of FQ_HTTP_CA_FILE: loads.
+  pf::Settings::override("FQ_HTTP_CA_FILE", TestServer::testCAFile());
+  TestServer trusted(TestServer::withTestCertificate());
+  trusted.on("/", Reply::html("<title>t</title><a id=a href='file:///etc/hostname'>f</a>"));
+  web_->loadRequest(net::URLRequest(trusted.url("/")));
+  ASSERT_TRUE(Finished(1)) << ::testing::PrintToString(log_.errors);
+  EXPECT_EQ("t", Js("document.title"));
+
+  // A file: link from an https page: the engine refuses it before any
+  // navigation starts; the page stays.
+  const size_t asked = log_.asked.size();
+  const int starts = log_.starts;
+  Js("document.getElementById('a').click()");
+  pf::RunLoop::main().runFor(500);
+  EXPECT_EQ(asked, log_.asked.size());
+  EXPECT_EQ(starts, log_.starts);
+  EXPECT_EQ(trusted.url("/"), Js("location.href"));
+}
+
+TEST_F(WebEngineTest, ThePagesPixelsAppearInTheSnapshot) {
+  web_->loadHTMLString_baseURL(
+      "<body style='margin:0;background:#ff0000'><div style='height:100px;background:#0000ff'></div></body>", "");
+  ASSERT_TRUE(Finished(1));
+  auto image = ui::snapshotView(*web_, 1);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(0x0000ffffu, image->pixelAt(160, 50));
+  EXPECT_EQ(0xff0000ffu, image->pixelAt(160, 300));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WebEngineTest, AFingerClicksThePageAndTextReachesItsFocusedField) {
+  web_->loadHTMLString_baseURL(
+      "<body style='margin:0'><button id=b style='position:absolute;left:0;top:0;width:200px;height:80px'"
+      " onclick=\"document.title='clicked'\">go</button>"
+      "<input id=f style='position:absolute;left:0;top:100px;width:200px;height:40px'></body>",
+      "");
+  ASSERT_TRUE(Finished(1));
+  // A tap of the window at the button goes through the view's touches to the
+  // engine as button events.
+  platform::ui::testing::tapAt(*window, ui::Point{100, 40});
+  ASSERT_TRUE(Until([&] { return Js("document.title") == "clicked"; }, 5000));
+
+  platform::ui::testing::tapAt(*window, ui::Point{100, 120});
+  ASSERT_TRUE(Until([&] { return Js("document.activeElement.id") == "f"; }, 5000));
+  web_->engine()->insertText("账号 a1");
+  web_->engine()->deleteBackward();
+  EXPECT_EQ("账号 a", Js("document.getElementById('f').value"));
+}
+
+}  // namespace
