@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/alternate.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/network/url_connection.h"
 #include "tests/support/test_server.h"
@@ -37,15 +38,19 @@ struct Counter : URLConnectionDelegate {
 };
 
 // One after another: each GET starts when the one before has finished.
+void OurSequentialGets(const URLRequest& req, size_t* bytes) {
+  int done = 0;
+  for (int i = 0; i < kRequests; ++i) {
+    URLConnection::connectionWithRequest_delegate(req, std::make_shared<Counter>(&done, bytes));
+    RunLoop::main().runUntil([&] { return done == i + 1; }, 10000);
+  }
+}
+
 void BM_OurConnectionsSequential(benchmark::State& state) {
   URLRequest req(server().url("/small"));
   for (auto _ : state) {
-    int done = 0;
     size_t bytes = 0;
-    for (int i = 0; i < kRequests; ++i) {
-      URLConnection::connectionWithRequest_delegate(req, std::make_shared<Counter>(&done, &bytes));
-      RunLoop::main().runUntil([&] { return done == i + 1; }, 10000);
-    }
+    OurSequentialGets(req, &bytes);
     benchmark::DoNotOptimize(bytes);
   }
   state.SetItemsProcessed(state.iterations() * kRequests);
@@ -98,22 +103,38 @@ void BM_CurlEasyHandlesInALoop(benchmark::State& state) {
 BENCHMARK(BM_CurlEasyHandlesInALoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One easy handle reused for every GET (its connection stays open).
+void CurlGetsOnOneHandle(const std::string& url, size_t* bytes) {
+  CURL* e = curl_easy_init();
+  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, sinkWrite);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, bytes);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  for (int i = 0; i < kRequests; ++i) curl_easy_perform(e);
+  curl_easy_cleanup(e);
+}
+
 void BM_CurlOneEasyHandleReused(benchmark::State& state) {
   std::string url = server().url("/small");
   for (auto _ : state) {
     size_t bytes = 0;
-    CURL* e = curl_easy_init();
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, sinkWrite);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &bytes);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    for (int i = 0; i < kRequests; ++i) curl_easy_perform(e);
-    curl_easy_cleanup(e);
+    CurlGetsOnOneHandle(url, &bytes);
     benchmark::DoNotOptimize(bytes);
   }
   state.SetItemsProcessed(state.iterations() * kRequests);
 }
 BENCHMARK(BM_CurlOneEasyHandleReused)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The sequential GETs of our connections against those of one reused easy
+// handle, alternately: `ours_over_curl` is the ratio of their times.
+void BM_SequentialOverReusedHandle(benchmark::State& state) {
+  URLRequest req(server().url("/small"));
+  std::string url = server().url("/small");
+  size_t bytes = 0;
+  fqbench::Alternate(
+      state, "ours_over_curl", [&] { OurSequentialGets(req, &bytes); }, [&] { CurlGetsOnOneHandle(url, &bytes); });
+  benchmark::DoNotOptimize(bytes);
+}
+BENCHMARK(BM_SequentialOverReusedHandle)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
 

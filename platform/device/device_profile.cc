@@ -308,6 +308,7 @@ std::optional<DeviceProfile> DeviceProfile::fromJson(const std::string& text,
   r.text("systemName", &p.systemName);
   r.text("systemVersion", &p.systemVersion);
   r.text("vendorId", &p.vendorId);
+  r.flag("vendorIdAvailable", &p.vendorIdAvailable);
   r.text("sharedDeviceId", &p.sharedDeviceId);
   std::string idiom;
   r.text("interfaceIdiom", &idiom);
@@ -474,6 +475,7 @@ std::string DeviceProfile::toJson() const {
       {"systemVersion", systemVersion},
       {"interfaceIdiom", interfaceIdiom == InterfaceIdiom::pad ? "pad" : "phone"},
       {"vendorId", vendorId},
+      {"vendorIdAvailable", vendorIdAvailable},
       {"sharedDeviceId", sharedDeviceId},
       {"screenBounds",
        {{"x", screenBounds.x},
@@ -533,6 +535,11 @@ std::string DeviceProfile::toJson() const {
 DeviceProfile DeviceProfile::current() {
   std::unique_lock<std::mutex> lock;
   return loadedState(lock).profile;
+}
+
+NetworkType DeviceProfile::currentNetworkType() {
+  std::unique_lock<std::mutex> lock;
+  return loadedState(lock).profile.networkType;
 }
 
 void DeviceProfile::setCurrent(const DeviceProfile& profile) {

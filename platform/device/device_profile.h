@@ -110,6 +110,8 @@ struct DeviceProfile {
   // The vendor id: a UUID text kept for the installation. Empty in a profile
   // means "make one and keep it in the sandbox" (see vendorIdentifier()).
   std::string vendorId;
+  // False for a device that answers no vendor id at all (older systems).
+  bool vendorIdAvailable = true;
   // The device identifier that the maker's applications share (40 lowercase
   // hex digits). Empty means "make one and keep it for the user" (see
   // sharedDeviceIdentifier()).
@@ -118,6 +120,7 @@ struct DeviceProfile {
   // Main screen.
   Rect screenBounds{0, 0, 375, 667};  // points
   double scale = 2;
+  // The panel's own scale; 0 or less for a screen that does not answer it.
   double nativeScale = 2;
 
   // Network.
@@ -232,6 +235,8 @@ struct DeviceProfile {
 
   // Sets the network type; observers hear of it when it changes.
   static void setNetworkType(NetworkType type);
+  // The current profile's network type, without copying the profile.
+  static NetworkType currentNetworkType();
   using NetworkObserver = std::function<void(NetworkType)>;
   // Observers are called on the thread that changed the type, after the
   // change, outside any lock. Answers a token for removeNetworkObserver.

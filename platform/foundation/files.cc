@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -295,10 +296,25 @@ std::optional<uint64_t> FileManager::totalDiskSpace(const std::string& path) {
 
 bool FileManager::setExtendedAttribute(const std::string& path, const std::string& name,
                                        std::string_view value) {
-  return fileExists(path);
+  if (name.empty()) return false;
+  const std::string key = "user." + name;
+  return ::setxattr(path.c_str(), key.c_str(), value.data(), value.size(), 0) == 0;
 }
 
-bool FileManager::addSkipBackupAttribute(const std::string& path) { return fileExists(path); }
+std::optional<std::string> FileManager::extendedAttribute(const std::string& path, const std::string& name) {
+  const std::string key = "user." + name;
+  ssize_t n = ::getxattr(path.c_str(), key.c_str(), nullptr, 0);
+  if (n < 0) return std::nullopt;
+  std::string value(static_cast<size_t>(n), '\0');
+  n = ::getxattr(path.c_str(), key.c_str(), value.data(), value.size());
+  if (n < 0) return std::nullopt;
+  value.resize(static_cast<size_t>(n));
+  return value;
+}
+
+bool FileManager::addSkipBackupAttribute(const std::string& path) {
+  return setExtendedAttribute(path, kSkipBackupAttribute, std::string_view("\x01", 1));
+}
 
 std::optional<std::string> FileManager::safeJoin(const std::string& folder,
                                                  std::string_view name) {

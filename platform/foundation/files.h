@@ -87,10 +87,16 @@ class FileManager {
   static std::optional<uint64_t> totalDiskSpace(const std::string& path = "");
 
   // Extended attributes (the backup exclusion flag the application sets on
-  // its folders) are not kept here: these answer yes for an existing path.
+  // its folders), kept in the file system's "user." namespace. Set answers
+  // false for a missing path or a file system without them; read answers
+  // nullopt when the attribute is not set.
   static bool setExtendedAttribute(const std::string& path, const std::string& name,
                                    std::string_view value);
+  static std::optional<std::string> extendedAttribute(const std::string& path, const std::string& name);
+  // Marks the item as excluded from device backup: "com.apple.MobileBackup"
+  // set to the one byte 1.
   static bool addSkipBackupAttribute(const std::string& path);
+  static constexpr const char* kSkipBackupAttribute = "com.apple.MobileBackup";
 
   // Joins `folder` and a relative `name` taken from outside input (a server
   // answer, a zip entry, a URL part). Answers empty when the name is empty,

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -41,6 +42,8 @@ struct State {
   int environment = 1;
   std::string secretsPath;
   std::string errors;
+  // Moves on every change that may alter a lookup.
+  std::atomic<uint64_t> generation{1};
 };
 
 // Never destroyed: threads that outlive main() (the network thread among
@@ -152,6 +155,7 @@ Value lookupLocked(State& s, std::string_view key, int depth) {
 
 void Settings::setProduction(bool production) {
   std::lock_guard<std::mutex> lock(state().mu);
+  ++state().generation;
   state().production = production;
 }
 
@@ -164,8 +168,11 @@ bool Settings::isProduction() {
 
 void Settings::setEnvironment(int environment) {
   std::lock_guard<std::mutex> lock(state().mu);
+  ++state().generation;
   state().environment = environment;
 }
+
+uint64_t Settings::generation() { return state().generation.load(); }
 
 int Settings::environment() {
   std::lock_guard<std::mutex> lock(state().mu);
@@ -192,6 +199,7 @@ Bytes Settings::dataForKey(std::string_view key) {
 
 void Settings::override(const std::string& key, Value value) {
   std::lock_guard<std::mutex> lock(state().mu);
+  ++state().generation;
   if (value.isNull()) {
     state().overrides.remove(key);
   } else {
@@ -201,11 +209,13 @@ void Settings::override(const std::string& key, Value value) {
 
 void Settings::removeOverride(const std::string& key) {
   std::lock_guard<std::mutex> lock(state().mu);
+  ++state().generation;
   state().overrides.remove(key);
 }
 
 void Settings::clearOverrides() {
   std::lock_guard<std::mutex> lock(state().mu);
+  ++state().generation;
   state().overrides.clear();
 }
 
@@ -244,12 +254,14 @@ bool Settings::applyCommandLine(int argc, const char* const* argv, std::vector<s
 
 void Settings::setSecretsPath(const std::string& path) {
   std::lock_guard<std::mutex> lock(state().mu);
+  ++state().generation;
   state().secretsPath = path;
   state().loaded = false;
 }
 
 void Settings::reload() {
   std::lock_guard<std::mutex> lock(state().mu);
+  ++state().generation;
   state().loaded = false;
 }
 
@@ -307,6 +319,7 @@ std::string Settings::describeForLog() {
 void Settings::resetForTesting() {
   State& s = state();
   std::lock_guard<std::mutex> lock(s.mu);
+  ++state().generation;
   s.overrides.clear();
   s.production.reset();
   s.environment = 1;

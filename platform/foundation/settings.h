@@ -73,6 +73,10 @@ class Settings {
   static void setSecretsPath(const std::string& path);
   // Re-reads the files of the current main bundle (after Bundle::setMainBundlePath).
   static void reload();
+  // Moves on with every change that may alter what a key reads (overrides,
+  // the production switch, the environment, the files): a reader that keeps
+  // values reads them again when it differs from the one it read them at.
+  static uint64_t generation();
 
   // True for a secret: a key of the secrets file, or a name the settings
   // catalogue calls secret (with or without a variant suffix).

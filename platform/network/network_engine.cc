@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -18,6 +19,7 @@
 
 #include "platform/foundation/console.h"
 #include "platform/foundation/files.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/foundation/settings.h"
 #include "platform/network/cookie_storage.h"
 #include "platform/network/network_type.h"
@@ -28,11 +30,12 @@ namespace {
 
 constexpr int kMaxRedirects = 16;
 constexpr const char* kUserAgent = "fernquill/1.0";
+constexpr const char* kAcceptEncoding = "gzip, deflate";
 constexpr int64_t kDefaultMaxAnswerBytes = 64ll << 20;
 // Where the system's CA bundle is when libcurl does not say.
 constexpr const char* kSystemCABundle = "/etc/ssl/certs/ca-certificates.crt";
 
-// The bundle settings of the transport, read when a transfer starts.
+// The bundle settings of the transport, read again when the settings change.
 struct TransportSettings {
   std::vector<std::string> cleartextHosts;  // lower-case, besides loopback
   std::string proxy;                        // "" = no proxy at all
@@ -138,7 +141,7 @@ struct Transfer {
   curl_slist* headerList = nullptr;
   char errbuf[CURL_ERROR_SIZE] = {};
   int redirects = 0;
-  TransportSettings transport;
+  std::shared_ptr<const TransportSettings> transport;
   // Body bytes of the current answer (decoded; redirect answers too): over
   // the cap the transfer fails.
   int64_t answerBytes = 0;
@@ -183,6 +186,96 @@ struct NetworkEngine::Impl {
   // Network thread only.
   std::map<uint64_t, std::unique_ptr<Transfer>> transfers;
   std::map<std::string, std::string> trustBundles;  // by FQ_HTTP_CA_FILE
+  // The transport settings as last read, and the settings' generation then.
+  std::shared_ptr<const TransportSettings> transport;
+  uint64_t transportGeneration = 0;
+  // The URL text last started and what it parses to: a text loaded again
+  // is not parsed again.
+  std::string lastURLText;
+  std::optional<URL> lastURL;
+  // Easy handles of ended transfers, reset, for the next ones.
+  std::vector<CURL*> idleHandles;
+  // Tasks for the main run loop queued during this turn (network thread),
+  // and those posted that the main thread has yet to run (guarded by mainMu).
+  std::vector<std::function<void()>> mainOutbox;
+  bool endedThisTurn = false;  // a load finished or failed in this turn
+  std::mutex mainMu;
+  std::deque<std::function<void()>> mainQueue;
+
+  ~Impl() {
+    for (CURL* e : idleHandles) curl_easy_cleanup(e);
+  }
+
+  const std::shared_ptr<const TransportSettings>& currentTransport() {
+    uint64_t generation = foundation::Settings::generation();
+    if (!transport || generation != transportGeneration) {
+      transport = std::make_shared<const TransportSettings>(TransportSettings::current());
+      transportGeneration = generation;
+    }
+    return transport;
+  }
+
+  // Takes the easy handle and header list from a transfer that is out of the
+  // multi handle; the handle is kept for a later transfer.
+  void recycle(Transfer& t) {
+    constexpr size_t kMaxIdleHandles = 16;
+    if (t.easy && idleHandles.size() < kMaxIdleHandles) {
+      curl_easy_reset(t.easy);
+      idleHandles.push_back(t.easy);
+      t.easy = nullptr;
+    }
+    t.release();
+  }
+
+  CURL* takeHandle() {
+    if (idleHandles.empty()) return curl_easy_init();
+    CURL* e = idleHandles.back();
+    idleHandles.pop_back();
+    return e;
+  }
+
+  // Posts the turn's tasks for the main run loop as one task. They go
+  // through one queue, and each posted task runs as many of its front
+  // entries as it brought: a run loop nested in one of them runs the later
+  // entries first, so every task still runs in the order it was queued.
+  void flushMainOutbox() {
+    if (mainOutbox.empty()) return;
+    size_t n = mainOutbox.size();
+    {
+      std::lock_guard<std::mutex> lock(mainMu);
+      for (auto& task : mainOutbox) mainQueue.push_back(std::move(task));
+    }
+    mainOutbox.clear();
+    foundation::RunLoop::main().post([this, n] {
+      for (size_t i = 0; i < n; ++i) {
+        std::function<void()> task;
+        {
+          std::lock_guard<std::mutex> lock(mainMu);
+          if (mainQueue.empty()) return;
+          task = std::move(mainQueue.front());
+          mainQueue.pop_front();
+        }
+        task();
+      }
+    });
+  }
+
+  // After a load has ended the caller often starts the next one at once
+  // (a chain of requests): the thread looks for it, and for data on the
+  // sockets, for a moment before it sleeps, so that request does not wait
+  // for the thread to be woken and scheduled. True when something came.
+  bool stayAwake() {
+    constexpr auto kAwake = std::chrono::microseconds(150);
+    auto until = std::chrono::steady_clock::now() + kAwake;
+    do {
+      int ready = 0;
+      curl_multi_poll(multi, nullptr, 0, 0, &ready);
+      if (ready > 0 || stopping.load()) return true;
+      std::lock_guard<std::mutex> lock(mu);
+      if (!commands.empty()) return true;
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+  }
 
   void postCommand(std::function<void()> fn) {
     {
@@ -205,6 +298,9 @@ struct NetworkEngine::Impl {
       curl_multi_perform(multi, &running);
       drainMessages();
       checkIdle();
+      bool ended = endedThisTurn;
+      endedThisTurn = false;
+      flushMainOutbox();
       long curlWait = -1;
       curl_multi_timeout(multi, &curlWait);
       int64_t wait = 1000;
@@ -212,6 +308,7 @@ struct NetworkEngine::Impl {
       int64_t now = steadyMs();
       for (auto& [id, t] : transfers)
         wait = std::min<int64_t>(wait, std::max<int64_t>(0, t->lastActivityMs + t->idleLimitMs - now));
+      if (wait > 0 && ended && stayAwake()) continue;
       if (wait > 0) curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), nullptr);
     }
     for (auto& [id, t] : transfers) curl_multi_remove_handle(multi, t->easy);
@@ -225,8 +322,10 @@ struct NetworkEngine::Impl {
     std::unique_ptr<Transfer> t = std::move(it->second);
     transfers.erase(it);
     if (t->easy) curl_multi_remove_handle(multi, t->easy);
+    recycle(*t);
     active.fetch_sub(1);
     std::string url = t->current ? t->current->absoluteString() : t->request.URLString();
+    endedThisTurn = true;
     t->sink->onFail(URLError::make(code, url, detail));
   }
 
@@ -237,7 +336,9 @@ struct NetworkEngine::Impl {
     std::unique_ptr<Transfer> t = std::move(it->second);
     transfers.erase(it);
     curl_multi_remove_handle(multi, t->easy);
+    recycle(*t);
     active.fetch_sub(1);
+    endedThisTurn = true;
     t->sink->onFinish();
   }
 
@@ -262,7 +363,7 @@ struct NetworkEngine::Impl {
       uint64_t id = t->id;
       if (t->overAnswerCap) {
         fail(id, URLErrorDataLengthExceedsMaximum,
-             "answer over " + std::to_string(t->transport.maxAnswerBytes) + " bytes");
+             "answer over " + std::to_string(t->transport->maxAnswerBytes) + " bytes");
       } else if (rc != CURLE_OK) {
         fail(id, mapCurlCode(rc), t->errbuf[0] ? t->errbuf : curl_easy_strerror(rc));
       } else if (t->redirectTo) {
@@ -278,7 +379,7 @@ struct NetworkEngine::Impl {
   void followRedirect(Transfer* t) {
     FQ_DCHECK_ON_THREAD(networkThreadChecker());
     curl_multi_remove_handle(multi, t->easy);
-    t->release();
+    recycle(*t);
     if (++t->redirects > kMaxRedirects) return fail(t->id, URLErrorHTTPTooManyRedirects);
     URL next = *t->redirectTo;
     t->redirectTo.reset();
@@ -290,7 +391,7 @@ struct NetworkEngine::Impl {
       return fail(t->id, URLErrorAppTransportSecurityRequiresSecureConnection,
                   "redirect to " + next.absoluteString());
     }
-    if (!checkTransport(next, t->transport))
+    if (!checkTransport(next, *t->transport))
       return fail(t->id, URLErrorAppTransportSecurityRequiresSecureConnection);
     bool crossOrigin = !sameOrigin(prev, next);
     bool keepsMethod = t->status == 307 || t->status == 308;
@@ -356,10 +457,11 @@ struct NetworkEngine::Impl {
     return trustBundles.emplace(caFile, std::move(bundle)).first->second;
   }
 
-  // Sets up a fresh easy handle for the transfer's current URL and adds it.
+  // Sets up an easy handle (one kept from an ended transfer, or a new one)
+  // for the transfer's current URL and adds it.
   bool configure(Transfer* t) {
     FQ_DCHECK_ON_THREAD(networkThreadChecker());
-    t->easy = curl_easy_init();
+    t->easy = takeHandle();
     if (!t->easy) return false;
     CURL* e = t->easy;
     t->status = 0;
@@ -380,7 +482,7 @@ struct NetworkEngine::Impl {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(e, CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    const TransportSettings& transport = t->transport;
+    const TransportSettings& transport = *t->transport;
     if (!transport.caFile.empty()) {
       // A blob, not a callback on the TLS context: a connection is then only
       // reused by transfers that trust the same certificates.
@@ -396,17 +498,13 @@ struct NetworkEngine::Impl {
     // The Content-Length of a HEAD answer describes what was not sent.
     if (t->method != "HEAD")
       curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transport.maxAnswerBytes));
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-    curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
+    // Decodes gzip and deflate; the field saying so is in the header list.
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, kAcceptEncoding);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t->idleLimitMs));
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, t);
-
     const std::string& m = t->method;
     bool sendsBody = m != "GET" && m != "HEAD";
     if (m == "GET") {
@@ -421,6 +519,10 @@ struct NetworkEngine::Impl {
       curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
     }
     if (sendsBody) {
+      // Progress of the upload counts as activity.
+      curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+      curl_easy_setopt(e, CURLOPT_XFERINFODATA, t);
       curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
       curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.empty() ? "" : reinterpret_cast<const char*>(t->body.data()));
     }
@@ -429,20 +531,27 @@ struct NetworkEngine::Impl {
     // let a value write headers of its own.
     curl_slist* list = nullptr;
     auto push = [&](const std::string& line) { list = curl_slist_append(list, line.c_str()); };
-    bool haveCookie = false;
+    bool haveCookie = false, haveAgent = false, haveEncoding = false;
     for (const auto& [name, value] : t->request.allHTTPHeaderFields().fields()) {
       if (name.empty() || hasLineBreak(name) || hasLineBreak(value) ||
           name.find(':') != std::string::npos)
         continue;
       if (equalsIgnoringCase(name, "Content-Length")) continue;  // curl writes the true length
       if (equalsIgnoringCase(name, "Cookie")) haveCookie = true;
+      if (equalsIgnoringCase(name, "User-Agent")) haveAgent = true;
+      if (equalsIgnoringCase(name, "Accept-Encoding")) haveEncoding = true;
       push(name + ": " + value);
     }
     if (t->request.HTTPShouldHandleCookies() && !haveCookie) {
       std::string cookie = CookieStorage::shared().cookieHeaderForURL(*t->current);
       if (!cookie.empty() && !hasLineBreak(cookie)) push("Cookie: " + cookie);
     }
-    push("Expect:");
+    // These two lines in the list rather than made by libcurl from its
+    // options: the same lines, without libcurl formatting them anew for every
+    // request. No "Expect: 100-continue" before a body.
+    if (!haveAgent) push(std::string("User-Agent: ") + kUserAgent);
+    if (!haveEncoding) push(std::string("Accept-Encoding: ") + kAcceptEncoding);
+    if (sendsBody) push("Expect:");
     t->headerList = list;
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
     return curl_multi_add_handle(multi, e) == CURLM_OK;
@@ -454,12 +563,17 @@ struct NetworkEngine::Impl {
     Transfer* raw = t.get();
     transfers[id] = std::move(t);
     raw->lastActivityMs = steadyMs();
-    auto url = URL::parse(raw->request.URLString());
+    const std::string& text = raw->request.URLString();
+    if (!lastURL || text != lastURLText) {
+      lastURL = URL::parse(text);
+      lastURLText = text;
+    }
+    const std::optional<URL>& url = lastURL;
     if (!url) return fail(id, URLErrorBadURL);
     raw->current = url;
     if (!url->isHTTP()) return fail(id, URLErrorUnsupportedURL);
-    raw->transport = TransportSettings::current();
-    if (!checkTransport(*url, raw->transport))
+    raw->transport = currentTransport();
+    if (!checkTransport(*url, *raw->transport))
       return fail(id, URLErrorAppTransportSecurityRequiresSecureConnection);
     if (currentNetworkType() == NetworkType::None) return fail(id, URLErrorNotConnectedToInternet);
     if (!configure(raw)) return fail(id, URLErrorUnknown, "could not start the transfer");
@@ -472,6 +586,7 @@ struct NetworkEngine::Impl {
     std::unique_ptr<Transfer> t = std::move(it->second);
     transfers.erase(it);
     if (t->easy) curl_multi_remove_handle(multi, t->easy);
+    recycle(*t);
     active.fetch_sub(1);
   }
 };
@@ -509,7 +624,7 @@ void headEnded(Transfer* t) {
       std::all_of(len.begin(), len.end(), [](char c) { return c >= '0' && c <= '9'; }))
     declared = std::strtoll(len.c_str(), nullptr, 10);
   bool bodyless = t->method == "HEAD" || s == 204 || s == 304;
-  if (!bodyless && declared > t->transport.maxAnswerBytes) {
+  if (!bodyless && declared > t->transport->maxAnswerBytes) {
     t->overAnswerCap = true;
     return;
   }
@@ -561,7 +676,7 @@ size_t onBody(char* data, size_t size, size_t n, void* userp) {
   size_t len = size * n;
   t->lastActivityMs = steadyMs();
   t->answerBytes += static_cast<int64_t>(len);
-  if (t->answerBytes > t->transport.maxAnswerBytes) {
+  if (t->answerBytes > t->transport->maxAnswerBytes) {
     t->overAnswerCap = true;
     return 0;  // stops the transfer
   }
@@ -632,6 +747,11 @@ uint64_t NetworkEngine::start(URLRequest request, std::shared_ptr<TransferSink> 
 void NetworkEngine::cancel(uint64_t id) {
   Impl* impl = impl_.get();
   impl_->postCommand([impl, id] { impl->cancelTransfer(id); });
+}
+
+void NetworkEngine::postToMain(std::function<void()> task) {
+  FQ_DCHECK_ON_THREAD(networkThreadChecker());
+  impl_->mainOutbox.push_back(std::move(task));
 }
 
 bool NetworkEngine::isNetworkThread() const { return networkThreadChecker().isCurrent(); }

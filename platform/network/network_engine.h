@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/foundation/thread_check.h"
@@ -35,6 +36,11 @@ class NetworkEngine {
   // Stops the transfer soon; any thread. Its sink may still see events that
   // were under way; it gets no onFail for the cancel.
   void cancel(uint64_t id);
+  // Network thread: queues a task for the main run loop. The tasks queued
+  // during one turn of the network thread reach the main run loop together,
+  // in order, when the turn ends: one wake-up of the main thread for all the
+  // events a turn produced.
+  void postToMain(std::function<void()> task);
   // True on the network thread.
   bool isNetworkThread() const;
   // Bound to the network thread: FQ_DCHECK_ON_THREAD(engine.networkThread())

@@ -31,7 +31,7 @@ TypeState& typeState() {
 }
 
 NetworkType deviceNetworkType() {
-  switch (device::DeviceProfile::current().networkType) {
+  switch (device::DeviceProfile::currentNetworkType()) {
     case device::NetworkType::none: return NetworkType::None;
     case device::NetworkType::cellular: return NetworkType::Cellular;
     default: return NetworkType::WiFi;

@@ -24,35 +24,36 @@ Executor executorFor(std::shared_ptr<foundation::OperationQueue> queue) {
   return [queue](std::function<void()> task) { queue->addOperationWithBlock(std::move(task)); };
 }
 
-// Hands the network thread's events to the main run loop.
+// Hands the network thread's events to the main run loop (one post for all
+// the events of a turn of the network thread).
 class ConnectionSink : public detail::TransferSink {
  public:
   explicit ConnectionSink(std::shared_ptr<URLConnection> c) : connection_(std::move(c)) {}
   void onResponse(const URLResponse& response) override {
     FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
     auto c = connection_;
-    RunLoop::main().post([c, response] {
+    NetworkEngine::shared().postToMain([c, response] {
       if (auto d = c->liveDelegate()) d->connection_didReceiveResponse(*c, response);
     });
   }
   void onData(Bytes&& chunk) override {
     FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
     auto c = connection_;
-    RunLoop::main().post([c, data = std::move(chunk)] {
+    NetworkEngine::shared().postToMain([c, data = std::move(chunk)] {
       if (auto d = c->liveDelegate()) d->connection_didReceiveData(*c, data);
     });
   }
   void onFinish() override {
     FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
     auto c = std::move(connection_);
-    RunLoop::main().post([c] {
+    NetworkEngine::shared().postToMain([c] {
       if (auto d = c->end()) d->connectionDidFinishLoading(*c);
     });
   }
   void onFail(const URLError& error) override {
     FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
     auto c = std::move(connection_);
-    RunLoop::main().post([c, error] {
+    NetworkEngine::shared().postToMain([c, error] {
       if (auto d = c->end()) d->connection_didFailWithError(*c, error);
     });
   }

@@ -18,6 +18,8 @@ namespace platform::ui {
 namespace {
 std::optional<Rect> g_screenBounds;
 std::optional<double> g_screenScale;
+bool g_nativeScaleSet = false;
+std::optional<double> g_nativeScale;
 std::vector<Window*>& registry() {
   static std::vector<Window*> r;
   return r;
@@ -36,14 +38,28 @@ double Screen::scale() {
   double s = device::DeviceProfile::current().scale;
   return s > 0 ? s : 1;
 }
+std::optional<double> Screen::nativeScale() {
+  if (g_nativeScaleSet) return g_nativeScale;
+  if (g_screenScale) return *g_screenScale;
+  double s = device::DeviceProfile::current().nativeScale;
+  if (s > 0) return s;
+  return std::nullopt;
+}
+void Screen::setNativeScale(std::optional<double> s) {
+  g_nativeScaleSet = true;
+  g_nativeScale = s && *s > 0 ? s : std::nullopt;
+}
 void Screen::setBounds(const Rect& r) { g_screenBounds = r; }
 void Screen::setScale(double s) {
   g_screenScale = s > 0 ? s : 1;
+  g_nativeScaleSet = false;
   setMainScreenScale(*g_screenScale);
 }
 void Screen::useDeviceProfile() {
   g_screenBounds.reset();
   g_screenScale.reset();
+  g_nativeScaleSet = false;
+  g_nativeScale.reset();
   setMainScreenScale(scale());
 }
 

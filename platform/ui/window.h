@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/view.h"
@@ -17,8 +18,14 @@ class Screen {
  public:
   static Rect bounds();
   static double scale();
+  // The panel's native scale, or nullopt for a screen that does not answer
+  // it: what setNativeScale set since the last setScale, else the scale
+  // setScale set, else the profile's (nullopt when the profile's is 0 or
+  // less).
+  static std::optional<double> nativeScale();
   static void setBounds(const Rect& r);
   static void setScale(double s);
+  static void setNativeScale(std::optional<double> s);
   // Forgets set values: the device profile answers again.
   static void useDeviceProfile();
 };

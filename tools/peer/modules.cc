@@ -3,6 +3,7 @@
 #include "tools/peer/account_module.h"
 #include "tools/peer/account_pages_module.h"
 #include "tools/peer/mapdata_module.h"
+#include "tools/peer/mapclient_module.h"
 #include "tools/peer/maptiles_module.h"
 #include "tools/peer/mark_module.h"
 #include "tools/peer/peer.h"
@@ -25,6 +26,7 @@ void addStandardModules(Peer& peer) {
   peer.add(std::make_shared<SocialModule>());
   peer.add(std::make_shared<MapDataModule>());
   peer.add(std::make_shared<MapTilesModule>());
+  peer.add(std::make_shared<MapClientModule>());
   peer.add(std::make_shared<SearchModule>());
 }
 

@@ -1,5 +1,7 @@
 #include "tools/peer/search_module.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/settings.h"
 
 namespace fqpeer {
@@ -7,6 +9,34 @@ namespace fqpeer {
 namespace {
 
 Reply jsonAnswer(std::string body) { return Reply::json(std::move(body)); }
+
+// A place search's page as the service cuts it from a list longer than one
+// page: page "pn" of "rn" places in "content", the whole count in "total". A
+// list of one page, and other answers, as they are.
+std::string Paged(const std::string& kind, const Request& r, std::string body) {
+  if (kind != "con" && kind != "bd" && kind != "bd2" && kind != "bda") return body;
+  const long page = std::strtol(r.paramOr("pn", "0").c_str(), nullptr, 10);
+  const long size = std::strtol(r.paramOr("rn", "0").c_str(), nullptr, 10);
+  if (page < 0 || size <= 0) return body;
+  auto j = nlohmann::json::parse(body, nullptr, false);
+  if (!j.is_object() || !j.contains("content") || !j["content"].is_array()) return body;
+  nlohmann::json& content = j["content"];
+  const size_t all = content.size();
+  if (all <= size_t(size)) return body;  // a list of one page answers every page
+  if (j.contains("result") && j["result"].is_object() && !j["result"].contains("total")) j["result"]["total"] = all;
+  nlohmann::json cut = nlohmann::json::array();
+  for (size_t i = size_t(page) * size_t(size); i < all && i < size_t(page + 1) * size_t(size); ++i)
+    cut.push_back(content[i]);
+  content = cut;
+  return j.dump();
+}
+
+// A route request's end node keyword ("en": {"type":..,"keyword":..}).
+std::string EndKeyword(const Request& r) {
+  auto node = nlohmann::json::parse(r.paramOr("en"), nullptr, false);
+  if (!node.is_object() || !node.contains("keyword") || !node["keyword"].is_string()) return "";
+  return node["keyword"].get<std::string>();
+}
 
 }  // namespace
 
@@ -31,7 +61,11 @@ std::pair<std::string, std::string> SearchModule::kindOf(const Request& r) {
   if (r.host == "MAP_SUGGESTION_HOST" && path == "/su") return {"su", r.paramOr("wd")};
   if (r.host == "MAP_OPENAPI_HOST" && path == "/api") return {r.paramOr("qt"), ""};
   if (r.host == "MAP_OPENAPI_HOST" && path == "/sdkws/place/v2/detail") return {"detail", r.paramOr("uid")};
-  if (r.host == "MAP_SEARCH_HOST" && path == "/") return {r.paramOr("qt"), r.paramOr("wd", r.paramOr("uid"))};
+  if (r.host == "MAP_SEARCH_HOST" && path == "/") {
+    const std::string qt = r.paramOr("qt");
+    if (qt == "bus" || qt == "car" || qt == "walk2") return {qt, EndKeyword(r)};
+    return {qt, r.paramOr("wd", r.paramOr("uid"))};
+  }
   if (r.host == "MAP_CLOUD_SEARCH_HOST" && path.rfind("/geosearch/v2/", 0) == 0) {
     std::string rest = path.substr(14);
     if (rest.rfind("detail/", 0) == 0) return {"cloud-detail", rest.substr(7)};
@@ -47,12 +81,12 @@ Reply SearchModule::search(const Request& r) {
     std::lock_guard<std::mutex> g(mu_);
     for (const std::string& k : {keyword, std::string()}) {
       auto it = answers_.find({kind, k});
-      if (it != answers_.end()) return jsonAnswer(it->second);
+      if (it != answers_.end()) return jsonAnswer(Paged(kind, r, it->second));
     }
   }
   for (const std::string& file : {kind + "/" + keyword + ".json", kind + "/default.json"})
     if (!keyword.empty() || file == kind + "/default.json")
-      if (auto bytes = context_.fixtures->bytes(name(), file)) return jsonAnswer(*bytes);
+      if (auto bytes = context_.fixtures->bytes(name(), file)) return jsonAnswer(Paged(kind, r, *bytes));
   // The service's own answer for a query it has nothing for.
   return jsonAnswer(R"({"result":{"error":11,"type":0},"content":[]})");
 }

@@ -10,7 +10,11 @@
 // Answers are UTF-8 fixtures in search/<kind>/<keyword>.json, else
 // search/<kind>/default.json, where kind is the query type ("con", "rgc",
 // "su", "detail", "cloud-local", ...) and keyword the "wd" (or "uid", or
-// the cloud "q") value; tests may put answers of their own. Any thread.
+// the cloud "q") value, for routes ("bus", "car", "walk2") the keyword of
+// the end node "en"; tests may put answers of their own. Place searches
+// ("con", "bd", "bd2", "bda") of more places than one page holds answer
+// the page that "pn" and "rn" ask for.
+// Any thread.
 #pragma once
 
 #include <map>

@@ -1,36 +1,127 @@
 #include "map/sdk/src/KMKMapManager.h"
 
+#include <cstdio>
+
+#include "map/engine/dev/inc/vi/vos/VDeviceAPI.h"
+#include "map/engine/dev/inc/vi/vos/VFile.h"
+#include "map/engine/dev/src/app/map/core/AppMan.h"
+#include "map/engine/dev/src/app/map/core/systemConfigModel.h"
+#include "map/sdk/src/kit/KMKEngineStartup.h"
+#include "map/sdk/src/kit/KMMapViewManager.h"
+#include "platform/foundation/console.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/settings.h"
+#include "platform/foundation/text.h"
+#include "platform/network/reachability.h"
+#include "platform/network/url.h"
+
+namespace pf = platform::foundation;
+namespace pn = platform::network;
+using _kestu_vi::CVString;
+
 namespace {
 
-struct Seat {
-  std::function<bool(const std::string&)> start;
-  std::function<void()> stop;
-};
+// The current resource version as "%f" makes it.
+std::string CurrentResourceVersion() {
+  char text[32];
+  std::snprintf(text, sizeof text, "%f", 1.0);
+  return text;
+}
 
-Seat& seat() {
-  static Seat* s = new Seat;
-  return *s;
+// The host name of the reachability host setting (a URL or a bare name).
+std::string ReachabilityHostName() {
+  const std::string setting = pf::Settings::stringForKey("MAP_REACHABILITY_HOST");
+  if (auto url = pn::URL::parse(setting); url && !url->host().empty()) return url->host();
+  return setting;
+}
+
+void CheckResources() {
+  CVString documents;
+  _kestu_vi::VDeviceAPI::GetDocumentPath(documents);
+  const bool present = _kestu_vi::CVFile::IsFileExist(documents + CVString("cfg/a/ResPack.rs"));
+  const std::string current = CurrentResourceVersion();
+  auto settings = systemConfigModel::getInstance();
+  if (present && settings->getStringValuebyKey(KMKMapManager::kResourceVersionKey) >= std::stof(current)) {
+    // Up to date: the folders only, in case they went.
+    int installed = CAppMan::kInstalledLevel;
+    CAppMan::InstallResources(&installed);
+    return;
+  }
+  int level = 0;
+  // A broken install is not recorded, so the next start repeats it.
+  if (CAppMan::InstallResources(&level)) settings->setStringValue_byKey(current, KMKMapManager::kResourceVersionKey);
 }
 
 }  // namespace
 
-KMKMapManager::KMKMapManager() = default;
+KMKMapManager::KMKMapManager() {
+  auto center = KMKNotificationCenter::sharedInstance().defaultCenter();
+  center->addObserver(
+      this, [this](const pf::Notification& n) { reachabilityChanged(n); }, KMKNetworkReachabilityChangedNotification);
+  reachability_ = pn::Reachability::reachabilityWithHostName(ReachabilityHostName());
+  // The watcher posts on the kit's centre only, on the main run loop.
+  std::weak_ptr<pn::Reachability> watcher = reachability_;
+  reachabilityToken_ = pn::Reachability::addObserver([watcher](pn::NetworkStatus) {
+    if (auto w = watcher.lock())
+      KMKNotificationCenter::sharedInstance().defaultCenter()->postNotificationName(
+          KMKNetworkReachabilityChangedNotification, w);
+  });
+  CheckResources();
+  CAppMan::GetInstance()->Init();
+  kmk::StartMapEngine();
+}
+
+KMKMapManager::~KMKMapManager() {
+  KMKNotificationCenter::sharedInstance().defaultCenter()->removeObserver(this,
+                                                                          KMKNetworkReachabilityChangedNotification);
+  pn::Reachability::removeObserver(reachabilityToken_);
+  stop();
+  CAppMan::GetInstance()->ReleaseComponents();
+}
 
 bool KMKMapManager::start_generalDelegate(const std::string& key, std::weak_ptr<KMKGeneralDelegate> delegate) {
-  if (key.empty()) return false;
-  if (seat().start && !seat().start(key)) return false;
+  if (!CAppMan::GetInstance()->Start()) return false;
   delegate_ = std::move(delegate);
   started_ = true;
+  pf::Console::log("map kit started: engine 2.5.0, HTTP layer on");
+  // The first map control, which the first map view (and offline use)
+  // shares, is ready from the start and reports the kit's use.
+  if (auto* control = KMMapViewManager::sharedInstance().creatFirstMapControl()) control->SendUsageReport();
   return true;
 }
 
-void KMKMapManager::stop() {
-  if (!started_) return;
-  if (seat().stop) seat().stop();
+bool KMKMapManager::stop() {
+  CAppMan::GetInstance()->Stop();
   started_ = false;
+  return true;
 }
 
-void KMKMapManager::setEngineStarter(std::function<bool(const std::string&)> start, std::function<void()> stop) {
-  seat().start = std::move(start);
-  seat().stop = std::move(stop);
+void KMKMapManager::reachabilityChanged(const pf::Notification& notification) {
+  auto watcher = notification.objectAs<pn::Reachability>();
+  int kind = 0;
+  if (watcher) {
+    switch (watcher->currentReachabilityStatus()) {
+      case pn::NetworkStatus::ReachableViaWiFi:
+        kind = 1;
+        break;
+      case pn::NetworkStatus::ReachableViaWWAN:
+        kind = 2;
+        break;
+      default:
+        kind = 0;
+    }
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", kind);
+  CAppMan::GetInstance()->SetMemCacheValue(CVString("net"), CVString(text));
+}
+
+std::string KMKMapManager::encodeDictionary(const pf::Value& dictionary) {
+  std::string body;
+  if (!dictionary.isDictionary()) return body;
+  for (const auto& [key, value] : dictionary.dictionaryItems()) {
+    if (!body.empty()) body += '&';
+    body += pf::text::encodeQueryValue(key) + "=" + pf::text::encodeQueryValue(value.stringValue());
+  }
+  return body;
 }

@@ -441,15 +441,17 @@ TEST(StartPageSegueTest, HidesTheStartPageAndPresentsNothing) {
 
 namespace {
 
-TEST_F(AppDelegateTest, AMapKitThatDoesNotStartIsLoggedAndStartUpGoesOn) {
+TEST_F(AppDelegateTest, TheMapKitStartsWithTheApplicationWhateverItsText) {
   defaults()->setBool_forKey(true, "EVER-USE");
   {
+    // The kit does not examine its start text.
     pf::ConsoleCapture console;
     pf::Settings::override("MAP_KIT_KEY", pf::Value(""));
     launch();
     pf::Settings::removeOverride("MAP_KIT_KEY");
-    EXPECT_TRUE(console.contains("Map Manager 启动失败!"));
-    EXPECT_FALSE(KQWAppDelegate::mapManager()->isStarted());
+    EXPECT_FALSE(console.contains("Map Manager 启动失败!"));
+    EXPECT_TRUE(console.contains("map kit started"));
+    EXPECT_TRUE(KQWAppDelegate::mapManager()->isStarted());
     EXPECT_TRUE(mainScreen());
   }
   pf::ConsoleCapture console;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/console.h"
@@ -168,6 +169,34 @@ TEST_F(BundleFixture, VariantsOverridesAndReferences) {
   EXPECT_TRUE(Settings::isSecret("TOKEN"));
   (void)Settings::stringForKey("LOOP");  // a self reference ends
   EXPECT_NE(Settings::loadErrors().find("LOOP"), std::string::npos);
+}
+
+// A reader that keeps values (the network engine keeps its transport
+// settings) reads them again when the generation moves: every change that can
+// alter a lookup moves it, a lookup does not.
+TEST_F(BundleFixture, GenerationMovesWithEveryChangeOfWhatAKeyReads) {
+  writeInfo(Value::dict({{"HOST", "http://file"}}));
+  writeSecrets(Value::dict({}));
+  useAsMain();
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"override", [] { Settings::override("HOST", "http://o"); }},
+      {"removeOverride", [] { Settings::removeOverride("HOST"); }},
+      {"applySetOption", [] { Settings::applySetOption("HOST=http://set"); }},
+      {"clearOverrides", [] { Settings::clearOverrides(); }},
+      {"setProduction", [] { Settings::setProduction(true); }},
+      {"setEnvironment", [] { Settings::setEnvironment(2); }},
+      {"setSecretsPath", [] { Settings::setSecretsPath(""); }},
+      {"reload", [] { Settings::reload(); }},
+      {"resetForTesting", [] { Settings::resetForTesting(); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    uint64_t before = Settings::generation();
+    (void)Settings::stringForKey("HOST");
+    EXPECT_EQ(Settings::generation(), before);
+    change();
+    EXPECT_NE(Settings::generation(), before);
+  }
 }
 
 TEST_F(BundleFixture, CommandLineOverrides) {

@@ -222,7 +222,9 @@ TEST_F(FilesTest, DiskSpaceAndAttributes) {
   EXPECT_LE(*free, *total);
   EXPECT_GT(*total, 0u);
   EXPECT_FALSE(FileManager::freeDiskSpace(path("no/such")).has_value());
+  EXPECT_FALSE(FileManager::extendedAttribute(dir_, FileManager::kSkipBackupAttribute).has_value());
   EXPECT_TRUE(FileManager::addSkipBackupAttribute(dir_));
+  EXPECT_EQ(std::string("\x01", 1), FileManager::extendedAttribute(dir_, FileManager::kSkipBackupAttribute));
   EXPECT_FALSE(FileManager::addSkipBackupAttribute(path("no/such")));
 }
 

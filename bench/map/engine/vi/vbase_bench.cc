@@ -64,6 +64,27 @@ void BM_Utf8ToUtf16_Icu(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
+void BM_Utf8ToUtf16_EnginePerIcu(benchmark::State& state) {
+  const std::string& in = ChineseUtf8(kTextBytes);
+  std::vector<unsigned short> out(in.size() + 1);
+  std::vector<UChar> icuOut(in.size() + 1);
+  CVCMMap::LoadTables();
+  fqbench::Alternate(
+      state, "engine_per_icu",
+      [&] {
+        int n = CVCMMap::MultiByteToWideChar(65001, in.data(), static_cast<int>(in.size()), out.data(),
+                                             static_cast<int>(out.size()));
+        benchmark::DoNotOptimize(n);
+      },
+      [&] {
+        UErrorCode err = U_ZERO_ERROR;
+        int32_t n = 0;
+        u_strFromUTF8(icuOut.data(), static_cast<int32_t>(icuOut.size()), &n, in.data(),
+                      static_cast<int32_t>(in.size()), &err);
+        benchmark::DoNotOptimize(n);
+      });
+}
+
 void BM_Cp936ToUtf16_Engine(benchmark::State& state) {
   static const std::string in = ToCodePage0(ChineseUtf8(kTextBytes));
   std::vector<unsigned short> out(in.size() + 1);
@@ -196,6 +217,7 @@ void BM_JsonWrite_BundlePerNlohmann(benchmark::State& state) {
 
 BENCHMARK(BM_Utf8ToUtf16_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Utf8ToUtf16_Icu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8ToUtf16_EnginePerIcu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cp936ToUtf16_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cp936ToUtf16_Icu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonParse_Bundle)->Unit(benchmark::kMillisecond);

@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <string>
 
+#include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VDeviceAPI.h"
+#include "map/engine/dev/src/app/map/control/VMapControl.h"
+#include "map/engine/dev/src/app/map/control/VStyle.h"
+#include "map/engine/dev/src/app/map/core/KMAppTools.h"
+#include "map/engine/dev/src/app/map/core/KMKMapControlSource.h"
+#include "map/engine/dev/src/app/map/core/KMSDKDeviceInfo.h"
+#include "map/engine/dev/src/app/map/layers/IVStyleInterface.h"
 #include "map/sdk/src/kit/KMKEngineStartup.h"
-#include "map/sdk/src/kit/KMSDKDeviceInfo.h"
 #include "map/sdk/src/view/KMMapMsgObserver.h"
 #include "map/sdk/src/view/MapController.h"
 #include "map/sdk/src/view/MapView.h"
-#include "platform/device/device_profile.h"
+#include "platform/ui/window.h"
 
 using _kestu_framework::IVMapbaseInterface;
 using _kestu_vi::CVBundle;
@@ -26,16 +32,37 @@ IVMapbaseInterface* KMMapViewManager::creatFirstMapControl() {
   // is the first view's too.
   if (firstMapControl_) return firstMapControl_;
   if (!kmk::StartMapEngine()) return nullptr;
+  _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_STYLE_INSTANCE),
+                                              _kestu_framework::CreateStyleEngineInstance);
+  _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_MAP_VMAP_INSTANCE), _kestu_framework::CreateVMapControl);
   void* p = nullptr;
   if (_kestu_vi::CVComRegistry::CreateInstance(CVString(KESTU_MAP_VMAP_INSTANCE), CVString(KESTU_MAP_VMAP_CONTROL),
                                                &p) != 0 ||
       !p)
     return nullptr;
   firstMapControl_ = static_cast<IVMapbaseInterface*>(p);
-  firstMapControl_->Init(InitBundle());
+  initResources();
   if (!observer_) observer_ = new KMMapMsgObserver();
   initMapDrawFreshParam();
   return firstMapControl_;
+}
+
+void KMMapViewManager::initResources() {
+  if (!firstMapControl_) return;
+  firstMapControl_->Init(InitBundle());
+  // The engine's data folders stay out of device backups.
+  CVString d;
+  _kestu_vi::VDeviceAPI::GetDocumentPath(d);
+  const std::string documents = _kestu_vi::CVCMMap::UnicodeToUtf8String(d);
+  for (const char* folder : {"/cfg", "/vmp", "/KestuMap"}) KMAppTools::addSkipBackupAttributeToItemAtURL(documents + folder);
+}
+
+IVMapbaseInterface* KMMapViewManager::getCMapControlWithKMKMapView(const MapViewDelegate* mapView) const {
+  for (const auto& v : mapViewList_) {
+    if (!v || v->delegate().get() != mapView) continue;
+    return v->controller() ? v->controller()->getCMapControl() : nullptr;
+  }
+  return nullptr;
 }
 
 CVBundle KMMapViewManager::InitBundle() {
@@ -71,7 +98,7 @@ CVBundle KMMapViewManager::InitBundle() {
 }
 
 void KMMapViewManager::initMapDrawFreshParam() {
-  const std::string model = platform::device::DeviceProfile::current().machine;
+  const std::string model = KMSDKDeviceInfo::platform();
   auto starts = [&](const char* prefix) { return model.rfind(prefix, 0) == 0; };
   const bool slow = model == "iPhone1,1" || model == "iPhone1,2" || starts("iPhone2") || starts("iPhone3") ||
                     starts("iPod1") || starts("iPod2") || starts("iPod3") || starts("iPod4");
@@ -167,3 +194,25 @@ void KMMapViewManager::setIsBackGround(bool on) {
   else
     OnResume();
 }
+
+namespace {
+
+// The offline maps' road to the map controls: the first map view's, or the
+// kit's first control when no view exists. Installed when the map SDK is
+// loaded, before any offline operation.
+class OfflineControlSource : public KMKMapControlSource {
+ public:
+  IVMapbaseInterface* offlineMapControl() override {
+    KMMapViewManager& manager = KMMapViewManager::sharedInstance();
+    const auto& views = manager.getmapViewList();
+    if (!views.empty() && views.front()) return manager.getCMapControlWithMapView(views.front());
+    return manager.creatFirstMapControl();
+  }
+};
+
+[[maybe_unused]] const bool kOfflineControlSourceInstalled = [] {
+  KMKMapControlSource::install(std::make_shared<OfflineControlSource>());
+  return true;
+}();
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "platform/foundation/run_loop.h"
 
 class MapView;
+class MapViewDelegate;
 class KMMapMsgObserver;
 
 class KMMapViewManager {
@@ -24,8 +25,13 @@ class KMMapViewManager {
   // cannot be made; a later call tries again.
   _kestu_framework::IVMapbaseInterface* creatFirstMapControl();
   _kestu_framework::IVMapbaseInterface* getFirstCMapControl() const { return firstMapControl_; }
+  // Initialises the first control with the init bundle and marks the
+  // engine's data folders (Documents/cfg, vmp, KestuMap) as excluded from
+  // device backup.
+  void initResources();
   // The init bundle of a map control, from the sandbox folders and the main
-  // screen.
+  // screen: "high" folders when retinaScreenScale is above 1.0; the view size
+  // and density in whole pixels per point (KMSDKDeviceInfo::pixelScale).
   static _kestu_vi::CVBundle InitBundle();
   // 2 on the oldest device models, else 1.
   void initMapDrawFreshParam();
@@ -33,6 +39,8 @@ class KMMapViewManager {
   bool addMapViewInManager(const std::shared_ptr<MapView>& view);
   // True when the view was listed; a control made for it is let go.
   bool removeMapViewInManager(const MapView* view);
+  // The control of the first listed view whose delegate is `mapView`.
+  _kestu_framework::IVMapbaseInterface* getCMapControlWithKMKMapView(const MapViewDelegate* mapView) const;
   // The view's control, made on its first request; null when none can be.
   _kestu_framework::IVMapbaseInterface* getCMapControlWithMapView(const std::shared_ptr<MapView>& view);
   const std::vector<std::shared_ptr<MapView>>& getmapViewList() const { return mapViewList_; }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "map/sdk/src/kit/KMSDKDeviceInfo.h"
+#include "map/engine/dev/src/app/map/core/KMSDKDeviceInfo.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/font.h"
 #include "platform/ui/text_layout.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "map/sdk/src/KMKMapView.h"
-#include "map/sdk/src/kit/KMKNotificationCenter.h"
+#include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"
 #include "map/sdk/src/view/KMKBundle.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/graphics.h"

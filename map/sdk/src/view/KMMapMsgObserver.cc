@@ -1,15 +1,25 @@
 #include "map/sdk/src/view/KMMapMsgObserver.h"
 
-#include "map/sdk/src/kit/KMKNotificationCenter.h"
+#include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"
 
-KMMapMsgObserver::KMMapMsgObserver() {
-  for (unsigned id : {39u, 65289u, 65299u, 41u, 999u}) _kestu_vi::CVMsg::AttachMsgObserver(id, this);
+namespace {
+constexpr unsigned kObserved[] = {39u, 65289u, 65299u, 41u, 999u};
 }
 
-KMMapMsgObserver::~KMMapMsgObserver() { _kestu_vi::CVMsg::DetachMsgObserver(this); }
+KMMapMsgObserver::KMMapMsgObserver() {
+  for (unsigned id : kObserved) _kestu_vi::CVMsg::AttachMsgObserver(id, this);
+}
+
+KMMapMsgObserver::~KMMapMsgObserver() {
+  for (unsigned id : kObserved) _kestu_vi::CVMsg::DetachMsgObserverId(id, this);
+}
 
 int KMMapMsgObserver::Update(void* sender, unsigned int msgId, unsigned int wParam, unsigned int lParam) {
-  auto boxed = std::make_shared<_MsgParam_t>(_MsgParam_t{sender, msgId, wParam, static_cast<int>(lParam)});
-  KMKNotificationCenter::sharedInstance().defaultCenter()->postNotificationName(kKMKEngineMessageNotification, boxed);
+  bool observed = false;
+  for (unsigned id : kObserved) observed = observed || id == msgId;
+  if (!observed) return 0;
+  KMKNotificationCenter::sharedInstance().defaultCenter()->postNotificationName(
+      kKMKEngineMessageNotification, KMKBoxMessage(sender, msgId, wParam, lParam));
+  // 65289 goes on to the offline maps' observer as well.
   return msgId == 65289u ? 0 : 1;
 }

@@ -5,16 +5,7 @@
 #include <memory>
 
 #include "map/engine/dev/inc/vi/vos/VMsg.h"
-
-inline constexpr const char* kKMKEngineMessageNotification = "kmk_basemap_engine_message";
-
-// The boxed message: sender (the map control), id, wparam, lparam.
-struct _MsgParam_t {
-  void* sender = nullptr;
-  unsigned int msgId = 0;
-  unsigned int wParam = 0;
-  int lParam = 0;
-};
+#include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"
 
 class KMMapMsgObserver : public _kestu_vi::CVMsgObserver {
  public:

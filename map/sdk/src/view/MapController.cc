@@ -7,7 +7,7 @@
 #include "map/engine/dev/inc/vi/vos/VString.h"
 #include "map/engine/dev/src/app/map/layers/MapCamera.h"
 #include "map/sdk/src/kit/KMMapViewManager.h"
-#include "map/sdk/src/kit/KMSDKDeviceInfo.h"
+#include "map/engine/dev/src/app/map/core/KMSDKDeviceInfo.h"
 #include "map/sdk/src/view/MapView.h"
 
 using _kestu_framework::CMapStatus;

@@ -10,9 +10,9 @@
 
 #include "map/engine/dev/inc/vi/vos/VMem.h"
 #include "map/engine/dev/src/app/map/layers/MapCamera.h"
-#include "map/sdk/src/kit/KMKNotificationCenter.h"
+#include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"
 #include "map/sdk/src/kit/KMMapViewManager.h"
-#include "map/sdk/src/kit/KMSDKDeviceInfo.h"
+#include "map/engine/dev/src/app/map/core/KMSDKDeviceInfo.h"
 #include "map/sdk/src/view/KMMapMsgObserver.h"
 #include "platform/foundation/console.h"
 #include "platform/foundation/run_loop.h"
@@ -360,7 +360,7 @@ void MapView::handleClickBlankEvent(Point p) {
 void MapView::onEngineMessage(const platform::foundation::Notification& n) {
   auto record = n.objectAs<_MsgParam_t>();
   if (!record || !_controller || !_controller->CheckControl(record->sender)) return;
-  switch (record->msgId) {
+  switch (record->msg) {
     case 39:
       if (record->wParam == 1) {
         _controller->setDrawFlag(1);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "map/engine/dev/inc/vi/vos/VTime.h"
-#include "map/sdk/src/kit/KMSDKDeviceInfo.h"
+#include "map/engine/dev/src/app/map/core/KMSDKDeviceInfo.h"
 #include "platform/ui/window.h"
 
 using platform::foundation::RunLoop;

@@ -15,7 +15,6 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_channel.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_step.h"
 #include "app/core/biz_facade.h"
-#include "map/sdk/src/standin/search_fixture.h"
 #include "platform/device/device_profile.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/location/location_manager.h"
@@ -89,6 +88,7 @@ class ListScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     peer();
+    mapsearchtest::startMapKit();
     loc::LocationSettings s = loc::locationSettings();
     s.authorizationStatus = loc::AuthorizationStatus::AuthorizedWhenInUse;
     loc::setLocationSettings(s);
@@ -114,6 +114,7 @@ class ListScreenTest : public ::testing::Test {
     uit::pump();
     peer().clearFaults();
     peer().clearRecords();
+    mapsearchtest::searchModule(peer())->clear();
   }
   void shot(const std::string& name) {
     uit::pump();

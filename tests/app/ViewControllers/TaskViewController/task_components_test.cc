@@ -40,8 +40,11 @@ TEST_F(PositionTest, TrackerReportsSouthernAndWesternFixesAndDenial) {
                                                                          [&](const pf::Notification&) { ++loading; });
   placeDevice(-58.4, -34.6, 30);  // south and west
   KQWMapManager::sharedManager()->startWithDelegate(r);
-  uit::pump();
-  pushFix(0, 0, 30);  // the "no fix" position
+  ASSERT_TRUE(uit::pumpUntil([&] { return !r->fixes.empty(); }));
+  // The "no fix" position (the kit itself never reports exactly (0, 0)).
+  auto none = std::make_shared<KMKUserLocation>();
+  none->location.horizontalAccuracy = 30;
+  KQWMapManager::sharedManager()->didUpdateUserLocation(none);
   ASSERT_EQ(r->fixes.size(), 1u);
   EXPECT_NEAR(r->fixes[0]->x, -58.4, 1e-4);
   EXPECT_EQ(r->fixes[0]->radius, 30);
@@ -71,7 +74,7 @@ TEST_F(PositionTest, OneShotListenersShareTheFirstFixAndFailuresAnswerAtOnce) {
   m->getLocationPointWithDelegate(a);
   m->getLocationPointWithDelegate(b);
   EXPECT_TRUE(a->fixes.empty());
-  uit::pump();
+  ASSERT_TRUE(uit::pumpUntil([&] { return !a->fixes.empty(); }));
   ASSERT_EQ(a->fixes.size(), 1u);
   ASSERT_EQ(b->fixes.size(), 1u);
   EXPECT_EQ(a->fixes[0], b->fixes[0]);  // one object, in the order they asked
@@ -91,12 +94,13 @@ TEST_F(PositionTest, ReverseGeocodingAnswersOnALaterTurn) {
   MapManager::sharedMapManager()->start();
   MapManager::sharedMapManager()->getAddrInfoWithGps_andDelegate(FQGPS::buildQuickWithX_andY_andAccuray(-73.9857f, 40.7484f, 5), a);
   EXPECT_TRUE(a->got.empty());
-  uit::pump();
-  ASSERT_EQ(a->got.size(), 1u);
+  ASSERT_TRUE(uit::pumpUntil([&] { return a->got.size() == 1; }));
   EXPECT_EQ(a->got[0]->city, "纽约");
+  EXPECT_EQ(a->got[0]->adderTitle, "纽约 第五大道 350号");
+  // The service fails: an empty address.
+  peer().fault("MAP_OPENAPI_HOST", "/api", fqpeer::SearchModule::gatewayPage().once());
   MapManager::sharedMapManager()->getAddrInfoWithGps_andDelegate(FQGPS::buildQuickWithX_andY_andAccuray(10, 10, 5), a);
-  uit::pump();
-  ASSERT_EQ(a->got.size(), 2u);
+  ASSERT_TRUE(uit::pumpUntil([&] { return a->got.size() == 2; }));
   EXPECT_EQ(a->got[1]->adderTitle, "");
   MapManager::sharedMapManager()->stop();
 }

@@ -142,10 +142,8 @@ class PhotoTaskTest : public KindsTest {
  protected:
   void SetUp() override {
     KindsTest::SetUp();
-    fixture_ = pf::Sandbox::tmpDir() + "photo-task-search.json";
-    std::ofstream(fixture_) << R"({"reverse":[{"lat":39.92,"lng":116.41,"address":"北京 东城 王府井",
-      "province":"北京市","city":"北京","district":"东城区","streetName":"王府井大街"}]})";
-    kmk_standin::setSearchFixtureFile(fixture_);
+    mapsearchtest::searchModule(peer())->put(
+        "rgc", "", mapsearchtest::reverseAnswer("北京 东城 王府井", "北京市", "北京", "东城区", "王府井大街"));
     std::vector<uint8_t> px(size_t(64) * 48 * 4, 180);
     camera_ = pf::Sandbox::tmpDir() + "photo-task-camera.jpg";
     ASSERT_TRUE(ui::Image::fromRGBA(64, 48, px, false)->writeToFile(camera_, 0.9));
@@ -155,10 +153,7 @@ class PhotoTaskTest : public KindsTest {
     });
     placeDevice(116.41, 39.92, 10);
   }
-  void TearDown() override {
-    kmk_standin::setSearchFixtureFile("");
-    KindsTest::TearDown();
-  }
+  void TearDown() override { KindsTest::TearDown(); }
   template <class T>
   T* step(KQWTaskPhotoStepPageViewController& pager) {
     return dynamic_cast<T*>(pager.innerPageViewController->topViewController());
@@ -192,7 +187,7 @@ class PhotoTaskTest : public KindsTest {
     }
     return three;
   }
-  std::string fixture_, camera_;
+  std::string camera_;
 };
 
 TEST_F(PhotoTaskTest, ThreePhotosWithOnePositionAreSavedAsADraft) {

@@ -26,36 +26,18 @@ std::shared_ptr<FQScene> sceneOf(int32_t id) {
   return nullptr;
 }
 
-// Places of a keyword around a point.
-Value places(const std::string& keyword, double lng, double lat, int n) {
-  Value list = Value::array();
-  for (int i = 0; i < n; ++i)
-    list.append(Value::dict({{"name", keyword + std::to_string(i)},
-                                {"address", keyword + "路" + std::to_string(i) + "号"},
-                                {"lat", lat + i * 0.0001},
-                                {"lng", lng + i * 0.0001}}));
-  return Value::dict({{"lat", lat}, {"lng", lng}, {"keyword", keyword}, {"places", list}});
-}
-
 class NearbyTest : public ListScreenTest {
  protected:
-  void SetUp() override {
-    ListScreenTest::SetUp();
-    fixture_ = pf::Sandbox::tmpDir() + "fq-lists-nearby.json";  // the test program's own home
-    Value nearby = Value::array();
-    nearby.append(places("咖啡", 116.40, 39.90, 12));
-    nearby.append(places("书店", 116.40, 39.90, 12));
-    nearby.append(places("咖啡", -43.20, -22.90, 3));
-    nearby.append(places("书店", -43.20, -22.90, 3));
-    nearby.append(places("咖啡", 2.35, 48.85, 10));  // no bookshops there: the second search fails
-    std::ofstream(fixture_) << pf::toJson(Value::dict({{"nearby", nearby}}));
-    kmk_standin::setSearchFixtureFile(fixture_);
+  // The places of the two keywords around the device, as the peer answers them.
+  void placesAround(double lng, double lat, int coffee, int books) {
+    auto search = mapsearchtest::searchModule(peer());
+    search->put("bd2", "咖啡", mapsearchtest::placesAnswer("咖啡", lng, lat, coffee));
+    if (books > 0) search->put("bd2", "书店", mapsearchtest::placesAnswer("书店", lng, lat, books));
+    else search->put("bd2", "书店", R"({"result":{"type":21,"total":0},"content":[]})");  // none: the search fails
   }
-  void TearDown() override {
-    kmk_standin::setSearchFixtureFile("");
-    ListScreenTest::TearDown();
-  }
-  std::shared_ptr<KQWInterfaceTaskInfoViewController> openNearby(double lng, double lat) {
+  std::shared_ptr<KQWInterfaceTaskInfoViewController> openNearby(double lng, double lat, int coffee = 12,
+                                                                 int books = 12) {
+    placesAround(lng, lat, coffee, books);
     placeDevice(lng, lat);
     auto screen = std::make_shared<KQWInterfaceTaskInfoViewController>();
     screen->setScene(sceneOf(33));
@@ -63,7 +45,6 @@ class NearbyTest : public ListScreenTest {
     settle(kList, 1);
     return screen;
   }
-  std::string fixture_;
 };
 
 TEST_F(NearbyTest, TwoKeywordsGiveTwoSearchesOfTenInKeywordOrder) {
@@ -112,14 +93,14 @@ TEST_F(NearbyTest, TwoKeywordsGiveTwoSearchesOfTenInKeywordOrder) {
 }
 
 TEST_F(NearbyTest, ASouthernWesternPositionWorks) {
-  auto screen = openNearby(-43.20, -22.90);
+  auto screen = openNearby(-43.20, -22.90, 3, 3);
   ASSERT_TRUE(uit::pumpUntil([&] { return screen->taskArray.size() == 6 && !screen->isSearching(); }));
   EXPECT_TRUE(screen->isEnd);
   EXPECT_EQ(screen->taskListTableView->numberOfRowsInSection(0), 6);
 }
 
 TEST_F(NearbyTest, AnErrorStopsTheChain) {
-  auto screen = openNearby(2.35, 48.85);
+  auto screen = openNearby(2.35, 48.85, 10, 0);
   ASSERT_TRUE(uit::pumpUntil([&] { return screen->taskArray.size() == 10 && !screen->isSearching(); }));
   uit::pumpUntil([] { return false; }, 100);
   EXPECT_EQ(screen->keywordIndex, 1);

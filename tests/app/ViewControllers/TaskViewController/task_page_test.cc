@@ -281,9 +281,7 @@ TEST_F(PageTest, AnAddressWithNoPartIsNoAddress) {
   placeDevice(116.404, 39.915);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
-    std::ofstream(fixture_) << R"({"reverse":[{"lat":39.915,"lng":116.404,"address":"","province":")" << c.province
-                            << R"(","city":")" << c.city << R"(","district":")" << c.district << R"("}]})";
-    kmk_standin::setSearchFixtureFile(fixture_);
+    mapsearchtest::searchModule(peer())->put("rgc", "", mapsearchtest::reverseAnswer("", c.province, c.city, c.district));
     auto* p = open(R"([{"views":[{"type":"input","category":"Address","hint":"门牌"}]}])");
     ASSERT_TRUE(p);
     ASSERT_TRUE(uit::pumpUntil([&] { return !p->address.empty(); }));

@@ -103,7 +103,7 @@ TEST_F(StepTaskTest, AWholeStepTaskIsSavedAsADraftThenSubmitted) {
   EXPECT_FALSE(uit::topAlert());
   auto* map = uit::findFirst<KMKMapView>(first->view().get());
   ASSERT_TRUE(map);
-  EXPECT_NEAR(map->centerCoordinate().longitude, -73.9858, 1e-6);
+  EXPECT_NEAR(map->centerCoordinate().longitude, -73.9858, 1e-5);  // the kit's fixes are single precision
   auto remark = std::dynamic_pointer_cast<KQWRemarkCom>(first->comArray[2]);
   ASSERT_TRUE(remark);
   ASSERT_TRUE(uit::typeText(*remark->tvRemark, "门店开着"));

@@ -1,5 +1,6 @@
 // Shared set-up of the task screen tests: one peer for the program, a window
-// with a navigation controller, positions pushed to the device.
+// with a navigation controller, positions pushed to the device (placed so
+// that the map kit reports the positions the tests name).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +10,8 @@
 #include <fstream>
 
 #include "app/ViewControllers/TaskViewController/kqw_task_step.h"
-#include "map/sdk/src/standin/search_fixture.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
+#include "tests/app/ViewControllers/TaskViewController/map_search_support.h"
 #include "platform/device/device_profile.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/location/location_manager.h"
@@ -45,24 +47,46 @@ inline std::string artifactPath(const std::string& name) {
   return folder + "/" + name;
 }
 
-// The profile's fixed position (what the device reports when updates start).
+// The map kit reports positions in its own coordinate system (the device's
+// WGS-84 through GCJ-02 into qx09): the WGS-84 position the kit reports as
+// (lng, lat), found by a few correction steps.
+inline loc::Coordinate2D deviceSpotFor(double lng, double lat) {
+  double wgsLng = lng, wgsLat = lat;
+  for (int i = 0; i < 5; ++i) {
+    const KMPoint q = MercatorToGeo(ConvertCoordinateType(_kestu_vi::CVString("wgs84"), static_cast<float>(wgsLng),
+                                                          static_cast<float>(wgsLat)));
+    wgsLng += lng - q.x;
+    wgsLat += lat - q.y;
+  }
+  return {wgsLat, wgsLng};
+}
+
+// The profile's fixed position (what the device reports when updates
+// start), placed so that the map kit reports (lng, lat).
 inline void placeDevice(double lng, double lat, double accuracy = 10) {
+  const loc::Coordinate2D spot = deviceSpotFor(lng, lat);
   platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) {
-    p.positionSource.latitude = lat;
-    p.positionSource.longitude = lng;
+    p.positionSource.latitude = spot.latitude;
+    p.positionSource.longitude = spot.longitude;
     p.positionSource.horizontalAccuracy = accuracy;
     p.positionSource.verticalAccuracy = accuracy;
     p.positionSource.trackFile.clear();
   });
 }
 
+// The map kit's location component reports once a scan span (1 s).
+inline void waitForKitScan() { uit::pumpUntil([] { return false; }, 1100); }
+
+// The device moves so that the kit reports (lng, lat) at its next scan,
+// which this waits for.
 inline void pushFix(double lng, double lat, double accuracy = 10) {
   loc::Location l;
-  l.coordinate = {lat, lng};
+  l.coordinate = deviceSpotFor(lng, lat);
   l.horizontalAccuracy = accuracy;
   l.verticalAccuracy = accuracy;
   loc::LocationSimulator::pushLocation(l);
   uit::pump();
+  waitForKitScan();
 }
 
 class ScreenTest : public ::testing::Test {
@@ -78,10 +102,9 @@ class ScreenTest : public ::testing::Test {
     window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
     window_->setRootViewController(nav_);
     window_->makeKeyAndVisible();
-    fixture_ = platform::foundation::Sandbox::tmpDir() + "fq-task-search.json";  // the test program's own home
-    std::ofstream(fixture_) << R"({"reverse":[{"lat":40.7484,"lng":-73.9857,"address":"纽约 第五大道 350号",
-      "province":"纽约州","city":"纽约","district":"曼哈顿"}]})";
-    kmk_standin::setSearchFixtureFile(fixture_);
+    mapsearchtest::startMapKit();
+    mapsearchtest::searchModule(peer())->put("rgc", "",
+                                             mapsearchtest::reverseAnswer("纽约 第五大道 350号", "纽约州", "纽约", "曼哈顿"));
     uit::pump();
   }
   void TearDown() override {
@@ -94,6 +117,7 @@ class ScreenTest : public ::testing::Test {
     uit::pump();
     peer().clearFaults();
     peer().clearRecords();
+    mapsearchtest::searchModule(peer())->clear();
   }
   void shot(const std::string& name) {
     uit::pump();
@@ -103,7 +127,6 @@ class ScreenTest : public ::testing::Test {
   std::shared_ptr<ui::ViewController> root_;
   std::shared_ptr<ui::NavigationController> nav_;
   std::shared_ptr<ui::Window> window_;
-  std::string fixture_;
 };
 
 }  // namespace tasktest

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VBundle.h"
@@ -95,6 +96,40 @@ TEST(CVBundle, DeepCopy) {
   for (const char* k : {"a", "r", "ab", "zz", "q"}) a.SetInt(k, 1);
   CVBundle d(a);
   EXPECT_EQ(Json(d), Json(a));
+}
+
+// Taking a bundle, a list of bundles or a text stores what the copying
+// setters store and leaves the source empty; a text taken from the bundle's
+// own value under the same key survives the replacement.
+TEST(CVBundle, TakingStoresWhatCopyingStores) {
+  auto filled = [] {
+    CVBundle inner;
+    inner.SetInt("x", 1);
+    inner.SetString("name", U(u"\u4E2D"));
+    return inner;
+  };
+  CVBundle copied, taken;
+  CVBundle source = filled();
+  CVArray<CVBundle, CVBundle&> list, listSource;
+  list.SetAtGrow(0, source);
+  list.SetAtGrow(1, source);
+  listSource = list;
+  copied.SetBundle("in", source);
+  copied.SetBundleArray("list", list);
+  copied.SetString("t", U(u"text"));
+  taken.TakeBundle("in", source);
+  taken.TakeBundleArray("list", listSource);
+  CVString text = U(u"text");
+  taken.SetString("t", std::move(text));
+  EXPECT_EQ(Json(taken), Json(copied));
+  EXPECT_EQ(Json(source), u"{}");
+  EXPECT_EQ(listSource.GetSize(), 0);
+  CVBundle other = filled();
+  other.Swap(source);
+  EXPECT_EQ(Json(other), u"{}");
+  EXPECT_EQ(source.GetInt("x"), 1);
+  taken.SetString("t", std::move(*taken.GetString("t")));
+  EXPECT_EQ(Str(*taken.GetString("t")), u"text");
 }
 
 TEST(CVBundle, InitWithStringSkipsWhatGivesNoValue) {

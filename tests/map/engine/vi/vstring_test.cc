@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -110,6 +111,60 @@ TEST(Utf8, Conversions) {
   EXPECT_EQ(ToBytes(65001, u"a\u00E9\u4E2D"), "a\xC3\xA9\xE4\xB8\xAD");
   EXPECT_EQ(Str(CVCMMap::Utf8ToUnicode("\xE4\xB8\xAD", 3)), u"\u4E2D");
   EXPECT_TRUE(CVCMMap::Utf8ToUnicode("", 0).IsEmpty());
+}
+
+// The decoder's bulk loop (eight ASCII bytes at a time, no end checks while
+// six bytes remain) against a plain decoder of one character at a time, on
+// seeded random texts of ASCII, zero bytes, sequences of every length, stray
+// continuation bytes and cut sequences, with outputs of every size.
+TEST(Utf8, BulkDecodingMatchesCharacterByCharacter) {
+  auto plain = [](const std::string& in, int outSize, std::vector<unsigned short>* out) {
+    const auto* b = reinterpret_cast<const unsigned char*>(in.data());
+    int length = static_cast<int>(in.size());
+    int i = 0, n = 0;
+    while (i < length && b[i] != 0) {
+      unsigned c = b[i], value = c;
+      int extra = c < 0xC0 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : c < 0xF8 ? 3 : c < 0xFC ? 4 : 5;
+      if (extra) value = c & (0x3Fu >> extra);
+      if (i + extra >= length) break;
+      bool cut = false;
+      for (int k = 1; k <= extra && !cut; ++k) {
+        cut = b[i + k] == 0;
+        value = (value << 6) | (b[i + k] & 0x3F);
+      }
+      if (cut) break;
+      if (out) {
+        if (n >= outSize) break;
+        out->push_back(static_cast<unsigned short>(value));
+      }
+      ++n;
+      i += extra + 1;
+    }
+    return n;
+  };
+  const char* pieces[] = {"a", "0123456789", " ", "", "\xC3\xA9", "\xE4\xB8\xAD",
+                          "\xF0\x9F\x98\x80", "\xF8\x88\x80\x80\x80", "\xFC\x84\x80\x80\x80\x80",
+                          "\x80", "\xBF", "\xE4", "\xE4\xB8", "\xFE"};
+  unsigned seed = 54;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int round = 0; round < 3000; ++round) {
+    std::string in;
+    int parts = static_cast<int>(next() % 24);
+    for (int k = 0; k < parts; ++k) {
+      unsigned pick = next() % (std::size(pieces) + 6);
+      if (pick >= std::size(pieces)) pick = 0;  // mostly ASCII runs
+      in += pick == 3 ? std::string(1, '\0') : std::string(pieces[pick]);
+    }
+    SCOPED_TRACE(round);
+    EXPECT_EQ(CVCMMap::MultiByteToWideChar(65001, in.data(), static_cast<int>(in.size()), nullptr),
+              plain(in, 0, nullptr));
+    int outSize = static_cast<int>(next() % (in.size() + 2));
+    std::vector<unsigned short> want, got(in.size() + 1, 0xEEEE);
+    int n = plain(in, outSize, &want);
+    ASSERT_EQ(CVCMMap::MultiByteToWideChar(65001, in.data(), static_cast<int>(in.size()), got.data(), outSize), n);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+    EXPECT_EQ(got[static_cast<size_t>(n)], 0xEEEE);  // nothing written past the answer
+  }
 }
 
 TEST(Utf8, BufferRules) {

@@ -133,4 +133,31 @@ TEST(KMRectTest, MakeAndBoundOfAQuadrangle) {
   EXPECT_EQ(s.bottom, INT64_MIN);
 }
 
+// The bound of four corners, truncated toward zero; a NaN corner after the
+// first never moves an edge, a first NaN starts the edges at 0.
+TEST(KMRectTest, BoundTable) {
+  const double nan = std::nan("");
+  struct Case {
+    KMQuadrangle q;
+    KMRect want;
+  } cases[] = {
+      {{{1.5, -1.5}, {1.5, -1.5}, {1.5, -1.5}, {1.5, -1.5}}, {1, 1, -1, -1}},
+      {{{10.7, 20.2}, {10.2, 40.9}, {30.9, 40.1}, {30.1, 20.8}}, {10, 30, 40, 20}},
+      {{{-2.9, -3.9}, {-2.5, 3.9}, {2.9, 3.5}, {2.5, -3.5}}, {-2, 2, 3, -3}},
+      {{{5, 5}, {nan, nan}, {7, 9}, {6, 6}}, {5, 7, 9, 5}},
+      {{{nan, nan}, {5, 5}, {-7, -9}, {6, 6}}, {-7, 6, 6, -9}},
+      {{{1e30, -1e30}, {0, 0}, {0, 0}, {0, 0}}, {0, INT64_MAX, 0, INT64_MIN}},
+  };
+  for (const Case& c : cases) {
+    KMRect r = KMRectFromQuadrangle(c.q);
+    EXPECT_EQ(r.left, c.want.left);
+    EXPECT_EQ(r.right, c.want.right);
+    EXPECT_EQ(r.top, c.want.top);
+    EXPECT_EQ(r.bottom, c.want.bottom);
+  }
+  EXPECT_EQ(KMTrunc64(-3.9), -3);
+  EXPECT_EQ(KMTrunc64(nan), 0);
+  EXPECT_EQ(KMTrunc64(-1e300), INT64_MIN);
+}
+
 }  // namespace

@@ -19,7 +19,7 @@
 #include "map/engine/dev/src/app/map/layers/overlay/OverlayLayers.h"
 #include "map/engine/dev/src/app/map/layers/poi/PoiMarkLayer.h"
 #include "map/sdk/src/kit/KMKEngineStartup.h"
-#include "map/sdk/src/kit/KMKNotificationCenter.h"
+#include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"
 #include "map/sdk/src/kit/KMMapViewManager.h"
 #include "map/sdk/src/view/KMMapMsgObserver.h"
 #include "map/sdk/src/view/MapView.h"

@@ -15,6 +15,7 @@
 #include "platform/ui/window.h"
 #include "tests/map/engine/app/map/data/storage/storage_fixture.h"
 #include "tests/map/sdk/gesture/place_data.h"
+#include "tools/peer/mapclient_module.h"
 #include "tools/peer/mapdata_module.h"
 #include "tools/peer/peer.h"
 
@@ -38,16 +39,20 @@ struct TownSandbox {
     module = std::make_shared<fqpeer::MapDataModule>();
     peer = std::make_unique<fqpeer::Peer>(fqpeer::Options(), false);
     peer->add(module);
+    peer->add(std::make_shared<fqpeer::MapClientModule>());
     if (!peer->start()) {
       ADD_FAILURE() << "the map data peer does not start";
       return false;
     }
     platform::foundation::Settings::override("MAP_DATA_HOST",
                                              platform::foundation::Value(peer->baseURL("MAP_DATA_HOST")));
+    platform::foundation::Settings::override("MAP_CLIENT_HOST",
+                                             platform::foundation::Value(peer->baseURL("MAP_CLIENT_HOST")));
     return true;
   }
   void Stop() {
     platform::foundation::Settings::removeOverride("MAP_DATA_HOST");
+    platform::foundation::Settings::removeOverride("MAP_CLIENT_HOST");
     peer.reset();
   }
 

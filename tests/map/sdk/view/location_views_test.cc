@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "map/sdk/src/KMKMapView.h"
-#include "map/sdk/src/kit/KMKNotificationCenter.h"
+#include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"
 #include "map/sdk/src/view/KMKLocationViews.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/animation.h"

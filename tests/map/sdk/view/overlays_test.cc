@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "map/sdk/src/kit/KMKNotificationCenter.h"
+#include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"
 #include "map/sdk/src/view/KitOverlays.h"
 #include "map/sdk/src/view/TapDetectingView.h"
 #include "platform/foundation/clock.h"

@@ -9,7 +9,7 @@
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VTime.h"
 #include "map/engine/dev/src/vi/com/util/ComplexPt.h"
-#include "map/sdk/src/kit/KMSDKDeviceInfo.h"
+#include "map/engine/dev/src/app/map/core/KMSDKDeviceInfo.h"
 
 using _kestu_framework::CMapStatus;
 using _kestu_vi::CVBundle;

@@ -80,10 +80,18 @@ class CVBundle {
   void SetDouble(const CVString& key, double value);
   void SetHandle(const CVString& key, uint64_t value);
   void SetString(const CVString& key, const CVString& value);
+  // Takes the text of `value` without a copy.
+  void SetString(const CVString& key, CVString&& value);
   void SetBundle(const CVString& key, const CVBundle& value);
   void SetDoubleArray(const CVString& key, const CVArray<double, double&>& value);
   void SetStringArray(const CVString& key, const CVArray<CVString, CVString&>& value);
   void SetBundleArray(const CVString& key, const CVArray<CVBundle, CVBundle&>& value);
+  // As SetBundle and SetBundleArray, taking what `value` holds without a
+  // copy; `value` is left empty.
+  void TakeBundle(const CVString& key, CVBundle& value);
+  void TakeBundleArray(const CVString& key, CVArray<CVBundle, CVBundle&>& value);
+  // Exchanges the contents of the two bundles.
+  void Swap(CVBundle& other);
 
   // Fills the bundle from JSON text (through code page 0); 1 on success, 0
   // when the text does not parse or its root is no object.

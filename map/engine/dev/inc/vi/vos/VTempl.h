@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "map/engine/dev/inc/vi/vos/VMem.h"
 
@@ -24,6 +25,14 @@ class CVArray {
     return *this;
   }
   virtual ~CVArray() { RemoveAll(); }
+
+  // Exchanges the elements (and grow steps) of the two arrays.
+  void Swap(CVArray& other) {
+    std::swap(m_pData, other.m_pData);
+    std::swap(m_iSize, other.m_iSize);
+    std::swap(m_iMaxSize, other.m_iMaxSize);
+    std::swap(m_iGrowBy, other.m_iGrowBy);
+  }
 
   int GetSize() const { return m_iSize; }
   int GetUpperBound() const { return m_iSize - 1; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "map/engine/dev/src/app/map/cloud/CloudSearch/CloudSearcher.h"
+#include "map/engine/dev/src/app/map/cloud/KMCloudEngine.h"
 #include "tests/map/engine/app/map/search/search_fixture.h"
 
 namespace fqtest {
@@ -53,7 +54,7 @@ class CloudTest : public SearchEnv {
   bool Wait(size_t n) {
     return RunLoop::main().runUntil([&] { return a_->calls.size() >= n; }, 8000);
   }
-  CCloudInterface* Control() { return KMCloudEngineHooks::Installed().control(nullptr); }
+  CCloudInterface* Control() { return KMCloudEngine::GetInstance()->control(); }
 
   std::shared_ptr<CloudSearcher> cloud_;
   std::shared_ptr<CloudObserver> a_, b_;
@@ -142,6 +143,16 @@ TEST_F(CloudTest, SupersededRequestNeverMixesIn) {
   ASSERT_TRUE(Wait(1));
   RunLoop::main().runFor(600);
   EXPECT_EQ(std::vector<std::string>{"list {\"which\":\"fast\"}"}, a_->calls);
+}
+
+TEST_F(CloudTest, CloudEngineRepostsOnlyItsMessage) {
+  KMCloudEngine* engine = KMCloudEngine::GetInstance();
+  ASSERT_NE(nullptr, engine->control());
+  EXPECT_EQ(1, engine->Init());  // the control is held already
+  EXPECT_EQ(0, engine->Update(nullptr, 2000, kCloudListRequest, 0));
+  EXPECT_TRUE(a_->calls.empty());
+  EXPECT_EQ(1, engine->Update(nullptr, kCloudMessage, kCloudListRequest, static_cast<unsigned int>(-1)));
+  EXPECT_EQ(std::vector<std::string>{"error -1"}, a_->calls);
 }
 
 TEST(CloudDecodingTest, Escapes) {

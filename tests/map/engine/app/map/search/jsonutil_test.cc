@@ -17,6 +17,22 @@ struct Tree {
   VJsonItem* root;
 };
 
+// Keys are kept by the name's address, yet a buffer that holds another name
+// at the same address gives that name.
+TEST(JsonUtilTest, KeysFollowTheTextAtTheAddress) {
+  const CVString& literal = JsonUtil_Key("name");
+  EXPECT_EQ(&JsonUtil_Key("name"), &literal);
+  char buffer[16] = "addr";
+  EXPECT_EQ(JsonUtil_Key(buffer).Compare(CVString("addr")), 0);
+  std::strcpy(buffer, "address");
+  EXPECT_EQ(JsonUtil_Key(buffer).Compare(CVString("address")), 0);
+  std::strcpy(buffer, "add");
+  EXPECT_EQ(JsonUtil_Key(buffer).Compare(CVString("add")), 0);
+  std::strcpy(buffer, "");
+  EXPECT_TRUE(JsonUtil_Key(buffer).IsEmpty());
+  EXPECT_EQ(literal.Compare(CVString("name")), 0);
+}
+
 TEST(JsonUtilTest, CollapseRepeatedItems) {
   struct Case {
     const char* in;

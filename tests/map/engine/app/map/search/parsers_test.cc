@@ -199,13 +199,13 @@ TEST(SuggestionParsersTest, SuggestionEntries) {
 TEST(SuggestionParsersTest, ReverseGeocodeAndGeocode) {
   CVBundle b;
   ASSERT_EQ(1, Parse(ParseReverseGeocodeResult, Fixture("rgc/default.json"), b));
-  EXPECT_EQ("北京市东城区东直门大街1号", S(b, "address"));
-  EXPECT_EQ(12958160, b.GetBundle(K("point"))->GetInt(K("x")));
+  EXPECT_EQ("北京市东城区东长安街1号", S(b, "address"));
+  EXPECT_EQ(12957451, b.GetBundle(K("point"))->GetInt(K("x")));
   auto* pois = b.GetBundleArray(K("surround_poi"));
-  ASSERT_EQ(2, pois->GetSize());
-  EXPECT_EQ("01012345678", S((*pois)[0], "tel"));
+  ASSERT_EQ(3, pois->GetSize());
+  EXPECT_EQ("01065132255", S((*pois)[0], "tel"));
   EXPECT_EQ(35, (*pois)[0].GetInt(K("distance")));
-  EXPECT_DOUBLE_EQ(12958170.5, (*pois)[0].GetBundle(K("point"))->GetDouble(K("x")));
+  EXPECT_DOUBLE_EQ(12957455.5, (*pois)[0].GetBundle(K("point"))->GetDouble(K("x")));
   EXPECT_EQ(131, b.GetBundle(K("addr_detail"))->GetInt(K("city_code")));
   CVBundle empty;
   EXPECT_EQ(1, Parse(ParseReverseGeocodeResult,

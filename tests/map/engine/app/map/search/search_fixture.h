@@ -1,8 +1,7 @@
 // What the kit would start for the search engine (registry, messages, the
-// HTTP layer, storage, pool and common memory cache factories), a relay in
-// place of the public layer's message observers (2000 and 0x20000 reposted
-// as the two notifications), and the peer's search module on its own ports
-// with the search host settings pointed at it.
+// HTTP layer, storage, pool and common memory cache factories), and the
+// peer's search module on its own ports with the search host settings
+// pointed at it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,63 +38,6 @@ inline CVString W(const std::string& utf8) {
 }
 inline std::string U8(const CVString& s) { return SearchUtf8(s); }
 
-// Reposts 2000 and 0x20000 as the search and cloud notifications; one
-// object stands for both observers. Main thread.
-class SearchRelay : public _kestu_vi::CVMsgObserver {
- public:
-  int Update(void* data, unsigned int msgId, unsigned int w, unsigned int l) override {
-    const char* name = msgId == 2000 ? kKMKNotificationSearchEngine
-                       : msgId == kCloudMessage ? kKMKNotificationCloudSearchEngine : nullptr;
-    if (!name) return 0;
-    auto p = std::make_shared<_MsgParam_t>();
-    *p = {data, msgId, w, l};
-    EnvPostMsg::kitNotificationCenter()->postNotificationName(name, p);
-    return 0;
-  }
-};
-
-// The hooks the public layer installs, as a test needs them.
-inline void InstallRelayHooks() {
-  static SearchRelay* search = nullptr;
-  static SearchRelay* cloud = nullptr;
-  static CCloudInterface* control = nullptr;
-  KMSearchEngineHooks h;
-  h.getInstance = [] {
-    if (!search) search = new SearchRelay;
-    return static_cast<void*>(search);
-  };
-  h.attach = [](void* o) { return _kestu_vi::CVMsg::AttachMsgObserverAll(static_cast<SearchRelay*>(o)); };
-  h.destroyInstance = [] {
-    if (!search) return;
-    _kestu_vi::CVMsg::DetachMsgObserver(search);
-    delete search;
-    search = nullptr;
-  };
-  KMSearchEngineHooks::Install(h);
-  KMCloudEngineHooks c;
-  c.getInstance = [] {
-    if (!cloud) {
-      cloud = new SearchRelay;
-      _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_CLOUD_INSTANCE), CreateCloudControlInstance);
-      void* p = nullptr;
-      _kestu_vi::CVComRegistry::CreateInstance(CVString(KESTU_CLOUD_INSTANCE), CVString(KESTU_CLOUD_CONTROL), &p);
-      control = static_cast<CCloudInterface*>(p);
-    }
-    return static_cast<void*>(cloud);
-  };
-  c.attach = [](void* o) { return _kestu_vi::CVMsg::AttachMsgObserverAll(static_cast<SearchRelay*>(o)); };
-  c.control = [](void*) { return control; };
-  c.destroyInstance = [] {
-    if (!cloud) return;
-    _kestu_vi::CVMsg::DetachMsgObserver(cloud);
-    if (control) control->Release();
-    control = nullptr;
-    delete cloud;
-    cloud = nullptr;
-  };
-  KMCloudEngineHooks::Install(c);
-}
-
 inline void RegisterSearchParts() {
   _kestu_vi::CVComRegistry::Init();
   _kestu_vi::CVMsg::InitMsg();
@@ -104,7 +46,6 @@ inline void RegisterSearchParts() {
                                               CreateSqliteDataStorageInstance);
   _kestu_vi::CVComRegistry::RegisterComponent(CVString("kestu_base_httpclientpool_0"), CreateHttpClientPoolInstance);
   _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_COMMONMEMCACHE_INSTANCE), CreateCommonMemCacheInstance);
-  InstallRelayHooks();
 }
 
 // Records every message 2000 (sender, wparam, lparam) on the main thread.

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "map/engine/dev/src/app/map/search/KMSearchEngine.h"
 #include "map/engine/dev/src/app/map/search/Searcher.h"
 #include "tests/map/engine/app/map/search/search_fixture.h"
 
@@ -256,6 +257,30 @@ TEST_F(SearcherTest, ObserversAddedTwiceAndChangedDuringDelivery) {
   EXPECT_EQ(2u, late->calls.size());  // added twice meanwhile
 }
 
+// The shared observer takes 2000 (later observers never see it) and lets
+// every other message pass; it lives exactly while some searcher lives.
+TEST_F(SearcherTest, SharedObserverTakesOnly2000AndGoesWithTheLastSearcher) {
+  ASSERT_TRUE(KMSearchEngine::Exists());
+  int posted = 0;
+  auto seen = KMKNotificationCenter::sharedInstance().defaultCenter()->addObserverForName(
+      kKMKNotificationSearchEngine, nullptr, [&](const platform::foundation::Notification&) { ++posted; });
+  EXPECT_EQ(0, KMSearchEngine::GetInstance()->Update(control_, 2001, 11, 0));
+  EXPECT_EQ(0, posted);
+  MessageLog later(2000), other(2001);  // attached after the shared observer
+  Post(11, 0);
+  _kestu_vi::CVMsg::PostMessage(2001, 11, 0, control_);
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(1, posted);
+  EXPECT_TRUE(later.entries.empty());
+  EXPECT_EQ(1u, other.entries.size());
+  KMKNotificationCenter::sharedInstance().defaultCenter()->removeObserver(seen);
+  auto second = Searcher::init();
+  searcher_.reset();
+  EXPECT_TRUE(KMSearchEngine::Exists());
+  second.reset();
+  EXPECT_FALSE(KMSearchEngine::Exists());
+}
+
 TEST(SearcherTileKeysTest, Keys) {
   EXPECT_EQ((std::vector<std::string>{"0_0", "0_1", "0_2", "1_0", "1_1", "1_2", "2_0", "2_1", "2_2"}),
             Searcher::calculatePOIBkgURLArray(KMRect{0, 512, 512, 0}, 18));
@@ -280,7 +305,7 @@ TEST_F(SearcherPeerTest, TwoSearchersEachGetTheirOwnResults) {
   ASSERT_TRUE(first->reverseGEOCodingSearch(KMPoint{12958160.7, 4825907.2}));
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return !a->calls.empty(); }));
   EXPECT_EQ(0u, a->calls[0].find("rgc {"));
-  EXPECT_NE(std::string::npos, a->calls[0].find("北京市东城区东直门大街1号"));
+  EXPECT_NE(std::string::npos, a->calls[0].find("北京市东城区东长安街1号"));
   EXPECT_TRUE(b->calls.empty());
   first.reset();
   EXPECT_EQ(1, Searcher::LiveCount());

@@ -26,23 +26,28 @@ inline KMRect KMRectMake(int64_t left, int64_t right, int64_t top, int64_t botto
   return KMRect{left, right, top, bottom};
 }
 
-// The integer bounding rectangle of the four corners (each coordinate
-// truncated to an integer; NaN counts as 0, values beyond 64 bits saturate).
+// A double truncated toward zero to a signed 64-bit integer: values beyond
+// the range give the nearest end of it, NaN gives 0.
+inline int64_t KMTrunc64(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 9.2233720368547758e18) return INT64_MAX;
+  if (v <= -9.2233720368547758e18) return INT64_MIN;
+  return static_cast<int64_t>(v);
+}
+
+// The integer rectangle that bounds the four corners, taken in the order lb,
+// lt, rt, rb: the first corner's coordinates truncated (NaN gives 0) start
+// the four extremes, and a later coordinate replaces one only when it lies
+// strictly beyond it (so NaN never does), truncated in turn. The outcome is
+// the truncation of the true extreme.
 inline KMRect KMRectFromQuadrangle(const KMQuadrangle& q) {
-  auto whole = [](double v) -> int64_t {
-    if (!(v == v)) return 0;
-    if (v >= 9.2233720368547758e18) return INT64_MAX;
-    if (v <= -9.2233720368547758e18) return INT64_MIN;
-    return static_cast<int64_t>(v);
-  };
   const KMPoint* c[4] = {&q.lb, &q.lt, &q.rt, &q.rb};
-  KMRect r{whole(c[0]->x), whole(c[0]->x), whole(c[0]->y), whole(c[0]->y)};
+  KMRect r{KMTrunc64(c[0]->x), KMTrunc64(c[0]->x), KMTrunc64(c[0]->y), KMTrunc64(c[0]->y)};
   for (const KMPoint* p : c) {
-    int64_t x = whole(p->x), y = whole(p->y);
-    r.left = std::min(r.left, x);
-    r.right = std::max(r.right, x);
-    r.top = std::max(r.top, y);
-    r.bottom = std::min(r.bottom, y);
+    if (p->x < static_cast<double>(r.left)) r.left = KMTrunc64(p->x);
+    if (p->x > static_cast<double>(r.right)) r.right = KMTrunc64(p->x);
+    if (p->y > static_cast<double>(r.top)) r.top = KMTrunc64(p->y);
+    if (p->y < static_cast<double>(r.bottom)) r.bottom = KMTrunc64(p->y);
   }
   return r;
 }

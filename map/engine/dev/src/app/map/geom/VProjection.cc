@@ -230,14 +230,8 @@ uint32_t WgsToGcj(int flag, uint32_t lng, uint32_t lat, int32_t height, int32_t 
   return WgsToGcjLocked(flag, lng, lat, height, time, outLng, outLat);
 }
 
-KMPoint ConvertCoordinateType(const _kestu_vi::CVString& type, float lon, float lat) {
-  if (type.IsEmpty() || type.Compare("qx09ll") == 0) return GeoToMercator(KMPoint{lon, lat});
-  if (type.Compare("gcj02") == 0) {
-    KMPoint q;
-    GcjToQx09(KMPoint{lon, lat}, &q);
-    return GeoToMercator(q);
-  }
-  if (type.Compare("wgs84") != 0) return KMPoint{};
+int WgsToGcjDegrees(float lon, float lat, KMPoint* gcj) {
+  if (!gcj) return 0;
   auto units = [](float deg) {
     float v = deg * 3600.0f * 1024.0f;
     return v > 0 && v < 4294967296.0f ? static_cast<uint32_t>(v) : 0u;
@@ -252,8 +246,21 @@ KMPoint ConvertCoordinateType(const _kestu_vi::CVString& type, float lon, float 
       rc = WgsToGcjLocked(1, lng, la, 0, 0, &outLng, &outLat);
     }
   }
-  if (rc != 0) return GeoToMercator(KMPoint{lon, lat});
-  KMPoint gcj{static_cast<float>(outLng / kUnitsPerDegree), static_cast<float>(outLat / kUnitsPerDegree)};
+  if (rc != 0) return 0;
+  *gcj = KMPoint{static_cast<float>(outLng / kUnitsPerDegree), static_cast<float>(outLat / kUnitsPerDegree)};
+  return 1;
+}
+
+KMPoint ConvertCoordinateType(const _kestu_vi::CVString& type, float lon, float lat) {
+  if (type.IsEmpty() || type.Compare("qx09ll") == 0) return GeoToMercator(KMPoint{lon, lat});
+  if (type.Compare("gcj02") == 0) {
+    KMPoint q;
+    GcjToQx09(KMPoint{lon, lat}, &q);
+    return GeoToMercator(q);
+  }
+  if (type.Compare("wgs84") != 0) return KMPoint{};
+  KMPoint gcj;
+  if (!WgsToGcjDegrees(lon, lat, &gcj)) return GeoToMercator(KMPoint{lon, lat});
   KMPoint q;
   GcjToQx09(gcj, &q);
   return GeoToMercator(q);

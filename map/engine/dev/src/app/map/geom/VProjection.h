@@ -28,6 +28,11 @@ double GcjShiftY(double x, double y);
 uint32_t WgsToGcj(int flag, uint32_t lng, uint32_t lat, int32_t height, int32_t week, uint32_t time,
                   uint32_t* outLng, uint32_t* outLat);
 
+// GCJ-02 degrees of a WGS-84 position (shifted in 1/3686400 degree,
+// computed in single precision); 0 with *gcj untouched when the shift is
+// rejected (outside its area).
+int WgsToGcjDegrees(float lon, float lat, KMPoint* gcj);
+
 // "qx09ll" or "" (the map's own datum), "gcj02" or "wgs84" to map units;
 // any other name gives (0, 0).
 KMPoint ConvertCoordinateType(const _kestu_vi::CVString& type, float lon, float lat);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "map/engine/dev/src/app/map/search/SearchCommon.h"
@@ -78,10 +79,26 @@ int JsonUtil_GetComplexPt(const VJsonItem* object, const char* name, _kestu_vi::
   return 1;
 }
 
+const CVString& JsonUtil_Key(const char* name) {
+  // By the name's address, checked against its text: names are literals,
+  // but a buffer that held another name at the same address is no hit.
+  // Entries stay (a key lent out is never replaced by another address's).
+  thread_local std::unordered_map<const char*, CVString> kept;
+  CVString& key = kept[name];
+  const unsigned short* u = key.GetBuffer();
+  const char* c = name;
+  if (u && c) {
+    while (*c && *u == static_cast<unsigned char>(*c)) ++c, ++u;
+    if (!*c && !*u) return key;
+  }
+  key = CVString(name);
+  return key;
+}
+
 int JsonUtil_CopyInt(const VJsonItem* object, const char* name, const char* key, CVBundle& bundle) {
   const VJsonItem* m = JsonUtil_Member(object, name, VJson_Number);
   if (!m) return 0;
-  bundle.SetInt(CVString(key), m->valueint);
+  bundle.SetInt(JsonUtil_Key(key), m->valueint);
   return 1;
 }
 
@@ -96,7 +113,7 @@ void JsonUtil_CopyInts(const VJsonItem* o, CVBundle& b, std::initializer_list<co
 int JsonUtil_CopyBool(const VJsonItem* object, const char* name, const char* key, CVBundle& bundle) {
   const VJsonItem* m = JsonUtil_Member(object, name, VJson_Number);
   if (!m) return 0;
-  bundle.SetBool(CVString(key), m->valuedouble != 0);
+  bundle.SetBool(JsonUtil_Key(key), m->valuedouble != 0);
   return 1;
 }
 
@@ -105,12 +122,12 @@ int JsonUtil_CopyString(const VJsonItem* object, const char* name, const char* k
   const VJsonItem* m = JsonUtil_Member(object, name, VJson_String);
   if (!m) return 0;
   if (!collapse) {
-    bundle.SetString(CVString(key), CVString(m->valuestring));
+    bundle.SetString(JsonUtil_Key(key), CVString(m->valuestring));
     return 1;
   }
   std::vector<char> copy(m->valuestring, m->valuestring + std::strlen(m->valuestring) + 1);
   JsonUtil_CollapseRepeatedItems(copy.data());
-  bundle.SetString(CVString(key), CVString(copy.data()));
+  bundle.SetString(JsonUtil_Key(key), CVString(copy.data()));
   return 1;
 }
 
@@ -124,7 +141,7 @@ int JsonUtil_CopyStringArray(const VJsonItem* object, const char* name, CVBundle
       texts.Add(s);
     }
   if (texts.GetSize() == 0) return 0;
-  bundle.SetStringArray(CVString(name), texts);
+  bundle.SetStringArray(JsonUtil_Key(name), texts);
   return 1;
 }
 

@@ -39,6 +39,9 @@ int JsonUtil_GetString(const VJsonItem* object, const char* name, CVString& out)
 int JsonUtil_GetStringToBuffer(const VJsonItem* object, const char* name, char* buffer, int size, int collapse);
 int JsonUtil_GetComplexPt(const VJsonItem* object, const char* name, _kestu_vi::CComplexPt& pt);
 
+// The bundle key of a name, made once per thread and name: result bundles
+// set the same few dozen keys for every record.
+const CVString& JsonUtil_Key(const char* name);
 int JsonUtil_CopyInt(const VJsonItem* object, const char* name, const char* key, CVBundle& bundle);
 int JsonUtil_CopyBool(const VJsonItem* object, const char* name, const char* key, CVBundle& bundle);
 int JsonUtil_CopyString(const VJsonItem* object, const char* name, const char* key, CVBundle& bundle,

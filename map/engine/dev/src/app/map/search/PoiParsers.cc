@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "map/engine/dev/inc/vi/vos/VJson.h"
 #include "map/engine/dev/src/app/map/search/JsonUtil.h"
@@ -20,14 +22,14 @@ namespace {
 constexpr auto Obj = JsonUtil_Object;
 constexpr auto Arr = JsonUtil_Array;
 const VJsonItem* Num(const VJsonItem* o, const char* n) { return JsonUtil_Member(o, n, VJson_Number); }
-CVString K(const char* k) { return CVString(k); }
+const CVString& K(const char* k) { return JsonUtil_Key(k); }
 
 constexpr auto Strings = JsonUtil_CopyStrings;
 constexpr auto Ints = JsonUtil_CopyInts;
 
 void CurrentCity(const VJsonItem* root, CVBundle& b) {
   CVBundle city;
-  if (JsonUtil_CopyCurrentCity(VJsonGetObjectItem(root, "current_city"), city)) b.SetBundle(K("current_city"), city);
+  if (JsonUtil_CopyCurrentCity(VJsonGetObjectItem(root, "current_city"), city)) b.TakeBundle(K("current_city"), city);
 }
 
 int ParseCorrectionList(const VJsonItem* item, CVBundle& out) {
@@ -90,26 +92,32 @@ void Pois(const VJsonItem* array, CVBundle& b, const char* key, bool writeCount)
   if (array && array->type == VJson_Array) {
     for (const VJsonItem* e = array->child; e; e = e->next) {
       ++count;
-      CVBundle rec;
-      if (ParsePoiRecord(e, rec)) pois.Add(rec);
+      // Read in place in the list; dropped again when the item is no record.
+      int at = pois.GetSize();
+      pois.SetSize(at + 1);
+      if (pois.GetSize() != at + 1) break;
+      if (!ParsePoiRecord(e, pois[at])) pois.SetSize(at);
     }
   }
   if (writeCount) b.SetInt(K("count"), count);
-  if (pois.GetSize()) b.SetBundleArray(K(key), pois);
+  if (pois.GetSize()) b.TakeBundleArray(K(key), pois);
 }
 
 void DecimalText(const VJsonItem* o, const char* name, CVBundle& b, const char* absent, const char* notNumber) {
   const VJsonItem* m = VJsonGetObjectItem(o, name);
-  CVString s;
-  if (m && m->type == VJson_Number) s.Format("%d", m->valueint);
-  else s = m ? notNumber : absent;
-  b.SetString(K(name), s);
+  if (m && m->type == VJson_Number) {
+    char digits[16];
+    *std::to_chars(digits, digits + sizeof digits - 1, m->valueint).ptr = 0;
+    b.SetString(K(name), CVString(digits));
+  } else {
+    b.SetString(K(name), CVString(m ? notNumber : absent));
+  }
 }
 
 void NonEmptyStrings(const VJsonItem* o, CVBundle& b, std::initializer_list<const char*> names) {
   for (const char* n : names) {
     CVString s;
-    if (JsonUtil_GetString(o, n, s) && !s.IsEmpty()) b.SetString(K(n), s);
+    if (JsonUtil_GetString(o, n, s) && !s.IsEmpty()) b.SetString(K(n), std::move(s));
   }
 }
 
@@ -137,7 +145,7 @@ int ParsePlaceDetail(const VJsonItem* d, CVBundle& b) {
       Strings(e, one, {"oril_price", "oril_type"});
       list.Add(one);
     }
-    if (list.GetSize()) b.SetBundleArray(K("oril_detail"), list);
+    if (list.GetSize()) b.TakeBundleArray(K("oril_detail"), list);
   }
   NonEmptyStrings(d, b, {"wap_bookable"});
   if (const VJsonItem* bi = VJsonGetObjectItem(d, "book_info")) {
@@ -146,9 +154,9 @@ int ParsePlaceDetail(const VJsonItem* d, CVBundle& b) {
       if (const VJsonItem* part = Obj(bi, n)) {
         CVBundle one;
         Strings(part, one, {"title", "content"});
-        book.SetBundle(K(n), one);
+        book.TakeBundle(K(n), one);
       }
-    b.SetBundle(K("book_info"), book);
+    b.TakeBundle(K("book_info"), book);
   }
   return 1;
 }
@@ -165,7 +173,7 @@ int ParsePoiRecord(const VJsonItem* item, CVBundle& r) {
     CVBundle flags;
     Ints(show, flags, {"image", "name", "icon", "distance", "address", "overall_rating", "price", "ep_char",
                        "ec_reason", "phone_button", "map_button", "book_info"});
-    r.SetBundle(K("show"), flags);
+    r.TakeBundle(K("show"), flags);
   }
   char tel[80];
   if (JsonUtil_GetStringToBuffer(item, "tel", tel, sizeof tel, 0)) {
@@ -182,9 +190,9 @@ int ParsePoiRecord(const VJsonItem* item, CVBundle& r) {
     CVString src;
     if (JsonUtil_GetString(ext, "src_name", src) && !src.IsEmpty()) {
       CVBundle place;
-      place.SetString(K("src_name"), src);
+      place.SetString(K("src_name"), std::move(src));
       ParsePlaceDetail(VJsonGetObjectItem(ext, "detail_info"), place);
-      r.SetBundle(K("place"), place);
+      r.TakeBundle(K("place"), place);
     }
   }
   return 1;

@@ -5,10 +5,10 @@
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VCom.h"
 #include "map/engine/dev/inc/vi/vos/VTime.h"
+#include "map/engine/dev/src/app/map/search/KMSearchEngine.h"
 #include "map/engine/dev/src/app/map/search/SearchCommon.h"
 #include "map/engine/dev/src/app/map/search/SearchEngineSeam.h"
 #include "map/engine/dev/src/app/map/search/SearchInterfaces.h"
-#include "map/engine/dev/src/vi/vos/vsi/ios/EnvPostMsg.h"
 
 using _kestu_framework::CSearchInterface;
 using _kestu_vi::CVBundle;
@@ -70,7 +70,7 @@ constexpr auto Trunc32 = _kestu_framework::SearchTrunc32;
 std::shared_ptr<Searcher> Searcher::init() {
   std::shared_ptr<Searcher> s(new Searcher);
   s->m_hasList = true;
-  auto center = EnvPostMsg::kitNotificationCenter();
+  const auto& center = KMKNotificationCenter::sharedInstance().defaultCenter();
   center->addObserver(s, &Searcher::onEngineMessage, kKMKNotificationSearchEngine);
   std::weak_ptr<Searcher> weak = s;
   center->addObserver(
@@ -87,10 +87,7 @@ std::shared_ptr<Searcher> Searcher::init() {
     s->m_search = static_cast<CSearchInterface*>(p);
   ++g_liveSearchers;
   if (s->m_search) {
-    const KMSearchEngineHooks& hooks = KMSearchEngineHooks::Installed();
-    if (hooks.getInstance && hooks.attach) {
-      if (void* engine = hooks.getInstance()) hooks.attach(engine);
-    }
+    KMSearchEngine::Attach(KMSearchEngine::GetInstance());
     s->m_attachedEngine = true;
   }
   return s;
@@ -105,12 +102,8 @@ void Searcher::unInitSearch() {
     m_search->Release();
     m_search = nullptr;
   }
-  auto center = EnvPostMsg::kitNotificationCenter();
-  center->removeObserver(this);
-  if (--g_liveSearchers == 0) {
-    const KMSearchEngineHooks& hooks = KMSearchEngineHooks::Installed();
-    if (hooks.destroyInstance) hooks.destroyInstance();
-  }
+  KMKNotificationCenter::sharedInstance().defaultCenter()->removeObserver(this);
+  if (--g_liveSearchers == 0) KMSearchEngine::DestroyInstance();
 }
 
 int Searcher::LiveCount() { return g_liveSearchers; }
@@ -341,7 +334,7 @@ std::optional<std::string> Searcher::BuildRouteNodeJson(const CVBundle& node) {
 void Searcher::onEngineMessage(const platform::foundation::Notification& n) {
   auto param = n.objectAs<_MsgParam_t>();
   if (!param || !m_search || param->sender != static_cast<void*>(m_search)) return;
-  onMsgProc(param->msgId, param->wParam, param->lParam);
+  onMsgProc(param->msg, param->wParam, static_cast<unsigned int>(param->lParam));
 }
 
 int Searcher::onMsgProc(unsigned int msgId, unsigned int resultType, unsigned int errorType) {

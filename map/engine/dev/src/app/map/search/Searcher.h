@@ -22,15 +22,18 @@ class CSearchInterface;
 
 // A route end or way point handed over by the public route search.
 struct CRPNode {
-  int cNodeKind = 0;  // 1 a point, 2 a keyword
-  KMPoint pt;
+  // 1 by point, 2 by keyword, 0 by uid and keyword; -1 not set (refused by
+  // the engine).
+  int cNodeKind = -1;
+  KMPoint pt;  // map units; sent for kind 1 only
   std::optional<std::string> name, uid;
-  int cityId = 0;
+  int cityId = 0;  // a negative one is refused
   std::optional<std::string> cityName;
 };
 
+// The traffic option of a driving request.
 struct KMItsRouteInfo {
-  int trafficeType = 0;
+  int trafficeType = 0;  // non-zero asks for the traffic-aware route
   int tickTime = 0;
 };
 

@@ -615,10 +615,35 @@ void CVBundle::SetString(const CVString& key, const CVString& value) {
     e->Place(CVBundleValue::kString)->m_strText = static_cast<CVString&&>(copy);
 }
 
+void CVBundle::SetString(const CVString& key, CVString&& value) {
+  CVString taken(static_cast<CVString&&>(value));  // taken before the old value goes
+  if (Entry* e = key.IsEmpty() ? nullptr : Claim(key.GetBuffer()))
+    e->Place(CVBundleValue::kString)->m_strText = static_cast<CVString&&>(taken);
+}
+
 void CVBundle::SetBundle(const CVString& key, const CVBundle& value) {
   CVBundleValue* v = NewValue(CVBundleValue::kBundle);
   if (v) *static_cast<CVBundle*>(v->m_pData) = value;  // copied before the old value goes
   Put(key, v);
+}
+
+void CVBundle::TakeBundle(const CVString& key, CVBundle& value) {
+  CVBundleValue* v = NewValue(CVBundleValue::kBundle);
+  if (v) static_cast<CVBundle*>(v->m_pData)->Swap(value);
+  Put(key, v);
+}
+
+void CVBundle::TakeBundleArray(const CVString& key, CVArray<CVBundle, CVBundle&>& value) {
+  CVBundleValue* v = NewValue(CVBundleValue::kBundleArray);
+  if (v) static_cast<BundleArray*>(v->m_pData)->Swap(value);
+  Put(key, v);
+}
+
+void CVBundle::Swap(CVBundle& other) {
+  std::swap(m_pChains, other.m_pChains);
+  std::swap(m_pFree, other.m_pFree);
+  std::swap(m_pBlocks, other.m_pBlocks);
+  std::swap(m_nCount, other.m_nCount);
 }
 
 void CVBundle::SetDoubleArray(const CVString& key, const CVArray<double, double&>& value) {

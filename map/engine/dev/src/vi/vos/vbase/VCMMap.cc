@@ -1,5 +1,7 @@
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 namespace _kestu_vi {
@@ -34,6 +36,103 @@ void EnsureTables() {
 }
 
 constexpr unsigned int kUtf8 = 65001;
+
+// The lead byte's count of following bytes and its own bits of the value
+// (bytes 0x80-0xBF stand for themselves).
+inline int Utf8Lead(unsigned c, unsigned* value) {
+  if (c < 0xC0) {
+    *value = c;
+    return 0;
+  }
+  if (c < 0xE0) {
+    *value = c & 0x1F;
+    return 1;
+  }
+  if (c < 0xF0) {
+    *value = c & 0x0F;
+    return 2;
+  }
+  if (c < 0xF8) {
+    *value = c & 0x07;
+    return 3;
+  }
+  if (c < 0xFC) {
+    *value = c & 0x03;
+    return 4;
+  }
+  *value = c & 0x01;
+  return 5;
+}
+
+// Adds the `extra` bytes after the lead at p to the value; false at a zero
+// byte among them.
+inline bool Utf8Trail(const unsigned char* p, int extra, unsigned* value) {
+  for (int k = 1; k <= extra; ++k) {
+    if (p[k] == 0) return false;
+    *value = (*value << 6) | (p[k] & 0x3F);
+  }
+  return true;
+}
+
+// UTF-8 to UTF-16 units, one unit a character (its value cut to 16 bits).
+// Stops at a zero byte, at a sequence cut by the end or by a zero byte, and
+// when `out` is full; without kWrite only counts.
+template <bool kWrite>
+int DecodeUtf8(const unsigned char* b, int length, unsigned short* out, int outSize) {
+  int i = 0;
+  int n = 0;
+  // While six bytes remain no sequence reaches past the end: the end is
+  // checked for only in the last few bytes.
+  while (i + 6 <= length) {
+    if (kWrite && n >= outSize) return n;
+    unsigned c = b[i];
+    if (c < 0x80) {
+      if (c == 0) return n;
+      // Eight ASCII bytes, none of them zero, at a time.
+      if (i + 8 <= length && (!kWrite || n + 8 <= outSize)) {
+        uint64_t word;
+        std::memcpy(&word, b + i, 8);
+        if (((word | (word - 0x0101010101010101ull)) & 0x8080808080808080ull) == 0) {
+          if (kWrite)
+            for (int k = 0; k < 8; ++k) out[n + k] = b[i + k];
+          n += 8;
+          i += 8;
+          continue;
+        }
+      }
+      if (kWrite) out[n] = static_cast<unsigned short>(c);
+      ++n;
+      ++i;
+      continue;
+    }
+    if ((c & 0xF0) == 0xE0) {  // three bytes: most Chinese text
+      unsigned c1 = b[i + 1], c2 = b[i + 2];
+      if (c1 == 0 || c2 == 0) return n;
+      if (kWrite) out[n] = static_cast<unsigned short>(((c & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F));
+      ++n;
+      i += 3;
+      continue;
+    }
+    unsigned value;
+    int extra = Utf8Lead(c, &value);
+    if (!Utf8Trail(b + i, extra, &value)) return n;
+    if (kWrite) out[n] = static_cast<unsigned short>(value);
+    ++n;
+    i += extra + 1;
+  }
+  // The last bytes, each sequence checked against the end.
+  while (i < length && b[i] != 0) {
+    if (kWrite && n >= outSize) return n;
+    unsigned value;
+    int extra = Utf8Lead(b[i], &value);
+    // A sequence cut by the end of the input or by a zero byte ends the text.
+    if (i + extra >= length || !Utf8Trail(b + i, extra, &value)) return n;
+    if (kWrite) out[n] = static_cast<unsigned short>(value);
+    ++n;
+    i += extra + 1;
+  }
+  return n;
+}
 
 }  // namespace
 
@@ -91,67 +190,7 @@ int CVCMMap::MultiByteToWideChar(unsigned int codePage, const char* bytes, int l
     }
     return n;
   }
-  int i = 0;
-  while (i < length && b[i] != 0) {
-    unsigned c = b[i];
-    // Fast paths: ASCII and complete 3-byte sequences (most Chinese text).
-    if (c < 0x80) {
-      if (out) {
-        if (n >= outSize) break;
-        out[n] = static_cast<unsigned short>(c);
-      }
-      ++n;
-      ++i;
-      continue;
-    }
-    if (c >= 0xE0 && c < 0xF0 && i + 2 < length && b[i + 1] != 0 && b[i + 2] != 0) {
-      if (out) {
-        if (n >= outSize) break;
-        out[n] = static_cast<unsigned short>(((c & 0x0F) << 12) | ((b[i + 1] & 0x3F) << 6) | (b[i + 2] & 0x3F));
-      }
-      ++n;
-      i += 3;
-      continue;
-    }
-    int extra;
-    unsigned value;
-    if (c < 0xC0) {
-      extra = 0;
-      value = c;
-    } else if (c < 0xE0) {
-      extra = 1;
-      value = c & 0x1F;
-    } else if (c < 0xF0) {
-      extra = 2;
-      value = c & 0x0F;
-    } else if (c < 0xF8) {
-      extra = 3;
-      value = c & 0x07;
-    } else if (c < 0xFC) {
-      extra = 4;
-      value = c & 0x03;
-    } else {
-      extra = 5;
-      value = c & 0x01;
-    }
-    if (i + extra >= length) break;  // sequence cut by the end of the input
-    bool cut = false;
-    for (int k = 1; k <= extra; ++k) {
-      if (b[i + k] == 0) {
-        cut = true;
-        break;
-      }
-      value = (value << 6) | (b[i + k] & 0x3F);
-    }
-    if (cut) break;
-    if (out) {
-      if (n >= outSize) break;
-      out[n] = static_cast<unsigned short>(value);
-    }
-    ++n;
-    i += extra + 1;
-  }
-  return n;
+  return out ? DecodeUtf8<true>(b, length, out, outSize) : DecodeUtf8<false>(b, length, nullptr, 0);
 }
 
 int CVCMMap::WideCharToMultiByte(unsigned int codePage, const unsigned short* units, int count, char* out,

@@ -157,7 +157,17 @@ int BlockLength(const unsigned short* data) {
 unsigned short* FromCodePage0(const char* text, int* outCount) {
   *outCount = 0;
   if (!text || !*text) return nullptr;
-  int len = static_cast<int>(std::strlen(text));
+  // Plain ASCII (keys, numbers, most names of fields) is widened at once.
+  int len = 0;
+  unsigned char high = 0;
+  while (text[len]) high |= static_cast<unsigned char>(text[len++]);
+  if (high < 0x80) {
+    unsigned short* data = NewBlock(len);
+    if (!data) return nullptr;
+    for (int i = 0; i < len; ++i) data[i] = static_cast<unsigned char>(text[i]);
+    *outCount = len;
+    return data;
+  }
   int upper = CVCMMap::MultiByteToWideChar(0, text, len, nullptr);
   if (upper <= 0) return nullptr;
   unsigned short* data = NewBlock(upper);

@@ -4,8 +4,8 @@
 
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/src/app/map/cloud/CloudSearch/CloudControl.h"
+#include "map/engine/dev/src/app/map/cloud/KMCloudEngine.h"
 #include "map/engine/dev/src/app/map/search/SearchEngineSeam.h"
-#include "map/engine/dev/src/vi/vos/vsi/ios/EnvPostMsg.h"
 #include "platform/foundation/text.h"
 
 namespace {
@@ -54,25 +54,22 @@ CloudSearcher::~CloudSearcher() { unInitCloudSearch(); }
 void CloudSearcher::initCloudSearch() {
   m_hasList = true;
   curReqPriority = 0;
-  EnvPostMsg::kitNotificationCenter()->addObserver(shared_from_this(), &CloudSearcher::onEngineMessage,
-                                                   kKMKNotificationCloudSearchEngine);
-  const KMCloudEngineHooks& hooks = KMCloudEngineHooks::Installed();
-  if (hooks.getInstance) m_pEngine = hooks.getInstance();
-  if (m_pEngine && hooks.attach) hooks.attach(m_pEngine);
+  KMKNotificationCenter::sharedInstance().defaultCenter()->addObserver(
+      shared_from_this(), &CloudSearcher::onEngineMessage, kKMKNotificationCloudSearchEngine);
+  m_pEngine = KMCloudEngine::GetInstance();
+  if (m_pEngine) KMCloudEngine::Attach(m_pEngine);
 }
 
 void CloudSearcher::unInitCloudSearch() {
   m_observers.clear();
   m_hasList = false;
-  EnvPostMsg::kitNotificationCenter()->removeObserver(this);
-  const KMCloudEngineHooks& hooks = KMCloudEngineHooks::Installed();
-  if (m_pEngine && hooks.destroyInstance) hooks.destroyInstance();
+  KMKNotificationCenter::sharedInstance().defaultCenter()->removeObserver(this);
+  if (m_pEngine) KMCloudEngine::DestroyInstance();
   m_pEngine = nullptr;
 }
 
 _kestu_framework::CCloudInterface* CloudSearcher::Control() const {
-  const KMCloudEngineHooks& hooks = KMCloudEngineHooks::Installed();
-  return m_pEngine && hooks.control ? hooks.control(m_pEngine) : nullptr;
+  return m_pEngine ? m_pEngine->control() : nullptr;
 }
 
 bool CloudSearcher::addObserver(std::shared_ptr<CloudSearcherDelegate> observer) {
@@ -117,7 +114,7 @@ void CloudSearcher::cancelCloudSearch() {
 void CloudSearcher::onEngineMessage(const platform::foundation::Notification& n) {
   auto param = n.objectAs<_MsgParam_t>();
   if (!param) return;
-  onMsgProc(param->msgId, param->wParam, param->lParam);
+  onMsgProc(param->msg, param->wParam, static_cast<unsigned int>(param->lParam));
 }
 
 int CloudSearcher::onMsgProc(unsigned int msgId, unsigned int resultType, unsigned int errorType) {

@@ -14,6 +14,7 @@
 namespace _kestu_framework {
 class CCloudInterface;
 }
+class KMCloudEngine;
 
 // What the front end needs of a cloud search option: its complete GET URL.
 class CloudSearchUrlSource {
@@ -71,5 +72,5 @@ class CloudSearcher : public std::enable_shared_from_this<CloudSearcher> {
 
   std::vector<std::shared_ptr<CloudSearcherDelegate>> m_observers;
   bool m_hasList = false;
-  void* m_pEngine = nullptr;
+  KMCloudEngine* m_pEngine = nullptr;  // the process's cloud observer, holding the control
 };
