@@ -385,7 +385,24 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
         else text->insertText("\n");
         return TRUE;
       default:
-        return FALSE;
+        break;
+    }
+    if (!field) return FALSE;
+    // A one-line field: Up and Home go to the start, Down and End to the end.
+    switch (e->keyval) {
+      case GDK_KEY_Left:
+      case GDK_KEY_KP_Left: field->moveCaret(CaretMove::left); return TRUE;
+      case GDK_KEY_Right:
+      case GDK_KEY_KP_Right: field->moveCaret(CaretMove::right); return TRUE;
+      case GDK_KEY_Up:
+      case GDK_KEY_KP_Up:
+      case GDK_KEY_Home:
+      case GDK_KEY_KP_Home: field->moveCaret(CaretMove::start); return TRUE;
+      case GDK_KEY_Down:
+      case GDK_KEY_KP_Down:
+      case GDK_KEY_End:
+      case GDK_KEY_KP_End: field->moveCaret(CaretMove::end); return TRUE;
+      default: return FALSE;
     }
   }
 
@@ -485,7 +502,16 @@ std::unique_ptr<DisplayWindow> DisplayWindow::open(const WindowOptions& options,
 
   d.im = gtk_im_multicontext_new();
   g_signal_connect(d.im, "commit", G_CALLBACK(+[](GtkIMContext*, gchar* text, gpointer) {
+                     if (TextField* f = editingField()) f->setMarkedText("");
                      insertIntoFirstResponder(text ? text : "");
+                   }), nullptr);
+  // The text in progress is shown in the field at its caret until the
+  // input method commits or cancels it.
+  g_signal_connect(d.im, "preedit-changed", G_CALLBACK(+[](GtkIMContext* im, gpointer) {
+                     gchar* preedit = nullptr;
+                     gtk_im_context_get_preedit_string(im, &preedit, nullptr, nullptr);
+                     if (TextField* f = editingField()) f->setMarkedText(preedit ? preedit : "");
+                     g_free(preedit);
                    }), nullptr);
 
   gtk_widget_show_all(d.window);
