@@ -30,7 +30,6 @@ static size_t charStartBefore(const std::string& s, size_t end) {
   while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
   return i;
 }
-static size_t lastCharStart(const std::string& s) { return charStartBefore(s, s.size()); }
 
 // Byte offset just after the character at byte offset `at`.
 static size_t charEndAfter(const std::string& s, size_t at) {
@@ -66,8 +65,10 @@ void TextField::moveCaret(CaretMove m) {
   switch (m) {
     case CaretMove::left: caret_ = charStartBefore(text_, caret_); break;
     case CaretMove::right: caret_ = charEndAfter(text_, caret_); break;
-    case CaretMove::start: caret_ = 0; break;
-    case CaretMove::end: caret_ = text_.size(); break;
+    case CaretMove::start:
+    case CaretMove::lineUp: caret_ = 0; break;
+    case CaretMove::end:
+    case CaretMove::lineDown: caret_ = text_.size(); break;
   }
   setNeedsDisplay();
 }
@@ -262,6 +263,7 @@ TextView::TextView(const Rect& frame) : ScrollView(frame) { setBackgroundColor(C
 
 void TextView::setText(const std::string& t) {
   text_ = t;
+  caret_ = text_.size();
   Size s = sizeThatFits(bounds().size);
   setContentSize({bounds().width(), s.height});
   setNeedsDisplay();
@@ -275,6 +277,7 @@ bool TextView::becomeFirstResponder() {
   if (!Responder::becomeFirstResponder()) return false;
   Keyboard::textInputBegan();
   if (textViewDelegate) textViewDelegate->textViewDidBeginEditing(*this);
+  setNeedsDisplay();
   return true;
 }
 
@@ -283,6 +286,8 @@ bool TextView::resignFirstResponder() {
   auto keep = weak_from_this().lock();
   if (textViewDelegate && !textViewDelegate->textViewShouldEndEditing(*this)) return false;
   if (!Responder::resignFirstResponder()) return false;
+  marked_.clear();
+  setNeedsDisplay();
   Keyboard::textInputEnded();
   if (textViewDelegate) textViewDelegate->textViewDidEndEditing(*this);
   return true;
@@ -294,6 +299,7 @@ bool TextView::change(TextRange r, const std::string& s) {
   if (textViewDelegate && !textViewDelegate->textView_shouldChangeTextInRange_replacementText(*this, r, s))
     return false;
   setText(replaced(text_, r, s));
+  caret_ = utf16ToByteOffset(text_, r.location) + s.size();
   if (textViewDelegate) textViewDelegate->textViewDidChange(*this);
   post(TextViewTextDidChangeNotification, this);
   return true;
@@ -303,16 +309,48 @@ bool TextView::insertText(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    if (!change({utf16Length(text_), 0}, s.substr(i, len))) return false;
+    if (!change({caretPosition(), 0}, s.substr(i, len))) return false;
     i += len;
   }
   return true;
 }
 
 bool TextView::deleteBackward() {
-  if (text_.empty()) return false;
-  size_t n = utf16Length(text_.substr(lastCharStart(text_)));
-  return change({utf16Length(text_) - n, n}, "");
+  if (caret_ == 0) return false;
+  size_t from = charStartBefore(text_, caret_);
+  return change({utf16Length(text_.substr(0, from)), utf16Length(text_.substr(from, caret_ - from))}, "");
+}
+
+void TextView::moveCaret(CaretMove m) {
+  switch (m) {
+    case CaretMove::left: caret_ = charStartBefore(text_, caret_); break;
+    case CaretMove::right: caret_ = charEndAfter(text_, caret_); break;
+    case CaretMove::start: caret_ = 0; break;
+    case CaretMove::end: caret_ = text_.size(); break;
+    case CaretMove::lineUp:
+    case CaretMove::lineDown:
+      caret_ = caretIndexOnOtherLine(text_, textStyle(), textWidth(), caret_, m == CaretMove::lineUp ? -1 : 1);
+      break;
+  }
+  setNeedsDisplay();
+}
+
+void TextView::setMarkedText(const std::string& s) {
+  if (s == marked_) return;
+  marked_ = s;
+  setNeedsDisplay();
+}
+
+TextStyle TextView::textStyle() const {
+  TextStyle st;
+  st.font = font;
+  st.color = textColor;
+  st.alignment = textAlignment;
+  return st;
+}
+
+double TextView::textWidth() const {
+  return bounds().width() - textContainerInset.left - textContainerInset.right;
 }
 
 Size TextView::sizeThatFits(Size size) const {
@@ -328,14 +366,18 @@ Size TextView::sizeThatFits(Size size) const {
 
 void TextView::drawRect(const Rect&) {
   GraphicsContext* ctx = currentContext();
-  if (!ctx || text_.empty()) return;
-  TextStyle st;
-  st.font = font;
-  st.color = textColor;
-  st.alignment = textAlignment;
-  Rect r(textContainerInset.left, textContainerInset.top,
-         bounds().width() - textContainerInset.left - textContainerInset.right, 0);
-  ctx->drawText(text_, r, st);
+  if (!ctx) return;
+  // The text with the input method's text in progress, underlined, at the caret.
+  std::string shown = text_.substr(0, caret_) + marked_ + text_.substr(caret_);
+  TextStyle st = textStyle();
+  TextStyle plain = st;
+  if (!marked_.empty()) st.runs.push_back({caretPosition(), utf16Length(marked_), {}, {}, true});
+  Rect r(textContainerInset.left, textContainerInset.top, textWidth(), 0);
+  ctx->drawText(shown, r, st);
+  if (!isFirstResponder()) return;
+  Rect c = caretRectInText(shown, plain, r.width(), caret_ + marked_.size());
+  ctx->setFillColor(textColor);
+  ctx->fillRect(Rect(std::floor(r.x() + std::min(c.x(), r.width() - 1)), r.y() + c.y(), 1, c.height()));
 }
 
 void TextView::touchesEnded_withEvent(const TouchSet& t, const Event& e) {

@@ -23,8 +23,9 @@ enum class ReturnKeyType { defaultKey, go, google, join, next, route, search, se
 enum class KeyboardType { defaultType, asciiCapable, numbersAndPunctuation, url, numberPad, phonePad, namePhonePad, emailAddress, decimalPad };
 enum class TextBorderStyle { none, line, bezel, roundedRect };
 enum class TextFieldViewMode { never, whileEditing, unlessEditing, always };
-// Where the arrow keys, Home and End move a one-line field's caret.
-enum class CaretMove { left, right, start, end };
+// Where a caret moves: a character left or right, the text's start or end,
+// a line up or down (a one-line field goes to its start or end).
+enum class CaretMove { left, right, start, end, lineUp, lineDown };
 
 // A range in UTF-16 units.
 struct TextRange {
@@ -147,10 +148,18 @@ class TextView : public ScrollView {
   // Not owned.
   TextViewDelegate* textViewDelegate = nullptr;
 
-  // Typing (first responder only). "\n" inserts a line break (after the
-  // delegate's should-change, which screens use to catch the return key).
+  // Typing (first responder only), at the caret. "\n" inserts a line break
+  // (after the delegate's should-change, which screens use to catch the
+  // return key).
   bool insertText(const std::string& s);
+  // Deletes the character before the caret.
   bool deleteBackward();
+  // The caret in UTF-16 units (setting the text puts it at the end) and the
+  // input method's text in progress, as a text field has them.
+  size_t caretPosition() const { return utf16Length(text_.substr(0, caret_)); }
+  void moveCaret(CaretMove m);
+  void setMarkedText(const std::string& s);
+  const std::string& markedText() const { return marked_; }
 
   bool canBecomeFirstResponder() const override { return editable; }
   bool becomeFirstResponder() override;
@@ -161,7 +170,11 @@ class TextView : public ScrollView {
 
  private:
   bool change(TextRange r, const std::string& s);
+  TextStyle textStyle() const;
+  double textWidth() const;
   std::string text_;
+  size_t caret_ = 0;  // bytes into text_, at a character's start
+  std::string marked_;
 };
 
 }  // namespace platform::ui

@@ -419,6 +419,61 @@ TEST_F(UiTest, TheCaretAndTheTextInProgressAreDrawnWhereTheyStand) {
   EXPECT_GT(*underline.rows.begin(), 15);  // below the middle of the line
 }
 
+TEST_F(UiTest, ATextViewEditsAtItsCaretAndMovesByLines) {
+  auto view = std::make_shared<ui::TextView>(Rect(0, 0, 200, 120));
+  window->addSubview(view);
+  struct Log : ui::TextViewDelegate {
+    std::vector<std::string> asked;
+    bool textView_shouldChangeTextInRange_replacementText(ui::TextView&, ui::TextRange r,
+                                                          const std::string& s) override {
+      asked.push_back(std::to_string(r.location) + "+" + std::to_string(r.length) + ":" + s);
+      return true;
+    }
+  } d;
+  view->textViewDelegate = &d;
+  drv::tap(*view);
+  ASSERT_TRUE(view->isFirstResponder());
+  ASSERT_TRUE(view->insertText("中文\nabcd\nxy"));
+  EXPECT_EQ(10u, view->caretPosition());
+
+  // Up goes to the character boundary nearest the same x on the line above,
+  // down likewise; past the first line to the start, past the last to the end.
+  view->moveCaret(ui::CaretMove::lineUp);
+  EXPECT_EQ(5u, view->caretPosition());  // after "ab"
+  view->moveCaret(ui::CaretMove::lineUp);
+  EXPECT_EQ(1u, view->caretPosition());  // after 中, the nearest to that x
+  view->moveCaret(ui::CaretMove::lineUp);
+  EXPECT_EQ(0u, view->caretPosition());
+  view->moveCaret(ui::CaretMove::right);
+  view->moveCaret(ui::CaretMove::lineDown);
+  EXPECT_LT(3u, view->caretPosition());
+  view->moveCaret(ui::CaretMove::lineDown);
+  view->moveCaret(ui::CaretMove::lineDown);
+  EXPECT_EQ(10u, view->caretPosition());
+
+  // Typing and Backspace at a caret moved left.
+  view->moveCaret(ui::CaretMove::start);
+  view->moveCaret(ui::CaretMove::right);
+  ASSERT_TRUE(view->insertText("汉"));
+  ASSERT_TRUE(view->deleteBackward());
+  ASSERT_TRUE(view->deleteBackward());
+  EXPECT_EQ("文\nabcd\nxy", view->text());
+  EXPECT_FALSE(view->deleteBackward());
+  EXPECT_EQ("9+0:y", d.asked[9]);
+  EXPECT_EQ((std::vector<std::string>{"1+0:汉", "1+1:", "0+1:"}),
+            std::vector<std::string>(d.asked.end() - 3, d.asked.end()));
+
+  // The caret is drawn while editing; the text in progress only changes
+  // the picture, never the text.
+  auto editing = ui::snapshotView(*view, 1);
+  view->setMarkedText("zh");
+  EXPECT_NE(editing->rgba(), ui::snapshotView(*view, 1)->rgba());
+  EXPECT_EQ("文\nabcd\nxy", view->text());
+  view->resignFirstResponder();
+  EXPECT_EQ("", view->markedText());
+  EXPECT_NE(editing->rgba(), ui::snapshotView(*view, 1)->rgba());
+}
+
 TEST_F(UiTest, SwitchAndPageControlSendValueChanged) {
   auto sw = std::make_shared<ui::Switch>(Rect(10, 10, 0, 0));
   auto pc = std::make_shared<ui::PageControl>(Rect(0, 100, 320, 37));

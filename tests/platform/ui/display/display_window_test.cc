@@ -354,6 +354,21 @@ TEST_F(DisplayWindowTest, ArrowKeysMoveTheCaretAndTextInProgressIsShownAtIt) {
             delegate.asked);
 }
 
+TEST_F(DisplayWindowTest, ATextViewTakesTheArrowsAndCommitsAtItsCaret) {
+  auto view = std::make_shared<ui::TextView>(Rect(20, 80, 280, 120));
+  root_->view()->addSubview(view);
+  ASSERT_NO_FATAL_FAILURE(Open(1));
+  Click(Point{160, 140});
+  ASSERT_TRUE(Until([&] { return view->isFirstResponder(); }));
+  for (unsigned long k : {XK_a, XK_Return, XK_b, XK_Up}) x_->tapKey(k);
+  ASSERT_TRUE(Until([&] { return view->caretPosition() == 1; })) << view->caretPosition();
+  x_->tapKey(0x1000000 + 0x4e2d);  // 中
+  ASSERT_TRUE(Until([&] { return view->text() == "a中\nb"; })) << view->text();
+  for (unsigned long k : {XK_Left, XK_BackSpace, XK_End}) x_->tapKey(k);
+  ASSERT_TRUE(Until([&] { return view->text() == "中\nb" && view->caretPosition() == 3; })) << view->text();
+  EXPECT_TRUE(WindowShowsTheScreen()) << DifferingPixels() << " pixels differ";
+}
+
 TEST_F(DisplayWindowTest, CtrlHSendsTheApplicationToTheBackgroundAndBack) {
   std::vector<std::string> heard;
   auto center = pf::NotificationCenter::defaultCenter();
