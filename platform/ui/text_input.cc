@@ -1,6 +1,7 @@
 #include "platform/ui/text_input.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/notifications.h"
@@ -22,11 +23,19 @@ size_t utf16Length(const std::string& s) {
   return n;
 }
 
-// Byte offset of the last character's start.
-static size_t lastCharStart(const std::string& s) {
-  if (s.empty()) return 0;
-  size_t i = s.size() - 1;
+// Byte offset of the start of the character before byte offset `end`.
+static size_t charStartBefore(const std::string& s, size_t end) {
+  if (end == 0) return 0;
+  size_t i = end - 1;
   while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+  return i;
+}
+
+// Byte offset just after the character at byte offset `at`.
+static size_t charEndAfter(const std::string& s, size_t at) {
+  if (at >= s.size()) return s.size();
+  size_t i = at + 1;
+  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
   return i;
 }
 
@@ -41,6 +50,32 @@ TextField::TextField(const Rect& frame) : Control(frame) { setOpaque(false); }
 
 void TextField::setText(const std::string& t) {
   text_ = t;
+  caret_ = text_.size();
+  setNeedsDisplay();
+}
+
+void TextField::setCaretPosition(size_t units) {
+  caret_ = utf16ToByteOffset(text_, units);
+  // Never inside a character (a unit count inside a surrogate pair).
+  while (caret_ < text_.size() && (static_cast<unsigned char>(text_[caret_]) & 0xC0) == 0x80) ++caret_;
+  setNeedsDisplay();
+}
+
+void TextField::moveCaret(CaretMove m) {
+  switch (m) {
+    case CaretMove::left: caret_ = charStartBefore(text_, caret_); break;
+    case CaretMove::right: caret_ = charEndAfter(text_, caret_); break;
+    case CaretMove::start:
+    case CaretMove::lineUp: caret_ = 0; break;
+    case CaretMove::end:
+    case CaretMove::lineDown: caret_ = text_.size(); break;
+  }
+  setNeedsDisplay();
+}
+
+void TextField::setMarkedText(const std::string& s) {
+  if (s == marked_) return;
+  marked_ = s;
   setNeedsDisplay();
 }
 
@@ -53,6 +88,7 @@ bool TextField::becomeFirstResponder() {
   if (delegate && !delegate->textFieldShouldBeginEditing(*this)) return false;
   if (!Responder::becomeFirstResponder()) return false;
   if (clearsOnBeginEditing) text_.clear();
+  caret_ = text_.size();
   Keyboard::textInputBegan();
   if (delegate) delegate->textFieldDidBeginEditing(*this);
   post(TextFieldTextDidBeginEditingNotification, this);
@@ -66,6 +102,7 @@ bool TextField::resignFirstResponder() {
   auto keep = weak_from_this().lock();
   if (delegate && !delegate->textFieldShouldEndEditing(*this)) return false;
   if (!Responder::resignFirstResponder()) return false;
+  marked_.clear();
   Keyboard::textInputEnded();
   if (delegate) delegate->textFieldDidEndEditing(*this);
   post(TextFieldTextDidEndEditingNotification, this);
@@ -85,6 +122,7 @@ bool TextField::replaceRange(TextRange r, const std::string& s) {
   if (delegate && !delegate->textField_shouldChangeCharactersInRange_replacementString(*this, r, s))
     return false;
   text_ = replaced(text_, r, s);
+  caret_ = utf16ToByteOffset(text_, r.location) + s.size();
   setNeedsDisplay();
   sendActionsForControlEvents(ControlEventEditingChanged);
   post(TextFieldTextDidChangeNotification, this);
@@ -96,17 +134,17 @@ bool TextField::insertText(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    if (!replaceRange({utf16Length(text_), 0}, s.substr(i, len))) return false;
+    if (!replaceRange({caretPosition(), 0}, s.substr(i, len))) return false;
     i += len;
   }
   return true;
 }
 
 bool TextField::deleteBackward() {
-  if (text_.empty()) return false;
-  std::string last = text_.substr(lastCharStart(text_));
-  size_t n = utf16Length(last);
-  return replaceRange({utf16Length(text_) - n, n}, "");
+  if (caret_ == 0) return false;
+  size_t from = charStartBefore(text_, caret_);
+  size_t at = utf16Length(text_.substr(0, from));
+  return replaceRange({at, utf16Length(text_.substr(from, caret_ - from))}, "");
 }
 
 void TextField::returnKey() {
@@ -122,6 +160,7 @@ void TextField::clear() {
   auto keep = weak_from_this().lock();
   if (delegate && !delegate->textFieldShouldClear(*this)) return;
   text_.clear();
+  caret_ = 0;
   setNeedsDisplay();
   sendActionsForControlEvents(ControlEventEditingChanged);
   post(TextFieldTextDidChangeNotification, this);
@@ -185,18 +224,37 @@ void TextField::drawRect(const Rect&) {
   st.alignment = textAlignment;
   st.numberOfLines = 1;
   st.lineBreakMode = LineBreakMode::byClipping;
+  // The text with the input method's text in progress at the caret.
   std::string shown = displayedText();
+  size_t caretByte = secureTextEntry ? utf16ToByteOffset(shown, caretPosition()) : caret_;
+  std::string before = shown.substr(0, caretByte) + marked_;
+  shown = before + shown.substr(caretByte);
+  bool editing = isFirstResponder();
+  st.color = textColor;
+  if (!marked_.empty())
+    st.runs.push_back({utf16Length(before) - utf16Length(marked_), utf16Length(marked_), {}, {}, true});
+  TextStyle measure = st;
+  measure.runs.clear();
+  // The caret stands this far into the aligned line.
+  double width = shown.empty() ? 0 : measureText(shown, measure, 0).width;
+  double into = before.empty() ? 0 : measureText(before, measure, 0).width;
   if (shown.empty()) {
     shown = placeholder;
     st.color = placeholderColor;
-  } else {
-    st.color = textColor;
   }
-  if (shown.empty()) return;
-  Size s = measureText(shown, st, 0);
+  Size line = measureText(shown.empty() ? " " : shown, measure, 0);
+  double y = r.y() + (r.height() - line.height) / 2;
   ctx->saveGState();
   ctx->clipToRect(r);
-  ctx->drawText(shown, Rect(r.x(), r.y() + (r.height() - s.height) / 2, r.width(), s.height), st);
+  if (!shown.empty()) ctx->drawText(shown, Rect(r.x(), y, r.width(), line.height), st);
+  if (editing) {
+    double x = r.x() + into;
+    if (textAlignment == TextAlignment::center) x += (r.width() - width) / 2;
+    else if (textAlignment == TextAlignment::right) x += r.width() - width;
+    x = std::min(std::max(x, r.x()), r.maxX() - 1);
+    ctx->setFillColor(textColor);
+    ctx->fillRect(Rect(std::floor(x), y, 1, line.height));
+  }
   ctx->restoreGState();
 }
 
@@ -205,6 +263,7 @@ TextView::TextView(const Rect& frame) : ScrollView(frame) { setBackgroundColor(C
 
 void TextView::setText(const std::string& t) {
   text_ = t;
+  caret_ = text_.size();
   Size s = sizeThatFits(bounds().size);
   setContentSize({bounds().width(), s.height});
   setNeedsDisplay();
@@ -218,6 +277,7 @@ bool TextView::becomeFirstResponder() {
   if (!Responder::becomeFirstResponder()) return false;
   Keyboard::textInputBegan();
   if (textViewDelegate) textViewDelegate->textViewDidBeginEditing(*this);
+  setNeedsDisplay();
   return true;
 }
 
@@ -226,6 +286,8 @@ bool TextView::resignFirstResponder() {
   auto keep = weak_from_this().lock();
   if (textViewDelegate && !textViewDelegate->textViewShouldEndEditing(*this)) return false;
   if (!Responder::resignFirstResponder()) return false;
+  marked_.clear();
+  setNeedsDisplay();
   Keyboard::textInputEnded();
   if (textViewDelegate) textViewDelegate->textViewDidEndEditing(*this);
   return true;
@@ -237,6 +299,7 @@ bool TextView::change(TextRange r, const std::string& s) {
   if (textViewDelegate && !textViewDelegate->textView_shouldChangeTextInRange_replacementText(*this, r, s))
     return false;
   setText(replaced(text_, r, s));
+  caret_ = utf16ToByteOffset(text_, r.location) + s.size();
   if (textViewDelegate) textViewDelegate->textViewDidChange(*this);
   post(TextViewTextDidChangeNotification, this);
   return true;
@@ -246,16 +309,48 @@ bool TextView::insertText(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    if (!change({utf16Length(text_), 0}, s.substr(i, len))) return false;
+    if (!change({caretPosition(), 0}, s.substr(i, len))) return false;
     i += len;
   }
   return true;
 }
 
 bool TextView::deleteBackward() {
-  if (text_.empty()) return false;
-  size_t n = utf16Length(text_.substr(lastCharStart(text_)));
-  return change({utf16Length(text_) - n, n}, "");
+  if (caret_ == 0) return false;
+  size_t from = charStartBefore(text_, caret_);
+  return change({utf16Length(text_.substr(0, from)), utf16Length(text_.substr(from, caret_ - from))}, "");
+}
+
+void TextView::moveCaret(CaretMove m) {
+  switch (m) {
+    case CaretMove::left: caret_ = charStartBefore(text_, caret_); break;
+    case CaretMove::right: caret_ = charEndAfter(text_, caret_); break;
+    case CaretMove::start: caret_ = 0; break;
+    case CaretMove::end: caret_ = text_.size(); break;
+    case CaretMove::lineUp:
+    case CaretMove::lineDown:
+      caret_ = caretIndexOnOtherLine(text_, textStyle(), textWidth(), caret_, m == CaretMove::lineUp ? -1 : 1);
+      break;
+  }
+  setNeedsDisplay();
+}
+
+void TextView::setMarkedText(const std::string& s) {
+  if (s == marked_) return;
+  marked_ = s;
+  setNeedsDisplay();
+}
+
+TextStyle TextView::textStyle() const {
+  TextStyle st;
+  st.font = font;
+  st.color = textColor;
+  st.alignment = textAlignment;
+  return st;
+}
+
+double TextView::textWidth() const {
+  return bounds().width() - textContainerInset.left - textContainerInset.right;
 }
 
 Size TextView::sizeThatFits(Size size) const {
@@ -271,14 +366,18 @@ Size TextView::sizeThatFits(Size size) const {
 
 void TextView::drawRect(const Rect&) {
   GraphicsContext* ctx = currentContext();
-  if (!ctx || text_.empty()) return;
-  TextStyle st;
-  st.font = font;
-  st.color = textColor;
-  st.alignment = textAlignment;
-  Rect r(textContainerInset.left, textContainerInset.top,
-         bounds().width() - textContainerInset.left - textContainerInset.right, 0);
-  ctx->drawText(text_, r, st);
+  if (!ctx) return;
+  // The text with the input method's text in progress, underlined, at the caret.
+  std::string shown = text_.substr(0, caret_) + marked_ + text_.substr(caret_);
+  TextStyle st = textStyle();
+  TextStyle plain = st;
+  if (!marked_.empty()) st.runs.push_back({caretPosition(), utf16Length(marked_), {}, {}, true});
+  Rect r(textContainerInset.left, textContainerInset.top, textWidth(), 0);
+  ctx->drawText(shown, r, st);
+  if (!isFirstResponder()) return;
+  Rect c = caretRectInText(shown, plain, r.width(), caret_ + marked_.size());
+  ctx->setFillColor(textColor);
+  ctx->fillRect(Rect(std::floor(r.x() + std::min(c.x(), r.width() - 1)), r.y() + c.y(), 1, c.height()));
 }
 
 void TextView::touchesEnded_withEvent(const TouchSet& t, const Event& e) {

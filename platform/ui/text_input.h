@@ -1,6 +1,7 @@
 // Editable text: the one-line text field and the multi-line text view.
-// Typing comes from the test driver (insertText / deleteBackward /
-// returnKey) while the field is the first responder.
+// Typing comes from the test driver or the window's keys (insertText /
+// deleteBackward / returnKey / moveCaret) while the field is the first
+// responder; a text field edits at its insertion point (caret).
 #pragma once
 
 #include <memory>
@@ -15,10 +16,16 @@ namespace platform::ui {
 class TextField;
 class TextView;
 
+// Length of a UTF-8 text in UTF-16 units.
+size_t utf16Length(const std::string& s);
+
 enum class ReturnKeyType { defaultKey, go, google, join, next, route, search, send, yahoo, done, emergencyCall };
 enum class KeyboardType { defaultType, asciiCapable, numbersAndPunctuation, url, numberPad, phonePad, namePhonePad, emailAddress, decimalPad };
 enum class TextBorderStyle { none, line, bezel, roundedRect };
 enum class TextFieldViewMode { never, whileEditing, unlessEditing, always };
+// Where a caret moves: a character left or right, the text's start or end,
+// a line up or down (a one-line field goes to its start or end).
+enum class CaretMove { left, right, start, end, lineUp, lineDown };
 
 // A range in UTF-16 units.
 struct TextRange {
@@ -69,11 +76,21 @@ class TextField : public Control {
   bool isEditing() const { return isFirstResponder(); }
 
   // Typing (first responder only; false otherwise or when the delegate
-  // refuses). Text is appended at the end.
+  // refuses). Text goes in at the caret, one character at a time.
   bool insertText(const std::string& s);
+  // Deletes the character before the caret.
   bool deleteBackward();
-  // Replaces a range as a paste would.
+  // Replaces a range as a paste would; the caret ends after the new text.
   bool replaceRange(TextRange r, const std::string& s);
+  // The caret in UTF-16 units from the start (setting the text puts it at
+  // the end). Moves are by whole characters.
+  size_t caretPosition() const { return utf16Length(text_.substr(0, caret_)); }
+  void setCaretPosition(size_t units);
+  void moveCaret(CaretMove m);
+  // The input method's text in progress: drawn at the caret, underlined,
+  // not part of text() until committed (insertText) or cancelled (empty).
+  void setMarkedText(const std::string& s);
+  const std::string& markedText() const { return marked_; }
   // The return key: asks textFieldShouldReturn, then sends
   // editing-did-end-on-exit (which ends editing only when actions exist for it).
   void returnKey();
@@ -95,6 +112,8 @@ class TextField : public Control {
 
  private:
   std::string text_;
+  size_t caret_ = 0;  // bytes into text_, at a character's start
+  std::string marked_;
 };
 
 class TextViewDelegate {
@@ -129,10 +148,18 @@ class TextView : public ScrollView {
   // Not owned.
   TextViewDelegate* textViewDelegate = nullptr;
 
-  // Typing (first responder only). "\n" inserts a line break (after the
-  // delegate's should-change, which screens use to catch the return key).
+  // Typing (first responder only), at the caret. "\n" inserts a line break
+  // (after the delegate's should-change, which screens use to catch the
+  // return key).
   bool insertText(const std::string& s);
+  // Deletes the character before the caret.
   bool deleteBackward();
+  // The caret in UTF-16 units (setting the text puts it at the end) and the
+  // input method's text in progress, as a text field has them.
+  size_t caretPosition() const { return utf16Length(text_.substr(0, caret_)); }
+  void moveCaret(CaretMove m);
+  void setMarkedText(const std::string& s);
+  const std::string& markedText() const { return marked_; }
 
   bool canBecomeFirstResponder() const override { return editable; }
   bool becomeFirstResponder() override;
@@ -143,10 +170,11 @@ class TextView : public ScrollView {
 
  private:
   bool change(TextRange r, const std::string& s);
+  TextStyle textStyle() const;
+  double textWidth() const;
   std::string text_;
+  size_t caret_ = 0;  // bytes into text_, at a character's start
+  std::string marked_;
 };
-
-// Length of a UTF-8 text in UTF-16 units.
-size_t utf16Length(const std::string& s);
 
 }  // namespace platform::ui

@@ -253,6 +253,31 @@ int countLines(const std::string& text, const TextStyle& style, double maxWidth)
   return pango_layout_get_line_count(l.get());
 }
 
+Rect caretRectInText(const std::string& text, const TextStyle& style, double width, size_t index) {
+  LayoutPtr l = makeLayout(measuringContext(), text, style, width);
+  PangoRectangle pos;
+  pango_layout_get_cursor_pos(l.get(), int(std::min(index, text.size())), &pos, nullptr);
+  return Rect(pos.x / double(PANGO_SCALE), pos.y / double(PANGO_SCALE), 1, pos.height / double(PANGO_SCALE));
+}
+
+size_t caretIndexOnOtherLine(const std::string& text, const TextStyle& style, double width, size_t index,
+                             int lines) {
+  LayoutPtr l = makeLayout(measuringContext(), text, style, width);
+  int line = 0, x = 0;
+  pango_layout_index_to_line_x(l.get(), int(std::min(index, text.size())), FALSE, &line, &x);
+  int target = line + lines;
+  if (target < 0) return 0;
+  if (target >= pango_layout_get_line_count(l.get())) return text.size();
+  PangoLayoutLine* pl = pango_layout_get_line_readonly(l.get(), target);
+  int at = 0, trailing = 0;
+  pango_layout_line_x_to_index(pl, x, &at, &trailing);
+  const char* p = text.c_str() + at;
+  for (; trailing > 0 && *p; --trailing) p = g_utf8_next_char(p);
+  // Never past the line's own end (its line break belongs to the next move).
+  size_t end = size_t(pl->start_index + pl->length);
+  return std::min(size_t(p - text.c_str()), end);
+}
+
 void drawText(cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect) {
   if (text.empty()) return;
   LayoutPtr l = makeLayout(cr, text, style, rect.width());

@@ -58,6 +58,16 @@ int countLines(const std::string& text, const TextStyle& style, double maxWidth)
 // on a Cairo context in user space.
 void drawText(cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect);
 
+// The caret before byte `index` of the text as drawText lays it out in a
+// rectangle of that width at the origin (a one-point-wide line's rectangle:
+// x, the top of its line, the line's height).
+Rect caretRectInText(const std::string& text, const TextStyle& style, double width, size_t index);
+// The byte index nearest the caret's x on the line `lines` away from the
+// caret's line (negative: up); the text's start above the first line, its
+// end below the last.
+size_t caretIndexOnOtherLine(const std::string& text, const TextStyle& style, double width, size_t index,
+                             int lines);
+
 // Byte offset in a UTF-8 text of a position counted in UTF-16 units (clamped
 // to the text's end).
 size_t utf16ToByteOffset(const std::string& text, size_t units);

@@ -50,6 +50,11 @@ bool insertIntoFirstResponder(const std::string& text) {
   return false;
 }
 
+void setMarkedTextOfFirstResponder(const std::string& text) {
+  if (TextField* f = editingField()) f->setMarkedText(text);
+  else if (TextView* t = editingTextView()) t->setMarkedText(text);
+}
+
 }  // namespace
 
 bool displayAvailable() {
@@ -385,8 +390,29 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
         else text->insertText("\n");
         return TRUE;
       default:
-        return FALSE;
+        break;
     }
+    // Up and Down move a line (in a one-line field: to its start and end),
+    // Home and End to the start and end of the text.
+    CaretMove move;
+    switch (e->keyval) {
+      case GDK_KEY_Left:
+      case GDK_KEY_KP_Left: move = CaretMove::left; break;
+      case GDK_KEY_Right:
+      case GDK_KEY_KP_Right: move = CaretMove::right; break;
+      case GDK_KEY_Up:
+      case GDK_KEY_KP_Up: move = CaretMove::lineUp; break;
+      case GDK_KEY_Down:
+      case GDK_KEY_KP_Down: move = CaretMove::lineDown; break;
+      case GDK_KEY_Home:
+      case GDK_KEY_KP_Home: move = CaretMove::start; break;
+      case GDK_KEY_End:
+      case GDK_KEY_KP_End: move = CaretMove::end; break;
+      default: return FALSE;
+    }
+    if (field) field->moveCaret(move);
+    else text->moveCaret(move);
+    return TRUE;
   }
 
   gboolean keyRelease(GdkEventKey* e) {
@@ -485,7 +511,16 @@ std::unique_ptr<DisplayWindow> DisplayWindow::open(const WindowOptions& options,
 
   d.im = gtk_im_multicontext_new();
   g_signal_connect(d.im, "commit", G_CALLBACK(+[](GtkIMContext*, gchar* text, gpointer) {
+                     setMarkedTextOfFirstResponder("");
                      insertIntoFirstResponder(text ? text : "");
+                   }), nullptr);
+  // The text in progress is shown in the field at its caret until the
+  // input method commits or cancels it.
+  g_signal_connect(d.im, "preedit-changed", G_CALLBACK(+[](GtkIMContext* im, gpointer) {
+                     gchar* preedit = nullptr;
+                     gtk_im_context_get_preedit_string(im, &preedit, nullptr, nullptr);
+                     setMarkedTextOfFirstResponder(preedit ? preedit : "");
+                     g_free(preedit);
                    }), nullptr);
 
   gtk_widget_show_all(d.window);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/button.h"
 #include "platform/ui/notifications.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/text_input.h"
 #include "platform/ui/value_controls.h"
 #include "tests/platform/ui/ui_fixture.h"
@@ -270,6 +274,204 @@ TEST_F(UiTest, TextFieldTypingGoesThroughTheDelegate) {
   EXPECT_TRUE(other->isFirstResponder());
   window->endEditing(true);
   EXPECT_EQ(ui::Responder::currentFirstResponder(), nullptr);
+}
+
+namespace {
+// The ranges and replacements the field asks its delegate about.
+struct RangeLog : ui::TextFieldDelegate {
+  std::vector<std::string> asked;
+  bool textField_shouldChangeCharactersInRange_replacementString(ui::TextField&, ui::TextRange r,
+                                                                 const std::string& s) override {
+    asked.push_back(std::to_string(r.location) + "+" + std::to_string(r.length) + ":" + s);
+    return true;
+  }
+};
+
+// Where two pictures of one size differ.
+struct Differences {
+  std::set<int> columns, rows;
+};
+Differences Compare(const ui::Image& a, const ui::Image& b) {
+  Differences d;
+  for (int y = 0; y < a.pixelHeight(); ++y) {
+    for (int x = 0; x < a.pixelWidth(); ++x) {
+      size_t i = (size_t(y) * a.pixelWidth() + x) * 4;
+      if (!std::equal(&a.rgba()[i], &a.rgba()[i] + 4, &b.rgba()[i])) {
+        d.columns.insert(x);
+        d.rows.insert(y);
+      }
+    }
+  }
+  return d;
+}
+
+// Columns of an image that hold a dark pixel (the caret, glyphs) in rows
+// [top, bottom).
+std::vector<int> DarkColumns(const ui::Image& img, int top, int bottom) {
+  std::vector<int> cols;
+  for (int x = 0; x < img.pixelWidth(); ++x) {
+    for (int y = top; y < bottom; ++y) {
+      const uint8_t* p = &img.rgba()[(size_t(y) * img.pixelWidth() + x) * 4];
+      if (p[0] < 100 && p[1] < 100 && p[2] < 100) {
+        cols.push_back(x);
+        break;
+      }
+    }
+  }
+  return cols;
+}
+}  // namespace
+
+TEST_F(UiTest, TextFieldEditsAtItsCaretByWholeCharacters) {
+  auto field = std::make_shared<ui::TextField>(Rect(10, 10, 200, 30));
+  RangeLog d;
+  field->delegate = &d;
+  window->addSubview(field);
+  ASSERT_TRUE(drv::typeText(*field, "ab中文"));
+  EXPECT_EQ(4u, field->caretPosition());
+
+  // A Chinese character is one step; typing and Backspace act at the caret.
+  field->moveCaret(ui::CaretMove::left);
+  field->moveCaret(ui::CaretMove::left);
+  EXPECT_EQ(2u, field->caretPosition());
+  ASSERT_TRUE(drv::typeText(*field, "x"));
+  EXPECT_EQ("abx中文", field->text());
+  EXPECT_EQ(3u, field->caretPosition());
+  field->moveCaret(ui::CaretMove::right);
+  EXPECT_TRUE(field->deleteBackward());
+  EXPECT_EQ("abx文", field->text());
+  EXPECT_EQ(3u, field->caretPosition());
+  EXPECT_EQ((std::vector<std::string>{"0+0:a", "1+0:b", "2+0:中", "3+0:文", "2+0:x", "3+1:"}), d.asked);
+
+  // At the ends moves stop and Backspace at the start changes nothing.
+  field->moveCaret(ui::CaretMove::end);
+  field->moveCaret(ui::CaretMove::right);
+  EXPECT_EQ(4u, field->caretPosition());
+  field->moveCaret(ui::CaretMove::start);
+  field->moveCaret(ui::CaretMove::left);
+  EXPECT_EQ(0u, field->caretPosition());
+  EXPECT_FALSE(field->deleteBackward());
+  EXPECT_EQ("abx文", field->text());
+
+  // A character of two UTF-16 units is one step too, and the caret never
+  // lands inside it.
+  field->setText("a😀b");
+  EXPECT_EQ(4u, field->caretPosition());
+  field->moveCaret(ui::CaretMove::left);
+  field->moveCaret(ui::CaretMove::left);
+  EXPECT_EQ(1u, field->caretPosition());
+  field->setCaretPosition(2);
+  EXPECT_EQ(3u, field->caretPosition());
+  d.asked.clear();
+  EXPECT_TRUE(field->deleteBackward());
+  EXPECT_EQ("ab", field->text());
+  EXPECT_EQ((std::vector<std::string>{"1+2:"}), d.asked);
+
+  // A paste replaces its range and leaves the caret after it; the text in
+  // progress is not the field's text until it is committed.
+  EXPECT_TRUE(field->replaceRange({0, 1}, "贴贴"));
+  EXPECT_EQ("贴贴b", field->text());
+  EXPECT_EQ(2u, field->caretPosition());
+  field->setMarkedText("zhong");
+  EXPECT_EQ("贴贴b", field->text());
+  field->setMarkedText("");
+  ASSERT_TRUE(field->insertText("中"));
+  EXPECT_EQ("贴贴中b", field->text());
+  field->setMarkedText("wen");
+  field->resignFirstResponder();
+  EXPECT_EQ("", field->markedText());
+}
+
+TEST_F(UiTest, TheCaretAndTheTextInProgressAreDrawnWhereTheyStand) {
+  auto field = std::make_shared<ui::TextField>(Rect(0, 0, 200, 30));
+  field->setBackgroundColor(ui::Color::whiteColor());
+  window->addSubview(field);
+  // An empty field: the caret only while editing, at the line's start.
+  EXPECT_TRUE(DarkColumns(*ui::snapshotView(*field, 1), 0, 30).empty());
+  drv::tap(*field);
+  ASSERT_TRUE(field->isFirstResponder());
+  EXPECT_EQ((std::vector<int>{0}), DarkColumns(*ui::snapshotView(*field, 1), 0, 30));
+
+  // The caret moves with the arrow keys: only its column changes.
+  ASSERT_TRUE(drv::typeText(*field, "中文"));
+  auto atEnd = ui::snapshotView(*field, 1);
+  field->moveCaret(ui::CaretMove::left);
+  auto between = ui::snapshotView(*field, 1);
+  ui::TextStyle style;
+  style.font = field->font;
+  double one = ui::measureText("中", style, 0).width;
+  Differences moved = Compare(*atEnd, *between);
+  ASSERT_EQ((std::set<int>{int(one), int(2 * one)}), moved.columns);  // was after both, now between
+
+  // The text in progress stands at the caret, underlined: against the same
+  // text committed, only the underline differs, one line under it.
+  field->setMarkedText("ab");
+  auto marked = ui::snapshotView(*field, 1);
+  field->setMarkedText("");
+  EXPECT_EQ(between->rgba(), ui::snapshotView(*field, 1)->rgba());
+  ASSERT_TRUE(field->insertText("ab"));
+  Differences underline = Compare(*marked, *ui::snapshotView(*field, 1));
+  double ab = ui::measureText("ab", style, 0).width;
+  ASSERT_FALSE(underline.columns.empty());
+  EXPECT_NEAR(one, *underline.columns.begin(), 1.5);
+  EXPECT_NEAR(one + ab, *underline.columns.rbegin(), 1.5);
+  EXPECT_LE(underline.rows.size(), 2u);
+  EXPECT_GT(*underline.rows.begin(), 15);  // below the middle of the line
+}
+
+TEST_F(UiTest, ATextViewEditsAtItsCaretAndMovesByLines) {
+  auto view = std::make_shared<ui::TextView>(Rect(0, 0, 200, 120));
+  window->addSubview(view);
+  struct Log : ui::TextViewDelegate {
+    std::vector<std::string> asked;
+    bool textView_shouldChangeTextInRange_replacementText(ui::TextView&, ui::TextRange r,
+                                                          const std::string& s) override {
+      asked.push_back(std::to_string(r.location) + "+" + std::to_string(r.length) + ":" + s);
+      return true;
+    }
+  } d;
+  view->textViewDelegate = &d;
+  drv::tap(*view);
+  ASSERT_TRUE(view->isFirstResponder());
+  ASSERT_TRUE(view->insertText("中文\nabcd\nxy"));
+  EXPECT_EQ(10u, view->caretPosition());
+
+  // Up goes to the character boundary nearest the same x on the line above,
+  // down likewise; past the first line to the start, past the last to the end.
+  view->moveCaret(ui::CaretMove::lineUp);
+  EXPECT_EQ(5u, view->caretPosition());  // after "ab"
+  view->moveCaret(ui::CaretMove::lineUp);
+  EXPECT_EQ(1u, view->caretPosition());  // after 中, the nearest to that x
+  view->moveCaret(ui::CaretMove::lineUp);
+  EXPECT_EQ(0u, view->caretPosition());
+  view->moveCaret(ui::CaretMove::right);
+  view->moveCaret(ui::CaretMove::lineDown);
+  EXPECT_LT(3u, view->caretPosition());
+  view->moveCaret(ui::CaretMove::lineDown);
+  view->moveCaret(ui::CaretMove::lineDown);
+  EXPECT_EQ(10u, view->caretPosition());
+
+  // Typing and Backspace at a caret moved left.
+  view->moveCaret(ui::CaretMove::start);
+  view->moveCaret(ui::CaretMove::right);
+  ASSERT_TRUE(view->insertText("汉"));
+  ASSERT_TRUE(view->deleteBackward());
+  ASSERT_TRUE(view->deleteBackward());
+  EXPECT_EQ("文\nabcd\nxy", view->text());
+  EXPECT_FALSE(view->deleteBackward());
+  EXPECT_EQ("9+0:y", d.asked[9]);
+  EXPECT_EQ((std::vector<std::string>{"1+0:汉", "1+1:", "0+1:"}),
+            std::vector<std::string>(d.asked.end() - 3, d.asked.end()));
+
+  // The caret is drawn while editing; the text in progress only changes
+  // the picture, never the text.
+  auto editing = ui::snapshotView(*view, 1);
+  view->setMarkedText("zh");
+  EXPECT_NE(editing->rgba(), ui::snapshotView(*view, 1)->rgba());
+  EXPECT_EQ("文\nabcd\nxy", view->text());
+  view->resignFirstResponder();
+  EXPECT_EQ("", view->markedText());
+  EXPECT_NE(editing->rgba(), ui::snapshotView(*view, 1)->rgba());
 }
 
 TEST_F(UiTest, SwitchAndPageControlSendValueChanged) {

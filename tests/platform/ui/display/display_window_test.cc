@@ -3,10 +3,14 @@
 // headless snapshot of the screen, a click reaches the control under the
 // pixel at both window scales, a drag and the wheel scroll a table, Alt-drag
 // pinches, typed text (ASCII and Chinese committed by the input method)
-// reaches the field's delegate, Ctrl+H gives the life-cycle notifications.
+// reaches the field's delegate at its caret, the arrow keys move the caret,
+// the input method's text in progress is drawn at it, Ctrl+H gives the
+// life-cycle notifications.
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/button.h"
@@ -31,6 +35,8 @@ using ui::Rect;
 class DisplayWindowTest : public UiTest {
  protected:
   void SetUp() override {
+    // GTK's own input method, whatever the machine's desktop has.
+    setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
     std::string error;
     x_ = fqtest::XServer::forProgram(&error);
     ASSERT_TRUE(x_) << error;
@@ -272,6 +278,95 @@ TEST_F(DisplayWindowTest, TypedTextAndInputMethodCommitsReachTheFieldDelegate) {
   EXPECT_EQ((std::vector<std::string>{"a", "b", "1", "", "中", "文", "贴"}), delegate.replacements);
   EXPECT_TRUE(WindowShowsTheScreen()) << DifferingPixels() << " pixels differ";
   ui::Pasteboard::generalPasteboard().clear();
+}
+
+class RangeDelegate : public ui::TextFieldDelegate {
+ public:
+  bool textField_shouldChangeCharactersInRange_replacementString(ui::TextField&, ui::TextRange r,
+                                                                const std::string& s) override {
+    asked.push_back(std::to_string(r.location) + "+" + std::to_string(r.length) + ":" + s);
+    return true;
+  }
+  std::vector<std::string> asked;
+};
+
+TEST_F(DisplayWindowTest, ArrowKeysMoveTheCaretAndTextInProgressIsShownAtIt) {
+  auto field = std::make_shared<ui::TextField>(Rect(20, 80, 280, 40));
+  field->borderStyle = ui::TextBorderStyle::roundedRect;
+  RangeDelegate delegate;
+  field->delegate = &delegate;
+  root_->view()->addSubview(field);
+  ASSERT_NO_FATAL_FAILURE(Open(2));
+  Click(Point{160, 100});
+  ASSERT_TRUE(Until([&] { return field->isFirstResponder(); }));
+
+  // Chinese committed at a caret moved left, Backspace at the caret.
+  for (unsigned long k : {XK_a, XK_b, XK_Left}) x_->tapKey(k);
+  x_->tapKey(0x1000000 + 0x4e2d);  // 中
+  x_->tapKey(0x1000000 + 0x6587);  // 文
+  ASSERT_TRUE(Until([&] { return field->text() == "a中文b"; })) << field->text();
+  EXPECT_EQ(3u, field->caretPosition());
+  for (unsigned long k : {XK_Left, XK_BackSpace}) x_->tapKey(k);
+  ASSERT_TRUE(Until([&] { return field->text() == "a文b"; })) << field->text();
+  EXPECT_EQ(1u, field->caretPosition());
+  EXPECT_TRUE(WindowShowsTheScreen()) << DifferingPixels() << " pixels differ";
+  x_->tapKey(XK_Home);
+  ASSERT_TRUE(Until([&] { return field->caretPosition() == 0; }));
+  x_->tapKey(XK_End);
+  ASSERT_TRUE(Until([&] { return field->caretPosition() == 3; }));
+  x_->tapKey(XK_Up);
+  ASSERT_TRUE(Until([&] { return field->caretPosition() == 0; }));
+  x_->tapKey(XK_Right);
+  x_->tapKey(XK_Down);
+  ASSERT_TRUE(Until([&] { return field->caretPosition() == 3; }));
+  x_->tapKey(XK_Left);
+  ASSERT_TRUE(Until([&] { return field->caretPosition() == 2; }));
+
+  // The input method's own entry (Ctrl+Shift+U, the code, Space): its text
+  // in progress is drawn at the caret until committed there.
+  x_->key(XK_Control_L, true);
+  x_->key(XK_Shift_L, true);
+  x_->tapKey(XK_u);
+  x_->key(XK_Shift_L, false);
+  x_->key(XK_Control_L, false);
+  for (unsigned long k : {XK_6, XK_c, XK_4, XK_9}) x_->tapKey(k);
+  ASSERT_TRUE(Until([&] { return field->markedText().size() == 5; })) << field->markedText();
+  EXPECT_EQ("a文b", field->text());
+  EXPECT_TRUE(WindowShowsTheScreen()) << DifferingPixels() << " pixels differ";
+  x_->tapKey(XK_space);
+  ASSERT_TRUE(Until([&] { return field->text() == "a文汉b"; })) << field->text();
+  EXPECT_EQ("", field->markedText());
+  EXPECT_EQ(3u, field->caretPosition());
+
+  // A cancelled entry leaves the text as it was.
+  x_->key(XK_Control_L, true);
+  x_->key(XK_Shift_L, true);
+  x_->tapKey(XK_u);
+  x_->key(XK_Shift_L, false);
+  x_->key(XK_Control_L, false);
+  x_->tapKey(XK_4);
+  ASSERT_TRUE(Until([&] { return !field->markedText().empty(); }));
+  x_->tapKey(XK_Escape);
+  ASSERT_TRUE(Until([&] { return field->markedText().empty(); }));
+  EXPECT_EQ("a文汉b", field->text());
+  EXPECT_TRUE(WindowShowsTheScreen()) << DifferingPixels() << " pixels differ";
+  EXPECT_EQ((std::vector<std::string>{"0+0:a", "1+0:b", "1+0:中", "2+0:文", "1+1:", "2+0:汉"}),
+            delegate.asked);
+}
+
+TEST_F(DisplayWindowTest, ATextViewTakesTheArrowsAndCommitsAtItsCaret) {
+  auto view = std::make_shared<ui::TextView>(Rect(20, 80, 280, 120));
+  root_->view()->addSubview(view);
+  ASSERT_NO_FATAL_FAILURE(Open(1));
+  Click(Point{160, 140});
+  ASSERT_TRUE(Until([&] { return view->isFirstResponder(); }));
+  for (unsigned long k : {XK_a, XK_Return, XK_b, XK_Up}) x_->tapKey(k);
+  ASSERT_TRUE(Until([&] { return view->caretPosition() == 1; })) << view->caretPosition();
+  x_->tapKey(0x1000000 + 0x4e2d);  // 中
+  ASSERT_TRUE(Until([&] { return view->text() == "a中\nb"; })) << view->text();
+  for (unsigned long k : {XK_Left, XK_BackSpace, XK_End}) x_->tapKey(k);
+  ASSERT_TRUE(Until([&] { return view->text() == "中\nb" && view->caretPosition() == 3; })) << view->text();
+  EXPECT_TRUE(WindowShowsTheScreen()) << DifferingPixels() << " pixels differ";
 }
 
 TEST_F(DisplayWindowTest, CtrlHSendsTheApplicationToTheBackgroundAndBack) {
