@@ -181,7 +181,9 @@ class CVHttpClient {
 
   // ---- set by Init before the client is used; read-only afterwards ----
   std::vector<CVHttpSocket*> m_sockets;
-  int m_nSocketCnt = 0;
+  // Atomic: the socket thread polls the first connections while Init still
+  // makes the others; it stays 0 until every connection is made.
+  std::atomic<int> m_nSocketCnt{0};
   int m_bInit = 0;
   static const int kRetryWindow = 5000;  // ms without progress in which errors are retried
   static const int kRefusedPause = 100;  // ms between tries of a refused connection

@@ -41,9 +41,13 @@ unsigned int CVComRegistry::RegisterComponent(const CVString& name, VComFactory 
 
 unsigned int CVComRegistry::CreateInstance(const CVString& name, const CVString& interfaceName, void** out) {
   Registry& r = TheRegistry();
-  CVMutexLock guard(r.lock);
   void* factory = nullptr;
-  if (!r.names || !r.names->Lookup(name, factory) || !factory) return VI_E_UNEXPECTED;
+  {
+    CVMutexLock guard(r.lock);
+    if (!r.names || !r.names->Lookup(name, factory) || !factory) return VI_E_UNEXPECTED;
+  }
+  // Called outside the registry's lock: a factory may take locks of its own
+  // (the socket manager's) that other threads hold while they create.
   return reinterpret_cast<VComFactory>(factory)(interfaceName, out);
 }
 
