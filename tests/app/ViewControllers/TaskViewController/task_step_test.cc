@@ -303,8 +303,6 @@ TEST_F(StepTaskTest, TheTraceKeepsNoRawReplyPositionOrPath) {
   EXPECT_NE(text.find("******.png"), std::string::npos);
 }
 
-}  // namespace
-
 // The step page's map loads the peer's map units around the task's place
 // (its grid has every unit it drew for and misses none).
 TEST_F(StepTaskTest, TheMapLoadsThePeersUnitsAtTheTask) {
@@ -323,3 +321,5 @@ TEST_F(StepTaskTest, TheMapLoadsThePeersUnitsAtTheTask) {
   EXPECT_TRUE(uit::pumpUntil(loaded, 5000)) << grid->DataAt(0)->m_arrUnits.GetSize() << " units, "
                                             << grid->DataAt(0)->m_arrMissing.GetSize() << " missing";
 }
+
+}  // namespace
