@@ -14,6 +14,9 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
+#include "map/sdk/src/view/MapView.h"
+#include "map/engine/dev/src/app/map/control/VMapControl.h"
+#include "map/engine/dev/src/app/map/layers/basemap/GridLayer.h"
 #include "tools/peer/service_module.h"
 
 namespace {
@@ -298,6 +301,25 @@ TEST_F(StepTaskTest, TheTraceKeepsNoRawReplyPositionOrPath) {
   EXPECT_EQ(text.find("73.985"), std::string::npos);
   EXPECT_EQ(text.find("2015-06-01-10-00-00-000"), std::string::npos);
   EXPECT_NE(text.find("******.png"), std::string::npos);
+}
+
+// The step page's map loads the peer's map units around the task's place
+// (its grid has every unit it drew for and misses none).
+TEST_F(StepTaskTest, TheMapLoadsThePeersUnitsAtTheTask) {
+  auto task = info(191);
+  ASSERT_TRUE(task);
+  placeDevice(-73.9857, 40.7484);
+  auto* first = page(open(task));
+  ASSERT_TRUE(first);
+  auto* map = uit::findFirst<KMKMapView>(first->view().get());
+  ASSERT_TRUE(map);
+  auto* control = static_cast<_kestu_framework::CVMapControl*>(map->glueView()->controller()->getCMapControl());
+  auto* grid = dynamic_cast<_kestu_framework::CGridLayer*>(
+      reinterpret_cast<_kestu_framework::CBaseLayer*>(control->GetLayerByName(_kestu_vi::CVString("map"))));
+  ASSERT_TRUE(grid);
+  auto loaded = [&] { return grid->DataAt(0)->m_arrUnits.GetSize() > 0 && grid->DataAt(0)->m_arrMissing.GetSize() == 0; };
+  EXPECT_TRUE(uit::pumpUntil(loaded, 5000)) << grid->DataAt(0)->m_arrUnits.GetSize() << " units, "
+                                            << grid->DataAt(0)->m_arrMissing.GetSize() << " missing";
 }
 
 }  // namespace

@@ -4,16 +4,20 @@
 // offline city file "demo.dat" (city 131, package "demo", version 1, with
 // its digest), served as that city's package ("cities.json"), the city
 // directory and hot cities naming it ("files.json", code page 936) and the
-// versions of the version check ("version.json").
+// versions of the version check ("version.json"). Around each place of the
+// peer's tasks (kit coordinates) it adds the level-14 units and the finer
+// units that levels 16 and up draw, so the task screens show a map there.
 //   make_mapdata_demo tools/peer/data/mapdata
 #include <openssl/evp.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "map/engine/dev/src/app/map/data/VDUnitEnum.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "tests/support/map_data_files.h"
 #include "tests/support/map_unit_builder.h"
 
@@ -47,6 +51,31 @@ std::string Key(const CKVDBID& id) {
 void Write(const std::string& path, const Bytes& b) {
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()),
                                                                static_cast<std::streamsize>(b.size()));
+}
+
+// The places of the peer's tasks ("extra.location" of service/task_infos.json).
+constexpr double kTaskPlaces[][2] = {{116.404, 39.915}, {116.41, 39.92}, {-73.9857, 40.7484}};
+
+std::string Key(const CKVDBID& id);
+
+// The units of one level around every task place, as units.json entries.
+std::string PlaceUnits(const std::string& dir, int level, int reach) {
+  std::string json;
+  std::set<std::string> written;  // places share units
+  for (const auto& place : kTaskPlaces) {
+    const KMPoint m = GeoToMercator(KMPoint{place[0], place[1]});
+    const int x = static_cast<int>(m.x), y = static_cast<int>(m.y);
+    _kestu_vi::CVRect around(x - reach, y + reach, x + reach, y - reach);
+    _kestu_vi::CVArray<CKVDBID> ids;
+    EnumVectorUnits(level, &around, ids, 0, 0, 0, nullptr);
+    for (int i = 0; i < ids.GetSize(); ++i) {
+      const std::string key = Key(ids[i]);
+      if (!written.insert(key).second) continue;
+      Write(dir + "units/" + key + ".bin", Unit(ids[i].m_nCol, ids[i].m_nRow));
+      json += "    \"" + key + "\": {\"file\": \"units/" + key + ".bin\", \"version\": 1, \"packed\": true},\n";
+    }
+  }
+  return json;
 }
 
 // The package digest: lowercase hexadecimal MD5 of the bytes after 32.
@@ -111,6 +140,8 @@ int main(int argc, char** argv) {
       city.AddUnit(0, keys[0].m_nBlock[0], keys[0].m_nBlock[1], keys[0].m_nBlock[2], keys[0].m_nBlock[3],
                    fqtest::UnitRecord(unit, true));
   }
+  json += PlaceUnits(dir, 14, 12000);
+  json += PlaceUnits(dir, 16, 3000);
   std::string key = Key(coarse[0]);
   Write(dir + "units/" + key + ".bin", Unit(0, 0));
   json += "    \"" + key + "\": {\"file\": \"units/" + key + ".bin\", \"version\": 1, \"packed\": true}\n  }\n}\n";
