@@ -1,5 +1,5 @@
-// Draws the pictures a person meets first and the icons that were flat
-// stand-ins, at 1× and 2× ("name.png", "name@2x.png"), into the resources
+// Draws the pictures a person meets first and the application's icons,
+// at 1× and 2× ("name.png", "name@2x.png"), into the resources
 // folder, and the pictures the peer's service fixtures name by host-relative
 // addresses ("/files/…") into the peer's data folder. Run it again after a
 // change and commit its output.
