@@ -317,8 +317,8 @@ void MapView::tapDetectingView_gotDoubleTapAtPoint(TapDetectingView*, Point p) {
   if (!_controller) return;
   KMMapStatus st = _controller->getMapStatus();
   if (st.fLevel == maxZoomLevel()) return;
-  const KMPoint t = scrPtToGeoPoint(Point(std::trunc(p.x), std::trunc(p.y)));
-  const KMPoint c = scrPtToGeoPoint(Point(screenWidth() / 2, screenHeight() / 2));
+  const KMPoint t = scrPtToGeoPoint(Point{std::trunc(p.x), std::trunc(p.y)});
+  const KMPoint c = scrPtToGeoPoint(Point{static_cast<double>(screenWidth() / 2), static_cast<double>(screenHeight() / 2)});
   st.ptCenter.x = std::clamp(st.ptCenter.x - (c.x - t.x), -20037028.0, 20037320.0);
   st.ptCenter.y = std::clamp(st.ptCenter.y - (c.y - t.y), -15955043.0, 19454486.0);
   st.fLevel += 1.0;
@@ -456,7 +456,7 @@ bool MapView::FillGroundBundle(GroundData& d, CVBundle& b, bool writeBack) {
     pixels = static_cast<unsigned char*>(_kestu_vi::CVMem::Allocate(static_cast<unsigned>(bytes), __FILE__, __LINE__));
     if (!pixels) return false;
     std::memset(pixels, 0, bytes);
-    platform::ui::ImageContext bitmap(platform::ui::Size(w, h), false, 1.0);
+    platform::ui::ImageContext bitmap(platform::ui::Size{static_cast<double>(w), static_cast<double>(h)}, false, 1.0);
     bitmap.context().drawImage(*d.img, Rect(0, 0, w, h));
     auto drawn = bitmap.image();
     if (drawn && drawn->rgba().size() == bytes) std::memcpy(pixels, drawn->rgba().data(), bytes);
@@ -481,7 +481,7 @@ bool MapView::FillGroundBundle(GroundData& d, CVBundle& b, bool writeBack) {
     const int dh = static_cast<int>(static_cast<float>(h) * f) / s;
     const double x = a.x - d.anchor.x * dw;
     const double y = a.y + (1.0 - d.anchor.y) * dh;
-    const KMPoint g = scrPtToGeoPoint(Point(x, y));
+    const KMPoint g = scrPtToGeoPoint(Point{x, y});
     const int gx = static_cast<int>(std::clamp(g.x, -2147483648.0, 2147483647.0));
     const int gy = static_cast<int>(std::clamp(g.y, -2147483648.0, 2147483647.0));
     b.SetInt(CVString("x"), gx);
@@ -554,9 +554,9 @@ KMPoint MapView::scrPtToGeoPoint(Point p) const {
 Point MapView::geoPointToScrpt(KMPoint g) const {
   IVMapbaseInterface* c = control();
   float out[2] = {0, 0};
-  if (!c || !c->GeoToScreenF(out, g.x, g.y)) return Point(kNoPoint, kNoPoint);
+  if (!c || !c->GeoToScreenF(out, g.x, g.y)) return Point{kNoPoint, kNoPoint};
   const int s = KMSDKDeviceInfo::pixelScale();
-  return Point(out[0] / s, out[1] / s);
+  return Point{out[0] / s, out[1] / s};
 }
 
 // ---- GroundOverlay ----
