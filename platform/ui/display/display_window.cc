@@ -12,6 +12,7 @@
 #include "platform/foundation/console.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
+#include "platform/ui/glib_loop.h"
 #include "platform/ui/pasteboard.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/snapshot.h"
@@ -101,19 +102,7 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
   // iteration of GLib's main context, bounded by the run loop's next timer.
   void wait(int64_t timeoutMs) override {
     repaintIfNeeded();
-    bool fired = false;
-    guint limit = 0;
-    if (timeoutMs >= 0) {
-      limit = g_timeout_add_full(
-          G_PRIORITY_HIGH, guint(std::min<int64_t>(timeoutMs, G_MAXUINT)),
-          [](gpointer flag) -> gboolean {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-          },
-          &fired, nullptr);
-    }
-    g_main_context_iteration(nullptr, TRUE);
-    if (limit && !fired) g_source_remove(limit);
+    iterateGLibMainContext(timeoutMs);
   }
   void wake() override { g_main_context_wakeup(nullptr); }
 

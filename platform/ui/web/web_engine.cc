@@ -14,6 +14,7 @@
 #include "platform/foundation/settings.h"
 #include "platform/network/cookie_storage.h"
 #include "platform/network/url_connection.h"
+#include "platform/ui/glib_loop.h"
 #include "platform/ui/web_view.h"
 
 namespace platform::ui::web {
@@ -26,20 +27,7 @@ namespace net = platform::network;
 // The run loop's sleep in GLib's main context while no window provides it
 // (headless): one iteration, bounded by the run loop's next timer.
 struct GLibWaiter : pf::RunLoopWaiter {
-  void wait(int64_t timeoutMs) override {
-    bool fired = false;
-    guint limit = 0;
-    if (timeoutMs >= 0)
-      limit = g_timeout_add_full(
-          G_PRIORITY_HIGH, guint(std::min<int64_t>(timeoutMs, G_MAXUINT)),
-          [](gpointer flag) -> gboolean {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-          },
-          &fired, nullptr);
-    g_main_context_iteration(nullptr, TRUE);
-    if (limit && !fired) g_source_remove(limit);
-  }
+  void wait(int64_t timeoutMs) override { platform::ui::iterateGLibMainContext(timeoutMs); }
   void wake() override { g_main_context_wakeup(nullptr); }
 };
 
