@@ -191,6 +191,17 @@ void GraphicsContext::addRoundedRect(const Rect& r, double radius) {
   cairo_arc(cr_, s.minX() + rad, s.minY() + rad, rad, M_PI, 3 * M_PI / 2);
   cairo_close_path(cr_);
 }
+void GraphicsContext::addPath(const Path& path) {
+  for (const Path::Element& e : path.elements()) {
+    const Point* p = e.points;
+    switch (e.op) {
+      case Path::Op::move: cairo_move_to(cr_, p[0].x, p[0].y); break;
+      case Path::Op::line: cairo_line_to(cr_, p[0].x, p[0].y); break;
+      case Path::Op::curve: cairo_curve_to(cr_, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y); break;
+      case Path::Op::close: cairo_close_path(cr_); break;
+    }
+  }
+}
 void GraphicsContext::closePath() {
   if (cairo_has_current_point(cr_)) cairo_close_path(cr_);
 }
@@ -203,6 +214,49 @@ bool GraphicsContext::isPathEmpty() const {
 Rect GraphicsContext::pathBoundingBox() const {
   double x0, y0, x1, y1;
   cairo_path_extents(cr_, &x0, &y0, &x1, &y1);
+  return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+void Path::moveToPoint(double x, double y) {
+  elements_.push_back({Op::move, {{x, y}}});
+  open_ = true;
+}
+void Path::addLineToPoint(double x, double y) {
+  if (!open_) return moveToPoint(x, y);
+  elements_.push_back({Op::line, {{x, y}}});
+}
+void Path::addCurveToPoint(double cp1x, double cp1y, double cp2x, double cp2y, double x, double y) {
+  if (!open_) moveToPoint(cp1x, cp1y);
+  elements_.push_back({Op::curve, {{cp1x, cp1y}, {cp2x, cp2y}, {x, y}}});
+}
+void Path::addLines(const std::vector<Point>& points) {
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (i == 0) moveToPoint(points[i].x, points[i].y);
+    else addLineToPoint(points[i].x, points[i].y);
+  }
+}
+void Path::closeSubpath() {
+  if (!open_) return;
+  elements_.push_back({Op::close, {}});
+}
+Rect Path::boundingBox() const {
+  bool any = false;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  for (const Element& e : elements_) {
+    int n = e.op == Op::curve ? 3 : e.op == Op::close ? 0 : 1;
+    for (int i = 0; i < n; ++i) {
+      const Point& p = e.points[i];
+      if (!any) {
+        x0 = x1 = p.x;
+        y0 = y1 = p.y;
+        any = true;
+      }
+      x0 = std::min(x0, p.x);
+      y0 = std::min(y0, p.y);
+      x1 = std::max(x1, p.x);
+      y1 = std::max(y1, p.y);
+    }
+  }
   return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 

@@ -22,6 +22,34 @@ enum class LineJoin { miter, round, bevel };
 enum class PathDrawingMode { fill, eoFill, stroke, fillStroke, eoFillStroke };
 enum class BlendMode { normal, multiply, screen, overlay, clear, copy };
 
+// A path kept apart from any context (the stand-in of a retained path
+// object): sub-paths of lines and cubic curves, added to a context with
+// GraphicsContext::addPath. Shared read-only once built.
+class Path {
+ public:
+  enum class Op { move, line, curve, close };
+  struct Element {
+    Op op;
+    Point points[3];  // move and line: [0]; curve: two controls, then the end
+  };
+  void moveToPoint(double x, double y);
+  // Starts a sub-path at the point when there is no current point.
+  void addLineToPoint(double x, double y);
+  void addCurveToPoint(double cp1x, double cp1y, double cp2x, double cp2y, double x, double y);
+  // A move to the first point and lines through the rest.
+  void addLines(const std::vector<Point>& points);
+  void closeSubpath();
+  bool isEmpty() const { return elements_.empty(); }
+  const std::vector<Element>& elements() const { return elements_; }
+  // The smallest rect holding every point, curve controls included; zero
+  // for an empty path.
+  Rect boundingBox() const;
+
+ private:
+  std::vector<Element> elements_;
+  bool open_ = false;  // a sub-path has a current point
+};
+
 // A drawing context. Not thread-safe; one per drawing. Borrowed Cairo
 // contexts stay owned by their creator.
 class GraphicsContext {
@@ -67,6 +95,8 @@ class GraphicsContext {
   void addEllipseInRect(const Rect& r);
   void addRoundedRect(const Rect& r, double radius);
   void closePath();
+  // Appends the sub-paths of `path` to the current path.
+  void addPath(const Path& path);
   bool isPathEmpty() const;
   Rect pathBoundingBox() const;
 

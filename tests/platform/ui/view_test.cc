@@ -304,6 +304,36 @@ TEST(Snapshot, AlphaClippingAndCustomDrawing) {
   EXPECT_EQ(cross->drawCount(), 1);
 }
 
+TEST(Snapshot, KeptPathsAddedToAContext) {
+  // A triangle and a curve kept apart from any context, added twice.
+  ui::Path path;
+  EXPECT_TRUE(path.isEmpty());
+  EXPECT_EQ(path.boundingBox(), Rect(0, 0, 0, 0));
+  path.addLineToPoint(10, 10);  // starts the sub-path
+  path.addLineToPoint(90, 10);
+  path.addLineToPoint(10, 90);
+  path.closeSubpath();
+  path.moveToPoint(50, 95);
+  path.addCurveToPoint(60, 99, 70, 99, 80, 95);
+  EXPECT_EQ(path.elements().size(), 6u);
+  EXPECT_EQ(path.boundingBox(), Rect(10, 10, 80, 89));
+  ui::ImageContext ic(ui::Size{100, 100}, true, 1);
+  auto& ctx = ic.context();
+  ctx.setFillColor(ui::Color::whiteColor());
+  ctx.fillRect(Rect(0, 0, 100, 100));
+  ctx.setFillColor(ui::Color::red());
+  ctx.addPath(path);
+  ctx.fillPath();
+  ctx.setStrokeColor(ui::Color::blue());
+  ctx.setLineWidth(2);
+  ctx.addPath(path);
+  ctx.strokePath();
+  auto img = ic.image();
+  EXPECT_EQ(img->pixelAt(30, 30), 0xFF0000FFu);  // inside the triangle
+  EXPECT_EQ(img->pixelAt(70, 70), 0xFFFFFFFFu);  // beyond its long side
+  EXPECT_EQ(img->pixelAt(50, 10) & 0xFFFFFF00u, 0x0000FF00u);  // its outline
+}
+
 namespace {
 struct Recorder {
   std::vector<std::string> log;

@@ -81,6 +81,53 @@ KMMapStatus KMKOverlayView::MapStatus() const {
   return map ? map->getIntenalMapStatus() : KMMapStatus{};
 }
 
+namespace {
+std::shared_ptr<KMKBaseView> MapOf(const std::shared_ptr<KMKOverlayViewInternal>& d) {
+  return d ? d->mapView.lock() : nullptr;
+}
+}  // namespace
+
+platform::ui::Point KMKOverlayView::pointForMapPoint(KMKMapPoint p) const {
+  auto map = MapOf(delegate_);
+  if (!map) return {p.x, p.y};
+  return map->convertCoordinate_toPointToView(KMKCoordinateForMapPoint(p), this);
+}
+
+KMKMapPoint KMKOverlayView::mapPointForPoint(platform::ui::Point p) const {
+  auto map = MapOf(delegate_);
+  if (!map) return {p.x, p.y};
+  return KMKMapPointForCoordinate(map->convertPoint_toCoordinateFromView(p, this));
+}
+
+platform::ui::Rect KMKOverlayView::rectForMapRect(const KMKMapRect& m) const {
+  auto map = MapOf(delegate_);
+  if (!map) return platform::ui::Rect(m.origin.x, m.origin.y, m.size.width, m.size.height);
+  platform::ui::Rect r = map->convertMapRect_toRectToView(m, this);
+  if (std::isinf(m.origin.x) || std::isinf(m.origin.y)) return r;
+  // At least one point across, so a line along an axis still has a rect.
+  return platform::ui::Rect(r.x(), r.y(), r.width() == 0 ? 1 : r.width(), r.height() == 0 ? 1 : r.height());
+}
+
+KMKMapRect KMKOverlayView::mapRectForRect(const platform::ui::Rect& r) const {
+  auto map = MapOf(delegate_);
+  if (!map) return KMKMapRectMake(r.x(), r.y(), r.width(), r.height());
+  return map->convertRect_toMapRectFromView(r, this);
+}
+
+void KMKOverlayView::setNeedsDisplayInMapRect(const KMKMapRect& m) {
+  platform::ui::Rect r = rectForMapRect(m);
+  setNeedsDisplayInRect(platform::ui::Rect(0, 0, r.width(), r.height()));
+}
+
+void KMKOverlayView::drawRect(const platform::ui::Rect& rect) {
+  platform::ui::GraphicsContext* ctx = platform::ui::currentContext();
+  if (!ctx) return;
+  KMKMapRect m = mapRectForRect(rect);
+  int level = static_cast<int>(MapStatus().fLevel);
+  float zoomScale = static_cast<float>(1 / std::exp2(18 - level));
+  drawMapRect_zoomScale_inContext(m, zoomScale, *ctx);
+}
+
 void KMKOverlayView::renderLinesWithPoints_pointCount_strokeColor_lineWidth_looped(
     const KMKMapPoint* points, size_t count, const std::optional<Color>& color, double lineWidth, bool looped) {
   if (!color || !points || count == 0) return;
@@ -125,7 +172,68 @@ void KMKOverlayView::renderATRegionWithPoint_pointCount_fillColor_usingTriangleF
   });
 }
 
+// ---- 2-D paths of the GL views ----
+
+bool KMKOverlayGLBasicView::PreparePath(const KMKMapRect& m, platform::ui::GraphicsContext& ctx) {
+  if (!path_) createPath();
+  if (!path_) return false;
+  if (strokeColor_) ctx.setStrokeColor(*strokeColor_);
+  if (fillColor_) ctx.setFillColor(*fillColor_);
+  ctx.setLineWidth(lineWidth_);
+  ctx.setLineCap(platform::ui::LineCap::round);
+  ctx.setLineJoin(platform::ui::LineJoin::round);
+  ctx.clipToRect(rectForMapRect(m).inset(-lineWidth_, -lineWidth_));
+  return true;
+}
+
+void KMKOverlayGLBasicView::AddPointsToPath(const std::vector<KMKMapPoint>& pts, platform::ui::Path& path,
+                                            bool closed) const {
+  for (size_t i = 0; i < pts.size(); ++i) {
+    platform::ui::Point p = pointForMapPoint(pts[i]);
+    if (i == 0) path.moveToPoint(p.x, p.y);
+    else path.addLineToPoint(p.x, p.y);
+  }
+  if (closed && !pts.empty()) path.closeSubpath();
+}
+
+KMKPathRef KMKOverlayGLBasicView::PointsPath(bool closed) const {
+  std::vector<KMKMapPoint> pts;
+  if (auto circle = std::dynamic_pointer_cast<KMKCircle>(overlay())) pts = circle->points();  // rebuilt when changed
+  else if (auto shape = std::dynamic_pointer_cast<KMKMultiPoint>(overlay())) pts = shape->points();
+  if (pts.empty()) return nullptr;
+  auto path = std::make_shared<platform::ui::Path>();
+  AddPointsToPath(pts, *path, closed);
+  return path;
+}
+
+void KMKOverlayGLBasicView::drawMapRect_zoomScale_inContext(const KMKMapRect& m, double,
+                                                            platform::ui::GraphicsContext& ctx) {
+  if (!PreparePath(m, ctx)) return;
+  KMKPathRef path = path_;
+  if (fillColor_) {
+    ctx.addPath(*path);
+    ctx.fillPath();
+  }
+  if (strokeColor_) {
+    ctx.addPath(*path);
+    ctx.strokePath();
+  }
+}
+
+void KMKOverlayGLBasicView::setNeedsDisplayInMapRect(const KMKMapRect& m) {
+  KMKOverlayView::setNeedsDisplayInMapRect(m);
+  invalidatePath();
+}
+
 namespace {
+
+// Strokes the prepared path of a line view.
+void StrokeLine(KMKOverlayGLBasicView& v, platform::ui::GraphicsContext& ctx) {
+  if (!v.strokeColor()) return;
+  KMKPathRef path = v.path();
+  ctx.addPath(*path);
+  ctx.strokePath();
+}
 
 template <class View, class Shape>
 std::shared_ptr<View> Checked(const std::shared_ptr<KMKOverlay>& overlay) {
@@ -151,6 +259,9 @@ std::shared_ptr<KMKPolylineView> KMKPolylineView::initWithPolyline(const std::sh
 void KMKPolylineView::glRender() {
   if (auto s = std::dynamic_pointer_cast<KMKMultiPoint>(overlay())) Outline(*this, *s, false);
 }
+void KMKPolylineView::drawMapRect_zoomScale_inContext(const KMKMapRect& m, double, platform::ui::GraphicsContext& ctx) {
+  if (PreparePath(m, ctx)) StrokeLine(*this, ctx);
+}
 
 std::shared_ptr<KMKArclineView> KMKArclineView::initWithOverlay(const std::shared_ptr<KMKOverlay>& o) {
   return Checked<KMKArclineView, KMKArcline>(o);
@@ -160,6 +271,9 @@ std::shared_ptr<KMKArclineView> KMKArclineView::initWithArcline(const std::share
 }
 void KMKArclineView::glRender() {
   if (auto s = std::dynamic_pointer_cast<KMKMultiPoint>(overlay())) Outline(*this, *s, false);
+}
+void KMKArclineView::drawMapRect_zoomScale_inContext(const KMKMapRect& m, double, platform::ui::GraphicsContext& ctx) {
+  if (PreparePath(m, ctx)) StrokeLine(*this, ctx);
 }
 
 std::shared_ptr<KMKPolygonView> KMKPolygonView::initWithOverlay(const std::shared_ptr<KMKOverlay>& o) {
@@ -175,6 +289,25 @@ void KMKPolygonView::glRender() {
   const auto& pts = s->points();
   renderATRegionWithPoint_pointCount_fillColor_usingTriangleFan(pts.data(), pts.size(), fillColor(), true);
 }
+void KMKPolygonView::addPolygon_toPath(const KMKPolygon& polygon, platform::ui::Path& path) const {
+  AddPointsToPath(polygon.points(), path, true);
+}
+void KMKPolygonView::createPath() {
+  auto p = std::dynamic_pointer_cast<KMKPolygon>(overlay());
+  if (!p || p->points().empty()) return setPath(nullptr);
+  auto path = std::make_shared<platform::ui::Path>();
+  addPolygon_toPath(*p, *path);
+  setPath(path);
+}
+void KMKPolygonView::drawMapRect_zoomScale_inContext(const KMKMapRect& m, double, platform::ui::GraphicsContext& ctx) {
+  if (!PreparePath(m, ctx)) return;
+  KMKPathRef path = this->path();
+  if (fillColor()) {
+    ctx.addPath(*path);
+    ctx.eoFillPath();
+  }
+  StrokeLine(*this, ctx);
+}
 
 std::shared_ptr<KMKCircleView> KMKCircleView::initWithOverlay(const std::shared_ptr<KMKOverlay>& o) {
   return Checked<KMKCircleView, KMKCircle>(o);
@@ -189,4 +322,17 @@ void KMKCircleView::glRender() {
   renderLinesWithPoints_pointCount_strokeColor_lineWidth_looped(pts.data(), pts.size(), strokeColor(), lineWidth(),
                                                                 true);
   renderRegionWithPoints_pointCount_fillColor_usingTriangleFan(pts.data(), pts.size(), fillColor(), true);
+}
+void KMKCircleView::createPath() {
+  KMKPathRef p = PointsPath(true);
+  setPath(p ? p : std::make_shared<platform::ui::Path>());
+}
+void KMKCircleView::update3DView_overlook(float rotation, float overlook) {
+  if (std::fabs(rotation) + std::fabs(overlook) >= 1e-6) {
+    setUserInteractionEnabled(true);
+    const float angle = static_cast<float>(overlook * M_PI / -180);
+    setLayerTransform(platform::ui::Transform3D::rotation(angle, 1, 0, 0));
+  } else {
+    setLayerTransform(platform::ui::Transform3D::identity());
+  }
 }

@@ -1,11 +1,13 @@
-// Views of the overlays on a map view: the base with its conversions and the
-// three GL drawing operations used inside the map's frame (wide lines with
-// mitred joins and round caps, plain regions, triangulated regions), and the
-// GL views of polylines, polygons, circles and arcs. Main thread only.
+// Views of the overlays on a map view: the base with its conversions, its
+// 2-D drawing entry and the three GL drawing operations used inside the
+// map's frame (wide lines with mitred joins and round caps, plain regions,
+// triangulated regions), and the GL views of polylines, polygons, circles and
+// arcs, which also draw their paths in 2-D when asked. Main thread only.
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "map/sdk/src/KMKMapStatus.h"
 #include "map/sdk/src/geometry/KMKGeometry.h"
@@ -41,6 +43,26 @@ class KMKOverlayView : public platform::ui::View {
   const std::shared_ptr<KMKOverlayViewInternal>& delegate() const { return delegate_; }
   int screenScale() const { return screenScale_; }
 
+  // Conversions through the map view; without one the values unchanged.
+  platform::ui::Point pointForMapPoint(KMKMapPoint p) const;
+  KMKMapPoint mapPointForPoint(platform::ui::Point p) const;
+  // A width or height of 0 becomes 1, except for a rect of infinite origin.
+  platform::ui::Rect rectForMapRect(const KMKMapRect& m) const;
+  KMKMapRect mapRectForRect(const platform::ui::Rect& r) const;
+
+  // The map view sets the frame through this, so views that grow their
+  // bounds around it can.
+  virtual void setFrame(const platform::ui::Rect& frame) { View::setFrame(frame); }
+  virtual bool canDrawMapRect_zoomScale(const KMKMapRect&, double) { return true; }
+  virtual void update3DView_overlook(float rotation, float overlook) {}
+  virtual void drawMapRect_zoomScale_inContext(const KMKMapRect& m, double zoomScale,
+                                               platform::ui::GraphicsContext& ctx) {}
+  // Marks (0, 0, width, height) of rectForMapRect for redraw.
+  virtual void setNeedsDisplayInMapRect(const KMKMapRect& m);
+  // The map rect of `rect` at the map's whole level: drawMapRect with the
+  // zoom scale 1 / 2^(18 - level) into the current context.
+  void drawRect(const platform::ui::Rect& rect) override;
+
   // Whether the view draws itself with GL once per map frame.
   virtual bool respondsToGlRender() const { return false; }
   virtual void glRender() {}
@@ -69,7 +91,10 @@ class KMKOverlayView : public platform::ui::View {
   int screenScale_ = 1;
 };
 
-// Base of the views drawn with GL once per map frame.
+using KMKPathRef = std::shared_ptr<const platform::ui::Path>;
+
+// Base of the views drawn with GL once per map frame. The 2-D path (view
+// points) is held shared: the view and whoever set it both keep it.
 class KMKOverlayGLBasicView : public KMKOverlayView {
  public:
   using KMKOverlayView::KMKOverlayView;
@@ -79,11 +104,32 @@ class KMKOverlayGLBasicView : public KMKOverlayView {
   void setStrokeColor(std::optional<platform::ui::Color> c) { strokeColor_ = std::move(c); }
   double lineWidth() const { return lineWidth_; }
   void setLineWidth(double w) { lineWidth_ = w; }
+  const KMKPathRef& path() const { return path_; }
+  void setPath(KMKPathRef p) { path_ = std::move(p); }
   bool respondsToGlRender() const override { return true; }
+
+  // Builds `path` in view points; nothing in the base.
+  virtual void createPath() {}
+  void invalidatePath() { path_.reset(); }
+  // The path (made first when missing), clipped to the map rect grown by
+  // the line width: filled by the non-zero rule, then stroked.
+  void drawMapRect_zoomScale_inContext(const KMKMapRect& m, double zoomScale,
+                                       platform::ui::GraphicsContext& ctx) override;
+  // Also drops the path: the points' places on screen moved.
+  void setNeedsDisplayInMapRect(const KMKMapRect& m) override;
+
+ protected:
+  // Colours, width, round caps and joins; false without a path.
+  bool PreparePath(const KMKMapRect& m, platform::ui::GraphicsContext& ctx);
+  // The path through the overlay's points in view points; closed when asked;
+  // none without points.
+  KMKPathRef PointsPath(bool closed) const;
+  void AddPointsToPath(const std::vector<KMKMapPoint>& pts, platform::ui::Path& path, bool closed) const;
 
  private:
   std::optional<platform::ui::Color> fillColor_, strokeColor_;
   double lineWidth_ = 0;
+  KMKPathRef path_;
 };
 
 class KMKPolylineView : public KMKOverlayGLBasicView {
@@ -94,6 +140,11 @@ class KMKPolylineView : public KMKOverlayGLBasicView {
   explicit KMKPolylineView(std::shared_ptr<KMKOverlay> overlay) : KMKOverlayGLBasicView(std::move(overlay)) {}
   std::shared_ptr<KMKPolyline> polyline() const { return std::dynamic_pointer_cast<KMKPolyline>(overlay()); }
   void glRender() override;
+  // Through the points; none without points.
+  void createPath() override { setPath(PointsPath(false)); }
+  // Stroked only.
+  void drawMapRect_zoomScale_inContext(const KMKMapRect& m, double zoomScale,
+                                       platform::ui::GraphicsContext& ctx) override;
 };
 
 class KMKArclineView : public KMKOverlayGLBasicView {
@@ -103,6 +154,10 @@ class KMKArclineView : public KMKOverlayGLBasicView {
   explicit KMKArclineView(std::shared_ptr<KMKOverlay> overlay) : KMKOverlayGLBasicView(std::move(overlay)) {}
   std::shared_ptr<KMKArcline> arcline() const { return std::dynamic_pointer_cast<KMKArcline>(overlay()); }
   void glRender() override;
+  // Through the arc's points, stroked only.
+  void createPath() override { setPath(PointsPath(false)); }
+  void drawMapRect_zoomScale_inContext(const KMKMapRect& m, double zoomScale,
+                                       platform::ui::GraphicsContext& ctx) override;
 };
 
 class KMKPolygonView : public KMKOverlayGLBasicView {
@@ -113,6 +168,13 @@ class KMKPolygonView : public KMKOverlayGLBasicView {
   std::shared_ptr<KMKPolygon> polygon() const { return std::dynamic_pointer_cast<KMKPolygon>(overlay()); }
   // Outline looped, then the triangulated fill.
   void glRender() override;
+  // The closed outline; none without points.
+  void createPath() override;
+  // Adds the polygon's closed outline to `path`; nothing without points.
+  void addPolygon_toPath(const KMKPolygon& polygon, platform::ui::Path& path) const;
+  // Filled by the even-odd rule, then stroked.
+  void drawMapRect_zoomScale_inContext(const KMKMapRect& m, double zoomScale,
+                                       platform::ui::GraphicsContext& ctx) override;
 };
 
 class KMKCircleView : public KMKOverlayGLBasicView {
@@ -123,4 +185,9 @@ class KMKCircleView : public KMKOverlayGLBasicView {
   std::shared_ptr<KMKCircle> circle() const { return std::dynamic_pointer_cast<KMKCircle>(overlay()); }
   // Outline looped, then the fill as a fan.
   void glRender() override;
+  // The closed outline (an empty path without points).
+  void createPath() override;
+  // Tilted about x by the overlook while the map is turned or tilted, with
+  // touches on; upright otherwise.
+  void update3DView_overlook(float rotation, float overlook) override;
 };
