@@ -23,10 +23,10 @@ TileKey TileAt(double x, double y, int zoom) {
           static_cast<int>((-kWorld + t * ((static_cast<int64_t>(y) + kWorld) / t)) / t), zoom};
 }
 
-class HeatMapTest : public OverlayTest {
+class HeatMapTest : public MapOverlayTest {
  protected:
   void SetUp() override {
-    OverlayTest::SetUp();
+    MapOverlayTest::SetUp();
     // A map view small enough that a few tiles pass the layer's budget.
     small_ = std::make_shared<KMKMapView>(Rect(0, 0, 100, 100));
     window_->addSubview(small_);
@@ -35,7 +35,7 @@ class HeatMapTest : public OverlayTest {
   void TearDown() override {
     small_->removeFromSuperview();
     small_.reset();
-    OverlayTest::TearDown();
+    MapOverlayTest::TearDown();
   }
   static void Place(KMKMapView& v, double x, double y, float level) {
     KMMapStatus s = v.getIntenalMapStatus();

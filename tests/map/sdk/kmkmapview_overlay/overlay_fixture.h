@@ -29,7 +29,7 @@ class OverlayDelegate : public LineDelegate {
   }
 };
 
-class OverlayTest : public KMKMapViewTest {
+class MapOverlayTest : public KMKMapViewTest {
  protected:
   void SetUp() override {
     KMKMapViewTest::SetUp();

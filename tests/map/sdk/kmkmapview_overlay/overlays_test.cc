@@ -44,7 +44,7 @@ class SameHashGround : public KMKGroundOverlay {
 
 bool Drawing() { return KMMapViewManager::sharedInstance().displayLink() != nullptr; }
 
-TEST_F(OverlayTest, ListOperationsKeepOrderAndWakeTheDrawing) {
+TEST_F(MapOverlayTest, ListOperationsKeepOrderAndWakeTheDrawing) {
   auto line = [&] { return std::static_pointer_cast<KMKOverlay>(Line(Point{10, 10}, Point{20, 20})); };
   auto a = line(), b = line(), c = line(), d = line(), e = line(), stranger = line();
   KMKMapView& m = *map_;
@@ -82,7 +82,7 @@ TEST_F(OverlayTest, ListOperationsKeepOrderAndWakeTheDrawing) {
 // Views exist for overlays in sight only: one report for the views a frame
 // made, none for a frame that made none; an overlay that leaves loses its
 // view and is asked for again on return.
-TEST_F(OverlayTest, ViewsFollowTheVisibleArea) {
+TEST_F(MapOverlayTest, ViewsFollowTheVisibleArea) {
   overlays_->makeOverlayView = [](const std::shared_ptr<KMKOverlay>& o) -> std::shared_ptr<KMKOverlayView> {
     if (auto v = KMKPolylineView::initWithOverlay(o)) return v;
     return std::make_shared<PlainView>(o);
@@ -126,7 +126,7 @@ TEST_F(OverlayTest, ViewsFollowTheVisibleArea) {
 // Views are kept per overlay object, not per hash; the pass walks a copy of
 // the list, so a delegate changing it while asked neither breaks the pass
 // nor leaves a view for an overlay it removed.
-TEST_F(OverlayTest, ViewsPerObjectAndAListChangedWhileAsked) {
+TEST_F(MapOverlayTest, ViewsPerObjectAndAListChangedWhileAsked) {
   auto one = std::make_shared<SameHashLine>(), two = std::make_shared<SameHashLine>();
   const KMKLocationCoordinate c[2] = {At(40, 100), At(280, 100)};
   one->setCoordinates(c, 2);
@@ -162,7 +162,7 @@ TEST_F(OverlayTest, ViewsPerObjectAndAListChangedWhileAsked) {
 
 // A 2-D view gets its frame for the visible part of its overlay, the whole
 // zoom level and the zoom scale of that level.
-TEST_F(OverlayTest, TwoDimensionalViewsGetTheWholeLevel) {
+TEST_F(MapOverlayTest, TwoDimensionalViewsGetTheWholeLevel) {
   Move(8600, 4300, 16.7f);
   auto view = std::make_shared<PlainView>(nullptr);
   std::shared_ptr<KMKOverlay> box = Box(Point{100, 200}, Point{220, 280});
@@ -185,7 +185,7 @@ TEST_F(OverlayTest, TwoDimensionalViewsGetTheWholeLevel) {
 
 // GL views draw into the frame the engine just drew: the polygon's fill
 // inside its box, the polyline's stroke along it, the map elsewhere.
-TEST_F(OverlayTest, GLViewsDrawIntoTheFrame) {
+TEST_F(MapOverlayTest, GLViewsDrawIntoTheFrame) {
   overlays_->makeOverlayView = [](const std::shared_ptr<KMKOverlay>& o) -> std::shared_ptr<KMKOverlayView> {
     if (auto v = KMKPolygonView::initWithOverlay(o)) {
       v->setFillColor(platform::ui::Color{1, 0, 0, 1});
@@ -224,7 +224,7 @@ TEST_F(OverlayTest, GLViewsDrawIntoTheFrame) {
 // Ground images in both modes reach the engine's ground layer and are drawn
 // with the map; a new icon replaces the picture; two overlays with the same
 // hash are two images with ids of their own; removing one removes only it.
-TEST_F(OverlayTest, GroundImagesInBothModes) {
+TEST_F(MapOverlayTest, GroundImagesInBothModes) {
   overlays_->makeOverlayView = [](const std::shared_ptr<KMKOverlay>& o) -> std::shared_ptr<KMKOverlayView> {
     return KMKGroundOverlayView::initWithOverlay(o);
   };
@@ -292,7 +292,7 @@ TEST_F(OverlayTest, GroundImagesInBothModes) {
 // Heat-map input: a node below intensity 1 leaves the caller's list, the
 // others go to the tile service projected into map units; refused input
 // hands nothing on.
-TEST_F(OverlayTest, HeatMapInputHandedOnWithoutTheRemovedNodes) {
+TEST_F(MapOverlayTest, HeatMapInputHandedOnWithoutTheRemovedNodes) {
   auto service = map_->heatMapOverlay()->heatMapService();
   auto node = [](double lat, double lon, double intensity) {
     auto n = std::make_shared<KMKHeatMapNode>();
