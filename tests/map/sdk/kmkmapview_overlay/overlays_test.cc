@@ -1,6 +1,7 @@
 // The map view's overlay list, the views it asks for as overlays come into
 // sight, GL views drawn into real frames, and ground images through the
 // engine's ground layer.
+#include <cmath>
 #include <cstdlib>
 
 #include "map/engine/dev/src/app/map/layers/overlay/GroundLayer.h"
@@ -241,6 +242,29 @@ TEST_F(MapOverlayTest, GroundImagesInBothModes) {
     return IsColour(PixelAt(Point{160, 240}), 255, 0, 0) && IsColour(PixelAt(Point{160, 380}), 0, 255, 0);
   })) << std::hex << PixelAt(Point{160, 240}) << " " << PixelAt(Point{160, 380});
   EXPECT_EQ(layer->ParamCount(), 2);
+  // What the layer drew: the bounds by their projected corners, the centred
+  // image at its level.
+  const KMPoint sw = GeoToMercator(KMPointMake(bounds->bound().southWest.longitude, bounds->bound().southWest.latitude));
+  const KMPoint ne = GeoToMercator(KMPointMake(bounds->bound().northEast.longitude, bounds->bound().northEast.latitude));
+  const auto* drawn = layer->DrawnData();
+  ASSERT_TRUE(drawn);
+  int seen = 0;
+  for (int i = 0; i < drawn->m_params.GetSize(); ++i) {
+    const auto& p = drawn->m_params[i];
+    if (p.m_nId == map_->groundIdForOverlay(bounds.get())) {
+      ++seen;
+      EXPECT_EQ(p.m_nCenter, 0u);
+      EXPECT_EQ(p.m_dX, static_cast<int>(sw.x));
+      EXPECT_EQ(p.m_dY, static_cast<int>(sw.y));
+      EXPECT_EQ(p.m_dDistanceX, static_cast<int>(std::fabs(ne.x - sw.x)));
+      EXPECT_EQ(p.m_dDistanceY, static_cast<int>(std::fabs(ne.y - sw.y)));
+    } else if (p.m_nId == map_->groundIdForOverlay(centred.get())) {
+      ++seen;
+      EXPECT_EQ(p.m_nCenter, 1u);
+      EXPECT_EQ(p.m_fLevel, 14);
+    }
+  }
+  EXPECT_EQ(seen, 2);
   // Bounds: no placement written back. Centre: the projected centre.
   EXPECT_EQ(bounds->left, 0);
   EXPECT_EQ(bounds->bottom, 0);
