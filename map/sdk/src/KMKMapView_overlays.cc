@@ -149,13 +149,15 @@ void KMKMapView::removeOverlayView(const KMKOverlay* o) {
 // ---- the frame pass ----
 
 void KMKMapView::checkOverlayViews() {
+  if (overlays_.empty()) return;
   auto d = delegate();
   const bool tellAdded = d && d->respondsTo(Callback::didAddOverlayViews);
   const bool asks = d && d->respondsTo(Callback::viewForOverlay);
   const KMKMapRect visible = visibleMapRect();
   const bool inFrame = m_mapView && m_mapView->context() && m_mapView->context()->isCurrent();
   std::vector<std::shared_ptr<KMKOverlayView>> added;
-  auto self = std::static_pointer_cast<KMKMapView>(shared_from_this());
+  // Null for a map view not held by a shared pointer: its views then convert nothing.
+  auto self = std::static_pointer_cast<KMKMapView>(weak_from_this().lock());
   // The delegate may change the list while it is asked for views: the pass
   // walks a copy and skips what left the live list meanwhile.
   const std::vector<std::shared_ptr<KMKOverlay>> snapshot = overlays_;
