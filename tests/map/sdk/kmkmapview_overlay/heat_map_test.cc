@@ -2,6 +2,8 @@
 // asked by the layer through the callback of each map view's overlay, and
 // the layer's clean request (message 999) through the map control and the
 // map view to the overlay's service.
+#include <cstdlib>
+
 #include "map/engine/dev/inc/vi/vos/VMem.h"
 #include "map/sdk/src/overlay/KMHeatMapOverlay.h"
 #include "map/sdk/src/overlay/KMKHeatMap.h"
@@ -50,21 +52,23 @@ class HeatMapTest : public MapOverlayTest {
     small_->glueView()->drawFrame();
     RunLoop::main().runUntilIdle();
   }
-  // Points around the centre, built into the small view's service.
-  void AddPoints() {
+  // Points around (x, y), built into the view's service.
+  static void AddPoints(KMKMapView& view, double x = kCentreX, double y = kCentreY) {
     auto h = std::make_shared<KMKHeatMap>();
     h->mRadius = 10;
     h->mData.emplace();
     for (int i = -2; i <= 2; ++i)
       for (int j = -2; j <= 2; ++j) {
         auto n = std::make_shared<KMKHeatMapNode>();
-        n->pt = Geo(kCentreX + 40 * i, kCentreY + 40 * j);
+        n->pt = Geo(x + 40 * i, y + 40 * j);
         n->intensity = 1 + (i + 2);
         h->mData->push_back(n);
       }
-    small_->addHeatMap(h);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return Service().isDataBuildSuccess(); }));
+    view.addHeatMap(h);
+    auto service = view.heatMapOverlay()->heatMapService();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return service->isDataBuildSuccess(); }));
   }
+  void AddPoints() { AddPoints(*small_); }
   KMHeatMapService& Service() const { return *small_->heatMapOverlay()->heatMapService(); }
   static std::string Key(const TileKey& k) {
     return std::to_string(k.x) + "#" + std::to_string(k.y) + "#" + std::to_string(k.zoom);
@@ -146,6 +150,34 @@ TEST_F(HeatMapTest, TheLayersCleanRequestReachesTheService) {
 
   Place(*small_, kCentreX, kCentreY, 10);
   EXPECT_TRUE(SmallFramesUntil([&] { return HandedOver(first); })) << "made and taken again after the clean";
+}
+
+// The layer draws the tiles it was handed where their points are: north of
+// the centre is up, and the map shows through elsewhere.
+TEST_F(HeatMapTest, HandedTilesAreDrawnOverTheMap) {
+  Place(*map_, kCentreX, kCentreY, 14);
+  ShowMap();
+  const uint32_t background = PixelAt(Point{160, 240});
+  // North-east of the centre by 50 pixels each way.
+  const double x = kCentreX + 800, y = kCentreY + 800;
+  AddPoints(*map_, x, y);
+  const Point spot = map_->glueView()->geoPointToScrpt(KMPointMake(x, y));
+  EXPECT_NEAR(spot.x, 185, 1);
+  EXPECT_NEAR(spot.y, 215, 1);
+  ASSERT_TRUE(FramesUntil([&] { return PixelAt(spot) != background; })) << "no heat drawn at its points";
+  const char* out = std::getenv("FQ_RENDER_OUT");
+  platform::gl::writePNG(Shown(), std::string(out ? out : ::testing::TempDir().c_str()) + "/heat-map-frame.png");
+  const uint32_t hot = PixelAt(spot);
+  const int change = std::abs(Red(hot) - Red(background)) + std::abs(Green(hot) - Green(background)) +
+                     std::abs(Blue(hot) - Blue(background));
+  EXPECT_GT(change, 60) << std::hex << hot << " over " << background;
+  // The densest place takes the gradient's last colour, red.
+  EXPECT_GT(Red(hot), Green(hot) + 60) << std::hex << hot;
+  EXPECT_GT(Red(hot), Blue(hot) + 60) << std::hex << hot;
+  // The mirror image south-west of the centre, and well away: the map.
+  EXPECT_EQ(PixelAt(Point{135, 265}), background);
+  EXPECT_EQ(PixelAt(Point{185, 245}), background);
+  EXPECT_EQ(PixelAt(Point{215, 215}), background);
 }
 
 }  // namespace
