@@ -178,6 +178,10 @@ TEST_F(HeatMapTest, HandedTilesAreDrawnOverTheMap) {
   EXPECT_EQ(PixelAt(Point{135, 265}), background);
   EXPECT_EQ(PixelAt(Point{185, 245}), background);
   EXPECT_EQ(PixelAt(Point{215, 215}), background);
+  // Removed: the layer hidden, its tiles and the data gone.
+  map_->removeHeatMap();
+  ASSERT_TRUE(FramesUntil([&] { return PixelAt(spot) == background; })) << "the heat map stayed";
+  EXPECT_FALSE(map_->heatMapOverlay()->heatMapService()->isDataBuildSuccess());
 }
 
 }  // namespace
