@@ -76,16 +76,31 @@ void KMKOverlayView::setGeometryDelegate(const std::shared_ptr<KMKBaseView>& map
   delegate_->mapView = mapView;
 }
 
-KMMapStatus KMKOverlayView::MapStatus() const {
-  auto map = delegate_ ? delegate_->mapView.lock() : nullptr;
-  return map ? map->getIntenalMapStatus() : KMMapStatus{};
-}
-
 namespace {
 std::shared_ptr<KMKBaseView> MapOf(const std::shared_ptr<KMKOverlayViewInternal>& d) {
   return d ? d->mapView.lock() : nullptr;
 }
 }  // namespace
+
+platform::ui::Rect KMKOverlayView::rectForMapRect(const KMKMapRect& m) const {
+  auto map = MapOf(delegate_);
+  if (!map) return platform::ui::Rect(m.origin.x, m.origin.y, m.size.width, m.size.height);
+  platform::ui::Rect r = map->convertMapRect_toRectToView(m, this);
+  if (std::isinf(m.origin.x) || std::isinf(m.origin.y)) return r;
+  if (r.size.width == 0) r.size.width = 1;
+  if (r.size.height == 0) r.size.height = 1;
+  return r;
+}
+
+void KMKOverlayView::setNeedsDisplayInMapRect(const KMKMapRect& m) {
+  const platform::ui::Rect r = rectForMapRect(m);
+  setNeedsDisplayInRect(platform::ui::Rect(0, 0, r.size.width, r.size.height));
+}
+
+KMMapStatus KMKOverlayView::MapStatus() const {
+  auto map = MapOf(delegate_);
+  return map ? map->getIntenalMapStatus() : KMMapStatus{};
+}
 
 platform::ui::Point KMKOverlayView::pointForMapPoint(KMKMapPoint p) const {
   auto map = MapOf(delegate_);
@@ -99,24 +114,10 @@ KMKMapPoint KMKOverlayView::mapPointForPoint(platform::ui::Point p) const {
   return KMKMapPointForCoordinate(map->convertPoint_toCoordinateFromView(p, this));
 }
 
-platform::ui::Rect KMKOverlayView::rectForMapRect(const KMKMapRect& m) const {
-  auto map = MapOf(delegate_);
-  if (!map) return platform::ui::Rect(m.origin.x, m.origin.y, m.size.width, m.size.height);
-  platform::ui::Rect r = map->convertMapRect_toRectToView(m, this);
-  if (std::isinf(m.origin.x) || std::isinf(m.origin.y)) return r;
-  // At least one point across, so a line along an axis still has a rect.
-  return platform::ui::Rect(r.x(), r.y(), r.width() == 0 ? 1 : r.width(), r.height() == 0 ? 1 : r.height());
-}
-
 KMKMapRect KMKOverlayView::mapRectForRect(const platform::ui::Rect& r) const {
   auto map = MapOf(delegate_);
   if (!map) return KMKMapRectMake(r.x(), r.y(), r.width(), r.height());
   return map->convertRect_toMapRectFromView(r, this);
-}
-
-void KMKOverlayView::setNeedsDisplayInMapRect(const KMKMapRect& m) {
-  platform::ui::Rect r = rectForMapRect(m);
-  setNeedsDisplayInRect(platform::ui::Rect(0, 0, r.width(), r.height()));
 }
 
 void KMKOverlayView::drawRect(const platform::ui::Rect& rect) {

@@ -46,14 +46,15 @@ class KMKOverlayView : public platform::ui::View {
   // Conversions through the map view; without one the values unchanged.
   platform::ui::Point pointForMapPoint(KMKMapPoint p) const;
   KMKMapPoint mapPointForPoint(platform::ui::Point p) const;
-  // A width or height of 0 becomes 1, except for a rect of infinite origin.
+  // The map rect in this view's coordinates; a zero width or height becomes
+  // 1 unless the rect's origin is infinite.
   platform::ui::Rect rectForMapRect(const KMKMapRect& m) const;
   KMKMapRect mapRectForRect(const platform::ui::Rect& r) const;
 
   // The map view sets the frame through this, so views that grow their
   // bounds around it can.
   virtual void setFrame(const platform::ui::Rect& frame) { View::setFrame(frame); }
-  virtual bool canDrawMapRect_zoomScale(const KMKMapRect&, double) { return true; }
+  virtual bool canDrawMapRect_zoomScale(const KMKMapRect&, float) { return true; }
   virtual void update3DView_overlook(float rotation, float overlook) {}
   virtual void drawMapRect_zoomScale_inContext(const KMKMapRect& m, double zoomScale,
                                                platform::ui::GraphicsContext& ctx) {}
