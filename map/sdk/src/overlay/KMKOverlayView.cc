@@ -175,6 +175,18 @@ void KMKOverlayView::renderATRegionWithPoint_pointCount_fillColor_usingTriangleF
 
 // ---- 2-D paths of the GL views ----
 
+namespace {
+
+// Strokes the prepared path of a GL view when it has a stroke colour.
+void StrokeLine(KMKOverlayGLBasicView& v, platform::ui::GraphicsContext& ctx) {
+  if (!v.strokeColor()) return;
+  KMKPathRef path = v.path();
+  ctx.addPath(*path);
+  ctx.strokePath();
+}
+
+}  // namespace
+
 bool KMKOverlayGLBasicView::PreparePath(const KMKMapRect& m, platform::ui::GraphicsContext& ctx) {
   if (!path_) createPath();
   if (!path_) return false;
@@ -210,15 +222,12 @@ KMKPathRef KMKOverlayGLBasicView::PointsPath(bool closed) const {
 void KMKOverlayGLBasicView::drawMapRect_zoomScale_inContext(const KMKMapRect& m, double,
                                                             platform::ui::GraphicsContext& ctx) {
   if (!PreparePath(m, ctx)) return;
-  KMKPathRef path = path_;
   if (fillColor_) {
+    KMKPathRef path = path_;
     ctx.addPath(*path);
     ctx.fillPath();
   }
-  if (strokeColor_) {
-    ctx.addPath(*path);
-    ctx.strokePath();
-  }
+  StrokeLine(*this, ctx);
 }
 
 void KMKOverlayGLBasicView::setNeedsDisplayInMapRect(const KMKMapRect& m) {
@@ -227,14 +236,6 @@ void KMKOverlayGLBasicView::setNeedsDisplayInMapRect(const KMKMapRect& m) {
 }
 
 namespace {
-
-// Strokes the prepared path of a line view.
-void StrokeLine(KMKOverlayGLBasicView& v, platform::ui::GraphicsContext& ctx) {
-  if (!v.strokeColor()) return;
-  KMKPathRef path = v.path();
-  ctx.addPath(*path);
-  ctx.strokePath();
-}
 
 template <class View, class Shape>
 std::shared_ptr<View> Checked(const std::shared_ptr<KMKOverlay>& overlay) {
