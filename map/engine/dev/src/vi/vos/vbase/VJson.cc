@@ -281,8 +281,11 @@ VJsonItem* VJsonGetArrayItem(const VJsonItem* item, int index) {
 
 VJsonItem* VJsonGetObjectItem(const VJsonItem* item, const char* name) {
   if (!item || !name) return nullptr;
+  // Most members differ from the name in the first byte.
+  int first = FoldLower(static_cast<unsigned char>(*name));
   for (VJsonItem* c = item->child; c; c = c->next)
-    if (c->string && SameNoCase(c->string, name)) return c;
+    if (c->string && FoldLower(static_cast<unsigned char>(*c->string)) == first && SameNoCase(c->string, name))
+      return c;
   return nullptr;
 }
 
