@@ -109,6 +109,18 @@ AccountModule::~AccountModule() { fallbacks_.clear(); }
 
 void AccountModule::attach(const ModuleContext& context) {
   Module::attach(context);
+  const nlohmann::json demo = context.fixtures ? context.fixtures->json(name(), "accounts.json") : nlohmann::json();
+  for (const auto& entry : demo) {
+    if (!entry.is_object() || entry.value("uid", "").empty() || entry.value("username", "").empty()) continue;
+    Account a;
+    a.uid = entry.value("uid", "");
+    a.username = entry.value("username", "");
+    a.password = entry.value("password", "");
+    a.displayname = entry.value("displayname", a.username);
+    a.phone = entry.value("phone", "");
+    std::lock_guard lock(mu_);
+    accounts_[a.uid] = a;
+  }
   std::string base = context.baseURL ? context.baseURL("PEXO_ACCOUNT_HOST") : std::string();
   size_t colon = base.rfind(':');
   if (base.empty() || colon == std::string::npos) return;
@@ -252,6 +264,13 @@ std::optional<AccountModule::Account> AccountModule::account(const std::string& 
   return byName(username);
 }
 
+std::optional<AccountModule::Account> AccountModule::accountByUid(const std::string& uid) const {
+  std::lock_guard lock(mu_);
+  auto it = accounts_.find(uid);
+  if (it == accounts_.end()) return std::nullopt;
+  return it->second;
+}
+
 std::optional<AccountModule::Account> AccountModule::byName(const std::string& name) const {
   for (const auto& [uid, a] : accounts_)
     if (!name.empty() && (a.username == name || a.phone == name)) return a;
@@ -306,6 +325,46 @@ void AccountModule::clearState() {
   refuseFallbacks_ = false;
   forceRequired_ = false;
   lastUserinfo_.clear();
+}
+
+std::optional<AccountModule::Account> AccountModule::checkPassword(const std::string& user,
+                                                                   const std::string& password) const {
+  std::lock_guard lock(mu_);
+  auto a = byName(user);
+  if (!a || a->password.empty() || a->password != password) return std::nullopt;
+  return a;
+}
+
+void AccountModule::sendDynamicPassword(const std::string& phone) {
+  std::lock_guard lock(mu_);
+  dpass_[phone] = std::to_string(460000 + ++counter_);
+}
+
+std::optional<AccountModule::Account> AccountModule::checkDynamicPassword(const std::string& phone,
+                                                                          const std::string& code) {
+  std::lock_guard lock(mu_);
+  auto it = dpass_.find(phone);
+  if (phone.empty() || it == dpass_.end() || it->second != code) return std::nullopt;
+  dpass_.erase(it);
+  auto a = byName(phone);
+  return a ? *a : create(phone, "", phone);
+}
+
+std::optional<AccountModule::Account> AccountModule::registerAccount(const std::string& user,
+                                                                     const std::string& password) {
+  std::lock_guard lock(mu_);
+  if (user.empty() || password.empty() || byName(user)) return std::nullopt;
+  return create(user, password, "");
+}
+
+bool AccountModule::resetPassword(const std::string& phone, const std::string& code, const std::string& password) {
+  std::lock_guard lock(mu_);
+  auto it = dpass_.find(phone);
+  auto a = byName(phone);
+  if (!a || a->phone != phone || password.empty() || it == dpass_.end() || it->second != code) return false;
+  dpass_.erase(it);
+  accounts_[a->uid].password = password;
+  return true;
 }
 
 void AccountModule::requireForcedRegistration(bool on) {

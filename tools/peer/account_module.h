@@ -21,7 +21,8 @@
 //   PEXO_DEVICE_HOST  (TLS) "/vellid/device/{reg,login,forcereg}"
 //   PEXO_AVATAR_HOST  "/sys/history", "/sys/portrait/hotitemlist", "/sys/sethotitem"
 // Accounts, SMS codes and device tokens live in the module; tests read and
-// script them. It holds the private keys of the test certificates (data/
+// script them. The accounts of data/account/accounts.json are there from the
+// start (the demo accounts a person signs in with). It holds the private keys of the test certificates (data/
 // account/<name>-key.pem for "userinfo", "login_action" and "login"). Any thread.
 #pragma once
 
@@ -81,6 +82,7 @@ class AccountModule : public Module {
   // Adds (or replaces) an account; its tokens are "ks-<uid>", "pt-<uid>", "st-<uid>".
   Account addAccount(Account account);
   std::optional<Account> account(const std::string& username) const;
+  std::optional<Account> accountByUid(const std::string& uid) const;
   // The last SMS code / dynamic password sent to a phone number.
   std::optional<std::string> smsCode(const std::string& phone) const;
   std::optional<std::string> dynamicPassword(const std::string& phone) const;
@@ -101,6 +103,21 @@ class AccountModule : public Module {
   // Forgets fallback hits, opened userinfos and the scripted switches.
   void clearState();
   int64_t luckNumber(const std::string& uid) const;
+
+  // ---- the account pages' sign-in (AccountPagesModule)
+  // The account of a user name (or phone) and its password; nothing when
+  // they do not match.
+  std::optional<Account> checkPassword(const std::string& user, const std::string& password) const;
+  // Sends a new dynamic password to a phone (dynamicPassword reads it).
+  void sendDynamicPassword(const std::string& phone);
+  // The account of a phone and its dynamic password, made on its first
+  // sign-in; the password is used up. Nothing when it does not match.
+  std::optional<Account> checkDynamicPassword(const std::string& phone, const std::string& code);
+  // A new account; nothing when the name is taken.
+  std::optional<Account> registerAccount(const std::string& user, const std::string& password);
+  // Sets a new password with the phone's dynamic password (used up); false
+  // when no account has that phone or the code does not match.
+  bool resetPassword(const std::string& phone, const std::string& code, const std::string& password);
   // AES-128-CBC of the space-filled text, IV the key reversed, as Base64.
   static std::string aesEncrypt(const std::string& key, const std::string& plain);
   static std::optional<std::string> aesDecrypt(const std::string& key, const std::string& base64);
