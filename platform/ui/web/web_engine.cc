@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <set>
 #include <memory>
 #include <tuple>
 
@@ -339,10 +340,9 @@ ContentRules& currentRules() {
 // A certificate the system store does not know is trusted when the CA file
 // of the platform's transport verifies its chain for `host` and nothing but
 // the issuer was wrong with it.
-bool trustedByCAFile(GTlsCertificate* cert, GTlsCertificateFlags errors, const std::string& host) {
-  if (errors != G_TLS_CERTIFICATE_UNKNOWN_CA || host.empty()) return false;
+bool caFileVouchesFor(GTlsCertificate* cert, const std::string& host) {
   const std::string ca = pf::Settings::stringForKey("FQ_HTTP_CA_FILE");
-  if (ca.empty()) return false;
+  if (ca.empty() || host.empty() || !cert) return false;
   GError* err = nullptr;
   GTlsDatabase* db = g_tls_file_database_new(ca.c_str(), &err);
   if (!db) {
@@ -358,6 +358,69 @@ bool trustedByCAFile(GTlsCertificate* cert, GTlsCertificateFlags errors, const s
   g_object_unref(identity);
   g_object_unref(db);
   return ok;
+}
+
+bool trustedByCAFile(GTlsCertificate* cert, GTlsCertificateFlags errors, const std::string& host) {
+  return errors == G_TLS_CERTIFICATE_UNKNOWN_CA && caFileVouchesFor(cert, host);
+}
+
+// Before the engine first connects to an https host while FQ_HTTP_CA_FILE is
+// set: the host's certificate is read (a handshake of our own that trusts
+// nothing yet) and, when the CA file vouches for it, handed to the engine,
+// so that the page's form posts and requests to that host are trusted too
+// (a failed load is loaded again, a post could not be). Then `then` runs;
+// once per CA file and host.
+void primeTrust(const std::string& url, std::function<void()> then) {
+  const std::string ca = pf::Settings::stringForKey("FQ_HTTP_CA_FILE");
+  auto parsed = net::URL::parse(url);
+  if (ca.empty() || !parsed || !parsed->isHTTPS() || parsed->host().empty()) return then();
+  const int port = parsed->port() > 0 ? parsed->port() : 443;
+  static std::set<std::string> primed;
+  if (!primed.insert(ca + "|" + parsed->host() + ":" + std::to_string(port)).second) return then();
+  struct Job {
+    std::string host;
+    std::function<void()> then;
+    GIOStream* tls = nullptr;
+    ~Job() {
+      if (tls) g_object_unref(tls);
+      then();
+    }
+  };
+  auto* job = new Job{parsed->host(), std::move(then)};
+  GSocketClient* client = g_socket_client_new();
+  g_socket_client_set_timeout(client, 5);
+  g_socket_client_connect_to_host_async(
+      client, job->host.c_str(), guint16(port), nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Job> job(static_cast<Job*>(data));
+        GSocketConnection* tcp = g_socket_client_connect_to_host_finish(G_SOCKET_CLIENT(source), result, nullptr);
+        if (!tcp) return;
+        GSocketConnectable* identity = g_network_address_new(job->host.c_str(), 0);
+        job->tls = g_tls_client_connection_new(G_IO_STREAM(tcp), identity, nullptr);
+        g_object_unref(identity);
+        g_object_unref(tcp);
+        if (!job->tls) return;
+        g_signal_connect(job->tls, "accept-certificate",
+                         G_CALLBACK(+[](GTlsConnection*, GTlsCertificate*, GTlsCertificateFlags) -> gboolean {
+                           return TRUE;  // only read here; the CA file decides below
+                         }),
+                         nullptr);
+        GIOStream* tls = job->tls;
+        g_tls_connection_handshake_async(
+            G_TLS_CONNECTION(tls), G_PRIORITY_DEFAULT, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+              std::unique_ptr<Job> job(static_cast<Job*>(data));
+              GTlsConnection* c = G_TLS_CONNECTION(source);
+              if (!g_tls_connection_handshake_finish(c, result, nullptr)) return;
+              GTlsCertificate* cert = g_tls_connection_get_peer_certificate(c);
+              if (caFileVouchesFor(cert, job->host))
+                webkit_web_context_allow_tls_certificate_for_host(context(), cert, job->host.c_str());
+              g_io_stream_close(G_IO_STREAM(c), nullptr, nullptr);
+            },
+            job.release());
+      },
+      job);
+  g_object_unref(client);
 }
 
 int errorCode(const GError* e) {
@@ -481,10 +544,13 @@ class WebKitEngine : public WebViewEngine {
           response_ = resp ? *resp : net::URLResponse();
           const std::string at = resp && !resp->URL.empty() ? resp->URL : url;
           const std::string body = data ? std::string(data->begin(), data->end()) : std::string();
-          pushCookies();
-          ownNext_ = true;
-          keepResponse_ = true;
-          webkit_web_view_load_alternate_html(web_, body.c_str(), at.c_str(), at.c_str());
+          primeTrust(at, [this, alive, body, at] {
+            if (!*alive) return;
+            pushCookies();
+            ownNext_ = true;
+            keepResponse_ = true;
+            webkit_web_view_load_alternate_html(web_, body.c_str(), at.c_str(), at.c_str());
+          });
         });
   }
 
@@ -704,11 +770,14 @@ class WebKitEngine : public WebViewEngine {
     g_object_ref(d);
     self->post([d, n](WebKitEngine& e) {
       if (e.allow(n)) {
-        webkit_policy_decision_use(d);
+        primeTrust(n.url, [d] {
+          webkit_policy_decision_use(d);
+          g_object_unref(d);
+        });
       } else {
         webkit_policy_decision_ignore(d);
+        g_object_unref(d);
       }
-      g_object_unref(d);
     });
     return TRUE;
   }

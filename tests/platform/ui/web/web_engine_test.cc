@@ -307,6 +307,27 @@ TEST_F(WebEngineTest, APagesOwnRequestsKeepTheTransportRules) {
   std::filesystem::remove_all(dir);
 }
 
+TEST_F(WebEngineTest, APagePostedOverTLSPostsItsFormToAHostTheCAFileVouchesFor) {
+  // The page comes through the URL layer (a POST of the view's own); its form
+  // goes to the same host through the engine, which has not met that host's
+  // certificate yet.
+  pf::Settings::override("FQ_HTTP_CA_FILE", TestServer::testCAFile());
+  TestServer trusted(TestServer::withTestCertificate());
+  trusted.on("/", Reply::html("<form id=f action='/form' method=post><input name=q value=1></form>"));
+  trusted.on("/form", Reply::html("<title>posted</title>"));
+  net::URLRequest posted(trusted.url("/"));
+  posted.setHTTPMethod("POST");
+  posted.setHTTPBody(std::string_view("a=1"));
+  web_->loadRequest(posted);
+  ASSERT_TRUE(Finished(1)) << ::testing::PrintToString(log_.errors);
+  Js("document.getElementById('f').submit()");
+  ASSERT_TRUE(Finished(2)) << ::testing::PrintToString(log_.errors);
+  EXPECT_EQ("posted", Js("document.title"));
+  EXPECT_EQ("POST", trusted.lastRequest("/form").method);
+  EXPECT_EQ("q=1", trusted.lastRequest("/form").body);
+  EXPECT_TRUE(log_.errors.empty());
+}
+
 TEST_F(WebEngineTest, ANavigationTheDelegateCatchesIsNeverLoadedNorRefusedByTheTransport) {
   // An address the delegate catches (a kit's success address on a host the
   // transport would refuse) is handed to it and goes no further.
