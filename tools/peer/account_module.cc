@@ -458,21 +458,29 @@ Reply AccountModule::oauthStart(const Request& request) {
     return refusal(1, "参数错误");
   std::string authorize = context_.baseURL ? context_.baseURL(page->hostKey) : std::string();
   if (authorize.empty()) return Reply::code(404);
+  std::string state;
+  {
+    std::lock_guard lock(mu_);
+    state = md5Hex("oauth-state:" + type + ":" + std::to_string(++counter_));
+    oauthStates_[state] = type;
+  }
   std::vector<std::pair<std::string, std::string>> hidden = {
       {"response_type", "code"},
       {"client_id", "pexo-" + type},
       {"redirect_uri", context_.baseURL(request.host) + "/ardelin/account/oauthcallback"},
-      {"state", type}};
+      {"state", state}};
   return Reply::html(AccountPagesModule::formPage("oauth-start", authorize + page->path, hidden, false));
 }
 
 Reply AccountModule::oauthCallback(const Request& request) {
   std::string code = request.http.queryParam("code"), state = request.http.queryParam("state");
-  if (code.size() < 3 || code.compare(0, 2, "c-") != 0 || !AccountPagesModule::oauthPage(state))
-    return Reply::html("\n  " + AccountPagesModule::clientResult("", "", 19));
-  std::string user = code.substr(2);
   std::lock_guard lock(mu_);
-  return socialAccountResult("oauth" + state + ":" + user, user);
+  auto issued = oauthStates_.find(state);
+  if (code.size() < 3 || code.compare(0, 2, "c-") != 0 || issued == oauthStates_.end())
+    return Reply::html("\n  " + AccountPagesModule::clientResult("", "", 19));
+  const std::string type = issued->second, user = code.substr(2);
+  oauthStates_.erase(issued);  // a state signs in once
+  return socialAccountResult("oauth" + type + ":" + user, user);
 }
 
 Reply AccountModule::socialAccountResult(const std::string& username, const std::string& displayname) {

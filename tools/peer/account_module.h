@@ -10,9 +10,11 @@
 //                     page; the OAuth start "/ardelin/account/startlogin" of
 //                     the social sign-ins (display=native, type, tpl, u, act
 //                     checked) answers a form posting to that network's
-//                     authorisation page (AccountPagesModule), whose code
-//                     "/ardelin/account/oauthcallback" turns into the
-//                     "<client>" result of the network user's account; the
+//                     authorisation page (AccountPagesModule) with a state
+//                     of its own; a code coming back to
+//                     "/ardelin/account/oauthcallback" with a state it
+//                     handed out (once) turns into the "<client>" result of
+//                     the network user's account, any other is refused; the
 //                     Weibo single sign-on "/ardelin/account/ssologin" (tpl,
 //                     type 2, act, and an access token added for the osuid)
 //                     answers the "<client>" result of that Weibo user. Also
@@ -145,6 +147,7 @@ class AccountModule : public Module {
   std::vector<std::vector<std::pair<std::string, std::string>>> pings_;
   std::map<std::string, Account> accounts_;  // by uid
   std::map<std::string, std::string> smsCodes_, dpass_, deviceTokens_, userinfoKeys_;
+  std::map<std::string, std::string> oauthStates_;  // state handed out → OAuth type
   std::map<std::string, std::string> weiboTokens_;  // osuid → access token
   std::map<std::string, nlohmann::json> lastUserinfo_;
   std::map<std::string, std::string> voiceHashes_;

@@ -41,8 +41,13 @@ std::string AccountPagesModule::formPage(const std::string& id, const std::strin
   html += "<form id=\"" + htmlEscape(id) + "\" method=\"post\" action=\"" + htmlEscape(action) + "\">";
   for (const auto& [name, value] : hidden)
     html += "<input type=\"hidden\" name=\"" + htmlEscape(name) + "\" value=\"" + htmlEscape(value) + "\">";
-  if (login) html += "<input name=\"user\"><input type=\"password\" name=\"password\">";
-  return html + "</form></body></html>";
+  if (login)
+    html += "<input name=\"user\" placeholder=\"帐号\"><input type=\"password\" name=\"password\" "
+            "placeholder=\"密码\"><button type=\"submit\">登录</button>";
+  html += "</form>";
+  // A form without fields to fill goes on by itself.
+  if (!login) html += "<script>document.getElementById(" + scriptString(id) + ").submit();</script>";
+  return html + "</body></html>";
 }
 
 Reply AccountPagesModule::authorize(const Request& request) {
@@ -67,7 +72,13 @@ Reply AccountPagesModule::authorize(const Request& request) {
                                 user.empty() ? std::string() : "密码错误"));
   }
   redirect += redirect.find('?') == std::string::npos ? "?" : "&";
-  return Reply::redirect(302, redirect + "code=c-" + percentEncode(user) + "&state=" + percentEncode(state));
+  redirect += "code=c-" + percentEncode(user) + "&state=" + percentEncode(state);
+  // Back to a plain-http account host the page goes itself: a client refuses
+  // an https → http redirect.
+  if (redirect.rfind("http://", 0) == 0)
+    return Reply::html("<html><body><script>location.replace(" + scriptString(redirect) +
+                       ");</script></body></html>");
+  return Reply::redirect(302, redirect);
 }
 
 std::string AccountPagesModule::clientResult(const std::string& uid, const std::string& displayname, int errorCode) {

@@ -132,6 +132,15 @@ std::string percentEncode(std::string_view text) {
   return out;
 }
 
+std::string scriptString(std::string_view text) {
+  std::string literal = nlohmann::json(std::string(text)).dump(), out;
+  for (size_t i = 0; i < literal.size(); ++i) {
+    if (literal[i] == '<') out += "\\u003c";
+    else out += literal[i];
+  }
+  return out;
+}
+
 std::string htmlEscape(std::string_view text) {
   std::string out;
   for (char c : text) {

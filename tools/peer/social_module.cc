@@ -242,7 +242,7 @@ Reply SocialModule::codeBack(const Request& r) {
   }
   const std::string success = context_.baseURL("KS_API_HOST") + "/social/oauth/2.0/login_success#" + fragment;
   return Reply::html("<html><head><meta charset=\"utf-8\"></head><body><p>正在返回…</p><script>location.replace(" +
-                     nlohmann::json(success).dump() + ");</script></body></html>");
+                     scriptString(success) + ");</script></body></html>");
 }
 
 // Where the Weibo sign-on comes back: the answer it was handed, state included.

@@ -136,4 +136,58 @@ TEST_F(PexoPagesEngineTest, TheForgottenPasswordPageSetsANewPasswordAndFinishes)
   ASSERT_TRUE(Until([&] { return nav_->topViewController() == screen_.get(); }));
 }
 
+TEST_F(PexoPagesEngineTest, ASocialNetworksCodeComesBackWithItsStateAndSignsIn) {
+  // The page's Weibo link: the kit's social screen, the account service's
+  // start page, the network's own sign-in page over TLS.
+  PEXOMainManager::sharedManager()->setTpl("wwdemo");
+  auto open = [&]() -> std::shared_ptr<PEXOMainWebView> {
+    Js("document.querySelector('.social a').click()");
+    PEXOSocialLoginViewController* social = nullptr;
+    EXPECT_TRUE(Until([&] {
+      return (social = dynamic_cast<PEXOSocialLoginViewController*>(nav_->topViewController())) != nullptr;
+    }));
+    if (!social) return nullptr;
+    auto page = social->mainWebView();
+    const std::string authorize = fnd::Settings::stringForKey("PEXO_BLACKLIST_WEIBO_OAUTH_HOST") + "/oauth2/authorize";
+    EXPECT_TRUE(Until([&] {
+      return page->pageURL() == authorize &&
+             page->stringByEvaluatingJavaScriptFromString("document.getElementsByName('user').length") == "1";
+    })) << page->pageURL();
+    return page;
+  };
+  auto signIn = [](PEXOMainWebView& page, const std::string& user, const std::string& state) {
+    page.stringByEvaluatingJavaScriptFromString(
+        (state.empty() ? std::string() : "document.getElementsByName('state')[0].value = '" + state + "';") +
+        "document.getElementsByName('user')[0].value = '" + user + "';"
+        "document.getElementsByName('password')[0].value = 'pw-" + user + "';"
+        "document.getElementById('oauth-login').submit();");
+  };
+  int failed = 0;
+  auto failure = fnd::NotificationCenter::defaultCenter()->addObserverForName(
+      kLoginFailNotification, nullptr, [&](const fnd::Notification&) { ++failed; });
+
+  // A state the service never handed out: refused, nobody signed in.
+  auto page = open();
+  ASSERT_TRUE(page);
+  signIn(*page, "eve", "feedfacefeedfacefeedfacefeedface");
+  ASSERT_TRUE(Until([&] { return failed == 1; })) << page->pageURL();
+  EXPECT_TRUE(signedIn_.empty());
+  nav_->popViewControllerAnimated(false);
+  ASSERT_TRUE(Until([&] { return nav_->topViewController() == screen_.get(); }));
+
+  // Its own state: the code comes back to the account host and signs in.
+  page = open();
+  ASSERT_TRUE(page);
+  signIn(*page, "ann", "");
+  ASSERT_TRUE(Until([&] { return signedIn_.size() == 1; })) << page->pageURL();
+  EXPECT_EQ(0u, page->pageURL().rfind(peer.accountHost("/ardelin/account/oauthcallback?code=c-ann&state="), 0))
+      << page->pageURL();
+  EXPECT_EQ("ann", PEXOMainManager::sharedManager()->currentLoginModel()->displayname.value_or(""));
+  // The same return a second time signs nothing in.
+  page->reload();
+  ASSERT_TRUE(Until([&] { return failed == 2; })) << page->pageURL();
+  EXPECT_EQ(1u, signedIn_.size());
+  fnd::NotificationCenter::defaultCenter()->removeObserver(failure);
+}
+
 }  // namespace
