@@ -116,11 +116,20 @@ Reply AccountPagesModule::webAPI(const Request& request) {
   auto accounts = accounts_.lock();
   if (request.method() != "POST" || !accounts) return Reply::json(R"({"errno":404,"errmsg":"not found"})", 404);
   const std::string& path = request.path();
-  auto refusal = [](int code, const std::string& msg) {
-    return Reply::json(nlohmann::json{{"errno", code}, {"errmsg", msg}}.dump());
+  auto answer = [](const nlohmann::json& j) {
+    return Reply::json(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   };
+  auto refusal = [&](int code, const std::string& msg) { return answer({{"errno", code}, {"errmsg", msg}}); };
   auto signedIn = [&](const AccountModule::Account& a) {
-    return Reply::json(nlohmann::json{{"errno", 0}, {"ticket", issueTicket(a.uid)}}.dump());
+    return answer({{"errno", 0}, {"ticket", issueTicket(a.uid)}});
+  };
+  auto isText = [](const std::string& t) {
+    try {
+      (void)nlohmann::json(t).dump();
+    } catch (const nlohmann::json::exception&) {
+      return false;
+    }
+    return std::none_of(t.begin(), t.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
   };
   const std::string user = request.paramOr("username"), password = request.paramOr("password"),
                     phone = request.paramOr("phone"), code = request.paramOr("code");
@@ -146,11 +155,11 @@ Reply AccountPagesModule::webAPI(const Request& request) {
   }
   if (path == "/wendrel/api/reg") {
     if (user.empty() || user.size() > 64) return refusal(1, "请输入用户名");
+    if (!isText(user)) return refusal(1, "用户名不合法");
     if (password.size() < 6) return refusal(5, "密码至少6位");
     auto a = accounts->registerAccount(user, password);
     if (!a) return refusal(160103, "用户名已被注册");
-    return Reply::json(
-        nlohmann::json{{"errno", 0}, {"result", loginResultXML(a->uid, a->displayname, a->username)}}.dump());
+    return answer({{"errno", 0}, {"result", loginResultXML(a->uid, a->displayname, a->username)}});
   }
   if (path == "/wendrel/api/resetpass") {
     if (password.size() < 6) return refusal(5, "密码至少6位");
