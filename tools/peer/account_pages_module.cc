@@ -182,8 +182,10 @@ Reply AccountPagesModule::ticketResult(const std::string& ticket) {
   auto accounts = accounts_.lock();
   std::optional<AccountModule::Account> a;
   if (accounts && !uid.empty()) a = accounts->accountByUid(uid);
-  if (!a) return Reply::html("\n  " + clientResultFor("", "", "", 15, ""));
-  return Reply::html("\n  " + clientResultFor(a->uid, a->displayname, a->username, 0, ""));
+  // The result is for the native side; the person sees an empty page.
+  const std::string head = "<html><head><meta charset=\"utf-8\"><style>client{display:none}</style></head><body>\n  ";
+  if (!a) return Reply::html(head + clientResultFor("", "", "", 15, "") + "</body></html>");
+  return Reply::html(head + clientResultFor(a->uid, a->displayname, a->username, 0, "") + "</body></html>");
 }
 
 void AccountPagesModule::setConfig(std::string text) {
