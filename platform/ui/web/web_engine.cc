@@ -1,6 +1,7 @@
 #include "platform/ui/web/web_engine.h"
 
 #include <cairo.h>
+#include <glib/gstdio.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -295,7 +296,8 @@ ContentRules& currentRules() {
   static ContentRules rules;
   const std::string source = contentRulesFor(pf::Settings::stringForKey("FQ_CLEARTEXT_HOSTS"));
   if (rules.filter && rules.source == source) return rules;
-  static gchar* folder = g_dir_make_tmp("fernquill-web-XXXXXX", nullptr);
+  // The store's folder lives as long as one compilation.
+  gchar* folder = g_dir_make_tmp("fernquill-web-XXXXXX", nullptr);
   if (!folder) return rules;
   WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(folder);
   Answer<WebKitUserContentFilter*> a;
@@ -319,7 +321,7 @@ ContentRules& currentRules() {
     if (rules.filter) webkit_user_content_filter_unref(rules.filter);
     rules.filter = *a.value;
     rules.source = source;
-    // The compiled rules stay mapped; their file is not kept.
+    // The compiled rules stay in memory; their file is not kept.
     auto removed = std::make_shared<bool>(false);
     webkit_user_content_filter_store_remove(
         store, "transport", nullptr,
@@ -332,6 +334,8 @@ ContentRules& currentRules() {
     iterateUntil(removed, 5);
   }
   g_object_unref(store);
+  g_rmdir(folder);
+  g_free(folder);
   return rules;
 }
 
