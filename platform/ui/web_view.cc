@@ -374,8 +374,43 @@ void WebView::fingerEvent(TouchPhase phase, const TouchSet& touches) {
   setNeedsDisplay();
 }
 
+bool WebView::insertText(const std::string& text) {
+  auto* e = engine();
+  if (!e || text.empty()) return false;
+  e->insertText(text);
+  setNeedsDisplay();
+  return true;
+}
+
+bool WebView::deleteBackward() {
+  auto* e = engine();
+  if (!e) return false;
+  e->deleteBackward();
+  setNeedsDisplay();
+  return true;
+}
+
+bool WebView::returnKey() {
+  auto* e = engine();
+  if (!e) return false;
+  e->returnKey();
+  setNeedsDisplay();
+  return true;
+}
+
+bool WebView::moveFocus(bool backward) {
+  auto* e = engine();
+  if (!e) return false;
+  e->moveFocus(backward);
+  setNeedsDisplay();
+  return true;
+}
+
 void WebView::touchesBegan_withEvent(const TouchSet& t, const Event& ev) {
-  if (engine()) return fingerEvent(TouchPhase::began, t);
+  if (engine()) {
+    if (!isFirstResponder()) becomeFirstResponder();
+    return fingerEvent(TouchPhase::began, t);
+  }
   ScrollView::touchesBegan_withEvent(t, ev);
 }
 

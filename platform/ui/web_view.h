@@ -70,6 +70,8 @@ class WebViewEngine {
   virtual void insertText(const std::string& text) = 0;
   virtual void deleteBackward() = 0;
   virtual void returnKey() = 0;
+  // Focus to the page's next (or previous) field, as the Tab key does.
+  virtual void moveFocus(bool backward) = 0;
 };
 
 class WebView : public ScrollView {
@@ -143,6 +145,15 @@ class WebView : public ScrollView {
   void engineDidStart(const std::string& url);
   void engineDidFinish(const std::string& url, const network::URLResponse& response);
   void engineDidFail(const network::URLError& error);
+
+  // Keys (engine only): a view running its page becomes first responder when
+  // touched, and the window hands it typed text (input method included),
+  // Backspace, Return and Tab. False without an engine.
+  bool canBecomeFirstResponder() const override { return engine_ != nullptr; }
+  bool insertText(const std::string& text);
+  bool deleteBackward();
+  bool returnKey();
+  bool moveFocus(bool backward);
 
   void drawRect(const Rect& rect) override;
   void drawContentIntoSnapshot(GraphicsContext& ctx) override;

@@ -109,6 +109,18 @@ AccountModule::~AccountModule() { fallbacks_.clear(); }
 
 void AccountModule::attach(const ModuleContext& context) {
   Module::attach(context);
+  const nlohmann::json demo = context.fixtures ? context.fixtures->json(name(), "accounts.json") : nlohmann::json();
+  for (const auto& entry : demo) {
+    if (!entry.is_object() || entry.value("uid", "").empty() || entry.value("username", "").empty()) continue;
+    Account a;
+    a.uid = entry.value("uid", "");
+    a.username = entry.value("username", "");
+    a.password = entry.value("password", "");
+    a.displayname = entry.value("displayname", a.username);
+    a.phone = entry.value("phone", "");
+    std::lock_guard lock(mu_);
+    accounts_[a.uid] = a;
+  }
   std::string base = context.baseURL ? context.baseURL("PEXO_ACCOUNT_HOST") : std::string();
   size_t colon = base.rfind(':');
   if (base.empty() || colon == std::string::npos) return;
@@ -252,6 +264,13 @@ std::optional<AccountModule::Account> AccountModule::account(const std::string& 
   return byName(username);
 }
 
+std::optional<AccountModule::Account> AccountModule::accountByUid(const std::string& uid) const {
+  std::lock_guard lock(mu_);
+  auto it = accounts_.find(uid);
+  if (it == accounts_.end()) return std::nullopt;
+  return it->second;
+}
+
 std::optional<AccountModule::Account> AccountModule::byName(const std::string& name) const {
   for (const auto& [uid, a] : accounts_)
     if (!name.empty() && (a.username == name || a.phone == name)) return a;
@@ -306,6 +325,46 @@ void AccountModule::clearState() {
   refuseFallbacks_ = false;
   forceRequired_ = false;
   lastUserinfo_.clear();
+}
+
+std::optional<AccountModule::Account> AccountModule::checkPassword(const std::string& user,
+                                                                   const std::string& password) const {
+  std::lock_guard lock(mu_);
+  auto a = byName(user);
+  if (!a || a->password.empty() || a->password != password) return std::nullopt;
+  return a;
+}
+
+void AccountModule::sendDynamicPassword(const std::string& phone) {
+  std::lock_guard lock(mu_);
+  dpass_[phone] = std::to_string(460000 + ++counter_);
+}
+
+std::optional<AccountModule::Account> AccountModule::checkDynamicPassword(const std::string& phone,
+                                                                          const std::string& code) {
+  std::lock_guard lock(mu_);
+  auto it = dpass_.find(phone);
+  if (phone.empty() || it == dpass_.end() || it->second != code) return std::nullopt;
+  dpass_.erase(it);
+  auto a = byName(phone);
+  return a ? *a : create(phone, "", phone);
+}
+
+std::optional<AccountModule::Account> AccountModule::registerAccount(const std::string& user,
+                                                                     const std::string& password) {
+  std::lock_guard lock(mu_);
+  if (user.empty() || password.empty() || byName(user)) return std::nullopt;
+  return create(user, password, "");
+}
+
+bool AccountModule::resetPassword(const std::string& phone, const std::string& code, const std::string& password) {
+  std::lock_guard lock(mu_);
+  auto it = dpass_.find(phone);
+  auto a = byName(phone);
+  if (!a || a->phone != phone || password.empty() || it == dpass_.end() || it->second != code) return false;
+  dpass_.erase(it);
+  accounts_[a->uid].password = password;
+  return true;
 }
 
 void AccountModule::requireForcedRegistration(bool on) {
@@ -399,21 +458,29 @@ Reply AccountModule::oauthStart(const Request& request) {
     return refusal(1, "参数错误");
   std::string authorize = context_.baseURL ? context_.baseURL(page->hostKey) : std::string();
   if (authorize.empty()) return Reply::code(404);
+  std::string state;
+  {
+    std::lock_guard lock(mu_);
+    state = md5Hex("oauth-state:" + type + ":" + std::to_string(++counter_));
+    oauthStates_[state] = type;
+  }
   std::vector<std::pair<std::string, std::string>> hidden = {
       {"response_type", "code"},
       {"client_id", "pexo-" + type},
       {"redirect_uri", context_.baseURL(request.host) + "/ardelin/account/oauthcallback"},
-      {"state", type}};
+      {"state", state}};
   return Reply::html(AccountPagesModule::formPage("oauth-start", authorize + page->path, hidden, false));
 }
 
 Reply AccountModule::oauthCallback(const Request& request) {
   std::string code = request.http.queryParam("code"), state = request.http.queryParam("state");
-  if (code.size() < 3 || code.compare(0, 2, "c-") != 0 || !AccountPagesModule::oauthPage(state))
-    return Reply::html("\n  " + AccountPagesModule::clientResult("", "", 19));
-  std::string user = code.substr(2);
   std::lock_guard lock(mu_);
-  return socialAccountResult("oauth" + state + ":" + user, user);
+  auto issued = oauthStates_.find(state);
+  if (code.size() < 3 || code.compare(0, 2, "c-") != 0 || issued == oauthStates_.end())
+    return Reply::html("\n  " + AccountPagesModule::clientResult("", "", 19));
+  const std::string type = issued->second, user = code.substr(2);
+  oauthStates_.erase(issued);  // a state signs in once
+  return socialAccountResult("oauth" + type + ":" + user, user);
 }
 
 Reply AccountModule::socialAccountResult(const std::string& username, const std::string& displayname) {

@@ -10,9 +10,11 @@
 //                     page; the OAuth start "/ardelin/account/startlogin" of
 //                     the social sign-ins (display=native, type, tpl, u, act
 //                     checked) answers a form posting to that network's
-//                     authorisation page (AccountPagesModule), whose code
-//                     "/ardelin/account/oauthcallback" turns into the
-//                     "<client>" result of the network user's account; the
+//                     authorisation page (AccountPagesModule) with a state
+//                     of its own; a code coming back to
+//                     "/ardelin/account/oauthcallback" with a state it
+//                     handed out (once) turns into the "<client>" result of
+//                     the network user's account, any other is refused; the
 //                     Weibo single sign-on "/ardelin/account/ssologin" (tpl,
 //                     type 2, act, and an access token added for the osuid)
 //                     answers the "<client>" result of that Weibo user. Also
@@ -21,7 +23,8 @@
 //   PEXO_DEVICE_HOST  (TLS) "/vellid/device/{reg,login,forcereg}"
 //   PEXO_AVATAR_HOST  "/sys/history", "/sys/portrait/hotitemlist", "/sys/sethotitem"
 // Accounts, SMS codes and device tokens live in the module; tests read and
-// script them. It holds the private keys of the test certificates (data/
+// script them. The accounts of data/account/accounts.json are there from the
+// start (the demo accounts a person signs in with). It holds the private keys of the test certificates (data/
 // account/<name>-key.pem for "userinfo", "login_action" and "login"). Any thread.
 #pragma once
 
@@ -81,6 +84,7 @@ class AccountModule : public Module {
   // Adds (or replaces) an account; its tokens are "ks-<uid>", "pt-<uid>", "st-<uid>".
   Account addAccount(Account account);
   std::optional<Account> account(const std::string& username) const;
+  std::optional<Account> accountByUid(const std::string& uid) const;
   // The last SMS code / dynamic password sent to a phone number.
   std::optional<std::string> smsCode(const std::string& phone) const;
   std::optional<std::string> dynamicPassword(const std::string& phone) const;
@@ -101,6 +105,21 @@ class AccountModule : public Module {
   // Forgets fallback hits, opened userinfos and the scripted switches.
   void clearState();
   int64_t luckNumber(const std::string& uid) const;
+
+  // ---- the account pages' sign-in (AccountPagesModule)
+  // The account of a user name (or phone) and its password; nothing when
+  // they do not match.
+  std::optional<Account> checkPassword(const std::string& user, const std::string& password) const;
+  // Sends a new dynamic password to a phone (dynamicPassword reads it).
+  void sendDynamicPassword(const std::string& phone);
+  // The account of a phone and its dynamic password, made on its first
+  // sign-in; the password is used up. Nothing when it does not match.
+  std::optional<Account> checkDynamicPassword(const std::string& phone, const std::string& code);
+  // A new account; nothing when the name is taken.
+  std::optional<Account> registerAccount(const std::string& user, const std::string& password);
+  // Sets a new password with the phone's dynamic password (used up); false
+  // when no account has that phone or the code does not match.
+  bool resetPassword(const std::string& phone, const std::string& code, const std::string& password);
   // AES-128-CBC of the space-filled text, IV the key reversed, as Base64.
   static std::string aesEncrypt(const std::string& key, const std::string& plain);
   static std::optional<std::string> aesDecrypt(const std::string& key, const std::string& base64);
@@ -128,6 +147,7 @@ class AccountModule : public Module {
   std::vector<std::vector<std::pair<std::string, std::string>>> pings_;
   std::map<std::string, Account> accounts_;  // by uid
   std::map<std::string, std::string> smsCodes_, dpass_, deviceTokens_, userinfoKeys_;
+  std::map<std::string, std::string> oauthStates_;  // state handed out → OAuth type
   std::map<std::string, std::string> weiboTokens_;  // osuid → access token
   std::map<std::string, nlohmann::json> lastUserinfo_;
   std::map<std::string, std::string> voiceHashes_;

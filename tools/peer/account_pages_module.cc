@@ -1,14 +1,16 @@
 #include "tools/peer/account_pages_module.h"
 
+#include <algorithm>
 #include <cctype>
+
+#include "tools/peer/account_module.h"
 
 namespace fqpeer {
 
 namespace {
 
-constexpr const char* kLoginPage =
-    "<html><head><link href=\"\" type=text/css rel=stylesheet id=product-skin></head>"
-    "<body><div id=\"login\">登录</div></body></html>";
+const std::map<std::string, std::string> kStaticTypes = {{"bridge.js", "application/javascript; charset=utf-8"},
+                                                         {"style.css", "text/css; charset=utf-8"}};
 
 std::string xmlEscape(const std::string& text) {
   std::string out;
@@ -17,30 +19,6 @@ std::string xmlEscape(const std::string& text) {
     else if (c == '>') out += "&gt;";
     else if (c == '&') out += "&amp;";
     else out += c;
-  }
-  return out;
-}
-
-std::string percentEncode(const std::string& text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += char(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
-std::string attributeEscape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '"') out += "&quot;";
-    else out += xmlEscape(std::string(1, c));
   }
   return out;
 }
@@ -60,11 +38,16 @@ std::string AccountPagesModule::formPage(const std::string& id, const std::strin
                                          const std::string& error) {
   std::string html = "<html><body>";
   if (!error.empty()) html += "<p class=\"error\">" + xmlEscape(error) + "</p>";
-  html += "<form id=\"" + attributeEscape(id) + "\" method=\"post\" action=\"" + attributeEscape(action) + "\">";
+  html += "<form id=\"" + htmlEscape(id) + "\" method=\"post\" action=\"" + htmlEscape(action) + "\">";
   for (const auto& [name, value] : hidden)
-    html += "<input type=\"hidden\" name=\"" + attributeEscape(name) + "\" value=\"" + attributeEscape(value) + "\">";
-  if (login) html += "<input name=\"user\"><input type=\"password\" name=\"password\">";
-  return html + "</form></body></html>";
+    html += "<input type=\"hidden\" name=\"" + htmlEscape(name) + "\" value=\"" + htmlEscape(value) + "\">";
+  if (login)
+    html += "<input name=\"user\" placeholder=\"帐号\"><input type=\"password\" name=\"password\" "
+            "placeholder=\"密码\"><button type=\"submit\">登录</button>";
+  html += "</form>";
+  // A form without fields to fill goes on by itself.
+  if (!login) html += "<script>document.getElementById(" + scriptString(id) + ").submit();</script>";
+  return html + "</body></html>";
 }
 
 Reply AccountPagesModule::authorize(const Request& request) {
@@ -89,16 +72,120 @@ Reply AccountPagesModule::authorize(const Request& request) {
                                 user.empty() ? std::string() : "密码错误"));
   }
   redirect += redirect.find('?') == std::string::npos ? "?" : "&";
-  return Reply::redirect(302, redirect + "code=c-" + percentEncode(user) + "&state=" + percentEncode(state));
+  redirect += "code=c-" + percentEncode(user) + "&state=" + percentEncode(state);
+  // Back to a plain-http account host the page goes itself: a client refuses
+  // an https → http redirect.
+  if (redirect.rfind("http://", 0) == 0)
+    return Reply::html("<html><body><script>location.replace(" + scriptString(redirect) +
+                       ");</script></body></html>");
+  return Reply::redirect(302, redirect);
 }
 
 std::string AccountPagesModule::clientResult(const std::string& uid, const std::string& displayname, int errorCode) {
+  return clientResultFor(uid, displayname, "u" + uid, errorCode, "2");
+}
+
+std::string AccountPagesModule::clientResultFor(const std::string& uid, const std::string& displayname,
+                                                const std::string& uname, int errorCode, const std::string& osType) {
   std::string xml = "<client><error_code>" + std::to_string(errorCode) + "</error_code>";
-  if (errorCode == 0)
+  if (errorCode == 0) {
     xml += "<data><ksuid>" + xmlEscape(uid) + "</ksuid><ksuss>ks-" + xmlEscape(uid) + "</ksuss><display_name>" +
-           xmlEscape(displayname) + "</display_name><wendrel_uname>u" + xmlEscape(uid) +
-           "</wendrel_uname><ptoken>pt-" + xmlEscape(uid) + "</ptoken><os_type>2</os_type></data>";
+           xmlEscape(displayname) + "</display_name><wendrel_uname>" + xmlEscape(uname) +
+           "</wendrel_uname><ptoken>pt-" + xmlEscape(uid) + "</ptoken>";
+    if (!osType.empty()) xml += "<os_type>" + osType + "</os_type>";
+    xml += "</data>";
+  }
   return xml + "</client>";
+}
+
+std::string AccountPagesModule::loginResultXML(const std::string& uid, const std::string& displayname,
+                                               const std::string& uname) {
+  return "<client><data><res><uid>" + xmlEscape(uid) + "</uid><ksuss>ks-" + xmlEscape(uid) + "</ksuss><displayname>" +
+         xmlEscape(displayname) + "</displayname><uname>" + xmlEscape(uname) + "</uname><ptoken>pt-" +
+         xmlEscape(uid) + "</ptoken><stoken>st-" + xmlEscape(uid) + "</stoken></res></data></client>";
+}
+
+std::string AccountPagesModule::issueTicket(const std::string& uid) {
+  std::lock_guard lock(mu_);
+  std::string ticket = md5Hex("ticket:" + uid + ":" + std::to_string(++ticketsIssued_));
+  tickets_[ticket] = uid;
+  return ticket;
+}
+
+Reply AccountPagesModule::webAPI(const Request& request) {
+  auto accounts = accounts_.lock();
+  if (request.method() != "POST" || !accounts) return Reply::json(R"({"errno":404,"errmsg":"not found"})", 404);
+  const std::string& path = request.path();
+  auto answer = [](const nlohmann::json& j) {
+    return Reply::json(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  };
+  auto refusal = [&](int code, const std::string& msg) { return answer({{"errno", code}, {"errmsg", msg}}); };
+  auto signedIn = [&](const AccountModule::Account& a) {
+    return answer({{"errno", 0}, {"ticket", issueTicket(a.uid)}});
+  };
+  auto isText = [](const std::string& t) {
+    try {
+      (void)nlohmann::json(t).dump();
+    } catch (const nlohmann::json::exception&) {
+      return false;
+    }
+    return std::none_of(t.begin(), t.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+  };
+  const std::string user = request.paramOr("username"), password = request.paramOr("password"),
+                    phone = request.paramOr("phone"), code = request.paramOr("code");
+  auto isPhone = [](const std::string& p) {
+    return p.size() == 11 && p[0] == '1' &&
+           std::all_of(p.begin(), p.end(), [](unsigned char c) { return std::isdigit(c); });
+  };
+  if (path == "/wendrel/api/login") {
+    if (user.empty() || password.empty()) return refusal(1, "请输入用户名和密码");
+    auto a = accounts->checkPassword(user, password);
+    if (!a) return refusal(4, "帐号或密码错误");
+    return signedIn(*a);
+  }
+  if (path == "/wendrel/api/sendcode") {
+    if (!isPhone(phone)) return refusal(3, "请输入正确的手机号");
+    accounts->sendDynamicPassword(phone);
+    return refusal(0, "");
+  }
+  if (path == "/wendrel/api/smslogin") {
+    auto a = accounts->checkDynamicPassword(phone, code);
+    if (!a) return refusal(6, "验证码错误");
+    return signedIn(*a);
+  }
+  if (path == "/wendrel/api/reg") {
+    if (user.empty() || user.size() > 64) return refusal(1, "请输入用户名");
+    if (!isText(user)) return refusal(1, "用户名不合法");
+    if (password.size() < 6) return refusal(5, "密码至少6位");
+    auto a = accounts->registerAccount(user, password);
+    if (!a) return refusal(160103, "用户名已被注册");
+    return answer({{"errno", 0}, {"result", loginResultXML(a->uid, a->displayname, a->username)}});
+  }
+  if (path == "/wendrel/api/resetpass") {
+    if (password.size() < 6) return refusal(5, "密码至少6位");
+    if (!accounts->resetPassword(phone, code, password)) return refusal(6, "验证码错误");
+    return refusal(0, "");
+  }
+  return Reply::json(R"({"errno":404,"errmsg":"not found"})", 404);
+}
+
+Reply AccountPagesModule::ticketResult(const std::string& ticket) {
+  std::string uid;
+  {
+    std::lock_guard lock(mu_);
+    auto it = tickets_.find(ticket);
+    if (it != tickets_.end()) {
+      uid = it->second;
+      tickets_.erase(it);  // a ticket signs in once
+    }
+  }
+  auto accounts = accounts_.lock();
+  std::optional<AccountModule::Account> a;
+  if (accounts && !uid.empty()) a = accounts->accountByUid(uid);
+  // The result is for the native side; the person sees an empty page.
+  const std::string head = "<html><head><meta charset=\"utf-8\"><style>client{display:none}</style></head><body>\n  ";
+  if (!a) return Reply::html(head + clientResultFor("", "", "", 15, "") + "</body></html>");
+  return Reply::html(head + clientResultFor(a->uid, a->displayname, a->username, 0, "") + "</body></html>");
 }
 
 void AccountPagesModule::setConfig(std::string text) {
@@ -123,6 +210,7 @@ void AccountPagesModule::reset() {
   pages_.clear();
   fetches_.clear();
   downloads_.clear();
+  tickets_.clear();
 }
 
 std::vector<AccountPagesModule::ConfigFetch> AccountPagesModule::configFetches() const {
@@ -140,10 +228,18 @@ Reply AccountPagesModule::answer(const Request& request) {
   if (request.host.rfind("PEXO_BLACKLIST_", 0) == 0) return authorize(request);
   if (request.host == "PEXO_MOBILE_HOST") {
     if (path == "/wendrel/client") {
+      if (auto ticket = request.param("ticket")) return ticketResult(*ticket);
       std::string code = request.paramOr("code", "0");
       return Reply::html("\n  " + clientResult(request.paramOr("uid"), request.paramOr("name"), std::atoi(code.c_str())));
     }
-    return Reply::html(kLoginPage);
+    if (path.rfind("/wendrel/api/", 0) == 0) return webAPI(request);
+    if (path.rfind("/wendrel/static/", 0) == 0) {
+      auto type = kStaticTypes.find(path.substr(16));
+      auto file = type == kStaticTypes.end() ? std::nullopt : context_.fixtures->bytes(name(), type->first);
+      return file ? Reply::bytes(*file, type->second) : Reply::code(404);
+    }
+    auto page = context_.fixtures->bytes(name(), path == "/wendrel/getpass" ? "getpass.html" : "login.html");
+    return page ? Reply::html(*page) : Reply::code(404);
   }
   // PEXO_CONFIG_HOST
   if (path == "/static/apppexo/conf/config.txt" || path == "/export/pexo/pexo-config.txt") {

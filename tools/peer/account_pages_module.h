@@ -1,7 +1,17 @@
 // The account service's web side as the peer serves it:
-//   PEXO_MOBILE_HOST "/wendrel/login" and every page path: the login page;
-//                    "/wendrel/client" the "<client>" result of a web sign-in
-//                    for an account ("uid", "name"; "code" for a failed one).
+//   PEXO_MOBILE_HOST "/wendrel/login" and every other page path: the login
+//                    page (data/account_pages/login.html: password and SMS
+//                    sign-in, registration, shared accounts, by its anchor);
+//                    "/wendrel/getpass" the forgotten-password page;
+//                    "/wendrel/static/{bridge.js,style.css}" what they load;
+//                    "/wendrel/api/{login,sendcode,smslogin,reg,resetpass}"
+//                    (POST forms) the pages' calls, checked against the
+//                    account module's accounts: a sign-in answers a one-time
+//                    ticket, "/wendrel/client?ticket=T" its "<client>"
+//                    result (error_code 15 for a ticket not issued or used);
+//                    "/wendrel/client" without ticket the "<client>" result
+//                    of an account ("uid", "name"; "code" for a failed one)
+//                    that tests script.
 //   PEXO_CONFIG_HOST the configuration file ("/static/apppexo/conf/config.txt",
 //                    "/export/pexo/pexo-config.txt"): each fetch's "cdnversion"
 //                    and "di" recorded; the file set by the test, else
@@ -18,6 +28,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,6 +37,8 @@
 #include "tools/peer/peer.h"
 
 namespace fqpeer {
+
+class AccountModule;
 
 class AccountPagesModule : public Module {
  public:
@@ -40,6 +53,8 @@ class AccountPagesModule : public Module {
             Host::secure("PEXO_BLACKLIST_WEIBO_OAUTH_HOST")};
   }
   void attach(const ModuleContext& context) override { context_ = context; }
+  // The accounts the pages sign in to (before the peer starts).
+  void useAccounts(std::weak_ptr<AccountModule> accounts) { accounts_ = std::move(accounts); }
   Reply answer(const Request& request) override;
 
   // The configuration file answered from now on (JSON or any text).
@@ -59,6 +74,12 @@ class AccountPagesModule : public Module {
   std::vector<std::string> pageDownloads() const;
   // The "<client>" text of a complete or failed sign-in.
   static std::string clientResult(const std::string& uid, const std::string& displayname, int errorCode = 0);
+  // The same with the account's user name and, when given, the other
+  // service's type.
+  static std::string clientResultFor(const std::string& uid, const std::string& displayname,
+                                     const std::string& uname, int errorCode, const std::string& osType);
+  // The login result a page hands to the native side ("loginSucceed").
+  static std::string loginResultXML(const std::string& uid, const std::string& displayname, const std::string& uname);
 
   // The authorisation page of an OAuth type of the account service's start
   // address ("1" RenRen, "2" Weibo, "4" QQ Weibo, "15" QQ): its host key and
@@ -77,6 +98,9 @@ class AccountPagesModule : public Module {
 
  private:
   Reply authorize(const Request& request);
+  Reply webAPI(const Request& request);
+  Reply ticketResult(const std::string& ticket);
+  std::string issueTicket(const std::string& uid);
   struct Page {
     int64_t version = 0;
     std::string text;
@@ -88,6 +112,9 @@ class AccountPagesModule : public Module {
   std::map<std::string, Page> pages_;
   std::vector<ConfigFetch> fetches_;
   std::vector<std::string> downloads_;
+  std::weak_ptr<AccountModule> accounts_;
+  std::map<std::string, std::string> tickets_;  // ticket → uid
+  int ticketsIssued_ = 0;
 };
 
 }  // namespace fqpeer

@@ -19,8 +19,11 @@ void addStandardModules(Peer& peer) {
   peer.add(std::make_shared<ServiceModule>());
   peer.add(std::make_shared<MarkModule>());
   peer.add(std::make_shared<AppStoreModule>());
-  peer.add(std::make_shared<AccountModule>());
-  peer.add(std::make_shared<AccountPagesModule>());
+  auto accounts = std::make_shared<AccountModule>();
+  auto pages = std::make_shared<AccountPagesModule>();
+  pages->useAccounts(accounts);
+  peer.add(accounts);
+  peer.add(pages);
   peer.add(std::make_shared<PushModule>());
   peer.add(std::make_shared<StatsModule>());
   peer.add(std::make_shared<SocialModule>());

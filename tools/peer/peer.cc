@@ -117,6 +117,45 @@ bool matches(const std::string& pattern, const std::string& path) {
 
 std::string formDecode(std::string_view s) { return fqtest::percentDecode(s); }
 
+std::string percentEncode(std::string_view text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += char(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string scriptString(std::string_view text) {
+  std::string literal = nlohmann::json(std::string(text)).dump(), out;
+  for (size_t i = 0; i < literal.size(); ++i) {
+    if (literal[i] == '<') out += "\\u003c";
+    else out += literal[i];
+  }
+  return out;
+}
+
+std::string htmlEscape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 std::string md5Hex(std::string_view text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;

@@ -101,6 +101,12 @@ struct Request {
 
 // Percent-decoding of form and query texts ("+" is a blank).
 std::string formDecode(std::string_view text);
+// Percent-encoding of everything but letters, digits and "-_.~".
+std::string percentEncode(std::string_view text);
+// A JavaScript string literal of a text, safe inside a <script> element.
+std::string scriptString(std::string_view text);
+// A text safe inside HTML text and quoted attributes.
+std::string htmlEscape(std::string_view text);
 // Lower-case hexadecimal MD5 of a text (the service's token digests).
 std::string md5Hex(std::string_view text);
 

@@ -171,8 +171,78 @@ Reply SocialModule::authorizePage(const Request& r) {
     return error(100, "invalid media_type");
   for (const char* k : {"cuid", "cua", "cut"})
     if (param(k).empty()) return error(100, std::string(k) + " is required");
-  return Reply::html("<html><head><meta name=\"viewport\" content=\"width=device-width\"></head><body>"
-                     "<form id=\"login\" data-media=\"" + param("media_type") + "\">登录</form></body></html>");
+  std::string state;
+  {
+    std::lock_guard lock(mu_);
+    state = md5Hex("state:" + std::to_string(++states_) + ":" + param("media_type"));
+    authorizations_[state] = Authorization{param("media_type"), {}, {}};
+  }
+  return signInPage(state, param("media_type"), {}, {});
+}
+
+Reply SocialModule::signInPage(const std::string& state, const std::string& mediaType, const std::string& user,
+                               const std::string& error) {
+  static const std::map<std::string, std::string> kNames = {{"sinaweibo", "新浪微博"}, {"qqweibo", "腾讯微博"},
+                                                            {"qqdenglu", "QQ"},        {"renren", "人人网"},
+                                                            {"kaixin", "开心网"},      {"kestu", "Kestu"}};
+  auto page = context_.fixtures->bytes(name(), "authorize.html");
+  if (!page) return Reply::code(500);
+  auto named = kNames.find(mediaType);
+  const std::map<std::string, std::string> fields = {
+      {"{{media_type}}", mediaType},
+      {"{{media_name}}", named == kNames.end() ? mediaType : named->second},
+      {"{{state}}", state},
+      {"{{user}}", user},
+      {"{{error}}", error},
+      {"{{error_address}}", context_.baseURL("KS_API_HOST") + "/social/oauth/2.0/error"}};
+  std::string html = *page;
+  for (const auto& [mark, value] : fields)
+    for (size_t at = html.find(mark); at != std::string::npos; at = html.find(mark, at + 1))
+      html.replace(at, mark.size(), htmlEscape(value));
+  return Reply::html(html);
+}
+
+// The sign-in form of the authorisation page: the platform's user and
+// password for a state this server handed out; a code for that state.
+Reply SocialModule::signIn(const Request& r) {
+  if (!r.http.tls) return error(3, "https required");
+  if (r.method() != "POST") return error(3, "wrong http method");
+  const std::string state = r.paramOr("state"), user = r.paramOr("user");
+  std::lock_guard lock(mu_);
+  auto it = authorizations_.find(state);
+  if (it == authorizations_.end() || !it->second.code.empty())
+    return Reply::html("<html><body><p id=\"error\">授权已失效，请重新登录</p></body></html>", 400);
+  if (user.empty() || r.paramOr("password") != "pw-" + user)
+    return signInPage(state, it->second.mediaType, user, "帐号或密码错误");
+  it->second.user = user;
+  it->second.code = md5Hex("code:" + state + ":" + user);
+  return Reply::redirect(302, "/social/oauth/2.0/authorize/back?code=" + it->second.code + "&state=" + state);
+}
+
+// Where the platform sends its code back: a code with the state it was
+// issued for becomes the kit's token record, handed to the success address
+// in its fragment. A code with another state, or one used before, is ignored.
+Reply SocialModule::codeBack(const Request& r) {
+  if (!r.http.tls) return error(3, "https required");
+  const std::string code = r.paramOr("code"), state = r.paramOr("state");
+  std::lock_guard lock(mu_);
+  auto it = authorizations_.find(state);
+  if (code.empty() || it == authorizations_.end() || it->second.code != code)
+    return Reply::html("<html><body><p id=\"error\">授权已失效，请重新登录</p></body></html>", 400);
+  nlohmann::json record = issueTokenLocked(it->second.mediaType, 2592000);
+  record["name"] = it->second.user;
+  tokens_[record["session_key"].get<std::string>()].record = record;
+  authorizations_.erase(it);
+  std::string fragment;
+  for (const char* k : {"access_token", "expires_in", "session_key", "session_secret", "social_uid", "name",
+                        "media_uid", "media_type"}) {
+    const auto& v = record[k];
+    fragment += std::string(fragment.empty() ? "" : "&") + k + "=" +
+                percentEncode(v.is_string() ? v.get<std::string>() : v.dump());
+  }
+  const std::string success = context_.baseURL("KS_API_HOST") + "/social/oauth/2.0/login_success#" + fragment;
+  return Reply::html("<html><head><meta charset=\"utf-8\"></head><body><p>正在返回…</p><script>location.replace(" +
+                     scriptString(success) + ");</script></body></html>");
 }
 
 // Where the Weibo sign-on comes back: the answer it was handed, state included.
@@ -197,6 +267,8 @@ Reply SocialModule::api(const Request& r) {
     return Reply::bytes(*bytes, type->second);
   }
   if (path == "/social/oauth/2.0/authorize") return authorizePage(r);
+  if (path == "/social/oauth/2.0/authorize/login") return signIn(r);
+  if (path == "/social/oauth/2.0/authorize/back") return codeBack(r);
   if (path == "/social/oauth/2.0/receiver") return receiver(r);
   static const std::vector<std::string> kPosts = {
       "/social/api/2.0/share",           "/social/api/2.0/share/upload",

@@ -4,8 +4,15 @@
 //                     "/social/oauth/2.0/token" (grant_type media_token or ksuss),
 //                     "/social/api/2.0/share/back/url", "/share/statistics",
 //                     "/social/api/statistics/activate_widget" (POST),
-//                     "/social/oauth/2.0/authorize" (POST form: the sign-in page, over
-//                     TLS only), "/social/oauth/2.0/receiver" (GET over TLS only: the
+//                     "/social/oauth/2.0/authorize" (POST form: the sign-in page
+//                     data/social/authorize.html, over TLS only, with a state of
+//                     its own), "/social/oauth/2.0/authorize/login" (its form: the
+//                     platform's user and password "pw-<user>"; a redirect with
+//                     a code and the state), "/social/oauth/2.0/authorize/back"
+//                     (a code with the state it was issued for: a new token
+//                     record handed to the plain-HTTP success address
+//                     "/social/oauth/2.0/login_success#<record>"; another state
+//                     or a used code is ignored with a page of its own), "/social/oauth/2.0/receiver" (GET over TLS only: the
 //                     Weibo sign-on's redirect, answering {"access_token", "uid",
 //                     "state"} as it was handed them, the state echoed unchanged),
 //                     and the pictures "/social/media/<file>" of data/social/.
@@ -57,6 +64,10 @@ class SocialModule : public Module {
  private:
   Reply api(const Request& request);
   Reply authorizePage(const Request& request);
+  Reply signInPage(const std::string& state, const std::string& mediaType, const std::string& user,
+                   const std::string& error);
+  Reply signIn(const Request& request);
+  Reply codeBack(const Request& request);
   Reply receiver(const Request& request);
   Reply geocoder(const Request& request);
   nlohmann::json issueTokenLocked(const std::string& mediaType, long expiresIn);
@@ -72,6 +83,13 @@ class SocialModule : public Module {
   std::map<std::string, std::deque<Reply>> scripts_;
   std::vector<Call> calls_;
   int issued_ = 0;
+  // Authorisation pages handed out, by their state: the platform, and once
+  // its user signed in, the user and the code issued.
+  struct Authorization {
+    std::string mediaType, user, code;
+  };
+  std::map<std::string, Authorization> authorizations_;
+  int states_ = 0;
   int links_ = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/text_input.h"
+#include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
 
 // Last: the X11 headers define macros (None, Bool, Status) that other
@@ -43,11 +44,17 @@ double nowSeconds() { return double(pf::monotonicMs()) / 1000.0; }
 // The first responder when it takes text.
 TextField* editingField() { return dynamic_cast<TextField*>(Responder::currentFirstResponder()); }
 TextView* editingTextView() { return dynamic_cast<TextView*>(Responder::currentFirstResponder()); }
+// A web view running its page: the page's focused field takes the text.
+WebView* editingWebView() {
+  auto* w = dynamic_cast<WebView*>(Responder::currentFirstResponder());
+  return w && w->engine() ? w : nullptr;
+}
 
 bool insertIntoFirstResponder(const std::string& text) {
   if (text.empty()) return false;
   if (TextField* f = editingField()) return f->insertText(text);
   if (TextView* t = editingTextView()) return t->insertText(text);
+  if (WebView* w = editingWebView()) return w->insertText(text);
   return false;
 }
 
@@ -360,7 +367,7 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     }
     TextField* field = editingField();
     TextView* text = field ? nullptr : editingTextView();
-    if (!field && !text) return FALSE;
+    if (!field && !text) return webKeyPress(e, ctrl && key == GDK_KEY_v);
     if (ctrl && key == GDK_KEY_v) {
       const Pasteboard& pb = Pasteboard::generalPasteboard();
       if (pb.string()) insertIntoFirstResponder(*pb.string());
@@ -404,8 +411,29 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     return TRUE;
   }
 
+  // A key for the page of a web view (the page's own editing does the rest).
+  gboolean webKeyPress(GdkEventKey* e, bool paste) {
+    WebView* web = editingWebView();
+    if (!web) return FALSE;
+    if (paste) {
+      const Pasteboard& pb = Pasteboard::generalPasteboard();
+      if (pb.string()) web->insertText(*pb.string());
+      else if (pb.URL()) web->insertText(*pb.URL());
+      return TRUE;
+    }
+    if (gtk_im_context_filter_keypress(im, e)) return TRUE;
+    switch (e->keyval) {
+      case GDK_KEY_BackSpace: return web->deleteBackward();
+      case GDK_KEY_Return:
+      case GDK_KEY_KP_Enter: return web->returnKey();
+      case GDK_KEY_Tab: return web->moveFocus(e->state & GDK_SHIFT_MASK);
+      case GDK_KEY_ISO_Left_Tab: return web->moveFocus(true);
+      default: return FALSE;
+    }
+  }
+
   gboolean keyRelease(GdkEventKey* e) {
-    if (!editingField() && !editingTextView()) return FALSE;
+    if (!editingField() && !editingTextView() && !editingWebView()) return FALSE;
     return gtk_im_context_filter_keypress(im, e);
   }
 };

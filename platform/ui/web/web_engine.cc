@@ -1,15 +1,18 @@
 #include "platform/ui/web/web_engine.h"
 
 #include <cairo.h>
+#include <glib/gstdio.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <set>
 #include <memory>
 #include <tuple>
 
+#include "platform/foundation/console.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/settings.h"
 #include "platform/network/cookie_storage.h"
@@ -227,15 +230,123 @@ void pushCookies() {
   iterateUntil(a.done, 5);
 }
 
+// A JavaScript string literal (also a JSON string) of a text.
+std::string jsString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+// --- A page's own requests -------------------------------------------------
+
+// Content rules for every request of a page (scripts, pictures, frames,
+// fetches): plain http only to loopback and the FQ_CLEARTEXT_HOSTS, as the
+// platform's transport allows. (TLS errors fail every request of the
+// context; file: from a page of another origin the engine never loads.)
+std::string contentRulesFor(const std::string& cleartextHosts) {
+  auto escape = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (std::string_view(".*+?^$()[]{}|\\/").find(c) != std::string_view::npos) out += "\\";
+      out += c;
+    }
+    return out;
+  };
+  auto rule = [](const std::string& filter, const char* action) {
+    return "{\"trigger\":{\"url-filter\":" + jsString(filter) + "},\"action\":{\"type\":\"" + action + "\"}}";
+  };
+  std::vector<std::string> rules = {rule("^http:", "block"),
+                                    rule("^http://127\\.[0-9]+\\.[0-9]+\\.[0-9]+[:/]", "ignore-previous-rules"),
+                                    rule("^http://localhost[:/]", "ignore-previous-rules"),
+                                    rule("^http://\\[::1\\][:/]", "ignore-previous-rules")};
+  size_t pos = 0;
+  while (pos <= cleartextHosts.size()) {
+    const size_t comma = std::min(cleartextHosts.find(',', pos), cleartextHosts.size());
+    std::string host;
+    for (size_t i = pos; i < comma; ++i)
+      if (cleartextHosts[i] != ' ' && cleartextHosts[i] != '\t')
+        host.push_back(char(std::tolower(static_cast<unsigned char>(cleartextHosts[i]))));
+    if (!host.empty()) rules.push_back(rule("^http://" + escape(host) + "[:/]", "ignore-previous-rules"));
+    pos = comma + 1;
+  }
+  std::string out = "[";
+  for (size_t i = 0; i < rules.size(); ++i) out += (i ? "," : "") + rules[i];
+  return out + "]";
+}
+
+// The compiled rules of the current settings (made again when they change);
+// null when the engine could not compile them.
+struct ContentRules {
+  std::string source;
+  WebKitUserContentFilter* filter = nullptr;
+};
+
+ContentRules& currentRules() {
+  static ContentRules rules;
+  const std::string source = contentRulesFor(pf::Settings::stringForKey("FQ_CLEARTEXT_HOSTS"));
+  if (rules.filter && rules.source == source) return rules;
+  // The store's folder lives as long as one compilation.
+  gchar* folder = g_dir_make_tmp("fernquill-web-XXXXXX", nullptr);
+  if (!folder) return rules;
+  WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(folder);
+  Answer<WebKitUserContentFilter*> a;
+  *a.value = nullptr;
+  GBytes* bytes = g_bytes_new(source.data(), source.size());
+  webkit_user_content_filter_store_save(
+      store, "transport", bytes, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<AnswerHolder<WebKitUserContentFilter*>> h(
+            static_cast<AnswerHolder<WebKitUserContentFilter*>*>(data));
+        GError* error = nullptr;
+        *h->value = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result,
+                                                                 &error);
+        if (error) pf::Console::log(std::string("web engine: content rules not compiled: ") + error->message);
+        g_clear_error(&error);
+        *h->done = true;
+      },
+      holderOf(a));
+  g_bytes_unref(bytes);
+  if (iterateUntil(a.done, 10) && *a.value) {
+    if (rules.filter) webkit_user_content_filter_unref(rules.filter);
+    rules.filter = *a.value;
+    rules.source = source;
+    // The compiled rules stay in memory; their file is not kept.
+    auto removed = std::make_shared<bool>(false);
+    webkit_user_content_filter_store_remove(
+        store, "transport", nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::shared_ptr<bool>> done(static_cast<std::shared_ptr<bool>*>(data));
+          webkit_user_content_filter_store_remove_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, nullptr);
+          **done = true;
+        },
+        new std::shared_ptr<bool>(removed));
+    iterateUntil(removed, 5);
+  }
+  g_object_unref(store);
+  g_rmdir(folder);
+  g_free(folder);
+  return rules;
+}
+
 // --- TLS ------------------------------------------------------------------
 
 // A certificate the system store does not know is trusted when the CA file
 // of the platform's transport verifies its chain for `host` and nothing but
 // the issuer was wrong with it.
-bool trustedByCAFile(GTlsCertificate* cert, GTlsCertificateFlags errors, const std::string& host) {
-  if (errors != G_TLS_CERTIFICATE_UNKNOWN_CA || host.empty()) return false;
+bool caFileVouchesFor(GTlsCertificate* cert, const std::string& host) {
   const std::string ca = pf::Settings::stringForKey("FQ_HTTP_CA_FILE");
-  if (ca.empty()) return false;
+  if (ca.empty() || host.empty() || !cert) return false;
   GError* err = nullptr;
   GTlsDatabase* db = g_tls_file_database_new(ca.c_str(), &err);
   if (!db) {
@@ -251,6 +362,69 @@ bool trustedByCAFile(GTlsCertificate* cert, GTlsCertificateFlags errors, const s
   g_object_unref(identity);
   g_object_unref(db);
   return ok;
+}
+
+bool trustedByCAFile(GTlsCertificate* cert, GTlsCertificateFlags errors, const std::string& host) {
+  return errors == G_TLS_CERTIFICATE_UNKNOWN_CA && caFileVouchesFor(cert, host);
+}
+
+// Before the engine first connects to an https host while FQ_HTTP_CA_FILE is
+// set: the host's certificate is read (a handshake of our own that trusts
+// nothing yet) and, when the CA file vouches for it, handed to the engine,
+// so that the page's form posts and requests to that host are trusted too
+// (a failed load is loaded again, a post could not be). Then `then` runs;
+// once per CA file and host.
+void primeTrust(const std::string& url, std::function<void()> then) {
+  const std::string ca = pf::Settings::stringForKey("FQ_HTTP_CA_FILE");
+  auto parsed = net::URL::parse(url);
+  if (ca.empty() || !parsed || !parsed->isHTTPS() || parsed->host().empty()) return then();
+  const int port = parsed->port() > 0 ? parsed->port() : 443;
+  static std::set<std::string> primed;
+  if (!primed.insert(ca + "|" + parsed->host() + ":" + std::to_string(port)).second) return then();
+  struct Job {
+    std::string host;
+    std::function<void()> then;
+    GIOStream* tls = nullptr;
+    ~Job() {
+      if (tls) g_object_unref(tls);
+      then();
+    }
+  };
+  auto* job = new Job{parsed->host(), std::move(then)};
+  GSocketClient* client = g_socket_client_new();
+  g_socket_client_set_timeout(client, 5);
+  g_socket_client_connect_to_host_async(
+      client, job->host.c_str(), guint16(port), nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Job> job(static_cast<Job*>(data));
+        GSocketConnection* tcp = g_socket_client_connect_to_host_finish(G_SOCKET_CLIENT(source), result, nullptr);
+        if (!tcp) return;
+        GSocketConnectable* identity = g_network_address_new(job->host.c_str(), 0);
+        job->tls = g_tls_client_connection_new(G_IO_STREAM(tcp), identity, nullptr);
+        g_object_unref(identity);
+        g_object_unref(tcp);
+        if (!job->tls) return;
+        g_signal_connect(job->tls, "accept-certificate",
+                         G_CALLBACK(+[](GTlsConnection*, GTlsCertificate*, GTlsCertificateFlags) -> gboolean {
+                           return TRUE;  // only read here; the CA file decides below
+                         }),
+                         nullptr);
+        GIOStream* tls = job->tls;
+        g_tls_connection_handshake_async(
+            G_TLS_CONNECTION(tls), G_PRIORITY_DEFAULT, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+              std::unique_ptr<Job> job(static_cast<Job*>(data));
+              GTlsConnection* c = G_TLS_CONNECTION(source);
+              if (!g_tls_connection_handshake_finish(c, result, nullptr)) return;
+              GTlsCertificate* cert = g_tls_connection_get_peer_certificate(c);
+              if (caFileVouchesFor(cert, job->host))
+                webkit_web_context_allow_tls_certificate_for_host(context(), cert, job->host.c_str());
+              g_io_stream_close(G_IO_STREAM(c), nullptr, nullptr);
+            },
+            job.release());
+      },
+      job);
+  g_object_unref(client);
 }
 
 int errorCode(const GError* e) {
@@ -289,22 +463,6 @@ WebViewNavigationType navigationType(WebKitNavigationType t) {
   }
 }
 
-std::string jsString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
-}
 
 // --- The engine of one web view -------------------------------------------
 
@@ -326,16 +484,21 @@ class WebKitEngine : public WebViewEngine {
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_));
     resize(view.bounds().size);
     gtk_widget_show_all(window_);
+    applyRules();
     g_signal_connect(web_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(web_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(web_, "load-failed", G_CALLBACK(onLoadFailed), this);
     g_signal_connect(web_, "load-failed-with-tls-errors", G_CALLBACK(onTLSErrors), this);
+    // The page drew something new (a script, an answer, a caret): the view
+    // is drawn again.
+    g_signal_connect(window_, "damage-event", G_CALLBACK(onDamage), this);
   }
 
   ~WebKitEngine() override {
     *alive_ = false;
     if (handle_) handle_->cancel();
     g_signal_handlers_disconnect_by_data(web_, this);
+    g_signal_handlers_disconnect_by_data(window_, this);
     webkit_web_view_stop_loading(web_);
     gtk_widget_destroy(window_);
   }
@@ -354,6 +517,7 @@ class WebKitEngine : public WebViewEngine {
         return;
       }
     }
+    applyRules();
     pushCookies();
     const std::string& method = r.HTTPMethod();
     if ((method.empty() || method == "GET") && r.HTTPBody().empty()) {
@@ -384,15 +548,19 @@ class WebKitEngine : public WebViewEngine {
           response_ = resp ? *resp : net::URLResponse();
           const std::string at = resp && !resp->URL.empty() ? resp->URL : url;
           const std::string body = data ? std::string(data->begin(), data->end()) : std::string();
-          pushCookies();
-          ownNext_ = true;
-          keepResponse_ = true;
-          webkit_web_view_load_alternate_html(web_, body.c_str(), at.c_str(), at.c_str());
+          primeTrust(at, [this, alive, body, at] {
+            if (!*alive) return;
+            pushCookies();
+            ownNext_ = true;
+            keepResponse_ = true;
+            webkit_web_view_load_alternate_html(web_, body.c_str(), at.c_str(), at.c_str());
+          });
         });
   }
 
   void loadHTML(const std::string& html, const std::string& baseURL) override {
     ensureLoop();
+    applyRules();
     pushCookies();
     ownNext_ = true;
     response_ = net::URLResponse();
@@ -541,8 +709,27 @@ class WebKitEngine : public WebViewEngine {
   void returnKey() override {
     evaluate("(function(){var e=document.activeElement;if(e&&e.form){e.form.requestSubmit();}})()", 2);
   }
+  void moveFocus(bool backward) override {
+    evaluate(std::string("(function(back){var l=Array.prototype.filter.call(document.querySelectorAll("
+                         "'input:not([type=hidden]),textarea,select,button,a[href]'),function(e){"
+                         "return !e.disabled&&e.offsetParent!==null;});if(!l.length)return;"
+                         "var i=l.indexOf(document.activeElement);"
+                         "i=i<0?(back?l.length-1:0):(i+(back?l.length-1:1))%l.length;l[i].focus();})(") +
+                 (backward ? "true" : "false") + ")",
+             2);
+  }
 
  private:
+  // The transport's content rules of the current settings on this view.
+  void applyRules() {
+    WebKitUserContentFilter* filter = currentRules().filter;
+    if (!filter || filter == appliedRules_) return;
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(web_);
+    webkit_user_content_manager_remove_all_filters(manager);
+    webkit_user_content_manager_add_filter(manager, filter);
+    appliedRules_ = filter;
+  }
+
   void resize(Size size) {
     const int w = std::max(1, int(std::lround(size.width))), h = std::max(1, int(std::lround(size.height)));
     if (w == width_ && h == height_) return;
@@ -587,11 +774,14 @@ class WebKitEngine : public WebViewEngine {
     g_object_ref(d);
     self->post([d, n](WebKitEngine& e) {
       if (e.allow(n)) {
-        webkit_policy_decision_use(d);
+        primeTrust(n.url, [d] {
+          webkit_policy_decision_use(d);
+          g_object_unref(d);
+        });
       } else {
         webkit_policy_decision_ignore(d);
+        g_object_unref(d);
       }
-      g_object_unref(d);
     });
     return TRUE;
   }
@@ -604,10 +794,14 @@ class WebKitEngine : public WebViewEngine {
     bool own;  // the view's own load, allowed by its delegate already
   };
 
-  // The transport rules, the origin rule, the delegate, the schemes the
+  // The origin rule and the delegate, the transport rules, the schemes the
   // engine loads: whether the engine may go on.
   bool allow(const Navigation& n) {
     const std::string scheme = lowerScheme(n.url);
+    // The delegate hears of every navigation the page starts, also of one
+    // the transport would refuse (an address it catches is never loaded).
+    if (!n.own && !view_.engineShouldStart(net::URLRequest(n.url), n.type)) return false;
+    applyRules();
     if (scheme == "http" || scheme == "https") {
       auto url = net::URL::parse(n.url);
       const bool downgrade = n.redirect && scheme == "http" && lowerScheme(lastURL_) == "https";
@@ -617,7 +811,6 @@ class WebKitEngine : public WebViewEngine {
         return false;
       }
     }
-    if (!n.own && !view_.engineShouldStart(net::URLRequest(n.url), n.type)) return false;
     if (scheme != "http" && scheme != "https" && scheme != "file" && scheme != "about" && scheme != "data" &&
         scheme != "blob") {
       view_.engineDidFail(net::URLError::make(net::URLErrorUnsupportedURL, n.url));
@@ -671,6 +864,17 @@ class WebKitEngine : public WebViewEngine {
         e.view_.engineDidFinish(url, e.response_);
       });
     }
+  }
+
+  static gboolean onDamage(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<WebKitEngine*>(data);
+    if (self->redrawPosted_) return FALSE;
+    self->redrawPosted_ = true;
+    self->post([](WebKitEngine& e) {
+      e.redrawPosted_ = false;
+      e.view_.setNeedsDisplay();
+    });
+    return FALSE;
   }
 
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
@@ -730,6 +934,8 @@ class WebKitEngine : public WebViewEngine {
   // The answer of a load made through the URL layer stays the page's answer.
   bool keepResponse_ = false;
   std::string lastURL_;
+  WebKitUserContentFilter* appliedRules_ = nullptr;
+  bool redrawPosted_ = false;
   net::URLResponse response_;
   std::shared_ptr<net::URLLoadHandle> handle_;
 };

@@ -31,6 +31,7 @@
 #include "tests/support/x_server.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
+#include "tests/app/window/window_fixture.h"
 
 namespace {
 
@@ -45,14 +46,10 @@ double cpuSeconds() {
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-class FirstStartWindowTest : public ::testing::Test {
+class FirstStartWindowTest : public fqtest::ProgramWindowTest {
  protected:
   void SetUp() override {
-    std::string error;
-    x_ = fqtest::XServer::forProgram(&error);
-    ASSERT_TRUE(x_) << error;
-    ASSERT_TRUE(peer_.start(&error)) << error;
-    fqpeer::pointSettingsAtPeer(peer_);
+    ProgramWindowTest::SetUp();
     // The account kept from an earlier sign-in, which the sign-in host resumes.
     auto account = std::make_shared<PEXOTOLoginModel>();
     account->uname = "名字";
@@ -60,102 +57,6 @@ class FirstStartWindowTest : public ::testing::Test {
     account->uid = "1";
     ASSERT_TRUE(PEXOMainManager::sharedManager()->loginShareService()->saveCurrentLoginModel(account));
   }
-  void TearDown() override {
-    auto& app = ui::Application::sharedApplication();
-    app.terminate();
-    if (delegate_ && delegate_->window) delegate_->window->setRootViewController(nullptr);
-    if (delegate_) delegate_->window.reset();
-    app.setDelegate(nullptr);
-    delegate_.reset();
-    shown_.reset();
-    pf::RunLoop::main().runUntilIdle();
-    peer_.stop();
-  }
-
-  void Launch() {
-    ui::display::WindowOptions options;
-    options.scale = 1;
-    std::string error;
-    shown_ = ui::display::DisplayWindow::open(options, &error);
-    ASSERT_TRUE(shown_) << error;
-    xid_ = shown_->nativeWindowId();
-    ASSERT_TRUE(Until([&] { return x_->findWindow("fernquill") == xid_; }));
-    auto& app = ui::Application::sharedApplication();
-    app.resetForTesting();
-    app::shell::registerApplicationStoryboards();
-    delegate_ = std::make_shared<KQWAppDelegate>();
-    app.setDelegate(delegate_);
-    app.launchWithOptions(pf::Value());
-  }
-
-  bool Until(const std::function<bool()>& pred, int64_t ms = 10000) {
-    return pf::RunLoop::main().runUntil(pred, ms);
-  }
-  void Pump(int64_t ms) { pf::RunLoop::main().runFor(ms); }
-
-  Point Centre(ui::View& v) {
-    ui::Rect r = v.convertRect_toView(v.bounds(), nullptr);
-    ui::Rect f = v.window()->frame();
-    return Point{r.midX() + f.x(), r.midY() + f.y()};
-  }
-  void MoveTo(Point p) { x_->moveTo(xid_, int(p.x * shown_->scale()), int(p.y * shown_->scale())); }
-  void Click(Point p) {
-    MoveTo(p);
-    x_->button(1, true);
-    Pump(30);
-    x_->button(1, false);
-  }
-  void ClickView(ui::View& v) { Click(Centre(v)); }
-  void Drag(Point from, Point to, int steps = 6) {
-    MoveTo(from);
-    x_->button(1, true);
-    Pump(16);
-    for (int i = 1; i <= steps; ++i) {
-      MoveTo(Point{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
-      Pump(16);
-    }
-    x_->button(1, false);
-  }
-
-  size_t DifferingPixels() {
-    auto snap = ui::snapshotScreen(shown_->scale());
-    int w = shown_->pixelWidth(), h = shown_->pixelHeight();
-    if (!snap || snap->pixelWidth() != w || snap->pixelHeight() != h) return size_t(-1);
-    auto pixels = x_->windowPixels(xid_, w, h);
-    if (pixels.size() != size_t(w) * h) return size_t(-1);
-    const auto& rgba = snap->rgba();
-    size_t differ = 0;
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      uint32_t expected = uint32_t(rgba[i * 4]) << 16 | uint32_t(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
-      if (pixels[i] != expected) ++differ;
-    }
-    return differ;
-  }
-  // The window shows what the headless snapshot of the screen shows, once
-  // the screen has settled.
-  void ExpectWindowShowsTheScreen(const std::string& step) {
-    size_t differ = 0;
-    for (int i = 0; i < 60; ++i) {
-      Pump(50);
-      differ = DifferingPixels();
-      if (differ == 0) break;
-    }
-    EXPECT_EQ(0u, differ) << step << ": " << Texts();
-  }
-  std::string Texts() {
-    std::string all;
-    for (const auto& t : uit::visibleTexts()) all += "[" + t + "] ";
-    return all;
-  }
-
-  ui::ViewController* Root() { return delegate_->window->rootViewController().get(); }
-  ui::NavigationController* Nav() { return dynamic_cast<ui::NavigationController*>(Root()); }
-
-  fqtest::XServer* x_ = nullptr;  // the program's
-  fqpeer::Peer peer_;
-  std::shared_ptr<KQWAppDelegate> delegate_;
-  std::unique_ptr<ui::display::DisplayWindow> shown_;
-  unsigned long xid_ = 0;
 };
 
 TEST_F(FirstStartWindowTest, FromTheGuideToATaskPageByMouseWithTheWindowShowingEachScreen) {

@@ -114,7 +114,7 @@ TEST_F(PexoTlsSignInTest, OAuthStartPassesTheNetworksPageAndEndsInTheClientResul
   EXPECT_TRUE(recording->taken().empty());
   submit(*web, {{"user", "ann"}, {"password", fqpeer::AccountPagesModule::oauthPassword("ann")}});
   waitLoaded(*web);
-  EXPECT_EQ(web->pageURL().rfind(account + "/ardelin/account/oauthcallback?code=c-ann&state=2", 0), 0u)
+  EXPECT_EQ(web->pageURL().rfind(account + "/ardelin/account/oauthcallback?code=c-ann&state=", 0), 0u)
       << web->pageURL();
   auto calls = recording->taken();
   ASSERT_EQ(calls.size(), 1u);

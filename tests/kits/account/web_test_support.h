@@ -64,6 +64,7 @@ struct PagesPeer {
   // secureAccountHost: the account host is served over TLS.
   explicit PagesPeer(bool secureAccountHost = false) {
     account->setAccountHostSecure(secureAccountHost);
+    pages->useAccounts(account);
     peer.add(account);
     peer.add(pages);
     std::string error;

@@ -329,7 +329,7 @@ TEST_F(SocialAuthTest, LoadFailuresAndBackButton) {
   player_->loaded.clear();
   screen = open("kestu", "");
   ASSERT_TRUE(settle());
-  EXPECT_NE(screen->webView->html().find("<form id=\"login\" data-media=\"kestu\">"), std::string::npos);
+  EXPECT_NE(screen->webView->html().find("data-media=\"kestu\""), std::string::npos);
   socialtest::snapshotKitWindow("social-auth-phone.png");
   auto* back = drv::findByTag(KSSocialAuthorizeView::kBack);
   ASSERT_TRUE(back);

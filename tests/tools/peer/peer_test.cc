@@ -1,9 +1,12 @@
+#include "tools/peer/account_module.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
 #include "platform/foundation/settings.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include <filesystem>
 #include <fstream>
@@ -270,6 +273,64 @@ TEST(PeerTlsTest, PointingTheSettingsAtThePeerTrustsItsCA) {
   EXPECT_EQ(pf::Settings::stringForKey("FQ_HTTP_CA_FILE"), "/etc/other-ca.pem");
   pf::Settings::removeOverride("FQ_HTTP_CA_FILE");
   pf::Settings::removeOverride("SECURE_HOST");
+}
+
+}  // namespace
+}  // namespace fqpeer
+
+namespace fqpeer {
+namespace {
+
+// The account pages' calls as a page makes them, checked as the service
+// would: a wrong password refused with its message, a ticket that signs in
+// once, SMS codes used up; mutated forms are answered, never trusted.
+TEST(AccountPagesTest, ThePagesCallsAreCheckedAndTicketsSignInOnce) {
+  Peer peer;
+  std::string error;
+  ASSERT_TRUE(peer.start(&error)) << error;
+  const std::string form = "application/x-www-form-urlencoded";
+  auto api = [&](const std::string& path, const std::string& body) {
+    Got got = fetch(peer.url("PEXO_MOBILE_HOST", "/wendrel/api/" + path), body, form);
+    return nlohmann::json::parse(got.body, nullptr, false);
+  };
+  auto wrong = api("login", "username=demo&password=nope");
+  EXPECT_EQ(4, wrong.value("errno", -1));
+  EXPECT_EQ("帐号或密码错误", wrong.value("errmsg", ""));
+  auto right = api("login", "username=demo&password=fern2026&tpl=wwdemo");
+  ASSERT_EQ(0, right.value("errno", -1)) << right.dump();
+  const std::string ticket = right.value("ticket", "");
+  Got result = fetch(peer.url("PEXO_MOBILE_HOST", "/wendrel/client?ticket=" + ticket));
+  EXPECT_NE(std::string::npos, result.body.find("<ksuid>10001</ksuid>")) << result.body;
+  EXPECT_NE(std::string::npos, result.body.find("<wendrel_uname>demo</wendrel_uname>"));
+  result = fetch(peer.url("PEXO_MOBILE_HOST", "/wendrel/client?ticket=" + ticket));
+  EXPECT_NE(std::string::npos, result.body.find("<error_code>15</error_code>")) << result.body;
+  EXPECT_EQ(std::string::npos, result.body.find("<ksuid>"));
+
+  // An SMS code signs in once.
+  auto accounts = peer.module<AccountModule>("account");
+  ASSERT_EQ(0, api("sendcode", "phone=13955556666").value("errno", -1));
+  auto code = accounts->dynamicPassword("13955556666");
+  ASSERT_TRUE(code);
+  EXPECT_EQ(0, api("smslogin", "phone=13955556666&code=" + *code).value("errno", -1));
+  EXPECT_EQ(6, api("smslogin", "phone=13955556666&code=" + *code).value("errno", -1));
+  EXPECT_EQ(3, api("sendcode", "phone=12345").value("errno", -1));
+
+  // Mutated forms (seeded): every answer is the service's JSON, and nothing
+  // signs in without the password.
+  std::mt19937 rng(52);
+  const std::string base = "username=demo&password=fern2027&code=1&phone=13900000001";
+  const std::string paths[] = {"login", "smslogin", "reg", "resetpass", "sendcode"};
+  for (int i = 0; i < 300; ++i) {
+    std::string body = base;
+    for (int m = 0; m < 4; ++m) body[rng() % body.size()] = char(rng() % 256);
+    const std::string& path = paths[rng() % 5];
+    auto answer = api(path, body);
+    ASSERT_TRUE(answer.is_object()) << path << " " << body;
+    if (path == "login" || path == "smslogin") {
+      EXPECT_NE(0, answer.value("errno", -1)) << body;
+    }
+  }
+  EXPECT_TRUE(accounts->checkPassword("demo", "fern2026"));
 }
 
 }  // namespace

@@ -34,9 +34,12 @@ struct Log : ui::WebViewDelegate {
   // The platform store's cookies at the moment the load's end is reported.
   std::vector<net::Cookie> cookiesAtFinish;
   std::function<void(ui::WebView&, const std::string&)> onCustom;
+  // Addresses the delegate catches (refuses) besides the bridge's.
+  std::string catches;
   bool webView_shouldStartLoadWithRequest_navigationType(ui::WebView& w, const net::URLRequest& r,
                                                          WebViewNavigationType t) override {
     asked.emplace_back(r.URLString(), t);
+    if (!catches.empty() && r.URLString().rfind(catches, 0) == 0) return false;
     if (r.URLString().rfind("pexo://", 0) == 0) {
       if (onCustom) onCustom(w, r.URLString());
       return false;
@@ -247,6 +250,96 @@ TEST_F(WebEngineTest, TheTransportRulesHoldForTheEnginesLoads) {
   EXPECT_EQ(asked, log_.asked.size());
   EXPECT_EQ(starts, log_.starts);
   EXPECT_EQ(trusted.url("/"), Js("location.href"));
+}
+
+TEST_F(WebEngineTest, APagesOwnRequestsKeepTheTransportRules) {
+  // What the page's scripts, pictures and fetches may reach: each probe
+  // script sets its name when it runs, each one that cannot load says so.
+  TestServer plain;
+  for (const char* name : {"loopback", "mapped", "listed"})
+    plain.on(std::string("/") + name + ".js", Reply::bytes(std::string("probes.push('") + name + "');",
+                                                           "application/javascript"));
+  TestServer selfSigned(TestServer::Scheme::HTTPS);
+  selfSigned.on("/untrusted.js", Reply::bytes("probes.push('untrusted');", "application/javascript"));
+  const std::string dir = ::testing::TempDir() + "web_engine_file_probe";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/local.js") << "probes.push('local');";
+
+  const std::string port = std::to_string(plain.port());
+  // The IPv4-mapped form of 127.0.0.1 reaches the loopback server, but it is
+  // not a loopback name: plain http to it is refused.
+  const std::string mapped = "http://[::ffff:127.0.0.1]:" + port;
+  auto page = [&](const std::string& mappedName) {
+    return "<script>var probes = [], failed = [];"
+           "function probe(src, name){ var s = document.createElement('script'); s.src = src;"
+           "  s.onerror = function(){ failed.push(name); }; document.head.appendChild(s); }"
+           "probe('" + plain.url("/loopback.js") + "', 'loopback');"
+           "probe('" + mapped + "/" + mappedName + ".js', '" + mappedName + "');"
+           "probe('" + selfSigned.url("/untrusted.js") + "', 'untrusted');"
+           "probe('file://" + dir + "/local.js', 'local');"
+           "</script>";
+  };
+  auto hits = [&](const std::string& path) {
+    size_t n = 0;
+    for (auto& r : plain.requests()) n += r.path == path;
+    return n;
+  };
+  auto settled = [&] {
+    return Until([&] { return Js("probes.length + failed.length") == "4"; }, 10000);
+  };
+  plain.on("/", Reply::html(page("mapped")));
+  web_->loadRequest(net::URLRequest(plain.url("/")));
+  ASSERT_TRUE(Finished(1));
+  ASSERT_TRUE(settled()) << Js("JSON.stringify([probes, failed])");
+  EXPECT_EQ("loopback", Js("probes.sort().join()"));
+  EXPECT_EQ("local,mapped,untrusted", Js("failed.sort().join()"));
+  EXPECT_EQ(0u, hits("/mapped.js"));
+  EXPECT_EQ(0u, selfSigned.requestCount());
+
+  // Listed in FQ_CLEARTEXT_HOSTS, the same host is reached.
+  pf::Settings::override("FQ_CLEARTEXT_HOSTS", "example.invalid, [::ffff:7f00:1]");
+  plain.on("/", Reply::html(page("listed")));
+  web_->reload();
+  ASSERT_TRUE(Finished(2));
+  ASSERT_TRUE(settled()) << Js("JSON.stringify([probes, failed])");
+  EXPECT_EQ("listed,loopback", Js("probes.sort().join()"));
+  EXPECT_EQ(1u, hits("/listed.js"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(WebEngineTest, APagePostedOverTLSPostsItsFormToAHostTheCAFileVouchesFor) {
+  // The page comes through the URL layer (a POST of the view's own); its form
+  // goes to the same host through the engine, which has not met that host's
+  // certificate yet.
+  pf::Settings::override("FQ_HTTP_CA_FILE", TestServer::testCAFile());
+  TestServer trusted(TestServer::withTestCertificate());
+  trusted.on("/", Reply::html("<form id=f action='/form' method=post><input name=q value=1></form>"));
+  trusted.on("/form", Reply::html("<title>posted</title>"));
+  net::URLRequest posted(trusted.url("/"));
+  posted.setHTTPMethod("POST");
+  posted.setHTTPBody(std::string_view("a=1"));
+  web_->loadRequest(posted);
+  ASSERT_TRUE(Finished(1)) << ::testing::PrintToString(log_.errors);
+  Js("document.getElementById('f').submit()");
+  ASSERT_TRUE(Finished(2)) << ::testing::PrintToString(log_.errors);
+  EXPECT_EQ("posted", Js("document.title"));
+  EXPECT_EQ("POST", trusted.lastRequest("/form").method);
+  EXPECT_EQ("q=1", trusted.lastRequest("/form").body);
+  EXPECT_TRUE(log_.errors.empty());
+}
+
+TEST_F(WebEngineTest, ANavigationTheDelegateCatchesIsNeverLoadedNorRefusedByTheTransport) {
+  // An address the delegate catches (a kit's success address on a host the
+  // transport would refuse) is handed to it and goes no further.
+  log_.catches = "http://fernquill.invalid/";
+  web_->loadHTMLString_baseURL("<a id=a href='http://fernquill.invalid/done#token=1'>x</a>", "");
+  ASSERT_TRUE(Finished(1));
+  Js("document.getElementById('a').click()");
+  ASSERT_TRUE(Until([&] { return log_.askedFor("http://fernquill.invalid/done#token=1",
+                                               WebViewNavigationType::linkClicked); }, 5000));
+  pf::RunLoop::main().runFor(200);
+  EXPECT_TRUE(log_.errors.empty()) << ::testing::PrintToString(log_.errors);
+  EXPECT_EQ(1, log_.finishes);
 }
 
 TEST_F(WebEngineTest, ThePagesPixelsAppearInTheSnapshot) {

@@ -1,0 +1,138 @@
+// A person signs in to the program in its window: from a first start without
+// an account, the guide swiped through and the start screen entered, the account
+// kit's login page loads from the local service peer in the real web engine;
+// the user name and password are typed into the page's fields and its button
+// clicked, all with real X input. A wrong password shows the page's error
+// and signs nothing in; the right one ends in the kit's success notification
+// and the main screen.
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/screens/getin/kqw_start_view_controllers.h"
+#include "app/screens/getin/kqw_wendrel_login_view_controller.h"
+#include "app/shell/kqw_main_view_controller.h"
+#include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
+#include "kits/account/PEXOLib/Classes/PEXOBridge/PEXOMainWebView.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/web/web_engine.h"
+#include "tests/app/window/window_fixture.h"
+
+namespace {
+
+using namespace fqtest;
+
+class SignInWindowTest : public ProgramWindowTest {
+ protected:
+  void SetUp() override {
+    ProgramWindowTest::SetUp();
+    std::string error;
+    ASSERT_TRUE(ui::web::installWebEngine(&error)) << error;
+  }
+  void TearDown() override {
+    ProgramWindowTest::TearDown();
+    ui::web::uninstallWebEngine();
+  }
+
+  std::string Js(const std::string& script) { return web_->stringByEvaluatingJavaScriptFromString(script); }
+  // The window point at the middle of a page element.
+  Point ElementCentre(const std::string& id) {
+    std::string at = Js("(function(){var r=document.getElementById('" + id +
+                        "').getBoundingClientRect();return (r.left+r.width/2)+','+(r.top+r.height/2);})()");
+    const size_t comma = at.find(',');
+    EXPECT_NE(std::string::npos, comma) << id;
+    if (comma == std::string::npos) return Point{};
+    ui::Rect r = web_->convertRect_toView(ui::Rect(std::stod(at), std::stod(at.substr(comma + 1)), 0, 0), nullptr);
+    ui::Rect f = web_->window()->frame();
+    return Point{r.x() + f.x(), r.y() + f.y()};
+  }
+  void ClickElement(const std::string& id) {
+    Click(ElementCentre(id));
+    ASSERT_TRUE(Until([&] { return Js("document.activeElement.id") == id; }, 5000)) << id;
+  }
+  // Keys as a person types them (ASCII: the keysym is the character).
+  void Type(const std::string& text) {
+    for (char c : text) {
+      x_->tapKey(static_cast<unsigned char>(c));
+      Pump(10);
+    }
+  }
+  std::string Value(const std::string& id) { return Js("document.getElementById('" + id + "').value"); }
+
+  std::shared_ptr<PEXOMainWebView> web_;
+};
+
+TEST_F(SignInWindowTest, APersonTypesIntoTheKitsLoginPageAndSignsIn) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  int succeeded = 0;
+  auto observation = pf::NotificationCenter::defaultCenter()->addObserverForName(
+      kLoginSucceedNotification, nullptr, [&](const pf::Notification&) { ++succeeded; });
+
+  // To the sign-in host: the guide skipped, the start screen entered.
+  KQWStartPageViewController* guide = nullptr;
+  ASSERT_TRUE(Until([&] { return (guide = dynamic_cast<KQWStartPageViewController*>(Root())) != nullptr; }));
+  const long pages = guide->presentationCountForPageViewController();
+  for (long page = 1; page < pages; ++page) {
+    Drag(Point{300, 330}, Point{60, 330});
+    ASSERT_TRUE(Until([&] { return guide->presentationIndexForPageViewController() == page; })) << page;
+  }
+  ClickView(*guide->pageviews().back()->skipButtonView());
+  KQWStartViewController* start = nullptr;
+  ASSERT_TRUE(Until([&] {
+    return (start = dynamic_cast<KQWStartViewController*>(guide->presentedViewController().get())) != nullptr;
+  }));
+  ClickView(*start->enterButton());
+  KQWWendrelLoginViewController* login = nullptr;
+  ASSERT_TRUE(Until([&] {
+    return Nav() && (login = dynamic_cast<KQWWendrelLoginViewController*>(Nav()->topViewController()));
+  })) << Texts();
+  web_ = login->mainWebView();
+  ASSERT_TRUE(web_ && web_->engine());
+  // The login page of the peer's account pages, its password form shown.
+  ASSERT_TRUE(Until([&] {
+    return web_->viewLoaded() && Js("document.getElementById('login_form') ? "
+                                           "getComputedStyle(document.getElementById('login')).display : ''") ==
+                                            "block";
+  }, 20000)) << web_->pageURL();
+  EXPECT_EQ(0u, web_->pageURL().rfind(peer_.baseURL("PEXO_MOBILE_HOST") + "/wendrel/login?", 0)) << web_->pageURL();
+
+  // A wrong password: the page says so, nobody is signed in.
+  ASSERT_NO_FATAL_FAILURE(ClickElement("username"));
+  Type("demo");
+  ASSERT_TRUE(Until([&] { return Value("username") == "demo"; }, 5000)) << Value("username");
+  ASSERT_NO_FATAL_FAILURE(ClickElement("password"));
+  Type("wrong1");
+  ASSERT_TRUE(Until([&] { return Value("password") == "wrong1"; }, 5000));
+  Click(ElementCentre("login_btn"));
+  ASSERT_TRUE(Until([&] { return Js("document.getElementById('login_error').textContent") == "帐号或密码错误"; },
+                    10000));
+  Pump(300);
+  EXPECT_EQ(0, succeeded);
+  EXPECT_FALSE(PEXOMainManager::sharedManager()->currentLoginModel());
+  EXPECT_EQ(login, Nav()->topViewController());
+
+  // The right one, after the wrong one is taken back key by key.
+  ASSERT_NO_FATAL_FAILURE(ClickElement("password"));
+  for (int i = 0; i < 6; ++i) x_->tapKey(XK_BackSpace);
+  ASSERT_TRUE(Until([&] { return Value("password").empty(); }, 5000)) << Value("password");
+  Type("fern2026");
+  ASSERT_TRUE(Until([&] { return Value("password") == "fern2026"; }, 5000));
+  Click(ElementCentre("login_btn"));
+  ASSERT_TRUE(Until([&] { return succeeded == 1; }, 15000)) << web_->pageURL();
+  auto model = PEXOMainManager::sharedManager()->currentLoginModel();
+  ASSERT_TRUE(model);
+  EXPECT_EQ("10001", model->uid);
+  EXPECT_EQ("demo", model->uname);
+  EXPECT_EQ("ks-10001", model->ksuss);
+
+  // The sign-in host goes on to the main screen.
+  ASSERT_TRUE(Until([&] {
+    for (const auto& vc : Nav()->viewControllers())
+      if (dynamic_cast<KQWMainViewController*>(vc.get())) return true;
+    return false;
+  }, 15000)) << Texts();
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The kit's screens on the peer's real account pages in the real web engine
+// (under Xvfb): the pages' scripts call the account service and the kit's
+// bridge; registration, SMS sign-in and the forgotten password end as the
+// kit's screens expect.
+#include <gtest/gtest.h>
+
+#include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOLoginViewController.h"
+#include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOSocialLoginViewController.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/web/web_engine.h"
+#include "tests/kits/account/screen_fixture.h"
+#include "tests/support/x_server.h"
+
+namespace {
+
+namespace fnd = platform::foundation;
+namespace ui = platform::ui;
+
+class PexoPagesEngineTest : public accounttest::ScreenTest<false> {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(fqtest::XServer::forProgram(&error)) << error;
+    ASSERT_TRUE(ui::web::installWebEngine(&error)) << error;
+    ScreenTest::SetUp();
+    ui::WebView::setPageProvider(nullptr);
+    observation_ = fnd::NotificationCenter::defaultCenter()->addObserverForName(
+        kLoginSucceedNotification, nullptr, [this](const fnd::Notification& n) {
+          if (auto m = n.objectAs<PEXOTOLoginModel>()) signedIn_.push_back(m->uid.value_or(""));
+        });
+    screen_ = std::make_shared<PEXOLoginViewController>();
+    nav_ = show(screen_);
+    web_ = screen_->mainWebView();
+    ASSERT_TRUE(Until([&] { return web_->viewLoaded() && Js("typeof Login") == "object"; })) << web_->pageURL();
+  }
+  void TearDown() override {
+    fnd::NotificationCenter::defaultCenter()->removeObserver(observation_);
+    nav_.reset();
+    screen_.reset();
+    web_.reset();
+    ScreenTest::TearDown();
+    ui::web::uninstallWebEngine();
+  }
+  bool Until(const std::function<bool()>& pred, int64_t ms = 15000) { return fnd::RunLoop::main().runUntil(pred, ms); }
+  std::string Js(const std::string& s) { return web_->stringByEvaluatingJavaScriptFromString(s); }
+  static std::string Fill(const std::string& id, const std::string& value) {
+    return "document.getElementById('" + id + "').value = '" + value + "';";
+  }
+  static std::string ClickOn(const std::string& id) { return "document.getElementById('" + id + "').click();"; }
+  std::string Text(const std::string& id) { return Js("document.getElementById('" + id + "').textContent"); }
+
+  std::shared_ptr<PEXOLoginViewController> screen_;
+  std::shared_ptr<ui::NavigationController> nav_;
+  std::shared_ptr<PEXOMainWebView> web_;
+  std::shared_ptr<fnd::Observation> observation_;
+  std::vector<std::string> signedIn_;
+};
+
+TEST_F(PexoPagesEngineTest, APagesBridgeCommandGetsItsReply) {
+  // The page asks the kit's login plug-in through the bridge's queue.
+  Js("pexo_bridge.call('getFastLoginOptionList', {}, function (r) { window.options = r.result; },"
+     " function () { window.options = 'error'; });");
+  ASSERT_TRUE(Until([&] { return Js("typeof window.options") == "string"; }));
+  EXPECT_NE("error", Js("window.options"));
+  // A command no plug-in answers gets no reply.
+  Js("pexo_bridge.call('noSuchCommand', {}, function () { window.other = 1; }, function () { window.other = 2; });");
+  fnd::RunLoop::main().runFor(300);
+  EXPECT_EQ("undefined", Js("typeof window.other"));
+}
+
+TEST_F(PexoPagesEngineTest, RegistrationSignsTheNewAccountInThroughTheBridge) {
+  Js("location.hash = '#reg'");
+  ASSERT_TRUE(Until([&] { return Js("getComputedStyle(document.getElementById('reg')).display") == "block"; }));
+  // A name that is taken stays on the page with the service's message.
+  Js(Fill("reg_username", "demo") + Fill("reg_password", "secret1") + Fill("reg_password2", "secret1") +
+     ClickOn("reg_btn"));
+  ASSERT_TRUE(Until([&] { return Text("reg_error") == "用户名已被注册"; })) << Text("reg_error");
+  Js(Fill("reg_username", "newbie") + ClickOn("reg_btn"));
+  ASSERT_TRUE(Until([&] { return signedIn_.size() == 1; }));
+  auto made = peer.account->account("newbie");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->uid, signedIn_[0]);
+  EXPECT_EQ(made->uid, PEXOMainManager::sharedManager()->currentLoginModel()->uid.value_or(""));
+  EXPECT_TRUE(peer.account->checkPassword("newbie", "secret1"));
+}
+
+TEST_F(PexoPagesEngineTest, AnSMSCodeSignsInThroughTheResultPage) {
+  const std::string phone = "13912345678";
+  Js("location.hash = '#sms_login'");
+  ASSERT_TRUE(Until([&] { return Js("getComputedStyle(document.getElementById('sms_login')).display") == "block"; }));
+  Js(Fill("sms_phone", phone) + ClickOn("sms_send"));
+  ASSERT_TRUE(Until([&] { return Text("sms_error") == "验证码已发送"; })) << Text("sms_error");
+  auto code = peer.account->dynamicPassword(phone);
+  ASSERT_TRUE(code);
+  Js(Fill("sms_code", "000000") + ClickOn("sms_btn"));
+  ASSERT_TRUE(Until([&] { return Text("sms_error") == "验证码错误"; }));
+  EXPECT_TRUE(signedIn_.empty());
+  Js(Fill("sms_code", *code) + ClickOn("sms_btn"));
+  ASSERT_TRUE(Until([&] { return signedIn_.size() == 1; })) << web_->pageURL();
+  EXPECT_NE(std::string::npos, web_->pageURL().find("/wendrel/client?ticket="));
+  auto account = peer.account->account(phone);
+  ASSERT_TRUE(account);
+  EXPECT_EQ(account->uid, signedIn_[0]);
+  // The result page's ticket signs in once.
+  web_->reload();
+  ASSERT_TRUE(Until([&] { return Js("document.body.innerHTML").find("<error_code>15</error_code>") != std::string::npos; }));
+  fnd::RunLoop::main().runFor(200);
+  EXPECT_EQ(1u, signedIn_.size());
+}
+
+TEST_F(PexoPagesEngineTest, TheForgottenPasswordPageSetsANewPasswordAndFinishes) {
+  fqpeer::AccountModule::Account carol;
+  carol.username = "carol";
+  carol.password = "oldpass1";
+  carol.phone = "13911112222";
+  peer.account->addAccount(carol);
+  Js(ClickOn("forget_pwd"));
+  PEXOForgetPwdViewController* forget = nullptr;
+  ASSERT_TRUE(Until([&] {
+    return (forget = dynamic_cast<PEXOForgetPwdViewController*>(nav_->topViewController())) != nullptr;
+  }));
+  auto page = forget->mainWebView();
+  auto js = [&](const std::string& s) { return page->stringByEvaluatingJavaScriptFromString(s); };
+  ASSERT_TRUE(Until([&] { return page->viewLoaded() && js("typeof GetPass") == "object"; })) << page->pageURL();
+  EXPECT_NE(std::string::npos, page->pageURL().find("/wendrel/getpass?"));
+  js(Fill("phone", carol.phone) + ClickOn("send"));
+  ASSERT_TRUE(Until([&] { return js("document.getElementById('error').textContent") == "验证码已发送"; }));
+  auto code = peer.account->dynamicPassword(carol.phone);
+  ASSERT_TRUE(code);
+  js(Fill("code", *code) + Fill("password", "newpass1") + ClickOn("reset_btn"));
+  ASSERT_TRUE(Until([&] { return js("getComputedStyle(document.getElementById('done')).display") == "block"; }));
+  EXPECT_TRUE(peer.account->checkPassword("carol", "newpass1"));
+  EXPECT_FALSE(peer.account->checkPassword("carol", "oldpass1"));
+  // Its button's finish command takes the user back to the login screen.
+  js(ClickOn("done_btn"));
+  ASSERT_TRUE(Until([&] { return nav_->topViewController() == screen_.get(); }));
+}
+
+TEST_F(PexoPagesEngineTest, ASocialNetworksCodeComesBackWithItsStateAndSignsIn) {
+  // The page's Weibo link: the kit's social screen, the account service's
+  // start page, the network's own sign-in page over TLS.
+  PEXOMainManager::sharedManager()->setTpl("wwdemo");
+  auto open = [&]() -> std::shared_ptr<PEXOMainWebView> {
+    Js("document.querySelector('.social a').click()");
+    PEXOSocialLoginViewController* social = nullptr;
+    EXPECT_TRUE(Until([&] {
+      return (social = dynamic_cast<PEXOSocialLoginViewController*>(nav_->topViewController())) != nullptr;
+    }));
+    if (!social) return nullptr;
+    auto page = social->mainWebView();
+    const std::string authorize = fnd::Settings::stringForKey("PEXO_BLACKLIST_WEIBO_OAUTH_HOST") + "/oauth2/authorize";
+    EXPECT_TRUE(Until([&] {
+      return page->pageURL() == authorize &&
+             page->stringByEvaluatingJavaScriptFromString("document.getElementsByName('user').length") == "1";
+    })) << page->pageURL();
+    return page;
+  };
+  auto signIn = [](PEXOMainWebView& page, const std::string& user, const std::string& state) {
+    page.stringByEvaluatingJavaScriptFromString(
+        (state.empty() ? std::string() : "document.getElementsByName('state')[0].value = '" + state + "';") +
+        "document.getElementsByName('user')[0].value = '" + user + "';"
+        "document.getElementsByName('password')[0].value = 'pw-" + user + "';"
+        "document.getElementById('oauth-login').submit();");
+  };
+  int failed = 0;
+  auto failure = fnd::NotificationCenter::defaultCenter()->addObserverForName(
+      kLoginFailNotification, nullptr, [&](const fnd::Notification&) { ++failed; });
+
+  // A state the service never handed out: refused, nobody signed in.
+  auto page = open();
+  ASSERT_TRUE(page);
+  signIn(*page, "eve", "feedfacefeedfacefeedfacefeedface");
+  ASSERT_TRUE(Until([&] { return failed == 1; })) << page->pageURL();
+  EXPECT_TRUE(signedIn_.empty());
+  nav_->popViewControllerAnimated(false);
+  ASSERT_TRUE(Until([&] { return nav_->topViewController() == screen_.get(); }));
+
+  // Its own state: the code comes back to the account host and signs in.
+  page = open();
+  ASSERT_TRUE(page);
+  signIn(*page, "ann", "");
+  ASSERT_TRUE(Until([&] { return signedIn_.size() == 1; })) << page->pageURL();
+  EXPECT_EQ(0u, page->pageURL().rfind(peer.accountHost("/ardelin/account/oauthcallback?code=c-ann&state="), 0))
+      << page->pageURL();
+  EXPECT_EQ("ann", PEXOMainManager::sharedManager()->currentLoginModel()->displayname.value_or(""));
+  // The same return a second time signs nothing in.
+  page->reload();
+  ASSERT_TRUE(Until([&] { return failed == 2; })) << page->pageURL();
+  EXPECT_EQ(1u, signedIn_.size());
+  fnd::NotificationCenter::defaultCenter()->removeObserver(failure);
+}
+
+}  // namespace
