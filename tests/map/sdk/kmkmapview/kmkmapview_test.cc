@@ -146,6 +146,33 @@ TEST_F(KMKMapViewTest, SnapshotHasTheMapAndThePins) {
   platform::gl::writePNG(pixels, std::string(out ? out : ::testing::TempDir().c_str()) + "/kmkmapview-snapshot.png");
 }
 
+// A view made at its smallest size and enlarged while another view's
+// context is current draws over its whole new frame: cleared to the camera's
+// colour, never left black outside the first size.
+TEST_F(KMKMapViewTest, AnEnlargedViewDrawsItsWholeFrame) {
+  auto small = std::make_shared<KMKMapView>(Rect(0, 0, 0, 0));
+  window_->addSubview(small);
+  auto other = std::make_shared<KMKMapView>(Rect(0, 0, 100, 100));
+  window_->addSubview(other);
+  RunLoop::main().runUntilIdle();
+  small->setFrame(Rect(0, 0, 200, 300));
+  other->glueView()->setDrawFlag(true);
+  other->glueView()->drawFrame();
+  small->glueView()->setDrawFlag(true);
+  small->glueView()->drawFrame();
+  RunLoop::main().runUntilIdle();
+  auto pixels = small->glueView()->eaglmapview()->displayedPixels();
+  ASSERT_TRUE(pixels && !pixels->empty());
+  ASSERT_EQ(pixels->width, 400);
+  ASSERT_EQ(pixels->height, 600);
+  for (auto [x, y] : {std::pair{1, 1}, {398, 1}, {1, 598}, {398, 598}, {200, 300}}) {
+    const uint8_t* p = &pixels->pixels[(static_cast<size_t>(y) * pixels->width + x) * 4];
+    EXPECT_GT(p[0] + p[1] + p[2], 3 * 0x80) << x << "," << y;
+  }
+  small->removeFromSuperview();
+  other->removeFromSuperview();
+}
+
 // ---- camera ----
 
 TEST_F(KMKMapViewTest, StatusClampsAndNormalises) {
