@@ -125,6 +125,8 @@ class KMKMapView : public platform::ui::View, public KMKActionPaopaoViewDelegate
   // Without a compass (before the first appearance) nothing and (0, 0).
   void setCompassPosition(platform::ui::Point p);
   platform::ui::Point compassPosition() const;
+  // The kit's logo at the bottom left corner (empty without its picture).
+  const std::shared_ptr<platform::ui::ImageView>& logoView() const { return logoView_; }
   // The drawn map with the annotation views on top, at the screen's scale.
   platform::ui::ImagePtr takeSnapshot();
   // Lays out the annotation views at once.
