@@ -2,7 +2,6 @@
 // deadline, pages built from the layout, positions, draft, submission, share.
 #include "task_test_support.h"
 
-#include <array>
 #include <cmath>
 
 #include "app/core/biz_facade.h"
@@ -20,8 +19,8 @@
 #include "map/sdk/src/kit/KMMapViewManager.h"
 #include "map/sdk/src/view/MapView.h"
 #include "map/engine/dev/src/app/map/control/VMapControl.h"
-#include "map/engine/dev/src/app/map/layers/basemap/GridDrawObj.h"
 #include "map/engine/dev/src/app/map/layers/basemap/GridLayer.h"
+#include "tests/app/ViewControllers/TaskViewController/map_view_checks.h"
 #include "tools/peer/service_module.h"
 
 namespace {
@@ -327,29 +326,6 @@ TEST_F(StepTaskTest, TheMapLoadsThePeersUnitsAtTheTask) {
                                             << grid->DataAt(0)->m_arrMissing.GetSize() << " missing";
 }
 
-// The colours a frame of the grid can show: the camera's clear colour, the
-// style's background and every colour the loaded units' draw keys were
-// given by the style.
-std::vector<std::array<int, 3>> MapColours(_kestu_framework::CGridLayer& grid) {
-  std::vector<std::array<int, 3>> out;
-  auto add = [&](const float* c) {
-    out.push_back({int(std::lround(c[0] * 255)), int(std::lround(c[1] * 255)), int(std::lround(c[2] * 255))});
-  };
-  const float clear[4] = {0.96f, 0.95f, 0.94f, 1};
-  add(clear);
-  float back[4] = {0, 0, 0, 0};
-  grid.GridStyle()->GetStyleColor(static_cast<int>(grid.StyleMode()), back);
-  if (back[3] > 0) add(back);
-  _kestu_framework::CGridData* data = grid.DataAt(0);
-  for (int u = 0; u < data->m_arrUnits.GetSize(); ++u)
-    for (int o = 0; o < data->m_arrUnits[u]->m_arrObjects.GetSize(); ++o) {
-      _kestu_framework::GridDrawObj* obj = data->m_arrUnits[u]->m_arrObjects[o];
-      for (auto* keys : {&obj->m_arrAreaKeys, &obj->m_arrLineKeys, &obj->m_arrWideLineKeys, &obj->m_arrCasingKeys})
-        for (int k = 0; k < keys->GetSize(); ++k) add((*keys)[k].m_fColor);
-    }
-  return out;
-}
-
 // The step page's map draws the peer's units in the style's colours (never
 // an uncleared black frame), with the task's pin and the user's marker where
 // the map's centre and level put their coordinates.
@@ -363,15 +339,12 @@ TEST_F(StepTaskTest, TheMapShowsTheStylesColoursThePinAndTheUser) {
   for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
   auto* map = uit::findFirst<KMKMapView>(first->view().get());
   ASSERT_TRUE(map);
-  auto* control = static_cast<_kestu_framework::CVMapControl*>(map->glueView()->controller()->getCMapControl());
-  auto* grid = dynamic_cast<_kestu_framework::CGridLayer*>(
-      reinterpret_cast<_kestu_framework::CBaseLayer*>(control->GetLayerByName(_kestu_vi::CVString("map"))));
+  auto* grid = maptest::gridOf(*map);
   ASSERT_TRUE(grid);
   // The map follows the user: centred on the device's position, with the
   // units there loaded.
   ASSERT_TRUE(uit::pumpUntil([&] { return std::abs(map->centerCoordinate().longitude - userLng) < 1e-5; }, 3000));
-  ASSERT_TRUE(uit::pumpUntil(
-      [&] { return grid->DataAt(0)->m_arrUnits.GetSize() > 0 && grid->DataAt(0)->m_arrMissing.GetSize() == 0; }, 5000))
+  ASSERT_TRUE(uit::pumpUntil([&] { return maptest::unitsLoaded(*grid); }, 5000))
       << grid->DataAt(0)->m_arrMissing.GetSize() << " missing";
   // A frame drawn with everything in.
   map->glueView()->setDrawFlag(true);
@@ -379,60 +352,13 @@ TEST_F(StepTaskTest, TheMapShowsTheStylesColoursThePinAndTheUser) {
   uit::pumpUntil([] { return false; }, 300);
   shot("step-map.png");
 
-  const KMMapStatus st = map->getIntenalMapStatus();
-  const double scale = ui::Screen::scale();
-  const double w = map->frame().width(), h = map->frame().height();
-  const double unitsPerPoint = std::pow(2.0, 18.0 - st.fLevel) * scale;
-  auto project = [&](double lng, double lat) {
-    const KMPoint m = GeoToMercator(KMPointMake(lng, lat));
-    return ui::Point{w / 2 + (m.x - st.ptCenter.x) / unitsPerPoint, h / 2 - (m.y - st.ptCenter.y) / unitsPerPoint};
-  };
-  const ui::Point pin = project(task->gps->x, task->gps->y);
-  const ui::Point user = project(userLng, userLat);
-  EXPECT_NEAR(user.x, w / 2, 1);
-  EXPECT_NEAR(user.y, h / 2, 1);
+  const ui::Point pin = maptest::project(*map, task->gps->x, task->gps->y);
+  const ui::Point user = maptest::project(*map, userLng, userLat);
+  EXPECT_NEAR(user.x, map->frame().width() / 2, 1);
+  EXPECT_NEAR(user.y, map->frame().height() / 2, 1);
   ASSERT_GT(std::hypot(pin.x - user.x, pin.y - user.y), 30);  // apart enough to tell
-
-  // The GL frame: every pixel away from the marks is one of the map's colours.
-  auto frame = map->glueView()->eaglmapview()->displayedPixels();
-  ASSERT_TRUE(frame && !frame->empty());
-  ASSERT_EQ(frame->width, int(w * scale));
-  const auto colours = MapColours(*grid);
-  int matched = 0, total = 0, black = 0;
-  for (int y = 0; y < frame->height; y += 3)
-    for (int x = 0; x < frame->width; x += 3) {
-      const ui::Point p{x / scale, y / scale};
-      if (std::hypot(p.x - pin.x, p.y - pin.y + 20) < 28 || std::hypot(p.x - user.x, p.y - user.y) < 20) continue;
-      const uint8_t* px = &frame->pixels[(size_t(y) * frame->width + x) * 4];
-      ++total;
-      if (px[0] < 16 && px[1] < 16 && px[2] < 16) ++black;
-      for (const auto& c : colours)
-        if (std::abs(px[0] - c[0]) <= 3 && std::abs(px[1] - c[1]) <= 3 && std::abs(px[2] - c[2]) <= 3) {
-          ++matched;
-          break;
-        }
-    }
-  EXPECT_EQ(black, 0);
-  EXPECT_GT(matched, total * 9 / 10) << matched << " of " << total;
-
-  // The composed view: the pin's red body just above the task's point, the
-  // user's marker (white rim, blue arrow) on the device's point.
-  auto snap = map->takeSnapshot();
-  ASSERT_TRUE(snap);
-  auto at = [&](ui::Point p) {
-    const uint32_t v = snap->pixelAt(int(p.x * scale), int(p.y * scale));
-    return std::array<int, 3>{int(v >> 24), int((v >> 16) & 0xff), int((v >> 8) & 0xff)};
-  };
-  const auto red = at({pin.x, pin.y - 8});
-  EXPECT_GT(red[0], 0xc0);
-  EXPECT_LT(red[1], 0x60);
-  const auto arrow = at(user);
-  EXPECT_GT(arrow[2], 0xc0);
-  EXPECT_LT(arrow[0], 0x60);
-  const auto rim = at({user.x - 11, user.y});
-  EXPECT_GT(rim[0] + rim[1] + rim[2], 3 * 0xe8);
-  const auto beside = at({user.x + 30, user.y + 30});
-  EXPECT_NE(beside, arrow);
+  maptest::expectMapColours(*map, *grid, pin, user);
+  maptest::expectPinAndUser(*map, pin, user);
 }
 
 }  // namespace
