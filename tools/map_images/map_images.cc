@@ -33,6 +33,7 @@ void circle(cairo_t* cr, double cx, double cy, double r) {
 }
 
 // A bubble half: a rounded body with the pointer at its inner bottom corner.
+// The outline leaves out the inner edge, where the two halves meet.
 void bubbleHalf(cairo_t* cr, bool left) {
   const double w = 30, h = 41, body = 34, r = 6;
   cairo_save(cr);
@@ -40,17 +41,20 @@ void bubbleHalf(cairo_t* cr, bool left) {
     cairo_translate(cr, w, 0);
     cairo_scale(cr, -1, 1);
   }
-  cairo_move_to(cr, r, 0);
-  cairo_line_to(cr, w, 0);
-  cairo_line_to(cr, w, h);
-  cairo_line_to(cr, w - 7, body);
-  cairo_line_to(cr, r, body);
-  cairo_arc(cr, r, body - r, r, M_PI / 2, M_PI);
-  cairo_line_to(cr, 0, r);
-  cairo_arc(cr, r, r, r, M_PI, 3 * M_PI / 2);
+  auto outline = [&] {
+    cairo_move_to(cr, w, 0.5);
+    cairo_line_to(cr, r, 0.5);
+    cairo_arc_negative(cr, r, r, r - 0.5, 3 * M_PI / 2, M_PI);
+    cairo_line_to(cr, 0.5, body - r);
+    cairo_arc_negative(cr, r, body - r, r - 0.5, M_PI, M_PI / 2);
+    cairo_line_to(cr, w - 7, body - 0.5);
+    cairo_line_to(cr, w, h);
+  };
+  outline();
   cairo_close_path(cr);
   cairo_set_source_rgba(cr, 1, 1, 1, 0.96);
-  cairo_fill_preserve(cr);
+  cairo_fill(cr);
+  outline();
   cairo_set_source_rgb(cr, 0.7, 0.7, 0.7);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
@@ -135,10 +139,10 @@ int main(int argc, char** argv) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_fill(cr);
   });
-  save("paopao_left", 30, 41, [](cairo_t* cr) { bubbleHalf(cr, true); });
-  save("paopao_right", 30, 41, [](cairo_t* cr) { bubbleHalf(cr, false); });
+  save("icon_paopao_middle_left", 30, 41, [](cairo_t* cr) { bubbleHalf(cr, true); });
+  save("icon_paopao_middle_right", 30, 41, [](cairo_t* cr) { bubbleHalf(cr, false); });
   for (bool left : {true, false})
-    save(left ? "paopao_left_highlighted" : "paopao_right_highlighted", 30, 41, [left](cairo_t* cr) {
+    save(left ? "icon_paopao_middle_left_highlighted" : "icon_paopao_middle_right_highlighted", 30, 41, [left](cairo_t* cr) {
       bubbleHalf(cr, left);
       cairo_rectangle(cr, 0, 0, 30, 34);
       cairo_set_source_rgba(cr, 0, 0, 0, 0.12);

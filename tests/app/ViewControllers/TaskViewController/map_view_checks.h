@@ -21,6 +21,7 @@
 #include "map/sdk/src/view/MapView.h"
 #include "platform/location/location_manager.h"
 #include "platform/ui/window.h"
+#include "tests/support/map_view_projection.h"
 
 namespace maptest {
 
@@ -50,15 +51,9 @@ inline bool unitsLoaded(_kestu_framework::CGridLayer& grid) {
   return grid.DataAt(0)->m_arrUnits.GetSize() > 0 && grid.DataAt(0)->m_arrMissing.GetSize() == 0;
 }
 
-// Where (lng, lat) lands on the view, in points: one pixel covers
-// 2^(18 - level) map units, the centre sits in the view's middle (no turn,
-// no tilt).
+// Where (lng, lat) lands on the view, in points.
 inline platform::ui::Point project(const KMKMapView& map, double lng, double lat) {
-  const KMMapStatus st = map.getIntenalMapStatus();
-  const double unitsPerPoint = std::pow(2.0, 18.0 - st.fLevel) * platform::ui::Screen::scale();
-  const KMPoint m = GeoToMercator(KMPointMake(lng, lat));
-  const double w = map.frame().width(), h = map.frame().height();
-  return {w / 2 + (m.x - st.ptCenter.x) / unitsPerPoint, h / 2 - (m.y - st.ptCenter.y) / unitsPerPoint};
+  return fqtest::ProjectOnMapView(map, KMKCoordinate{lat, lng});
 }
 
 // The colours a frame of the grid can show: the camera's clear colour, the
