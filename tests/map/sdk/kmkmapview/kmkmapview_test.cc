@@ -2,11 +2,13 @@
 // it reports.
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 
 #include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/sdk/src/view/KMKLocationViews.h"
 #include "map/sdk/src/view/KitOverlays.h"
+#include "platform/foundation/keyed_archive.h"
 #include "platform/ui/snapshot.h"
 #include "tests/support/map_view_projection.h"
 #include "tests/support/render_compare.h"
@@ -50,6 +52,37 @@ TEST_F(KMKMapViewTest, FurnitureComesWithTheAppearance) {
     map_->setMapType(type);
     EXPECT_EQ(map_->mapType(), type);
   }
+}
+
+// An archive keeps the visible map rect's four doubles and the map type; a
+// view made from it is set up afresh and reads neither back.
+TEST_F(KMKMapViewTest, ArchivesKeepTheMapRectAndType) {
+  namespace pf = platform::foundation;
+  map_->setMapType(77);
+  const KMKMapRect visible = map_->visibleMapRect();
+  std::string error;
+  const pf::Bytes bytes = pf::KeyedArchiver::archivedDataWithRootRecord(*map_, &error);
+  ASSERT_FALSE(bytes.empty()) << error;
+  const pf::Value tree = pf::KeyedUnarchiver::unarchiveObjectWithData(bytes, &error);
+  EXPECT_EQ(tree["$class"].stringValue(), "KMKMapView");
+  EXPECT_EQ(tree["MapType"].integerValue(), 77);
+  const pf::Bytes rect = tree["MapRect"].bytes();
+  ASSERT_EQ(rect.size(), 32u);
+  double parts[4];
+  std::memcpy(parts, rect.data(), sizeof parts);
+  EXPECT_EQ(parts[0], visible.origin.x);
+  EXPECT_EQ(parts[1], visible.origin.y);
+  EXPECT_EQ(parts[2], visible.size.width);
+  EXPECT_EQ(parts[3], visible.size.height);
+  EXPECT_GT(parts[2], 0);
+
+  auto made = std::dynamic_pointer_cast<KMKMapView>(pf::KeyedUnarchiver::unarchiveRecordWithData(bytes, &error));
+  ASSERT_TRUE(made) << error;
+  EXPECT_TRUE(made->glueView());
+  EXPECT_TRUE(made->isUserInteractionEnabled());
+  EXPECT_TRUE(made->isMultipleTouchEnabled());
+  EXPECT_EQ(made->mapType(), KMKMapTypeStandard);
+  EXPECT_EQ(made->frame(), Rect(0, 0, 2, 2));
 }
 
 // The saved status: the first appearance only stores the default, a
