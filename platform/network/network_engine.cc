@@ -261,10 +261,12 @@ struct NetworkEngine::Impl {
     });
   }
 
-  // After a load has ended the caller often starts the next one at once
-  // (a chain of requests): the thread looks for it, and for data on the
-  // sockets, for a moment before it sleeps, so that request does not wait
-  // for the thread to be woken and scheduled. True when something came.
+  // The thread looks for work for a moment before it sleeps after a turn
+  // that moved a load on: a request just sent is often answered within that
+  // moment (loopback, a near server), and after a load has ended the caller
+  // often starts the next one at once (a chain of requests). Either then
+  // reaches the thread without it being woken and scheduled. True when
+  // something came.
   bool stayAwake() {
     constexpr auto kAwake = std::chrono::microseconds(150);
     auto until = std::chrono::steady_clock::now() + kAwake;
@@ -288,12 +290,16 @@ struct NetworkEngine::Impl {
 
   void run() {
     FQ_DCHECK_ON_THREAD(networkThreadChecker());
+    // This turn started or cancelled a load, or data moved on a socket: a
+    // turn woken only by a timer does not keep the thread awake.
+    bool moved = false;
     while (!stopping.load()) {
       std::vector<std::function<void()>> cmds;
       {
         std::lock_guard<std::mutex> lock(mu);
         cmds.swap(commands);
       }
+      moved = moved || !cmds.empty();
       for (auto& c : cmds) c();
       int running = 0;
       curl_multi_perform(multi, &running);
@@ -309,8 +315,13 @@ struct NetworkEngine::Impl {
       int64_t now = steadyMs();
       for (auto& [id, t] : transfers)
         wait = std::min<int64_t>(wait, std::max<int64_t>(0, t->lastActivityMs + t->idleLimitMs - now));
-      if (wait > 0 && ended && stayAwake()) continue;
-      if (wait > 0) curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), nullptr);
+      if (wait > 0 && (ended || (moved && !transfers.empty())) && stayAwake()) {
+        moved = true;
+        continue;
+      }
+      int ready = 0;
+      if (wait > 0) curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), &ready);
+      moved = ready > 0;
     }
     for (auto& [id, t] : transfers) curl_multi_remove_handle(multi, t->easy);
     transfers.clear();

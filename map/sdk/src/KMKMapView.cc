@@ -86,7 +86,10 @@ class KMKMapView::Glue : public MapViewDelegate {
       d->mapview_onDoubleClick(m_, m_->convertPoint_toCoordinateFromView(p, m_));
   }
   bool respondsTo(MVCallback c) const override {
-    return c != MVCallback::onClickStreetScape && c != MVCallback::onHeatMapNeedClean;
+    return c != MVCallback::onClickStreetScape;
+  }
+  void onHeatMapNeedClean(MapView* v) override {
+    if (Mine(v)) m_->onHeatMapNeedClean();
   }
   void onSingleTapAtPoint_tapPoint(MapView* v, Point) override {
     if (Mine(v) && !m_->isMove_) m_->clearPaopao();
@@ -202,6 +205,7 @@ void KMKMapView::initMapView() {
   for (const auto& v : std::vector<std::shared_ptr<ui::View>>(tapDectectView_->subviews()))
     if (!dynamic_cast<CompassView*>(v.get())) v->removeFromSuperview();
   for (const auto& v : std::vector<std::shared_ptr<ui::View>>(viewContainer_->subviews())) v->removeFromSuperview();
+  initOverlays();
   if (!ground_) ground_ = GroundOverlay::initWithMapView(m_mapView);
   mapType_ = KMKMapTypeStandard;
 }
@@ -226,6 +230,9 @@ KMKMapView::~KMKMapView() {
   annotationViews_.clear();
   for (auto& [key, v] : reuseAnnotationViews_) v->removeFromSuperview();
   reuseAnnotationViews_.clear();
+  for (auto& [key, v] : overlayViews_) v->removeFromSuperview();
+  overlayViews_.clear();
+  overlays_.clear();
   if (circleView_) circleView_->removeFromSuperview();
   if (locationView_) locationView_->removeFromSuperview();
   if (cellphone_) cellphone_->removeFromSuperview();
@@ -257,6 +264,7 @@ void KMKMapView::uninitMapView() {
       paopaoShown_ = false;
     }
   }
+  uninitOverlays();
   ground_.reset();
   m_mapView->deleteMapView();
   m_mapView.reset();
@@ -422,7 +430,10 @@ void KMKMapView::updateMap() {
       KMKNotificationMainMapPaint, std::static_pointer_cast<ui::View>(shared_from_this()));
 }
 
-void KMKMapView::onDrawFrame() { checkAnnotationViews(); }
+void KMKMapView::onDrawFrame() {
+  checkAnnotationViews();
+  checkOverlayViews();
+}
 
 ui::ImagePtr KMKMapView::KitImage(const std::string& name) const { return BundleUtil::getImageSource(name); }
 
@@ -447,6 +458,8 @@ void KMKMapView::registerNotification() {
   on(KMKNotificationUptateAnnotationCoordinate, [this](const pf::Notification& n) { OnCoordinateNotification(n); });
   on(KMKNotificationSelectAnnotationView, [this](const pf::Notification& n) { OnSelectNotification(n); });
   on(KMKNotificationClickCompass, [this](const pf::Notification&) { onClickCompass(); });
+  on(KMKGroundOverlayUpdate, [this](const pf::Notification& n) { updateGround(n); });
+  on(KMKNotificationHeatMapUpdate, [this](const pf::Notification& n) { updateHeatMapLayer(n); });
 }
 
 void KMKMapView::unRegisterNotification() {

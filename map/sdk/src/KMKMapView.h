@@ -16,6 +16,7 @@
 #include "map/sdk/src/KMKMapStatus.h"
 #include "map/sdk/src/KMKSearchTypes.h"
 #include "map/sdk/src/geometry/KMKGeometry.h"
+#include "map/sdk/src/overlay/KMKOverlayView.h"
 #include "map/sdk/src/shape/KMKShape.h"
 #include "platform/foundation/keyed_archive.h"
 #include "platform/foundation/notification_center.h"
@@ -33,6 +34,8 @@ class GroundOverlay;
 class LocationView;
 class SingleCircleView;
 class KMKMapView;
+class KMHeatMapOverlay;
+class KMKHeatMap;
 
 // A shape at a coordinate of its own.
 class KMKPointAnnotation : public KMKShape {
@@ -62,6 +65,8 @@ class KMKMapViewDelegate {
     onDoubleClick,
     onLongClick,
     mapStatusDidChanged,
+    viewForOverlay,
+    didAddOverlayViews,
   };
   virtual ~KMKMapViewDelegate() = default;
   virtual bool respondsTo(Callback) const { return false; }
@@ -83,6 +88,12 @@ class KMKMapViewDelegate {
   virtual void mapview_onDoubleClick(KMKMapView*, KMKCoordinate) {}
   virtual void mapview_onLongClick(KMKMapView*, KMKCoordinate) {}
   virtual void mapStatusDidChanged(KMKMapView*) {}
+  // Null leaves the overlay without a view until the next frame.
+  virtual std::shared_ptr<KMKOverlayView> mapView_viewForOverlay(KMKMapView*, const std::shared_ptr<KMKOverlay>&) {
+    return nullptr;
+  }
+  // The views made in one frame; the list is the map view's own.
+  virtual void mapView_didAddOverlayViews(KMKMapView*, const std::vector<std::shared_ptr<KMKOverlayView>>&) {}
 };
 
 enum KMKUserTrackingMode : int { KMKUserTrackingModeNone = 0, KMKUserTrackingModeFollow = 1, KMKUserTrackingModeFollowWithHeading = 2 };
@@ -100,6 +111,7 @@ struct KMKEdgeInsets {
 
 class KMKMapView : public platform::ui::View,
                    public KMKActionPaopaoViewDelegate,
+                   public KMKBaseView,
                    public platform::foundation::Archivable {
  public:
   static constexpr float kMinZoomLevel = 3.0f;
@@ -143,7 +155,7 @@ class KMKMapView : public platform::ui::View,
   // Lays out the annotation views at once.
   void updateMap();
   void onDrawFrame();
-  KMMapStatus getIntenalMapStatus() const;
+  KMMapStatus getIntenalMapStatus() const override;
   const std::shared_ptr<MapView>& glueView() const { return m_mapView; }
 
   // ---- camera ----
@@ -189,10 +201,10 @@ class KMKMapView : public platform::ui::View,
   // The rect the view shows at the whole zoom that fits m within the
   // padded frame, around m's centre.
   KMKMapRect mapRectThatFits_edgePadding(const KMKMapRect& m, KMKEdgeInsets insets) const;
-  KMKCoordinate convertPoint_toCoordinateFromView(platform::ui::Point p, const platform::ui::View* v) const;
-  platform::ui::Point convertCoordinate_toPointToView(KMKCoordinate c, const platform::ui::View* v) const;
-  KMKMapRect convertRect_toMapRectFromView(const platform::ui::Rect& r, const platform::ui::View* v) const;
-  platform::ui::Rect convertMapRect_toRectToView(const KMKMapRect& m, const platform::ui::View* v) const;
+  KMKCoordinate convertPoint_toCoordinateFromView(platform::ui::Point p, const platform::ui::View* v) const override;
+  platform::ui::Point convertCoordinate_toPointToView(KMKCoordinate c, const platform::ui::View* v) const override;
+  KMKMapRect convertRect_toMapRectFromView(const platform::ui::Rect& r, const platform::ui::View* v) const override;
+  platform::ui::Rect convertMapRect_toRectToView(const KMKMapRect& m, const platform::ui::View* v) const override;
   KMKCoordinateRegion convertRect_toRegionFromView(const platform::ui::Rect& r, const platform::ui::View* v) const;
   platform::ui::Rect convertRegion_toRectToView(const KMKCoordinateRegion& g, const platform::ui::View* v) const;
   // The view point of a coordinate.
@@ -261,6 +273,34 @@ class KMKMapView : public platform::ui::View,
   const std::shared_ptr<platform::ui::ImageView>& headingView() const { return cellphone_; }
   float locationTrueAngle() const { return locationTrueAngle_; }
 
+  // ---- overlays (drawing order, bottom first) ----
+  const std::vector<std::shared_ptr<KMKOverlay>>& overlays() const { return overlays_; }
+  void addOverlay(const std::shared_ptr<KMKOverlay>& o);
+  void addOverlays(const std::vector<std::shared_ptr<KMKOverlay>>& list);
+  // Every occurrence, and the overlay's view; the list may be overlays().
+  void removeOverlay(const std::shared_ptr<KMKOverlay>& o);
+  void removeOverlays(std::vector<std::shared_ptr<KMKOverlay>> list);
+  // Beyond the end appends.
+  void insertOverlay_atIndex(const std::shared_ptr<KMKOverlay>& o, uint64_t index);
+  // A sibling not in the list inserts nothing; drawing wakes either way.
+  void insertOverlay_aboveOverlay(const std::shared_ptr<KMKOverlay>& o, const std::shared_ptr<KMKOverlay>& sibling);
+  void insertOverlay_belowOverlay(const std::shared_ptr<KMKOverlay>& o, const std::shared_ptr<KMKOverlay>& sibling);
+  void exchangeOverlayAtIndex_withOverlayAtIndex(uint64_t i, uint64_t j);
+  // The view of an overlay in sight at the last frame, or null.
+  std::shared_ptr<KMKOverlayView> viewForOverlay(const std::shared_ptr<KMKOverlay>& o) const;
+  // Per frame: views asked for overlays coming into sight, dropped for
+  // those that left it, GL views rendered into the frame, others laid out.
+  void checkOverlayViews();
+  void setOverlayViewFrame_withMapRect(const std::shared_ptr<KMKOverlayView>& v, const KMKMapRect& m);
+  // The engine's id of a ground overlay's image while it is there, else 0.
+  int32_t groundIdForOverlay(const KMKOverlay* o) const;
+  // The heat map: input checked (refused nodes leave `h`'s own list) and
+  // handed to the tile service.
+  void addHeatMap(const std::shared_ptr<KMKHeatMap>& h);
+  void removeHeatMap();
+  bool checkInputValid(const std::shared_ptr<KMKHeatMap>& h);
+  const std::shared_ptr<KMHeatMapOverlay>& heatMapOverlay() const { return heatMapOverlay_; }
+
  private:
   class Glue;
   friend class Glue;
@@ -300,6 +340,17 @@ class KMKMapView : public platform::ui::View,
   void enterToCompass();
   void returnTo2D();
   void HideUserViews(bool hidden);
+
+  // Overlays.
+  void initOverlays();
+  void uninitOverlays();
+  void wakeOverlays();
+  void removeOverlayView(const KMKOverlay* o);
+  void addGround(const std::shared_ptr<KMKOverlayView>& v);
+  void updateGround(const platform::foundation::Notification& n);
+  void removeGround(int32_t id);
+  void updateHeatMapLayer(const platform::foundation::Notification& n);
+  void onHeatMapNeedClean();
 
   std::weak_ptr<KMKMapViewDelegate> delegate_;
   std::shared_ptr<Glue> glue_;
@@ -348,4 +399,14 @@ class KMKMapView : public platform::ui::View,
   float lastMapAngle_ = 0;
   float locationTrueAngle_ = 0;
   uint32_t compassStart_ = 0;
+
+  std::vector<std::shared_ptr<KMKOverlay>> overlays_;
+  // Changes with every change of the list.
+  uint64_t overlaysVersion_ = 0;
+  // Keyed by the overlay object itself.
+  std::map<const KMKOverlay*, std::shared_ptr<KMKOverlayView>> overlayViews_;
+  // Ground overlay -> the id of its image in the engine, one per live image.
+  std::map<const KMKOverlay*, int32_t> groundIds_;
+  int32_t lastGroundId_ = 0;
+  std::shared_ptr<KMHeatMapOverlay> heatMapOverlay_;
 };

@@ -374,6 +374,89 @@ TEST_F(URLConnectionTest, FiftyInFlightAtOnce) {
   EXPECT_GT(server_.connectionCount(), 10);
 }
 
+// Each load of the chain starts from the finish of the one before (the
+// network thread is then still looking for work), while other threads load
+// synchronously and start and cancel connections of their own.
+TEST_F(URLConnectionTest, ChainedLoadsWhileOtherThreadsLoadAndCancel) {
+  server_.on("/c/*", [](const fqtest::RecordedRequest& r) { return Reply::text("chain " + r.path); });
+  server_.on("/slow", Reply::text("late").withBodyDelay(20));
+  struct Chain : URLConnectionDelegate {
+    TestServer* server = nullptr;
+    int next = 0, total = 0;
+    std::string body;
+    std::vector<std::string> bodies, events;
+    bool offMain = false;
+    void load() {
+      URLConnection::connectionWithRequest_delegate(URLRequest(server->url("/c/" + std::to_string(next))),
+                                                    shared());
+    }
+    std::shared_ptr<Chain> shared() { return self.lock(); }
+    void connection_didReceiveResponse(URLConnection&, const URLResponse&) override { note("response"); }
+    void connection_didReceiveData(URLConnection&, const Bytes& d) override {
+      note("data");
+      body.append(d.begin(), d.end());
+    }
+    void connectionDidFinishLoading(URLConnection&) override {
+      note("finish");
+      bodies.push_back(std::move(body));
+      body.clear();
+      if (++next < total) load();
+    }
+    void connection_didFailWithError(URLConnection&, const URLError&) override {
+      note("fail");
+      next = total;
+    }
+    void note(const char* what) {
+      if (!RunLoop::isMainThread()) offMain = true;
+      if (events.empty() || events.back() != what) events.push_back(what);
+    }
+    std::weak_ptr<Chain> self;
+  };
+  constexpr int kChain = 60, kSide = 20;
+  auto chain = std::make_shared<Chain>();
+  chain->self = chain;
+  chain->server = &server_;
+  chain->total = kChain;
+
+  std::atomic<int> syncOK{0};
+  std::thread loader([&] {
+    for (int i = 0; i < kSide; ++i) {
+      URLResponse r;
+      auto data = URLConnection::sendSynchronousRequest_returningResponse_error(
+          URLRequest(server_.url("/c/s" + std::to_string(i))), &r, nullptr);
+      if (data && text(*data) == "chain /c/s" + std::to_string(i)) ++syncOK;
+    }
+  });
+  std::vector<std::shared_ptr<Recorder>> cancelled(kSide);
+  std::thread canceller([&] {
+    for (auto& rec : cancelled) {
+      rec = std::make_shared<Recorder>();
+      URLConnection::connectionWithRequest_delegate(URLRequest(server_.url("/slow")), rec)->cancel();
+    }
+  });
+  chain->load();
+  bool done = RunLoop::main().runUntil([&] { return chain->next >= kChain; }, 60000);
+  loader.join();
+  canceller.join();
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(chain->offMain);
+  // Each load's own events in order (repeats of data folded).
+  std::vector<std::string> expected;
+  for (int i = 0; i < kChain; ++i) expected.insert(expected.end(), {"response", "data", "finish"});
+  EXPECT_EQ(chain->events, expected);
+  ASSERT_EQ(chain->bodies.size(), static_cast<size_t>(kChain));
+  for (int i = 0; i < kChain; ++i) EXPECT_EQ(chain->bodies[i], "chain /c/" + std::to_string(i));
+  EXPECT_EQ(syncOK.load(), kSide);
+  // The cancelled connections report nothing once cancelled; whatever came
+  // before the cancel came on the main thread.
+  RunLoop::main().runFor(100);
+  for (auto& rec : cancelled) {
+    EXPECT_FALSE(rec->offMain);
+    EXPECT_FALSE(rec->done);
+  }
+  chain->self.reset();
+}
+
 TEST_F(URLConnectionTest, CookiesStoredFromAnswersAndSentOnlyWhereTheyMatch) {
   server_.on("/login", Reply::text("ok")
                            .setCookie("KSUSS=s1; Path=/")

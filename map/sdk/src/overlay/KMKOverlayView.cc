@@ -76,6 +76,21 @@ void KMKOverlayView::setGeometryDelegate(const std::shared_ptr<KMKBaseView>& map
   delegate_->mapView = mapView;
 }
 
+platform::ui::Rect KMKOverlayView::rectForMapRect(const KMKMapRect& m) const {
+  auto map = delegate_ ? delegate_->mapView.lock() : nullptr;
+  if (!map) return platform::ui::Rect(m.origin.x, m.origin.y, m.size.width, m.size.height);
+  platform::ui::Rect r = map->convertMapRect_toRectToView(m, this);
+  if (std::isinf(m.origin.x) || std::isinf(m.origin.y)) return r;
+  if (r.size.width == 0) r.size.width = 1;
+  if (r.size.height == 0) r.size.height = 1;
+  return r;
+}
+
+void KMKOverlayView::setNeedsDisplayInMapRect(const KMKMapRect& m) {
+  const platform::ui::Rect r = rectForMapRect(m);
+  setNeedsDisplayInRect(platform::ui::Rect(0, 0, r.size.width, r.size.height));
+}
+
 KMMapStatus KMKOverlayView::MapStatus() const {
   auto map = delegate_ ? delegate_->mapView.lock() : nullptr;
   return map ? map->getIntenalMapStatus() : KMMapStatus{};

@@ -41,6 +41,14 @@ class KMKOverlayView : public platform::ui::View {
   const std::shared_ptr<KMKOverlayViewInternal>& delegate() const { return delegate_; }
   int screenScale() const { return screenScale_; }
 
+  // The map rect in this view's coordinates through the map view; a zero
+  // width or height becomes 1 unless the rect's origin is infinite; the
+  // rect's own numbers without a map view.
+  platform::ui::Rect rectForMapRect(const KMKMapRect& m) const;
+  virtual bool canDrawMapRect_zoomScale(const KMKMapRect&, float) { return true; }
+  // Marks (0, 0, width, height) of rectForMapRect for redraw.
+  virtual void setNeedsDisplayInMapRect(const KMKMapRect& m);
+
   // Whether the view draws itself with GL once per map frame.
   virtual bool respondsToGlRender() const { return false; }
   virtual void glRender() {}

@@ -93,6 +93,11 @@ void KMKMultiPoint::getCoordinates_range(KMKLocationCoordinate* coords, uint64_t
   for (uint64_t i = location; i < end; ++i) coords[i - location] = KMKCoordinateForMapPoint(points_[i]);
 }
 
+void KMKMultiPoint::SetPointsFromCoordinates(const KMKLocationCoordinate* coords, uint64_t count) {
+  points_ = FromCoordinates(coords, count);
+  bound_ = KMKMapRectNull;
+}
+
 KMKMapRect KMKMultiPoint::PointsBound() {
   if (std::isfinite(bound_.origin.x) && std::isfinite(bound_.origin.y)) return bound_;
   if (points_.empty()) return bound_;

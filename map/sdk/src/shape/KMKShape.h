@@ -65,6 +65,9 @@ class KMKMultiPoint : public KMKShape {
   KMKMapRect bound_ = KMKMapRectNull;
   // The rect holding every point, computed once; null without points.
   KMKMapRect PointsBound();
+  // The points of the coordinates (none for an absent array); the bound is
+  // computed again.
+  void SetPointsFromCoordinates(const KMKLocationCoordinate* coords, uint64_t count);
 };
 
 // A line through its points.

@@ -92,6 +92,8 @@ class CVBundle {
   void TakeBundleArray(const CVString& key, CVArray<CVBundle, CVBundle&>& value);
   // Exchanges the contents of the two bundles.
   void Swap(CVBundle& other);
+  // Room for `count` more keys in one block (a bundle about to be filled).
+  void Reserve(int count);
 
   // Fills the bundle from JSON text (through code page 0); 1 on success, 0
   // when the text does not parse or its root is no object.
@@ -119,8 +121,6 @@ class CVBundle {
   Entry* Claim(const unsigned short* key);
   Entry* NewEntry();
   bool Grow(int count);
-  // Room for `count` more entries in one block.
-  void Reserve(int count);
   template <class Each>
   void ForEach(Each each) const;
   friend struct CVBundleTextWriter;

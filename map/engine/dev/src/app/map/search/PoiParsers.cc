@@ -125,6 +125,7 @@ void NonEmptyStrings(const VJsonItem* o, CVBundle& b, std::initializer_list<cons
 
 int ParsePlaceDetail(const VJsonItem* d, CVBundle& b) {
   if (!d || d->type != VJson_Object) return 0;
+  b.Reserve(VJsonGetArraySize(d) + 6);  // room for the members and the decimal texts of absent ones
   JsonUtil_CopyStringArray(d, "flag", b);
   NonEmptyStrings(d, b, {"overall_rating", "image", "price", "price_text", "tag", "ota_price",
                          "wise_realtime_price_flag", "wise_realtime_price", "show_info"});
@@ -163,6 +164,7 @@ int ParsePlaceDetail(const VJsonItem* d, CVBundle& b) {
 
 int ParsePoiRecord(const VJsonItem* item, CVBundle& r) {
   if (!item || item->type != VJson_Object) return 0;
+  r.Reserve(VJsonGetArraySize(item) + 1);
   Strings(item, r, {"geo", "name", "uid"});
   JsonUtil_CopyInt(item, "dis", "distance", r);
   JsonUtil_CopyInt(item, "acc_flag", "acc_flag", r);
@@ -171,6 +173,7 @@ int ParsePoiRecord(const VJsonItem* item, CVBundle& r) {
   JsonUtil_CopyString(item, "aoi", "aoi", r);
   if (const VJsonItem* show = Obj(item, "show")) {
     CVBundle flags;
+    flags.Reserve(VJsonGetArraySize(show));
     Ints(show, flags, {"image", "name", "icon", "distance", "address", "overall_rating", "price", "ep_char",
                        "ec_reason", "phone_button", "map_button", "book_info"});
     r.TakeBundle(K("show"), flags);
@@ -190,6 +193,7 @@ int ParsePoiRecord(const VJsonItem* item, CVBundle& r) {
     CVString src;
     if (JsonUtil_GetString(ext, "src_name", src) && !src.IsEmpty()) {
       CVBundle place;
+      place.Reserve(VJsonGetArraySize(VJsonGetObjectItem(ext, "detail_info")) + 7);
       place.SetString(K("src_name"), std::move(src));
       ParsePlaceDetail(VJsonGetObjectItem(ext, "detail_info"), place);
       r.TakeBundle(K("place"), place);

@@ -146,6 +146,24 @@ struct UnitBuffer {
     size += n;
   }
   void Put(const char* ascii) { Put(ascii, std::strlen(ascii)); }
+  // For a buffer that began with two units of room (the length word of a
+  // string block): hands the units after them to `s` as its block, shrunk
+  // to the exact size, without a copy. The buffer is left empty.
+  void MoveIntoString(CVString& s) {
+    size_t count = size - 2;
+    if (count == 0 || count > 0x3FFFFFF0) {
+      s = count ? CVString(data + 2, static_cast<int>(count)) : CVString();
+      return;
+    }
+    auto* block = static_cast<unsigned short*>(CVMem::Reallocate(data, static_cast<unsigned int>(count * 2 + 6)));
+    if (!block) return;
+    data = nullptr;
+    size = capacity = 0;
+    *reinterpret_cast<uint32_t*>(block) = static_cast<uint32_t>(count);
+    block[count + 2] = 0;
+    s.Empty();
+    s.m_pchData = block + 2;
+  }
   void Swap(UnitBuffer& other) {
     std::swap(data, other.data);
     std::swap(size, other.size);
@@ -274,7 +292,7 @@ VJsonItem* CVBundleValue::ToJsonItem() const {
 // value: bools, numbers and strings live in the entry, bundles and arrays
 // in a block of their own.
 struct CVBundle::Entry {
-  static constexpr int kInlineUnits = 12;
+  static constexpr int kInlineUnits = 20;
   Entry* next;
   unsigned int chain;
   int length;
@@ -1064,30 +1082,41 @@ struct CVBundleTextWriter {
   // escaped, other units below 0x20 left out; the text ends at a NUL unit.
   void String(const CVString& s) { String(s.GetBuffer(), s.GetLength()); }
   void String(const unsigned short* p, int n) {
-    out.Put('"');
+    // Room for the worst case (every unit escaped) at once; then no unit
+    // needs a check of its own.
+    size_t most = 2 * static_cast<size_t>(n < 0 ? 0 : n) + 2;
+    if (out.size + most > out.capacity && !out.Grow(most)) return;
+    unsigned short* o = out.data + out.size;
+    *o++ = '"';
     for (int i = 0; i < n; ++i) {
       unsigned short u = p[i];
       if (u >= 0x80) {
-        if (unsigned short r = roundTrip[u]) out.Put(r);
+        if (unsigned short r = roundTrip[u]) *o++ = r;
         continue;
       }
       if (u >= 0x20 && u != '"' && u != '\\') {
-        out.Put(u);
+        *o++ = u;
         continue;
       }
+      unsigned short escaped = 0;
       switch (u) {
         case 0: i = n; break;
-        case '"': out.Put("\\\"", 2); break;
-        case '\\': out.Put("\\\\", 2); break;
-        case '\b': out.Put("\\b", 2); break;
-        case '\t': out.Put("\\t", 2); break;
-        case '\n': out.Put("\\n", 2); break;
-        case '\f': out.Put("\\f", 2); break;
-        case '\r': out.Put("\\r", 2); break;
+        case '"': escaped = '"'; break;
+        case '\\': escaped = '\\'; break;
+        case '\b': escaped = 'b'; break;
+        case '\t': escaped = 't'; break;
+        case '\n': escaped = 'n'; break;
+        case '\f': escaped = 'f'; break;
+        case '\r': escaped = 'r'; break;
         default: break;  // other control characters are left out
       }
+      if (escaped) {
+        *o++ = '\\';
+        *o++ = escaped;
+      }
     }
-    out.Put('"');
+    *o++ = '"';
+    out.size = static_cast<size_t>(o - out.data);
   }
 
   // False for a value that gives no JSON item.
@@ -1230,9 +1259,11 @@ CVBundleValue::~CVBundleValue() {
 
 void CVBundle::SerializeToString(CVString& out) const {
   CVBundleTextWriter writer;
+  writer.out.Put(static_cast<unsigned short>(0));  // room for the string's length word
+  writer.out.Put(static_cast<unsigned short>(0));
   writer.Bundle(*this, 0);
   if (!writer.out.ok) return;
-  out = CVString(writer.out.data, static_cast<int>(writer.out.size));
+  writer.out.MoveIntoString(out);
 }
 
 }  // namespace _kestu_vi

@@ -216,6 +216,9 @@ const unsigned char* Reader::Members(VJsonItem* item, const unsigned char* p, bo
 int FoldLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
 bool SameNoCase(const char* a, const char* b) {
+  // The bytes that are equal as they stand first (names are mostly written
+  // alike), then the rest with letters folded.
+  while (*a && *a == *b) ++a, ++b;
   for (;; ++a, ++b) {
     int x = FoldLower(static_cast<unsigned char>(*a)), y = FoldLower(static_cast<unsigned char>(*b));
     if (x != y) return false;
@@ -281,8 +284,15 @@ VJsonItem* VJsonGetArrayItem(const VJsonItem* item, int index) {
 
 VJsonItem* VJsonGetObjectItem(const VJsonItem* item, const char* name) {
   if (!item || !name) return nullptr;
-  for (VJsonItem* c = item->child; c; c = c->next)
-    if (c->string && SameNoCase(c->string, name)) return c;
+  // Most members differ from the name in the first byte (in either case).
+  const unsigned char first = static_cast<unsigned char>(*name);
+  const unsigned char other = static_cast<unsigned char>(
+      (first >= 'a' && first <= 'z') ? first - 32 : (first >= 'A' && first <= 'Z') ? first + 32 : first);
+  for (VJsonItem* c = item->child; c; c = c->next) {
+    if (!c->string) continue;
+    const unsigned char lead = static_cast<unsigned char>(*c->string);
+    if ((lead == first || lead == other) && SameNoCase(c->string, name)) return c;
+  }
   return nullptr;
 }
 
