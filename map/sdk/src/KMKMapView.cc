@@ -159,6 +159,12 @@ class KMKMapView::Glue : public MapViewDelegate {
 
 KMKMapView::KMKMapView(const Rect& frame)
     : ui::View(frame.size.width <= 0 || frame.size.height <= 0 ? Rect(0, 0, 2, 2) : frame) {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    pf::KeyedArchiver::registerClass("KMKMapView", [](const pf::Value& fields) -> std::shared_ptr<pf::Archivable> {
+      return initWithCoder(fields);
+    });
+  });
   viewRect_ = this->frame();
   setUserInteractionEnabled(true);
   setMultipleTouchEnabled(true);
@@ -202,6 +208,17 @@ void KMKMapView::initMapView() {
   initOverlays();
   if (!ground_) ground_ = GroundOverlay::initWithMapView(m_mapView);
   mapType_ = KMKMapTypeStandard;
+}
+
+pf::Value KMKMapView::encodeWithCoder() const {
+  const KMKMapRect r = visibleMapRect();
+  const double parts[4] = {r.origin.x, r.origin.y, r.size.width, r.size.height};
+  return pf::Value::dict({{"MapRect", pf::Value::data(parts, sizeof parts)},
+                          {"MapType", pf::Value(static_cast<int64_t>(mapType_))}});
+}
+
+std::shared_ptr<KMKMapView> KMKMapView::initWithCoder(const pf::Value&) {
+  return std::make_shared<KMKMapView>(Rect(0, 0, 0, 0));
 }
 
 KMKMapView::~KMKMapView() {

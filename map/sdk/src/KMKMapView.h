@@ -18,6 +18,7 @@
 #include "map/sdk/src/geometry/KMKGeometry.h"
 #include "map/sdk/src/overlay/KMKOverlayView.h"
 #include "map/sdk/src/shape/KMKShape.h"
+#include "platform/foundation/keyed_archive.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
@@ -108,7 +109,10 @@ struct KMKEdgeInsets {
   double top = 0, left = 0, bottom = 0, right = 0;
 };
 
-class KMKMapView : public platform::ui::View, public KMKActionPaopaoViewDelegate, public KMKBaseView {
+class KMKMapView : public platform::ui::View,
+                   public KMKActionPaopaoViewDelegate,
+                   public KMKBaseView,
+                   public platform::foundation::Archivable {
  public:
   static constexpr float kMinZoomLevel = 3.0f;
   static constexpr float kMaxZoomLevel = 19.0f;
@@ -116,6 +120,14 @@ class KMKMapView : public platform::ui::View, public KMKActionPaopaoViewDelegate
   // An empty frame gives a 2 x 2 view.
   explicit KMKMapView(const platform::ui::Rect& frame);
   ~KMKMapView() override;
+
+  // Archives keep the visible map rect (its four doubles x, y, width,
+  // height as 32 bytes) under "MapRect" and the map type under "MapType".
+  // A view made from an archive (initWithCoder) is set up afresh at the
+  // smallest size; it reads neither key back.
+  std::string archiveClassName() const override { return "KMKMapView"; }
+  platform::foundation::Value encodeWithCoder() const override;
+  static std::shared_ptr<KMKMapView> initWithCoder(const platform::foundation::Value& fields);
 
   // Held weakly.
   void setDelegate(const std::shared_ptr<KMKMapViewDelegate>& delegate) { delegate_ = delegate; }
@@ -136,6 +148,8 @@ class KMKMapView : public platform::ui::View, public KMKActionPaopaoViewDelegate
   // Without a compass (before the first appearance) nothing and (0, 0).
   void setCompassPosition(platform::ui::Point p);
   platform::ui::Point compassPosition() const;
+  // The kit's logo at the bottom left corner (empty without its picture).
+  const std::shared_ptr<platform::ui::ImageView>& logoView() const { return logoView_; }
   // The drawn map with the annotation views on top, at the screen's scale.
   platform::ui::ImagePtr takeSnapshot();
   // Lays out the annotation views at once.

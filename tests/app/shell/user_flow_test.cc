@@ -4,6 +4,7 @@
 // from the task centre, with the device profile's own default position.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/testing/driver.h"
+#include "tests/app/ViewControllers/TaskViewController/map_view_checks.h"
 #include "tests/platform/media/make_video.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
@@ -435,6 +437,43 @@ TEST_F(UserFlowTest, ThePhotoTaskPassesItsAddressStepAndIsSubmitted) {
   ASSERT_EQ(inputs.size(), 4u);
   EXPECT_EQ(inputs[1]["content"], "一层东侧");
   EXPECT_EQ(inputs[2]["content"], "新开的便利店");
+}
+
+// The store task's step page as the user reaches it standing near the store:
+// its map draws the peer's map data in the style's colours with the task's
+// pin and the user's marker at their projected places.
+TEST_F(UserFlowTest, TheStoreStepPageShowsTheMapWithThePinAndTheUser) {
+  const double storeLng = 116.404, storeLat = 39.915;  // the task's place in the fixtures
+  const double userLng = storeLng + 0.0025, userLat = storeLat - 0.0008;
+  platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& d) {
+    const auto spot = maptest::deviceSpotFor(userLng, userLat);
+    d.positionSource.latitude = spot.latitude;
+    d.positionSource.longitude = spot.longitude;
+  });
+  startToTaskCentre();
+  ASSERT_TRUE(uit::tapText("门店任务"));
+  ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("门店调研"); }));
+  ASSERT_TRUE(uit::tapText("门店调研"));
+  ASSERT_TRUE(uit::pumpUntil([&] { return page() != nullptr; }));
+  KQWStepContinousViewController* p = page();
+  ASSERT_TRUE(uit::pumpUntil([] { return uit::topAlert() != nullptr; }, 8000));
+  for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
+  auto* map = uit::findFirst<KMKMapView>(p->view().get());
+  ASSERT_TRUE(map);
+  reveal(*p, *map);
+  auto* grid = maptest::gridOf(*map);
+  ASSERT_TRUE(grid);
+  ASSERT_TRUE(uit::pumpUntil([&] { return std::abs(map->centerCoordinate().longitude - userLng) < 1e-5; }, 5000));
+  ASSERT_TRUE(uit::pumpUntil([&] { return maptest::unitsLoaded(*grid); }, 8000))
+      << grid->DataAt(0)->m_arrMissing.GetSize() << " units missing";
+  uit::pumpUntil([] { return false; }, 300);
+  shot("user-flow-step-map.png");
+  const ui::Point pin = maptest::project(*map, storeLng, storeLat);
+  const ui::Point user = maptest::project(*map, userLng, userLat);
+  ASSERT_GT(std::hypot(pin.x - user.x, pin.y - user.y), 30);
+  ASSERT_TRUE(ui::Rect(0, 0, map->frame().width(), map->frame().height()).contains(pin));
+  maptest::expectMapColours(*map, *grid, pin, user);
+  maptest::expectPinAndUser(*map, pin, user);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "app/ViewControllers/TaskViewController/kqw_task_base.h"
@@ -23,11 +24,14 @@
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/gl/image.h"
+#include "platform/ui/alert.h"
 #include "platform/ui/application.h"
 #include "platform/ui/display/display_window.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/testing/driver.h"
+#include "tests/app/ViewControllers/TaskViewController/map_view_checks.h"
 #include "tests/support/x_server.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
@@ -137,6 +141,40 @@ TEST_F(FirstStartWindowTest, FromTheGuideToATaskPageByMouseWithTheWindowShowingE
     return dynamic_cast<KQWTaskBaseStepViewController*>(Nav()->topViewController()) != nullptr;
   })) << Texts() << " on " << Nav()->topViewController()->className();
   ExpectWindowShowsTheScreen("task page");
+
+  // The page's map in the window: the peer's map drawn (never the black of
+  // an uncleared frame) under the task's pin and the user's marker.
+  auto* map = uit::findFirst<KMKMapView>(Nav()->topViewController()->view().get());
+  ASSERT_TRUE(map) << Texts();
+  auto* grid = maptest::gridOf(*map);
+  ASSERT_TRUE(grid);
+  ASSERT_TRUE(Until([&] { return maptest::unitsLoaded(*grid); }));
+  // The position's alert answered as a user does.
+  ASSERT_TRUE(Until([] { return uit::findByText("确定") != nullptr; }));
+  ClickView(*uit::findByText("确定"));
+  ASSERT_TRUE(Until([] { return ui::AlertView::visibleAlerts().empty(); }));
+  Pump(300);
+  ExpectWindowShowsTheScreen("task page with its map");
+  const int w = shown_->pixelWidth(), h = shown_->pixelHeight();
+  const auto pixels = x_->windowPixels(xid_, w, h);
+  ASSERT_EQ(pixels.size(), size_t(w) * h);
+  const ui::Rect r = map->convertRect_toView(map->bounds(), nullptr);
+  const double scale = shown_->scale();
+  int black = 0, total = 0;
+  for (int y = int(r.minY() * scale); y < int(r.maxY() * scale) && y < h; y += 2)
+    for (int x = int(r.minX() * scale); x < int(r.maxX() * scale) && x < w; x += 2) {
+      ++total;
+      if ((pixels[size_t(y) * w + x] & 0xffffff) == 0) ++black;
+    }
+  EXPECT_GT(total, 1000);
+  EXPECT_EQ(black, 0);
+  platform::gl::RGBAImage png;
+  png.width = w;
+  png.height = h;
+  for (uint32_t p : pixels)
+    for (int k : {16, 8, 0, 24}) png.pixels.push_back(k == 24 ? 0xff : uint8_t(p >> k));
+  const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
+  EXPECT_TRUE(platform::gl::writePNG(png, std::string(dir && *dir ? dir : "/tmp") + "/first-start-task-page-window.png"));
 }
 
 }  // namespace

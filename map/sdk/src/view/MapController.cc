@@ -229,7 +229,10 @@ bool MapController::setMapTo2D() {
 
 bool MapController::draw() {
   if (_drawFlag != 1 || !m_mapControl) return false;
-  m_mapControl->GetCamera()->BeginFrame(nullptr);
+  // The camera clears and sets up the frame only when handed the context
+  // drawn into.
+  auto view = mapView.lock();
+  m_mapControl->GetCamera()->BeginFrame(view ? view->context().get() : nullptr);
   _drawFlag = static_cast<int32_t>(m_mapControl->Draw());
   return true;
 }

@@ -2,6 +2,8 @@
 // deadline, pages built from the layout, positions, draft, submission, share.
 #include "task_test_support.h"
 
+#include <cmath>
+
 #include "app/core/biz_facade.h"
 #include "app/core/io_util.h"
 #include "app/core/kqw_dao.h"
@@ -14,9 +16,11 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
+#include "map/sdk/src/kit/KMMapViewManager.h"
 #include "map/sdk/src/view/MapView.h"
 #include "map/engine/dev/src/app/map/control/VMapControl.h"
 #include "map/engine/dev/src/app/map/layers/basemap/GridLayer.h"
+#include "tests/app/ViewControllers/TaskViewController/map_view_checks.h"
 #include "tools/peer/service_module.h"
 
 namespace {
@@ -320,6 +324,41 @@ TEST_F(StepTaskTest, TheMapLoadsThePeersUnitsAtTheTask) {
   auto loaded = [&] { return grid->DataAt(0)->m_arrUnits.GetSize() > 0 && grid->DataAt(0)->m_arrMissing.GetSize() == 0; };
   EXPECT_TRUE(uit::pumpUntil(loaded, 5000)) << grid->DataAt(0)->m_arrUnits.GetSize() << " units, "
                                             << grid->DataAt(0)->m_arrMissing.GetSize() << " missing";
+}
+
+// The step page's map draws the peer's units in the style's colours (never
+// an uncleared black frame), with the task's pin and the user's marker where
+// the map's centre and level put their coordinates.
+TEST_F(StepTaskTest, TheMapShowsTheStylesColoursThePinAndTheUser) {
+  auto task = info(191);
+  ASSERT_TRUE(task && task->gps);
+  const double userLng = task->gps->x + 0.003, userLat = task->gps->y + 0.001;
+  placeDevice(userLng, userLat);
+  auto* first = page(open(task));
+  ASSERT_TRUE(first);
+  for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
+  auto* map = uit::findFirst<KMKMapView>(first->view().get());
+  ASSERT_TRUE(map);
+  auto* grid = maptest::gridOf(*map);
+  ASSERT_TRUE(grid);
+  // The map follows the user: centred on the device's position, with the
+  // units there loaded.
+  ASSERT_TRUE(uit::pumpUntil([&] { return std::abs(map->centerCoordinate().longitude - userLng) < 1e-5; }, 3000));
+  ASSERT_TRUE(uit::pumpUntil([&] { return maptest::unitsLoaded(*grid); }, 5000))
+      << grid->DataAt(0)->m_arrMissing.GetSize() << " missing";
+  // A frame drawn with everything in.
+  map->glueView()->setDrawFlag(true);
+  KMMapViewManager::sharedInstance().drawStart();
+  uit::pumpUntil([] { return false; }, 300);
+  shot("step-map.png");
+
+  const ui::Point pin = maptest::project(*map, task->gps->x, task->gps->y);
+  const ui::Point user = maptest::project(*map, userLng, userLat);
+  EXPECT_NEAR(user.x, map->frame().width() / 2, 1);
+  EXPECT_NEAR(user.y, map->frame().height() / 2, 1);
+  ASSERT_GT(std::hypot(pin.x - user.x, pin.y - user.y), 30);  // apart enough to tell
+  maptest::expectMapColours(*map, *grid, pin, user);
+  maptest::expectPinAndUser(*map, pin, user);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_step.h"
 #include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "tests/app/ViewControllers/TaskViewController/map_search_support.h"
+#include "tests/app/ViewControllers/TaskViewController/map_view_checks.h"
 #include "platform/device/device_profile.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/location/location_manager.h"
@@ -47,19 +48,7 @@ inline std::string artifactPath(const std::string& name) {
   return folder + "/" + name;
 }
 
-// The map kit reports positions in its own coordinate system (the device's
-// WGS-84 through GCJ-02 into qx09): the WGS-84 position the kit reports as
-// (lng, lat), found by a few correction steps.
-inline loc::Coordinate2D deviceSpotFor(double lng, double lat) {
-  double wgsLng = lng, wgsLat = lat;
-  for (int i = 0; i < 5; ++i) {
-    const KMPoint q = MercatorToGeo(ConvertCoordinateType(_kestu_vi::CVString("wgs84"), static_cast<float>(wgsLng),
-                                                          static_cast<float>(wgsLat)));
-    wgsLng += lng - q.x;
-    wgsLat += lat - q.y;
-  }
-  return {wgsLat, wgsLng};
-}
+using maptest::deviceSpotFor;
 
 // The profile's fixed position (what the device reports when updates
 // start), placed so that the map kit reports (lng, lat).

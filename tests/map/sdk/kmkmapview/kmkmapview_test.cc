@@ -1,11 +1,16 @@
 // The public map view's lifecycle and furniture, its camera and the events
 // it reports.
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 
 #include "map/engine/dev/src/app/map/geom/VProjection.h"
+#include "map/sdk/src/view/KMKLocationViews.h"
 #include "map/sdk/src/view/KitOverlays.h"
+#include "platform/foundation/keyed_archive.h"
 #include "platform/ui/snapshot.h"
+#include "tests/support/map_view_projection.h"
 #include "tests/support/render_compare.h"
 #include "tests/map/sdk/kmkmapview/kmkmapview_fixture.h"
 
@@ -47,6 +52,37 @@ TEST_F(KMKMapViewTest, FurnitureComesWithTheAppearance) {
     map_->setMapType(type);
     EXPECT_EQ(map_->mapType(), type);
   }
+}
+
+// An archive keeps the visible map rect's four doubles and the map type; a
+// view made from it is set up afresh and reads neither back.
+TEST_F(KMKMapViewTest, ArchivesKeepTheMapRectAndType) {
+  namespace pf = platform::foundation;
+  map_->setMapType(77);
+  const KMKMapRect visible = map_->visibleMapRect();
+  std::string error;
+  const pf::Bytes bytes = pf::KeyedArchiver::archivedDataWithRootRecord(*map_, &error);
+  ASSERT_FALSE(bytes.empty()) << error;
+  const pf::Value tree = pf::KeyedUnarchiver::unarchiveObjectWithData(bytes, &error);
+  EXPECT_EQ(tree["$class"].stringValue(), "KMKMapView");
+  EXPECT_EQ(tree["MapType"].integerValue(), 77);
+  const pf::Bytes rect = tree["MapRect"].bytes();
+  ASSERT_EQ(rect.size(), 32u);
+  double parts[4];
+  std::memcpy(parts, rect.data(), sizeof parts);
+  EXPECT_EQ(parts[0], visible.origin.x);
+  EXPECT_EQ(parts[1], visible.origin.y);
+  EXPECT_EQ(parts[2], visible.size.width);
+  EXPECT_EQ(parts[3], visible.size.height);
+  EXPECT_GT(parts[2], 0);
+
+  auto made = std::dynamic_pointer_cast<KMKMapView>(pf::KeyedUnarchiver::unarchiveRecordWithData(bytes, &error));
+  ASSERT_TRUE(made) << error;
+  EXPECT_TRUE(made->glueView());
+  EXPECT_TRUE(made->isUserInteractionEnabled());
+  EXPECT_TRUE(made->isMultipleTouchEnabled());
+  EXPECT_EQ(made->mapType(), KMKMapTypeStandard);
+  EXPECT_EQ(made->frame(), Rect(0, 0, 2, 2));
 }
 
 // The saved status: the first appearance only stores the default, a
@@ -143,7 +179,109 @@ TEST_F(KMKMapViewTest, SnapshotHasTheMapAndThePins) {
     }
   EXPECT_TRUE(MatchesReference(pixels, "tests/map/sdk/kmkmapview/reference/snapshot-level14.png"));
   const char* out = std::getenv("FQ_RENDER_OUT");
-  platform::gl::writePNG(pixels, std::string(out ? out : ::testing::TempDir().c_str()) + "/kmkmapview-snapshot.png");
+  const std::string folder = out ? out : ::testing::TempDir();
+  platform::gl::writePNG(pixels, folder + "/kmkmapview-snapshot.png");
+
+  // Worked out apart from the view: the pin's tip on its coordinate's
+  // projection with its callout centred above it, the accuracy circle's
+  // outline at the radius the accuracy gives at this level, and the compass
+  // where it was put.
+  a->setTitle("Quillmarket");
+  map_->selectAnnotation_animated(a, false);
+  map_->setShowsUserLocation(true);
+  KMKUserLocation user;
+  user.location.coordinate = At(100, 320);
+  user.location.horizontalAccuracy = 400;  // 2 x 400 / 2^(18 - 14) = 50 points across
+  map_->updateLocationData(user);
+  Frame();
+  shot = map_->takeSnapshot();
+  ASSERT_TRUE(shot);
+  auto rgb = [&](Point p) {
+    const uint32_t v = shot->pixelAt(static_cast<int>(std::lround(p.x * 2)), static_cast<int>(std::lround(p.y * 2)));
+    return std::array<int, 3>{static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 0xff),
+                              static_cast<int>((v >> 8) & 0xff)};
+  };
+  auto near = [](std::array<int, 3> a, std::array<int, 3> b, int tolerance) {
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(a[i] - b[i]) > tolerance) return false;
+    return true;
+  };
+  const Point tip = ProjectOnMapView(*map_, a->coordinate());
+  const auto body = rgb({tip.x, tip.y - 8});
+  EXPECT_TRUE(body[0] > 0xc0 && body[1] < 0x60) << "pin " << body[0] << "," << body[1];
+  // The callout's white bubble over the pin's top (39 points above its tip),
+  // the map's colour just beside the pin's red.
+  const double pinTop = tip.y - 39;
+  for (double dy : {-3.0, -20.0, -38.0}) {
+    const auto c = rgb({tip.x - 20, pinTop + dy});
+    EXPECT_GT(c[0] + c[1] + c[2], 3 * 0xe8) << "callout at " << dy;
+  }
+  const auto mapColour = rgb({tip.x - 20, pinTop + 20});
+  EXPECT_FALSE(near(mapColour, rgb({tip.x - 20, pinTop - 20}), 2));
+  // The accuracy circle: its outline (stroked 1.6 points wide inside the
+  // 50-point square, inset 2) 23 points from the user's point on each side,
+  // its translucent fill over the map inside.
+  const Point centre = ProjectOnMapView(*map_, user.location.coordinate);
+  const std::array<int, 3> outline{118, 162, 219};
+  for (double side : {-1.0, 1.0}) {
+    EXPECT_TRUE(near(rgb({centre.x + side * 23, centre.y}), outline, 12)) << side;
+    EXPECT_FALSE(near(rgb({centre.x + side * 26, centre.y}), outline, 40)) << side;
+    EXPECT_FALSE(near(rgb({centre.x + side * 20, centre.y}), outline, 40)) << side;
+  }
+  const auto ground = rgb({centre.x + 30, centre.y});
+  const auto fill = rgb({centre.x, centre.y + 15});
+  const std::array<int, 3> blended{static_cast<int>(0.47 * 0.73 * 255 + 0.53 * ground[0]),
+                                   static_cast<int>(0.47 * 0.9 * 255 + 0.53 * ground[1]),
+                                   static_cast<int>(0.47 * 255 + 0.53 * ground[2])};
+  EXPECT_TRUE(near(fill, blended, 6)) << fill[0] << "," << fill[1] << "," << fill[2];
+  platform::ui::writeSnapshotPNG(*map_, folder + "/kmkmapview-snapshot-marked.png", 2);
+
+  // The compass, shown once the map turns, where it was put: its dial's rim
+  // 18 points around its middle, the dial white beside the turned needle.
+  map_->viewWillAppear();
+  map_->setCompassPosition(Point{30, 40});
+  s = map_->getIntenalMapStatus();
+  s.fRotation = 90;
+  map_->glueView()->setMapStatus(s);
+  Frame();
+  ASSERT_EQ(map_->rotation(), 90);
+  auto screen = platform::ui::snapshotView(*map_, 2);
+  ASSERT_TRUE(screen);
+  shot = screen;
+  const Point dial{30 + 19.5, 40 + 19.5};
+  for (auto [dx, dy] : {std::pair{18.0, 0.0}, {-18.0, 0.0}, {0.0, 18.0}, {0.0, -18.0}}) {
+    const auto c = rgb({dial.x + dx, dial.y + dy});
+    EXPECT_TRUE(near(c, {140, 140, 140}, 40)) << "rim at " << dx << "," << dy << ": " << c[0];
+  }
+  for (double dy : {-12.0, 12.0}) EXPECT_GT(rgb({dial.x, dial.y + dy})[0], 0xe0) << "dial at " << dy;
+  platform::ui::writeSnapshotPNG(*map_, folder + "/kmkmapview-snapshot-compass.png", 2);
+}
+
+// A view made at its smallest size and enlarged while another view's
+// context is current draws over its whole new frame: cleared to the camera's
+// colour, never left black outside the first size.
+TEST_F(KMKMapViewTest, AnEnlargedViewDrawsItsWholeFrame) {
+  auto small = std::make_shared<KMKMapView>(Rect(0, 0, 0, 0));
+  window_->addSubview(small);
+  auto other = std::make_shared<KMKMapView>(Rect(0, 0, 100, 100));
+  window_->addSubview(other);
+  RunLoop::main().runUntilIdle();
+  small->setFrame(Rect(0, 0, 200, 300));
+  other->glueView()->setDrawFlag(true);
+  other->glueView()->drawFrame();
+  small->glueView()->setDrawFlag(true);
+  small->glueView()->drawFrame();
+  RunLoop::main().runUntilIdle();
+  auto pixels = small->glueView()->eaglmapview()->displayedPixels();
+  ASSERT_TRUE(pixels && !pixels->empty());
+  ASSERT_EQ(pixels->width, 400);
+  ASSERT_EQ(pixels->height, 600);
+  for (auto [x, y] : {std::pair{1, 1}, {398, 1}, {1, 598}, {398, 598}, {200, 300}}) {
+    const uint8_t* p = &pixels->pixels[(static_cast<size_t>(y) * pixels->width + x) * 4];
+    EXPECT_GT(p[0] + p[1] + p[2], 3 * 0x80) << x << "," << y;
+  }
+  small->removeFromSuperview();
+  other->removeFromSuperview();
 }
 
 // ---- camera ----

@@ -1,7 +1,10 @@
 // The user's position on the public map view: the accuracy circle, the
 // tracking modes with their images, heading turns and the compass.
+#include <array>
+
 #include "map/sdk/src/view/KMKBundle.h"
 #include "map/sdk/src/view/KMKLocationViews.h"
+#include "platform/ui/snapshot.h"
 #include "tests/map/sdk/kmkmapview/kmkmapview_fixture.h"
 
 namespace fqtest {
@@ -94,6 +97,45 @@ TEST_F(UserLocationTest, ModesAndTheirImages) {
   EXPECT_EQ(pixels(image()), pixels(BundleUtil::getImageSource("pin_green")));
   map_->updateLocationImageWithImg_forMode("", KMKUserTrackingModeNone);
   EXPECT_EQ(pixels(image()), pixels(BundleUtil::getImageSource("icon_center_point")));
+}
+
+// The logo and the heading mode's views show the kit's pictures where the
+// view puts them: the logo's red pin at the bottom left corner, the blue
+// point of the heading icon on the fix and the wheel's red north mark above
+// it.
+TEST_F(UserLocationTest, TheLogoAndTheHeadingViewsShowTheKitsPictures) {
+  auto size = [](const platform::ui::ImagePtr& i) { return i ? Point{i->size().width, i->size().height} : Point{0, 0}; };
+  ASSERT_TRUE(map_->logoView() && map_->logoView()->image());
+  EXPECT_EQ(size(map_->logoView()->image()), (Point{66, 22}));
+  EXPECT_EQ(map_->logoView()->frame(), Rect(0, 480 - 22, 66, 22));
+  map_->setShowsUserLocation(true);
+  map_->setUserTrackingMode(KMKUserTrackingModeFollowWithHeading);
+  map_->updateLocationData(Fix(160, 240, 5));
+  Animate(300);
+  auto heading = map_->headingView();
+  ASSERT_TRUE(heading && !heading->isHidden());
+  ASSERT_EQ(heading->animationImages.size(), 2u);
+  EXPECT_EQ(size(heading->animationImages[0]), (Point{38, 38}));
+  EXPECT_EQ(size(heading->animationImages[1]), (Point{38, 38}));
+  auto* wheel = dynamic_cast<platform::ui::ImageView*>(heading->viewWithTag(1024));
+  ASSERT_TRUE(wheel && wheel->image());
+  EXPECT_EQ(size(wheel->image()), (Point{60, 60}));
+
+  auto shot = platform::ui::snapshotView(*window_, 2);
+  ASSERT_TRUE(shot);
+  auto rgb = [&](Point p) {
+    const uint32_t v = shot->pixelAt(static_cast<int>(p.x * 2), static_cast<int>(p.y * 2));
+    return std::array<int, 3>{static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 0xff),
+                              static_cast<int>((v >> 8) & 0xff)};
+  };
+  auto red = [](std::array<int, 3> c) { return c[0] > 0xc0 && c[1] < 0x60 && c[2] < 0x60; };
+  auto blue = [](std::array<int, 3> c) { return c[2] > 0xc0 && c[0] < 0x60; };
+  const Point centre = map_->convertCoordinate(map_->userLocation().location.coordinate);
+  EXPECT_NEAR(heading->center().x, centre.x, 1);
+  EXPECT_TRUE(red(rgb({10, 480 - 22 + 12}))) << "logo pin";
+  EXPECT_TRUE(blue(rgb(heading->center()))) << "heading icon";
+  EXPECT_TRUE(red(rgb({heading->center().x, heading->center().y - 26}))) << "wheel's north";
+  platform::ui::writeSnapshotPNG(*window_, ::testing::TempDir() + "/kmkmapview-heading-mode.png", 2);
 }
 
 TEST_F(UserLocationTest, HeadingThresholds) {

@@ -84,9 +84,13 @@ class MapOverlayTest : public KMKMapViewTest {
     return pred();
   }
 
-  // Frames until the town's map is on screen (the first frames are black).
+  // Frames until the town's map is on screen (the first frames show the
+  // camera's clear colour alone, (0.96, 0.95, 0.94)).
   void ShowMap() {
-    ASSERT_TRUE(FramesUntil([&] { return PixelAt(Point{5, 5}) != 0x000000ffu; })) << "the map never showed";
+    ASSERT_TRUE(FramesUntil([&] {
+      const uint32_t p = PixelAt(Point{5, 5});
+      return p != 0x000000ffu && p != 0xf5f2f0ffu;
+    })) << "the map never showed";
   }
 
   std::shared_ptr<OverlayDelegate> overlays_;

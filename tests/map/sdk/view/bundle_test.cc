@@ -22,7 +22,7 @@ class KitBundleTest : public ::testing::Test {
   std::shared_ptr<PaopaoButton> bubble() {
     return PaopaoButton::
         initWithLeftImage_highlightedLeftImage_leftStretchRect_andRightImage_highlightedRightImage_rightStretchRect(
-            "paopao_left", "paopao_left_highlighted", Rect(10, 16, 0, 0), "paopao_right", "paopao_right_highlighted",
+            "icon_paopao_middle_left", "icon_paopao_middle_left_highlighted", Rect(10, 16, 0, 0), "icon_paopao_middle_right", "icon_paopao_middle_right_highlighted",
             Rect(10, 16, 0, 0));
   }
 };
@@ -58,13 +58,13 @@ TEST_F(KitBundleTest, MissingBundleGivesNoPathsAndNoImages) {
 TEST_F(KitBundleTest, StretchedViewsAndButtonsTakeTheRectangleSize) {
   platform::ui::Screen::setScale(1);
   auto view = StretchImageUtil::getStretchImageViewWithImageName_highlightedImageName_stretchByRect(
-      "paopao_left", "paopao_left_highlighted", Rect(10, 16, 120, 0));
+      "icon_paopao_middle_left", "icon_paopao_middle_left_highlighted", Rect(10, 16, 120, 0));
   ASSERT_TRUE(view->image());
   EXPECT_TRUE(view->highlightedImage());
   EXPECT_EQ(view->frame().size.width, 120);
   EXPECT_EQ(view->frame().size.height, 41);
   auto button = StretchImageUtil::getStretchButtonWithImageName_highlightedImageName_disabledImageName_stretchByRect(
-      "", "paopao_right_highlighted", "", Rect(10, 16, 0, 50));
+      "", "icon_paopao_middle_right_highlighted", "", Rect(10, 16, 0, 50));
   EXPECT_EQ(button->frame().size.width, 30);
   EXPECT_EQ(button->frame().size.height, 50);
 }

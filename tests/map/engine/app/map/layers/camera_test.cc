@@ -3,9 +3,11 @@
 // from the GL version text.
 #include "map/engine/dev/src/app/map/layers/MapCamera.h"
 
+#include <array>
 #include <cmath>
 
 #include "map/engine/dev/src/app/map/layers/GLUtils.h"
+#include "platform/gl/image.h"
 #include "platform/gl/version.h"
 #include "tests/map/engine/app/map/layers/map_gl_fixture.h"
 
@@ -99,6 +101,29 @@ TEST_F(Camera, BufferObjectsFromTheVersionText) {
   for (const Case& c : cases) EXPECT_EQ(c.objects, *platform::gl::hasBufferObjects(c.text)) << c.text;
   camera_.SetViewport(0, 100);  // size kept
   EXPECT_EQ(640, camera_.GetViewport()[2]);
+}
+
+// A frame is cleared only when the view hands its context, and then over
+// the whole view, also after the camera met the view at its first, smallest
+// size.
+TEST_F(Camera, BeginFrameClearsTheWholeViewOnceItGrew) {
+  MakeSurface(64, 48);
+  glClearColor(0, 0, 0, 1);
+  platform::gl::Clear(GL_COLOR_BUFFER_BIT);
+  CMapCamera camera;
+  camera.InitGLState();
+  camera.SetViewport(4, 4);
+  float offset[2] = {0, 0};
+  camera.SetupMatrices(offset, 64, 48, 0, 0, 0, 1);
+  auto pixel = [](int x, int y) {
+    const platform::gl::RGBAImage p = platform::gl::readPixels(x, y, 1, 1);
+    return std::array<int, 3>{p.pixels[0], p.pixels[1], p.pixels[2]};
+  };
+  EXPECT_EQ(-1, camera.BeginFrame(nullptr));
+  EXPECT_EQ(pixel(32, 24), (std::array<int, 3>{0, 0, 0}));
+  camera.BeginFrame(ctx_.get());
+  const std::array<int, 3> clear{245, 242, 240};  // (0.96, 0.95, 0.94)
+  for (auto [x, y] : {std::pair{0, 0}, {63, 0}, {0, 47}, {63, 47}, {32, 24}}) EXPECT_EQ(pixel(x, y), clear) << x << "," << y;
 }
 
 }  // namespace

@@ -117,7 +117,10 @@ void CMapCamera::SetupMatrices(const float* offset, int width, int height, int p
   if (width != m_nViewWidth || height != m_nViewHeight) {
     m_nViewWidth = width;
     m_nViewHeight = height;
+    // The scissor test is on: its box follows the view, or the frame's
+    // clear and drawing stay inside the earlier size.
     glViewport(0, 0, width, height);
+    glScissor(0, 0, width, height);
     m_nViewport[0] = m_nViewport[1] = 0;
     m_nViewport[2] = width;
     m_nViewport[3] = height;

@@ -1,0 +1,132 @@
+// What a task screen's map must show, worked out apart from the map view:
+// device positions that the kit reports as given, the grid layer of a map
+// view, where a coordinate lands on it from its status, the colours the
+// loaded units and the style can give a frame, and the checks of a frame
+// (map colours only, never black) and of the composed view (the pin's red
+// above the task's point, the user's marker on the device's point).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "map/engine/dev/src/app/map/control/VMapControl.h"
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/layers/basemap/GridDrawObj.h"
+#include "map/engine/dev/src/app/map/layers/basemap/GridLayer.h"
+#include "map/sdk/src/KMKMapView.h"
+#include "map/sdk/src/view/MapView.h"
+#include "platform/location/location_manager.h"
+#include "platform/ui/window.h"
+#include "tests/support/map_view_projection.h"
+
+namespace maptest {
+
+// The map kit reports positions in its own coordinate system (the device's
+// WGS-84 through GCJ-02 into qx09): the WGS-84 position the kit reports as
+// (lng, lat), found by a few correction steps.
+inline platform::location::Coordinate2D deviceSpotFor(double lng, double lat) {
+  double wgsLng = lng, wgsLat = lat;
+  for (int i = 0; i < 5; ++i) {
+    const KMPoint q = MercatorToGeo(ConvertCoordinateType(_kestu_vi::CVString("wgs84"), static_cast<float>(wgsLng),
+                                                          static_cast<float>(wgsLat)));
+    wgsLng += lng - q.x;
+    wgsLat += lat - q.y;
+  }
+  return {wgsLat, wgsLng};
+}
+
+inline _kestu_framework::CGridLayer* gridOf(KMKMapView& map) {
+  auto* control = static_cast<_kestu_framework::CVMapControl*>(map.glueView()->controller()->getCMapControl());
+  if (!control) return nullptr;
+  return dynamic_cast<_kestu_framework::CGridLayer*>(
+      reinterpret_cast<_kestu_framework::CBaseLayer*>(control->GetLayerByName(_kestu_vi::CVString("map"))));
+}
+
+// Every unit in view loaded, none missing.
+inline bool unitsLoaded(_kestu_framework::CGridLayer& grid) {
+  return grid.DataAt(0)->m_arrUnits.GetSize() > 0 && grid.DataAt(0)->m_arrMissing.GetSize() == 0;
+}
+
+// Where (lng, lat) lands on the view, in points.
+inline platform::ui::Point project(const KMKMapView& map, double lng, double lat) {
+  return fqtest::ProjectOnMapView(map, KMKCoordinate{lat, lng});
+}
+
+// The colours a frame of the grid can show: the camera's clear colour, the
+// style's background and every colour the loaded units' draw keys were
+// given by the style.
+inline std::vector<std::array<int, 3>> mapColours(_kestu_framework::CGridLayer& grid) {
+  std::vector<std::array<int, 3>> out;
+  auto add = [&](const float* c) {
+    out.push_back({static_cast<int>(std::lround(c[0] * 255)), static_cast<int>(std::lround(c[1] * 255)),
+                   static_cast<int>(std::lround(c[2] * 255))});
+  };
+  const float clear[4] = {0.96f, 0.95f, 0.94f, 1};
+  add(clear);
+  float back[4] = {0, 0, 0, 0};
+  grid.GridStyle()->GetStyleColor(static_cast<int>(grid.StyleMode()), back);
+  if (back[3] > 0) add(back);
+  _kestu_framework::CGridData* data = grid.DataAt(0);
+  for (int u = 0; u < data->m_arrUnits.GetSize(); ++u)
+    for (int o = 0; o < data->m_arrUnits[u]->m_arrObjects.GetSize(); ++o) {
+      _kestu_framework::GridDrawObj* obj = data->m_arrUnits[u]->m_arrObjects[o];
+      for (auto* keys : {&obj->m_arrAreaKeys, &obj->m_arrLineKeys, &obj->m_arrWideLineKeys, &obj->m_arrCasingKeys})
+        for (int k = 0; k < keys->GetSize(); ++k) add((*keys)[k].m_fColor);
+    }
+  return out;
+}
+
+// The map's GL frame away from the pin (above `pin`) and the user's marker
+// (on `user`): nothing black, nine in ten sampled pixels one of the map's
+// colours (the rest is blending at edges and labels).
+inline void expectMapColours(KMKMapView& map, _kestu_framework::CGridLayer& grid, platform::ui::Point pin,
+                             platform::ui::Point user) {
+  auto frame = map.glueView()->eaglmapview()->displayedPixels();
+  ASSERT_TRUE(frame && !frame->empty());
+  const double scale = platform::ui::Screen::scale();
+  ASSERT_EQ(frame->width, static_cast<int>(map.frame().width() * scale));
+  const auto colours = mapColours(grid);
+  int matched = 0, total = 0, black = 0;
+  for (int y = 0; y < frame->height; y += 3)
+    for (int x = 0; x < frame->width; x += 3) {
+      const platform::ui::Point p{x / scale, y / scale};
+      if (std::hypot(p.x - pin.x, p.y - pin.y + 20) < 28 || std::hypot(p.x - user.x, p.y - user.y) < 20) continue;
+      const uint8_t* px = &frame->pixels[(static_cast<size_t>(y) * frame->width + x) * 4];
+      ++total;
+      if (px[0] < 16 && px[1] < 16 && px[2] < 16) ++black;
+      for (const auto& c : colours)
+        if (std::abs(px[0] - c[0]) <= 3 && std::abs(px[1] - c[1]) <= 3 && std::abs(px[2] - c[2]) <= 3) {
+          ++matched;
+          break;
+        }
+    }
+  EXPECT_EQ(black, 0);
+  EXPECT_GT(matched, total * 9 / 10) << matched << " of " << total;
+}
+
+// The composed view: the pin's red body 8 points above the task's point, the
+// user's marker (blue arrow, white rim) on the device's point.
+inline void expectPinAndUser(KMKMapView& map, platform::ui::Point pin, platform::ui::Point user) {
+  auto snap = map.takeSnapshot();
+  ASSERT_TRUE(snap);
+  const double scale = platform::ui::Screen::scale();
+  auto at = [&](platform::ui::Point p) {
+    const uint32_t v = snap->pixelAt(static_cast<int>(p.x * scale), static_cast<int>(p.y * scale));
+    return std::array<int, 3>{static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 0xff),
+                              static_cast<int>((v >> 8) & 0xff)};
+  };
+  const auto red = at({pin.x, pin.y - 8});
+  EXPECT_GT(red[0], 0xc0) << "pin";
+  EXPECT_LT(red[1], 0x60) << "pin";
+  const auto arrow = at(user);
+  EXPECT_GT(arrow[2], 0xc0) << "user";
+  EXPECT_LT(arrow[0], 0x60) << "user";
+  const auto rim = at({user.x - 11, user.y});
+  EXPECT_GT(rim[0] + rim[1] + rim[2], 3 * 0xe8) << "user's rim";
+}
+
+}  // namespace maptest
