@@ -306,7 +306,13 @@ class UnitMaker {
     for (const Area& a : town_.areas)
       if (a.kind == "water") add(kStyleWater, {10, 22}, World(a.ring));
     const double perMetre = UnitsPerMetre(town_.center);
-    for (const River& r : town_.rivers) add(kStyleWater, {13, 22}, Band(World(r.points), r.width * perMetre));
+    // Rivers as the four-sided pieces of their band, one a stretch.
+    for (const River& r : town_.rivers) {
+      const std::vector<P> band = Band(World(r.points), r.width * perMetre);
+      const size_t n = band.size() / 2;
+      for (size_t i = 0; i + 1 < n; ++i)
+        add(kStyleWater, {13, 22}, {band[i], band[i + 1], band[2 * n - 2 - i], band[2 * n - 1 - i]});
+    }
   }
 
   void Lines() {
