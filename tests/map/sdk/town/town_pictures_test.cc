@@ -53,7 +53,7 @@ double RoadWidth(const nlohmann::json& road, int level) {
     double far, outer, close;
   };
   const Look look = cls == "ring" ? Look{9, 12, 6, 11, 24} : cls == "main" ? Look{9, 12, 5, 9, 20}
-                    : cls == "street" ? Look{12, 13, 7, 7, 14} : Look{15, 16, 5, 5, 8};
+                    : cls == "street" ? Look{12, 14, 7, 7, 14} : Look{15, 16, 5, 5, 8};
   if (level >= look.wideFrom) return level >= 17 ? look.close : level <= 12 ? look.far : look.outer;
   if (level >= look.thinFrom) return 1;
   return 0;
@@ -171,6 +171,13 @@ TEST_F(TownPicturesTest, RoadsWaterParksAndBuildingsCoverTheTownsOwnDrawingAtLev
     platform::gl::RGBAImage frame = FrameOf(view);
     ASSERT_EQ(640, frame.width);
     Keep(frame, name + ".png");
+    // The buildings stood up whole before the frames stopped.
+    for (int u = 0; u < Grid()->DataAt(0)->m_arrUnits.GetSize(); ++u) {
+      auto* unit = Grid()->DataAt(0)->m_arrUnits[u];
+      if (unit && unit->m_fRise > 0) {
+        EXPECT_EQ(1.0f, unit->m_fRise) << name;
+      }
+    }
     // The recorded frame catches any change of the drawing.
     EXPECT_TRUE(MatchesReference(frame, "tests/map/sdk/town/reference/" + name.substr(3) + ".png"));
     TownDrawing drawing(town_, view);
