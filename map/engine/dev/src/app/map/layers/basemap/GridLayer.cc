@@ -633,6 +633,9 @@ void CGridLayer::DrawBuilding(GridDrawObj& obj, GridDrawLayerMan& unit, const CM
     }
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
+    // Buildings still rising ask for the next frame: the frames would
+    // otherwise stop with them half up.
+    if (unit.m_fRise < 1 && m_pMapControl) m_pMapControl->PostMapMessage(39, 102, 0);
     unit.m_fRise = std::min(unit.m_fRise + 0.3f, 1.0f);
   }
   glDisableClientState(GL_VERTEX_ARRAY);
@@ -650,6 +653,9 @@ int CGridLayer::Draw3D(const CMapStatus& status) {
 void CGridLayer::DrawBuildings(CGridData* data, const CMapStatus& status) {
   const int level = RoundLevel(status.m_fLevel);
   if (level < 18) return;
+  // The buildings are the only depth-tested drawing: their passes start from
+  // a cleared depth buffer, also when the frame began without clearing it.
+  platform::gl::Clear(GL_DEPTH_BUFFER_BIT);
   for (int i = 0; i < data->m_nLayerCount; ++i) {
     for (int pass = 0; pass < 2; ++pass) {
       for (int u = 0; u < data->m_arrUnits.GetSize(); ++u) {
