@@ -104,6 +104,27 @@ class KMKMapViewTest : public ::testing::Test {
     map_->glueView()->drawFrame();
     RunLoop::main().runUntilIdle();
   }
+  // Frames 100 ms apart on the clock until the engine turns drawing off by
+  // itself: the layers settled and their units all drawn, the data thread
+  // with nothing new, and the last frame asking for no other. The data
+  // thread gets a little real time between frames.
+  bool SettleDrawing(int rounds = 300) {
+    auto* c = static_cast<CVMapControl*>(map_->glueView()->controller()->getCMapControl());
+    auto* grid = dynamic_cast<CGridLayer*>(reinterpret_cast<CBaseLayer*>(c->GetLayerByName(CVString("map"))));
+    if (!grid) return false;
+    auto idle = [&] {
+      CGridData* drawn = grid->DataAt(0);
+      return drawn && drawn->m_arrUnits.GetSize() > 0 && drawn->m_arrMissing.GetSize() == 0 &&
+             c->GetDataPending() == 0 && c->GetDrawRequestState() != 1;
+    };
+    for (int i = 0; i < rounds; ++i) {
+      clock_->advanceMs(100);
+      Frame();
+      if (idle() && map_->glueView()->controller()->drawFlag() == 0) return true;
+      RunLoop::main().runUntil(idle, 20);
+    }
+    return false;
+  }
   // Frames on the clock until status animations have ended.
   void Animate(int ms = 1500) {
     for (int t = 0; t < ms; t += 100) {

@@ -106,8 +106,10 @@ TEST_F(KMKMapViewTest, AppearancesApplyTheSavedStatus) {
 }
 
 // A view never shown draws once its control is asked to (a status change).
+// Drawing is off as the engine itself leaves it, with the map's data in and
+// no start of drawing on its way from the data thread.
 TEST_F(KMKMapViewTest, ANeverShownViewDrawsAfterAStatusChange) {
-  map_->glueView()->controller()->setDrawFlag(0);
+  ASSERT_TRUE(SettleDrawing()) << "the map's data never settled";
   auto a = std::make_shared<KMKPointAnnotation>();
   a->setCoordinate(At(160, 240));
   map_->addAnnotations(std::vector<std::shared_ptr<KMKShape>>{a});
