@@ -1,7 +1,11 @@
 #include "map/sdk/src/KMKMapManager.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
+#include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VDeviceAPI.h"
 #include "map/engine/dev/inc/vi/vos/VFile.h"
 #include "map/engine/dev/src/app/map/core/AppMan.h"
@@ -35,13 +39,45 @@ std::string ReachabilityHostName() {
   return setting;
 }
 
+// A digest of the bundle's resource files as hex text (64-bit FNV-1a over
+// each name and its bytes), so a changed bundle is installed again.
+std::string BundleDigest() {
+  CVString resources;
+  _kestu_vi::VDeviceAPI::GetResourcePath(resources);
+  const std::string folder = _kestu_vi::CVCMMap::UnicodeToUtf8String(resources);
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](unsigned char c) { h = (h ^ c) * 1099511628211ull; };
+  for (const char* name : {"ResPack.rs", "mapstyle.sty", "satellitestyle.sty", "trafficstyle.sty", "DVDirectory.cfg",
+                           "DVDirectory_Retina.cfg", "DVHotcity.cfg", "DVHotcity_Retina.cfg", "DVVersion.cfg",
+                           "DVVersion_Retina.cfg"}) {
+    for (const char* c = name; *c; ++c) mix(static_cast<unsigned char>(*c));
+    mix(0);
+    std::ifstream in(folder + name, std::ios::binary);
+    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) mix(static_cast<unsigned char>(*it));
+    mix(0);
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void CheckResources() {
   CVString documents;
   _kestu_vi::VDeviceAPI::GetDocumentPath(documents);
   const bool present = _kestu_vi::CVFile::IsFileExist(documents + CVString("cfg/a/ResPack.rs"));
   const std::string current = CurrentResourceVersion();
+  // The bundle the installed copies came from: an updated program's bundle
+  // is installed again although the version stays 1.0.
+  const std::string digestPath = _kestu_vi::CVCMMap::UnicodeToUtf8String(documents) + "cfg/a/bundle.sum";
+  const std::string digest = BundleDigest();
   auto settings = systemConfigModel::getInstance();
-  if (present && settings->getStringValuebyKey(KMKMapManager::kResourceVersionKey) >= std::stof(current)) {
+  if (present && settings->getStringValuebyKey(KMKMapManager::kResourceVersionKey) >= std::stof(current) &&
+      ReadText(digestPath) == digest) {
     // Up to date: the folders only, in case they went.
     int installed = CAppMan::kInstalledLevel;
     CAppMan::InstallResources(&installed);
@@ -49,7 +85,9 @@ void CheckResources() {
   }
   int level = 0;
   // A broken install is not recorded, so the next start repeats it.
-  if (CAppMan::InstallResources(&level)) settings->setStringValue_byKey(current, KMKMapManager::kResourceVersionKey);
+  if (CAppMan::InstallResources(&level) &&
+      settings->setStringValue_byKey(current, KMKMapManager::kResourceVersionKey))
+    std::ofstream(digestPath, std::ios::binary | std::ios::trunc) << digest;
 }
 
 }  // namespace

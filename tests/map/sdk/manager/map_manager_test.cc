@@ -41,6 +41,7 @@ TEST_F(MapManagerTest, ResourcesInstalledWhenMissingOrOutOfDate) {
   struct Case {
     const char* what;
     bool packPresent;            // Documents/cfg/a/ResPack.rs before the start
+    bool earlierStart;           // an earlier start installed this bundle
     const char* stored;          // "respackversion" before, nullptr for none
     std::optional<double> native;  // native scale (nullopt: the screen answers none)
     double scale;
@@ -48,12 +49,13 @@ TEST_F(MapManagerTest, ResourcesInstalledWhenMissingOrOutOfDate) {
     const char* band;  // configuration folder
   };
   const Case cases[] = {
-      {"first start", false, nullptr, 2.0, 2, true, "h/"},
-      {"stored 1.0", true, "1.000000", 2.0, 2, false, "h/"},
-      {"stored 0.5", true, "0.5", 2.0, 2, true, "h/"},
-      {"stored 1.0, pack gone", false, "1.000000", 2.0, 2, true, "h/"},
-      {"scale 1.0", false, nullptr, std::nullopt, 1, true, "l/"},
-      {"native 1.0 is above 1.0", false, nullptr, 1.0, 1, true, "h/"},
+      {"first start", false, false, nullptr, 2.0, 2, true, "h/"},
+      {"stored 1.0", true, true, "1.000000", 2.0, 2, false, "h/"},
+      {"stored 1.0, no record of the bundle installed", true, false, "1.000000", 2.0, 2, true, "h/"},
+      {"stored 0.5", true, true, "0.5", 2.0, 2, true, "h/"},
+      {"stored 1.0, pack gone", false, true, "1.000000", 2.0, 2, true, "h/"},
+      {"scale 1.0", false, false, nullptr, std::nullopt, 1, true, "l/"},
+      {"native 1.0 is above 1.0", false, false, nullptr, 1.0, 1, true, "h/"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -63,6 +65,14 @@ TEST_F(MapManagerTest, ResourcesInstalledWhenMissingOrOutOfDate) {
     platform::ui::Screen::setScale(c.scale);
     platform::ui::Screen::setNativeScale(c.native);
     const std::string a = Documents() + "cfg/a/";
+    if (c.earlierStart) {
+      { KMKMapManager earlier; }
+      std::filesystem::remove_all(Documents() + "cfg/h/");
+      std::filesystem::remove_all(Documents() + "cfg/l/");
+      for (const char* style : {"mapstyle.sty", "satellitestyle.sty", "trafficstyle.sty"})
+        std::filesystem::remove(a + style);
+    }
+    std::filesystem::remove(a + "ResPack.rs");
     if (c.packPresent) Write(a + "ResPack.rs", "old pack");
     Write(a + "ResPack.rs_new", "merged");
     Write(a + "ResPack.rs_svc", "pending");
@@ -105,6 +115,24 @@ TEST_F(MapManagerTest, BrokenInstallIsNotRecordedAndRepeats) {
   EXPECT_EQ("ResPack.rs", Read(a + "ResPack.rs"));
   EXPECT_EQ("trafficstyle.sty", Read(a + "trafficstyle.sty"));
   EXPECT_FLOAT_EQ(1.0f, StoredVersion());
+}
+
+// A program whose bundle changed installs it again at its next start; an
+// unchanged one keeps what is installed (the pack a server merge changed).
+TEST_F(MapManagerTest, AChangedBundleIsInstalledAgain) {
+  const std::string a = Documents() + "cfg/a/";
+  { KMKMapManager manager; }
+  Write(a + "ResPack.rs", "merged pack");
+  { KMKMapManager manager; }
+  EXPECT_EQ("merged pack", Read(a + "ResPack.rs"));
+  Write(files() + "mapstyle.sty", "mapstyle.sty of the next version");
+  { KMKMapManager manager; }
+  EXPECT_EQ("ResPack.rs", Read(a + "ResPack.rs"));
+  EXPECT_EQ("mapstyle.sty of the next version", Read(a + "mapstyle.sty"));
+  EXPECT_FLOAT_EQ(1.0f, StoredVersion());
+  Write(a + "ResPack.rs", "merged pack");
+  { KMKMapManager manager; }
+  EXPECT_EQ("merged pack", Read(a + "ResPack.rs"));
 }
 
 TEST_F(MapManagerTest, CopyAnswersWhetherTheWholeSourceWasWritten) {
