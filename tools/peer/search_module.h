@@ -18,11 +18,13 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "tools/peer/peer.h"
+#include "tools/peer/town.h"
 
 namespace fqpeer {
 
@@ -30,11 +32,16 @@ class SearchModule : public Module {
  public:
   std::string name() const override { return "search"; }
   std::vector<Host> hosts() const override;
+  void attach(const ModuleContext& context) override;
   Reply answer(const Request& request) override;
 
   // An answer of a kind for a keyword ("" for every keyword).
   void put(const std::string& kind, const std::string& keyword, std::string body);
   void clear();
+  // The town the searches answer about (read from "town/town.json" when
+  // attached); nullptr: only fixtures and put answers.
+  void setTown(std::shared_ptr<const Town> town);
+  std::shared_ptr<const Town> town() const;
 
   // The kind and keyword a request asks for ("" when not a search request).
   static std::pair<std::string, std::string> kindOf(const Request& request);
@@ -55,9 +62,10 @@ class SearchModule : public Module {
   Reply cloud(const Request& request);
   Reply share(const Request& request);
 
-  std::mutex mu_;
+  mutable std::mutex mu_;
   std::map<std::pair<std::string, std::string>, std::string> answers_;
   int shortLinks_ = 0;
+  std::shared_ptr<const Town> town_;
 };
 
 }  // namespace fqpeer
