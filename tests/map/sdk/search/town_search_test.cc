@@ -25,7 +25,7 @@ class TownSearchTest : public ServiceTest {
  protected:
   void SetUp() override {
     ServiceTest::SetUp();
-    fqpeer::Fixtures own({std::string(FQ_SOURCE_ROOT) + "/tests/map/sdk/search/town_data"});
+    fqpeer::Fixtures own({std::string(FQ_SOURCE_ROOT) + "/tests/tools/peer/town_data"});
     auto town = fqpeer::Town::load(own);
     ASSERT_TRUE(town);
     town_ = std::make_shared<const fqpeer::Town>(std::move(*town));
