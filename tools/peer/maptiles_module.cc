@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "tools/peer/town_tiles.h"
 #include "tools/peer/town_traffic.h"
 
 namespace fqpeer {
@@ -188,11 +189,24 @@ Reply MapTilesModule::imageAnswer(const Request& request) {
     Tile tile;
     if (it != table.end())
       tile = it->second;
+    else if (auto own = townTile(satellite, level, k))
+      tile.bytes = std::move(*own);
     else if (defaults_)
       tile.bytes = satellite ? defaultJpeg_ : defaultPng_;
     tiles.emplace_back(tile.bytes, tile.length == -2 ? static_cast<int>(tile.bytes.size()) : tile.length);
   }
   return Reply::bytes(ImageAnswer(tiles, satellite ? 8 : 16, heatVersion_, heatLifetime_));
+}
+
+std::optional<std::string> MapTilesModule::townTile(bool satellite, int level, const std::string& key) const {
+  if (!town_ || level < kTownTileFirstLevel || level > kTownTileLastLevel) return std::nullopt;
+  auto at = ParseTileKey(key);
+  if (!at) return std::nullopt;
+  // The name is made of the parsed numbers, never of the request's text.
+  const std::string colRow = std::to_string(at->first) + "_" + std::to_string(at->second);
+  const std::string file = satellite ? "town/satellite/" + std::to_string(level) + "_" + colRow + ".jpg"
+                                     : "town/heatmap/" + colRow + "_" + std::to_string(level) + ".png";
+  return context_.fixtures->bytes(name(), file);
 }
 
 Reply MapTilesModule::trafficAnswer(const Request& request) {

@@ -15,8 +15,10 @@
 //   asked for). Units and events no test put are the demo town's
 //   (town_traffic.h): live and predicted congestion of its main and ring
 //   roads, events on its main roads.
-// Default tiles: "maptiles/satellite.jpg" and "maptiles/heatmap.png" for
-// every key when no test put one. Any thread.
+// Tiles no test put: the demo town's of levels 10 to 17 over its extent
+// ("maptiles/town/satellite/<level>_<col>_<row>.jpg", "maptiles/town/heatmap/
+// <col>_<row>_<level>.png", drawn by make-town-tiles), else the default tiles
+// "maptiles/satellite.jpg" and "maptiles/heatmap.png". Any thread.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +75,8 @@ class MapTilesModule : public Module {
   Reply imageAnswer(const Request& request);
   Reply trafficAnswer(const Request& request);
   Reply eventAnswer(const Request& request);
+  // The town's own tile of a key "col_row" at a level (with mu_ held).
+  std::optional<std::string> townTile(bool satellite, int level, const std::string& key) const;
 
   std::mutex mu_;
   std::map<std::string, Tile> satellite_;
