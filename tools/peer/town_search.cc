@@ -63,6 +63,10 @@ std::string Meters(double v) {
   return text;
 }
 
+// The answer's text; bytes of a request that are not UTF-8 (a typed
+// keyword echoed) become U+FFFD.
+std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 std::string Units(double v) { return std::to_string(static_cast<long long>(std::llround(v))); }
 
 json CurrentCity(const Town& town) {
@@ -150,7 +154,7 @@ std::optional<std::string> PlaceSearch(const Town& town, const std::string& kind
   if (list) result["wd"] = r.paramOr("wd");
   else result["from"] = "nearby";
   json answer = {{"result", result}, {"current_city", CurrentCity(town)}, {"content", content}};
-  return answer.dump();
+  return Dump(answer);
 }
 
 // The street number of a point along a road: odd numbers every 25 metres
@@ -225,7 +229,7 @@ std::optional<std::string> ReverseGeocode(const Town& town, const Request& r) {
                      {"city_code", town.cityCode}}},
                    {"point", {{"x", Units(x)}, {"y", Units(y)}}},
                    {"surround_poi", pois}}}};
-  return answer.dump();
+  return Dump(answer);
 }
 
 std::optional<std::string> Detail(const Town& town, const Request& r) {
@@ -241,7 +245,7 @@ std::optional<std::string> Detail(const Town& town, const Request& r) {
                    {"address", p->address},
                    {"telephone", p->tel},
                    {"detail_info", info}}}};
-  return answer.dump();
+  return Dump(answer);
 }
 
 // "city$district$road$name$city code$$" of places and roads whose name
@@ -285,7 +289,7 @@ std::optional<std::string> Suggestions(const Town& town, const Request& r) {
   });
   json s = json::array();
   for (size_t i = 0; i < entries.size() && i < 10; ++i) s.push_back(entries[i].text);
-  return json{{"q", wd}, {"p", 0}, {"t", 0}, {"s", s}}.dump();
+  return Dump(json{{"q", wd}, {"p", 0}, {"t", 0}, {"s", s}});
 }
 
 }  // namespace
