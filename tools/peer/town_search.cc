@@ -48,7 +48,7 @@ struct Found {
 // Category words of the searches, and the categories they name.
 bool CategoryWord(const std::string& category, const std::string& keyword) {
   static const std::pair<const char*, const char*> words[] = {
-      {"景点", "park"},       {"公园", "park"},      {"美食", "restaurant"}, {"餐厅", "restaurant"},
+      {"景点", "park"},       {"景点", "square"},    {"公园", "park"},      {"美食", "restaurant"}, {"餐厅", "restaurant"},
       {"餐饮", "restaurant"}, {"购物", "shop"},      {"商店", "shop"},       {"超市", "shop"},
       {"车站", "station"},    {"地铁", "station"},   {"公交", "station"},    {"学校", "school"},
       {"医院", "hospital"},   {"银行", "bank"},      {"酒店", "hotel"},      {"宾馆", "hotel"}};
