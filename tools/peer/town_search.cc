@@ -45,13 +45,12 @@ struct Found {
   double metres;
 };
 
-// Category words of the searches, and the categories they name.
+// Words of the searches naming a kind of place, and the categories they name.
 bool CategoryWord(const std::string& category, const std::string& keyword) {
   static const std::pair<const char*, const char*> words[] = {
-      {"景点", "park"},       {"景点", "square"},    {"公园", "park"},      {"美食", "restaurant"}, {"餐厅", "restaurant"},
-      {"餐饮", "restaurant"}, {"购物", "shop"},      {"商店", "shop"},       {"超市", "shop"},
-      {"车站", "station"},    {"地铁", "station"},   {"公交", "station"},    {"学校", "school"},
-      {"医院", "hospital"},   {"银行", "bank"},      {"酒店", "hotel"},      {"宾馆", "hotel"}};
+      {"景点", "park"},       {"景点", "square"}, {"美食", "restaurant"}, {"餐饮", "restaurant"},
+      {"购物", "shop"},       {"交通", "station"}, {"教育", "school"},     {"医疗", "hospital"},
+      {"金融", "bank"},       {"住宿", "hotel"}};
   for (const auto& [word, kind] : words)
     if (keyword == word && category == kind) return true;
   return false;
@@ -310,9 +309,7 @@ std::optional<TownPoint> ParseMapPoint(const std::string& text) {
 
 bool TownPlaceMatches(const Town::Place& place, const std::string& keyword) {
   if (keyword.empty()) return false;
-  if (place.name.find(keyword) != std::string::npos) return true;
-  if (!place.tag.empty() && (place.tag.find(keyword) != std::string::npos || keyword.find(place.tag) != std::string::npos))
-    return true;
+  if (place.name.find(keyword) != std::string::npos || place.tag.find(keyword) != std::string::npos) return true;
   return keyword == place.category || CategoryWord(place.category, keyword);
 }
 
