@@ -198,6 +198,10 @@ int main(int argc, char** argv) {
   pack.Add("roadhalohat.png", Png(StackChain(Road(0xC8C0B0FFu, 0xB0A898FFu, true))));
   pack.Add("MapRes/poi.png", Png(Dot(0x3C78D8FFu, 16)));
   pack.Add("MapRes/station.png", Png(Dot(0xD8503CFFu, 16)));
+  pack.Add("MapRes/hospital.png", Png(Dot(0xE0306AFFu, 16)));
+  pack.Add("MapRes/school.png", Png(Dot(0xE89A2CFFu, 16)));
+  pack.Add("MapRes/shop.png", Png(Dot(0x9A5CC8FFu, 16)));
+  pack.Add("MapRes/food.png", Png(Dot(0xE0683CFFu, 16)));
   pack.Add("TrafficRes/event.png", Png(Dot(0xE8A020FFu, 20)));
   pack.Add("overlay/pin.png", Png(Dot(0xE04040FFu, 24)));
   Picture empty;
@@ -214,6 +218,9 @@ int main(int argc, char** argv) {
 
   uint8_t wide[5] = {1, 8, 10, 0, 0}, middle[5] = {1, 5, 7, 0, 0}, thin[5] = {0, 1, 0, 0, 0},
           rail[5] = {0x10, 3, 0, 0, 0};
+  // Roads by class (ring, main, street, lane) and the river seen from afar.
+  uint8_t ring[5] = {1, 9, 11, 0, 0}, mainRoad[5] = {1, 7, 9, 0, 0}, street[5] = {1, 5, 7, 0, 0},
+          lane[5] = {1, 3, 5, 0, 0}, river[5] = {0x10, 2, 0, 0, 0};
   // Vector map: roads (lines), land use (areas), buildings, labels, icons.
   std::vector<StyleFileBuilder::Record> map = {
       StyleFileBuilder::Line(1, C(255, 255, 255), C(214, 208, 196), wide, "road"),
@@ -229,10 +236,26 @@ int main(int argc, char** argv) {
       StyleFileBuilder::Image(11, "poi"),
       StyleFileBuilder::Image(12, "station"),
       StyleFileBuilder::ColoredImage(13, "arrow", C(180, 180, 180)),
+      StyleFileBuilder::Line(14, C(255, 206, 110), C(206, 150, 60), ring, "road"),
+      StyleFileBuilder::Line(15, C(255, 232, 160), C(214, 180, 110), mainRoad, "road"),
+      StyleFileBuilder::Line(16, C(255, 255, 255), C(206, 200, 188), street, "road"),
+      StyleFileBuilder::Line(17, C(255, 255, 255), C(214, 208, 196), lane, "road"),
+      StyleFileBuilder::Area(18, C(232, 222, 238)),
+      StyleFileBuilder::Area(19, C(214, 236, 200)),
+      StyleFileBuilder::Text(20, C(255, 255, 255), 0, C(40, 128, 80), 10, 0),
+      StyleFileBuilder::Image(21, "hospital"),
+      StyleFileBuilder::Image(22, "school"),
+      StyleFileBuilder::Image(23, "shop"),
+      StyleFileBuilder::Image(24, "food"),
+      StyleFileBuilder::Text(27, C(110, 110, 120), C(255, 255, 255), 0, 13, 2),
+      StyleFileBuilder::Text(28, C(30, 30, 30), C(255, 255, 255), 0, 15, 2),
+      StyleFileBuilder::Line(29, C(170, 210, 240), 0, river, ""),
   };
   std::vector<std::pair<uint16_t, std::vector<uint16_t>>> mapIds = {
       {1, {1, 9}}, {2, {2, 9}}, {3, {3}}, {4, {4}}, {5, {5, 10}}, {6, {6}}, {7, {7}}, {8, {8}},
-      {9, {9}},    {10, {10}},  {11, {11, 9}}, {12, {12, 9}}, {13, {13}}};
+      {9, {9}},    {10, {10}},  {11, {11, 9}}, {12, {12, 9}}, {13, {13}}, {14, {14, 9}}, {15, {15, 9}},
+      {16, {16, 9}}, {17, {17, 9}}, {18, {18}}, {19, {19}}, {20, {20}}, {21, {21, 9}}, {22, {22, 9}},
+      {23, {23, 9}}, {24, {24, 9}}, {27, {27}}, {28, {28}}, {29, {29}}};
   uint8_t land[3] = {245, 243, 240};
   fqtest::WriteFile(dir + "mapstyle.sty", StyleFile(land, map, mapIds, 3));
   fqtest::WriteFile(dir + "street.sty", StyleFile(land, map, mapIds, 3));

@@ -1,7 +1,8 @@
 // The sandbox of a map view test program: a fresh home, a scale-2 320 x 480
-// screen, the town's style folder and map data version, and the map data
-// peer on its own port with MAP_DATA_HOST pointing at it. The town's units
-// are the program's to put in.
+// screen, the town's style folder and map data version (or, with
+// `bundleStyles`, the kit's own resources as the kit installs them), and the
+// map data peer on its own port with MAP_DATA_HOST pointing at it, serving
+// the repository's map data; further units are the program's to put in.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "map/engine/dev/src/app/map/core/AppMan.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/settings.h"
 #include "platform/ui/window.h"
@@ -34,8 +36,16 @@ struct TownSandbox {
     const std::string docs = platform::foundation::Sandbox::documentsDir();
     std::filesystem::create_directories(docs + "cfg/a");
     std::filesystem::create_directories(docs + "cfg/h");
-    WritePlaceStyleFolder(docs + "cfg/a/");
-    WritePlaceDataVersion(docs + "cfg/h/");
+    if (bundleStyles) {
+      int level = 0;
+      if (!CAppMan::InstallResources(&level)) {
+        ADD_FAILURE() << "the kit's resources do not install";
+        return false;
+      }
+    } else {
+      WritePlaceStyleFolder(docs + "cfg/a/");
+      WritePlaceDataVersion(docs + "cfg/h/");
+    }
     module = std::make_shared<fqpeer::MapDataModule>();
     peer = std::make_unique<fqpeer::Peer>(fqpeer::Options(), false);
     peer->add(module);
@@ -56,6 +66,7 @@ struct TownSandbox {
     peer.reset();
   }
 
+  bool bundleStyles = false;
   std::unique_ptr<TempFolder> home;
   std::shared_ptr<fqpeer::MapDataModule> module;
   std::unique_ptr<fqpeer::Peer> peer;

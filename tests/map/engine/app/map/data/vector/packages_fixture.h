@@ -35,9 +35,6 @@ class PackageMessages : public _kestu_vi::CVMsgObserver {
   std::vector<std::pair<int, int>> list;
 };
 
-constexpr int kDemoSide = 8192;
-inline int32_t DemoLeft() { return kVWorldLeft + 96 * kDemoSide; }
-inline int32_t DemoBottom() { return kVWorldBottom + 192 * kDemoSide; }
 
 // A package file: the header (digest, id, format 1000, version, bound)
 // and `size` bytes in all.

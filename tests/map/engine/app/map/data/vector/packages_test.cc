@@ -20,7 +20,7 @@ class Packages : public PackageEnv {
   CKVDBID InstallDemo(CKVMDDataVMP& vmp) {
     EXPECT_EQ(1, Cmd(202, 131));
     EXPECT_TRUE(Eventually([&] { return State(131) == 4 && Idle(); }, 8000));
-    CKVDBID unit = ViewUnits(1)[0];
+    CKVDBID unit = DemoViewUnits(1)[0];
     EXPECT_TRUE(vmp.ReadOfflineUnit(unit.m_cLevel, unit.m_rcBound, 1));
     return unit;
   }
@@ -67,7 +67,7 @@ TEST_F(Packages, QueueDownloadInstallAndReadOffline) {
   EXPECT_TRUE(msgs.Has(0, 131));
 
   // Units of the demo view now come from the package, not the servers.
-  for (auto& id : ViewUnits(4)) {
+  for (auto& id : DemoViewUnits(4)) {
     EXPECT_EQ(1, set_->IsUnitReady(&id, 1, 0));
     EXPECT_TRUE(set_->GetUnit(&id)) << ServerKey(id);
   }
@@ -361,7 +361,7 @@ TEST_F(Packages, PeerDemoCityFromItsVersionAnswer) {
   ASSERT_EQ(1, Cmd(202, 131));
   ASSERT_TRUE(Eventually([&] { return State(131) == 4 && Idle(); }, 8000));
   EXPECT_EQ(4, State(131));
-  for (auto& id : ViewUnits(4)) EXPECT_TRUE(set_->GetUnit(&id)) << ServerKey(id);
+  for (auto& id : DemoViewUnits(4)) EXPECT_TRUE(set_->GetUnit(&id)) << ServerKey(id);
   EXPECT_TRUE(UnitRequests().empty());
 }
 
@@ -475,7 +475,7 @@ TEST_F(Packages, ReadsOfAnInstalledPackageWaitForImportsAndDownloads) {
   CKVMDDataVMP& vmp = Start();
   InstallDemo(vmp);
   vmp.m_nProgressInterval = 0;
-  std::vector<CKVDBID> ids = ViewUnits(4);
+  std::vector<CKVDBID> ids = DemoViewUnits(4);
   std::atomic<bool> done{false};
   std::atomic<int> reads{0}, misses{0};
   std::thread data([&] {
@@ -510,7 +510,7 @@ TEST_F(Packages, DownloadsPausesAndRemovalsOverlap) {
   CKVMDDataVMP& vmp = Start();
   std::atomic<bool> done{false};
   std::thread lookups([&] {
-    std::vector<CKVDBID> ids = ViewUnits(4);
+    std::vector<CKVDBID> ids = DemoViewUnits(4);
     while (!done)
       for (auto& id : ids) set_->IsUnitReady(&id, 1, 0);
   });

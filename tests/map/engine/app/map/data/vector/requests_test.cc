@@ -2,6 +2,7 @@
 // their wire form, chained batches of 30, short and split answers, stale
 // stamps and renewals, failures, redirects, old serials and clearing while
 // an answer arrives.
+#include <algorithm>
 #include <thread>
 
 #include "tests/map/engine/app/map/data/vector/vector_fixture.h"
@@ -299,7 +300,7 @@ namespace fqtest {
 namespace {
 
 TEST_F(VectorEnv, ThePeersDemoCityIsServedAndReadOffline) {
-  std::vector<CKVDBID> ids = ViewUnits(4);  // the demo block's lowest row
+  std::vector<CKVDBID> ids = DemoViewUnits(4);  // a row through the demo town
   std::vector<CKVDBID*> p;
   for (auto& id : ids) p.push_back(&id);
   ASSERT_EQ(1, Set().RequestUnits(p.data(), 4, 1));
@@ -308,24 +309,28 @@ TEST_F(VectorEnv, ThePeersDemoCityIsServedAndReadOffline) {
       if (!Set().IsUnitReady(&id, 1, 0)) return false;
     return true;
   }));
+  std::vector<int> layers;
   for (auto& id : ids) {
     auto e = Set().GetUnit(&id);
     ASSERT_TRUE(e);
-    EXPECT_EQ(2, e->GetLayerCount());
+    EXPECT_GE(e->GetLayerCount(), 1);
+    layers.push_back(e->GetLayerCount());
   }
+  EXPECT_GT(*std::max_element(layers.begin(), layers.end()), 3);  // the town's areas, roads and labels
   // The same units from the demo city file.
   std::filesystem::copy_file(fqpeer::Peer::repositoryDataDir() + "/mapdata/demo.dat", vmp_ / "demo.dat");
   CKVDCUserdatRecord rec;
   rec.m_local.i = 131;
   rec.m_local.p = S("demo");
-  rec.m_rcBound = {kVWorldLeft + 96 * 8192, kVWorldBottom + 208 * 8192, kVWorldLeft + 112 * 8192, kVWorldBottom + 192 * 8192};
+  rec.m_rcBound = {DemoLeft(), DemoBottom() + 16 * kDemoSide, DemoLeft() + 16 * kDemoSide, DemoBottom()};
   config_.m_userdat.m_arrRecords.Add(rec);
   Set().Command(302, nullptr, nullptr);
-  for (auto& id : ids) {
+  for (size_t i = 0; i < ids.size(); ++i) {
+    CKVDBID& id = ids[i];
     EXPECT_EQ(1, Set().m_vmp.HasOfflineUnit(id.m_cLevel, id.m_rcBound, 1));
     auto e = Set().GetUnit(&id);
     ASSERT_TRUE(e);
-    EXPECT_EQ(2, e->GetLayerCount());
+    EXPECT_EQ(layers[i], e->GetLayerCount());
   }
 }
 

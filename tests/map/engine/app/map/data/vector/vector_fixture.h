@@ -129,6 +129,27 @@ inline std::vector<CKVDBID> ViewUnits(int count, int level = 14) {
   return ids;
 }
 
+// The demo city's package of the peer (tools/peer/data/mapdata/demo.dat):
+// the lower left corner of the 16 x 16 units of 8192 it covers, and count
+// level-14 units in a row from the middle of its town.
+constexpr int kDemoSide = 8192;
+inline int32_t DemoCorner(size_t at) {
+  static const Bytes demo = ReadAll(fqpeer::Peer::repositoryDataDir() + "/mapdata/demo.dat");
+  if (demo.size() < 112) return 0;
+  return static_cast<int32_t>(demo[at] | demo[at + 1] << 8 | demo[at + 2] << 16 | static_cast<uint32_t>(demo[at + 3]) << 24);
+}
+inline int32_t DemoLeft() { return DemoCorner(96); }
+inline int32_t DemoBottom() { return DemoCorner(100); }
+inline std::vector<CKVDBID> DemoViewUnits(int count) {
+  _kestu_vi::CVArray<CKVDBID> out;
+  const int32_t l = DemoLeft() + 7 * kDemoSide, b = DemoBottom() + 8 * kDemoSide;
+  _kestu_vi::CVRect r(l, b + kDemoSide, l + kDemoSide * count, b);
+  EnumVectorUnits(14, &r, out, 0, 0, 0, nullptr);
+  std::vector<CKVDBID> ids;
+  for (int i = 0; i < out.GetSize(); ++i) ids.push_back(out[i]);
+  return ids;
+}
+
 inline std::string ServerKey(const CKVDBID& id) {
   CVString k;
   id.GetUnitName(k);
