@@ -4,6 +4,7 @@
 // parks and roads where the town has them; the heat map is coloured at the
 // places and clear far from them; tiles outside the town and levels beyond
 // the town's stay the default. The user heat map's points are the places.
+// The repository's committed tiles are exactly its town's.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 
 #include "map/engine/dev/inc/vi/vos/VMem.h"
 #include "map/engine/dev/src/vi/vos/vbase/VBitmap.h"
@@ -225,6 +228,32 @@ TEST_F(TownTilesTest, TheHeatMapShowsThePlacesAndItsPointsWeighThem) {
     EXPECT_DOUBLE_EQ(town_.places[i].point.lat, points[i]["lat"].get<double>());
     EXPECT_GT(points[i]["intensity"].get<double>(), 0);
   }
+}
+
+// The repository's tiles are those of its town: one of each kind for every
+// tile of the extent and levels, none else, each decoding (run
+// make-town-tiles again after the town changes).
+TEST(RepositoryTownTilesTest, TheCommittedTilesAreTheTownsOwn) {
+  const fs::path data = Peer::repositoryDataDir();
+  auto town = Town::load(Fixtures({data.string()}));
+  ASSERT_TRUE(town);
+  std::set<std::string> want, got;
+  for (const TownTile& t : TownTiles(*town, kTownTileFirstLevel, kTownTileLastLevel)) {
+    const std::string at = std::to_string(t.col) + "_" + std::to_string(t.row);
+    want.insert("satellite/" + std::to_string(t.level) + "_" + at + ".jpg");
+    want.insert("heatmap/" + at + "_" + std::to_string(t.level) + ".png");
+  }
+  for (const char* kind : {"satellite", "heatmap"})
+    for (const auto& e : fs::directory_iterator(data / "maptiles" / "town" / kind)) {
+      const std::string name = std::string(kind) + "/" + e.path().filename().string();
+      got.insert(name);
+      std::ifstream in(e.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(256, Decode(bytes, std::string(kind) == "satellite").w) << name;
+    }
+  EXPECT_EQ(want, got);
+  nlohmann::json points = nlohmann::json::parse(std::ifstream(data / "town" / "heat_points.json"))["points"];
+  EXPECT_EQ(town->places.size(), points.size());
 }
 
 }  // namespace
