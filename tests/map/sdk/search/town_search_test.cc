@@ -6,6 +6,8 @@
 #include "tests/map/sdk/search/search_test_support.h"
 
 #include <cmath>
+#include <optional>
+#include <set>
 
 #include "tools/peer/town.h"
 
@@ -25,47 +27,43 @@ class TownSearchTest : public ServiceTest {
  protected:
   void SetUp() override {
     ServiceTest::SetUp();
-    fqpeer::Fixtures own({std::string(FQ_SOURCE_ROOT) + "/tests/tools/peer/town_data"});
-    auto town = fqpeer::Town::load(own);
+    auto town = fqpeer::Town::load(fqpeer::Fixtures({Folder()}));
     ASSERT_TRUE(town);
     town_ = std::make_shared<const fqpeer::Town>(std::move(*town));
     module_->setTown(town_);
   }
-  std::shared_ptr<const fqpeer::Town> town_;
-};
 
-TEST_F(TownSearchTest, NearbyPlacesLieWithinTheRadiusNearestFirstPageByPage) {
-  struct Case {
-    std::string keyword;
-    int radius;
-  } cases[] = {{"咖啡", 2000}, {"咖啡", 300}, {"书店", 4000}, {"景点", 4000}, {"医院", 1000}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.keyword + " " + std::to_string(c.radius));
-    // What the town holds: matching places within the radius by distance.
+  // The fixture folder of the town: a small one of the test's own.
+  virtual std::string Folder() { return std::string(FQ_SOURCE_ROOT) + "/tests/tools/peer/town_data"; }
+
+  // A nearby search of every page: the town's places the keyword names
+  // (name, tag, or parks and squares for "景点") within the radius, nearest first.
+  void CheckNearby(KMKCoordinate at, const std::string& keyword, int radius, int perPage) {
+    SCOPED_TRACE(keyword + " " + std::to_string(radius));
     std::vector<std::pair<double, std::string>> want;
     for (const auto& p : town_->places) {
-      double d = Metres(kHome.latitude, kHome.longitude, p.point.lat, p.point.lon);
-      bool named = p.name.find(c.keyword) != std::string::npos || p.tag.find(c.keyword) != std::string::npos ||
-                   (c.keyword == "景点" && p.category == "park");
-      if (named && d <= c.radius) want.emplace_back(d, p.uid);
+      double d = Metres(at.latitude, at.longitude, p.point.lat, p.point.lon);
+      bool named = p.name.find(keyword) != std::string::npos || p.tag.find(keyword) != std::string::npos ||
+                   (keyword == "景点" && (p.category == "park" || p.category == "square"));
+      if (named && d <= radius) want.emplace_back(d, p.uid);
     }
     std::sort(want.begin(), want.end());
     auto s = std::make_shared<KMKPoiSearch>();
     auto d = std::make_shared<PoiDelegate>();
     s->setDelegate(d);
     std::vector<std::string> got;
-    for (int page = 0; page < 3; ++page) {
+    for (int page = 0; page <= int(want.size()) / perPage; ++page) {
       auto o = std::make_shared<KMKNearbySearchOption>();
-      o->keyword = c.keyword;
-      o->setLocation(kHome);
-      o->setRadius(c.radius);
-      o->setPageCapacity(2);
+      o->keyword = keyword;
+      o->setLocation(at);
+      o->setRadius(radius);
+      o->setPageCapacity(perPage);
       o->pageIndex = page;
       size_t before = d->lists.size();
       ASSERT_TRUE(s->poiSearchNearBy(o));
       ASSERT_TRUE(WaitFor([&] { return d->lists.size() > before; }));
       const auto& call = d->lists.back();
-      if (want.size() <= size_t(2 * page)) {
+      if (want.size() <= size_t(perPage * page)) {
         EXPECT_NE(0, call.code);  // past the last page: nothing found
         break;
       }
@@ -79,13 +77,35 @@ TEST_F(TownSearchTest, NearbyPlacesLieWithinTheRadiusNearestFirstPageByPage) {
         EXPECT_EQ(place->address, info->address);
         EXPECT_NEAR(place->point.lat, info->pt.latitude, 2e-5);  // the point text holds centimetres
         EXPECT_NEAR(place->point.lon, info->pt.longitude, 2e-5);
-        EXPECT_EQ("北京市", info->city.value_or(""));
+        EXPECT_EQ(town_->cityName, info->city.value_or(""));
       }
     }
     std::vector<std::string> wantUids;
     for (auto& w : want) wantUids.push_back(w.second);
     EXPECT_EQ(wantUids, got);
   }
+
+  // The reverse geocoding of a position.
+  Call<KMKReverseGeoCodeResult> Reverse(KMKCoordinate at) {
+    auto s = std::make_shared<KMKGeoCodeSearch>();
+    auto d = std::make_shared<GeoDelegate>();
+    s->setDelegate(d);
+    auto o = std::make_shared<KMKReverseGeoCodeOption>();
+    o->setReverseGeoPoint(at);
+    EXPECT_TRUE(s->reverseGeoCode(o));
+    EXPECT_TRUE(WaitFor([&] { return !d->reverse.empty(); }));
+    return d->reverse.empty() ? Call<KMKReverseGeoCodeResult>{"none", {}, -1} : d->reverse.back();
+  }
+
+  std::shared_ptr<const fqpeer::Town> town_;
+};
+
+TEST_F(TownSearchTest, NearbyPlacesLieWithinTheRadiusNearestFirstPageByPage) {
+  struct Case {
+    std::string keyword;
+    int radius;
+  } cases[] = {{"咖啡", 2000}, {"咖啡", 300}, {"书店", 4000}, {"景点", 4000}, {"医院", 1000}};
+  for (const Case& c : cases) CheckNearby(kHome, c.keyword, c.radius, 2);
 }
 
 TEST_F(TownSearchTest, ReverseGeocodingNamesTheRoadTheDistrictAndThePlacesAround) {
@@ -111,7 +131,7 @@ TEST_F(TownSearchTest, ReverseGeocodingNamesTheRoadTheDistrictAndThePlacesAround
     ASSERT_EQ(0, r.code);
     EXPECT_EQ(c.street, r.result.addressDetail.streetName);
     EXPECT_EQ(c.district, r.result.addressDetail.district);
-    EXPECT_EQ("北京市", r.result.addressDetail.city);
+    EXPECT_EQ(town_->cityName, r.result.addressDetail.city);
     EXPECT_NE(std::string::npos, r.result.address.find(c.street + r.result.addressDetail.streetNumber));
     EXPECT_NE(std::string::npos, r.result.addressDetail.streetNumber.find("号"));
     EXPECT_NEAR(c.at.latitude, r.result.location.latitude, 1e-4);
@@ -178,8 +198,52 @@ TEST_F(TownSearchTest, DetailsByUidAndSuggestionsForAPrefix) {
     ASSERT_TRUE(WaitFor([&] { return sd->calls.size() > before; }));
     ASSERT_EQ(0, sd->calls.back().code);
     EXPECT_EQ(c.keys, sd->calls.back().result.keyList);
-    for (const std::string& city : sd->calls.back().result.cityList) EXPECT_EQ("北京市", city);
+    for (const std::string& city : sd->calls.back().result.cityList) EXPECT_EQ(town_->cityName, city);
   }
+}
+
+// The repository's town, as the program's embedded peer serves it.
+class RepositoryTownSearchTest : public TownSearchTest {
+ protected:
+  std::string Folder() override { return fqpeer::Peer::repositoryDataDir(); }
+};
+
+TEST_F(RepositoryTownSearchTest, NearbyAroundTheCentreAndTheRoadOfEveryMainRoad) {
+  const KMKCoordinate centre{town_->center.lat, town_->center.lon};
+  std::set<std::string> tags;
+  for (const auto& p : town_->places) tags.insert(p.tag);
+  ASSERT_GE(tags.size(), 5u);
+  for (const std::string& tag : tags) CheckNearby(centre, tag, 3000, 5);
+  CheckNearby(centre, "景点", 4000, 5);
+  // A point of each main and ring road 30 metres or more from any other
+  // road reverse geocodes to that road, in the district holding it.
+  int checked = 0;
+  for (const auto& road : town_->roads) {
+    if (road.kind != "main" && road.kind != "ring") continue;
+    std::optional<fqpeer::TownPoint> at;
+    for (size_t i = 0; i + 1 < road.points.size() && !at; ++i)
+      for (int k = 1; k < 8 && !at; ++k) {
+        const fqpeer::TownPoint p{road.points[i].lon + (road.points[i + 1].lon - road.points[i].lon) * k / 8,
+                                  road.points[i].lat + (road.points[i + 1].lat - road.points[i].lat) * k / 8};
+        bool alone = true;
+        for (const auto& other : town_->roads) {
+          double metres = 0;
+          fqpeer::TownNearestOnLine(other.points, p, &metres);
+          alone &= &other == &road || other.name == road.name || metres > 30;
+        }
+        if (alone) at = p;
+      }
+    if (!at) continue;
+    SCOPED_TRACE(road.name);
+    auto r = Reverse({at->lat, at->lon});
+    ASSERT_EQ(0, r.code);
+    EXPECT_EQ(road.name, r.result.addressDetail.streetName);
+    // Roads may part districts: the district holding the position as asked.
+    const auto* district = town_->districtAt({r.result.location.longitude, r.result.location.latitude});
+    EXPECT_EQ(district ? district->name : "", r.result.addressDetail.district);
+    ++checked;
+  }
+  EXPECT_GE(checked, 3);
 }
 
 }  // namespace
