@@ -13,7 +13,9 @@
 // the cloud "q") value, for routes ("bus", "car", "walk2") the keyword of
 // the end node "en"; tests may put answers of their own. Place searches
 // ("con", "bd", "bd2", "bda") of more places than one page holds answer
-// the page that "pn" and "rn" ask for.
+// the page that "pn" and "rn" ask for. Without a keyword's own fixture,
+// searches about the demo town answer its places and roads
+// (town_search.h) before the kind's default.
 // Any thread.
 #pragma once
 
