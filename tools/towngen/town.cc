@@ -51,8 +51,9 @@ const Box kForest{kOuter, kOuter, kEdge, kEdge};
 // Blocks of lanes (hutongs).
 const Box kLanes[] = {{-600, 300, -300, 600}, {-300, 300, 0, 600}};
 
-const std::vector<M> kRiver = {{-2500, 1700}, {-1900, 1450}, {-1500, 1050}, {-1250, 760}, {-1150, 560},
-                               {-950, 330},   {-650, 150},   {-250, -120},  {150, -200},   {700, -520},
+// The river passes west and south of the lake, clear of it.
+const std::vector<M> kRiver = {{-2500, 1700}, {-1900, 1450}, {-1620, 1080}, {-1560, 760}, {-1420, 380},
+                               {-1150, 250},  {-650, 150},   {-250, -120},  {150, -200},   {700, -520},
                                {1100, -820},  {1600, -1050}, {2100, -1320}, {2500, -1450}};
 constexpr double kRiverWidth = 40;
 constexpr double kRailY = -2050;

@@ -306,7 +306,13 @@ class UnitMaker {
     for (const Area& a : town_.areas)
       if (a.kind == "water") add(kStyleWater, {10, 22}, World(a.ring));
     const double perMetre = UnitsPerMetre(town_.center);
-    for (const River& r : town_.rivers) add(kStyleWater, {13, 22}, Band(World(r.points), r.width * perMetre));
+    // Rivers as the four-sided pieces of their band, one a stretch.
+    for (const River& r : town_.rivers) {
+      const std::vector<P> band = Band(World(r.points), r.width * perMetre);
+      const size_t n = band.size() / 2;
+      for (size_t i = 0; i + 1 < n; ++i)
+        add(kStyleWater, {13, 22}, {band[i], band[i + 1], band[2 * n - 2 - i], band[2 * n - 1 - i]});
+    }
   }
 
   void Lines() {
@@ -359,11 +365,13 @@ class UnitMaker {
     return w.x >= bound_.left && w.x < bound_.right && w.y >= bound_.bottom && w.y < bound_.top;
   }
 
+  // `side`: where the text goes (0 below, 1 right, 2 above, 3 left of the
+  // icon, 4 on the point itself, 5 on whichever side is free).
   void Point(int layer, uint32_t style, Levels levels, P w, uint32_t keyA, uint32_t keyB, uint16_t rank,
-             uint8_t priority, const std::string& text) {
+             uint8_t side, const std::string& text) {
     uint8_t mask = Mask(levels);
     if (!mask || !Inside(w)) return;
-    uint8_t nibble = static_cast<uint8_t>(0x8 | (priority & 7));
+    uint8_t nibble = static_cast<uint8_t>(0x8 | (side & 7));
     b_.AddRecord(layer, Set(layer, style),
                  fqtest::PointLabelRecord(mask, static_cast<int32_t>(std::lround(w.x)),
                                           static_cast<int32_t>(std::lround(w.y)), keyA, keyB, rank,
@@ -373,15 +381,15 @@ class UnitMaker {
 
   void Labels() {
     int layer = Layer(3);
-    Point(layer, kStyleCity, {3, 11}, World(town_.center), 1, 131, 100, 7, town_.cityName);
+    Point(layer, kStyleCity, {3, 11}, World(town_.center), 1, 131, 100, 4, town_.cityName);
     for (size_t i = 0; i < town_.districts.size(); ++i) {
       const District& d = town_.districts[i];
-      Point(layer, kStyleDistrict, {12, 13}, Middle(d.ring), 2, static_cast<uint32_t>(i + 1), 95, 6, d.name);
+      Point(layer, kStyleDistrict, {12, 13}, Middle(d.ring), 2, static_cast<uint32_t>(i + 1), 95, 4, d.name);
     }
     // The lakes' names at their middle.
     for (const Area& a : town_.areas) {
       if (a.kind != "water" || a.name.empty()) continue;
-      Point(layer, kStyleWaterName, {14, 22}, Middle(a.ring), 5, static_cast<uint32_t>(a.id), 75, 5, a.name);
+      Point(layer, kStyleWaterName, {14, 22}, Middle(a.ring), 5, static_cast<uint32_t>(a.id), 75, 4, a.name);
     }
     // Number shields along the main roads, every 1.2 km or so.
     const double perMetre = UnitsPerMetre(town_.center);
@@ -394,7 +402,7 @@ class UnitMaker {
         while (next <= run + len) {
           double t = (next - run) / len;
           Point(layer, kStyleShield, {13, 22}, {w[i].x + t * (w[i + 1].x - w[i].x), w[i].y + t * (w[i + 1].y - w[i].y)},
-                3, static_cast<uint32_t>(r.id), 85, 5, r.ref);
+                3, static_cast<uint32_t>(r.id), 85, 4, r.ref);
           next += 1200 * perMetre;
         }
         run += len;
@@ -404,7 +412,7 @@ class UnitMaker {
       const Place& p = town_.places[i];
       PlaceLook look = LookOf(p);
       Point(layer, look.style, {look.from, 22}, World(p.point), 4, static_cast<uint32_t>(i + 1),
-            static_cast<uint16_t>(look.rank), static_cast<uint8_t>(look.rank / 15), p.name);
+            static_cast<uint16_t>(look.rank), 5, p.name);
     }
     // Road names along their pieces long enough to hold them.
     int lineLabels = -1;

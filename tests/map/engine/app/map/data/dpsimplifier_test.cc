@@ -87,6 +87,16 @@ TEST(DPSimplifierTest, SegmentDistance) {
   EXPECT_DOUBLE_EQ(DPSimplifier::SegmentDistance2(13, 4, 0, 0, 10, 0), 25.0);
   // Wrapping 32-bit steps stay defined.
   DPSimplifier::SegmentDistance2(INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, 0, 0);
+  // A cross product beyond 46341 squares beyond 32 bits: the corner of a
+  // unit lies 232 units off the chord of a lake cut at the unit's edges.
+  EXPECT_NEAR(DPSimplifier::SegmentDistance2(1024, 1024, 1024, 720, 664, 1024), 109440.0 * 109440.0 / 222016.0, 1e-6);
+}
+
+TEST(DPSimplifierTest, AClosedAreaCutAtAUnitCornerKeepsTheCorner) {
+  // The closing point repeats the first; the corner comes last but one.
+  auto [r, xs] = Thin16({{664, 1024, 0}, {700, 900, 0}, {800, 760, 0}, {1024, 720, 0}, {1024, 1024, 0}, {664, 1024, 0}}, 1);
+  EXPECT_EQ(r, 0);  // every point stands well off its chord
+  EXPECT_EQ((std::vector<int>{664, 700, 800, 1024, 1024, 664}), xs);
 }
 
 TEST(GeoTesterTest, PointsAndRectangles) {

@@ -37,8 +37,10 @@ double DPSimplifier::SegmentDistance2(int32_t px, int32_t py, int32_t ax, int32_
   int32_t num = Add(Mul(Sub(bx, ax), Sub(px, ax)), Mul(Sub(by, ay), Sub(py, ay)));
   double t = static_cast<double>(num) / len2;
   if (t >= 0 && t <= 1) {
-    int32_t c = Sub(Mul(Sub(ax, bx), Sub(py, ay)), Mul(Sub(by, ay), Sub(ax, px)));
-    return static_cast<double>(Sq(c)) / len2;
+    // The cross product is squared in double: its square passes 32 bits for
+    // points a few hundred units off a chord of a unit's size.
+    const double c = Sub(Mul(Sub(ax, bx), Sub(py, ay)), Mul(Sub(by, ay), Sub(ax, px)));
+    return c * c / len2;
   }
   int32_t d2b = Add(Sq(Sub(px, bx)), Sq(Sub(py, by)));
   return d2a < d2b ? d2a : d2b;
