@@ -133,7 +133,11 @@ void DrawHeat(cairo_t* cr, const Town& town, const fqpeer::TownTile& tile) {
   std::vector<std::pair<TownPoint, double>> points;
   for (const auto& p : town.places) {
     TownPoint m = fqpeer::TownMercator(p.point);
-    points.push_back({{f.x(m), f.y(m)}, fqpeer::TownPlaceWeight(p)});
+    const TownPoint at{f.x(m), f.y(m)};
+    // Beyond five widths a bell adds less than a step: left out.
+    const double reach = 5 * sigma;
+    if (at.lon < -reach || at.lon > kSize + reach || at.lat < -reach || at.lat > kSize + reach) continue;
+    points.push_back({at, fqpeer::TownPlaceWeight(p)});
   }
   cairo_surface_t* s = cairo_get_target(cr);
   cairo_surface_flush(s);

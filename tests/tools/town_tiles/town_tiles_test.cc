@@ -4,7 +4,8 @@
 // parks and roads where the town has them; the heat map is coloured at the
 // places and clear far from them; tiles outside the town and levels beyond
 // the town's stay the default. The user heat map's points are the places.
-// The repository's committed tiles are exactly its town's.
+// The repository's committed tiles are what the generator makes of its
+// town now.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -230,30 +231,34 @@ TEST_F(TownTilesTest, TheHeatMapShowsThePlacesAndItsPointsWeighThem) {
   }
 }
 
-// The repository's tiles are those of its town: one of each kind for every
-// tile of the extent and levels, none else, each decoding (run
-// make-town-tiles again after the town changes).
+// The repository's tiles are those of its town as it stands: the
+// generator run again on its description writes the same files, byte for
+// byte, and each decodes (run make-town-tiles again after the town changes).
 TEST(RepositoryTownTilesTest, TheCommittedTilesAreTheTownsOwn) {
   const fs::path data = Peer::repositoryDataDir();
-  auto town = Town::load(Fixtures({data.string()}));
-  ASSERT_TRUE(town);
+  const fs::path fresh = fs::temp_directory_path() / ("town-tiles-fresh-" + std::to_string(::getpid()));
+  fs::create_directories(fresh / "town");
+  fs::copy_file(data / "town/town.json", fresh / "town/town.json");
+  ASSERT_EQ(0, std::system((std::string(MAKE_TOWN_TILES_BIN) + " '" + fresh.string() + "' > /dev/null").c_str()));
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
   std::set<std::string> want, got;
-  for (const TownTile& t : TownTiles(*town, kTownTileFirstLevel, kTownTileLastLevel)) {
-    const std::string at = std::to_string(t.col) + "_" + std::to_string(t.row);
-    want.insert("satellite/" + std::to_string(t.level) + "_" + at + ".jpg");
-    want.insert("heatmap/" + at + "_" + std::to_string(t.level) + ".png");
-  }
-  for (const char* kind : {"satellite", "heatmap"})
+  for (const char* kind : {"satellite", "heatmap"}) {
+    for (const auto& e : fs::directory_iterator(fresh / "maptiles" / "town" / kind))
+      want.insert(std::string(kind) + "/" + e.path().filename().string());
     for (const auto& e : fs::directory_iterator(data / "maptiles" / "town" / kind)) {
       const std::string name = std::string(kind) + "/" + e.path().filename().string();
       got.insert(name);
-      std::ifstream in(e.path(), std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string bytes = read(e.path());
+      EXPECT_EQ(read(fresh / "maptiles" / "town" / name), bytes) << name << " is not the town's";
       EXPECT_EQ(256, Decode(bytes, std::string(kind) == "satellite").w) << name;
     }
+  }
   EXPECT_EQ(want, got);
-  nlohmann::json points = nlohmann::json::parse(std::ifstream(data / "town" / "heat_points.json"))["points"];
-  EXPECT_EQ(town->places.size(), points.size());
+  EXPECT_EQ(read(fresh / "town/heat_points.json"), read(data / "town/heat_points.json"));
+  fs::remove_all(fresh);
 }
 
 }  // namespace
