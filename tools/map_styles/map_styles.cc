@@ -163,11 +163,16 @@ uint32_t C(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
 
 using StyleIds = std::vector<std::pair<uint16_t, std::vector<uint16_t>>>;
 
+// Style ids that take other entries on the levels from `from` to `to`.
+struct LevelIds {
+  int from, to;
+  StyleIds ids;
+};
+
 // One style file: background colour, entries, and every style id on every
-// level from `from` on; from level `closeFrom` on the ids of `close` take
-// other entries.
+// level from `from` on, some with other entries on some levels.
 Bytes StyleFile(uint8_t bg[3], const std::vector<StyleFileBuilder::Record>& records, const StyleIds& ids, int from,
-                const StyleIds& close = {}, int closeFrom = 23) {
+                const std::vector<LevelIds>& byLevel = {}) {
   StyleFileBuilder b;
   StyleFileBuilder::Variant v;
   v.rgba[0] = bg[0];
@@ -176,8 +181,9 @@ Bytes StyleFile(uint8_t bg[3], const std::vector<StyleFileBuilder::Record>& reco
   v.levels.resize(22);
   for (int level = from; level <= 22; ++level) {
     for (const auto& id : ids) v.levels[static_cast<size_t>(level - 1)][id.first] = id.second;
-    if (level < closeFrom) continue;
-    for (const auto& id : close) v.levels[static_cast<size_t>(level - 1)][id.first] = id.second;
+    for (const LevelIds& other : byLevel)
+      if (level >= other.from && level <= other.to)
+        for (const auto& id : other.ids) v.levels[static_cast<size_t>(level - 1)][id.first] = id.second;
   }
   b.variants.push_back(v);
   b.records = records;
@@ -227,7 +233,9 @@ int main(int argc, char** argv) {
   // Roads by class (ring, main, street, lane) and the river seen from afar.
   uint8_t ring[5] = {1, 9, 11, 0, 0}, mainRoad[5] = {1, 7, 9, 0, 0}, street[5] = {1, 5, 7, 0, 0},
           lane[5] = {1, 3, 5, 0, 0}, river[5] = {0x10, 2, 0, 0, 0};
-  // Close up (from level 17) the same roads about as wide as they are.
+  // From afar (up to level 12) the ring and main roads narrower; close up
+  // (from level 17) the roads about as wide as they are.
+  uint8_t ringFar[5] = {1, 4, 6, 0, 0}, mainFar[5] = {1, 3, 5, 0, 0};
   uint8_t ringClose[5] = {1, 20, 24, 0, 0}, mainClose[5] = {1, 16, 20, 0, 0}, streetClose[5] = {1, 11, 14, 0, 0},
           laneClose[5] = {1, 6, 8, 0, 0};
   // Vector map: roads (lines), land use (areas), buildings, labels, icons.
@@ -259,20 +267,23 @@ int main(int argc, char** argv) {
       StyleFileBuilder::Text(27, C(110, 110, 120), C(255, 255, 255), 0, 13, 2),
       StyleFileBuilder::Text(28, C(30, 30, 30), C(255, 255, 255), 0, 15, 2),
       StyleFileBuilder::Line(29, C(170, 210, 240), 0, river, ""),
+      StyleFileBuilder::Line(30, C(255, 206, 110), C(206, 150, 60), ringFar, "road"),
+      StyleFileBuilder::Line(31, C(255, 232, 160), C(214, 180, 110), mainFar, "road"),
       StyleFileBuilder::Line(34, C(255, 206, 110), C(206, 150, 60), ringClose, "road"),
       StyleFileBuilder::Line(35, C(255, 232, 160), C(214, 180, 110), mainClose, "road"),
       StyleFileBuilder::Line(36, C(255, 255, 255), C(206, 200, 188), streetClose, "road"),
       StyleFileBuilder::Line(37, C(255, 255, 255), C(214, 208, 196), laneClose, "road"),
   };
-  const StyleIds mapClose = {{14, {34, 9}}, {15, {35, 9}}, {16, {36, 9}}, {17, {37, 9}}};
+  const std::vector<LevelIds> mapByLevel = {{3, 12, {{14, {30, 9}}, {15, {31, 9}}}},
+                                            {17, 22, {{14, {34, 9}}, {15, {35, 9}}, {16, {36, 9}}, {17, {37, 9}}}}};
   const StyleIds mapIds = {
       {1, {1, 9}}, {2, {2, 9}}, {3, {3}}, {4, {4}}, {5, {5, 10}}, {6, {6}}, {7, {7}}, {8, {8}},
       {9, {9}},    {10, {10}},  {11, {11, 9}}, {12, {12, 9}}, {13, {13}}, {14, {14, 9}}, {15, {15, 9}},
       {16, {16, 9}}, {17, {17, 9}}, {18, {18}}, {19, {19}}, {20, {20}}, {21, {21, 9}}, {22, {22, 9}},
       {23, {23, 9}}, {24, {24, 9}}, {27, {27}}, {28, {28}}, {29, {29}}};
   uint8_t land[3] = {245, 243, 240};
-  fqtest::WriteFile(dir + "mapstyle.sty", StyleFile(land, map, mapIds, 3, mapClose, 17));
-  fqtest::WriteFile(dir + "street.sty", StyleFile(land, map, mapIds, 3, mapClose, 17));
+  fqtest::WriteFile(dir + "mapstyle.sty", StyleFile(land, map, mapIds, 3, mapByLevel));
+  fqtest::WriteFile(dir + "street.sty", StyleFile(land, map, mapIds, 3, mapByLevel));
   // Traffic: free, slow and jammed lines, events.
   std::vector<StyleFileBuilder::Record> traffic = {
       StyleFileBuilder::Line(1, C(80, 200, 90), 0, middle, ""),

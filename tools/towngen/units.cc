@@ -230,7 +230,7 @@ struct RoadLook {
 RoadLook LookOf(const std::string& cls) {
   if (cls == "ring") return {{9, 11}, {12, 22}, {13, 22}, kStyleRing};
   if (cls == "main") return {{9, 11}, {12, 22}, {13, 22}, kStyleMain};
-  if (cls == "street") return {{12, 12}, {13, 22}, {14, 22}, kStyleLocal};
+  if (cls == "street") return {{12, 13}, {14, 22}, {14, 22}, kStyleLocal};
   return {{15, 15}, {16, 22}, {16, 22}, kStyleLane};
 }
 
@@ -381,7 +381,7 @@ class UnitMaker {
 
   void Labels() {
     int layer = Layer(3);
-    Point(layer, kStyleCity, {3, 11}, World(town_.center), 1, 131, 100, 4, town_.cityName);
+    Point(layer, kStyleCity, {3, 9}, World(town_.center), 1, 131, 100, 4, town_.cityName);
     for (size_t i = 0; i < town_.districts.size(); ++i) {
       const District& d = town_.districts[i];
       Point(layer, kStyleDistrict, {12, 13}, Middle(d.ring), 2, static_cast<uint32_t>(i + 1), 95, 4, d.name);
@@ -473,7 +473,9 @@ std::vector<TownUnit> TownUnits(const Town& town) {
     _kestu_vi::CVRect town_rect(static_cast<int>(sw.x), static_cast<int>(ne.y), static_cast<int>(ne.x),
                                 static_cast<int>(sw.y));
     // A margin of blank units around the town: the view near its edges.
-    const int margin = level >= 16 ? 4096 : level >= 13 ? 16384 : level == 12 ? 32768 : level == 11 ? 65536 : 0;
+    // (Up to level 12, two units on each side: those are the units of the
+    // level itself, 2^(26 - level) wide.)
+    const int margin = level >= 16 ? 4096 : level >= 13 ? 16384 : 2 * (1 << (26 - level));
     _kestu_vi::CVRect around(town_rect.left - margin, town_rect.top + margin, town_rect.right + margin,
                              town_rect.bottom - margin);
     _kestu_vi::CVArray<CKVDBID> ids;

@@ -2,8 +2,9 @@
 // view with the kit's own styles through Mesa, checked against a drawing of
 // the town's description file made here: roads, water and parks cover the
 // same pixels within a pixel at levels 12, 15 and 18, and the labels the
-// engine places sit at their places without overlapping. The frames are
-// also kept as recorded references, which catch any change.
+// engine places sit at their places without overlapping. The frames
+// without labels are also kept as recorded references, which catch any
+// change.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -43,17 +44,17 @@ constexpr uint32_t kLand = 0xF5F3F0, kGridLine = 0xE4E1DC, kWater = 0xAAD2F0, kP
                    kGreen = 0xD6ECC8, kRail = 0x9696A0, kRoof = 0xE8E4DE;
 
 // Pixel widths of the roads: the outer width of the kit's line style of the
-// class, from the level each is drawn wide (wider again from level 17);
-// thin lines (one pixel) on the levels before.
+// class, from the level each is drawn wide (narrower up to level 12, wider
+// from level 17); thin lines (one pixel) on the levels before.
 double RoadWidth(const nlohmann::json& road, int level) {
   const std::string cls = road["class"];
   struct Look {
     int thinFrom, wideFrom;
-    double outer, close;
+    double far, outer, close;
   };
-  const Look look = cls == "ring" ? Look{9, 12, 11, 24} : cls == "main" ? Look{9, 12, 9, 20}
-                    : cls == "street" ? Look{12, 13, 7, 14} : Look{15, 16, 5, 8};
-  if (level >= look.wideFrom) return level >= 17 ? look.close : look.outer;
+  const Look look = cls == "ring" ? Look{9, 12, 6, 11, 24} : cls == "main" ? Look{9, 12, 5, 9, 20}
+                    : cls == "street" ? Look{12, 14, 7, 7, 14} : Look{15, 16, 5, 5, 8};
+  if (level >= look.wideFrom) return level >= 17 ? look.close : level <= 12 ? look.far : look.outer;
   if (level >= look.thinFrom) return 1;
   return 0;
 }
@@ -62,11 +63,32 @@ double RoadWidth(const nlohmann::json& road, int level) {
 // over 330.
 constexpr double kKitScreenScale = 320.0 / 330.0;
 
+// Within `tolerance` of a blend of the two colours (the soft edges of thin
+// lines over the land).
+bool NearBlend(uint8_t r, uint8_t g, uint8_t b, uint32_t from, uint32_t to, int tolerance) {
+  const double p[3] = {double(r), double(g), double(b)};
+  double a[3], d[3], dd = 0, pd = 0;
+  for (int k = 0; k < 3; ++k) {
+    a[k] = (from >> (16 - 8 * k)) & 0xFF;
+    d[k] = static_cast<double>((to >> (16 - 8 * k)) & 0xFF) - a[k];
+    dd += d[k] * d[k];
+    pd += (p[k] - a[k]) * d[k];
+  }
+  const double t = dd > 0 ? std::clamp(pd / dd, 0.0, 1.0) : 0;
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(p[k] - (a[k] + t * d[k])) > tolerance) return false;
+  return true;
+}
+
 bool IsRoad(uint8_t r, uint8_t g, uint8_t b) {
-  // Everything that is not land, an area or the railway.
+  // Everything that is not land, an area or the railway (or the edge of the
+  // river's or the railway's line over the land).
   for (uint32_t c : {kLand, kGridLine, kWater, kPark, kCampus, kGreen, kRail})
     if (Near(r, g, b, c, 6)) return false;
-  return true;
+  if (NearBlend(r, g, b, kLand, kWater, 4) || NearBlend(r, g, b, kLand, kRail, 4)) return false;
+  // The roads are white, grey-white or yellow; blue-grey is the railway or
+  // the river's line.
+  return b <= r + 4;
 }
 
 class TownPicturesTest : public TownTest {
@@ -149,6 +171,15 @@ TEST_F(TownPicturesTest, RoadsWaterParksAndBuildingsCoverTheTownsOwnDrawingAtLev
     platform::gl::RGBAImage frame = FrameOf(view);
     ASSERT_EQ(640, frame.width);
     Keep(frame, name + ".png");
+    // The buildings stood up whole before the frames stopped.
+    for (int u = 0; u < Grid()->DataAt(0)->m_arrUnits.GetSize(); ++u) {
+      auto* unit = Grid()->DataAt(0)->m_arrUnits[u];
+      if (unit && unit->m_fRise > 0) {
+        EXPECT_EQ(1.0f, unit->m_fRise) << name;
+      }
+    }
+    // The recorded frame catches any change of the drawing.
+    EXPECT_TRUE(MatchesReference(frame, "tests/map/sdk/town/reference/" + name.substr(3) + ".png"));
     TownDrawing drawing(town_, view);
     const Mask roads = drawing.Roads([&](const nlohmann::json& r) { return RoadWidth(r, level); });
     const Mask rail = level >= 11 ? drawing.Railways(6) : Mask(view.width, view.height);

@@ -1,6 +1,7 @@
 // The peer's map data module serving the level-14 units of a view at
-// x 0..16384, y 0..8192 (one line each) at map data version 7, with
-// "MAP_DATA_HOST" pointing at it while the object lives.
+// x 0..16384, y 0..8192 (one line each) at map data version 7, and no
+// others (not the repository's town), with "MAP_DATA_HOST" pointing at it
+// while the object lives.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,9 +28,7 @@ inline Bytes LineUnit(uint16_t seed) {
 
 class PeerUnits {
  public:
-  PeerUnits() : peer_(fqpeer::Options(), false), module_(std::make_shared<fqpeer::MapDataModule>()) {
-    peer_.add(module_);
-  }
+  PeerUnits() : peer_(OwnUnitsOnly(), false), module_(std::make_shared<fqpeer::MapDataModule>()) { peer_.add(module_); }
   ~PeerUnits() { platform::foundation::Settings::removeOverride("MAP_DATA_HOST"); }
 
   // Starts the peer, puts the units and writes the data version into `cfg`.
@@ -56,6 +55,11 @@ class PeerUnits {
   bool Asked() const { return !peer_.requests("MAP_DATA_HOST").empty(); }
 
  private:
+  static fqpeer::Options OwnUnitsOnly() {
+    fqpeer::Options o;
+    o.repositoryData = false;
+    return o;
+  }
   fqpeer::Peer peer_;
   std::shared_ptr<fqpeer::MapDataModule> module_;
 };

@@ -633,6 +633,9 @@ void CGridLayer::DrawBuilding(GridDrawObj& obj, GridDrawLayerMan& unit, const CM
     }
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
+    // Buildings still rising ask for the next frame: the frames would
+    // otherwise stop with them half up.
+    if (unit.m_fRise < 1 && m_pMapControl) m_pMapControl->PostMapMessage(39, 102, 0);
     unit.m_fRise = std::min(unit.m_fRise + 0.3f, 1.0f);
   }
   glDisableClientState(GL_VERTEX_ARRAY);
