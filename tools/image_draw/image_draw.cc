@@ -1,5 +1,11 @@
 #include "tools/image_draw/image_draw.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
 #include <cmath>
 
 // Fontconfig keeps process-wide caches behind the toy font face; they are
@@ -44,6 +50,50 @@ bool writePng(const std::filesystem::path& path, int w, int h, const std::functi
   cairo_destroy(cr);
   cairo_surface_flush(s);
   const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(s);
+  return ok;
+}
+
+bool writeJpeg(const std::filesystem::path& path, int w, int h, const std::function<void(cairo_t*)>& draw,
+               int quality) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t* cr = cairo_create(s);
+  draw(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) {
+    cairo_surface_destroy(s);
+    return false;
+  }
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, out);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, quality, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  std::vector<unsigned char> row(static_cast<size_t>(3 * w));
+  while (c.next_scanline < c.image_height) {
+    const auto* px = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(stride) * c.next_scanline);
+    for (int x = 0; x < w; ++x) {
+      row[3 * x] = static_cast<unsigned char>(px[x] >> 16);
+      row[3 * x + 1] = static_cast<unsigned char>(px[x] >> 8);
+      row[3 * x + 2] = static_cast<unsigned char>(px[x]);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  const bool ok = std::fclose(out) == 0;
   cairo_surface_destroy(s);
   return ok;
 }

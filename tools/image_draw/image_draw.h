@@ -31,4 +31,8 @@ void centredText(cairo_t* cr, const char* face, const char* t, double cx, double
 bool writePng(const std::filesystem::path& path, int w, int h, const std::function<void(cairo_t*)>& draw,
               int scale = 1);
 
+// The same as an opaque baseline JPEG of that quality (1 to 100).
+bool writeJpeg(const std::filesystem::path& path, int w, int h, const std::function<void(cairo_t*)>& draw,
+               int quality = 80);
+
 }  // namespace image_draw

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "tools/peer/town_tiles.h"
+#include "tools/peer/town_traffic.h"
+
 namespace fqpeer {
 
 namespace {
@@ -91,6 +94,13 @@ void MapTilesModule::attach(const ModuleContext& context) {
   std::lock_guard<std::mutex> guard(mu_);
   defaultJpeg_ = context_.fixtures->bytes(name(), "satellite.jpg").value_or(std::string());
   defaultPng_ = context_.fixtures->bytes(name(), "heatmap.png").value_or(std::string());
+  auto town = Town::load(*context_.fixtures);
+  town_ = town ? std::make_shared<const Town>(std::move(*town)) : nullptr;
+}
+
+void MapTilesModule::setTown(std::shared_ptr<const Town> town) {
+  std::lock_guard<std::mutex> guard(mu_);
+  town_ = std::move(town);
 }
 
 void MapTilesModule::putSatellite(const std::string& key, std::string bytes, int length) {
@@ -179,11 +189,24 @@ Reply MapTilesModule::imageAnswer(const Request& request) {
     Tile tile;
     if (it != table.end())
       tile = it->second;
+    else if (auto own = townTile(satellite, level, k))
+      tile.bytes = std::move(*own);
     else if (defaults_)
       tile.bytes = satellite ? defaultJpeg_ : defaultPng_;
     tiles.emplace_back(tile.bytes, tile.length == -2 ? static_cast<int>(tile.bytes.size()) : tile.length);
   }
   return Reply::bytes(ImageAnswer(tiles, satellite ? 8 : 16, heatVersion_, heatLifetime_));
+}
+
+std::optional<std::string> MapTilesModule::townTile(bool satellite, int level, const std::string& key) const {
+  if (!town_ || level < kTownTileFirstLevel || level > kTownTileLastLevel) return std::nullopt;
+  auto at = ParseTileKey(key);
+  if (!at) return std::nullopt;
+  // The name is made of the parsed numbers, never of the request's text.
+  const std::string colRow = std::to_string(at->first) + "_" + std::to_string(at->second);
+  const std::string file = satellite ? "town/satellite/" + std::to_string(level) + "_" + colRow + ".jpg"
+                                     : "town/heatmap/" + colRow + "_" + std::to_string(level) + ".png";
+  return context_.fixtures->bytes(name(), file);
 }
 
 Reply MapTilesModule::trafficAnswer(const Request& request) {
@@ -192,6 +215,11 @@ Reply MapTilesModule::trafficAnswer(const Request& request) {
   if (history && (!request.param("week") || !request.param("hour"))) return badRequest("week or hour");
   std::vector<std::string> keys = split(request.paramOr("idv"), '|');
   if (keys.empty() || (!history && keys.size() > 30) || keys.size() > 400) return badRequest("idv");
+  int week = 0, hour = 0;
+  if (history) {
+    week = std::atoi(request.paramOr("week").c_str());
+    hour = std::atoi(request.paramOr("hour").c_str());
+  }
   std::lock_guard<std::mutex> guard(mu_);
   std::vector<std::string> records;
   for (const std::string& k : keys) {
@@ -201,6 +229,12 @@ Reply MapTilesModule::trafficAnswer(const Request& request) {
       records.push_back(it->second);
       continue;
     }
+    if (town_)
+      if (auto unit = ParseTrafficUnit(k.substr(0, k.find(','))))
+        if (auto record = TownTrafficRecord(*town_, *unit, week, hour)) {
+          records.push_back(std::move(*record));
+          continue;
+        }
     std::string empty(44, '\0');
     empty[30] = 2;  // kind 2 with neither part
     records.push_back(empty);
@@ -212,6 +246,8 @@ Reply MapTilesModule::eventAnswer(const Request& request) {
   int city = std::atoi(request.paramOr("c", "-1").c_str());
   std::lock_guard<std::mutex> guard(mu_);
   auto it = events_.find(city);
+  if (it == events_.end() && town_ && city == town_->cityCode)
+    it = events_.emplace(city, Events{1, TownTrafficEvents(*town_), {}}).first;
   nlohmann::json body;
   if (it == events_.end()) {
     body = {{"result", "-1"}};

@@ -12,13 +12,18 @@
 //   "?qt=geovtra&city=&fv=12&gv=0&stv=4" a city's package (ranges kept, 404
 //   for an unknown city), "?qt=etra&c=&time=" the city's events ({"result":
 //   "1"} when time is the list's own, "-1" for an unknown city; gzip when
-//   asked for).
-// Default tiles: "maptiles/satellite.jpg" and "maptiles/heatmap.png" for
-// every key when no test put one. Any thread.
+//   asked for). Units and events no test put are the demo town's
+//   (town_traffic.h): live and predicted congestion of its main and ring
+//   roads, events on its main roads.
+// Tiles no test put: the demo town's of levels 10 to 17 over its extent
+// ("maptiles/town/satellite/<level>_<col>_<row>.jpg", "maptiles/town/heatmap/
+// <col>_<row>_<level>.png", drawn by make-town-tiles), else the default tiles
+// "maptiles/satellite.jpg" and "maptiles/heatmap.png". Any thread.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,6 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/peer/peer.h"
+#include "tools/peer/town.h"
 
 namespace fqpeer {
 
@@ -52,6 +58,9 @@ class MapTilesModule : public Module {
   void putTraffic(const std::string& key, std::string record);
   void putPackage(int city, std::string bytes);
   void putEvents(int city, int time, nlohmann::json content, std::string interval = {});
+  // The town whose main and ring roads have traffic in units and events no
+  // test put (read from "town/town.json" when attached); nullptr: none.
+  void setTown(std::shared_ptr<const Town> town);
 
   // Answer bodies (also for tests that feed a store by hand).
   static std::string ImageAnswer(const std::vector<std::pair<std::string, int>>& tiles, int headerSize,
@@ -66,6 +75,8 @@ class MapTilesModule : public Module {
   Reply imageAnswer(const Request& request);
   Reply trafficAnswer(const Request& request);
   Reply eventAnswer(const Request& request);
+  // The town's own tile of a key "col_row" at a level (with mu_ held).
+  std::optional<std::string> townTile(bool satellite, int level, const std::string& key) const;
 
   std::mutex mu_;
   std::map<std::string, Tile> satellite_;
@@ -82,6 +93,7 @@ class MapTilesModule : public Module {
     std::string interval;
   };
   std::map<int, Events> events_;
+  std::shared_ptr<const Town> town_;
 };
 
 }  // namespace fqpeer

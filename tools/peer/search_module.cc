@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/settings.h"
+#include "tools/peer/town_search.h"
 
 namespace fqpeer {
 
@@ -39,6 +40,22 @@ std::string EndKeyword(const Request& r) {
 }
 
 }  // namespace
+
+void SearchModule::attach(const ModuleContext& context) {
+  Module::attach(context);
+  auto town = Town::load(*context_.fixtures);
+  setTown(town ? std::make_shared<const Town>(std::move(*town)) : nullptr);
+}
+
+void SearchModule::setTown(std::shared_ptr<const Town> town) {
+  std::lock_guard<std::mutex> g(mu_);
+  town_ = std::move(town);
+}
+
+std::shared_ptr<const Town> SearchModule::town() const {
+  std::lock_guard<std::mutex> g(mu_);
+  return town_;
+}
 
 std::vector<Host> SearchModule::hosts() const {
   return {Host("MAP_SEARCH_HOST"),   Host("MAP_OPENAPI_HOST"),   Host("MAP_SUGGESTION_HOST"),
@@ -84,9 +101,13 @@ Reply SearchModule::search(const Request& r) {
       if (it != answers_.end()) return jsonAnswer(Paged(kind, r, it->second));
     }
   }
-  for (const std::string& file : {kind + "/" + keyword + ".json", kind + "/default.json"})
-    if (!keyword.empty() || file == kind + "/default.json")
-      if (auto bytes = context_.fixtures->bytes(name(), file)) return jsonAnswer(Paged(kind, r, *bytes));
+  // A keyword's own fixture, then the town's answer, then the kind's default.
+  if (!keyword.empty())
+    if (auto bytes = context_.fixtures->bytes(name(), kind + "/" + keyword + ".json"))
+      return jsonAnswer(Paged(kind, r, *bytes));
+  if (auto town = this->town())
+    if (auto answer = TownSearchAnswer(*town, kind, r)) return jsonAnswer(std::move(*answer));
+  if (auto bytes = context_.fixtures->bytes(name(), kind + "/default.json")) return jsonAnswer(Paged(kind, r, *bytes));
   // The service's own answer for a query it has nothing for.
   return jsonAnswer(R"({"result":{"error":11,"type":0},"content":[]})");
 }

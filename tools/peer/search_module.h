@@ -13,16 +13,20 @@
 // the cloud "q") value, for routes ("bus", "car", "walk2") the keyword of
 // the end node "en"; tests may put answers of their own. Place searches
 // ("con", "bd", "bd2", "bda") of more places than one page holds answer
-// the page that "pn" and "rn" ask for.
+// the page that "pn" and "rn" ask for. Without a keyword's own fixture,
+// searches about the demo town answer its places and roads
+// (town_search.h) before the kind's default.
 // Any thread.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "tools/peer/peer.h"
+#include "tools/peer/town.h"
 
 namespace fqpeer {
 
@@ -30,11 +34,16 @@ class SearchModule : public Module {
  public:
   std::string name() const override { return "search"; }
   std::vector<Host> hosts() const override;
+  void attach(const ModuleContext& context) override;
   Reply answer(const Request& request) override;
 
   // An answer of a kind for a keyword ("" for every keyword).
   void put(const std::string& kind, const std::string& keyword, std::string body);
   void clear();
+  // The town the searches answer about (read from "town/town.json" when
+  // attached); nullptr: only fixtures and put answers.
+  void setTown(std::shared_ptr<const Town> town);
+  std::shared_ptr<const Town> town() const;
 
   // The kind and keyword a request asks for ("" when not a search request).
   static std::pair<std::string, std::string> kindOf(const Request& request);
@@ -55,9 +64,10 @@ class SearchModule : public Module {
   Reply cloud(const Request& request);
   Reply share(const Request& request);
 
-  std::mutex mu_;
+  mutable std::mutex mu_;
   std::map<std::pair<std::string, std::string>, std::string> answers_;
   int shortLinks_ = 0;
+  std::shared_ptr<const Town> town_;
 };
 
 }  // namespace fqpeer

@@ -4,11 +4,13 @@
 // from the task centre, with the device profile's own default position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "app/ViewControllers/TaskViewController/kqw_audio_list.h"
 #include "app/ViewControllers/TaskViewController/kqw_choice_com.h"
@@ -38,6 +40,8 @@
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
 #include "tools/peer/service_module.h"
+#include "tools/peer/town.h"
+#include "tools/peer/town_search.h"
 
 namespace {
 
@@ -56,6 +60,38 @@ fqpeer::Peer& peer() {
     return made;
   }();
   return *p;
+}
+
+// The demo town of the repository's fixtures, as the peer answers about it.
+const fqpeer::Town& town() {
+  static const fqpeer::Town t = [] {
+    auto made = fqpeer::Town::load(fqpeer::Fixtures({fqpeer::Peer::repositoryDataDir()}));
+    if (!made) ADD_FAILURE() << "no town in the repository's fixtures";
+    return made.value_or(fqpeer::Town());
+  }();
+  return t;
+}
+
+// A position of the last request of the peer's search hosts holding `qt`:
+// "x" and "y", or the middle of "ar", in degrees.
+std::optional<fqpeer::TownPoint> askedAt(const std::string& qt) {
+  std::optional<fqpeer::TownPoint> at;
+  for (const auto& e : peer().exchanges()) {
+    if (e.request.target.find("qt=" + qt) == std::string::npos) continue;
+    const std::string x = e.request.queryParam("x"), y = e.request.queryParam("y");
+    if (!x.empty() && !y.empty()) at = fqpeer::TownGeo({std::stod(x), std::stod(y)});
+    if (auto r = fqpeer::ParseMapRect(e.request.queryParam("ar")))
+      at = fqpeer::TownGeo({(r->left + r->right) / 2, (r->bottom + r->top) / 2});
+  }
+  return at;
+}
+
+// The address line the task screens show for the last reverse geocoding:
+// province, city and the district of the town holding the position.
+std::string townAddressLine() {
+  auto at = askedAt("rgc");
+  const fqpeer::Town::District* d = at ? town().districtAt(*at) : nullptr;
+  return town().cityName + " " + town().cityName + " " + (d ? d->name : "");
 }
 
 class PeerEnvironment : public ::testing::Environment {
@@ -203,7 +239,8 @@ TEST_F(UserFlowTest, TheStoreStepTaskIsFilledWithEveryAnswerKindAndSubmitted) {
 
   // The address of the user's position, reverse geocoded through the
   // peer's search module; the position itself.
-  ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("北京市 北京市 东城区"); }, 8000));
+  ASSERT_TRUE(uit::pumpUntil([] { return askedAt("rgc").has_value(); }, 8000));
+  ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText(townAddressLine()); }, 8000)) << townAddressLine();
   ASSERT_TRUE(uit::pumpUntil([] { return uit::topAlert() != nullptr; }));
   EXPECT_EQ(uit::topAlert()->title, "GPS定位成功！");
   ASSERT_TRUE(uit::answerAlert("确定"));
@@ -233,7 +270,7 @@ TEST_F(UserFlowTest, TheStoreStepTaskIsFilledWithEveryAnswerKindAndSubmitted) {
   remark->tvRemark->resignFirstResponder();
   auto* address = com<KQWAddressCom>(*p);
   ASSERT_TRUE(address);
-  EXPECT_EQ(address->lbAutoAddress->text(), "北京市 北京市 东城区");
+  EXPECT_EQ(address->lbAutoAddress->text(), townAddressLine());
   reveal(*p, *address->tfAddress);
   ASSERT_TRUE(uit::typeText(*address->tfAddress, "东长安街1号"));
   address->tfAddress->resignFirstResponder();
@@ -348,7 +385,7 @@ TEST_F(UserFlowTest, TheStoreStepTaskIsFilledWithEveryAnswerKindAndSubmitted) {
   EXPECT_EQ(content(1), nlohmann::json::array({"堂食", "自取"}));
   EXPECT_EQ(text(2), "其他%$%招牌褪色");
   EXPECT_EQ(text(3), "店员很热情");
-  EXPECT_EQ(text(4), "北京市 北京市 东城区东长安街1号");  // the reverse geocoding's address, then the typed one
+  EXPECT_EQ(text(4), townAddressLine() + "东长安街1号");  // the reverse geocoding's address, then the typed one
   auto gps = content(5);
   EXPECT_NEAR(gps["x"].get<double>(), p->gps->x, 1e-4);
   EXPECT_NEAR(gps["y"].get<double>(), p->gps->y, 1e-4);
@@ -371,26 +408,32 @@ TEST_F(UserFlowTest, TheNearbySceneListsThePlacesAroundTheUserAndOpensTheirTasks
   ASSERT_TRUE(uit::tapText("周边景点"));
   ASSERT_TRUE(uit::pumpUntil([&] { return top<KQWInterfaceTaskInfoViewController>() != nullptr; }));
   auto* list = top<KQWInterfaceTaskInfoViewController>();
-  // The places the peer's search module finds around the profile's position.
+  // The town's sights (its parks and squares) within the 4 km the scene asks
+  // for around the user's position, nearest first.
   ASSERT_TRUE(uit::pumpUntil([&] { return !list->taskArray.empty() && !list->isSearching(); }, 8000));
-  ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("天安门"); }));
-  EXPECT_TRUE(uit::findByText("北京市东城区东长安街1号"));
-  EXPECT_EQ(list->taskArray.size(), 12u);
+  auto at = askedAt("bd2");
+  ASSERT_TRUE(at);
+  std::vector<std::pair<double, const fqpeer::Town::Place*>> sights;
+  for (const auto& place : town().places)
+    if ((place.category == "park" || place.category == "square") && fqpeer::TownDistance(*at, place.point) <= 4000)
+      sights.emplace_back(fqpeer::TownDistance(*at, place.point), &place);
+  std::sort(sights.begin(), sights.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  ASSERT_FALSE(sights.empty());
+  const fqpeer::Town::Place& first = *sights[0].second;
+  ASSERT_TRUE(uit::pumpUntil([&] { return uit::findByText(first.name); }));
+  EXPECT_TRUE(uit::findByText(first.address));
+  ASSERT_EQ(list->taskArray.size(), sights.size());
+  for (size_t i = 0; i < sights.size(); ++i) EXPECT_EQ(list->taskArray[i]->name, sights[i].second->name);
   EXPECT_TRUE(list->isEnd);
-  EXPECT_EQ(list->taskArray[0]->name, "天安门");
-  EXPECT_NEAR(list->taskArray[0]->gps->x, 116.40, 0.05);
-  EXPECT_NEAR(list->taskArray[0]->gps->y, 39.91, 0.05);
-  bool asked = false;
-  for (const auto& e : peer().exchanges())
-    asked |= e.host == "MAP_SEARCH_HOST" && e.request.target.find("qt=bd2") != std::string::npos;
-  EXPECT_TRUE(asked);
+  EXPECT_NEAR(list->taskArray[0]->gps->x, first.point.lon, 1e-4);
+  EXPECT_NEAR(list->taskArray[0]->gps->y, first.point.lat, 1e-4);
   shot("user-flow-nearby-list.png");
 
   // A place's task opens with the place in its texts.
-  ASSERT_TRUE(uit::tapText("天安门"));
+  ASSERT_TRUE(uit::tapText(first.name));
   ASSERT_TRUE(uit::pumpUntil([&] { return page() != nullptr; }));
-  EXPECT_TRUE(uit::pumpUntil([] { return uit::findByText("天安门（北京市东城区东长安街1号）"); }));
-  EXPECT_TRUE(uit::findByText("天安门的照片"));
+  EXPECT_TRUE(uit::pumpUntil([&] { return uit::findByText(first.name + "（" + first.address + "）"); }));
+  EXPECT_TRUE(uit::findByText(first.name + "的照片"));
   shot("user-flow-nearby-task.png");
 }
 
@@ -412,7 +455,7 @@ TEST_F(UserFlowTest, ThePhotoTaskPassesItsAddressStepAndIsSubmitted) {
   ASSERT_TRUE(two);
   // The address of the user's position, from the peer's search module.
   ASSERT_TRUE(uit::pumpUntil([&] { return two->isMapSucc; }, 8000));
-  EXPECT_EQ(two->addressLocationTextField->text(), "北京市 北京市 东城区");
+  EXPECT_EQ(two->addressLocationTextField->text(), townAddressLine());
   ASSERT_TRUE(uit::typeText(*two->addressTextField, "一层东侧"));
   ASSERT_TRUE(uit::typeText(*two->noteTextView, "新开的便利店"));
   shot("user-flow-photo-step-two.png");

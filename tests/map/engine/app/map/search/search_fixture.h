@@ -83,6 +83,7 @@ class SearchEnv : public ::testing::Test {
     peer_->add(std::make_shared<fqpeer::SearchModule>());
     ASSERT_TRUE(peer_->start());
     module_ = peer_->module<fqpeer::SearchModule>("search");
+    module_->setTown(nullptr);  // the readers meet the fixtures' own answers
     for (const char* key : kSearchHosts)
       platform::foundation::Settings::override(key, platform::foundation::Value(peer_->baseURL(key)));
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "map/engine/dev/src/app/map/data/traffic/VIDDataset.h"
+#include "tools/peer/traffic_record.h"
 #include "tests/map/engine/app/map/data/imagery/tiles_fixture.h"
 
 namespace fqtest {
@@ -31,63 +32,25 @@ struct TGroup {
 using TBlock = std::vector<TGroup>;
 
 inline std::string Geometry(const std::vector<TBlock>& blocks) {
-  std::vector<std::string> parts;
+  std::vector<fqpeer::traffic::Block> out;
   for (const TBlock& block : blocks) {
-    std::string groups;
-    std::vector<uint32_t> offsets;
-    size_t head = 4 + 4 * block.size();
+    fqpeer::traffic::Block b;
     for (const TGroup& g : block) {
-      offsets.push_back(static_cast<uint32_t>(head + groups.size()));
-      Put32(groups, g.style);
-      Put16(groups, static_cast<uint16_t>(g.pieces.size()));
-      for (auto& p : g.pieces) Put16(groups, static_cast<uint16_t>(4 * p.size()));
-      for (auto& p : g.pieces)
-        for (auto& pt : p) {
-          Put16(groups, pt.x);
-          Put16(groups, pt.y);
-        }
+      fqpeer::traffic::Group group{g.style, {}};
+      for (const auto& piece : g.pieces) {
+        group.pieces.emplace_back();
+        for (const UPoint& pt : piece) group.pieces.back().push_back({pt.x, pt.y});
+      }
+      b.push_back(std::move(group));
     }
-    std::string b;
-    Put32(b, static_cast<uint32_t>(block.size()));
-    for (uint32_t o : offsets) Put32(b, o);
-    parts.push_back(b + groups);
+    out.push_back(std::move(b));
   }
-  std::string out;
-  Put16(out, static_cast<uint16_t>(blocks.size()));
-  size_t at = 2 + 4 * blocks.size();
-  for (auto& p : parts) {
-    Put32(out, static_cast<uint32_t>(at));
-    at += p.size();
-  }
-  for (auto& p : parts) out += p;
-  return out;
+  return fqpeer::traffic::Geometry(out);
 }
 
 // Status values of each block's pieces, `bits` per value.
 inline std::string Status(const std::vector<std::vector<int>>& values, int bits) {
-  std::vector<std::string> parts;
-  for (auto& v : values) {
-    std::string b;
-    Put16(b, static_cast<uint16_t>(v.size()));
-    int per = 8 / bits;
-    for (size_t i = 0; i < v.size(); i += static_cast<size_t>(per)) {
-      unsigned byte = 0;
-      for (int k = 0; k < per; ++k)
-        if (i + static_cast<size_t>(k) < v.size())
-          byte |= static_cast<unsigned>(v[i + static_cast<size_t>(k)]) << (8 - bits * (k + 1));
-      b.push_back(static_cast<char>(byte));
-    }
-    parts.push_back(b);
-  }
-  std::string out;
-  Put16(out, static_cast<uint16_t>(values.size()));
-  size_t at = 2 + 4 * values.size();
-  for (auto& p : parts) {
-    Put32(out, static_cast<uint32_t>(at));
-    at += p.size();
-  }
-  for (auto& p : parts) out += p;
-  return out;
+  return fqpeer::traffic::Status(values, bits);
 }
 
 struct TRecord {
@@ -101,26 +64,20 @@ struct TRecord {
   std::string status, geometry;
 
   std::string Bytes() const {
-    std::string r;
-    Put32(r, geometryVersion);
-    Put16(r, bits);
-    Put32(r, statusVersion);
-    Put32(r, receiveTime);
-    Put32(r, static_cast<uint32_t>(bound.left));
-    Put32(r, static_cast<uint32_t>(bound.bottom));
-    Put32(r, static_cast<uint32_t>(bound.right));
-    Put32(r, static_cast<uint32_t>(bound.top));
-    Put16(r, 2);
-    Put32(r, status.empty() ? 0xFFFFFFFFu : static_cast<uint32_t>(status.size()));
-    Put32(r, geometry.empty() ? 0xFFFFFFFFu : static_cast<uint32_t>(geometry.size()));
-    Put16(r, static_cast<uint16_t>(validity));
-    Put16(r, static_cast<uint16_t>(regions.size()));
-    for (auto& [key, stamp] : regions) {
-      Put16(r, static_cast<uint16_t>(key));
-      Put32(r, stamp);
-      Put32(r, 0);
-    }
-    return r + status + geometry;
+    fqpeer::traffic::Record r;
+    r.geometryVersion = geometryVersion;
+    r.bits = bits;
+    r.statusVersion = statusVersion;
+    r.receiveTime = receiveTime;
+    r.left = bound.left;
+    r.bottom = bound.bottom;
+    r.right = bound.right;
+    r.top = bound.top;
+    r.validity = validity;
+    r.regions = regions;
+    r.status = status;
+    r.geometry = geometry;
+    return r.Bytes();
   }
 };
 
