@@ -3,11 +3,14 @@
 // temporary folder, removed at the end.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -18,6 +21,39 @@
 
 // Defined by test binaries declared with fq_test(... ENV K=V ...).
 extern "C" const char* const* fq_test_environment() __attribute__((weak));
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+std::set<std::string> ThreadIds() {
+  std::set<std::string> ids;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec))
+    ids.insert(entry.path().filename().string());
+  return ids;
+}
+
+// A thread starting or ending while the leak check stops the others can
+// crash the check's tracer: wait until the process's threads have stayed the
+// same for 50 ms (3 s at most; workers that keep coming and going are
+// checked anyway).
+void WaitForSteadyThreads() {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::seconds(3);
+  auto last = ThreadIds();
+  auto steadySince = Clock::now();
+  while (Clock::now() < deadline && Clock::now() - steadySince < std::chrono::milliseconds(50)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto now = ThreadIds();
+    if (now != last) {
+      last = std::move(now);
+      steadySince = Clock::now();
+    }
+  }
+}
+#endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (fq_test_environment) {
@@ -45,6 +81,7 @@ int main(int argc, char** argv) {
   // the leak check runs now, with every thread stopped, and the process ends
   // without running static destructors under them.
 #if defined(__SANITIZE_ADDRESS__)
+  WaitForSteadyThreads();
   __lsan_do_leak_check();
 #endif
   std::fflush(nullptr);

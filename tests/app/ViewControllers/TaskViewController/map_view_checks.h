@@ -19,6 +19,7 @@
 #include "map/engine/dev/src/app/map/layers/basemap/GridLayer.h"
 #include "map/sdk/src/KMKMapView.h"
 #include "map/sdk/src/view/MapView.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/location/location_manager.h"
 #include "platform/ui/window.h"
 #include "tests/support/map_view_projection.h"
@@ -80,11 +81,36 @@ inline std::vector<std::array<int, 3>> mapColours(_kestu_framework::CGridLayer& 
   return out;
 }
 
+// Draws one frame of the view now.
+inline void drawNow(KMKMapView& map) {
+  map.glueView()->drawFrame();
+  platform::foundation::RunLoop::main().runUntilIdle();
+}
+
 // The map's GL frame away from the pin (above `pin`) and the user's marker
 // (on `user`): nothing black, nine in ten sampled pixels one of the map's
-// colours (the rest is blending at edges and labels).
+// colours (the rest is blending at edges). Labels and place icons (the
+// "mappoi" layer) have colours of their own: the frame checked is drawn
+// without them, and with them again afterwards.
 inline void expectMapColours(KMKMapView& map, _kestu_framework::CGridLayer& grid, platform::ui::Point pin,
                              platform::ui::Point user) {
+  auto* control = static_cast<_kestu_framework::CVMapControl*>(map.glueView()->controller()->getCMapControl());
+  ASSERT_TRUE(control);
+  const int64_t labels = control->GetLayerByName(_kestu_vi::CVString("mappoi"));
+  struct Shown {
+    _kestu_framework::CVMapControl* control;
+    int64_t layer;
+    KMKMapView& map;
+    ~Shown() {
+      if (!layer) return;
+      control->ShowLayer(layer, 1);
+      drawNow(map);
+    }
+  } shownAgain{control, labels, map};
+  if (labels) {
+    control->ShowLayer(labels, 0);
+    drawNow(map);
+  }
   auto frame = map.glueView()->eaglmapview()->displayedPixels();
   ASSERT_TRUE(frame && !frame->empty());
   const double scale = platform::ui::Screen::scale();
