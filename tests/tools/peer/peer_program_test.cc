@@ -1,6 +1,5 @@
 // The fernquill-peer program, run as a child process.
 #include <gtest/gtest.h>
-#include <curl/curl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,27 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/http_get.h"
 #include "tests/support/test_server.h"
 
 extern char** environ;
 
 namespace {
-
-size_t collect(char* data, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
-  return size * n;
-}
-
-std::string get(const std::string& url) {
-  std::string body;
-  CURL* c = curl_easy_init();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-  curl_easy_perform(c);
-  curl_easy_cleanup(c);
-  return body;
-}
 
 struct Started {
   pid_t pid = -1;
@@ -108,7 +92,7 @@ TEST(PeerProgramTest, ServesFromTheGivenPortAndPrintsTheSettings) {
   for (const auto& [key, url] : settings)
     if (url.find(":" + std::to_string(port)) != std::string::npos) firstPort.push_back(key);
   EXPECT_EQ(firstPort.size(), 1u) << out;
-  std::string scenes = get(settings.at("FERNQUILL_HOST") + "/app/appTaskV2/querylist?action=TaskScene");
+  std::string scenes = fqtest::HttpGet(settings.at("FERNQUILL_HOST") + "/app/appTaskV2/querylist?action=TaskScene");
   EXPECT_NE(scenes.find("\"Success\""), std::string::npos) << scenes;
   kill(pid, SIGTERM);
   int status = 0;

@@ -6,7 +6,6 @@
 // the town's stay the default. The user heat map's points are the places.
 // The repository's committed tiles are what the generator makes of its
 // town now.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +17,7 @@
 
 #include "map/engine/dev/inc/vi/vos/VMem.h"
 #include "map/engine/dev/src/vi/vos/vbase/VBitmap.h"
+#include "tests/support/http_get.h"
 #include "tools/peer/maptiles_module.h"
 #include "tools/peer/town_tiles.h"
 
@@ -26,20 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-size_t Collect(char* data, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
-  return size * n;
-}
-
 std::string Get(const std::string& url) {
-  std::string body;
-  CURL* c = curl_easy_init();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 5000L);
-  EXPECT_EQ(CURLE_OK, curl_easy_perform(c)) << url;
-  curl_easy_cleanup(c);
+  CURLcode rc = CURLE_OK;
+  std::string body = fqtest::HttpGet(url, &rc);
+  EXPECT_EQ(CURLE_OK, rc) << url;
   return body;
 }
 

@@ -25,27 +25,11 @@
 #include "platform/gl/context.h"
 #include "platform/gl/gl.h"
 #include "platform/gl/surface.h"
+#include "tests/map/sdk/overlay/status_map.h"
 
 namespace {
 
-// A map view answering a fixed status.
-class StatusMap : public KMKBaseView {
- public:
-  KMMapStatus status;
-  KMMapStatus getIntenalMapStatus() const override { return status; }
-  KMKLocationCoordinate convertPoint_toCoordinateFromView(platform::ui::Point, const platform::ui::View*) const override {
-    return {};
-  }
-  platform::ui::Point convertCoordinate_toPointToView(KMKLocationCoordinate, const platform::ui::View*) const override {
-    return {};
-  }
-  KMKMapRect convertRect_toMapRectFromView(const platform::ui::Rect&, const platform::ui::View*) const override {
-    return {};
-  }
-  platform::ui::Rect convertMapRect_toRectToView(const KMKMapRect&, const platform::ui::View*) const override {
-    return {};
-  }
-};
+using fqtest::StatusMap;
 
 void BM_WidePolylineFrame(benchmark::State& state) {
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);

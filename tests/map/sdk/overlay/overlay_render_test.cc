@@ -15,6 +15,7 @@
 #include "platform/gl/gl.h"
 #include "platform/gl/image.h"
 #include "platform/gl/surface.h"
+#include "tests/map/sdk/overlay/status_map.h"
 
 namespace {
 
@@ -185,24 +186,7 @@ TEST(GLViews, KindChecks) {
 constexpr int kSize = 128;
 constexpr double kLevel = 16;  // 4 map units a pixel
 
-// A map view answering a fixed status.
-class StatusMap : public KMKBaseView {
- public:
-  KMMapStatus status;
-  KMMapStatus getIntenalMapStatus() const override { return status; }
-  KMKLocationCoordinate convertPoint_toCoordinateFromView(platform::ui::Point, const platform::ui::View*) const override {
-    return {};
-  }
-  platform::ui::Point convertCoordinate_toPointToView(KMKLocationCoordinate, const platform::ui::View*) const override {
-    return {};
-  }
-  KMKMapRect convertRect_toMapRectFromView(const platform::ui::Rect&, const platform::ui::View*) const override {
-    return {};
-  }
-  platform::ui::Rect convertMapRect_toRectToView(const KMKMapRect&, const platform::ui::View*) const override {
-    return {};
-  }
-};
+using fqtest::StatusMap;
 
 class OverlayPicture : public ::testing::Test {
  protected:

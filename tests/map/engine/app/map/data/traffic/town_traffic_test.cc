@@ -3,33 +3,23 @@
 // unit lies on a main or ring road with the congestion of its stretch,
 // congestion varies along a road and between hours, a unit away from the
 // roads is empty, and the events lie on main roads.
-#include <curl/curl.h>
 
 #include <cmath>
 #include <map>
 #include <set>
 
 #include "map/engine/dev/src/app/map/geom/VProjection.h"
+#include "tests/support/http_get.h"
 #include "tests/map/engine/app/map/data/traffic/traffic_fixture.h"
 #include "tools/peer/town_traffic.h"
 
 namespace fqtest {
 namespace {
 
-size_t Collect(char* data, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
-  return size * n;
-}
-
 std::string Get(const std::string& url) {
-  std::string body;
-  CURL* c = curl_easy_init();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 5000L);
-  EXPECT_EQ(CURLE_OK, curl_easy_perform(c)) << url;
-  curl_easy_cleanup(c);
+  CURLcode rc = CURLE_OK;
+  std::string body = fqtest::HttpGet(url, &rc);
+  EXPECT_EQ(CURLE_OK, rc) << url;
   return body;
 }
 
