@@ -49,13 +49,6 @@ Bytes BlockUnit(int x, int y) {
   return b.Build();
 }
 
-std::string Key(const CKVDBID& id) {
-  _kestu_vi::CVString k;
-  id.GetUnitName(k);
-  std::string s;
-  for (int i = 0; i < k.GetLength(); ++i) s += static_cast<char>(k[i]);
-  return s;
-}
 
 void Write(const std::string& path, const Bytes& b) {
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()),
@@ -75,7 +68,7 @@ void NewYorkUnits(const std::string& dir, int level, int reach, std::vector<std:
   _kestu_vi::CVArray<CKVDBID> ids;
   EnumVectorUnits(level, &around, ids, 0, 0, 0, nullptr);
   for (int i = 0; i < ids.GetSize(); ++i) {
-    const std::string key = Key(ids[i]);
+    const std::string key = towngen::UnitKey(ids[i]);
     Write(dir + "units/" + key + ".bin", BlockUnit(ids[i].m_nCol, ids[i].m_nRow));
     entries.push_back(Entry(key, "units/" + key + ".bin", 1, true));
   }
@@ -154,7 +147,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < ids.GetSize(); ++i) {
     const CKVDBID& id = ids[i];
     int x = (id.m_rcBound.left - kVWorldLeft) / kSide - kX, y = (id.m_rcBound.bottom - kVWorldBottom) / kSide - kY;
-    std::string key = Key(id);
+    std::string key = towngen::UnitKey(id);
     if (x == kW - 1 && y == kH - 1) {
       entries.push_back("    \"" + key + "\": {\"empty\": true}");
       continue;
@@ -162,7 +155,7 @@ int main(int argc, char** argv) {
     Write(dir + "units/" + key + ".bin", BlockUnit(x, y));
     entries.push_back(Entry(key, "units/" + key + ".bin", 1, i % 2 != 0));
   }
-  const std::string coarseKey = Key(coarse[0]);
+  const std::string coarseKey = towngen::UnitKey(coarse[0]);
   Write(dir + "units/" + coarseKey + ".bin", BlockUnit(0, 0));
   entries.push_back(Entry(coarseKey, "units/" + coarseKey + ".bin", 1, true));
   NewYorkUnits(dir, 14, 12000, entries);

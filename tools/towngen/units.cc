@@ -24,13 +24,6 @@ struct Levels {
   int from = 3, to = 22;
 };
 
-std::string Key(const CKVDBID& id) {
-  _kestu_vi::CVString k;
-  id.GetUnitName(k);
-  std::string s;
-  for (int i = 0; i < k.GetLength(); ++i) s += static_cast<char>(k[i]);
-  return s;
-}
 
 std::u16string Utf16(const std::string& s) {
   std::u16string out;
@@ -484,7 +477,7 @@ std::vector<TownUnit> TownUnits(const Town& town) {
       const CKVDBID& id = ids[i];
       CKVDBID firstId = id;
       firstId.m_cLevel = static_cast<int8_t>(first);
-      std::string name = Key(firstId);
+      std::string name = UnitKey(firstId);
       auto it = byFile.find(name);
       if (it == byFile.end()) {
         TownUnit u;
@@ -496,12 +489,20 @@ std::vector<TownUnit> TownUnits(const Town& town) {
         it = byFile.emplace(name, u).first;
         order.push_back(name);
       }
-      it->second.keys.push_back(Key(id));
+      it->second.keys.push_back(UnitKey(id));
     }
   }
   std::vector<TownUnit> out;
   for (const std::string& name : order) out.push_back(byFile[name]);
   return out;
+}
+
+std::string UnitKey(const _kestu_framework::CKVDBID& id) {
+  _kestu_vi::CVString k;
+  id.GetUnitName(k);
+  std::string s;
+  for (int i = 0; i < k.GetLength(); ++i) s += static_cast<char>(k[i]);
+  return s;
 }
 
 }  // namespace towngen

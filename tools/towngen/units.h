@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "map/engine/dev/src/app/map/data/VDBID.h"
 #include "map/engine/dev/src/app/map/geom/VPointRect.h"
 #include "tests/support/map_unit_builder.h"
 #include "tools/towngen/town.h"
@@ -57,5 +58,7 @@ struct TownUnit {
 std::vector<TownUnit> TownUnits(const Town& town);
 // A blank unit: one area layer without sets (drawn in the land colour).
 fqtest::Bytes BlankUnit();
+// The unit's key as the map data service names it.
+std::string UnitKey(const _kestu_framework::CKVDBID& id);
 
 }  // namespace towngen
