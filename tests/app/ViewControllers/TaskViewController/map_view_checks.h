@@ -81,8 +81,9 @@ inline std::vector<std::array<int, 3>> mapColours(_kestu_framework::CGridLayer& 
   return out;
 }
 
-// Draws one frame of the view now.
+// Draws one frame of the view now (a settled view draws only when asked).
 inline void drawNow(KMKMapView& map) {
+  map.glueView()->controller()->setDrawFlag(1);
   map.glueView()->drawFrame();
   platform::foundation::RunLoop::main().runUntilIdle();
 }
