@@ -90,14 +90,15 @@ inline void drawNow(KMKMapView& map) {
 
 // The map's GL frame away from the pin (above `pin`) and the user's marker
 // (on `user`): nothing black, nine in ten sampled pixels one of the map's
-// colours (the rest is blending at edges). Labels and place icons (the
-// "mappoi" layer) have colours of their own: the frame checked is drawn
-// without them, and with them again afterwards.
+// colours (the rest is blending at edges and labels). Labels and place icons
+// (the "mappoi" layer) have colours of their own: where they are dense,
+// `withoutLabels` checks a frame drawn without them (and draws them again
+// afterwards).
 inline void expectMapColours(KMKMapView& map, _kestu_framework::CGridLayer& grid, platform::ui::Point pin,
-                             platform::ui::Point user) {
+                             platform::ui::Point user, bool withoutLabels = false) {
   auto* control = static_cast<_kestu_framework::CVMapControl*>(map.glueView()->controller()->getCMapControl());
   ASSERT_TRUE(control);
-  const int64_t labels = control->GetLayerByName(_kestu_vi::CVString("mappoi"));
+  const int64_t labels = withoutLabels ? control->GetLayerByName(_kestu_vi::CVString("mappoi")) : 0;
   struct Shown {
     _kestu_framework::CVMapControl* control;
     int64_t layer;
@@ -133,6 +134,7 @@ inline void expectMapColours(KMKMapView& map, _kestu_framework::CGridLayer& grid
     }
   EXPECT_EQ(black, 0);
   EXPECT_GT(matched, total * 9 / 10) << matched << " of " << total;
+
 }
 
 // The composed view: the pin's red body 8 points above the task's point, the
