@@ -515,7 +515,7 @@ TEST_F(UserFlowTest, TheStoreStepPageShowsTheMapWithThePinAndTheUser) {
   const ui::Point user = maptest::project(*map, userLng, userLat);
   ASSERT_GT(std::hypot(pin.x - user.x, pin.y - user.y), 30);
   ASSERT_TRUE(ui::Rect(0, 0, map->frame().width(), map->frame().height()).contains(pin));
-  maptest::expectMapColours(*map, *grid, pin, user, /*withoutLabels=*/true);
+  maptest::expectMapColours(*map, *grid, pin, user);
   maptest::expectPinAndUser(*map, pin, user);
 }
 

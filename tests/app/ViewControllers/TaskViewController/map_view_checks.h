@@ -19,7 +19,8 @@
 #include "map/engine/dev/src/app/map/layers/basemap/GridLayer.h"
 #include "map/sdk/src/KMKMapView.h"
 #include "map/sdk/src/view/MapView.h"
-#include "platform/foundation/run_loop.h"
+#include "map/sdk/src/kit/KMMapViewManager.h"
+#include "platform/ui/testing/driver.h"
 #include "platform/location/location_manager.h"
 #include "platform/ui/window.h"
 #include "tests/support/map_view_projection.h"
@@ -81,24 +82,24 @@ inline std::vector<std::array<int, 3>> mapColours(_kestu_framework::CGridLayer& 
   return out;
 }
 
-// Draws one frame of the view now (a settled view draws only when asked).
+// Lets the view draw its frames again for a moment (a settled view draws
+// only when asked).
 inline void drawNow(KMKMapView& map) {
-  map.glueView()->controller()->setDrawFlag(1);
-  map.glueView()->drawFrame();
-  platform::foundation::RunLoop::main().runUntilIdle();
+  map.glueView()->setDrawFlag(true);
+  KMMapViewManager::sharedInstance().drawStart();
+  platform::ui::testing::pumpUntil([] { return false; }, 300);
 }
 
 // The map's GL frame away from the pin (above `pin`) and the user's marker
 // (on `user`): nothing black, nine in ten sampled pixels one of the map's
-// colours (the rest is blending at edges and labels). Labels and place icons
-// (the "mappoi" layer) have colours of their own: where they are dense,
-// `withoutLabels` checks a frame drawn without them (and draws them again
-// afterwards).
+// colours (the rest is blending at edges). Labels and place icons (the
+// "mappoi" layer) have colours of their own: the frame checked is drawn
+// without them, and with them again afterwards.
 inline void expectMapColours(KMKMapView& map, _kestu_framework::CGridLayer& grid, platform::ui::Point pin,
-                             platform::ui::Point user, bool withoutLabels = false) {
+                             platform::ui::Point user) {
   auto* control = static_cast<_kestu_framework::CVMapControl*>(map.glueView()->controller()->getCMapControl());
   ASSERT_TRUE(control);
-  const int64_t labels = withoutLabels ? control->GetLayerByName(_kestu_vi::CVString("mappoi")) : 0;
+  const int64_t labels = control->GetLayerByName(_kestu_vi::CVString("mappoi"));
   struct Shown {
     _kestu_framework::CVMapControl* control;
     int64_t layer;
