@@ -110,32 +110,42 @@ inline void expectMapColours(KMKMapView& map, _kestu_framework::CGridLayer& grid
       drawNow(map);
     }
   } shownAgain{control, labels, map};
-  if (labels) {
-    control->ShowLayer(labels, 0);
-    drawNow(map);
-  }
-  auto frame = map.glueView()->eaglmapview()->displayedPixels();
-  ASSERT_TRUE(frame && !frame->empty());
+  if (labels) control->ShowLayer(labels, 0);
   const double scale = platform::ui::Screen::scale();
-  ASSERT_EQ(frame->width, static_cast<int>(map.frame().width() * scale));
-  const auto colours = mapColours(grid);
   int matched = 0, total = 0, black = 0;
-  for (int y = 0; y < frame->height; y += 3)
-    for (int x = 0; x < frame->width; x += 3) {
-      const platform::ui::Point p{x / scale, y / scale};
-      if (std::hypot(p.x - pin.x, p.y - pin.y + 20) < 28 || std::hypot(p.x - user.x, p.y - user.y) < 20) continue;
-      const uint8_t* px = &frame->pixels[(static_cast<size_t>(y) * frame->width + x) * 4];
-      ++total;
-      if (px[0] < 16 && px[1] < 16 && px[2] < 16) ++black;
-      for (const auto& c : colours)
-        if (std::abs(px[0] - c[0]) <= 3 && std::abs(px[1] - c[1]) <= 3 && std::abs(px[2] - c[2]) <= 3) {
-          ++matched;
-          break;
-        }
-    }
+  bool sized = true;
+  auto count = [&] {
+    matched = total = black = 0;
+    auto frame = map.glueView()->eaglmapview()->displayedPixels();
+    sized = frame && !frame->empty() && frame->width == static_cast<int>(map.frame().width() * scale);
+    if (!sized) return;
+    const auto colours = mapColours(grid);
+    for (int y = 0; y < frame->height; y += 3)
+      for (int x = 0; x < frame->width; x += 3) {
+        const platform::ui::Point p{x / scale, y / scale};
+        if (std::hypot(p.x - pin.x, p.y - pin.y + 20) < 28 || std::hypot(p.x - user.x, p.y - user.y) < 20) continue;
+        const uint8_t* px = &frame->pixels[(static_cast<size_t>(y) * frame->width + x) * 4];
+        ++total;
+        if (px[0] < 16 && px[1] < 16 && px[2] < 16) ++black;
+        for (const auto& c : colours)
+          if (std::abs(px[0] - c[0]) <= 3 && std::abs(px[1] - c[1]) <= 3 && std::abs(px[2] - c[2]) <= 3) {
+            ++matched;
+            break;
+          }
+      }
+  };
+  // The frames without labels follow as the view draws again.
+  map.glueView()->setDrawFlag(true);
+  KMMapViewManager::sharedInstance().drawStart();
+  platform::ui::testing::pumpUntil(
+      [&] {
+        count();
+        return sized && black == 0 && matched > total * 9 / 10;
+      },
+      5000);
+  ASSERT_TRUE(sized);
   EXPECT_EQ(black, 0);
   EXPECT_GT(matched, total * 9 / 10) << matched << " of " << total;
-
 }
 
 // The composed view: the pin's red body 8 points above the task's point, the
