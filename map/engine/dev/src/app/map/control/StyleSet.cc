@@ -1,5 +1,7 @@
 #include "map/engine/dev/src/app/map/control/StyleSet.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -358,9 +360,12 @@ int StyleSet::LoadOverlayStyles() {
     VJsonDelete(root);
     return ok;
   };
+  // A number is cut to +-2^53, so every conversion of a field below stays
+  // defined; one that is not finite is ignored.
   auto num = [](VJsonItem* o, const char* key, double& v) {
     VJsonItem* it = o ? VJsonGetObjectItem(o, key) : nullptr;
-    if (it && it->type == VJson_Number) v = it->valuedouble;
+    if (it && it->type == VJson_Number && std::isfinite(it->valuedouble))
+      v = std::clamp(it->valuedouble, -9007199254740992.0, 9007199254740992.0);
   };
   double pv[4] = {};
   if (!read("point.sty", [&](VJsonItem* o) {
