@@ -653,9 +653,6 @@ int CGridLayer::Draw3D(const CMapStatus& status) {
 void CGridLayer::DrawBuildings(CGridData* data, const CMapStatus& status) {
   const int level = RoundLevel(status.m_fLevel);
   if (level < 18) return;
-  // The buildings are the only depth-tested drawing: their passes start from
-  // a cleared depth buffer, also when the frame began without clearing it.
-  platform::gl::Clear(GL_DEPTH_BUFFER_BIT);
   for (int i = 0; i < data->m_nLayerCount; ++i) {
     for (int pass = 0; pass < 2; ++pass) {
       for (int u = 0; u < data->m_arrUnits.GetSize(); ++u) {
