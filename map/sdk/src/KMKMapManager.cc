@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VDeviceAPI.h"
@@ -13,6 +11,7 @@
 #include "map/sdk/src/kit/KMKEngineStartup.h"
 #include "map/sdk/src/kit/KMMapViewManager.h"
 #include "platform/foundation/console.h"
+#include "platform/foundation/files.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/settings.h"
 #include "platform/foundation/text.h"
@@ -52,18 +51,12 @@ std::string BundleDigest() {
                            "DVVersion_Retina.cfg"}) {
     for (const char* c = name; *c; ++c) mix(static_cast<unsigned char>(*c));
     mix(0);
-    std::ifstream in(folder + name, std::ios::binary);
-    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) mix(static_cast<unsigned char>(*it));
+    for (char c : pf::FileManager::contentsAtPath(folder + name).value_or("")) mix(static_cast<unsigned char>(c));
     mix(0);
   }
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
   return text;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void CheckResources() {
@@ -77,7 +70,7 @@ void CheckResources() {
   const std::string digest = BundleDigest();
   auto settings = systemConfigModel::getInstance();
   if (present && settings->getStringValuebyKey(KMKMapManager::kResourceVersionKey) >= std::stof(current) &&
-      ReadText(digestPath) == digest) {
+      pf::FileManager::contentsAtPath(digestPath) == digest) {
     // Up to date: the folders only, in case they went.
     int installed = CAppMan::kInstalledLevel;
     CAppMan::InstallResources(&installed);
@@ -87,7 +80,7 @@ void CheckResources() {
   // A broken install is not recorded, so the next start repeats it.
   if (CAppMan::InstallResources(&level) &&
       settings->setStringValue_byKey(current, KMKMapManager::kResourceVersionKey))
-    std::ofstream(digestPath, std::ios::binary | std::ios::trunc) << digest;
+    pf::FileManager::writeAtomically(digestPath, digest);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/foundation/settings.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/value.h"
+#include "tests/support/program_peer.h"
 #include "tools/peer/mark_module.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
@@ -23,16 +24,7 @@ namespace marktest {
 
 namespace pf = platform::foundation;
 
-inline fqpeer::Peer& peer() {
-  static fqpeer::Peer* p = [] {
-    auto* made = new fqpeer::Peer();
-    std::string error;
-    if (!made->start(&error)) ADD_FAILURE() << error;
-    fqpeer::pointSettingsAtPeer(*made);
-    return made;
-  }();
-  return *p;
-}
+inline fqpeer::Peer& peer() { return fqtest::programPeer(); }
 
 inline std::shared_ptr<fqpeer::MarkModule> markModule() { return peer().module<fqpeer::MarkModule>("mark"); }
 

@@ -27,6 +27,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/testing/driver.h"
+#include "tests/support/program_peer.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
 
@@ -38,16 +39,7 @@ namespace uit = platform::ui::testing;
 namespace net = platform::network;
 
 // One peer for the whole program: the URL table keeps the hosts it saw first.
-fqpeer::Peer& peer() {
-  static fqpeer::Peer* p = [] {
-    auto* made = new fqpeer::Peer();
-    std::string error;
-    if (!made->start(&error)) ADD_FAILURE() << error;
-    fqpeer::pointSettingsAtPeer(*made);
-    return made;
-  }();
-  return *p;
-}
+fqpeer::Peer& peer() { return fqtest::programPeer(); }
 
 // Stops the peer (joining its threads) when the program's tests are done.
 class PeerEnvironment : public ::testing::Environment {

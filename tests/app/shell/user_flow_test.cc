@@ -37,6 +37,7 @@
 #include "platform/ui/testing/driver.h"
 #include "tests/app/ViewControllers/TaskViewController/map_view_checks.h"
 #include "tests/platform/media/make_video.h"
+#include "tests/support/program_peer.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
 #include "tools/peer/service_module.h"
@@ -51,16 +52,7 @@ namespace uit = platform::ui::testing;
 namespace fs = std::filesystem;
 
 // The peer as the program embeds it: every host, the repository's fixtures.
-fqpeer::Peer& peer() {
-  static fqpeer::Peer* p = [] {
-    auto* made = new fqpeer::Peer();
-    std::string error;
-    if (!made->start(&error)) ADD_FAILURE() << error;
-    fqpeer::pointSettingsAtPeer(*made);
-    return made;
-  }();
-  return *p;
-}
+fqpeer::Peer& peer() { return fqtest::programPeer(); }
 
 // The demo town of the repository's fixtures, as the peer answers about it.
 const fqpeer::Town& town() {

@@ -21,6 +21,7 @@
 #include "platform/ui/snapshot.h"
 #include "platform/ui/testing/driver.h"
 #include "platform/ui/window.h"
+#include "tests/support/program_peer.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
 
@@ -30,16 +31,7 @@ namespace ui = platform::ui;
 namespace uit = platform::ui::testing;
 namespace loc = platform::location;
 
-inline fqpeer::Peer& peer() {
-  static fqpeer::Peer* p = [] {
-    auto* made = new fqpeer::Peer();
-    std::string error;
-    if (!made->start(&error)) ADD_FAILURE() << error;
-    fqpeer::pointSettingsAtPeer(*made);
-    return made;
-  }();
-  return *p;
-}
+inline fqpeer::Peer& peer() { return fqtest::programPeer(); }
 
 inline std::string artifactPath(const std::string& name) {
   const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
