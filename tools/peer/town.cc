@@ -71,6 +71,8 @@ bool LineOf(const json& e, Town::Road& r) {
   r.ref = TextOf(e, "ref");
   r.kind = TextOf(e, "class");
   r.width = NumberOf(e, "width");
+  auto oneway = e.find("oneway");
+  r.oneway = oneway != e.end() && oneway->is_boolean() && oneway->get<bool>();
   auto p = e.find("points");
   return p != e.end() && PointsOf(*p, r.points);
 }
@@ -126,6 +128,28 @@ std::optional<Town> Town::parse(const json& d) {
               dist.name = TextOf(e, "name");
               auto r = e.find("ring");
               return r != e.end() && PointsOf(*r, dist.ring) && dist.ring.size() >= 3;
+            }) &&
+            ListOf(d, "bus_lines", t.busLines, [](const json& e, BusLine& l) {
+              l.uid = TextOf(e, "uid");
+              l.name = TextOf(e, "name");
+              l.startTime = TextOf(e, "start_time");
+              l.endTime = TextOf(e, "end_time");
+              l.road = IntOf(e, "road");
+              l.price = IntOf(e, "price");
+              auto loop = e.find("loop");
+              l.loop = loop != e.end() && loop->is_boolean() && loop->get<bool>();
+              auto path = e.find("path");
+              if (l.uid.empty() || path == e.end() || !PointsOf(*path, l.path) || l.path.size() < 2) return false;
+              return ListOf(e, "stops", l.stops, [](const json& s, BusStop& stop) {
+                       stop.uid = TextOf(s, "uid");
+                       stop.name = TextOf(s, "name");
+                       auto pt = s.find("point");
+                       auto at = pt == s.end() ? std::nullopt : PointOf(*pt);
+                       if (!at || stop.uid.empty()) return false;
+                       stop.point = *at;
+                       return true;
+                     }) &&
+                     l.stops.size() >= 2;
             });
   if (!ok) return std::nullopt;
   for (Area& b : t.buildings) b.kind = "building";
@@ -147,6 +171,12 @@ const Town::Road* Town::road(int id) const {
 const Town::Place* Town::place(const std::string& uid) const {
   for (const Place& p : places)
     if (p.uid == uid) return &p;
+  return nullptr;
+}
+
+const Town::BusLine* Town::busLine(const std::string& uid) const {
+  for (const BusLine& l : busLines)
+    if (l.uid == uid) return &l;
   return nullptr;
 }
 

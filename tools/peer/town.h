@@ -24,6 +24,7 @@ struct Town {
     int id = 0;
     std::string name, nameLatin, ref, kind;  // kind: "ring", "main", "street", "minor"
     double width = 0;
+    bool oneway = false;  // driven only along its points
     std::vector<TownPoint> points;
   };
   struct Area {
@@ -41,6 +42,19 @@ struct Town {
     std::string name;
     std::vector<TownPoint> ring;
   };
+  struct BusStop {
+    std::string uid, name;
+    TownPoint point;
+  };
+  // A bus line: its stops in riding order (a loop's last stop is followed
+  // by its first; lines run both ways) and its path.
+  struct BusLine {
+    std::string uid, name, startTime, endTime;
+    int road = 0, price = 0;  // price in fen
+    bool loop = false;
+    std::vector<BusStop> stops;
+    std::vector<TownPoint> path;
+  };
 
   int cityCode = 0;
   std::string cityName;
@@ -53,6 +67,7 @@ struct Town {
   std::vector<Area> buildings;  // with heights
   std::vector<Place> places;
   std::vector<District> districts;
+  std::vector<BusLine> busLines;
 
   // The town of a description; nothing when it lacks the city, the extent
   // or holds a malformed member.
@@ -62,6 +77,7 @@ struct Town {
 
   const Road* road(int id) const;
   const Place* place(const std::string& uid) const;
+  const BusLine* busLine(const std::string& uid) const;
   // The district whose ring holds the point; nullptr outside every one.
   const District* districtAt(TownPoint p) const;
   bool contains(TownPoint p) const { return p.lon >= west && p.lon <= east && p.lat >= south && p.lat <= north; }

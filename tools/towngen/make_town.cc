@@ -1,6 +1,6 @@
 // Writes the peer's demo town into its data folder (tools/peer/data):
 //   town/town.json    the town's description (streets, railway, water,
-//                     parks, buildings, places, districts), which the peer's
+//                     parks, buildings, places, districts, bus lines), which the peer's
 //                     other services read;
 //   mapdata/          the town's map units of every view level, the town's
 //                     city 131 (package "demo", version 1, with its digest)

@@ -87,6 +87,7 @@ class Maker {
     Buildings();
     Places();
     Districts();
+    BusLines();
     return town_;
   }
 
@@ -194,7 +195,12 @@ class Maker {
     const char* lanes[] = {"帽儿胡同", "雨儿胡同", "福祥胡同", "蓑衣胡同", "黑芝麻胡同", "沙井胡同"};
     int lane = 0;
     for (const Box& b : kLanes)
-      for (double y : {375.0, 450.0, 525.0}) AddRoad(lanes[lane++ % 6], "", "", "minor", {{b.x0, y}, {b.x1, y}});
+      for (double y : {375.0, 450.0, 525.0}) {
+        const int id = AddRoad(lanes[lane % 6], "", "", "minor", {{b.x0, y}, {b.x1, y}});
+        // Two lanes are one-way eastwards.
+        if (lane == 0 || lane == 4) town_.roads[static_cast<size_t>(id - 1)].oneway = true;
+        ++lane;
+      }
     AddRoad("南锣鼓巷", "", "", "minor", {{-450, 300}, {-450, 600}});
     AddRoad("Ink Lane", "Ink Lane", "", "minor", {{-150, 300}, {-150, 600}});
 
@@ -398,9 +404,149 @@ class Maker {
     town_.districts.push_back({"崇文区", Line({{0, -e}, {e, -e}, {e, 0}, {0, 0}})});
   }
 
+  // Where road i meets another road: metres along road i, the point and the
+  // other road's index, in order along road i.
+  struct Crossing {
+    double along;
+    M at;
+    size_t road;
+  };
+  std::vector<Crossing> Crossings(size_t i) const {
+    std::vector<Crossing> out;
+    const std::vector<M>& path = roadsM_[i];
+    double run = 0;
+    for (size_t k = 0; k + 1 < path.size(); ++k) {
+      const M a = path[k], b = path[k + 1];
+      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      for (size_t j = 0; j < roadsM_.size(); ++j) {
+        if (j == i) continue;
+        const std::vector<M>& q = roadsM_[j];
+        for (size_t m = 0; m + 1 < q.size(); ++m) {
+          const M c = q[m], d = q[m + 1];
+          const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
+          const double den = rx * sy - ry * sx;
+          if (std::fabs(den) < 1e-9) continue;
+          const double t = ((c.x - a.x) * sy - (c.y - a.y) * sx) / den;
+          const double u = ((c.x - a.x) * ry - (c.y - a.y) * rx) / den;
+          const double slackT = 0.5 / len, slackU = 0.5 / std::hypot(sx, sy);
+          if (t < -slackT || t > 1 + slackT || u < -slackU || u > 1 + slackU) continue;
+          const double tt = std::clamp(t, 0.0, 1.0);
+          out.push_back({run + tt * len, {a.x + tt * rx, a.y + tt * ry}, j});
+        }
+      }
+      run += len;
+    }
+    std::sort(out.begin(), out.end(), [](const Crossing& x, const Crossing& y) { return x.along < y.along; });
+    return out;
+  }
+
+  static double PathLength(const std::vector<M>& path) {
+    double run = 0;
+    for (size_t k = 0; k + 1 < path.size(); ++k) run += std::hypot(path[k + 1].x - path[k].x, path[k + 1].y - path[k].y);
+    return run;
+  }
+
+  M PlaceMetres(const Place& p) const {
+    return {(p.point.lon - town_.center.lon) * kMetresPerDegree * std::cos(town_.center.lat * kPi / 180),
+            (p.point.lat - town_.center.lat) * kMetresPerDegree};
+  }
+
+  // The stop at a point: the one there already (lines meet at their shared
+  // stops), else a new one named by the station within 250 metres or by
+  // the road it crosses.
+  BusStop Stop(M at, const std::string& name) {
+    for (const auto& [m, stop] : stops_)
+      if (std::hypot(m.x - at.x, m.y - at.y) < 1) return stop;
+    BusStop s;
+    char uid[24];
+    std::snprintf(uid, sizeof uid, "town-stop-%02d", static_cast<int>(stops_.size()) + 1);
+    s.uid = uid;
+    s.name = name;
+    s.point = At(at);
+    stops_.push_back({at, s});
+    return s;
+  }
+
+  // A line along road `roadId`: stops at its ends (none on a loop), where
+  // it meets the other lines' roads and at the crossing nearest each
+  // station within 250 metres.
+  void AddLine(const std::string& name, int roadId, bool loop, const std::vector<int>& lineRoads, const char* first,
+            const char* last) {
+    const size_t i = static_cast<size_t>(roadId - 1);
+    const Road& road = town_.roads[i];
+    const std::vector<M>& path = roadsM_[i];
+    struct Pick {
+      double along;
+      M at;
+      std::string name;
+    };
+    std::vector<Pick> picks;
+    auto add = [&](double along, M at, const std::string& n) {
+      for (const Pick& p : picks)
+        if (std::fabs(p.along - along) < 1) return;
+      picks.push_back({along, at, n});
+    };
+    const std::vector<Crossing> crossings = Crossings(i);
+    for (const Place& p : town_.places) {
+      if (p.category != "station") continue;
+      const M s = PlaceMetres(p);
+      const Crossing* best = nullptr;
+      double bestD = 250;
+      for (const Crossing& c : crossings) {
+        const double d = std::hypot(c.at.x - s.x, c.at.y - s.y);
+        if (d < bestD) bestD = d, best = &c;
+      }
+      if (best) add(best->along, best->at, p.name);
+    }
+    for (const Crossing& c : crossings) {
+      const Road& other = town_.roads[c.road];
+      if (std::find(lineRoads.begin(), lineRoads.end(), other.id) == lineRoads.end()) continue;
+      const Road& a = road.id < other.id ? road : other;
+      const Road& b = road.id < other.id ? other : road;
+      const bool endsInRoad = b.name.size() >= 3 && b.name.compare(b.name.size() - 3, 3, "路") == 0;
+      // The ring's side: "西" + "二环路" where a road meets its west side.
+      std::string side;
+      if (b.cls == "ring") side = std::fabs(c.at.x) > std::fabs(c.at.y) ? (c.at.x < 0 ? "西" : "东") : (c.at.y < 0 ? "南" : "北");
+      add(c.along, c.at, a.name + side + b.name + (endsInRoad ? "口" : "路口"));
+    }
+    if (!loop) {
+      add(0, path.front(), road.name + first);
+      add(PathLength(path), path.back(), road.name + last);
+    }
+    std::sort(picks.begin(), picks.end(), [](const Pick& x, const Pick& y) { return x.along < y.along; });
+    BusLine line;
+    line.uid = "town-line-" + std::to_string(town_.busLines.size() + 1);
+    line.name = name;
+    line.road = road.id;
+    line.loop = loop;
+    line.startTime = loop ? "06:00" : "05:30";
+    line.endTime = loop ? "22:30" : "23:00";
+    line.price = 200;
+    for (const Pick& p : picks) line.stops.push_back(Stop(p.at, p.name));
+    line.path = road.points;
+    town_.busLines.push_back(line);
+  }
+
+  // Bus lines along the four main roads and around the ring.
+  void BusLines() {
+    std::vector<int> lineRoads;
+    for (const Road& r : town_.roads)
+      if (r.cls == "main" || r.cls == "ring") lineRoads.push_back(r.id);
+    int number = 1;
+    for (const Road& r : std::vector<Road>(town_.roads)) {
+      if (r.cls != "main") continue;
+      const bool eastWest = std::fabs(r.points.front().lat - r.points.back().lat) < 1e-9;
+      AddLine(std::to_string(number++) + "路", r.id, false, lineRoads, eastWest ? "西口" : "南口",
+           eastWest ? "东口" : "北口");
+    }
+    for (const Road& r : std::vector<Road>(town_.roads))
+      if (r.cls == "ring") AddLine("环线", r.id, true, lineRoads, "", "");
+  }
+
   Town town_;
   Dice dice_;
   std::vector<std::vector<M>> roadsM_;
+  std::vector<std::pair<M, BusStop>> stops_;
 };
 
 nlohmann::ordered_json Points(const Path& path) {
@@ -444,6 +590,8 @@ nlohmann::ordered_json TownJson(const Town& town) {
                      {"class", r.cls},
                      {"width", r.width},
                      {"points", Points(r.points)}});
+  for (size_t i = 0; i < town.roads.size(); ++i)
+    if (town.roads[i].oneway) roads[i]["oneway"] = true;
   auto& rails = j["railways"] = nlohmann::ordered_json::array();
   for (const Railway& r : town.railways) rails.push_back({{"id", r.id}, {"name", r.name}, {"points", Points(r.points)}});
   auto& areas = j["areas"] = nlohmann::ordered_json::array();
@@ -467,6 +615,21 @@ nlohmann::ordered_json TownJson(const Town& town) {
                       {"tel", p.tel}});
   auto& districts = j["districts"] = nlohmann::ordered_json::array();
   for (const District& d : town.districts) districts.push_back({{"name", d.name}, {"ring", Points(d.ring)}});
+  auto& lines = j["bus_lines"] = nlohmann::ordered_json::array();
+  for (const BusLine& l : town.busLines) {
+    nlohmann::ordered_json stops = nlohmann::ordered_json::array();
+    for (const BusStop& s : l.stops)
+      stops.push_back({{"uid", s.uid}, {"name", s.name}, {"point", {s.point.lon, s.point.lat}}});
+    lines.push_back({{"uid", l.uid},
+                     {"name", l.name},
+                     {"road", l.road},
+                     {"loop", l.loop},
+                     {"start_time", l.startTime},
+                     {"end_time", l.endTime},
+                     {"price", l.price},
+                     {"stops", stops},
+                     {"path", Points(l.path)}});
+  }
   return j;
 }
 

@@ -19,6 +19,7 @@ struct Road {
   int id = 0;
   std::string name, latin, ref, cls;  // cls: "ring", "main", "street" or "minor"
   double width = 0;                   // metres
+  bool oneway = false;                // only along its points
   Path points;
 };
 struct Railway {
@@ -51,6 +52,19 @@ struct District {
   std::string name;
   Path ring;
 };
+// A bus line along a main road or the ring: its stops in riding order (a
+// loop's last stop is followed by its first) and its path through them.
+struct BusStop {
+  std::string uid, name;
+  LonLat point;
+};
+struct BusLine {
+  std::string uid, name, startTime, endTime;
+  int road = 0, price = 0;  // price in fen
+  bool loop = false;
+  std::vector<BusStop> stops;
+  Path path;
+};
 
 struct Town {
   int cityCode = 131;
@@ -64,6 +78,7 @@ struct Town {
   std::vector<Building> buildings;
   std::vector<Place> places;
   std::vector<District> districts;
+  std::vector<BusLine> busLines;
 };
 
 // The kit position of the device profile's default (WGS-84) position.
