@@ -1,5 +1,10 @@
 #include "tools/peer/town_search.h"
 
+#include "tools/peer/town_cloud.h"
+#include "tools/peer/town_geocode.h"
+#include "tools/peer/town_routes.h"
+#include "tools/peer/town_transit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -318,6 +323,11 @@ std::optional<std::string> TownSearchAnswer(const Town& town, const std::string&
   if (kind == "rgc") return ReverseGeocode(town, request);
   if (kind == "detail") return Detail(town, request);
   if (kind == "su") return Suggestions(town, request);
+  if (kind == "gc") return TownGeocodeAnswer(town, request);
+  if (kind == "car" || kind == "walk2") return TownRouteAnswer(town, kind, request);
+  if (kind == "bus") return TownTransitAnswer(town, request);
+  if (kind == "bsl") return TownBusLineAnswer(town, request);
+  if (kind.rfind("cloud-", 0) == 0) return TownCloudAnswer(town, kind, request);
   return std::nullopt;
 }
 
