@@ -1,10 +1,12 @@
 // The demo town's road graph and the routes over it, read straight from the
 // peer's planner: the graph keeps every metre of road and meets at the
 // crossings, one-way lanes are driven one way only, and the time of a route
-// across the whole town is printed (no timed assertion).
+// across the whole town is printed (no timed assertion). Also the cloud
+// fixtures' entries: latitude first, as the cloud service writes them.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "tools/peer/town_routes.h"
@@ -117,6 +119,18 @@ TEST(TownGraphTest, TimeOfARouteAcrossTheWholeTownIsPrinted) {
   std::printf("route across the town (%lld m, %zu steps): %.3f ms an answer, of which the graph %.3f ms (%.0f%%)\n",
               leg["distance"].get<long long>(), leg["steps"].size(), route, build, 100 * build / route);
   EXPECT_GT(leg["distance"].get<long long>(), 5000);
+}
+
+TEST(TownGraphTest, CloudFixtureEntriesPutTheLatitudeFirst) {
+  const Fixtures fixtures({std::string(FQ_SOURCE_ROOT) + "/tools/peer/data"});
+  for (const char* kind : {"cloud-local", "cloud-nearby", "cloud-bound"}) {
+    const nlohmann::json j = fixtures.json("search", std::string(kind) + "/default.json");
+    ASSERT_TRUE(j.contains("contents")) << kind;
+    for (const auto& e : j["contents"]) {
+      ASSERT_EQ(2u, e["location"].size()) << kind;
+      EXPECT_LE(std::fabs(e["location"][0].get<double>()), 90) << kind;
+    }
+  }
 }
 
 }  // namespace
