@@ -407,6 +407,17 @@ class UnitMaker {
       Point(layer, look.style, {look.from, 22}, World(p.point), 4, static_cast<uint32_t>(i + 1),
             static_cast<uint16_t>(look.rank), 5, p.name);
     }
+    // The bus stops (those named after a station show the station's icon).
+    std::vector<std::string> stops;
+    for (const BusLine& line : town_.busLines)
+      for (const BusStop& stop : line.stops) {
+        if (std::find(stops.begin(), stops.end(), stop.uid) != stops.end()) continue;
+        stops.push_back(stop.uid);
+        bool station = false;
+        for (const Place& p : town_.places) station = station || (p.category == "station" && p.name == stop.name);
+        if (station) continue;
+        Point(layer, kStylePoi, {16, 22}, World(stop.point), 6, static_cast<uint32_t>(stops.size()), 35, 5, stop.name);
+      }
     // Road names along their pieces long enough to hold them.
     int lineLabels = -1;
     for (const Named& n : named_) {

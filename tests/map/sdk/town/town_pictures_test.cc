@@ -361,6 +361,14 @@ TEST_F(TownPicturesTest, PlacedLabelsSitAtTheirPlacesAndDoNotOverlap) {
         }
         return m;
       };
+      for (const auto& line : town_["bus_lines"])  // bus stops: the plain place icon
+        for (const auto& stop : line["stops"])
+          if (stop["name"] == text && anchor.x < 0) {
+            anchor = view.GeoToPixel(stop["point"][0], stop["point"][1]);
+            const Where icon = Centroid(frame, anchor, IconColour(""), 14);
+            drawn = icon.at;
+            EXPECT_LE(icon.distance, 3.0) << text << " icon";
+          }
       for (const auto& d : town_["districts"])
         if (d["name"] == text) anchor = drawn = middle(d["ring"]);
       for (const auto& a : town_["areas"])
