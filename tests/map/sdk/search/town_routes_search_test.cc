@@ -269,6 +269,24 @@ TEST_F(TownRoutesSearchTest, NamesOfSeveralPlacesGiveTheChoices) {
   EXPECT_FALSE(choices->startCityList || choices->endCityList);
 }
 
+TEST_F(TownRoutesSearchTest, InstalledAnswersComeFirstAndOutsideTheTownTheDefault) {
+  // An answer a test put for the end's keyword.
+  module_->put("car", "燕示大学",
+               R"({"result":{"type":20,"total":1,"error":0},"content":{"routes":[{"legs":[{"distance":7,"duration":1,)"
+               R"("steps":[{"distance":7,"duration":1,"instructions":"put"}]}]}]}})");
+  auto put = Route(Named("燕示站"), Named("燕示大学"), 0);
+  ASSERT_TRUE(put);
+  EXPECT_EQ(7, put->distance);
+  module_->clear();
+  // A start outside the town: the service's default answer.
+  auto elsewhere = Route(AtPoint({116.20, 39.70}), Named("燕示大学"), 0);
+  ASSERT_TRUE(elsewhere);
+  EXPECT_EQ("起点", elsewhere->starting->title.value_or(""));
+  auto town = Route(Named("燕示站"), Named("燕示大学"), 1);  // another request: the kit keeps answers by URL
+  ASSERT_TRUE(town);
+  EXPECT_EQ("燕示站", town->starting->title.value_or(""));
+}
+
 TEST_F(TownRoutesSearchTest, TransitRidesTheLinesBetweenTheirStops) {
   struct Case {
     std::string from, to;
