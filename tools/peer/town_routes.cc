@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <list>
+#include <mutex>
 #include <cmath>
 #include <cstdlib>
 #include <queue>
@@ -226,6 +229,36 @@ TownGraph TownGraph::Build(const Town& town) {
   }
   g.mainComponent = int(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
   return g;
+}
+
+std::shared_ptr<const TownGraph> TownGraph::Of(const Town& town) {
+  // The roads' fingerprint (FNV-1a over their points and one-way marks).
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](const void* data, size_t n) {
+    const unsigned char* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  for (const Town::Road& r : town.roads) {
+    const size_t n = r.points.size();
+    mix(&n, sizeof n);
+    mix(&r.oneway, sizeof r.oneway);
+    for (const TownPoint& p : r.points) mix(&p, sizeof p);
+  }
+  static std::mutex mu;
+  static std::list<std::pair<uint64_t, std::shared_ptr<const TownGraph>>> kept;
+  {
+    std::lock_guard<std::mutex> g(mu);
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+      if (it->first == h) {
+        kept.splice(kept.begin(), kept, it);
+        return kept.front().second;
+      }
+  }
+  auto graph = std::make_shared<const TownGraph>(Build(town));
+  std::lock_guard<std::mutex> g(mu);
+  kept.emplace_front(h, graph);
+  if (kept.size() > 4) kept.pop_back();
+  return graph;
 }
 
 std::optional<std::vector<TownRoutePiece>> TownPlan(const Town& town, const TownGraph& g, TownPoint from, TownPoint to,
@@ -492,11 +525,11 @@ std::optional<std::string> TownRouteAnswer(const Town& town, const std::string& 
   const TownTravel travel = kind == "car" ? TownTravel::kDrive : TownTravel::kWalk;
   const long sy = std::strtol(r.paramOr("sy", "0").c_str(), nullptr, 10);
   const bool shortest = travel == TownTravel::kWalk || sy == 1;
-  const TownGraph graph = TownGraph::Build(town);
+  const std::shared_ptr<const TownGraph> graph = TownGraph::Of(town);
   json legs = json::array();
   double metres = 0, seconds = 0;
   for (size_t i = 0; i + 1 < stops.size(); ++i) {
-    auto pieces = TownPlan(town, graph, stops[i].point, stops[i + 1].point, travel, shortest);
+    auto pieces = TownPlan(town, *graph, stops[i].point, stops[i + 1].point, travel, shortest);
     if (!pieces) return std::nullopt;
     json steps = TownSteps(town, *pieces, travel, i + 2 == stops.size() ? "终点" : "途经点");
     long long d = 0, t = 0;

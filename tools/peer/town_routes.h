@@ -11,6 +11,7 @@
 // module's default answer stands. Stateless; any thread.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ struct TownGraph {
   int mainComponent = 0;             // the largest part
 
   static TownGraph Build(const Town& town);
+  // The graph of the town's roads, built once for the same roads (a few
+  // towns' graphs are kept); any thread.
+  static std::shared_ptr<const TownGraph> Of(const Town& town);
 };
 
 enum class TownTravel { kDrive, kWalk };

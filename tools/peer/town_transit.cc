@@ -216,7 +216,8 @@ std::optional<std::string> TownTransitAnswer(const Town& town, const Request& r)
   // The first ride boards where the start walks to.
   std::reverse(rides.begin(), rides.end());
 
-  const TownGraph graph = TownGraph::Build(town);
+  const std::shared_ptr<const TownGraph> shared = TownGraph::Of(town);
+  const TownGraph& graph = *shared;
   json steps = json::array();
   double metres = 0, seconds = 0;
   TownPoint here = from.point;

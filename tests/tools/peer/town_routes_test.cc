@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 
@@ -116,9 +117,36 @@ TEST(TownGraphTest, TimeOfARouteAcrossTheWholeTownIsPrinted) {
   const auto& leg = j["content"]["routes"][0]["legs"][0];
   const double build = std::chrono::duration<double, std::milli>(t1 - t0).count() / kRuns;
   const double route = std::chrono::duration<double, std::milli>(t2 - t1).count() / kRuns;
-  std::printf("route across the town (%lld m, %zu steps): %.3f ms an answer, of which the graph %.3f ms (%.0f%%)\n",
-              leg["distance"].get<long long>(), leg["steps"].size(), route, build, 100 * build / route);
+  std::printf("route across the town (%lld m, %zu steps): %.3f ms an answer on the kept graph; building the graph "
+              "%.3f ms (%.2f answers' time)\n",
+              leg["distance"].get<long long>(), leg["steps"].size(), route, build, build / route);
+  EXPECT_EQ(TownGraph::Of(town), TownGraph::Of(town));  // built once for the same roads
   EXPECT_GT(leg["distance"].get<long long>(), 5000);
+}
+
+// Listeners answer on several threads at once: the kept graphs are shared
+// between them, and a town with other roads gets a graph of its own.
+TEST(TownGraphTest, ConcurrentAnswersShareTheKeptGraphs) {
+  const Town town = TheTown();
+  Town lanes = town;
+  for (Town::Road& r : lanes.roads) r.oneway = false;
+  RecordedRequest http;
+  http.method = "GET";
+  http.path = "/";
+  http.query = R"(qt=car&sy=1&sn={"type":2,"keyword":"便利蜂"}&en={"type":2,"keyword":"全聚德烤鸭店"})";
+  http.target = "/?" + http.query;
+  const Request request("MAP_SEARCH_HOST", http);
+  const std::optional<std::string> want[2] = {TownRouteAnswer(town, "car", request), TownRouteAnswer(lanes, "car", request)};
+  ASSERT_TRUE(want[0] && want[1]);
+  std::vector<std::thread> threads;
+  std::vector<int> same(8, 0);
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 4; ++i) same[size_t(t)] += TownRouteAnswer(t % 2 ? lanes : town, "car", request) == want[t % 2];
+    });
+  for (std::thread& t : threads) t.join();
+  for (int n : same) EXPECT_EQ(4, n);
+  EXPECT_NE(TownGraph::Of(town), TownGraph::Of(lanes));
 }
 
 TEST(TownGraphTest, CloudFixtureEntriesPutTheLatitudeFirst) {
