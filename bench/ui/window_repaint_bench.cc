@@ -11,6 +11,7 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_center.h"
 #include "app/shell/storyboards.h"
 #include "bench/alternate.h"
+#include "bench/temp_folder.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/ui/display/display_window.h"
@@ -59,10 +60,8 @@ BENCHMARK(BM_TaskCentreRepaintAtScale2)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  char templ[] = "/tmp/fq-window-bench-XXXXXX";
-  char* home = mkdtemp(templ);
-  if (!home) return 1;
-  pf::Sandbox::setHome(home);
+  const fqbench::TempFolder home("fq-window-bench");
+  pf::Sandbox::setHome(home.path());
   pf::Sandbox::createFolders();
   pf::RunLoop::main().bindToCurrentThread();
   std::string error;

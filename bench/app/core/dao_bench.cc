@@ -15,6 +15,7 @@
 
 #include "app/core/env.h"
 #include "app/core/kqw_dao.h"
+#include "bench/temp_folder.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/sandbox.h"
 
@@ -180,9 +181,8 @@ BENCHMARK(BM_DraftsDaoVsPlainSqlite)->Arg(10000)->Iterations(1)->Unit(benchmark:
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string home = platform::foundation::Sandbox::tmpPath();
-  char templ[] = "/tmp/fq-dao-bench-XXXXXX";
-  if (char* dir = mkdtemp(templ)) home = dir;
+  const fqbench::TempFolder folder("fq-dao-bench");
+  const std::string home = folder.path();
   platform::foundation::Sandbox::setHome(home);
   platform::foundation::Sandbox::createFolders();
   Env::sharedEnv()->setCurrentUser(std::make_shared<FQUser>());

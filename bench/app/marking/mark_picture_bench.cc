@@ -9,6 +9,7 @@
 
 #include "app/marking/kqw_mark_q_image_view.h"
 #include "bench/alternate.h"
+#include "bench/temp_folder.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
@@ -32,9 +33,8 @@ ui::ImagePtr picture(int w, int h) {
 
 void BM_StoreAlbumPicture(benchmark::State& state) {
   pf::RunLoop::main().bindToCurrentThread();
-  const std::string home = (std::filesystem::temp_directory_path() / "fq-mark-bench").string();
-  std::filesystem::remove_all(home);
-  pf::Sandbox::setHome(home);
+  const fqbench::TempFolder home("fq-mark-bench");
+  pf::Sandbox::setHome(home.path());
   auto q = CMarkQuestion::buildWithDic(
       pf::parseJson(R"({"id": 1, "type": "app_picture", "extra": {"max": 1000000, "quality": 0}})").value);
   auto view = std::make_shared<KQWMarkQImageView>(ui::Rect(0, 0, 280, 200));
@@ -56,7 +56,6 @@ void BM_StoreAlbumPicture(benchmark::State& state) {
       [&] { bytes += reduced->jpegData(1.0).size(); });
   benchmark::DoNotOptimize(bytes);
   state.counters["reduced_width"] = reduced->pixelWidth();
-  std::filesystem::remove_all(home);
 }
 BENCHMARK(BM_StoreAlbumPicture)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/temp_folder.h"
 #include "kits/stats/KestuMobStatLogManager.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
@@ -73,7 +74,8 @@ BENCHMARK(BM_DefaultsWriteOfTheLog)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   pf::RunLoop::main().bindToCurrentThread();
-  const std::string home = (std::filesystem::temp_directory_path() / "fq-stats-bench").string();
+  const fqbench::TempFolder folder("fq-stats-bench");
+  const std::string home = folder.path();
   pf::Sandbox::setHome(home);
   pf::Sandbox::createFolders();
   setenv("FQ_KEYCHAIN_HOME", (home + "/keychain").c_str(), 1);
@@ -83,7 +85,5 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (g_seconds[0] > 0 && g_seconds[1] > 0)
     std::printf("ratio put/write (200 KB log): %.2f\n", g_seconds[0] / g_seconds[1]);
-  std::error_code ec;
-  std::filesystem::remove_all(home, ec);
   return 0;
 }

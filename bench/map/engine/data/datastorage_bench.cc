@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/temp_folder.h"
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VMem.h"
 #include "map/engine/dev/src/app/map/data/storage/VDataStorage.h"
@@ -22,13 +23,6 @@ namespace {
 
 const int kRows = 10000;
 const int kValueBytes = 1500;  // about one vector unit
-
-std::string Folder() {
-  std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
-  std::string t = base + "/fq-store-bench-XXXXXX";
-  if (!mkdtemp(t.data())) std::abort();
-  return t + "/";
-}
 
 std::string Key(int i) { return "u" + std::to_string(i) + "_" + std::to_string(i * 7); }
 
@@ -112,11 +106,10 @@ void BM_StoreAgainstRawSqlite(benchmark::State& state) {
   for (int i = 0; i < kValueBytes; ++i) value[i] = static_cast<unsigned char>(i * 31);
   double store = 0, raw = 0;
   for (auto _ : state) {
-    std::string a = Folder(), b = Folder();
-    store += StoreRun(a, value);
-    raw += RawRun(b, value);
-    std::filesystem::remove_all(a);
-    std::filesystem::remove_all(b);
+    const fqbench::TempFolder a("fq-store-bench", fqbench::TempFolder::Where::kMemory);
+    const fqbench::TempFolder b("fq-store-bench", fqbench::TempFolder::Where::kMemory);
+    store += StoreRun(a.slashed(), value);
+    raw += RawRun(b.slashed(), value);
   }
   state.counters["store_per_sqlite"] = raw > 0 ? store / raw : 0;
   std::printf("key/value store %.3f s, raw SQLite %.3f s: ratio %.2f\n", store, raw, raw > 0 ? store / raw : 0);

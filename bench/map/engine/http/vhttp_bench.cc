@@ -1,8 +1,8 @@
 // 1,000 small GETs over loopback: the engine's client (one connection per
 // client, sequential, and 30 clients in parallel) against libcurl doing the
 // same (easy handles in sequence; a multi handle with 30 transfers in
-// flight). The libcurl runs report the ratio engine time / libcurl time of
-// their pair (counter "engine_per_curl"; the engine runs are registered first).
+// flight), each pair in one iteration; counter "engine_per_curl" is the
+// engine's time over libcurl's.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/alternate.h"
 #include "map/engine/dev/src/vi/com/http/VHttpClient.h"
 #include "tests/support/test_server.h"
 
@@ -84,89 +85,63 @@ void RunEngine(int clients) {
 
 size_t Sink(char*, size_t size, size_t n, void*) { return size * n; }
 
-// Seconds of the engine's last sequential and parallel runs.
-double g_engineSeconds[2] = {0, 0};
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// libcurl: easy handles one after another, a new connection each.
+void RunCurlSequential(const std::string& url) {
+  for (int i = 0; i < kRequests; ++i) {
+    CURL* e = curl_easy_init();
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Sink);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_perform(e);
+    curl_easy_cleanup(e);
+  }
 }
 
-void ReportRatio(benchmark::State& state, int which, double curlSeconds) {
-  if (g_engineSeconds[which] > 0 && curlSeconds > 0)
-    state.counters["engine_per_curl"] = g_engineSeconds[which] / curlSeconds;
+// libcurl: a multi handle keeping kParallel transfers in flight.
+void RunCurlParallel(const std::string& url) {
+  CURLM* multi = curl_multi_init();
+  int started = 0, finished = 0;
+  auto add = [&] {
+    CURL* e = curl_easy_init();
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Sink);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    curl_multi_add_handle(multi, e);
+    ++started;
+  };
+  for (int i = 0; i < kParallel; ++i) add();
+  while (finished < kRequests) {
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    curl_multi_poll(multi, nullptr, 0, 10, nullptr);
+    int queued = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi, &queued)) {
+      if (m->msg != CURLMSG_DONE) continue;
+      curl_multi_remove_handle(multi, m->easy_handle);
+      curl_easy_cleanup(m->easy_handle);
+      ++finished;
+      if (started < kRequests) add();
+    }
+  }
+  curl_multi_cleanup(multi);
 }
 
 }  // namespace
 
-static void BM_EngineSequential(benchmark::State& state) {
-  for (auto _ : state) {
-    auto t = std::chrono::steady_clock::now();
-    RunEngine(1);
-    g_engineSeconds[0] = Seconds(t);
-  }
+// Each iteration runs the engine and then libcurl on the same requests, so
+// every repetition (--benchmark_repetitions) reports the ratio of its own pair.
+static void BM_Sequential(benchmark::State& state) {
+  const std::string url = Server().url("/small");
+  fqbench::Alternate(state, "engine_per_curl", [] { RunEngine(1); }, [&] { RunCurlSequential(url); });
 }
-BENCHMARK(BM_EngineSequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Sequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-static void BM_EngineParallel30(benchmark::State& state) {
-  for (auto _ : state) {
-    auto t = std::chrono::steady_clock::now();
-    RunEngine(kParallel);
-    g_engineSeconds[1] = Seconds(t);
-  }
+static void BM_Parallel30(benchmark::State& state) {
+  const std::string url = Server().url("/small");
+  fqbench::Alternate(state, "engine_per_curl", [] { RunEngine(kParallel); }, [&] { RunCurlParallel(url); });
 }
-BENCHMARK(BM_EngineParallel30)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
-static void BM_CurlSequential(benchmark::State& state) {
-  std::string url = Server().url("/small");
-  for (auto _ : state) {
-    auto t = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRequests; ++i) {
-      CURL* e = curl_easy_init();
-      curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-      curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Sink);
-      curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
-      curl_easy_perform(e);
-      curl_easy_cleanup(e);
-    }
-    ReportRatio(state, 0, Seconds(t));
-  }
-}
-BENCHMARK(BM_CurlSequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
-static void BM_CurlParallel30(benchmark::State& state) {
-  std::string url = Server().url("/small");
-  for (auto _ : state) {
-    auto t = std::chrono::steady_clock::now();
-    CURLM* multi = curl_multi_init();
-    int started = 0, finished = 0;
-    auto add = [&] {
-      CURL* e = curl_easy_init();
-      curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-      curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Sink);
-      curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
-      curl_multi_add_handle(multi, e);
-      ++started;
-    };
-    for (int i = 0; i < kParallel; ++i) add();
-    while (finished < kRequests) {
-      int running = 0;
-      curl_multi_perform(multi, &running);
-      curl_multi_poll(multi, nullptr, 0, 10, nullptr);
-      int queued = 0;
-      while (CURLMsg* m = curl_multi_info_read(multi, &queued)) {
-        if (m->msg != CURLMSG_DONE) continue;
-        curl_multi_remove_handle(multi, m->easy_handle);
-        curl_easy_cleanup(m->easy_handle);
-        ++finished;
-        if (started < kRequests) add();
-      }
-    }
-    curl_multi_cleanup(multi);
-    ReportRatio(state, 1, Seconds(t));
-  }
-}
-BENCHMARK(BM_CurlParallel30)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Parallel30)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -1,9 +1,12 @@
-// A 50-place list answer from converted text to the result JSON text (JSON
-// reader, list parser, result bundle written as JSON) against the JSON
-// reader alone on the same text, alternating; the ratio is
-// "result_per_parse".
+// A place-list answer of 10, 50, 100, 1,000 and 10,000 places from converted
+// text to the result JSON text (JSON reader, list parser, result bundle
+// written as JSON) against the JSON reader alone on the same text,
+// alternating; the ratio is "result_per_parse" and "us_per_place" the cost
+// of one place, which stays flat while the cost grows linearly.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <map>
 #include <string>
 
 #include "bench/alternate.h"
@@ -14,11 +17,13 @@
 
 namespace {
 
-const std::string& ListAnswer() {
-  static std::string cp0;
+const std::string& ListAnswer(int places) {
+  static std::map<int, std::string> answers;
+  std::string& cp0 = answers[places];
   if (cp0.empty()) {
-    std::string utf8 = R"({"result":{"type":11,"total":50,"wd":"咖啡","op_gel":1},"current_city":{"code":131,"name":"北京市","level":12},"content":[)";
-    for (int i = 0; i < 50; ++i) {
+    std::string utf8 = R"({"result":{"type":11,"total":)" + std::to_string(places) +
+                       R"(,"wd":"咖啡","op_gel":1},"current_city":{"code":131,"name":"北京市","level":12},"content":[)";
+    for (int i = 0; i < places; ++i) {
       if (i) utf8 += ",";
       utf8 += R"({"name":"星光咖啡)" + std::to_string(i) + R"(号店","uid":"uid)" + std::to_string(i) +
               R"(","addr":"北京市东城区东直门大街)" + std::to_string(i) +
@@ -35,7 +40,9 @@ const std::string& ListAnswer() {
 }
 
 void BM_ListAnswerToResultText(benchmark::State& state) {
-  const std::string& text = ListAnswer();
+  const int places = static_cast<int>(state.range(0));
+  const std::string& text = ListAnswer(places);
+  const auto start = std::chrono::steady_clock::now();
   fqbench::Alternate(
       state, "result_per_parse",
       [&] {
@@ -53,9 +60,12 @@ void BM_ListAnswerToResultText(benchmark::State& state) {
         benchmark::DoNotOptimize(root);
         VJsonDelete(root);
       });
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // Both sides together, per place: grows with the result side.
+  state.counters["us_per_place"] = seconds * 1e6 / static_cast<double>(state.iterations()) / places;
 }
 
 }  // namespace
 
-BENCHMARK(BM_ListAnswerToResultText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListAnswerToResultText)->Arg(10)->Arg(50)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

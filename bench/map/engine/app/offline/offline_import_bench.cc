@@ -12,19 +12,12 @@
 #include <vector>
 
 #include "bench/alternate.h"
+#include "bench/temp_folder.h"
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/src/app/map/core/LocalMapUnzip.h"
 #include "tests/map/engine/app/map/core/offline/zip_builder.h"
 
 namespace {
-
-std::string Folder() {
-  std::string base =
-      std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
-  std::string t = base + "/fq-offline-bench-XXXXXX";
-  if (!mkdtemp(t.data())) std::abort();
-  return t + "/";
-}
 
 _kestu_vi::CVString Cv(const std::string& s) {
   return _kestu_vi::CVCMMap::Utf8ToUnicode(s.c_str(), static_cast<int>(s.size()));
@@ -59,7 +52,8 @@ size_t InflateAll(const std::string& archive, std::vector<unsigned char>& out) {
 }
 
 void BM_ImportPackage(benchmark::State& state) {
-  const std::string dir = Folder();
+  const fqbench::TempFolder folder("fq-offline-bench", fqbench::TempFolder::Where::kMemory);
+  const std::string dir = folder.slashed();
   const std::string archive = dir + "city.zip";
   std::vector<fqtest::ZipItem> entries;
   for (int i = 0; i < 5; ++i) {
@@ -77,7 +71,6 @@ void BM_ImportPackage(benchmark::State& state) {
         if (!UnzipToFolder(Cv(archive), Cv(into))) std::abort();
       },
       [&] { benchmark::DoNotOptimize(InflateAll(archive, memory)); });
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ImportPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
 

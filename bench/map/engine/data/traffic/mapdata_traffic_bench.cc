@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/alternate.h"
+#include "bench/temp_folder.h"
 #include "map/engine/dev/inc/vi/vos/VCom.h"
 #include "map/engine/dev/inc/vi/vos/VMem.h"
 #include "map/engine/dev/src/app/map/data/VDUnitEnum.h"
@@ -87,10 +88,7 @@ std::string Answer(const std::vector<std::string>& records) {
   return body;
 }
 
-CVString Folder(const char* name) {
-  std::string t = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
-  if (!mkdtemp(t.data())) std::abort();
-  t += "/";
+CVString Cv(const std::string& t) {
   CVString s;
   for (char c : t) s += static_cast<unsigned short>(static_cast<unsigned char>(c));
   return s;
@@ -104,7 +102,8 @@ void BM_LoadUnitAgainstStoreRead(benchmark::State& state) {
   _kestu_vi::CVMemBuffer buf;
   CKVMDCache cache;
   CKVIDDataTMP tmp;
-  if (!tmp.Init(Folder("fq-traffic-bench"), CVString(), &config, &buf, &cache, 2, 2000, -1)) std::abort();
+  const fqbench::TempFolder store("fq-traffic-bench"), rows("fq-traffic-bench-rows");
+  if (!tmp.Init(Cv(store.slashed()), CVString(), &config, &buf, &cache, 2, 2000, -1)) std::abort();
   _kestu_vi::CVArray<CKVDBID> ids;
   _kestu_vi::CVRect r(kVWorldLeft, kVWorldBottom + 8192 * 20, kVWorldLeft + 8192 * 20, kVWorldBottom);
   EnumTrafficUnits(16, &r, ids, 0);
@@ -119,7 +118,7 @@ void BM_LoadUnitAgainstStoreRead(benchmark::State& state) {
   _kestu_vi::CVComRegistry::CreateInstance(CVString(KESTU_DATASTORAGE_SQLITE_INSTANCE),
                                            CVString(KESTU_DATASTORAGE_SQLITE_ENGINE), &p);
   auto* plain = static_cast<IVDataStorageInterface*>(p);
-  plain->Open(Folder("fq-traffic-bench-rows"), CVString("ITTempdat"), CVString("fifo"), 2, 2000, -1);
+  plain->Open(Cv(rows.slashed()), CVString("ITTempdat"), CVString("fifo"), 2, 2000, -1);
   std::vector<CVString> keys;
   for (int i = 0; i < kUnits; ++i) {
     keys.push_back(CKVIDDataTMP::StoreKey(ids[i]));

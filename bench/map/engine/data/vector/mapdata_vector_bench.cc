@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/temp_folder.h"
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VTempl.h"
 #include "map/engine/dev/src/app/map/data/VDUnitEnum.h"
@@ -26,6 +27,7 @@ constexpr int kSide = 8192, kCells = 32, kUnits = 1000;
 const int8_t kGrid[8] = {2, 2, 2, 2, 2, 2, 4, 4};
 
 struct City {
+  fqbench::TempFolder made{"fq-vector-bench"};
   std::string folder;
   std::vector<_kestu_vi::CVRect> rects;
   std::vector<fqtest::Bytes> records;
@@ -44,9 +46,7 @@ fqtest::Bytes Unit(int seed) {
 const City& TheCity() {
   static City city;
   if (!city.folder.empty()) return city;
-  std::string t = (std::filesystem::temp_directory_path() / "fq-vector-bench-XXXXXX").string();
-  if (!mkdtemp(t.data())) std::abort();
-  city.folder = t + "/";
+  city.folder = city.made.slashed();
   fqtest::CityFileBuilder b;
   b.left = kVWorldLeft + kSide * 128;
   b.bottom = kVWorldBottom + kSide * 256;
