@@ -660,33 +660,6 @@ class WebKitEngine : public WebViewEngine {
     return source;
   }
 
- private:
-  // The script's answer; nothing when `limitSeconds` pass first.
-  std::optional<std::string> run(const std::string& script, const char* world, double limitSeconds) {
-    ensureLoop();
-    Answer<std::string> a;
-    webkit_web_view_evaluate_javascript(
-        web_, script.c_str(), gssize(script.size()), world, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<AnswerHolder<std::string>> h(static_cast<AnswerHolder<std::string>*>(data));
-          JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-          if (v) {
-            if (!jsc_value_is_undefined(v) && !jsc_value_is_null(v)) {
-              char* text = jsc_value_to_string(v);
-              if (text) *h->value = text;
-              g_free(text);
-            }
-            g_object_unref(v);
-          }
-          *h->done = true;
-        },
-        holderOf(a));
-    if (!iterateUntil(a.done, limitSeconds)) return std::nullopt;
-    return *a.value;
-  }
-
- public:
-
   void draw(GraphicsContext& ctx, const Rect& bounds) override {
     resize(bounds.size);
     Answer<cairo_surface_t*> a;
@@ -786,6 +759,30 @@ class WebKitEngine : public WebViewEngine {
   }
 
  private:
+  // The script's answer; nothing when `limitSeconds` pass first.
+  std::optional<std::string> run(const std::string& script, const char* world, double limitSeconds) {
+    ensureLoop();
+    Answer<std::string> a;
+    webkit_web_view_evaluate_javascript(
+        web_, script.c_str(), gssize(script.size()), world, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<AnswerHolder<std::string>> h(static_cast<AnswerHolder<std::string>*>(data));
+          JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          if (v) {
+            if (!jsc_value_is_undefined(v) && !jsc_value_is_null(v)) {
+              char* text = jsc_value_to_string(v);
+              if (text) *h->value = text;
+              g_free(text);
+            }
+            g_object_unref(v);
+          }
+          *h->done = true;
+        },
+        holderOf(a));
+    if (!iterateUntil(a.done, limitSeconds)) return std::nullopt;
+    return *a.value;
+  }
+
   // The transport's content rules of the current settings on this view.
   void applyRules() {
     WebKitUserContentFilter* filter = currentRules().filter;
