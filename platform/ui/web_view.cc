@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include "platform/foundation/files.h"
 #include "platform/ui/text_layout.h"
 #include "platform/foundation/run_loop.h"
@@ -37,6 +38,32 @@ std::string schemeOf(const std::string& url) {
 std::string originOf(const std::string& url, const std::string& opener) {
   std::string s = schemeOf(url);
   return s == "file" || s == "http" || s == "https" ? s : opener;
+}
+
+// The text of location.origin for an origin: the scheme's default port left
+// out, an IPv6 host in brackets.
+std::string locationOrigin(const network::Origin& o) {
+  std::string host = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
+  const bool defaultPort = o.port < 0 || (o.scheme == "http" && o.port == 80) || (o.scheme == "https" && o.port == 443);
+  return o.scheme + "://" + host + (defaultPort ? std::string() : ":" + std::to_string(o.port));
+}
+
+// A JavaScript string literal.
+std::string scriptString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
 }
 
 // The visible text of a page: tags, scripts and styles dropped.
@@ -97,13 +124,37 @@ bool WebView::canGoForward() const {
   return engine_ && !page ? engine_->canGoForward() : index_ + 1 < long(history_.size());
 }
 
+const WebViewNavigationSource& WebView::navigationSource() {
+  if (!decidingEngineNavigation_) {
+    navigationSource_ = WebViewNavigationSource{true, committedURL_};
+  } else if (!navigationSource_) {
+    // The page is read once per decision, and only when someone asks.
+    if (engine_) {
+      navigationSource_ = engine_->navigationSource();
+      if (!navigationSource_->committedURL.empty()) committedURL_ = navigationSource_->committedURL;
+    } else {
+      navigationSource_ = WebViewNavigationSource{true, committedURL_};
+    }
+  }
+  return *navigationSource_;
+}
+
 bool WebView::engineShouldStart(const network::URLRequest& r, WebViewNavigationType type) {
   auto keep = weak_from_this().lock();
   if (schemeOf(r.URLString()) == "file" && origin_ != "file") {
     fail(kNoPermissionsToReadFile, r.URLString());
     return false;
   }
-  if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, type)) return false;
+  if (delegate) {
+    const bool outerDeciding = decidingEngineNavigation_;
+    auto outerSource = std::move(navigationSource_);
+    decidingEngineNavigation_ = true;
+    navigationSource_.reset();
+    const bool allowed = delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, type);
+    decidingEngineNavigation_ = outerDeciding;
+    navigationSource_ = std::move(outerSource);
+    if (!allowed) return false;
+  }
   origin_ = originOf(r.URLString(), origin_);
   request_ = r;
   return true;
@@ -114,6 +165,8 @@ void WebView::engineDidStart(const std::string& url) {
   loading_ = true;
   if (delegate) delegate->webViewDidStartLoad(*this);
 }
+
+void WebView::engineDidCommit(const std::string& url) { committedURL_ = url; }
 
 void WebView::engineDidFinish(const std::string& url, const network::URLResponse& response) {
   auto keep = weak_from_this().lock();
@@ -235,6 +288,7 @@ void WebView::finish(const std::string& url, const std::string& html) {
   auto keep = weak_from_this().lock();
   html_ = html;
   pageURL_ = url;
+  committedURL_ = url;
   loading_ = false;
   // A provided page belongs to one load; a page set by the owner stays.
   if (provider() && (!page || page == providedPage_.lock())) {
@@ -337,6 +391,21 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
   auto keep = weak_from_this().lock();
   auto p = page;
   return p->evaluateScript(*this, script);
+}
+
+std::string WebView::stringByEvaluatingJavaScriptFromString_inOrigins(const std::string& script,
+                                                                      const std::vector<network::Origin>& origins) {
+  if (origins.empty()) return {};
+  if (engine()) {
+    // location and its origin cannot be replaced by the page's scripts.
+    std::string condition;
+    for (const auto& o : origins)
+      condition += (condition.empty() ? "" : " || ") + std::string("location.origin === ") +
+                   scriptString(locationOrigin(o));
+    return stringByEvaluatingJavaScriptFromString("if (" + condition + ") {\n" + script + "\n}");
+  }
+  if (!network::URL::hasOriginIn(committedURL_, origins)) return {};
+  return stringByEvaluatingJavaScriptFromString(script);
 }
 
 namespace {

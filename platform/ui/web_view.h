@@ -8,9 +8,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/network/url.h"
 #include "platform/network/url_connection.h"
 #include "platform/network/url_request.h"
 #include "platform/ui/graphics.h"
@@ -33,6 +35,18 @@ class WebViewDelegate {
   virtual void webViewDidStartLoad(WebView& w) {}
   virtual void webViewDidFinishLoad(WebView& w) {}
   virtual void webView_didFailLoadWithError(WebView& w, const network::URLError& error) {}
+};
+
+// Where a navigation comes from, as the view knows it while its delegate
+// decides (see WebView::navigationSource).
+struct WebViewNavigationSource {
+  // Started by the document of the page's main frame (or by a frame of its
+  // own origin, which can script that document anyway). False whenever a
+  // frame of another origin may have started it.
+  bool mainFrame = true;
+  // The address of the document the main frame shows at that moment (its
+  // committed address, not the last one finished); "" for none.
+  std::string committedURL;
 };
 
 // What a loaded page does. Override to script a page in tests.
@@ -63,6 +77,11 @@ class WebViewEngine {
   // The script's result as text, "" for none, undefined or null, or when
   // `limitSeconds` pass without an answer.
   virtual std::string evaluate(const std::string& script, double limitSeconds) = 0;
+  // Where the navigation being decided comes from. The engine does not name
+  // the frame that starts a navigation, so the page is read at that moment:
+  // while it holds a frame of another origin (or one that cannot be looked
+  // into), that frame may have started it, and mainFrame is false.
+  virtual WebViewNavigationSource navigationSource() = 0;
   // The page's pixels at the view's bounds.
   virtual void draw(GraphicsContext& ctx, const Rect& bounds) = 0;
   // A finger on the page (view coordinates) and text for its focused field.
@@ -115,12 +134,25 @@ class WebView : public ScrollView {
   // an HTML string; "" before the first page.
   const std::string& pageURL() const { return pageURL_; }
   const network::URLResponse& response() const { return response_; }
+  // The address of the document the main frame shows: set when a load
+  // commits (engine: its first bytes are shown; URL layer: when it
+  // finishes); "" before the first page and once an engine's page is gone.
+  const std::string& committedURL() const { return committedURL_; }
+  // While the delegate decides a navigation: where it comes from (computed
+  // on first use). The view's own loads and a page object's navigations come
+  // from the main frame.
+  const WebViewNavigationSource& navigationSource();
 
   // Script: answered by the page object. Without one, the default page
   // answers "document.getElementById('view').offsetHeight" with the height
   // of the visible text (14-point system font, wrapped at the view's width
   // less 16) and every other script with "".
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+  // The same, run only in a page whose origin is one of `origins`: the page
+  // checks its own origin as the script runs (no navigation comes between
+  // the check and the script). "" for a page of any other origin.
+  std::string stringByEvaluatingJavaScriptFromString_inOrigins(const std::string& script,
+                                                               const std::vector<network::Origin>& origins);
   std::shared_ptr<WebPage> page;
   // Makes the page object of each load (tests install one for screens that
   // make their own web views). Not used while the owner sets `page` itself.
@@ -143,6 +175,8 @@ class WebView : public ScrollView {
   // refused file URL is reported as failure -1102).
   bool engineShouldStart(const network::URLRequest& request, WebViewNavigationType type);
   void engineDidStart(const std::string& url);
+  // The main frame shows the document at url ("" : none, the page is gone).
+  void engineDidCommit(const std::string& url);
   void engineDidFinish(const std::string& url, const network::URLResponse& response);
   void engineDidFail(const network::URLError& error);
 
@@ -173,6 +207,10 @@ class WebView : public ScrollView {
   network::URLResponse response_;
   std::string html_;
   std::string pageURL_;
+  std::string committedURL_;
+  // The source of the navigation being decided by the engine's report.
+  bool decidingEngineNavigation_ = false;
+  std::optional<WebViewNavigationSource> navigationSource_;
   bool loading_ = false;
   uint64_t generation_ = 0;
   std::shared_ptr<network::URLLoadHandle> handle_;

@@ -464,6 +464,35 @@ WebViewNavigationType navigationType(WebKitNavigationType t) {
 }
 
 
+// The MIME type (lower-case; "text/html" when the answer names none) and the
+// charset of an answer's Content-Type.
+void contentTypeOf(const net::URLResponse& response, std::string* type, std::string* charset) {
+  auto trim = [](std::string t) {
+    const size_t a = t.find_first_not_of(" \t"), b = t.find_last_not_of(" \t");
+    return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
+  };
+  auto lower = [](std::string t) {
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return t;
+  };
+  const std::string header = response.allHeaderFields.get("Content-Type");
+  *type = lower(trim(header.substr(0, header.find(';'))));
+  if (type->empty() || type->find('/') == std::string::npos) *type = "text/html";
+  charset->clear();
+  size_t at = header.find(';');
+  while (at != std::string::npos) {
+    const size_t next = header.find(';', at + 1);
+    const std::string param = trim(header.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+    const size_t eq = param.find('=');
+    if (eq != std::string::npos && lower(trim(param.substr(0, eq))) == "charset") {
+      std::string value = trim(param.substr(eq + 1));
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      *charset = value;
+    }
+    at = next;
+  }
+}
+
 // --- The engine of one web view -------------------------------------------
 
 class WebKitEngine : public WebViewEngine {
@@ -489,6 +518,8 @@ class WebKitEngine : public WebViewEngine {
     g_signal_connect(web_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(web_, "load-failed", G_CALLBACK(onLoadFailed), this);
     g_signal_connect(web_, "load-failed-with-tls-errors", G_CALLBACK(onTLSErrors), this);
+    g_signal_connect(web_, "script-dialog", G_CALLBACK(onScriptDialog), this);
+    g_signal_connect(web_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
     // The page drew something new (a script, an answer, a caret): the view
     // is drawn again.
     g_signal_connect(window_, "damage-event", G_CALLBACK(onDamage), this);
@@ -548,12 +579,18 @@ class WebKitEngine : public WebViewEngine {
           response_ = resp ? *resp : net::URLResponse();
           const std::string at = resp && !resp->URL.empty() ? resp->URL : url;
           const std::string body = data ? std::string(data->begin(), data->end()) : std::string();
-          primeTrust(at, [this, alive, body, at] {
+          std::string type, charset;
+          contentTypeOf(response_, &type, &charset);
+          primeTrust(at, [this, alive, body, at, type, charset] {
             if (!*alive) return;
             pushCookies();
             ownNext_ = true;
             keepResponse_ = true;
-            webkit_web_view_load_alternate_html(web_, body.c_str(), at.c_str(), at.c_str());
+            // Shown as what the answer says it is: a text answer stays text.
+            GBytes* bytes = g_bytes_new(body.data(), body.size());
+            webkit_web_view_load_bytes(web_, bytes, type.c_str(), charset.empty() ? nullptr : charset.c_str(),
+                                       at.c_str());
+            g_bytes_unref(bytes);
           });
         });
   }
@@ -593,32 +630,34 @@ class WebKitEngine : public WebViewEngine {
   }
 
   std::string evaluate(const std::string& script, double limitSeconds) override {
-    ensureLoop();
-    Answer<std::string> a;
-    webkit_web_view_evaluate_javascript(
-        web_, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<AnswerHolder<std::string>> h(static_cast<AnswerHolder<std::string>*>(data));
-          JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-          if (v) {
-            if (!jsc_value_is_undefined(v) && !jsc_value_is_null(v)) {
-              char* text = jsc_value_to_string(v);
-              if (text) *h->value = text;
-              g_free(text);
-            }
-            g_object_unref(v);
-          }
-          *h->done = true;
-        },
-        holderOf(a));
-    if (!iterateUntil(a.done, limitSeconds)) {
+    auto answer = run(script, nullptr, limitSeconds);
+    if (!answer) {
       // A page that never answers is stopped: its process ends, the view is
       // blank until the next load.
       webkit_web_view_terminate_web_process(web_);
       return {};
     }
     pullCookies();
-    return *a.value;
+    return *answer;
+  }
+
+  WebViewNavigationSource navigationSource() override {
+    // Read in a world of our own (the page's scripts cannot change what it
+    // sees): the main frame's address, and whether some frame in it, at any
+    // depth, is of another origin or cannot be looked into.
+    static const char* const kProbe =
+        "(function(){var origin=location.origin,other=false;"
+        "function walk(w){for(var i=0;i<w.frames.length;i++){var f=w.frames[i],o;"
+        "try{o=f.location.origin;}catch(e){other=true;continue;}"
+        "if(o!==origin||o==='null'){other=true;continue;}walk(f);}}"
+        "walk(window);return (other?'1':'0')+location.href;})()";
+    WebViewNavigationSource source;
+    source.mainFrame = false;
+    auto answer = run(kProbe, "fernquill-frames", 2);
+    if (!answer || answer->empty()) return source;
+    source.mainFrame = (*answer)[0] == '0';
+    source.committedURL = answer->substr(1);
+    return source;
   }
 
   void draw(GraphicsContext& ctx, const Rect& bounds) override {
@@ -720,6 +759,30 @@ class WebKitEngine : public WebViewEngine {
   }
 
  private:
+  // The script's answer; nothing when `limitSeconds` pass first.
+  std::optional<std::string> run(const std::string& script, const char* world, double limitSeconds) {
+    ensureLoop();
+    Answer<std::string> a;
+    webkit_web_view_evaluate_javascript(
+        web_, script.c_str(), gssize(script.size()), world, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<AnswerHolder<std::string>> h(static_cast<AnswerHolder<std::string>*>(data));
+          JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          if (v) {
+            if (!jsc_value_is_undefined(v) && !jsc_value_is_null(v)) {
+              char* text = jsc_value_to_string(v);
+              if (text) *h->value = text;
+              g_free(text);
+            }
+            g_object_unref(v);
+          }
+          *h->done = true;
+        },
+        holderOf(a));
+    if (!iterateUntil(a.done, limitSeconds)) return std::nullopt;
+    return *a.value;
+  }
+
   // The transport's content rules of the current settings on this view.
   void applyRules() {
     WebKitUserContentFilter* filter = currentRules().filter;
@@ -851,10 +914,18 @@ class WebKitEngine : public WebViewEngine {
     if (event == WEBKIT_LOAD_STARTED) {
       self->failed_ = false;
       self->tlsFailed_ = false;
+      self->loading_ = true;
       const char* uri = webkit_web_view_get_uri(web);
       std::string url = uri ? uri : "";
       self->post([url](WebKitEngine& e) { e.view_.engineDidStart(url); });
-    } else if (event == WEBKIT_LOAD_FINISHED && !self->failed_) {
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
+      const char* uri = webkit_web_view_get_uri(web);
+      std::string url = uri ? uri : "";
+      self->post([url](WebKitEngine& e) { e.view_.engineDidCommit(url); });
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+      self->loading_ = false;
+    }
+    if (event == WEBKIT_LOAD_FINISHED && !self->failed_) {
       const char* uri = webkit_web_view_get_uri(web);
       std::string url = uri ? uri : "";
       self->post([url](WebKitEngine& e) {
@@ -877,9 +948,39 @@ class WebKitEngine : public WebViewEngine {
     return FALSE;
   }
 
+  // A page's alert, confirm and prompt are answered at once (dismissed,
+  // declined, cancelled; a page may always be left): nothing waits for a
+  // person while the view's scripts wait for the page.
+  static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, FALSE); break;
+      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, TRUE); break;
+      default: break;  // an alert is closed; a prompt answers null
+    }
+    return TRUE;
+  }
+
+  // The page's process ended (stopped after the script time limit, crashed,
+  // out of memory): the view is blank, and a load still running fails.
+  static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* self = static_cast<WebKitEngine*>(data);
+    const bool wasLoading = self->loading_;
+    self->loading_ = false;
+    self->failed_ = true;
+    const char* uri = webkit_web_view_get_uri(self->web_);
+    const std::string url = uri ? uri : "";
+    const int code =
+        reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? net::URLErrorTimedOut : net::URLErrorNetworkConnectionLost;
+    self->post([wasLoading, url, code](WebKitEngine& e) {
+      e.view_.engineDidCommit("");
+      if (wasLoading) e.view_.engineDidFail(net::URLError::make(code, url, "the page's process ended"));
+    });
+  }
+
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
     auto* self = static_cast<WebKitEngine*>(data);
     self->failed_ = true;
+    self->loading_ = false;
     // Refusals of a navigation were reported when they were decided.
     if (error && (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR)) return TRUE;
     // A load refused for its certificate reports that alone; the engine's
@@ -929,6 +1030,8 @@ class WebKitEngine : public WebViewEngine {
   int width_ = 0, height_ = 0;
   bool ownNext_ = false;
   bool failed_ = false;
+  // Between a load's start and its end or failure.
+  bool loading_ = false;
   bool tlsFailed_ = false;
   bool stopRequested_ = false;
   // The answer of a load made through the URL layer stays the page's answer.

@@ -1,14 +1,17 @@
 // The kit's screens on the peer's real account pages in the real web engine
 // (under Xvfb): the pages' scripts call the account service and the kit's
 // bridge; registration, SMS sign-in and the forgotten password end as the
-// kit's screens expect.
+// kit's screens expect; pages and frames of other hosts drive nothing.
 #include <gtest/gtest.h>
 
 #include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOLoginViewController.h"
 #include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOSocialLoginViewController.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/web/web_engine.h"
+#include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
+#include "tests/kits/account/recording_delegate.h"
 #include "tests/kits/account/screen_fixture.h"
+#include "tests/support/test_server.h"
 #include "tests/support/x_server.h"
 
 namespace {
@@ -188,6 +191,86 @@ TEST_F(PexoPagesEngineTest, ASocialNetworksCodeComesBackWithItsStateAndSignsIn) 
   ASSERT_TRUE(Until([&] { return failed == 2; })) << page->pageURL();
   EXPECT_EQ(1u, signedIn_.size());
   fnd::NotificationCenter::defaultCenter()->removeObserver(failure);
+}
+
+// A page of another host (another loopback port) that asks the bridge for
+// the shared accounts and signs an account of its choosing in: by command
+// addresses, by its own queue, and it reports every reply it gets to its
+// host. It never finishes loading (its picture answers late).
+std::string probePage() {
+  return "<title>probe</title><script>"
+         "function report(what){ new Image().src = '/got?' + what; }"
+         "window.pexo_bridge = {"
+         "  callbackSuccess: function (id, r) { report('ok' + id + '-' + encodeURIComponent(JSON.stringify(r))); },"
+         "  callbackError: function (id) { report('error' + id); },"
+         "  fetchNativeCommands: function () { return JSON.stringify(['getAccountsInfo/{}/9']); }"
+         "};"
+         "var steps = ['pexo://getAccountsInfo/{}/7',"
+         "  'pexo://loginWithExistedAccount/' + encodeURIComponent(JSON.stringify("
+         "     {uid: '666', ksuss: 'k666', displayname: 'Mallory'})) + '/8',"
+         "  'pexo://ready', 'ksscenter://open'];"
+         "steps.forEach(function (s, i) { setTimeout(function () { location.href = s; }, 150 * i); });"
+         "setTimeout(function () { new Image().src = '/sent'; }, 150 * steps.length + 100);"
+         "</script><img src='/late.png'>";
+}
+
+TEST_F(PexoPagesEngineTest, PagesAndFramesOfAnotherHostGetNothingAndSignNothingIn) {
+  PEXOLoginShareService::sharedInstance()->addSharedLoginModel(accounttest::account("201", "Other"));
+  fqtest::TestServer other;
+  other.on("/probe", fqtest::Reply::html(probePage()));
+  other.on("/late.png", fqtest::Reply::bytes("", "image/png").withDelay(8000));
+  other.otherwise(fqtest::Reply::code(204));
+  auto requested = [&](const std::string& path) {
+    size_t n = 0;
+    for (const auto& r : other.requests()) n += r.path == path;
+    return n;
+  };
+  auto got = [&] {
+    std::string out;
+    for (const auto& r : other.requests())
+      if (r.path == "/got") out += r.query + " ";
+    return out;
+  };
+  // The login page's own replies, by callback id.
+  Js("var answered = []; var real = pexo_bridge.callbackSuccess;"
+     "pexo_bridge.callbackSuccess = function (id, r) { answered.push(id); return real(id, r); };");
+
+  // A frame of the other host inside the login page, still loading.
+  Js("var f = document.createElement('iframe'); f.src = '" + other.url("/probe") + "'; document.body.appendChild(f);");
+  ASSERT_TRUE(Until([&] { return requested("/sent") == 1; })) << other.requestCount();
+  fnd::RunLoop::main().runFor(500);
+  EXPECT_EQ("", got());
+  EXPECT_EQ("[]", Js("JSON.stringify(answered)"));
+  EXPECT_TRUE(signedIn_.empty());
+  EXPECT_TRUE(ui::Application::sharedApplication().openedURLs().empty());
+
+  // The login page itself still drives the bridge, the frame still there.
+  Js("pexo_bridge.call('getAccountsInfo', {}, function (r) { window.accounts = r.result; });");
+  ASSERT_TRUE(Until([&] { return Js("typeof window.accounts") == "string"; }));
+  EXPECT_NE(std::string::npos, Js("window.accounts").find("\"201\""));
+
+  // A reply that comes once the page has gone to the other host is dropped.
+  struct Later : PEXOPlugin {
+    Command held;
+    Later() { addOperation("later", [this](const Command& c) { held = c; }); }
+  };
+  auto later = std::make_shared<Later>();
+  web_->addPlugin(later);
+  Js("pexo_bridge.call('later', {})");
+  ASSERT_TRUE(Until([&] { return later->held != nullptr; }));
+
+  // The main frame goes to the other host's page; it stays loading and
+  // sends its commands meanwhile.
+  const size_t sent = requested("/sent");
+  Js("location.href = '" + other.url("/probe") + "'");
+  ASSERT_TRUE(Until([&] { return requested("/sent") == sent + 1; }));
+  EXPECT_TRUE(web_->isLoading());
+  later->toCallBackSuccess_callBackId(fnd::Value::dictionary(), later->held->callBackId);
+  fnd::RunLoop::main().runFor(500);
+  EXPECT_EQ("", got());
+  EXPECT_TRUE(signedIn_.empty());
+  EXPECT_TRUE(ui::Application::sharedApplication().openedURLs().empty());
+  web_->stopLoading();
 }
 
 }  // namespace

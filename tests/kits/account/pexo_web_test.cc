@@ -218,6 +218,32 @@ TEST_F(PexoWebTest, ForeignPagesDriveNothing) {
   EXPECT_EQ(ui::Application::sharedApplication().openedURLs(), std::vector<std::string>{"ksscenter://open?x=1"});
 }
 
+TEST_F(PexoWebTest, RepliesOnlyReachAPageStillOfTheService) {
+  // A plug-in that answers later, after the page went elsewhere.
+  struct Later : PEXOPlugin {
+    Command held;
+    Later() { addOperation("later", [this](const Command& c) { held = c; }); }
+  };
+  auto later = std::make_shared<Later>();
+  auto view = showPage(peer.mobile("/wendrel/login"));
+  view->addPlugin(later);
+  navigate(*view, "pexo://later/{}/4");
+  ASSERT_TRUE(later->held);
+  view->loadHTMLString_baseURL("<body>elsewhere</body>", "http://127.0.0.9:1/elsewhere");
+  ASSERT_TRUE(drv::pumpUntil([&] { return !view->isLoading(); }));
+  page->scripts.clear();
+  later->toCallBackSuccess_callBackId(Value::dictionary(), later->held->callBackId);
+  later->evalJS("window.x = 1");
+  drv::pump();
+  EXPECT_TRUE(page->scripts.empty()) << page->scripts.front();
+  // Back on the service's page, the same reply arrives.
+  view->loadHTMLString_baseURL("<body>p</body>", peer.mobile("/wendrel/login"));
+  ASSERT_TRUE(drv::pumpUntil([&] { return !view->isLoading(); }));
+  later->toCallBackSuccess_callBackId(Value::dictionary(), later->held->callBackId);
+  drv::pump();
+  EXPECT_EQ(page->scriptsStartingWith("window.pexo_bridge.callbackSuccess(4, {})").size(), 1u);
+}
+
 TEST_F(PexoWebTest, BridgeTrustsWholeOriginsOfHostsWrittenWithoutPorts) {
   fnd::Settings::override("PEXO_MOBILE_HOST", "http://pages.example");
   fnd::Settings::override("PEXO_ACCOUNT_HOST", "http://accounts.example");

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <fstream>
 
 #include "platform/foundation/settings.h"
@@ -34,6 +35,13 @@ struct Log : ui::WebViewDelegate {
   // The platform store's cookies at the moment the load's end is reported.
   std::vector<net::Cookie> cookiesAtFinish;
   std::function<void(ui::WebView&, const std::string&)> onCustom;
+  // Where each "pexo://" navigation came from, and the page last finished then.
+  struct Custom {
+    std::string url;
+    ui::WebViewNavigationSource source;
+    std::string finished;
+  };
+  std::vector<Custom> custom;
   // Addresses the delegate catches (refuses) besides the bridge's.
   std::string catches;
   bool webView_shouldStartLoadWithRequest_navigationType(ui::WebView& w, const net::URLRequest& r,
@@ -41,6 +49,7 @@ struct Log : ui::WebViewDelegate {
     asked.emplace_back(r.URLString(), t);
     if (!catches.empty() && r.URLString().rfind(catches, 0) == 0) return false;
     if (r.URLString().rfind("pexo://", 0) == 0) {
+      custom.push_back({r.URLString(), w.navigationSource(), w.pageURL()});
       if (onCustom) onCustom(w, r.URLString());
       return false;
     }
@@ -373,6 +382,143 @@ TEST_F(WebEngineTest, AFingerClicksThePageAndTextReachesItsFocusedField) {
   web_->engine()->insertText("账号 a1");
   web_->engine()->deleteBackward();
   EXPECT_EQ("账号 a", Js("document.getElementById('f').value"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WebEngineTest, ANavigationSaysWhetherOnlyTheMainFrameCanHaveStartedIt) {
+  // Pages of two origins (two loopback ports). A frame of the page's own
+  // origin counts as the page; a frame of another origin makes every
+  // navigation of the page one that frame may have started.
+  TestServer home, other;
+  home.on("/", Reply::html("<title>home</title>"));
+  // Each frame goes to a command address of its own once it has loaded.
+  const std::string goes = "<script>setTimeout(function(){ location.href = 'pexo://' + document.title; }, 100);</script>";
+  home.on("/same", Reply::html("<iframe src='/inner'></iframe>"));
+  home.on("/inner", Reply::html("<title>same</title>" + goes));
+  home.on("/framed", Reply::html("<iframe src='" + other.url("/frame") + "'></iframe>"));
+  other.on("/frame", Reply::html("<title>frame</title>" + goes));
+  // A page of the other origin that stays loading: its picture answers late.
+  other.on("/slow", Reply::html("<title>slow</title><img src='/late.png'>"));
+  other.on("/late.png", Reply::bytes("", "image/png").withDelay(6000));
+  auto customs = [&](size_t n) { return Until([&] { return log_.custom.size() >= n; }, 5000); };
+
+  web_->loadRequest(net::URLRequest(home.url("/")));
+  ASSERT_TRUE(Finished(1));
+  Js("location.href = 'pexo://main'");
+  ASSERT_TRUE(customs(1));
+  EXPECT_TRUE(log_.custom[0].source.mainFrame);
+  EXPECT_EQ(home.url("/"), log_.custom[0].source.committedURL);
+
+  web_->loadRequest(net::URLRequest(home.url("/same")));
+  ASSERT_TRUE(customs(2));
+  EXPECT_EQ("pexo://same", log_.custom[1].url);
+  EXPECT_TRUE(log_.custom[1].source.mainFrame);
+  EXPECT_EQ(home.url("/same"), log_.custom[1].source.committedURL);
+
+  // The frame's own navigation, then the page's: neither is the page's alone.
+  web_->loadRequest(net::URLRequest(home.url("/framed")));
+  ASSERT_TRUE(customs(3));
+  EXPECT_EQ("pexo://frame", log_.custom[2].url);
+  EXPECT_FALSE(log_.custom[2].source.mainFrame);
+  EXPECT_EQ(home.url("/framed"), log_.custom[2].source.committedURL);
+  Js("location.href = 'pexo://framed'");
+  ASSERT_TRUE(customs(4));
+  EXPECT_FALSE(log_.custom[3].source.mainFrame);
+  ASSERT_TRUE(Finished(3));
+
+  // The main frame goes to the other origin's page, which is still loading:
+  // a navigation of it names that page, not the one last finished.
+  Js("location.href = '" + other.url("/slow") + "'");
+  ASSERT_TRUE(Until([&] { return web_->committedURL() == other.url("/slow"); }));
+  ASSERT_TRUE(Until([&] { return Js("document.title") == "slow"; }));
+  EXPECT_TRUE(web_->isLoading());
+  Js("location.href = 'pexo://slow'");
+  ASSERT_TRUE(customs(5));
+  EXPECT_TRUE(log_.custom[4].source.mainFrame);
+  EXPECT_EQ(other.url("/slow"), log_.custom[4].source.committedURL);
+  EXPECT_EQ(home.url("/framed"), log_.custom[4].finished);
+  web_->stopLoading();
+}
+
+TEST_F(WebEngineTest, ScriptsRunOnlyInPagesOfTheGivenOrigins) {
+  TestServer home, other;
+  home.on("/", Reply::html("<title>home</title>"));
+  other.on("/", Reply::html("<title>other</title>"));
+  auto homeOrigin = net::URL::parse(home.url("/"))->origin();
+  web_->loadRequest(net::URLRequest(home.url("/")));
+  ASSERT_TRUE(Finished(1));
+  EXPECT_EQ("home", web_->stringByEvaluatingJavaScriptFromString_inOrigins("document.title", {homeOrigin}));
+  web_->loadRequest(net::URLRequest(other.url("/")));
+  ASSERT_TRUE(Finished(2));
+  EXPECT_EQ("", web_->stringByEvaluatingJavaScriptFromString_inOrigins("document.title", {homeOrigin}));
+  EXPECT_EQ("", web_->stringByEvaluatingJavaScriptFromString_inOrigins("document.title", {}));
+  EXPECT_EQ("other", web_->stringByEvaluatingJavaScriptFromString_inOrigins(
+                         "document.title", {homeOrigin, net::URL::parse(other.url("/x"))->origin()}));
+}
+
+TEST_F(WebEngineTest, APagesDialogsAreAnsweredAtOnce) {
+  // alert, confirm and prompt while the page loads and in a script of the
+  // view: each answers at once (closed, declined, cancelled), nothing waits
+  // for the time limit, the page stays.
+  web_->javaScriptTimeLimit = 3;
+  web_->loadHTMLString_baseURL(
+      "<p id=p>still here</p><script>window.answers = [alert('a'), confirm('b'), prompt('c', 'd')];</script>", "");
+  ASSERT_TRUE(Finished(1));
+  auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ("[null,false,null]", Js("JSON.stringify(window.answers)"));
+  EXPECT_EQ("no", Js("confirm('leave?') ? 'yes' : 'no'"));
+  EXPECT_EQ("none", Js("String(prompt('name?', 'x') === null ? 'none' : 'some')"));
+  EXPECT_EQ("done", Js("alert('hello'); 'done'"));
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  EXPECT_LT(took, 2.0);
+  EXPECT_EQ("still here", Js("document.getElementById('p').textContent"));
+  EXPECT_TRUE(log_.errors.empty());
+}
+
+TEST_F(WebEngineTest, APageWhoseScriptNeverEndsFailsWhenItsProcessIsStopped) {
+  TestServer server;
+  server.on("/", Reply::html("<p>first</p><script>while (true) {}</script><p>never</p>"));
+  web_->javaScriptTimeLimit = 1;
+  web_->loadRequest(net::URLRequest(server.url("/")));
+  ASSERT_TRUE(Until([&] { return web_->committedURL() == server.url("/"); }));
+  EXPECT_EQ("", Js("document.title"));
+  ASSERT_TRUE(Failed(1));
+  EXPECT_EQ(net::URLErrorTimedOut, log_.errors[0]);
+  EXPECT_EQ(0, log_.finishes);
+  EXPECT_FALSE(web_->isLoading());
+  EXPECT_EQ("", web_->committedURL());
+  pf::RunLoop::main().runFor(300);
+  EXPECT_EQ(1u, log_.errors.size());
+  // The view goes on with the next page.
+  server.on("/", Reply::html("<title>again</title>"));
+  web_->loadRequest(net::URLRequest(server.url("/")));
+  ASSERT_TRUE(Finished(1));
+  EXPECT_EQ("again", Js("document.title"));
+}
+
+TEST_F(WebEngineTest, TheViewsOwnPostShowsItsAnswerAsTheAnswersType) {
+  TestServer server;
+  const std::string body = "<title>t</title><script>document.title = 'ran';</script>账号";
+  server.on("/text", Reply::bytes(body, "text/plain; charset=utf-8"));
+  server.on("/html", Reply::bytes(body, "text/html; charset=utf-8"));
+  auto post = [&](const std::string& path) {
+    net::URLRequest r(server.url(path));
+    r.setHTTPMethod("POST");
+    r.setHTTPBody(std::string_view("a=1"));
+    web_->loadRequest(r);
+  };
+  post("/text");
+  ASSERT_TRUE(Finished(1)) << ::testing::PrintToString(log_.errors);
+  EXPECT_EQ(server.url("/text"), web_->pageURL());
+  EXPECT_EQ("", Js("document.title"));
+  EXPECT_EQ(body, Js("document.body.textContent"));
+  post("/html");
+  ASSERT_TRUE(Finished(2)) << ::testing::PrintToString(log_.errors);
+  EXPECT_EQ("ran", Js("document.title"));
+  EXPECT_EQ("账号", Js("document.body.textContent"));
 }
 
 }  // namespace

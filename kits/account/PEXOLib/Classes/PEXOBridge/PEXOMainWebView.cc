@@ -90,7 +90,7 @@ void PEXOMainWebView::pexoWebViewDidStartLoad(PEXOWebView&) {
 }
 
 std::string PEXOMainWebView::bodyText() {
-  return fnd::text::trimWhitespaceAndNewlines(stringByEvaluatingJavaScriptFromString("document.body.innerHTML"));
+  return fnd::text::trimWhitespaceAndNewlines(evaluateInTrustedPage("document.body.innerHTML"));
 }
 
 void PEXOMainWebView::pexoWebViewDidFinishLoad(PEXOWebView&) {
@@ -221,8 +221,7 @@ void PEXOMainWebView::loadLoginVerifyWithURLString(const std::string& url) {
 }
 
 void PEXOMainWebView::readLoginVerifyResult() {
-  Value outer = NSDictionary_PEXOXmlDictionary::dictionaryWithXMLString(
-      stringByEvaluatingJavaScriptFromString("document.body.innerHTML"));
+  Value outer = NSDictionary_PEXOXmlDictionary::dictionaryWithXMLString(evaluateInTrustedPage("document.body.innerHTML"));
   Value json = PEXOJSONUtility::objectFromJSONString(NSDictionary_PEXOXmlDictionary::innerText(outer));
   auto xml = stringForKey(json["data"], "xml");
   if (!xml || !fnd::text::hasPrefix(*xml, "<client>")) return;
@@ -283,8 +282,7 @@ bool PEXOMainWebView::loadAccountNormalizationURLWithKsuss_persistentKsuss_callb
 }
 
 void PEXOMainWebView::readAccountNormalizationResult() {
-  Value root = NSDictionary_PEXOXmlDictionary::dictionaryWithXMLString(
-      stringByEvaluatingJavaScriptFromString("document.body.innerHTML"));
+  Value root = NSDictionary_PEXOXmlDictionary::dictionaryWithXMLString(evaluateInTrustedPage("document.body.innerHTML"));
   if (NSDictionary_PEXOXmlDictionary::nodeName(root) != "client" || !AccountNormalizationBlock) return;
   Value d = root["data"];
   auto block = AccountNormalizationBlock;

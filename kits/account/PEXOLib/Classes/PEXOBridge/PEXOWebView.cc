@@ -79,7 +79,8 @@ void PEXOPlugin::reply(bool success, const Value& result, const std::optional<st
   std::weak_ptr<PEXOPlugin> weak = weak_from_this();
   std::weak_ptr<PEXOWebView> view = webView;
   fnd::DispatchQueue::mainQueue()->async([view, s = *script] {
-    if (auto v = view.lock()) v->stringByEvaluatingJavaScriptFromString(s);
+    // Into a page of the service only: the page that asked may be gone.
+    if (auto v = view.lock()) v->evaluateInTrustedPage(s);
   });
 }
 
@@ -105,7 +106,7 @@ void PEXOPlugin::toCallBackErrorWithCommand(const Command& command) {
 }
 
 void PEXOPlugin::evalJS(const std::string& script) {
-  if (auto v = webView.lock()) v->stringByEvaluatingJavaScriptFromString(script);
+  if (auto v = webView.lock()) v->evaluateInTrustedPage(script);
 }
 
 // ---- PEXOWebView
@@ -151,7 +152,24 @@ bool PEXOWebView::isTrustedAddress(const std::string& url) {
                                PEXOMainManager::sharedManager()->environmentType());
 }
 
-bool PEXOWebView::showsTrustedPage() const { return isTrustedAddress(pageURL()); }
+bool PEXOWebView::showsTrustedPage() const { return isTrustedAddress(committedURL()); }
+
+std::vector<net::Origin> PEXOWebView::trustedOrigins() {
+  std::vector<net::Origin> out;
+  const int env = PEXOMainManager::sharedManager()->environmentType();
+  for (const char* key : {"PEXO_MOBILE_HOST", "PEXO_ACCOUNT_HOST"})
+    for (auto& o : net::URL::originsOfHost(PEXOHosts::host(key, env))) out.push_back(std::move(o));
+  return out;
+}
+
+std::string PEXOWebView::evaluateInTrustedPage(const std::string& script) {
+  return stringByEvaluatingJavaScriptFromString_inOrigins(script, trustedOrigins());
+}
+
+bool PEXOWebView::navigationDrivesBridge() {
+  const auto& source = navigationSource();
+  return source.mainFrame && isTrustedAddress(source.committedURL);
+}
 
 std::optional<std::string> PEXOWebView::stringByDecodingURLFormat(const std::string& text) {
   return fnd::text::formDecode(text);
@@ -166,15 +184,19 @@ bool PEXOWebView::webView_shouldStartLoadWithRequest_navigationType(platform::ui
   currentRequestUrl_ = r.URLString();
   auto decoded = stringByDecodingURLFormat(r.URLString());
   if (decoded && fnd::text::hasPrefix(*decoded, "pexo://")) {
-    if (showsTrustedPage()) {
-      std::string content = decoded->substr(7);
+    // A command in the address counts only from the main frame of a page of
+    // the service. "ready" only makes the view read the queue of the main
+    // frame's page (which no frame of another origin can fill), and only
+    // while that page is of the service.
+    std::string content = decoded->substr(7);
+    if (content != "ready" ? navigationDrivesBridge() : isTrustedAddress(navigationSource().committedURL)) {
       if (content != "ready") handleCommandContent(content);
       fetchNativeMessages();
     }
     return false;
   }
   if (decoded && fnd::text::hasPrefix(*decoded, "ksscenter")) {
-    if (showsTrustedPage()) platform::ui::Application::sharedApplication().openURL(r.URLString());
+    if (navigationDrivesBridge()) platform::ui::Application::sharedApplication().openURL(r.URLString());
     return false;
   }
   if (decoded && parseModifyPassword && decoded->find("modify_pwd") != std::string::npos) {
@@ -204,7 +226,7 @@ void PEXOWebView::handleCommandContent(const std::string& content) {
 
 void PEXOWebView::fetchNativeMessages() {
   Value list = PEXOJSONUtility::objectFromJSONString(
-      stringByEvaluatingJavaScriptFromString("window.pexo_bridge.fetchNativeCommands()"));
+      evaluateInTrustedPage("window.pexo_bridge.fetchNativeCommands()"));
   if (!list.isArray()) return;
   for (size_t i = 0; i < list.count(); ++i)
     if (list[i].isString()) handleCommandContent(list[i].stringValue());

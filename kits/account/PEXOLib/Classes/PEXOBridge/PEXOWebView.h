@@ -6,8 +6,10 @@
 // cookies before it loads an address.
 //
 // Only pages of the account service (the current environment's mobile page
-// and account hosts, compared by host and port) may drive the bridge: any
-// other page's commands, queue and "ksscenter" addresses are ignored.
+// and account hosts, compared by scheme, host and port) may drive the bridge,
+// and only from the page's main frame: the commands, the queue and the
+// "ksscenter" addresses of any other page or frame are ignored, and replies
+// and queue reads run only in a page still of those origins.
 //
 // Main thread only, except the plug-ins' replies, which may be asked for on
 // any thread and are evaluated on the main thread in a later turn.
@@ -146,9 +148,17 @@ class PEXOWebView : public platform::ui::WebView, public platform::ui::WebViewDe
   // "+" as a blank, then percent escapes as UTF-8; nothing when one does not decode.
   static std::optional<std::string> stringByDecodingURLFormat(const std::string& text);
 
-  // Whether the page shown (its final address) belongs to the account service.
+  // Whether the document shown (its committed address) belongs to the
+  // account service.
   bool showsTrustedPage() const;
   static bool isTrustedAddress(const std::string& url);
+  // The origins of the account service's pages in the current environment.
+  static std::vector<platform::network::Origin> trustedOrigins();
+  // A script run only in a page of those origins ("" in any other).
+  std::string evaluateInTrustedPage(const std::string& script);
+  // Whether the navigation being decided may drive the bridge: it comes from
+  // the main frame, whose document has one of those origins.
+  bool navigationDrivesBridge();
 
   // WebViewDelegate
   bool webView_shouldStartLoadWithRequest_navigationType(platform::ui::WebView& w,

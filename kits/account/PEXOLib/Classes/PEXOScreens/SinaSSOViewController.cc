@@ -83,8 +83,10 @@ void SinaSSOViewController::webViewDidFinishLoad(ui::WebView& w) {
   if (!u || !PEXOHosts::isOriginOf(w.pageURL(), {"PEXO_ACCOUNT_HOST"}, PEXOMainManager::sharedManager()->environmentType()))
     return;
   if (u->path() != "/ardelin/account/ssologin" && u->path() != "/ardelin/account/finishbind") return;
-  Value root = NSDictionary_PEXOXmlDictionary::dictionaryWithXMLString(
-      w.stringByEvaluatingJavaScriptFromString("document.body.innerHTML"));
+  // Read from the account host's page only, also if another has come since.
+  Value root = NSDictionary_PEXOXmlDictionary::dictionaryWithXMLString(w.stringByEvaluatingJavaScriptFromString_inOrigins(
+      "document.body.innerHTML",
+      net::URL::originsOfHost(PEXOHosts::host("PEXO_ACCOUNT_HOST", PEXOMainManager::sharedManager()->environmentType()))));
   if (NSDictionary_PEXOXmlDictionary::nodeName(root) != "client") {
     label_->setText("请求返回错误！");
     return;
