@@ -16,20 +16,31 @@
 # in tests/fuzz/known_crashes.txt (a fault already reported, not yet mended)
 # is run and reported but does not fail the run. Exit status 1 when any other
 # target crashed.
+#
+# The build runs on the machine's network; the targets run in a network
+# namespace of their own with only loopback (see .ci/loopback_only.sh), and
+# every target answers its loads from memory (tests/fuzz/memory_network.cc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 jobs="${FQ_JOBS:-$(nproc)}"
 build="${FQ_FUZZ_BUILD:-build/fuzz}"
-tools/deps.sh
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DFQ_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
-  "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "${launcher[@]}" >/dev/null
-# Targets that build are run even when others do not; the run fails then.
-build_failed=0
-cmake --build "$build" -j "$jobs" --target fq_fuzz -- -k 0 || build_failed=1
+if [ -z "${FQ_FUZZ_BUILT:-}" ]; then
+  tools/deps.sh
+  launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DFQ_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
+    "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "${launcher[@]}" >/dev/null
+  # Targets that build are run even when others do not; the run fails then.
+  build_failed=0
+  cmake --build "$build" -j "$jobs" --target fq_fuzz -- -k 0 || build_failed=1
+  # The runs: this script once more, without the build, in the namespace.
+  . .ci/loopback_only.sh
+  FQ_FUZZ_BUILT="$build_failed" loopback_only tools/fuzz.sh "$seconds" "$@"
+  exit $?
+fi
+build_failed="$FQ_FUZZ_BUILT"
 
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then

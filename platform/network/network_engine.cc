@@ -23,6 +23,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/settings.h"
 #include "platform/network/cookie_storage.h"
+#include "platform/network/memory_loader.h"
 #include "platform/network/network_type.h"
 #include "platform/network/url.h"
 
@@ -333,12 +334,65 @@ struct NetworkEngine::Impl {
     if (it == transfers.end()) return;
     std::unique_ptr<Transfer> t = std::move(it->second);
     transfers.erase(it);
+    logFailedConnection(*t, code, detail);
     if (t->easy) curl_multi_remove_handle(multi, t->easy);
     recycle(*t);
     active.fetch_sub(1);
     std::string url = t->current ? t->current->absoluteString() : t->request.URLString();
     endedThisTurn = true;
     t->sink->onFail(URLError::make(code, url, detail));
+  }
+
+  // One console line for each load that could not reach its server: the
+  // host, port and address tried (what a run that must stay on loopback is
+  // checked by).
+  static void logFailedConnection(const Transfer& t, int code, const std::string& detail) {
+    if (code != URLErrorCannotConnectToHost && code != URLErrorCannotFindHost && code != URLErrorTimedOut)
+      return;
+    if (!t.current) return;
+    const std::string& host = t.current->host();
+    const int port = t.current->port();
+    if (code == URLErrorCannotFindHost) {
+      foundation::Console::logf("network: name look-up of %s failed (%s)", host.c_str(),
+                                detail.empty() ? "no address" : detail.c_str());
+      return;
+    }
+    char* ip = nullptr;
+    if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_PRIMARY_IP, &ip);
+    std::string address = ip && *ip ? ip : "";
+    if (address.empty()) {
+      // A connection that failed at once leaves libcurl without one: the
+      // host is the address when it is one.
+      std::string bare = host.size() > 2 && host.front() == '[' ? host.substr(1, host.size() - 2) : host;
+      in6_addr any{};
+      if (inet_pton(AF_INET, bare.c_str(), &any) == 1 || inet_pton(AF_INET6, bare.c_str(), &any) == 1)
+        address = bare;
+    }
+    foundation::Console::logf("network: connection to %s port %d (address %s) failed: %s", host.c_str(), port,
+                              address.empty() ? "none" : address.c_str(), detail.empty() ? URLError::descriptionForCode(code).c_str()
+                                                                      : detail.c_str());
+  }
+
+  // A load the installed memory loader takes: its answer (or error) in
+  // place of the wire's. The transfer has no handle in the multi handle.
+  void answerFromMemory(Transfer* t, const MemoryLoader::Answer& answer) {
+    FQ_DCHECK_ON_THREAD(networkThreadChecker());
+    if (answer.errorCode) return fail(t->id, *answer.errorCode, "answered from memory");
+    URLResponse r;
+    r.statusCode = answer.statusCode;
+    r.URL = t->current->absoluteString();
+    r.allHeaderFields = answer.headers;
+    r.expectedContentLength = static_cast<int64_t>(answer.body.size());
+    auto it = transfers.find(t->id);
+    if (it == transfers.end()) return;
+    std::unique_ptr<Transfer> owned = std::move(it->second);
+    transfers.erase(it);
+    recycle(*owned);
+    active.fetch_sub(1);
+    endedThisTurn = true;
+    owned->sink->onResponse(r);
+    if (!answer.body.empty() && owned->method != "HEAD") owned->sink->onData(Bytes(answer.body));
+    owned->sink->onFinish();
   }
 
   void finish(uint64_t id) {
@@ -433,6 +487,8 @@ struct NetworkEngine::Impl {
       t->request.setValue_forHTTPHeaderField("", "Cookie");
     }
     t->current = next;
+    if (auto answer = MemoryLoader::answerFor(t->request, next.absoluteString(), next.host()))
+      return answerFromMemory(t, *answer);
     if (!configure(t)) return fail(t->id, URLErrorUnknown, "could not restart the transfer");
   }
 
@@ -585,6 +641,8 @@ struct NetworkEngine::Impl {
     raw->current = url;
     if (!url->isHTTP()) return fail(id, URLErrorUnsupportedURL);
     raw->transport = currentTransport();
+    if (auto answer = MemoryLoader::answerFor(raw->request, url->absoluteString(), url->host()))
+      return answerFromMemory(raw, *answer);
     if (!checkTransport(*url, *raw->transport))
       return fail(id, URLErrorAppTransportSecurityRequiresSecureConnection);
     if (currentNetworkType() == NetworkType::None) return fail(id, URLErrorNotConnectedToInternet);

@@ -1,5 +1,6 @@
 #include "platform/network/reachability.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -7,12 +8,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <map>
 
 #include "platform/device/device_profile.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/network/memory_loader.h"
 
 namespace platform::network {
 namespace {
@@ -148,26 +152,41 @@ bool Reachability::checkHost(const std::string& host, int port, int timeoutMs) {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* res = nullptr;
+  if (!MemoryLoader::admitsConnection(host, port)) return false;
   std::string service = std::to_string(port);
-  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &res) != 0 || !res) return false;
+  if (int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &res); rc != 0 || !res) {
+    foundation::Console::logf("network: name look-up of %s failed (%s)", host.c_str(), gai_strerror(rc));
+    return false;
+  }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   bool ok = false;
   for (addrinfo* ai = res; ai && !ok; ai = ai->ai_next) {
     int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
     if (fd < 0) continue;
     int rc = connect(fd, ai->ai_addr, ai->ai_addrlen);
+    int err = rc == 0 ? 0 : errno;
     if (rc == 0) {
       ok = true;
     } else if (errno == EINPROGRESS) {
+      err = ETIMEDOUT;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                       deadline - std::chrono::steady_clock::now())
                       .count();
       pollfd p{fd, POLLOUT, 0};
       if (left > 0 && poll(&p, 1, static_cast<int>(left)) == 1) {
-        int err = 0;
         socklen_t len = sizeof(err);
-        ok = getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        ok = err == 0;
       }
+    }
+    if (!ok) {
+      char address[INET6_ADDRSTRLEN] = "?";
+      const void* in = ai->ai_family == AF_INET6
+                           ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(ai->ai_addr)->sin6_addr)
+                           : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr);
+      inet_ntop(ai->ai_family, in, address, sizeof address);
+      foundation::Console::logf("network: connection to %s port %d (address %s) failed: %s", host.c_str(), port,
+                                address, std::strerror(err));
     }
     close(fd);
   }

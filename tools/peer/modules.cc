@@ -8,6 +8,7 @@
 #include "tools/peer/mark_module.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/service_module.h"
+#include "tools/peer/site_module.h"
 #include "tools/peer/push_module.h"
 #include "tools/peer/search_module.h"
 #include "tools/peer/stats_module.h"
@@ -31,6 +32,7 @@ void addStandardModules(Peer& peer) {
   peer.add(std::make_shared<MapTilesModule>());
   peer.add(std::make_shared<MapClientModule>());
   peer.add(std::make_shared<SearchModule>());
+  peer.add(std::make_shared<SiteModule>());
 }
 
 }  // namespace fqpeer

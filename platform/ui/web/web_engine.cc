@@ -16,6 +16,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/settings.h"
 #include "platform/network/cookie_storage.h"
+#include "platform/network/memory_loader.h"
 #include "platform/network/url_connection.h"
 #include "platform/ui/glib_loop.h"
 #include "platform/ui/web_view.h"
@@ -254,7 +255,9 @@ std::string jsString(const std::string& text) {
 // fetches): plain http only to loopback and the FQ_CLEARTEXT_HOSTS, as the
 // platform's transport allows. (TLS errors fail every request of the
 // context; file: from a page of another origin the engine never loads.)
-std::string contentRulesFor(const std::string& cleartextHosts) {
+// loopbackOnly (a program whose network is a memory loader): every address
+// but loopback is blocked, https and web sockets too.
+std::string contentRulesFor(const std::string& cleartextHosts, bool loopbackOnly) {
   auto escape = [](const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -270,6 +273,15 @@ std::string contentRulesFor(const std::string& cleartextHosts) {
                                     rule("^http://127\\.[0-9]+\\.[0-9]+\\.[0-9]+[:/]", "ignore-previous-rules"),
                                     rule("^http://localhost[:/]", "ignore-previous-rules"),
                                     rule("^http://\\[::1\\][:/]", "ignore-previous-rules")};
+  if (loopbackOnly) {
+    rules = {rule("^https?:", "block"), rule("^wss?:", "block")};
+    for (const char* scheme : {"^https?://", "^wss?://"})
+      for (const char* host : {"127\\.[0-9]+\\.[0-9]+\\.[0-9]+[:/]", "localhost[:/]", "\\[::1\\][:/]"})
+        rules.push_back(rule(std::string(scheme) + host, "ignore-previous-rules"));
+    std::string out = "[";
+    for (size_t i = 0; i < rules.size(); ++i) out += (i ? "," : "") + rules[i];
+    return out + "]";
+  }
   size_t pos = 0;
   while (pos <= cleartextHosts.size()) {
     const size_t comma = std::min(cleartextHosts.find(',', pos), cleartextHosts.size());
@@ -294,7 +306,9 @@ struct ContentRules {
 
 ContentRules& currentRules() {
   static ContentRules rules;
-  const std::string source = contentRulesFor(pf::Settings::stringForKey("FQ_CLEARTEXT_HOSTS"));
+  const bool loopbackOnly = net::MemoryLoader::isInstalled();
+  const std::string source =
+      contentRulesFor(loopbackOnly ? std::string() : pf::Settings::stringForKey("FQ_CLEARTEXT_HOSTS"), loopbackOnly);
   if (rules.filter && rules.source == source) return rules;
   // The store's folder lives as long as one compilation.
   gchar* folder = g_dir_make_tmp("fernquill-web-XXXXXX", nullptr);
@@ -867,6 +881,10 @@ class WebKitEngine : public WebViewEngine {
     applyRules();
     if (scheme == "http" || scheme == "https") {
       auto url = net::URL::parse(n.url);
+      if (url && !net::MemoryLoader::admitsConnection(url->host(), url->port())) {
+        view_.engineDidFail(net::URLError::make(net::URLErrorCannotConnectToHost, n.url, "answered from memory"));
+        return false;
+      }
       const bool downgrade = n.redirect && scheme == "http" && lowerScheme(lastURL_) == "https";
       if (!url || !net::transportAllowsURL(*url) || downgrade) {
         view_.engineDidFail(

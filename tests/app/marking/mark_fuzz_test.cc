@@ -6,6 +6,7 @@
 
 #include "platform/foundation/console.h"
 #include "tests/fuzz/mark_replies_fuzz_one.h"
+#include "tests/support/memory_network.h"
 #include "tests/support/seeded_mutation.h"
 
 namespace {
@@ -14,6 +15,9 @@ TEST(MarkRepliesFuzz, MutatedRepliesNeverBreakTheAnswer) {
   const auto corpus = fqtest::CorpusSeeds("mark_replies");
   ASSERT_GE(corpus.size(), 4u);
   platform::foundation::ConsoleCapture quiet;
+  // Question pictures load from addresses in the mutated replies: every load
+  // is answered from memory.
+  fqtest::MemoryNetwork network(/*everything=*/true);
   for (const auto& s : corpus) MarkReplyFuzzOne(s);
   std::mt19937 rng(20261227);
   constexpr fqtest::Mutation kEdits(fqtest::Mutation::kReplace | fqtest::Mutation::kInsert | fqtest::Mutation::kErase |

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/console.h"
 #include "tests/fuzz/user_answers_fuzz_one.h"
+#include "tests/support/memory_network.h"
 #include "tests/support/seeded_mutation.h"
 
 namespace {
@@ -14,6 +15,9 @@ TEST(UserAnswersFuzz, MutatedAnswersNeverBreakTheReaders) {
   const auto corpus = fqtest::CorpusSeeds("user_answers");
   ASSERT_GE(corpus.size(), 5u);
   platform::foundation::ConsoleCapture quiet;
+  // Row icons and notices name addresses in the mutated answers: every load
+  // is answered from memory.
+  fqtest::MemoryNetwork network(/*everything=*/true);
   for (const auto& s : corpus) UserAnswerFuzzOne(s);
   std::mt19937 rng(20261227);
   constexpr fqtest::Mutation kEdits(fqtest::Mutation::kReplace | fqtest::Mutation::kInsert | fqtest::Mutation::kErase |

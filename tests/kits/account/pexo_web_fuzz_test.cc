@@ -11,6 +11,7 @@
 #include "platform/foundation/text.h"
 #include "platform/ui/window.h"
 #include "tests/kits/account/web_test_support.h"
+#include "tests/support/memory_network.h"
 #include "tests/support/seeded_mutation.h"
 
 namespace fnd = platform::foundation;
@@ -47,6 +48,9 @@ class PexoWebFuzz : public accounttest::FreshStores {
     fnd::RunLoop::main().runUntilIdle();
     FreshStores::TearDown();
   }
+  // Mutated pages and configuration files name addresses: those off
+  // loopback are answered from memory (the peer stays on the wire).
+  fqtest::MemoryNetwork network;
   accounttest::PagesPeer& peer = accounttest::PagesPeer::shared();
   std::shared_ptr<ui::Window> window;
 };

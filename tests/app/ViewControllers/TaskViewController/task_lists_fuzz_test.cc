@@ -8,6 +8,7 @@
 #include "lists_test_support.h"
 #include "platform/foundation/console.h"
 #include "tests/fuzz/task_lists_fuzz_one.h"
+#include "tests/support/memory_network.h"
 #include "tests/support/seeded_mutation.h"
 
 namespace {
@@ -25,9 +26,14 @@ std::vector<std::string> seeds() {
 
 TEST(TaskListsFuzz, MutatedExtraTextsAndDetails) {
   platform::foundation::ConsoleCapture quiet;
+  // The answer details' pictures load from addresses in the mutated texts:
+  // every load is answered from memory.
+  fqtest::MemoryNetwork network(/*everything=*/true);
   const auto corpus = seeds();
   ASSERT_GE(corpus.size(), 5u);
   for (const auto& s : corpus) TaskListsFuzzOne(s);
+  ASSERT_TRUE(uit::pumpUntil([&] { return network.loader().recordedCount() > 0; }))
+      << "the seeds' pictures did not reach the memory loader";
   std::mt19937 rng(20261227);
   constexpr fqtest::Mutation kEdits(fqtest::Mutation::kReplace | fqtest::Mutation::kInsert | fqtest::Mutation::kErase |
                                         fqtest::Mutation::kRepeat | fqtest::Mutation::kCut | fqtest::Mutation::kText,
@@ -39,6 +45,7 @@ TEST(TaskListsFuzz, MutatedExtraTextsAndDetails) {
   });
   EXPECT_GT(runs, 8u);
   uit::pump();
+  for (const std::string& url : network.loader().recorded()) EXPECT_EQ(url.find('\n'), std::string::npos) << url;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/ui/web/web_engine.h"
 #include "platform/ui/web_view.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/memory_network.h"
 #include "tests/support/test_server.h"
 #include "tests/support/x_server.h"
 
@@ -314,6 +315,38 @@ TEST_F(WebEngineTest, APagesOwnRequestsKeepTheTransportRules) {
   EXPECT_EQ("listed,loopback", Js("probes.sort().join()"));
   EXPECT_EQ(1u, hits("/listed.js"));
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(WebEngineTest, UnderAMemoryLoaderThePageReachesOnlyLoopback) {
+  // A program whose network is a memory loader (fuzzing): a navigation off
+  // loopback is refused and recorded, and a page's request to a host that
+  // is not a loopback name is blocked even when the cleartext list names it.
+  fqtest::MemoryNetwork network;
+  pf::Settings::override("FQ_CLEARTEXT_HOSTS", "[::ffff:7f00:1]");
+  web_->loadRequest(net::URLRequest("https://128.0.0.1:9/page"));
+  ASSERT_TRUE(Failed(1));
+  EXPECT_EQ(net::URLErrorCannotConnectToHost, log_.errors[0]);
+  EXPECT_EQ(network.loader().recorded(), std::vector<std::string>{"128.0.0.1:9"});
+
+  TestServer plain;
+  for (const char* name : {"loopback", "mapped"})
+    plain.on(std::string("/") + name + ".js", Reply::bytes(std::string("probes.push('") + name + "');",
+                                                           "application/javascript"));
+  const std::string mapped = "http://[::ffff:127.0.0.1]:" + std::to_string(plain.port());
+  plain.on("/", Reply::html("<script>var probes = [], failed = [];"
+                            "function probe(src, name){ var s = document.createElement('script'); s.src = src;"
+                            "  s.onerror = function(){ failed.push(name); }; document.head.appendChild(s); }"
+                            "probe('" + plain.url("/loopback.js") + "', 'loopback');"
+                            "probe('" + mapped + "/mapped.js', 'mapped');"
+                            "</script>"));
+  web_->loadRequest(net::URLRequest(plain.url("/")));
+  ASSERT_TRUE(Finished(1));
+  ASSERT_TRUE(Until([&] { return Js("probes.length + failed.length") == "2"; }, 10000));
+  EXPECT_EQ("loopback", Js("probes.join()"));
+  EXPECT_EQ("mapped", Js("failed.join()"));
+  size_t mappedHits = 0;
+  for (auto& r : plain.requests()) mappedHits += r.path == "/mapped.js";
+  EXPECT_EQ(0u, mappedHits);
 }
 
 TEST_F(WebEngineTest, APagePostedOverTLSPostsItsFormToAHostTheCAFileVouchesFor) {

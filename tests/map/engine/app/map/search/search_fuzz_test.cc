@@ -11,6 +11,7 @@
 
 #include "map/engine/dev/src/app/map/cloud/CloudSearch/CloudSearcher.h"
 #include "tests/map/engine/app/map/search/search_fixture.h"
+#include "tests/support/memory_network.h"
 #include "tests/support/seeded_mutation.h"
 
 namespace fqtest {
@@ -38,7 +39,12 @@ constexpr Mutation kEdits(Mutation::kReplace | Mutation::kInsert | Mutation::kEr
                               Mutation::kCut | Mutation::kText | Mutation::kReplaceAny,
                           6, 24, "{}[]\",:0123456789-.$;\\u", 64, "\"type\":");
 
-class SearchFuzz : public SearchEnv {};
+// Mutated answers name addresses: a connection off loopback is refused and
+// recorded (the peer stays on the wire).
+class SearchFuzz : public SearchEnv {
+ protected:
+  MemoryNetwork network_;
+};
 
 TEST_F(SearchFuzz, MutatedAnswersThroughEveryClient) {
   auto corpus = Corpus();

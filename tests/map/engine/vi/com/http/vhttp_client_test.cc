@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -28,6 +29,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/settings.h"
+#include "tests/support/memory_network.h"
 #include "tests/support/test_server.h"
 
 using namespace _kestu_vi;
@@ -342,15 +344,19 @@ TEST_F(VHttpClientTest, RequestsThatMayNotGoOutFailBeforeConnecting) {
     EXPECT_TRUE(console.contains(c.logged)) << c.url;
   }
   // A listed host may be spoken to in clear: the client tries to connect
-  // (to an address of the documentation range, which never answers).
+  // (to an address of the documentation range; the memory loader takes the
+  // connection, so nothing leaves the machine).
   Settings::override("MAP_CLEARTEXT_HOSTS", Value(std::string("example.org, 192.0.2.1")));
   console.clear();
   {
+    fqtest::MemoryNetwork network;
     auto client = Client(1);
     client->SetTimeOut(200);
     ASSERT_EQ(client->RequestGet(CVString("http://192.0.2.1/x"), 1, 0, 1), 1);
     ASSERT_TRUE(Poll([&] { return client->GetStatistics().GetInt(CVString("neterrorcode")) != 0; }, 3000));
-    EXPECT_FALSE(console.contains("192.0.2.1"));
+    EXPECT_FALSE(console.contains("cleartext request to 192.0.2.1 refused"));
+    const auto tried = network.loader().recorded();
+    EXPECT_NE(std::find(tried.begin(), tried.end(), "192.0.2.1:80"), tried.end());
     client->CancelRequest();
   }
   // A multipart name that would break its header line: the POST fails, nothing is sent.

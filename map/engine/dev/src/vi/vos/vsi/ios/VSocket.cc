@@ -22,7 +22,9 @@
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VTime.h"
 #include "map/engine/dev/src/vi/vos/vsi/ios/VDNSCache.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/settings.h"
+#include "platform/network/memory_loader.h"
 #include "platform/network/tls_socket.h"
 
 namespace _kestu_vi {
@@ -30,6 +32,21 @@ namespace _kestu_vi {
 namespace {
 
 const char* kModule = "vi/vos/vsi/ios/VSocket";
+
+// One console line for each connection that failed: host, port and the
+// address tried (address 0: none was found).
+void LogFailedConnection(const char* host, int port, unsigned int address, const char* why) {
+  if (!address) {
+    platform::foundation::Console::logf("vsocket: name look-up of %s failed (%s)", host, why);
+    return;
+  }
+  char text[INET_ADDRSTRLEN] = "?";
+  in_addr in{};
+  in.s_addr = address;
+  inet_ntop(AF_INET, &in, text, sizeof text);
+  platform::foundation::Console::logf("vsocket: connection to %s port %d (address %s) failed: %s", host, port, text,
+                                      why);
+}
 
 // One TLS client context per trust file (MAP_HTTP_CA_FILE; "" = system store).
 SSL_CTX* TlsContext() {
@@ -415,6 +432,13 @@ void CVSocketMan::RunCommands(CVSocket* s) {
           s->CallBack();
           break;
         }
+        // A program that stands in for the wire (fuzzing) takes the address.
+        if (!platform::network::MemoryLoader::admitsConnection(s->m_szHost, s->m_nPort)) {
+          s->CloseDescriptor();
+          s->m_nState = VSOCK_CONNECT_ERROR;
+          s->CallBack();
+          break;
+        }
         unsigned int address = 0;
         in_addr literal;
         bool known = inet_pton(AF_INET, s->m_szHost, &literal) == 1;
@@ -429,8 +453,10 @@ void CVSocketMan::RunCommands(CVSocket* s) {
           sa.sin_addr.s_addr = address;
           sa.sin_port = htons(static_cast<uint16_t>(s->m_nPort));
           s->m_nState = VSOCK_CONNECTING;
+          s->m_nConnectAddress = address;
           s->m_nLastActivity = VTime_GetTickCount();
           if (::connect(s->m_nFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 && errno != EINPROGRESS) {
+            LogFailedConnection(s->m_szHost, s->m_nPort, address, std::strerror(errno));
             s->CloseDescriptor();
             s->m_nState = VSOCK_CONNECT_ERROR;
             s->CallBack();
@@ -449,6 +475,7 @@ void CVSocketMan::RunCommands(CVSocket* s) {
           CVDNSParser::GetInstance()->AddDomain(param);
           s->m_commands.Add(3);
         } else {
+          LogFailedConnection(s->m_szHost, s->m_nPort, 0, "timed out");
           s->m_nState = VSOCK_DNS_TIMEOUT;
           s->CallBack();
         }
@@ -530,6 +557,7 @@ void CVSocketMan::Pass() {
             socklen_t len = sizeof err;
             if (getsockopt(s->m_nFd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
             if (err != 0) {
+              LogFailedConnection(s->m_szHost, s->m_nPort, s->m_nConnectAddress, std::strerror(err));
               s->CloseDescriptor();
               s->m_nState = VSOCK_CONNECT_ERROR;
               s->CallBack();
@@ -566,6 +594,8 @@ void CVSocketMan::Pass() {
         else if (s->m_nState == VSOCK_SENDING && idle > s->m_nTimeOut)
           next = VSOCK_SEND_TIMEOUT;
         if (next) {
+          if (next == VSOCK_CONNECT_TIMEOUT)
+            LogFailedConnection(s->m_szHost, s->m_nPort, s->m_nConnectAddress, "timed out");
           s->m_nState = next;
           s->CallBack();
         }

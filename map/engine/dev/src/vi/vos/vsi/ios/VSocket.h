@@ -71,6 +71,7 @@ class CVSocket {
   CVArray<int> m_commands;
   char m_szHost[128] = {};
   int m_nPort = 0;
+  unsigned int m_nConnectAddress = 0;  // IPv4, network order: the address connected to
   int m_bClosing = 0;
   int m_nFd = -1;
   CVMutex m_lock;

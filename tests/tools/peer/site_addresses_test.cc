@@ -1,0 +1,145 @@
+// The embedded default reaches nothing but the peer: the site's pictures
+// come from the peer's own siteHost listener (drawn pictures, not flat
+// fills), and every address that the peer's fixtures and the resources name
+// is loopback or one that the program never loads (each listed with why).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "platform/foundation/settings.h"
+#include "platform/network/memory_loader.h"
+#include "platform/ui/image.h"
+#include "tests/support/http_get.h"
+#include "tools/peer/peer.h"
+#include "tools/peer/peer_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pf = platform::foundation;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(SitePictures, ServedByThePeersOwnListenerAndDrawn) {
+  fqpeer::Peer peer;
+  std::string error;
+  ASSERT_TRUE(peer.start(&error)) << error;
+  const auto settings = peer.settings();
+  ASSERT_EQ(settings.count("siteHost"), 1u);
+  fqpeer::pointSettingsAtPeer(peer);
+  EXPECT_EQ(pf::Settings::stringForKey("siteHost"), settings.at("siteHost"));
+  EXPECT_TRUE(platform::network::isLoopbackHostName(
+      pf::Settings::stringForKey("siteHost").substr(7, pf::Settings::stringForKey("siteHost").rfind(':') - 7)));
+  struct Case {
+    std::string path;
+    bool picture;
+  } cases[] = {{"/fernquill/file/showImage/fileid/3", true},   {"/fernquill/file/showImage/fileid/7", true},
+               {"/fernquill/file/showImage/fileid/11", true},  {"/fernquill/file/showImage/fileid/987654", true},
+               {"/fernquill/file/showImage/fileid/0", false},  {"/fernquill/file/showImage/fileid/x", false},
+               {"/fernquill/file/showImage/fileid/", false},   {"/", false}};
+  std::set<std::string> bodies;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    CURLcode rc;
+    const std::string body = fqtest::HttpGet(peer.url("siteHost", c.path), &rc);
+    ASSERT_EQ(rc, CURLE_OK);
+    auto image = platform::ui::Image::fromData(body);
+    if (!c.picture) {
+      EXPECT_FALSE(image);
+      continue;
+    }
+    ASSERT_TRUE(image);
+    EXPECT_GE(image->pixelWidth(), 48);
+    // Drawn: many colours, none of them covering most of the picture.
+    std::map<uint32_t, int> colours;
+    for (int y = 0; y < image->pixelHeight(); ++y)
+      for (int x = 0; x < image->pixelWidth(); ++x) ++colours[image->pixelAt(x, y)];
+    int most = 0;
+    for (const auto& [colour, n] : colours) most = std::max(most, n);
+    EXPECT_GT(colours.size(), 100u);
+    EXPECT_LT(most, image->pixelWidth() * image->pixelHeight() / 3);
+    bodies.insert(body);
+  }
+  EXPECT_EQ(bodies.size(), 4u);  // the user, the store icon, the first of the ranks, anyone else
+}
+
+// Addresses in the text files under a folder: scheme://host, and the hosts
+// of protocol-relative src/href attributes.
+std::map<std::string, std::string> addressesUnder(const fs::path& root) {
+  static const std::regex absolute(R"(\b(https?|wss?|ftp)://(\[[0-9a-fA-F:]+\]|[^/:"'\s<>\\)?#]*))");
+  static const std::regex relative(R"((src|href)\s*=\s*["']//([^/"'\s]+))");
+  std::map<std::string, std::string> out;  // host -> first file naming it
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    const std::string ext = e.path().extension().string();
+    if (ext != ".json" && ext != ".html" && ext != ".htm" && ext != ".js" && ext != ".css" && ext != ".plist" &&
+        ext != ".xml" && ext != ".txt" && ext != ".strings")
+      continue;
+    const std::string text = readFile(e.path());
+    for (const std::regex* re : {&absolute, &relative})
+      for (std::sregex_iterator it(text.begin(), text.end(), *re), end; it != end; ++it)
+        out.emplace((*it)[2].str(), fs::relative(e.path(), root).string());
+  }
+  return out;
+}
+
+TEST(EmbeddedDefault, EveryAddressIsLoopbackOrNeverLoaded) {
+  // Hosts that are named but never loaded by the program.
+  const std::map<std::string, std::string> neverLoaded = {
+      {"www.apple.com", "the property lists' document type; the reader does not fetch it"},
+      {"example.com", "a link in a marking page's text: opened outside the program (Application::openURL)"},
+      {"map.example.com", "a place's detail_url in search answers: kept in the result, not loaded"},
+      {"{{FERNQUILL_HOST}}", "replaced by the peer's own address when served"},
+  };
+  for (const char* folder : {"tools/peer/data", "resources"}) {
+    for (const auto& [host, file] : addressesUnder(fs::path(FQ_SOURCE_ROOT) / folder)) {
+      SCOPED_TRACE(std::string(folder) + "/" + file + ": " + host);
+      std::string bare = host;
+      if (bare.size() > 2 && bare.front() == '[') bare = bare.substr(1, bare.size() - 2);
+      if (platform::network::isLoopbackHostName(bare)) continue;
+      if (bare.rfind("${", 0) == 0 || bare.rfind("{{", 0) == 0) continue;  // a setting filled in at run time
+      EXPECT_EQ(neverLoaded.count(host), 1u) << "an address off loopback that the embedded default may load";
+    }
+  }
+}
+
+TEST(EmbeddedDefault, EveryHostSettingIsThePeersOrNeverConnected) {
+  // Host settings of the resources that the peer does not serve, and why no
+  // connection is made to them.
+  const std::map<std::string, std::string> notServed = {
+      {"FQ_NET_PROBE_HOST", "only its name goes to the reachability watcher (network kind, no connection)"},
+      {"MAP_REACHABILITY_HOST", "only its name goes to the reachability watcher (network kind, no connection)"},
+      {"MOBSTAT_KEY_SITE_URL", "named in a console line"},
+      {"PEXO_MOBILE_HOME_HOST", "the return address inside the change-password address"},
+      {"shareLinkUrl", "a text of the share content"},
+      {"storePageUrl", "opened outside the program (Application::openURL)"},
+  };
+  fqpeer::Peer peer;
+  std::string error;
+  ASSERT_TRUE(peer.start(&error)) << error;
+  const auto served = peer.settings();
+  const std::string plist = readFile(fs::path(FQ_SOURCE_ROOT) / "resources/Info.plist");
+  static const std::regex entry(R"(<key>([^<]+)</key>\s*<string>((https?|wss?)://[^<]*)</string>)");
+  std::set<std::string> unserved;
+  for (std::sregex_iterator it(plist.begin(), plist.end(), entry), end; it != end; ++it) {
+    std::string key = (*it)[1].str();
+    key = key.substr(0, key.find('.'));  // KEY.prod, KEY.test, KEY.envN
+    if (!served.count(key)) unserved.insert(key);
+  }
+  for (const std::string& key : unserved) EXPECT_EQ(notServed.count(key), 1u) << key << " is neither served nor listed";
+  for (const auto& [key, why] : notServed) EXPECT_EQ(unserved.count(key), 1u) << key << " is served now: drop it";
+  for (const auto& [key, url] : served) EXPECT_EQ(url.rfind("http", 0), 0u) << key;
+}
+
+}  // namespace
