@@ -129,6 +129,7 @@ void AccountModule::attach(const ModuleContext& context) {
     fqtest::TestServer::Listen listen;
     listen.address = address;
     listen.port = port;
+    listen.recordLimit = 0;  // the peer records the exchange
     auto server = std::make_unique<fqtest::TestServer>(listen);
     if (!server->listening()) continue;
     std::string a = address;

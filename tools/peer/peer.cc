@@ -360,6 +360,7 @@ bool Peer::start(std::string* error) {
                     : l.host.alsoTLS ? fqtest::TestServer::Scheme::HTTPAndHTTPS
                                      : fqtest::TestServer::Scheme::HTTP;
     listen.address = l.host.address;
+    listen.recordLimit = 0;  // the peer's own record is the one kept
     auto fixed = options_.ports.find(l.host.key);
     listen.port = fixed != options_.ports.end() ? fixed->second
                   : options_.firstPort > 0     ? options_.firstPort + static_cast<int>(i)
@@ -438,6 +439,12 @@ std::shared_ptr<Module> Peer::moduleNamed(const std::string& name) const {
   return nullptr;
 }
 
+namespace {
+
+size_t exchangeSize(const Exchange& e) { return fqtest::recordedSize(e.request) + e.host.size() + e.body.size(); }
+
+}  // namespace
+
 Reply Peer::dispatch(const std::string& key, const RecordedRequest& recorded) {
   auto it = byKey_.find(key);
   if (it == byKey_.end()) return Reply::code(503);
@@ -468,13 +475,19 @@ Reply Peer::dispatch(const std::string& key, const RecordedRequest& recorded) {
   if (fault) reply = fault(request, std::move(reply));
   std::lock_guard<std::mutex> lock(mu_);
   exchanges_.push_back({key, recorded, reply.status, reply.body});
+  recordedBytes_ += exchangeSize(exchanges_.back());
+  while (!exchanges_.empty() &&
+         (exchanges_.size() > options_.recordLimit || recordedBytes_ > options_.recordBytes)) {
+    recordedBytes_ -= exchangeSize(exchanges_.front());
+    exchanges_.pop_front();
+  }
   cv_.notify_all();
   return reply;
 }
 
 std::vector<Exchange> Peer::exchanges() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return exchanges_;
+  return {exchanges_.begin(), exchanges_.end()};
 }
 
 std::vector<RecordedRequest> Peer::requests(const std::string& key) const {
@@ -505,6 +518,7 @@ bool Peer::waitFor(const std::string& key, std::string_view path, size_t n, int 
 void Peer::clearRecords() {
   std::lock_guard<std::mutex> lock(mu_);
   exchanges_.clear();
+  recordedBytes_ = 0;
 }
 
 void Peer::fault(const std::string& key, std::string path, Fault fault) {

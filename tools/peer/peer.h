@@ -22,6 +22,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -196,6 +197,10 @@ struct Options {
   // server-key.pem when present, else a self-signed certificate made at start.
   std::string certificateFile;
   std::string keyFile;
+  // The record of exchanges keeps the latest this many, within this many
+  // bytes of requests and reply bodies; older ones are dropped.
+  size_t recordLimit = 4096;
+  size_t recordBytes = 64u << 20;
 };
 
 class Peer {
@@ -227,12 +232,13 @@ class Peer {
   }
   std::shared_ptr<Module> moduleNamed(const std::string& name) const;
 
-  // Every exchange in order of arrival; those of one key; those of one key and path.
+  // Every exchange still recorded, in order of arrival; those of one key;
+  // those of one key and path.
   std::vector<Exchange> exchanges() const;
   std::vector<RecordedRequest> requests(const std::string& key) const;
   std::vector<RecordedRequest> requests(const std::string& key, std::string_view path) const;
   // Waits (without sleeping) until n requests of key and path have been
-  // answered, or timeoutMs passes; true when they came.
+  // answered and recorded, or timeoutMs passes; true when they came.
   bool waitFor(const std::string& key, std::string_view path, size_t n, int timeoutMs = 5000) const;
   void clearRecords();
 
@@ -269,7 +275,8 @@ class Peer {
   std::map<std::string, std::string> baseURLs_;
   mutable std::mutex mu_;
   mutable std::condition_variable cv_;
-  std::vector<Exchange> exchanges_;
+  std::deque<Exchange> exchanges_;
+  size_t recordedBytes_ = 0;
   std::vector<std::tuple<std::string, std::string, Fault>> faults_;
 };
 

@@ -1,0 +1,145 @@
+// The peer as a server under requests a person or another local program
+// could send: sign-in pages whose input holds the page's own marks, a record
+// of exchanges that stays bounded however many requests come.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "platform/foundation/settings.h"
+#include "tools/peer/peer.h"
+#include "tools/peer/social_module.h"
+
+namespace fqpeer {
+namespace {
+
+using platform::foundation::Settings;
+
+struct Got {
+  long status = 0;
+  std::string body;
+  CURLcode code = CURLE_OK;
+};
+
+size_t collect(char* data, size_t size, size_t n, void* out) {
+  static_cast<std::string*>(out)->append(data, size * n);
+  return size * n;
+}
+
+// A GET, or a form POST when `form` is given, trusting the test CA.
+Got fetch(const std::string& url, const std::string& form = {}) {
+  Got got;
+  CURL* c = curl_easy_init();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &got.body);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 10000L);
+  curl_easy_setopt(c, CURLOPT_CAINFO, fqtest::TestServer::testCAFile().c_str());
+  if (!form.empty()) curl_easy_setopt(c, CURLOPT_POSTFIELDS, form.c_str());
+  got.code = curl_easy_perform(c);
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &got.status);
+  curl_easy_cleanup(c);
+  return got;
+}
+
+std::string secure(std::string url) { return url.replace(0, 4, "https"); }
+
+class PeerGuard : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(peer_.start()); }
+  // The social sign-in page's state for a platform.
+  std::string authorizationState() {
+    const std::string form = "response_type=token&redirect_uri=oob&client_id=" +
+                             percentEncode(Settings::stringForKey("KS_API_KEY")) +
+                             "&media_type=sinaweibo&cuid=c&cua=a&cut=t";
+    Got page = fetch(secure(peer_.url("KS_API_HOST", "/social/oauth/2.0/authorize")), form);
+    std::smatch m;
+    if (!std::regex_search(page.body, m, std::regex("name=\"state\" value=\"([0-9a-f]+)\""))) return {};
+    return m[1];
+  }
+  Peer peer_;
+};
+
+// A user name holding the page's marks comes back as typed, escaped, and the
+// module goes on answering.
+TEST_F(PeerGuard, SignInPageShowsUserNamesHoldingItsMarks) {
+  for (const std::string user : {"{{user}}", "{{user}}{{state}}{{error}}", "{{{user}}}}", "<b>{{error}}</b>"}) {
+    SCOPED_TRACE(user);
+    const std::string state = authorizationState();
+    ASSERT_FALSE(state.empty());
+    Got page = fetch(secure(peer_.url("KS_API_HOST", "/social/oauth/2.0/authorize/login")),
+                     "state=" + state + "&user=" + percentEncode(user) + "&password=wrong");
+    ASSERT_EQ(CURLE_OK, page.code);
+    EXPECT_NE(std::string::npos, page.body.find("value=\"" + htmlEscape(user) + "\"")) << page.body;
+    EXPECT_NE(std::string::npos, page.body.find("帐号或密码错误"));
+  }
+  // Another social path still answers.
+  Got info = fetch(peer_.url("KS_API_HOST", "/social/api/2.0/user/info"));
+  EXPECT_EQ(CURLE_OK, info.code);
+  EXPECT_NE(std::string::npos, info.body.find("\"error_code\":110"));
+}
+
+TEST(PeerTemplate, FillsEachMarkOnceAndLeavesTheRest) {
+  const std::map<std::string, std::string> fields = {{"{{a}}", "<{{b}}>"}, {"{{b}}", "B"}, {"{{}}", "e"}};
+  struct Case {
+    const char* page;
+    const char* filled;
+  } cases[] = {
+      {"", ""},
+      {"x{{a}}y", "x&lt;{{b}}&gt;y"},
+      {"{{b}}{{a}}{{b}}", "B&lt;{{b}}&gt;B"},
+      {"{{{b}}}", "{B}"},
+      {"{{c}} {{ {{", "{{c}} {{ {{"},
+      {"{{}}{{", "e{{"},
+      {"{", "{"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.filled, fillTemplate(c.page, fields)) << c.page;
+}
+
+// However many requests come, the peer keeps the latest within its bounds;
+// waits and counts of what is still recorded go on working.
+TEST(PeerRecord, KeepsTheLatestExchangesWithinItsBounds) {
+  Options options;
+  options.recordLimit = 20;
+  options.recordBytes = 200000;
+  Peer peer(options);
+  ASSERT_TRUE(peer.start());
+  for (int i = 0; i < 60; ++i) fetch(peer.url("KS_API_HOST", "/social/api/2.0/user/info?n=" + std::to_string(i)));
+  ASSERT_TRUE(peer.waitFor("KS_API_HOST", "/social/api/2.0/user/info", 20));
+  auto kept = peer.exchanges();
+  ASSERT_EQ(20u, kept.size());
+  EXPECT_EQ("n=40", kept.front().request.query);
+  EXPECT_EQ("n=59", kept.back().request.query);
+
+  // Large bodies: the byte bound holds first.
+  const std::string body(30000, 'x');
+  for (int i = 0; i < 12; ++i) fetch(peer.url("KS_API_HOST", "/social/api/2.0/share"), "content=" + body);
+  kept = peer.exchanges();
+  size_t bytes = 0;
+  for (const auto& e : kept) bytes += fqtest::recordedSize(e.request) + e.host.size() + e.body.size();
+  EXPECT_LE(bytes, options.recordBytes);
+  EXPECT_LT(kept.size(), 12u);
+  EXPECT_EQ("content=" + body, kept.back().request.body);
+  peer.clearRecords();
+  EXPECT_TRUE(peer.exchanges().empty());
+}
+
+TEST(PeerRecord, TestServerKeepsTheLatestRequestsAndCountsThemAll) {
+  fqtest::TestServer::Listen listen;
+  listen.recordLimit = 5;
+  fqtest::TestServer server(listen);
+  server.otherwise(Reply::text("ok"));
+  for (int i = 0; i < 30; ++i) fetch(server.url("/r?n=" + std::to_string(i)));
+  EXPECT_TRUE(server.waitForRequests(30));
+  EXPECT_EQ(30u, server.requestCount());
+  auto kept = server.requests();
+  ASSERT_EQ(5u, kept.size());
+  EXPECT_EQ("n=25", kept.front().query);
+  EXPECT_EQ("n=29", server.lastRequest("/r").query);
+  server.clearRequests();
+  EXPECT_EQ(0u, server.requestCount());
+}
+
+}  // namespace
+}  // namespace fqpeer
