@@ -120,8 +120,8 @@ class TestServer {
     int maxTLSVersion = 0;
     // The record of requests keeps the latest this many, and within this
     // many bytes (headers, body and raw bytes); older ones are dropped.
-    size_t recordLimit = 4096;
-    size_t recordBytes = 64u << 20;
+    size_t recordLimit = 65536;
+    size_t recordBytes = 256u << 20;
   };
   // HTTPS on `address` with the repository's test server certificate
   // (tools/peer/certs: 127.0.0.1, 127.0.0.2, localhost), signed by the CA of

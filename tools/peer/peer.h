@@ -199,8 +199,8 @@ struct Options {
   std::string keyFile;
   // The record of exchanges keeps the latest this many, within this many
   // bytes of requests and reply bodies; older ones are dropped.
-  size_t recordLimit = 4096;
-  size_t recordBytes = 64u << 20;
+  size_t recordLimit = 65536;
+  size_t recordBytes = 256u << 20;
 };
 
 class Peer {

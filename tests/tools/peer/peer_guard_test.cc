@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "platform/foundation/console.h"
 #include "platform/foundation/settings.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/social_module.h"
@@ -78,6 +79,22 @@ TEST_F(PeerGuard, SignInPageShowsUserNamesHoldingItsMarks) {
   Got info = fetch(peer_.url("KS_API_HOST", "/social/api/2.0/user/info"));
   EXPECT_EQ(CURLE_OK, info.code);
   EXPECT_NE(std::string::npos, info.body.find("\"error_code\":110"));
+}
+
+// The usage report's line in the log shows every parameter but the device's
+// identifier.
+TEST_F(PeerGuard, UsageReportLogMasksTheDeviceIdentifier) {
+  platform::foundation::ConsoleCapture console;
+  Got got = fetch(peer_.url("MAP_CLIENT_HOST",
+                            "/imap/sdk/tj?qt=vmap&mb=phone&os=ios&sv=2.5&net=1&cuid=DEVICE%2D1234&channel=c&pcn=p"
+                            "&screen=1&dpi=2"));
+  ASSERT_EQ(200, got.status);
+  EXPECT_TRUE(console.contains("usage report qt=vmap&mb=phone&os=ios&sv=2.5&net=1&cuid=******&channel=c")) << [&] {
+    std::string all;
+    for (const auto& m : console.messages()) all += m + "\n";
+    return all;
+  }();
+  EXPECT_FALSE(console.contains("DEVICE"));
 }
 
 TEST(PeerTemplate, FillsEachMarkOnceAndLeavesTheRest) {
