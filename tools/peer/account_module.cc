@@ -473,14 +473,25 @@ Reply AccountModule::oauthStart(const Request& request) {
   return Reply::html(AccountPagesModule::formPage("oauth-start", authorize + page->path, hidden, false));
 }
 
+std::string AccountModule::issueOAuthCode(const std::string& state, const std::string& user) {
+  std::lock_guard lock(mu_);
+  if (user.empty() || !oauthStates_.count(state)) return {};
+  const std::string code = "c-" + user;
+  oauthCodes_[state] = {code, user};
+  return code;
+}
+
 Reply AccountModule::oauthCallback(const Request& request) {
   std::string code = request.http.queryParam("code"), state = request.http.queryParam("state");
   std::lock_guard lock(mu_);
   auto issued = oauthStates_.find(state);
-  if (code.size() < 3 || code.compare(0, 2, "c-") != 0 || issued == oauthStates_.end())
+  auto coded = oauthCodes_.find(state);
+  // Only the code issued for this state's own authorisation.
+  if (code.empty() || issued == oauthStates_.end() || coded == oauthCodes_.end() || coded->second.first != code)
     return Reply::html("\n  " + AccountPagesModule::clientResult("", "", 19));
-  const std::string type = issued->second, user = code.substr(2);
+  const std::string type = issued->second, user = coded->second.second;
   oauthStates_.erase(issued);  // a state signs in once
+  oauthCodes_.erase(coded);
   return socialAccountResult("oauth" + type + ":" + user, user);
 }
 

@@ -13,7 +13,8 @@
 //                     authorisation page (AccountPagesModule) with a state
 //                     of its own; a code coming back to
 //                     "/ardelin/account/oauthcallback" with a state it
-//                     handed out (once) turns into the "<client>" result of
+//                     handed out and the code the network's page issued for
+//                     that state (once) turns into the "<client>" result of
 //                     the network user's account, any other is refused; the
 //                     Weibo single sign-on "/ardelin/account/ssologin" (tpl,
 //                     type 2, act, and an access token added for the osuid)
@@ -107,6 +108,10 @@ class AccountModule : public Module {
   int64_t luckNumber(const std::string& uid) const;
 
   // ---- the account pages' sign-in (AccountPagesModule)
+  // A network's authorisation page signed `user` in for an OAuth state this
+  // module handed out: the code it sends back, the only one the callback
+  // takes for that state (once). Empty for a state not handed out.
+  std::string issueOAuthCode(const std::string& state, const std::string& user);
   // The account of a user name (or phone) and its password; nothing when
   // they do not match.
   std::optional<Account> checkPassword(const std::string& user, const std::string& password) const;
@@ -148,6 +153,7 @@ class AccountModule : public Module {
   std::map<std::string, Account> accounts_;  // by uid
   std::map<std::string, std::string> smsCodes_, dpass_, deviceTokens_, userinfoKeys_;
   std::map<std::string, std::string> oauthStates_;  // state handed out → OAuth type
+  std::map<std::string, std::pair<std::string, std::string>> oauthCodes_;  // state → code, user
   std::map<std::string, std::string> weiboTokens_;  // osuid → access token
   std::map<std::string, nlohmann::json> lastUserinfo_;
   std::map<std::string, std::string> voiceHashes_;

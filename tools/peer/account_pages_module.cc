@@ -71,8 +71,13 @@ Reply AccountPagesModule::authorize(const Request& request) {
     return Reply::html(formPage("oauth-login", context_.baseURL(request.host) + page->path, hidden, true,
                                 user.empty() ? std::string() : "密码错误"));
   }
+  // The code is bound to this authorisation: the account module takes it
+  // for this state only.
+  auto accounts = accounts_.lock();
+  std::string code = accounts ? accounts->issueOAuthCode(state, user) : std::string();
+  if (code.empty()) code = "c-" + user;  // a state not handed out: the callback refuses it
   redirect += redirect.find('?') == std::string::npos ? "?" : "&";
-  redirect += "code=c-" + percentEncode(user) + "&state=" + percentEncode(state);
+  redirect += "code=" + percentEncode(code) + "&state=" + percentEncode(state);
   // Back to a plain-http account host the page goes itself: a client refuses
   // an https → http redirect.
   if (redirect.rfind("http://", 0) == 0)
@@ -213,6 +218,11 @@ void AccountPagesModule::reset() {
   tickets_.clear();
 }
 
+void AccountPagesModule::scriptClientResults(bool on) {
+  std::lock_guard lock(mu_);
+  scriptedClientResults_ = on;
+}
+
 std::vector<AccountPagesModule::ConfigFetch> AccountPagesModule::configFetches() const {
   std::lock_guard lock(mu_);
   return fetches_;
@@ -229,6 +239,12 @@ Reply AccountPagesModule::answer(const Request& request) {
   if (request.host == "PEXO_MOBILE_HOST") {
     if (path == "/wendrel/client") {
       if (auto ticket = request.param("ticket")) return ticketResult(*ticket);
+      bool scripted;
+      {
+        std::lock_guard lock(mu_);
+        scripted = scriptedClientResults_;
+      }
+      if (!scripted) return ticketResult({});
       std::string code = request.paramOr("code", "0");
       return Reply::html("\n  " + clientResult(request.paramOr("uid"), request.paramOr("name"), std::atoi(code.c_str())));
     }

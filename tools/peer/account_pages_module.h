@@ -11,7 +11,8 @@
 //                    result (error_code 15 for a ticket not issued or used);
 //                    "/wendrel/client" without ticket the "<client>" result
 //                    of an account ("uid", "name"; "code" for a failed one)
-//                    that tests script.
+//                    once a test turns that on (scriptClientResults), else
+//                    error_code 15.
 //   PEXO_CONFIG_HOST the configuration file ("/static/apppexo/conf/config.txt",
 //                    "/export/pexo/pexo-config.txt"): each fetch's "cdnversion"
 //                    and "di" recorded; the file set by the test, else
@@ -65,6 +66,9 @@ class AccountPagesModule : public Module {
   void removePage(const std::string& name);
   // Back to the fixture file, no pages and no records.
   void reset();
+  // "/wendrel/client" without a ticket answers the result its query names:
+  // for tests that play a finished sign-in. Off at start.
+  void scriptClientResults(bool on);
   // The configuration fetches: "cdnversion" and "di" of each.
   struct ConfigFetch {
     std::string cdnversion, di;
@@ -114,6 +118,7 @@ class AccountPagesModule : public Module {
   std::vector<std::string> downloads_;
   std::weak_ptr<AccountModule> accounts_;
   std::map<std::string, std::string> tickets_;  // ticket → uid
+  bool scriptedClientResults_ = false;
   int ticketsIssued_ = 0;
 };
 

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/console.h"
 #include "platform/foundation/settings.h"
+#include "tools/peer/account_pages_module.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/social_module.h"
 
@@ -59,6 +60,23 @@ class PeerGuard : public ::testing::Test {
     if (!std::regex_search(page.body, m, std::regex("name=\"state\" value=\"([0-9a-f]+)\""))) return {};
     return m[1];
   }
+  // The hidden state of a form page.
+  static std::string stateOf(const std::string& page) {
+    std::smatch m;
+    if (!std::regex_search(page, m, std::regex("name=\"state\" value=\"([0-9a-f]+)\""))) return {};
+    return m[1];
+  }
+  // An OAuth sign-in started with the account service (RenRen): its state.
+  std::string oauthState() {
+    return stateOf(fetch(peer_.url("PEXO_ACCOUNT_HOST",
+                                   "/ardelin/account/startlogin?type=1&display=native&tpl=t&u=x&act=explicit"))
+                       .body);
+  }
+  std::string callback(const std::string& code, const std::string& state) {
+    return fetch(peer_.url("PEXO_ACCOUNT_HOST",
+                           "/ardelin/account/oauthcallback?code=" + percentEncode(code) + "&state=" + state))
+        .body;
+  }
   Peer peer_;
 };
 
@@ -95,6 +113,47 @@ TEST_F(PeerGuard, UsageReportLogMasksTheDeviceIdentifier) {
     return all;
   }();
   EXPECT_FALSE(console.contains("DEVICE"));
+}
+
+// The shared place page shows the place id as text.
+TEST_F(PeerGuard, SharedPlacePageEscapesThePlaceId) {
+  Got page = fetch(peer_.url("MAP_MOBILE_MAP_HOST", "/s?tn=Detail&pid=%3Cscript%3Ealert(1)%3C%2Fscript%3E%26%22"));
+  EXPECT_EQ("<html><body>&lt;script&gt;alert(1)&lt;/script&gt;&amp;&quot;</body></html>", page.body);
+}
+
+// The OAuth callback takes only the code the network's page issued for that
+// state's own sign-in, once.
+TEST_F(PeerGuard, OAuthCodesAreBoundToTheirAuthorisation) {
+  const std::string state = oauthState(), other = oauthState();
+  ASSERT_FALSE(state.empty());
+  // A code made up for a valid state signs nobody in.
+  EXPECT_NE(std::string::npos, callback("c-mallory", state).find("<error_code>19</error_code>"));
+  // Ann signs in on the network's page for `state`.
+  Got page = fetch(peer_.url("PEXO_BLACKLIST_RENREN_OAUTH_HOST", "/oauth/authorize"),
+                   "response_type=code&client_id=pexo-1&redirect_uri=" +
+                       percentEncode(peer_.url("PEXO_ACCOUNT_HOST", "/ardelin/account/oauthcallback")) +
+                       "&state=" + state + "&user=ann&password=pw-ann");
+  // Back to the plain-http account host the page goes itself.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(page.body, m, std::regex("oauthcallback\\?code=([^&\\\\\"]+)"))) << page.body;
+  const std::string code = formDecode(m[1].str());
+  // Her code with another state is refused, and does not use up hers.
+  EXPECT_NE(std::string::npos, callback(code, other).find("<error_code>19</error_code>"));
+  const std::string signedIn = callback(code, state);
+  EXPECT_NE(std::string::npos, signedIn.find("<error_code>0</error_code>")) << signedIn;
+  EXPECT_NE(std::string::npos, signedIn.find("<display_name>ann</display_name>"));
+  EXPECT_NE(std::string::npos, callback(code, state).find("<error_code>19</error_code>"));  // once
+}
+
+// "/wendrel/client" makes no sign-in result from its query unless a test
+// turns that on.
+TEST_F(PeerGuard, ClientResultsFromTheQueryOnlyWhenATestScriptsThem) {
+  const std::string url = peer_.url("PEXO_MOBILE_HOST", "/wendrel/client?uid=501&name=x&code=0");
+  Got got = fetch(url);
+  EXPECT_NE(std::string::npos, got.body.find("<error_code>15</error_code>")) << got.body;
+  EXPECT_EQ(std::string::npos, got.body.find("501"));
+  peer_.module<AccountPagesModule>("account_pages")->scriptClientResults(true);
+  EXPECT_NE(std::string::npos, fetch(url).body.find("<ksuid>501</ksuid>"));
 }
 
 TEST(PeerTemplate, FillsEachMarkOnceAndLeavesTheRest) {
