@@ -86,15 +86,18 @@ Reply AccountPagesModule::authorize(const Request& request) {
   return Reply::redirect(302, redirect);
 }
 
-std::string AccountPagesModule::clientResult(const std::string& uid, const std::string& displayname, int errorCode) {
-  return clientResultFor(uid, displayname, "u" + uid, errorCode, "2");
+std::string AccountPagesModule::clientResult(const std::string& uid, const std::string& displayname, int errorCode,
+                                             const std::string& ksuss) {
+  return clientResultFor(uid, displayname, "u" + uid, errorCode, "2", ksuss);
 }
 
 std::string AccountPagesModule::clientResultFor(const std::string& uid, const std::string& displayname,
-                                                const std::string& uname, int errorCode, const std::string& osType) {
+                                                const std::string& uname, int errorCode, const std::string& osType,
+                                                const std::string& ksuss) {
   std::string xml = "<client><error_code>" + std::to_string(errorCode) + "</error_code>";
   if (errorCode == 0) {
-    xml += "<data><ksuid>" + xmlEscape(uid) + "</ksuid><ksuss>ks-" + xmlEscape(uid) + "</ksuss><display_name>" +
+    xml += "<data><ksuid>" + xmlEscape(uid) + "</ksuid><ksuss>" + xmlEscape(ksuss.empty() ? "ks-" + uid : ksuss) +
+           "</ksuss><display_name>" +
            xmlEscape(displayname) + "</display_name><wendrel_uname>" + xmlEscape(uname) +
            "</wendrel_uname><ptoken>pt-" + xmlEscape(uid) + "</ptoken>";
     if (!osType.empty()) xml += "<os_type>" + osType + "</os_type>";
@@ -104,8 +107,9 @@ std::string AccountPagesModule::clientResultFor(const std::string& uid, const st
 }
 
 std::string AccountPagesModule::loginResultXML(const std::string& uid, const std::string& displayname,
-                                               const std::string& uname) {
-  return "<client><data><res><uid>" + xmlEscape(uid) + "</uid><ksuss>ks-" + xmlEscape(uid) + "</ksuss><displayname>" +
+                                               const std::string& uname, const std::string& ksuss) {
+  return "<client><data><res><uid>" + xmlEscape(uid) + "</uid><ksuss>" + xmlEscape(ksuss.empty() ? "ks-" + uid : ksuss) +
+         "</ksuss><displayname>" +
          xmlEscape(displayname) + "</displayname><uname>" + xmlEscape(uname) + "</uname><ptoken>pt-" +
          xmlEscape(uid) + "</ptoken><stoken>st-" + xmlEscape(uid) + "</stoken></res></data></client>";
 }
@@ -164,7 +168,8 @@ Reply AccountPagesModule::webAPI(const Request& request) {
     if (password.size() < 6) return refusal(5, "密码至少6位");
     auto a = accounts->registerAccount(user, password);
     if (!a) return refusal(160103, "用户名已被注册");
-    return answer({{"errno", 0}, {"result", loginResultXML(a->uid, a->displayname, a->username)}});
+    return answer({{"errno", 0},
+                   {"result", loginResultXML(a->uid, a->displayname, a->username, accounts->issueSession(a->uid))}});
   }
   if (path == "/wendrel/api/resetpass") {
     if (password.size() < 6) return refusal(5, "密码至少6位");
@@ -190,7 +195,8 @@ Reply AccountPagesModule::ticketResult(const std::string& ticket) {
   // The result is for the native side; the person sees an empty page.
   const std::string head = "<html><head><meta charset=\"utf-8\"><style>client{display:none}</style></head><body>\n  ";
   if (!a) return Reply::html(head + clientResultFor("", "", "", 15, "") + "</body></html>");
-  return Reply::html(head + clientResultFor(a->uid, a->displayname, a->username, 0, "") + "</body></html>");
+  return Reply::html(head + clientResultFor(a->uid, a->displayname, a->username, 0, "", accounts->issueSession(a->uid)) +
+                     "</body></html>");
 }
 
 void AccountPagesModule::setConfig(std::string text) {

@@ -76,14 +76,20 @@ class AccountPagesModule : public Module {
   std::vector<ConfigFetch> configFetches() const;
   // Page downloads ("/page/<name>") in order.
   std::vector<std::string> pageDownloads() const;
-  // The "<client>" text of a complete or failed sign-in.
-  static std::string clientResult(const std::string& uid, const std::string& displayname, int errorCode = 0);
+  // The "<client>" text of a complete or failed sign-in, with the session
+  // token issued for it ("ks-<uid>" when none is given: the form of the
+  // results tests install, which no account host takes unless a test added
+  // that account).
+  static std::string clientResult(const std::string& uid, const std::string& displayname, int errorCode = 0,
+                                  const std::string& ksuss = {});
   // The same with the account's user name and, when given, the other
   // service's type.
   static std::string clientResultFor(const std::string& uid, const std::string& displayname,
-                                     const std::string& uname, int errorCode, const std::string& osType);
+                                     const std::string& uname, int errorCode, const std::string& osType,
+                                     const std::string& ksuss = {});
   // The login result a page hands to the native side ("loginSucceed").
-  static std::string loginResultXML(const std::string& uid, const std::string& displayname, const std::string& uname);
+  static std::string loginResultXML(const std::string& uid, const std::string& displayname, const std::string& uname,
+                                    const std::string& ksuss = {});
 
   // The authorisation page of an OAuth type of the account service's start
   // address ("1" RenRen, "2" Weibo, "4" QQ Weibo, "15" QQ): its host key and

@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace fqpeer {
@@ -379,6 +380,13 @@ bool Peer::start(std::string* error) {
     byKey_[listeners_[i].host.key] = i;
     baseURLs_[listeners_[i].host.key] = listeners_[i].server->baseURL();
   }
+  uint64_t seed = 0;
+  if (options_.seed) {
+    seed = *options_.seed;
+  } else {
+    std::random_device device;
+    seed = (static_cast<uint64_t>(device()) << 32) ^ device();
+  }
   for (const auto& module : modules_) {
     fs::path dir = fs::path(storeDir_) / module->name();
     std::error_code ec;
@@ -387,6 +395,8 @@ bool Peer::start(std::string* error) {
     context.fixtures = fixtures_.get();
     context.storeDir = dir.string();
     context.baseURL = [this](const std::string& k) { return baseURL(k); };
+    // Each module its own stream of the seed.
+    context.seed = seed ^ std::hash<std::string>{}(module->name());
     module->attach(context);
   }
   // Scripts are installed last: no request is answered before every module is attached.

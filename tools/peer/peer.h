@@ -18,7 +18,8 @@
 // - answer() is called on the listeners' threads, concurrently: a module
 //   locks its own state. It answers errors in the service's own shape.
 // - A module never reads the wall clock or random numbers except through what
-//   a test hands in; the peer reads only the repository's settings.
+//   a test hands in (ModuleContext::seed); the peer reads only the
+//   repository's settings.
 #pragma once
 
 #include <condition_variable>
@@ -137,6 +138,8 @@ struct ModuleContext {
   std::string storeDir;  // a folder of this module's own for files clients send
   // Base URL of a host key served by this peer ("http://127.0.0.1:P"); "" when none.
   std::function<std::string(const std::string& key)> baseURL;
+  // The seed of the tokens modules issue (Options::seed).
+  uint64_t seed = 0;
 };
 
 class Module {
@@ -201,6 +204,10 @@ struct Options {
   // bytes of requests and reply bodies; older ones are dropped.
   size_t recordLimit = 65536;
   size_t recordBytes = 256u << 20;
+  // The seed of the tokens modules issue (sessions): a test hands one in
+  // for tokens it can foresee; without one the peer takes one from the
+  // system's random source, so that no other program can.
+  std::optional<uint64_t> seed;
 };
 
 class Peer {

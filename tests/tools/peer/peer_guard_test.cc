@@ -9,6 +9,7 @@
 
 #include "platform/foundation/console.h"
 #include "platform/foundation/settings.h"
+#include "tools/peer/account_module.h"
 #include "tools/peer/account_pages_module.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/social_module.h"
@@ -154,6 +155,48 @@ TEST_F(PeerGuard, ClientResultsFromTheQueryOnlyWhenATestScriptsThem) {
   EXPECT_EQ(std::string::npos, got.body.find("501"));
   peer_.module<AccountPagesModule>("account_pages")->scriptClientResults(true);
   EXPECT_NE(std::string::npos, fetch(url).body.find("<ksuid>501</ksuid>"));
+}
+
+// The demo account signed in on the account pages: the session token of its
+// "<client>" result.
+std::string signInDemo(Peer& peer) {
+  Got answer = fetch(peer.url("PEXO_MOBILE_HOST", "/wendrel/api/login"), "username=demo&password=fern2026");
+  const std::string ticket = nlohmann::json::parse(answer.body, nullptr, false).value("ticket", "");
+  Got result = fetch(peer.url("PEXO_MOBILE_HOST", "/wendrel/client?ticket=" + ticket));
+  std::smatch m;
+  if (!std::regex_search(result.body, m, std::regex("<ksuss>([^<]*)</ksuss>"))) return {};
+  return m[1];
+}
+
+// Session tokens are new at each sign-in, unforeseeable without the seed
+// and checked: a token made of the user id acts for nobody.
+TEST(PeerSessions, EachSignInIssuesATokenOnlyItsAccountTakes) {
+  Options seeded;
+  seeded.seed = 60;
+  Peer peer(seeded), same(seeded), unseeded;
+  ASSERT_TRUE(peer.start() && same.start() && unseeded.start());
+  const std::string first = signInDemo(peer), second = signInDemo(peer);
+  ASSERT_EQ(0u, first.rfind("ks-", 0)) << first;
+  EXPECT_EQ(35u, first.size());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first, signInDemo(same));  // the same seed, the same tokens
+  EXPECT_NE(first, signInDemo(unseeded));
+  auto history = [&](const std::string& ksuss) {
+    return nlohmann::json::parse(
+        fetch(peer.url("PEXO_AVATAR_HOST", "/sys/history"), "ksuss=" + percentEncode(ksuss)).body, nullptr, false);
+  };
+  EXPECT_EQ(0, history(first).value("errno", -1));
+  EXPECT_EQ(0, history(second).value("errno", -1));
+  for (const std::string& guessed : std::vector<std::string>{"ks-10001", "ks-", "", first + "0", first.substr(0, 34)})
+    EXPECT_EQ(110001, history(guessed).value("errno", -1)) << guessed;
+  auto accounts = peer.module<AccountModule>("account");
+  ASSERT_TRUE(accounts->sessionAccount(first));
+  EXPECT_EQ("10001", accounts->sessionAccount(first)->uid);
+  // An account a test adds takes "ks-<uid>" as well.
+  AccountModule::Account added;
+  added.username = "tester";
+  added = accounts->addAccount(added);
+  EXPECT_EQ(0, history("ks-" + added.uid).value("errno", -1));
 }
 
 TEST(PeerTemplate, FillsEachMarkOnceAndLeavesTheRest) {
