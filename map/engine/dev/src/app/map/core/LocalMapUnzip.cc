@@ -398,7 +398,7 @@ int UnzipToFolder(const _kestu_vi::CVString& archive, const _kestu_vi::CVString&
   unzFile zip = unzOpen64(path.c_str());
   if (!zip) return 0;
   std::vector<unsigned char> buffer(kUnzipBufferSize);
-  bool ok = unzGoToFirstFile(zip) == UNZ_OK;
+  bool ok = entries.empty() || unzGoToFirstFile(zip) == UNZ_OK;
   for (size_t i = 0; ok && i < entries.size(); ++i) {
     if (i > 0 && unzGoToNextFile(zip) != UNZ_OK) {
       ok = false;
