@@ -25,7 +25,11 @@ std::unique_ptr<fqpeer::Peer>& embeddedPeer() {
 }
 
 bool startEmbeddedPeer(const app::shell::Options& options, std::ostream& err) {
-  auto peer = std::make_unique<fqpeer::Peer>();
+  // Nothing in the program reads the peer's record: a short one.
+  fqpeer::Options peerOptions;
+  peerOptions.recordLimit = 64;
+  peerOptions.recordBytes = 1u << 20;
+  auto peer = std::make_unique<fqpeer::Peer>(peerOptions);
   const std::vector<std::string> served = peer->hostKeys();
   for (const std::string& set : options.sets) {
     std::string key = set.substr(0, set.find('='));

@@ -5,6 +5,7 @@
 #include "app/core/fq_http_api.h"
 #include "app/core/fq_models.h"
 #include "app/core/kqw_dao.h"
+#include "app/core/log_mask.h"
 #include "app/core/util/device_util.h"
 #include "app/core/util/log_helper.h"
 #include "app/shell/uncaught_exception_handler.h"
@@ -77,12 +78,9 @@ std::string KQWAppDelegate::tokenText(const std::vector<uint8_t>& token) {
 
 void KQWAppDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken(ui::Application& app,
                                                                                   const std::vector<uint8_t>& token) {
-  // The platform's printed form of the data: "<0a1b2c3d 4e5f6071>".
-  std::string printed = "<";
   const std::string hex = tokenText(token);
-  for (size_t i = 0; i < hex.size(); i += 8) printed += (i ? " " : "") + hex.substr(i, 8);
-  printed += ">";
-  LogHelper::log_from("Token is :" + printed, "KQWAppDelegate");
+  // The token identifies the device: logged masked.
+  LogHelper::log_from(std::string("Token is :") + FQLogMask::kMasked, "KQWAppDelegate");
   Env::sharedEnv()->setDeviceToken(hex);
   KPush::registerDeviceToken(token);
   KPush::bindChannel();

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<LocalMapZipEntry> entries;
   ListZipEntries(archive, &entries);
-  UnzipToFolder(Cv(archive), Cv(inside));
+  UnzipToFolder(Cv(archive), Cv(inside), "KestuMap/vmp/h/");
   for (const auto& e : std::filesystem::directory_iterator(base))
     if (e.path() != archive && e.path() != std::filesystem::path(inside).parent_path()) std::abort();
   std::error_code ec;

@@ -284,6 +284,13 @@ SSL_CTX* makeTLSContext(std::string* pem) {
 
 }  // namespace
 
+size_t recordedSize(const RecordedRequest& r) {
+  size_t n = r.method.size() + r.target.size() + r.path.size() + r.query.size() + r.version.size() + r.body.size() +
+             r.raw.size();
+  for (const auto& [name, value] : r.headers) n += name.size() + value.size();
+  return n;
+}
+
 TestServer::TestServer(Scheme scheme) : scheme_(scheme) {
   Listen listen;
   listen.scheme = scheme;
@@ -311,6 +318,8 @@ std::string TestServer::testCAFile() {
 
 void TestServer::open(const Listen& listen) {
   address_ = listen.address;
+  recordLimit_ = listen.recordLimit;
+  recordBytes_ = listen.recordBytes;
   if (::pipe2(wakeFds_, O_CLOEXEC) != 0) std::abort();
   otherwise_ = [](const RecordedRequest&) { return Reply::text("not found", 404); };
   if (scheme_ != Scheme::HTTP) {
@@ -417,12 +426,12 @@ void TestServer::otherwise(Handler handler) {
 
 std::vector<RecordedRequest> TestServer::requests() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return requests_;
+  return {requests_.begin(), requests_.end()};
 }
 
 size_t TestServer::requestCount() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return requests_.size();
+  return received_;
 }
 
 RecordedRequest TestServer::lastRequest(std::string_view path) const {
@@ -435,12 +444,14 @@ RecordedRequest TestServer::lastRequest(std::string_view path) const {
 bool TestServer::waitForRequests(size_t n, int timeoutMs) const {
   std::unique_lock<std::mutex> lock(mu_);
   return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                      [&] { return requests_.size() >= n; });
+                      [&] { return received_ >= n; });
 }
 
 void TestServer::clearRequests() {
   std::lock_guard<std::mutex> lock(mu_);
   requests_.clear();
+  recordedBytes_ = 0;
+  received_ = 0;
 }
 
 int TestServer::unusedPort() {
@@ -626,7 +637,13 @@ void TestServer::serve(int fd, int connection) {
       Handler handler = scriptFor(req.path);
       {
         std::lock_guard<std::mutex> lock(mu_);
+        ++received_;
         requests_.push_back(req);
+        recordedBytes_ += recordedSize(req);
+        while (!requests_.empty() && (requests_.size() > recordLimit_ || recordedBytes_ > recordBytes_)) {
+          recordedBytes_ -= recordedSize(requests_.front());
+          requests_.pop_front();
+        }
         cv_.notify_all();
       }
       Reply reply = handler ? handler(req) : Reply::code(500);

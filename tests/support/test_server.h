@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,6 +51,9 @@ struct RecordedRequest {
   // Value of a query parameter, percent-decoded; empty when absent.
   std::string queryParam(std::string_view name) const;
 };
+
+// The bytes a recorded request holds (what a bounded record counts).
+size_t recordedSize(const RecordedRequest& request);
 
 // How an answer is written.
 struct Reply {
@@ -114,6 +118,10 @@ class TestServer {
     // HTTPS: the newest TLS version offered (TLS1_1_VERSION = 0x0302 ...);
     // below TLS 1.2 the server also allows the old ciphers. 0: any.
     int maxTLSVersion = 0;
+    // The record of requests keeps the latest this many, and within this
+    // many bytes (headers, body and raw bytes); older ones are dropped.
+    size_t recordLimit = 65536;
+    size_t recordBytes = 256u << 20;
   };
   // HTTPS on `address` with the repository's test server certificate
   // (tools/peer/certs: 127.0.0.1, 127.0.0.2, localhost), signed by the CA of
@@ -145,12 +153,15 @@ class TestServer {
   void otherwise(Reply reply);
   void otherwise(Handler handler);
 
-  // Recorded requests, in order of arrival.
+  // Recorded requests, in order of arrival (the latest, within the
+  // record's bounds).
   std::vector<RecordedRequest> requests() const;
+  // Requests received since the start or the last clearRequests, also those
+  // no longer recorded.
   size_t requestCount() const;
   // The last request to that path; an empty one when none came.
   RecordedRequest lastRequest(std::string_view path) const;
-  // Waits (without sleeping) until at least n requests have been recorded or
+  // Waits (without sleeping) until at least n requests have been received or
   // timeoutMs passes; true when they came.
   bool waitForRequests(size_t n, int timeoutMs = 5000) const;
   // Connections accepted so far.
@@ -186,7 +197,10 @@ class TestServer {
   mutable std::condition_variable cv_;
   std::map<std::string, Handler> scripts_;
   Handler otherwise_;
-  std::vector<RecordedRequest> requests_;
+  std::deque<RecordedRequest> requests_;
+  size_t recordedBytes_ = 0;
+  size_t received_ = 0;
+  size_t recordLimit_ = 0, recordBytes_ = 0;  // set at start
   struct Worker {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> finished;

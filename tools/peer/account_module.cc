@@ -109,6 +109,10 @@ AccountModule::~AccountModule() { fallbacks_.clear(); }
 
 void AccountModule::attach(const ModuleContext& context) {
   Module::attach(context);
+  {
+    std::lock_guard lock(mu_);
+    random_.seed(context.seed);
+  }
   const nlohmann::json demo = context.fixtures ? context.fixtures->json(name(), "accounts.json") : nlohmann::json();
   for (const auto& entry : demo) {
     if (!entry.is_object() || entry.value("uid", "").empty() || entry.value("username", "").empty()) continue;
@@ -129,6 +133,7 @@ void AccountModule::attach(const ModuleContext& context) {
     fqtest::TestServer::Listen listen;
     listen.address = address;
     listen.port = port;
+    listen.recordLimit = 0;  // the peer records the exchange
     auto server = std::make_unique<fqtest::TestServer>(listen);
     if (!server->listening()) continue;
     std::string a = address;
@@ -256,7 +261,34 @@ AccountModule::Account AccountModule::addAccount(Account a) {
   std::lock_guard lock(mu_);
   if (a.uid.empty()) a.uid = std::to_string(20000 + ++counter_);
   accounts_[a.uid] = a;
+  sessions_["ks-" + a.uid] = a.uid;
   return a;
+}
+
+std::string AccountModule::issueSession(const std::string& uid) {
+  std::lock_guard lock(mu_);
+  return issueSessionLocked(uid);
+}
+
+std::string AccountModule::issueSessionLocked(const std::string& uid) {
+  static const char* digits = "0123456789abcdef";
+  std::string token = "ks-";
+  for (int i = 0; i < 2; ++i) {
+    uint64_t v = random_();
+    for (int j = 0; j < 16; ++j, v >>= 4) token += digits[v & 15];
+  }
+  sessions_[token] = uid;
+  sessionOrder_.push_back(token);
+  while (sessionOrder_.size() > 4096) {
+    sessions_.erase(sessionOrder_.front());
+    sessionOrder_.pop_front();
+  }
+  return token;
+}
+
+std::optional<AccountModule::Account> AccountModule::sessionAccount(const std::string& ksuss) const {
+  std::lock_guard lock(mu_);
+  return byKsuss(ksuss);
 }
 
 std::optional<AccountModule::Account> AccountModule::account(const std::string& username) const {
@@ -278,9 +310,11 @@ std::optional<AccountModule::Account> AccountModule::byName(const std::string& n
 }
 
 std::optional<AccountModule::Account> AccountModule::byKsuss(const std::string& ksuss) const {
-  for (const auto& [uid, a] : accounts_)
-    if ("ks-" + uid == ksuss) return a;
-  return std::nullopt;
+  auto session = sessions_.find(ksuss);
+  if (session == sessions_.end()) return std::nullopt;
+  auto it = accounts_.find(session->second);
+  if (it == accounts_.end()) return std::nullopt;
+  return it->second;
 }
 
 AccountModule::Account AccountModule::create(const std::string& username, const std::string& password,
@@ -396,9 +430,9 @@ int64_t AccountModule::luckNumber(const std::string& uid) const {
   return it == luck_.end() ? 0 : it->second;
 }
 
-nlohmann::json AccountModule::fields(const Account& a) const {
+nlohmann::json AccountModule::fields(const Account& a) {
   nlohmann::json j = {{"uid", a.uid},          {"uname", a.username},    {"username", a.username},
-                      {"ksuss", "ks-" + a.uid}, {"ptoken", "pt-" + a.uid}, {"stoken", "st-" + a.uid},
+                      {"ksuss", issueSessionLocked(a.uid)}, {"ptoken", "pt-" + a.uid}, {"stoken", "st-" + a.uid},
                       {"ubi", "ubi-" + a.uid},  {"accounttype", a.phone == a.username && !a.phone.empty() ? "3" : "1"}};
   if (!a.incomplete) j["displayname"] = a.displayname;
   return j;
@@ -472,14 +506,25 @@ Reply AccountModule::oauthStart(const Request& request) {
   return Reply::html(AccountPagesModule::formPage("oauth-start", authorize + page->path, hidden, false));
 }
 
+std::string AccountModule::issueOAuthCode(const std::string& state, const std::string& user) {
+  std::lock_guard lock(mu_);
+  if (user.empty() || !oauthStates_.count(state)) return {};
+  const std::string code = "c-" + user;
+  oauthCodes_[state] = {code, user};
+  return code;
+}
+
 Reply AccountModule::oauthCallback(const Request& request) {
   std::string code = request.http.queryParam("code"), state = request.http.queryParam("state");
   std::lock_guard lock(mu_);
   auto issued = oauthStates_.find(state);
-  if (code.size() < 3 || code.compare(0, 2, "c-") != 0 || issued == oauthStates_.end())
+  auto coded = oauthCodes_.find(state);
+  // Only the code issued for this state's own authorisation.
+  if (code.empty() || issued == oauthStates_.end() || coded == oauthCodes_.end() || coded->second.first != code)
     return Reply::html("\n  " + AccountPagesModule::clientResult("", "", 19));
-  const std::string type = issued->second, user = code.substr(2);
+  const std::string type = issued->second, user = coded->second.second;
   oauthStates_.erase(issued);  // a state signs in once
+  oauthCodes_.erase(coded);
   return socialAccountResult("oauth" + type + ":" + user, user);
 }
 
@@ -490,7 +535,7 @@ Reply AccountModule::socialAccountResult(const std::string& username, const std:
     accounts_[a->uid].displayname = displayname;
     a->displayname = displayname;
   }
-  return Reply::html("\n  " + AccountPagesModule::clientResult(a->uid, a->displayname));
+  return Reply::html("\n  " + AccountPagesModule::clientResult(a->uid, a->displayname, 0, issueSessionLocked(a->uid)));
 }
 
 void AccountModule::addWeiboToken(const std::string& osuid, const std::string& token) {

@@ -13,7 +13,8 @@
 //                     authorisation page (AccountPagesModule) with a state
 //                     of its own; a code coming back to
 //                     "/ardelin/account/oauthcallback" with a state it
-//                     handed out (once) turns into the "<client>" result of
+//                     handed out and the code the network's page issued for
+//                     that state (once) turns into the "<client>" result of
 //                     the network user's account, any other is refused; the
 //                     Weibo single sign-on "/ardelin/account/ssologin" (tpl,
 //                     type 2, act, and an access token added for the osuid)
@@ -28,10 +29,12 @@
 // account/<name>-key.pem for "userinfo", "login_action" and "login"). Any thread.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -81,8 +84,16 @@ class AccountModule : public Module {
     bool incomplete = false;       // answers leave "displayname" out
     std::string actionUrl;         // a login answers "action" "url"
   };
-  // Adds (or replaces) an account; its tokens are "ks-<uid>", "pt-<uid>", "st-<uid>".
+  // Adds (or replaces) an account; "ks-<uid>" is taken as a session token of
+  // it (tests that play a signed-in user), its other tokens are "pt-<uid>",
+  // "st-<uid>".
   Account addAccount(Account account);
+  // A new session token of an account ("ks-" and 32 hexadecimal digits from
+  // the peer's seed), as every sign-in issues one; the latest 4,096 are
+  // taken.
+  std::string issueSession(const std::string& uid);
+  // The account a session token belongs to.
+  std::optional<Account> sessionAccount(const std::string& ksuss) const;
   std::optional<Account> account(const std::string& username) const;
   std::optional<Account> accountByUid(const std::string& uid) const;
   // The last SMS code / dynamic password sent to a phone number.
@@ -107,6 +118,10 @@ class AccountModule : public Module {
   int64_t luckNumber(const std::string& uid) const;
 
   // ---- the account pages' sign-in (AccountPagesModule)
+  // A network's authorisation page signed `user` in for an OAuth state this
+  // module handed out: the code it sends back, the only one the callback
+  // takes for that state (once). Empty for a state not handed out.
+  std::string issueOAuthCode(const std::string& state, const std::string& user);
   // The account of a user name (or phone) and its password; nothing when
   // they do not match.
   std::optional<Account> checkPassword(const std::string& user, const std::string& password) const;
@@ -138,7 +153,8 @@ class AccountModule : public Module {
   Reply registration(const Request& request, const std::map<std::string, std::string>& form);
   Reply voice(const Request& request, const std::map<std::string, std::string>& form);
   Reply centre(const Request& request, const std::map<std::string, std::string>& form);
-  nlohmann::json fields(const Account& a) const;
+  nlohmann::json fields(const Account& a);  // issues a session; under mu_
+  std::string issueSessionLocked(const std::string& uid);
   std::optional<Account> byKsuss(const std::string& ksuss) const;  // under mu_
   std::optional<Account> byName(const std::string& name) const;    // under mu_
   Account create(const std::string& username, const std::string& password, const std::string& phone);  // under mu_
@@ -148,6 +164,7 @@ class AccountModule : public Module {
   std::map<std::string, Account> accounts_;  // by uid
   std::map<std::string, std::string> smsCodes_, dpass_, deviceTokens_, userinfoKeys_;
   std::map<std::string, std::string> oauthStates_;  // state handed out → OAuth type
+  std::map<std::string, std::pair<std::string, std::string>> oauthCodes_;  // state → code, user
   std::map<std::string, std::string> weiboTokens_;  // osuid → access token
   std::map<std::string, nlohmann::json> lastUserinfo_;
   std::map<std::string, std::string> voiceHashes_;
@@ -159,6 +176,9 @@ class AccountModule : public Module {
   bool refuseFallbacks_ = false;
   bool secureAccountHost_ = false;  // set before the peer starts
   int counter_ = 0;
+  std::mt19937_64 random_;  // seeded at attach
+  std::map<std::string, std::string> sessions_;  // session token → uid
+  std::deque<std::string> sessionOrder_;
   std::vector<std::unique_ptr<fqtest::TestServer>> fallbacks_;
 };
 

@@ -71,8 +71,13 @@ Reply AccountPagesModule::authorize(const Request& request) {
     return Reply::html(formPage("oauth-login", context_.baseURL(request.host) + page->path, hidden, true,
                                 user.empty() ? std::string() : "密码错误"));
   }
+  // The code is bound to this authorisation: the account module takes it
+  // for this state only.
+  auto accounts = accounts_.lock();
+  std::string code = accounts ? accounts->issueOAuthCode(state, user) : std::string();
+  if (code.empty()) code = "c-" + user;  // a state not handed out: the callback refuses it
   redirect += redirect.find('?') == std::string::npos ? "?" : "&";
-  redirect += "code=c-" + percentEncode(user) + "&state=" + percentEncode(state);
+  redirect += "code=" + percentEncode(code) + "&state=" + percentEncode(state);
   // Back to a plain-http account host the page goes itself: a client refuses
   // an https → http redirect.
   if (redirect.rfind("http://", 0) == 0)
@@ -81,15 +86,18 @@ Reply AccountPagesModule::authorize(const Request& request) {
   return Reply::redirect(302, redirect);
 }
 
-std::string AccountPagesModule::clientResult(const std::string& uid, const std::string& displayname, int errorCode) {
-  return clientResultFor(uid, displayname, "u" + uid, errorCode, "2");
+std::string AccountPagesModule::clientResult(const std::string& uid, const std::string& displayname, int errorCode,
+                                             const std::string& ksuss) {
+  return clientResultFor(uid, displayname, "u" + uid, errorCode, "2", ksuss);
 }
 
 std::string AccountPagesModule::clientResultFor(const std::string& uid, const std::string& displayname,
-                                                const std::string& uname, int errorCode, const std::string& osType) {
+                                                const std::string& uname, int errorCode, const std::string& osType,
+                                                const std::string& ksuss) {
   std::string xml = "<client><error_code>" + std::to_string(errorCode) + "</error_code>";
   if (errorCode == 0) {
-    xml += "<data><ksuid>" + xmlEscape(uid) + "</ksuid><ksuss>ks-" + xmlEscape(uid) + "</ksuss><display_name>" +
+    xml += "<data><ksuid>" + xmlEscape(uid) + "</ksuid><ksuss>" + xmlEscape(ksuss.empty() ? "ks-" + uid : ksuss) +
+           "</ksuss><display_name>" +
            xmlEscape(displayname) + "</display_name><wendrel_uname>" + xmlEscape(uname) +
            "</wendrel_uname><ptoken>pt-" + xmlEscape(uid) + "</ptoken>";
     if (!osType.empty()) xml += "<os_type>" + osType + "</os_type>";
@@ -99,8 +107,9 @@ std::string AccountPagesModule::clientResultFor(const std::string& uid, const st
 }
 
 std::string AccountPagesModule::loginResultXML(const std::string& uid, const std::string& displayname,
-                                               const std::string& uname) {
-  return "<client><data><res><uid>" + xmlEscape(uid) + "</uid><ksuss>ks-" + xmlEscape(uid) + "</ksuss><displayname>" +
+                                               const std::string& uname, const std::string& ksuss) {
+  return "<client><data><res><uid>" + xmlEscape(uid) + "</uid><ksuss>" + xmlEscape(ksuss.empty() ? "ks-" + uid : ksuss) +
+         "</ksuss><displayname>" +
          xmlEscape(displayname) + "</displayname><uname>" + xmlEscape(uname) + "</uname><ptoken>pt-" +
          xmlEscape(uid) + "</ptoken><stoken>st-" + xmlEscape(uid) + "</stoken></res></data></client>";
 }
@@ -159,7 +168,8 @@ Reply AccountPagesModule::webAPI(const Request& request) {
     if (password.size() < 6) return refusal(5, "密码至少6位");
     auto a = accounts->registerAccount(user, password);
     if (!a) return refusal(160103, "用户名已被注册");
-    return answer({{"errno", 0}, {"result", loginResultXML(a->uid, a->displayname, a->username)}});
+    return answer({{"errno", 0},
+                   {"result", loginResultXML(a->uid, a->displayname, a->username, accounts->issueSession(a->uid))}});
   }
   if (path == "/wendrel/api/resetpass") {
     if (password.size() < 6) return refusal(5, "密码至少6位");
@@ -185,7 +195,8 @@ Reply AccountPagesModule::ticketResult(const std::string& ticket) {
   // The result is for the native side; the person sees an empty page.
   const std::string head = "<html><head><meta charset=\"utf-8\"><style>client{display:none}</style></head><body>\n  ";
   if (!a) return Reply::html(head + clientResultFor("", "", "", 15, "") + "</body></html>");
-  return Reply::html(head + clientResultFor(a->uid, a->displayname, a->username, 0, "") + "</body></html>");
+  return Reply::html(head + clientResultFor(a->uid, a->displayname, a->username, 0, "", accounts->issueSession(a->uid)) +
+                     "</body></html>");
 }
 
 void AccountPagesModule::setConfig(std::string text) {
@@ -213,6 +224,11 @@ void AccountPagesModule::reset() {
   tickets_.clear();
 }
 
+void AccountPagesModule::scriptClientResults(bool on) {
+  std::lock_guard lock(mu_);
+  scriptedClientResults_ = on;
+}
+
 std::vector<AccountPagesModule::ConfigFetch> AccountPagesModule::configFetches() const {
   std::lock_guard lock(mu_);
   return fetches_;
@@ -229,6 +245,12 @@ Reply AccountPagesModule::answer(const Request& request) {
   if (request.host == "PEXO_MOBILE_HOST") {
     if (path == "/wendrel/client") {
       if (auto ticket = request.param("ticket")) return ticketResult(*ticket);
+      bool scripted;
+      {
+        std::lock_guard lock(mu_);
+        scripted = scriptedClientResults_;
+      }
+      if (!scripted) return ticketResult({});
       std::string code = request.paramOr("code", "0");
       return Reply::html("\n  " + clientResult(request.paramOr("uid"), request.paramOr("name"), std::atoi(code.c_str())));
     }

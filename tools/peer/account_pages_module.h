@@ -11,7 +11,8 @@
 //                    result (error_code 15 for a ticket not issued or used);
 //                    "/wendrel/client" without ticket the "<client>" result
 //                    of an account ("uid", "name"; "code" for a failed one)
-//                    that tests script.
+//                    once a test turns that on (scriptClientResults), else
+//                    error_code 15.
 //   PEXO_CONFIG_HOST the configuration file ("/static/apppexo/conf/config.txt",
 //                    "/export/pexo/pexo-config.txt"): each fetch's "cdnversion"
 //                    and "di" recorded; the file set by the test, else
@@ -65,6 +66,9 @@ class AccountPagesModule : public Module {
   void removePage(const std::string& name);
   // Back to the fixture file, no pages and no records.
   void reset();
+  // "/wendrel/client" without a ticket answers the result its query names:
+  // for tests that play a finished sign-in. Off at start.
+  void scriptClientResults(bool on);
   // The configuration fetches: "cdnversion" and "di" of each.
   struct ConfigFetch {
     std::string cdnversion, di;
@@ -72,14 +76,20 @@ class AccountPagesModule : public Module {
   std::vector<ConfigFetch> configFetches() const;
   // Page downloads ("/page/<name>") in order.
   std::vector<std::string> pageDownloads() const;
-  // The "<client>" text of a complete or failed sign-in.
-  static std::string clientResult(const std::string& uid, const std::string& displayname, int errorCode = 0);
+  // The "<client>" text of a complete or failed sign-in, with the session
+  // token issued for it ("ks-<uid>" when none is given: the form of the
+  // results tests install, which no account host takes unless a test added
+  // that account).
+  static std::string clientResult(const std::string& uid, const std::string& displayname, int errorCode = 0,
+                                  const std::string& ksuss = {});
   // The same with the account's user name and, when given, the other
   // service's type.
   static std::string clientResultFor(const std::string& uid, const std::string& displayname,
-                                     const std::string& uname, int errorCode, const std::string& osType);
+                                     const std::string& uname, int errorCode, const std::string& osType,
+                                     const std::string& ksuss = {});
   // The login result a page hands to the native side ("loginSucceed").
-  static std::string loginResultXML(const std::string& uid, const std::string& displayname, const std::string& uname);
+  static std::string loginResultXML(const std::string& uid, const std::string& displayname, const std::string& uname,
+                                    const std::string& ksuss = {});
 
   // The authorisation page of an OAuth type of the account service's start
   // address ("1" RenRen, "2" Weibo, "4" QQ Weibo, "15" QQ): its host key and
@@ -114,6 +124,7 @@ class AccountPagesModule : public Module {
   std::vector<std::string> downloads_;
   std::weak_ptr<AccountModule> accounts_;
   std::map<std::string, std::string> tickets_;  // ticket → uid
+  bool scriptedClientResults_ = false;
   int ticketsIssued_ = 0;
 };
 

@@ -30,6 +30,9 @@ int usage(const char* program, const std::string& error) {
 
 int main(int argc, char** argv) {
   fqpeer::Options options;
+  // Nobody reads the record of this program: a short one.
+  options.recordLimit = 64;
+  options.recordBytes = 1u << 20;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return usage(argv[0], "");

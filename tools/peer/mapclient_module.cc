@@ -15,10 +15,19 @@ Reply MapClientModule::answer(const Request& request) {
     for (const std::string& name : requiredParameters())
       if (!request.param(name))
         return Reply::json(nlohmann::json{{"result", {{"error", 1}, {"msg", "missing " + name}}}}.dump(), 400);
-    const std::string& target = request.http.target;
-    const size_t query = target.find('?');
-    platform::foundation::Console::log("map client peer: usage report " +
-                                       (query == std::string::npos ? std::string() : target.substr(query + 1)));
+    // The device's identifier is logged masked.
+    std::string logged;
+    const std::string& query = request.http.query;
+    for (size_t start = 0; start <= query.size();) {
+      size_t end = query.find('&', start);
+      if (end == std::string::npos) end = query.size();
+      std::string pair = query.substr(start, end - start);
+      const size_t eq = pair.find('=');
+      if (formDecode(pair.substr(0, eq)) == "cuid") pair = pair.substr(0, eq) + "=******";
+      logged += (logged.empty() ? "" : "&") + pair;
+      start = end + 1;
+    }
+    platform::foundation::Console::log("map client peer: usage report " + logged);
     return Reply::json(R"({"result":{"error":0}})");
   }
   if (request.path() == "/rchksdk.dat") return Reply::json(R"({"result":{"err_no":0}})");

@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace fqpeer {
@@ -360,6 +361,7 @@ bool Peer::start(std::string* error) {
                     : l.host.alsoTLS ? fqtest::TestServer::Scheme::HTTPAndHTTPS
                                      : fqtest::TestServer::Scheme::HTTP;
     listen.address = l.host.address;
+    listen.recordLimit = 0;  // the peer's own record is the one kept
     auto fixed = options_.ports.find(l.host.key);
     listen.port = fixed != options_.ports.end() ? fixed->second
                   : options_.firstPort > 0     ? options_.firstPort + static_cast<int>(i)
@@ -378,6 +380,13 @@ bool Peer::start(std::string* error) {
     byKey_[listeners_[i].host.key] = i;
     baseURLs_[listeners_[i].host.key] = listeners_[i].server->baseURL();
   }
+  uint64_t seed = 0;
+  if (options_.seed) {
+    seed = *options_.seed;
+  } else {
+    std::random_device device;
+    seed = (static_cast<uint64_t>(device()) << 32) ^ device();
+  }
   for (const auto& module : modules_) {
     fs::path dir = fs::path(storeDir_) / module->name();
     std::error_code ec;
@@ -386,6 +395,8 @@ bool Peer::start(std::string* error) {
     context.fixtures = fixtures_.get();
     context.storeDir = dir.string();
     context.baseURL = [this](const std::string& k) { return baseURL(k); };
+    // Each module its own stream of the seed.
+    context.seed = seed ^ std::hash<std::string>{}(module->name());
     module->attach(context);
   }
   // Scripts are installed last: no request is answered before every module is attached.
@@ -438,6 +449,12 @@ std::shared_ptr<Module> Peer::moduleNamed(const std::string& name) const {
   return nullptr;
 }
 
+namespace {
+
+size_t exchangeSize(const Exchange& e) { return fqtest::recordedSize(e.request) + e.host.size() + e.body.size(); }
+
+}  // namespace
+
 Reply Peer::dispatch(const std::string& key, const RecordedRequest& recorded) {
   auto it = byKey_.find(key);
   if (it == byKey_.end()) return Reply::code(503);
@@ -468,13 +485,19 @@ Reply Peer::dispatch(const std::string& key, const RecordedRequest& recorded) {
   if (fault) reply = fault(request, std::move(reply));
   std::lock_guard<std::mutex> lock(mu_);
   exchanges_.push_back({key, recorded, reply.status, reply.body});
+  recordedBytes_ += exchangeSize(exchanges_.back());
+  while (!exchanges_.empty() &&
+         (exchanges_.size() > options_.recordLimit || recordedBytes_ > options_.recordBytes)) {
+    recordedBytes_ -= exchangeSize(exchanges_.front());
+    exchanges_.pop_front();
+  }
   cv_.notify_all();
   return reply;
 }
 
 std::vector<Exchange> Peer::exchanges() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return exchanges_;
+  return {exchanges_.begin(), exchanges_.end()};
 }
 
 std::vector<RecordedRequest> Peer::requests(const std::string& key) const {
@@ -505,6 +528,7 @@ bool Peer::waitFor(const std::string& key, std::string_view path, size_t n, int 
 void Peer::clearRecords() {
   std::lock_guard<std::mutex> lock(mu_);
   exchanges_.clear();
+  recordedBytes_ = 0;
 }
 
 void Peer::fault(const std::string& key, std::string path, Fault fault) {

@@ -18,10 +18,12 @@
 // - answer() is called on the listeners' threads, concurrently: a module
 //   locks its own state. It answers errors in the service's own shape.
 // - A module never reads the wall clock or random numbers except through what
-//   a test hands in; the peer reads only the repository's settings.
+//   a test hands in (ModuleContext::seed); the peer reads only the
+//   repository's settings.
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -136,6 +138,8 @@ struct ModuleContext {
   std::string storeDir;  // a folder of this module's own for files clients send
   // Base URL of a host key served by this peer ("http://127.0.0.1:P"); "" when none.
   std::function<std::string(const std::string& key)> baseURL;
+  // The seed of the tokens modules issue (Options::seed).
+  uint64_t seed = 0;
 };
 
 class Module {
@@ -196,6 +200,14 @@ struct Options {
   // server-key.pem when present, else a self-signed certificate made at start.
   std::string certificateFile;
   std::string keyFile;
+  // The record of exchanges keeps the latest this many, within this many
+  // bytes of requests and reply bodies; older ones are dropped.
+  size_t recordLimit = 65536;
+  size_t recordBytes = 256u << 20;
+  // The seed of the tokens modules issue (sessions): a test hands one in
+  // for tokens it can foresee; without one the peer takes one from the
+  // system's random source, so that no other program can.
+  std::optional<uint64_t> seed;
 };
 
 class Peer {
@@ -227,12 +239,13 @@ class Peer {
   }
   std::shared_ptr<Module> moduleNamed(const std::string& name) const;
 
-  // Every exchange in order of arrival; those of one key; those of one key and path.
+  // Every exchange still recorded, in order of arrival; those of one key;
+  // those of one key and path.
   std::vector<Exchange> exchanges() const;
   std::vector<RecordedRequest> requests(const std::string& key) const;
   std::vector<RecordedRequest> requests(const std::string& key, std::string_view path) const;
   // Waits (without sleeping) until n requests of key and path have been
-  // answered, or timeoutMs passes; true when they came.
+  // answered and recorded, or timeoutMs passes; true when they came.
   bool waitFor(const std::string& key, std::string_view path, size_t n, int timeoutMs = 5000) const;
   void clearRecords();
 
@@ -269,7 +282,8 @@ class Peer {
   std::map<std::string, std::string> baseURLs_;
   mutable std::mutex mu_;
   mutable std::condition_variable cv_;
-  std::vector<Exchange> exchanges_;
+  std::deque<Exchange> exchanges_;
+  size_t recordedBytes_ = 0;
   std::vector<std::tuple<std::string, std::string, Fault>> faults_;
 };
 

@@ -135,7 +135,7 @@ Reply SearchModule::share(const Request& r) {
 Reply SearchModule::answer(const Request& r) {
   if (r.host == "MAP_CLOUD_SEARCH_HOST") return cloud(r);
   if (r.host == "MAP_SHARE_HOST" || r.host == "MAP_SHORTURL_HOST") return share(r);
-  if (r.host == "MAP_MOBILE_MAP_HOST") return Reply::html("<html><body>" + r.paramOr("pid") + "</body></html>");
+  if (r.host == "MAP_MOBILE_MAP_HOST") return Reply::html("<html><body>" + htmlEscape(r.paramOr("pid")) + "</body></html>");
   return search(r);
 }
 

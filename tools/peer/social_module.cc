@@ -81,6 +81,29 @@ bool isAuthPlatform(const std::string& p) {
 
 }  // namespace
 
+std::string fillTemplate(const std::string& page, const std::map<std::string, std::string>& fields) {
+  std::string out;
+  size_t at = 0;
+  while (at < page.size()) {
+    const size_t open = page.find("{{", at);
+    if (open == std::string::npos) {
+      out.append(page, at, std::string::npos);
+      break;
+    }
+    out.append(page, at, open - at);
+    at = open + 1;
+    out += '{';
+    for (const auto& [mark, value] : fields) {
+      if (mark.empty() || page.compare(open, mark.size(), mark) != 0) continue;
+      out.pop_back();
+      out += htmlEscape(value);
+      at = open + mark.size();  // the inserted text is never read again
+      break;
+    }
+  }
+  return out;
+}
+
 std::vector<SocialModule::Call> SocialModule::calls() const {
   std::lock_guard lock(mu_);
   return calls_;
@@ -195,11 +218,7 @@ Reply SocialModule::signInPage(const std::string& state, const std::string& medi
       {"{{user}}", user},
       {"{{error}}", error},
       {"{{error_address}}", context_.baseURL("KS_API_HOST") + "/social/oauth/2.0/error"}};
-  std::string html = *page;
-  for (const auto& [mark, value] : fields)
-    for (size_t at = html.find(mark); at != std::string::npos; at = html.find(mark, at + 1))
-      html.replace(at, mark.size(), htmlEscape(value));
-  return Reply::html(html);
+  return Reply::html(fillTemplate(*page, fields));
 }
 
 // The sign-in form of the authorisation page: the platform's user and

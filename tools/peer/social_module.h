@@ -34,6 +34,10 @@
 
 namespace fqpeer {
 
+// The page with each mark of `fields` ("{{user}}") replaced by its value,
+// HTML-escaped, in one pass: inserted text is never searched for marks.
+std::string fillTemplate(const std::string& page, const std::map<std::string, std::string>& fields);
+
 class SocialModule : public Module {
  public:
   std::string name() const override { return "social"; }

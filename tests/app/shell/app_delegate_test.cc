@@ -184,9 +184,12 @@ TEST_F(AppDelegateTest, DeviceIsRegisteredAfterABindingWithErrorCodeZeroOnly) {
   launch();
   ASSERT_TRUE(uit::pumpUntil([&] { return binds_.size() == 1; }));
   bindCode_ = 0;
+  pf::ConsoleCapture console;
   launch();
   ASSERT_TRUE(uit::pumpUntil([&] { return binds_.size() == 2; }));
   const std::string token = KQWAppDelegate::tokenText(ui::Application::remoteNotificationAnswer().deviceToken);
+  EXPECT_TRUE(console.contains("Token is :******"));
+  EXPECT_FALSE(console.contains(token.substr(0, 8)));  // the device token is never logged
   EXPECT_EQ(binds_[1], token);
   EXPECT_EQ(Env::sharedEnv()->deviceToken().value_or(""), token);
   ASSERT_TRUE(peer().waitFor("FERNQUILL_HOST", "/app/appService/registerDevice", 1));

@@ -19,6 +19,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/web/web_engine.h"
 #include "tests/app/window/window_fixture.h"
+#include "tools/peer/account_module.h"
 
 namespace {
 
@@ -125,7 +126,10 @@ TEST_F(SignInWindowTest, APersonTypesIntoTheKitsLoginPageAndSignsIn) {
   ASSERT_TRUE(model);
   EXPECT_EQ("10001", model->uid);
   EXPECT_EQ("demo", model->uname);
-  EXPECT_EQ("ks-10001", model->ksuss);
+  // The session token the peer issued for this sign-in.
+  auto session = peer_.module<fqpeer::AccountModule>("account")->sessionAccount(model->ksuss.value_or(""));
+  ASSERT_TRUE(session);
+  EXPECT_EQ("10001", session->uid);
 
   // The sign-in host goes on to the main screen.
   ASSERT_TRUE(Until([&] {

@@ -123,7 +123,9 @@ TEST_F(PexoTlsSignInTest, OAuthStartPassesTheNetworksPageAndEndsInTheClientResul
   EXPECT_EQ(*calls[0].model->displayname, "ann");
   auto current = PEXOMainManager::sharedManager()->currentLoginModel();
   ASSERT_TRUE(current);
-  EXPECT_EQ(*current->ksuss, "ks-" + *calls[0].model->uid);
+  auto session = peer.account->sessionAccount(current->ksuss.value_or(""));
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->uid, *calls[0].model->uid);
   // The screen stays; the host moves on through its delegate.
   EXPECT_EQ(nav->topViewController(), social);
 

@@ -65,6 +65,7 @@ struct PagesPeer {
   explicit PagesPeer(bool secureAccountHost = false) {
     account->setAccountHostSecure(secureAccountHost);
     pages->useAccounts(account);
+    pages->scriptClientResults(true);  // the tests play finished sign-ins
     peer.add(account);
     peer.add(pages);
     std::string error;

@@ -68,7 +68,7 @@ void BM_ImportPackage(benchmark::State& state) {
   fqbench::Alternate(
       state, "unzip_per_inflate",
       [&] {
-        if (!UnzipToFolder(Cv(archive), Cv(into))) std::abort();
+        if (!UnzipToFolder(Cv(archive), Cv(into), "KestuMap/vmp/h/")) std::abort();
       },
       [&] { benchmark::DoNotOptimize(InflateAll(archive, memory)); });
 }

@@ -96,6 +96,8 @@ bool LocalMapImport::IsCityEntry(const std::string& name, double scale) {
   return scale > 1.0 ? name.find("/h/") != std::string::npos : name.find("/l/") != std::string::npos;
 }
 
+std::string LocalMapImport::ImportFolder(double scale) { return scale > 1.0 ? "KestuMap/vmp/h/" : "KestuMap/vmp/l/"; }
+
 std::vector<std::string> LocalMapImport::ListArchives(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
@@ -140,6 +142,7 @@ void LocalMapImport::uncompressLocalMapZipData_zipFilesNumber_zipFileName(const 
   if (names.empty() || count <= 0) return;
   setErrUnzipfileCount(0);
   const double scale = KMSDKDeviceInfo::retinaScreenScale();
+  const std::string within = ImportFolder(scale);
   std::string base = folder;
   if (base.back() != '/') base += '/';
 
@@ -153,7 +156,7 @@ void LocalMapImport::uncompressLocalMapZipData_zipFilesNumber_zipFileName(const 
     LocalMapImportElemInfo info{name, 0, 0};
     bool city = false;
     for (const auto& e : entries) {
-      city = city || IsCityEntry(e.name, scale);
+      city = city || (IsCityEntry(e.name, scale) && ZipEntryWithin(e.name, within));
       info.zipSize = SaturatingAdd(info.zipSize, e.compressedSize);
       info.unZipSize = SaturatingAdd(info.unZipSize, e.uncompressedSize);
     }
@@ -177,7 +180,7 @@ void LocalMapImport::uncompressLocalMapZipData_zipFilesNumber_zipFileName(const 
     Post(2, static_cast<int>(i + 1));
     const std::string archive = base + candidates[i].zipName;
     if (!UnzipToFolder(_kestu_vi::CVCMMap::Utf8ToUnicode(archive.c_str(), static_cast<int>(archive.size())),
-                       _kestu_vi::CVCMMap::Utf8ToUnicode(base.c_str(), static_cast<int>(base.size())))) {
+                       _kestu_vi::CVCMMap::Utf8ToUnicode(base.c_str(), static_cast<int>(base.size())), within)) {
       setErrUnzipfileCount(remaining);
       break;
     }

@@ -79,6 +79,9 @@ class LocalMapImport : public std::enable_shared_from_this<LocalMapImport> {
   static int SortByUnZipSize(const LocalMapImportElemInfo& a, const LocalMapImportElemInfo& b);
   // Whether an entry is a city file for a screen of this scale.
   static bool IsCityEntry(const std::string& name, double scale);
+  // The offline maps' import folder for a screen of this scale, relative to
+  // Documents: the only place an archive's entries are written to.
+  static std::string ImportFolder(double scale);
   // The Documents folder's own files with the extension "zip", by name.
   static std::vector<std::string> ListArchives(const std::string& folder);
 

@@ -1,7 +1,11 @@
 // The zip import of Documents' archives on its worker: the order of the
-// unzip, the free-space rule, the hand-shake with the offline map, and the
+// unzip, the free-space rule, the hand-shake with the offline map, the
 // archives that must write nothing (names leaving Documents, bad checksums,
-// lying sizes, names the file system refuses).
+// lying sizes, names the file system refuses, links in the way, encrypted
+// entries, inflation beyond the ratio), entries outside the import folder,
+// and archives of Info-ZIP (zip64 records) and of 70,001 entries.
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -21,8 +25,8 @@ class OfflineImport : public OfflineTest {
 };
 
 TEST_F(OfflineImport, ThreeArchivesSmallestFirstAtScaleTwo) {
-  Zip("a.zip", {City("a", std::string(30 * 1000 * 1000, 'a'))});
-  Zip("b.zip", {City("b", std::string(10 * 1000 * 1000, 'b')), {"KestuMap/vmp/h/readme.txt", "b"}});
+  Zip("a.zip", {City("a", CityBytes(30 * 1000 * 1000, 1))});
+  Zip("b.zip", {City("b", CityBytes(10 * 1000 * 1000, 2)), {"KestuMap/vmp/h/readme.txt", "b"}});
   Zip("c.zip", {{"notes/c.txt", "no city here"}, City("c", "low screen", "l")});
   MakeOffline();
   Scan(true);
@@ -69,7 +73,7 @@ TEST_F(OfflineImport, FreeSpaceMustHoldTheUnzippedSizeAndFiveMebibytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.free);
     std::filesystem::remove_all(Docs("KestuMap"));
-    Zip("a.zip", {City("a", std::string(4000000, 'q'))});
+    Zip("a.zip", {City("a", CityBytes(4000000))});
     SetFree(c.free);
     MakeOffline();
     Scan(false);
@@ -124,27 +128,30 @@ TEST_F(OfflineImport, CancelAndNoArchive) {
   EXPECT_FALSE(Exists("KestuMap"));
 }
 
-// Each archive holds a good city file and one bad entry: nothing of it is
-// written, it stays and counts as not taken in.
+// Each archive holds good city files and one bad entry: nothing of it is
+// written (what came before the bad entry is removed again, with the
+// folders made for it), it stays and counts as not taken in.
 TEST_F(OfflineImport, ArchivesThatMustWriteNothing) {
   const std::string outside = Docs("../outside");
   struct Case {
     const char* what;
     ZipItem bad;
-    bool goodWritten;  // the entries before the bad one stay
   } cases[] = {
-      {"dot-dot", {"KestuMap/vmp/h/../../../../outside/x.dat_svc", "evil"}, false},
-      {"absolute", {outside + "/h/x.dat_svc", "evil"}, false},
-      {"backslash", {"KestuMap\\..\\..\\..\\outside\\h\\x.dat_svc", "evil"}, false},
-      {"bad checksum", {"KestuMap/vmp/h/bad.dat_svc", "checked bytes", 0x12345678u}, true},
-      {"size too small", {"KestuMap/vmp/h/bad.dat_svc", std::string(5000, 'z'), std::nullopt, 100}, true},
-      {"size too large", {"KestuMap/vmp/h/bad.dat_svc", "short", std::nullopt, 90000}, true},
-      {"name too long", {"KestuMap/vmp/h/" + std::string(285, 'n') + ".dat_svc", "long"}, true},
+      {"dot-dot", {"KestuMap/vmp/h/../../../../outside/x.dat_svc", "evil"}},
+      {"absolute", {outside + "/h/x.dat_svc", "evil"}},
+      {"backslash", {"KestuMap\\..\\..\\..\\outside\\h\\x.dat_svc", "evil"}},
+      {"bad checksum", {"KestuMap/vmp/h/bad.dat_svc", "checked bytes", 0x12345678u}},
+      {"size too small", {"KestuMap/vmp/h/bad.dat_svc", std::string(5000, 'z'), std::nullopt, 100}},
+      {"size too large", {"KestuMap/vmp/h/bad.dat_svc", "short", std::nullopt, 90000}},
+      {"name too long", {"KestuMap/vmp/h/" + std::string(285, 'n') + ".dat_svc", "long"}},
+      // 20 MB of zeros deflate to about 20 KB: far beyond a hundredfold.
+      {"inflates beyond the ratio", {"KestuMap/vmp/h/bad.dat_svc", std::string(20 * 1000 * 1000, '\0')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(Docs("KestuMap"));
-    Zip("a.zip", {City("good", "good"), c.bad});
+    Zip("a.zip", {City("good", "good"), {"KestuMap/vmp/h/new/", ""}, {"KestuMap/vmp/h/deep/er/g.dat_svc", "g"},
+                  c.bad});
     MakeOffline();
     Scan(false);
     ASSERT_TRUE(RunUntil([&] { return Log().size() == 2; }));  // 1:1, 2:1
@@ -153,8 +160,7 @@ TEST_F(OfflineImport, ArchivesThatMustWriteNothing) {
     ASSERT_TRUE(Finish());
     EXPECT_TRUE(Exists("a.zip"));
     EXPECT_FALSE(std::filesystem::exists(outside));
-    EXPECT_FALSE(Exists("KestuMap/vmp/h/bad.dat_svc"));
-    EXPECT_EQ(c.goodWritten, Exists("KestuMap/vmp/h/good.dat_svc"));
+    EXPECT_FALSE(Exists("KestuMap")) << "written files and made folders are removed";
     std::filesystem::remove(Docs("a.zip"));
     offline_.reset();
     local_.reset();
@@ -203,6 +209,160 @@ TEST_F(OfflineImport, OneImportAtATime) {
   local_->startImportLocalMap();
   ASSERT_TRUE(Finish());
   EXPECT_FALSE(Exists("a.zip"));
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An archive's entries go only into the import folder of this screen: the
+// store, other archives, the engine's own data folders and the other
+// screen's folder are left as they were.
+TEST_F(OfflineImport, EntriesOutsideTheImportFolderWriteNothing) {
+  std::ofstream(Docs("quarnwork.sqlite")) << "the store";
+  Zip("other.zip", {{"notes.txt", "no city"}});
+  const std::string other = Slurp(Docs("other.zip"));
+  Zip("a.zip", {City("a", "city"),
+                {"quarnwork.sqlite", "replaced"},
+                {"other.zip", "replaced"},
+                {"vmp/h/a.dat_svc", "into the engine's data"},
+                {"cfg/h/style.cfg", "replaced"},
+                City("low", "other screen", "l"),
+                {"KestuMap/readme.txt", "beside the folder"},
+                {"./KestuMap//vmp/h/./dotted.dat_svc", "inside"}});
+  // Its only city file lies in the engine's data folder: no candidate.
+  Zip("b.zip", {{"vmp/h/b.dat_svc", "into the engine's data"}});
+  MakeOffline();
+  Scan(false);
+  ASSERT_TRUE(RunUntil([&] { return !Exists("a.zip"); }));
+  ASSERT_TRUE(RunUntil([&] { return Import()->errUnzipfileCount() == 2; }));
+  EXPECT_TRUE(local_->noDeleteImportFailLocalMap());
+  ASSERT_TRUE(Finish());
+  EXPECT_EQ("city", Slurp(Docs("KestuMap/vmp/h/a.dat_svc")));
+  EXPECT_EQ("inside", Slurp(Docs("KestuMap/vmp/h/dotted.dat_svc")));
+  EXPECT_EQ("the store", Slurp(Docs("quarnwork.sqlite")));
+  EXPECT_EQ(other, Slurp(Docs("other.zip")));
+  EXPECT_TRUE(Exists("b.zip"));
+  for (const char* absent : {"vmp", "cfg", "KestuMap/vmp/l", "KestuMap/readme.txt"}) EXPECT_FALSE(Exists(absent)) << absent;
+}
+
+// A link lying where an entry or one of its folders goes is never written
+// through: the archive is refused, the link and its target stay as they
+// were.
+TEST_F(OfflineImport, LinksInTheWayAreRefused) {
+  const std::string outside = sandbox_.root() + "/outside/";
+  struct Case {
+    const char* what;
+    const char* link;  // made in Documents, pointing at `outside`
+    const char* target;
+  } cases[] = {
+      {"the file itself", "KestuMap/vmp/h/a.dat_svc", "victim"},
+      {"its folder", "KestuMap/vmp/h", ""},
+      {"a folder above", "KestuMap", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Docs("KestuMap"));
+    std::filesystem::remove_all(outside);
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside + "victim") << "kept";
+    const std::string link = Docs(c.link);
+    std::filesystem::create_directories(std::filesystem::path(link).parent_path());
+    ASSERT_EQ(0, ::symlink((outside + c.target).c_str(), link.c_str()));
+    Zip("a.zip", {{"KestuMap/vmp/h/", ""}, City("a", "evil"), {"KestuMap/vmp/h/victim", "evil"}});
+    MakeOffline();
+    Scan(false);
+    ASSERT_TRUE(RunUntil([&] { return Import()->errUnzipfileCount() == 1 && Log().size() == 2; }));
+    EXPECT_TRUE(local_->noDeleteImportFailLocalMap());
+    ASSERT_TRUE(Finish());
+    EXPECT_TRUE(Exists("a.zip"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ("kept", Slurp(outside + "victim"));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(outside), {}));
+    std::filesystem::remove(Docs("a.zip"));
+    offline_.reset();
+    local_.reset();
+  }
+}
+
+// Archives of Info-ZIP, with zip64 records ("-fz": every 32-bit size reads
+// 0xFFFFFFFF), stored or deflated, import whole.
+TEST_F(OfflineImport, InfoZipArchivesImportWhole) {
+  const std::string big = CityBytes(300000, 7);
+  for (const char* options : {"", "-fz", "-fz -0", "-0"}) {
+    SCOPED_TRACE(options);
+    std::filesystem::remove_all(Docs("KestuMap"));
+    ASSERT_TRUE(InfoZip(Docs("a.zip"), sandbox_.root() + "/tree",
+                        {City("big", big), City("small", "small"), {"KestuMap/vmp/h/sub/c.txt", "text"},
+                         {"KestuMap/vmp/h/empty/", ""}},
+                        options));
+    MakeOffline();
+    Scan(false);
+    ASSERT_TRUE(Finish());
+    EXPECT_EQ(0, Import()->errUnzipfileCount());
+    EXPECT_FALSE(Exists("a.zip"));
+    EXPECT_EQ(big, Slurp(Docs("KestuMap/vmp/h/big.dat_svc")));
+    EXPECT_EQ("small", Slurp(Docs("KestuMap/vmp/h/small.dat_svc")));
+    EXPECT_EQ("text", Slurp(Docs("KestuMap/vmp/h/sub/c.txt")));
+    EXPECT_TRUE(std::filesystem::is_directory(Docs("KestuMap/vmp/h/empty")));
+    offline_.reset();
+    local_.reset();
+  }
+}
+
+// Info-ZIP's encrypted entries are refused before anything is made.
+TEST_F(OfflineImport, EncryptedEntriesMakeNothing) {
+  ASSERT_TRUE(InfoZip(Docs("a.zip"), sandbox_.root() + "/tree",
+                      {{"KestuMap/vmp/h/enc/deeper/a.dat_svc", "secret city"}}, "-P secret"));
+  MakeOffline();
+  Scan(false);
+  ASSERT_TRUE(RunUntil([&] { return Import()->errUnzipfileCount() == 1 && Log().size() == 2; }));
+  EXPECT_TRUE(local_->noDeleteImportFailLocalMap());
+  ASSERT_TRUE(Finish());
+  EXPECT_TRUE(Exists("a.zip"));
+  EXPECT_FALSE(Exists("KestuMap"));
+}
+
+// 70,001 entries (more than a 16-bit count holds; minizip writes 65,535 as
+// the count and no zip64 end record) import whole: the folder entries
+// between the first and the last city file stand for a large package. An
+// archive whose count was cut short is not taken in and reported, and
+// nothing of it is written.
+TEST_F(OfflineImport, ArchivesOfMoreEntriesThanASixteenBitCount) {
+  constexpr int kEntries = 70001;
+  std::vector<ZipItem> items{City("first", "1")};
+  while (items.size() < kEntries - 1) items.push_back({"KestuMap/vmp/h/sub/", ""});
+  items.push_back(City("last", "70001"));
+  Zip("a.zip", items);
+  MakeOffline();
+  Scan(false);
+  ASSERT_TRUE(Finish());
+  EXPECT_EQ(0, Import()->errUnzipfileCount());
+  EXPECT_FALSE(Exists("a.zip"));
+  EXPECT_EQ("1", Slurp(Docs("KestuMap/vmp/h/first.dat_svc")));
+  EXPECT_EQ("70001", Slurp(Docs("KestuMap/vmp/h/last.dat_svc")));
+  offline_.reset();
+  local_.reset();
+
+  // Three entries, the end record's counts say two.
+  std::filesystem::remove_all(Docs("KestuMap"));
+  Zip("a.zip", {City("a", "1"), City("b", "2"), City("c", "3")});
+  std::string bytes = Slurp(Docs("a.zip"));
+  const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+  ASSERT_NE(std::string::npos, end);
+  bytes[end + 8] = bytes[end + 10] = 2;
+  std::ofstream(Docs("a.zip"), std::ios::binary | std::ios::trunc) << bytes;
+  MakeOffline();
+  Scan(false);
+  ASSERT_TRUE(RunUntil([&] { return Import()->errUnzipfileCount() == 1 && Log().size() == 1; }));
+  RunLoop::main().runUntilIdle();
+  EngineEnds(0);
+  ASSERT_TRUE(RunUntil([&] { return Log().size() == 3; }));
+  EXPECT_EQ((std::vector<std::string>{"1:1", "3:1", "5:0"}), Log());
+  ASSERT_TRUE(Finish());
+  EXPECT_TRUE(Exists("a.zip"));
+  EXPECT_FALSE(Exists("KestuMap"));
 }
 
 }  // namespace

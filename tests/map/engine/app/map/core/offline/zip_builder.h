@@ -1,12 +1,17 @@
 // Zip archives written with minizip's writer: entries deflated by zlib and
 // stored raw, so a test may declare a checksum or a size other than the
-// bytes' own (a damaged or lying archive).
+// bytes' own (a damaged or lying archive). Also archives written by Info-ZIP
+// ("zip") from a folder tree.
 #pragma once
 
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +72,34 @@ inline std::string CityBytes(size_t n, uint32_t seed = 1) {
     c = static_cast<char>(x >> 24);
   }
   return s;
+}
+
+// Runs Info-ZIP in `tree` (made from the items: name to bytes, a name
+// ending in "/" a folder) over its top folders, recursively, with the
+// options ("-fz" zip64 records, "-0" stored, "-P secret" encrypted); true
+// when the archive was written. The tree is removed again.
+inline bool InfoZip(const std::string& archive, const std::string& tree, const std::vector<ZipItem>& entries,
+                    const std::string& options) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::remove_all(tree, ec);
+  std::vector<std::string> tops;
+  for (const auto& e : entries) {
+    const fs::path path = fs::path(tree) / e.name;
+    const std::string top = e.name.substr(0, e.name.find('/'));
+    if (std::find(tops.begin(), tops.end(), top) == tops.end()) tops.push_back(top);
+    if (!e.name.empty() && e.name.back() == '/') {
+      fs::create_directories(path);
+      continue;
+    }
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(e.bytes.data(), static_cast<std::streamsize>(e.bytes.size()));
+  }
+  std::string command = "cd '" + tree + "' && /usr/bin/zip -q -X -r " + options + " '" + archive + "'";
+  for (const auto& t : tops) command += " '" + t + "'";
+  const int rc = std::system(command.c_str());
+  fs::remove_all(tree, ec);
+  return rc == 0 && fs::exists(archive);
 }
 
 }  // namespace fqtest
