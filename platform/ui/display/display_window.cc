@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,7 +96,50 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
   std::weak_ptr<View> touchedRef;
   Point pressAt, secondAt, mirrorCentre;
 
+  // Input that arrived while the screen was being drawn (a web view's draw
+  // serves GLib, which delivers X events): delivered in order once the
+  // drawing is over, never inside it.
+  std::deque<std::function<void()>> pending;
+  bool flushPosted = false;
+  bool delivering = false;
+  std::shared_ptr<int> token = std::make_shared<int>(0);
+
+  void deliver(std::function<void()> input) {
+    // What an input delivered now causes (an input method's commit of a
+    // key) follows it at once.
+    if (!isDrawing() && (pending.empty() || delivering)) {
+      input();
+      return;
+    }
+    pending.push_back(std::move(input));
+    if (isDrawing()) {
+      // A drawing in a run-loop task (a snapshot) ends with the task.
+      if (!flushPosted) {
+        flushPosted = true;
+        std::weak_ptr<int> alive = token;
+        pf::RunLoop::main().post([this, alive] {
+          if (alive.expired()) return;
+          flushPosted = false;
+          deliverPending();
+        });
+      }
+      return;
+    }
+    deliverPending();
+  }
+  void deliverPending() {
+    if (delivering) return;
+    delivering = true;
+    while (!pending.empty() && !isDrawing()) {
+      auto input = std::move(pending.front());
+      pending.pop_front();
+      input();
+    }
+    delivering = false;
+  }
+
   ~Impl() override {
+    token.reset();
     if (pf::RunLoop::main().waiter() == this) pf::RunLoop::main().setWaiter(nullptr);
     if (window) gtk_widget_destroy(window);
     if (im) g_object_unref(im);
@@ -108,6 +153,7 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
   // The run loop's sleep: the screen drawn if it changed, then one
   // iteration of GLib's main context, bounded by the run loop's next timer.
   void wait(int64_t timeoutMs) override {
+    deliverPending();
     repaintIfNeeded();
     iterateGLibMainContext(timeoutMs);
   }
@@ -155,11 +201,15 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     }
     drawnOnce = true;
     std::swap(shown, drawing);
-    if (x1 < x0 || !area) return;
-    // In GDK's coordinates (device pixels / factor), rounded outwards.
-    int lx0 = x0 / factor, ly0 = y0 / factor;
-    int lx1 = (x1 + factor) / factor, ly1 = (y1 + factor) / factor;
-    gtk_widget_queue_draw_area(area, lx0, ly0, lx1 - lx0, ly1 - ly0);
+    if (x1 >= x0 && area) {
+      // In GDK's coordinates (device pixels / factor), rounded outwards.
+      int lx0 = x0 / factor, ly0 = y0 / factor;
+      int lx1 = (x1 + factor) / factor, ly1 = (y1 + factor) / factor;
+      gtk_widget_queue_draw_area(area, lx0, ly0, lx1 - lx0, ly1 - ly0);
+    }
+    // Input held while drawing is delivered now; its changes are drawn on
+    // the next turn.
+    deliverPending();
   }
 
   // The bounding box of the pixels that differ between drawing and shown.
@@ -477,68 +527,102 @@ std::unique_ptr<DisplayWindow> DisplayWindow::open(const WindowOptions& options,
   gtk_container_add(GTK_CONTAINER(d.window), d.area);
 
   Impl* p = &d;
-  g_signal_connect(d.area, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer u) -> gboolean {
+  g_signal_connect(d.area, "draw", G_CALLBACK((+[](GtkWidget*, cairo_t* cr, gpointer u) -> gboolean {
                      return static_cast<Impl*>(u)->draw(cr);
-                   }), p);
+                   })), p);
   g_signal_connect(d.area, "button-press-event",
-                   G_CALLBACK(+[](GtkWidget* w, GdkEventButton* e, gpointer u) -> gboolean {
+                   G_CALLBACK((+[](GtkWidget* w, GdkEventButton* e, gpointer u) -> gboolean {
                      gtk_widget_grab_focus(w);
-                     if (e->type == GDK_BUTTON_PRESS && e->button == 1)
-                       static_cast<Impl*>(u)->press(e->x, e->y, GdkModifierType(e->state));
+                     if (e->type == GDK_BUTTON_PRESS && e->button == 1) {
+                       auto* impl = static_cast<Impl*>(u);
+                       double x = e->x, y = e->y;
+                       auto state = GdkModifierType(e->state);
+                       impl->deliver([impl, x, y, state] { impl->press(x, y, state); });
+                     }
                      return TRUE;
-                   }), p);
+                   })), p);
   g_signal_connect(d.area, "motion-notify-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventMotion* e, gpointer u) -> gboolean {
-                     static_cast<Impl*>(u)->motion(e->x, e->y);
+                   G_CALLBACK((+[](GtkWidget*, GdkEventMotion* e, gpointer u) -> gboolean {
+                     auto* impl = static_cast<Impl*>(u);
+                     double x = e->x, y = e->y;
+                     impl->deliver([impl, x, y] { impl->motion(x, y); });
                      return TRUE;
-                   }), p);
+                   })), p);
   g_signal_connect(d.area, "button-release-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer u) -> gboolean {
-                     if (e->button == 1) static_cast<Impl*>(u)->release(e->x, e->y);
+                   G_CALLBACK((+[](GtkWidget*, GdkEventButton* e, gpointer u) -> gboolean {
+                     if (e->button == 1) {
+                       auto* impl = static_cast<Impl*>(u);
+                       double x = e->x, y = e->y;
+                       impl->deliver([impl, x, y] { impl->release(x, y); });
+                     }
                      return TRUE;
-                   }), p);
+                   })), p);
   g_signal_connect(d.area, "scroll-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventScroll* e, gpointer u) -> gboolean {
-                     return static_cast<Impl*>(u)->scroll(e);
-                   }), p);
+                   G_CALLBACK((+[](GtkWidget*, GdkEventScroll* e, gpointer u) -> gboolean {
+                     auto* impl = static_cast<Impl*>(u);
+                     auto* copy = gdk_event_copy(reinterpret_cast<GdkEvent*>(e));
+                     impl->deliver([impl, copy] {
+                       impl->scroll(reinterpret_cast<GdkEventScroll*>(copy));
+                       gdk_event_free(copy);
+                     });
+                     return TRUE;
+                   })), p);
   g_signal_connect(d.area, "key-press-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer u) -> gboolean {
-                     return static_cast<Impl*>(u)->keyPress(e);
-                   }), p);
+                   G_CALLBACK((+[](GtkWidget*, GdkEventKey* e, gpointer u) -> gboolean {
+                     auto* impl = static_cast<Impl*>(u);
+                     if (!isDrawing() && (impl->pending.empty() || impl->delivering)) return impl->keyPress(e);
+                     auto* copy = gdk_event_copy(reinterpret_cast<GdkEvent*>(e));
+                     impl->deliver([impl, copy] {
+                       impl->keyPress(reinterpret_cast<GdkEventKey*>(copy));
+                       gdk_event_free(copy);
+                     });
+                     return TRUE;
+                   })), p);
   g_signal_connect(d.area, "key-release-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer u) -> gboolean {
-                     return static_cast<Impl*>(u)->keyRelease(e);
-                   }), p);
+                   G_CALLBACK((+[](GtkWidget*, GdkEventKey* e, gpointer u) -> gboolean {
+                     auto* impl = static_cast<Impl*>(u);
+                     if (!isDrawing() && (impl->pending.empty() || impl->delivering)) return impl->keyRelease(e);
+                     auto* copy = gdk_event_copy(reinterpret_cast<GdkEvent*>(e));
+                     impl->deliver([impl, copy] {
+                       impl->keyRelease(reinterpret_cast<GdkEventKey*>(copy));
+                       gdk_event_free(copy);
+                     });
+                     return TRUE;
+                   })), p);
   g_signal_connect(d.area, "focus-in-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer u) -> gboolean {
+                   G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer u) -> gboolean {
                      gtk_im_context_focus_in(static_cast<Impl*>(u)->im);
                      return FALSE;
-                   }), p);
+                   })), p);
   g_signal_connect(d.area, "focus-out-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer u) -> gboolean {
+                   G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer u) -> gboolean {
                      gtk_im_context_focus_out(static_cast<Impl*>(u)->im);
                      return FALSE;
-                   }), p);
+                   })), p);
   g_signal_connect(d.window, "delete-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer u) -> gboolean {
+                   G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer u) -> gboolean {
                      auto* impl = static_cast<Impl*>(u);
                      if (impl->onClose) impl->onClose();
                      return TRUE;  // the owner destroys the window
-                   }), p);
+                   })), p);
 
   d.im = gtk_im_multicontext_new();
-  g_signal_connect(d.im, "commit", G_CALLBACK(+[](GtkIMContext*, gchar* text, gpointer) {
-                     setMarkedTextOfFirstResponder("");
-                     insertIntoFirstResponder(text ? text : "");
-                   }), nullptr);
+  g_signal_connect(d.im, "commit", G_CALLBACK((+[](GtkIMContext*, gchar* text, gpointer u) {
+                     std::string committed = text ? text : "";
+                     static_cast<Impl*>(u)->deliver([committed] {
+                       setMarkedTextOfFirstResponder("");
+                       insertIntoFirstResponder(committed);
+                     });
+                   })), p);
   // The text in progress is shown in the field at its caret until the
   // input method commits or cancels it.
-  g_signal_connect(d.im, "preedit-changed", G_CALLBACK(+[](GtkIMContext* im, gpointer) {
+  g_signal_connect(d.im, "preedit-changed", G_CALLBACK((+[](GtkIMContext* im, gpointer u) {
                      gchar* preedit = nullptr;
                      gtk_im_context_get_preedit_string(im, &preedit, nullptr, nullptr);
-                     setMarkedTextOfFirstResponder(preedit ? preedit : "");
+                     std::string text = preedit ? preedit : "";
                      g_free(preedit);
-                   }), nullptr);
+                     static_cast<Impl*>(u)->deliver([text] { setMarkedTextOfFirstResponder(text); });
+                   })), p);
 
   gtk_widget_show_all(d.window);
   gtk_widget_realize(d.area);
