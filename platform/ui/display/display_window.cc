@@ -19,6 +19,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/text_input.h"
+#include "platform/ui/view_controller.h"
 #include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
 
@@ -413,6 +414,15 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     guint key = gdk_keyval_to_lower(e->keyval);
     if (ctrl && key == GDK_KEY_h) {
       toggleBackground();
+      return TRUE;
+    }
+    // Escape ends the input method's entry in progress, else closes the top
+    // alert, sheet or presented screen as its cancel would, whatever has the
+    // focus.
+    if (e->keyval == GDK_KEY_Escape) {
+      if ((editingField() || editingTextView() || editingWebView()) && gtk_im_context_filter_keypress(im, e))
+        return TRUE;
+      performEscape();
       return TRUE;
     }
     TextField* field = editingField();

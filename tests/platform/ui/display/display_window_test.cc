@@ -399,6 +399,29 @@ TEST_F(DisplayWindowTest, CtrlHSendsTheApplicationToTheBackgroundAndBack) {
   center->removeObserver(&heard);
 }
 
+// Escape closes the top alert by its cancel button, then the presented
+// screen, whatever has the focus.
+TEST_F(DisplayWindowTest, EscapeClosesTheTopAlertThenThePresentedScreen) {
+  ASSERT_NO_FATAL_FAILURE(Open(1));
+  auto screen = std::make_shared<ui::ViewController>();
+  ASSERT_TRUE(root_->presentViewController_animated_completion(screen, false));
+  auto field = std::make_shared<ui::TextField>(Rect(20, 100, 200, 30));
+  screen->view()->addSubview(field);
+  field->becomeFirstResponder();
+  long clicked = -2;
+  auto alert = std::make_shared<ui::AlertView>("提示", "", nullptr, "取消", std::vector<std::string>{"确定"});
+  alert->onClick = [&](ui::AlertView&, long i) { clicked = i; };
+  alert->show();
+  MoveTo(Point{160, 240});
+  x_->tapKey(XK_Escape);
+  ASSERT_TRUE(Until([&] { return clicked != -2; }));
+  EXPECT_EQ(alert->cancelButtonIndex(), clicked);
+  EXPECT_EQ(root_->presentedViewController(), screen);
+  x_->tapKey(XK_Escape);
+  ASSERT_TRUE(Until([&] { return !root_->presentedViewController(); }));
+  EXPECT_EQ("", field->text());
+}
+
 }  // namespace
 
 namespace {
