@@ -347,7 +347,9 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     }
   }
 
-  // Two fingers about the pointer spreading (zoom in) or closing.
+  // Two fingers about the pointer spreading (zoom in) or closing, on a
+  // diagonal (as fingers are: never level) and both inside the view under
+  // the pointer, so that view and its recognisers take the pinch.
   void wheelPinch(double x, double y, bool spread) {
     if (first) return;
     Point sp = toPoints(x, y);
@@ -357,19 +359,35 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     touchedRef = w->weak_from_this();
     Rect f = w->frame();
     Point c{sp.x - f.x(), sp.y - f.y()};
+    w->layoutIfNeeded();
+    double end = spread ? kWheelPinchHalf * kWheelPinchFactor : kWheelPinchHalf / kWheelPinchFactor;
+    double half = kWheelPinchHalf;
+    if (View* under = w->hitTest_withEvent(c, nullptr)) {
+      Rect b = under->bounds();
+      Point lo = under->convertPoint_toView(Point{b.minX(), b.minY()}, nullptr);
+      Point hi = under->convertPoint_toView(Point{b.maxX(), b.maxY()}, nullptr);
+      // The farthest a finger goes along each axis, inside the view.
+      double room = std::min({c.x - lo.x, hi.x - c.x, c.y - lo.y, hi.y - c.y}) - 1;
+      double reach = std::max(half, end) * M_SQRT1_2;
+      if (room > 0 && reach > room) {
+        double k = std::max(room / reach, 0.2);
+        half *= k;
+        end *= k;
+      }
+    }
     first = std::make_shared<Touch>();
     second = std::make_shared<Touch>();
-    auto place = [&](double half) {
+    auto place = [&](double h) {
       for (auto* t : {&first, &second}) (*t)->previousLocationInWindow = (*t)->locationInWindow;
-      first->locationInWindow = {c.x - half, c.y};
-      second->locationInWindow = {c.x + half, c.y};
+      const double d = h * M_SQRT1_2;
+      first->locationInWindow = {c.x - d, c.y - d};
+      second->locationInWindow = {c.x + d, c.y + d};
     };
-    place(kWheelPinchHalf);
-    place(kWheelPinchHalf);
+    place(half);
+    place(half);
     send(TouchPhase::began);
-    double end = spread ? kWheelPinchHalf * kWheelPinchFactor : kWheelPinchHalf / kWheelPinchFactor;
     for (int i = 1; i <= 4; ++i) {
-      place(kWheelPinchHalf + (end - kWheelPinchHalf) * i / 4);
+      place(half + (end - half) * i / 4);
       send(TouchPhase::moved);
     }
     send(TouchPhase::ended);

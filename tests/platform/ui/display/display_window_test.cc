@@ -235,6 +235,63 @@ TEST_F(DisplayWindowTest, AltDragPinchesAboutTheViewCentreAndShiftAltMovesBothFi
   EXPECT_NEAR(1.0, lastScale, 0.01);
 }
 
+// A small view with its own pan and pinch inside a scrolling page:
+// Ctrl+wheel pinches it about the pointer (both fingers inside it, on a
+// diagonal), Alt-drag pinches it, a drag pans it, and the page stays; the
+// plain wheel scrolls the page.
+TEST_F(DisplayWindowTest, CtrlWheelAltDragAndDragReachAViewWithItsOwnGesturesInAScrollView) {
+  auto page = std::make_shared<ui::ScrollView>(Rect(0, 0, 320, 480));
+  page->setContentSize({320, 1200});
+  root_->view()->addSubview(page);
+  auto map = std::make_shared<ui::View>(Rect(120, 200, 80, 80));
+  map->setBackgroundColor(ui::Color::rgba(0.3, 0.6, 0.3));
+  page->addSubview(map);
+  auto pinch = std::make_shared<ui::PinchGestureRecognizer>(nullptr);
+  double scale = 1;
+  int pinches = 0;
+  Point centre;
+  pinch->addTarget_action(&pinches, [&](ui::GestureRecognizer& g) {
+    scale = static_cast<ui::PinchGestureRecognizer&>(g).scale;
+    if (g.state() == ui::GestureRecognizerState::began) centre = g.locationInView(nullptr);
+    if (g.state() == ui::GestureRecognizerState::ended) ++pinches;
+  });
+  auto pan = std::make_shared<ui::PanGestureRecognizer>(nullptr);
+  pan->maximumNumberOfTouches = 1;
+  int pans = 0;
+  pan->addTarget_action(&pans, [&](ui::GestureRecognizer& g) {
+    if (g.state() == ui::GestureRecognizerState::ended) ++pans;
+  });
+  map->addGestureRecognizer(pinch);
+  map->addGestureRecognizer(pan);
+  ASSERT_NO_FATAL_FAILURE(Open(1));
+
+  MoveTo(Point{160, 240});
+  x_->key(XK_Control_L, true);
+  x_->button(4, true);  // Ctrl+wheel up: spread
+  x_->button(4, false);
+  x_->key(XK_Control_L, false);
+  ASSERT_TRUE(Until([&] { return pinches == 1; }));
+  EXPECT_GT(scale, 1.1);
+  EXPECT_NEAR(160, centre.x, 1) << "about the pointer";
+  EXPECT_NEAR(240, centre.y, 1);
+  EXPECT_EQ(page->contentOffset(), (Point{0, 0}));
+
+  x_->key(XK_Alt_L, true);
+  Drag(Point{150, 230}, Point{135, 215});
+  x_->key(XK_Alt_L, false);
+  ASSERT_TRUE(Until([&] { return pinches == 2; }));
+  EXPECT_NEAR(2.5, scale, 0.05);  // mirrored about the view's centre (160, 240)
+
+  Drag(Point{160, 250}, Point{160, 215});
+  ASSERT_TRUE(Until([&] { return pans == 1; }));
+  EXPECT_EQ(page->contentOffset(), (Point{0, 0}));
+
+  MoveTo(Point{160, 240});
+  x_->button(5, true);  // wheel down over the view: the page scrolls
+  x_->button(5, false);
+  ASSERT_TRUE(Until([&] { return page->contentOffset().y == 40; }));
+}
+
 class FieldDelegate : public ui::TextFieldDelegate {
  public:
   bool textField_shouldChangeCharactersInRange_replacementString(ui::TextField&, ui::TextRange,
