@@ -15,6 +15,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/glib_loop.h"
+#include "platform/ui/notifications.h"
 #include "platform/ui/pasteboard.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/snapshot.h"
@@ -139,8 +140,11 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     delivering = false;
   }
 
+  double keyboardHeight = 216;  // the on-screen keyboard's before the window
+
   ~Impl() override {
     token.reset();
+    Keyboard::setHeight(keyboardHeight);
     if (pf::RunLoop::main().waiter() == this) pf::RunLoop::main().setWaiter(nullptr);
     if (window) gtk_widget_destroy(window);
     if (im) g_object_unref(im);
@@ -658,6 +662,9 @@ std::unique_ptr<DisplayWindow> DisplayWindow::open(const WindowOptions& options,
   gtk_widget_grab_focus(d.area);
   d.factor = std::max(1, gtk_widget_get_scale_factor(d.area));
   pf::RunLoop::main().setWaiter(p);
+  // People type on the computer's keyboard: none is drawn over the screen.
+  d.keyboardHeight = Keyboard::height();
+  Keyboard::setHeight(0);
   d.repaint();
   return self;
 }

@@ -553,6 +553,41 @@ TEST_F(UiTest, SwitchAndPageControlSendValueChanged) {
   EXPECT_EQ(pc->currentPage(), 2);
 }
 
+// A text view's placeholder is drawn in its grey while the text is empty
+// and is not its text; typed text is drawn in the text colour.
+TEST_F(UiTest, ATextViewDrawsItsPlaceholderGreyAndTypedTextInItsColour) {
+  auto v = std::make_shared<ui::TextView>(Rect(10, 10, 300, 80));
+  v->font = ui::Font::systemFontOfSize(16);
+  v->placeholder = "请输入您的意见或建议";
+  v->setBackgroundColor(ui::Color::whiteColor());
+  window->addSubview(v);
+  // The darkest grey level drawn in the view, and how many pixels are not white.
+  auto ink = [&] {
+    auto img = ui::snapshotView(*v, 1);
+    int darkest = 255, inked = 0;
+    for (int y = 0; y < img->pixelHeight(); ++y)
+      for (int x = 0; x < img->pixelWidth(); ++x) {
+        uint32_t p = img->pixelAt(x, y);
+        int g = int((p >> 16) & 0xff);
+        darkest = std::min(darkest, g);
+        if (g < 250) ++inked;
+      }
+    return std::pair{darkest, inked};
+  };
+  auto [hintDarkest, hintInk] = ink();
+  EXPECT_GT(hintInk, 50) << "the placeholder is drawn";
+  EXPECT_NEAR(0.7 * 255, hintDarkest, 12);
+  EXPECT_EQ("", v->text());
+  drv::typeText(*v, "很好用");
+  auto [typedDarkest, typedInk] = ink();
+  EXPECT_GT(typedInk, 50);
+  EXPECT_LT(typedDarkest, 60) << "typed text in the text colour (black)";
+  EXPECT_EQ("很好用", v->text());
+  v->resignFirstResponder();  // no caret
+  v->setText("");
+  EXPECT_NEAR(0.7 * 255, ink().first, 12);
+}
+
 TEST_F(UiTest, KeyboardNotificationsFollowTheTextInputs) {
   auto center = platform::foundation::NotificationCenter::defaultCenter();
   std::vector<std::string> names;

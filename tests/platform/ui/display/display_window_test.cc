@@ -456,6 +456,29 @@ TEST_F(DisplayWindowTest, CtrlHSendsTheApplicationToTheBackgroundAndBack) {
   center->removeObserver(&heard);
 }
 
+// No keyboard is drawn in the window: focusing a field announces a keyboard
+// of height 0, so nothing moves for it; the phone's 216 comes back when the
+// window closes.
+TEST_F(DisplayWindowTest, FocusingAFieldInTheWindowAnnouncesAKeyboardOfNoHeight) {
+  auto field = std::make_shared<ui::TextField>(Rect(20, 400, 200, 30));
+  root_->view()->addSubview(field);
+  ASSERT_NO_FATAL_FAILURE(Open(1));
+  auto center = pf::NotificationCenter::defaultCenter();
+  Rect announced(0, 0, -1, -1);
+  int token = 0;
+  center->addObserver(&token, [&](const pf::Notification& n) { announced = ui::keyboardFrameFromUserInfo(n.userInfo); },
+                      ui::KeyboardWillShowNotification);
+  Click(Point{100, 415});
+  ASSERT_TRUE(Until([&] { return field->isFirstResponder(); }));
+  center->removeObserver(&token);
+  EXPECT_EQ(Rect(0, 480, 320, 0), announced);
+  EXPECT_EQ(0, ui::Keyboard::frame().height());
+  field->resignFirstResponder();
+  Pump();
+  shown_.reset();
+  EXPECT_EQ(216, ui::Keyboard::height());
+}
+
 // Escape closes the top alert by its cancel button, then the presented
 // screen, whatever has the focus.
 TEST_F(DisplayWindowTest, EscapeClosesTheTopAlertThenThePresentedScreen) {
