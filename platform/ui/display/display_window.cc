@@ -366,17 +366,22 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     w->layoutIfNeeded();
     double end = spread ? kWheelPinchHalf * kWheelPinchFactor : kWheelPinchHalf / kWheelPinchFactor;
     double half = kWheelPinchHalf;
-    if (View* under = w->hitTest_withEvent(c, nullptr)) {
-      Rect b = under->bounds();
-      Point lo = under->convertPoint_toView(Point{b.minX(), b.minY()}, nullptr);
-      Point hi = under->convertPoint_toView(Point{b.maxX(), b.maxY()}, nullptr);
-      // The farthest a finger goes along each axis, inside the view.
+    // The innermost view under the pointer that holds both fingers; one
+    // too small (a pin, a logo on a map) passes them to its superview; near
+    // the edge of a view the fingers close in to stay inside it.
+    const double reach = std::max(half, end) * M_SQRT1_2;
+    constexpr double kLeastRoom = 16;
+    View* hit = w->hitTest_withEvent(c, nullptr);
+    for (View* v = hit; v; v = v->superview()) {
+      Rect b = v->bounds();
+      Point lo = v->convertPoint_toView(Point{b.minX(), b.minY()}, nullptr);
+      Point hi = v->convertPoint_toView(Point{b.maxX(), b.maxY()}, nullptr);
       double room = std::min({c.x - lo.x, hi.x - c.x, c.y - lo.y, hi.y - c.y}) - 1;
-      double reach = std::max(half, end) * M_SQRT1_2;
-      if (room > 0 && reach > room) {
-        double k = std::max(room / reach, 0.2);
-        half *= k;
-        end *= k;
+      if (room >= reach) break;
+      if (room >= kLeastRoom) {
+        half *= room / reach;
+        end *= room / reach;
+        break;
       }
     }
     first = std::make_shared<Touch>();

@@ -246,6 +246,10 @@ TEST_F(DisplayWindowTest, CtrlWheelAltDragAndDragReachAViewWithItsOwnGesturesInA
   auto map = std::make_shared<ui::View>(Rect(120, 200, 80, 80));
   map->setBackgroundColor(ui::Color::rgba(0.3, 0.6, 0.3));
   page->addSubview(map);
+  // A pin under the pointer, too small for two fingers: the map takes them.
+  auto pin = std::make_shared<ui::View>(Rect(30, 30, 20, 20));
+  pin->setBackgroundColor(ui::Color::rgba(0.8, 0.2, 0.2));
+  map->addSubview(pin);
   auto pinch = std::make_shared<ui::PinchGestureRecognizer>(nullptr);
   double scale = 1;
   int pinches = 0;
@@ -271,7 +275,7 @@ TEST_F(DisplayWindowTest, CtrlWheelAltDragAndDragReachAViewWithItsOwnGesturesInA
   x_->button(4, false);
   x_->key(XK_Control_L, false);
   ASSERT_TRUE(Until([&] { return pinches == 1; }));
-  EXPECT_GT(scale, 1.1);
+  EXPECT_NEAR(1.25, scale, 0.02) << "the whole spread, inside the map";
   EXPECT_NEAR(160, centre.x, 1) << "about the pointer";
   EXPECT_NEAR(240, centre.y, 1);
   EXPECT_EQ(page->contentOffset(), (Point{0, 0}));
