@@ -280,6 +280,8 @@ void shopRow(cairo_t* cr, int w, int h) {
 // A building's entrance with its name over the door (upright picture).
 void entrance(cairo_t* cr, int w, int h) {
   sky(cr, w, h * 0.35);
+  gradient(cr, 0, h * 0.35, w, h * 0.45, {0.70, 0.74, 0.70}, {0.60, 0.62, 0.58});  // the neighbours' walls
+  gradient(cr, 0, h * 0.78, w, h * 0.22, {0.62, 0.62, 0.58}, {0.45, 0.45, 0.42});  // the square in front
   facade(cr, w * 0.05, h * 0.05, w * 0.9, h * 0.55, {0.78, 0.80, 0.84}, 4, 5, 23);
   rect(cr, w * 0.05, h * 0.55, w * 0.9, h * 0.25, {0.60, 0.62, 0.66});
   rect(cr, w * 0.20, h * 0.50, w * 0.60, h * 0.07, {0.20, 0.25, 0.45});
