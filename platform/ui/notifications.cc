@@ -52,6 +52,8 @@ void Keyboard::textInputBegan() {
   center->postNotificationName(KeyboardDidShowNotification, nullptr, info);
 }
 
+void Keyboard::resetForTesting() { g_visible = false; }
+
 void Keyboard::textInputEnded() {
   // Moving from one field to another keeps the keyboard up: decide once the
   // current change of first responder is over.

@@ -45,6 +45,8 @@ class Keyboard {
   // Called by the text inputs.
   static void textInputBegan();
   static void textInputEnded();
+  // Down, without notifications (the inputs of a test are gone).
+  static void resetForTesting();
 };
 
 inline constexpr const char* DeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
