@@ -221,6 +221,7 @@ void Application::resetForTesting() {
   types_ = 0;
   ignoring_ = 0;
   tasks_.clear();
+  Keyboard::resetForTesting();
   device::DeviceProfile::update([](device::DeviceProfile& p) {
     p.remoteNotifications = device::RemoteNotifications();
   });

@@ -48,6 +48,15 @@ NavigationItem* NavigationBar::backItem() const {
   return i.size() < 2 ? nullptr : i[i.size() - 2];
 }
 
+void NavigationBar::drawContentIntoSnapshot(GraphicsContext& ctx) {
+  if (!backgroundImage) return;
+  Size s = backgroundImage->size();
+  if (s.width <= 0 || s.height <= 0) return;
+  Rect b = bounds();
+  double h = s.height > b.height() ? s.height : b.height();
+  ctx.drawImage(*backgroundImage, Rect(b.x(), b.maxY() - h, b.width(), h));
+}
+
 void NavigationBar::layoutSubviews() {
   for (auto& v : itemViews_) v->removeFromSuperview();
   itemViews_.clear();

@@ -21,6 +21,9 @@ class NavigationBar : public View {
   bool translucent = true;
   Font titleFont = Font::boldSystemFontOfSize(17);
   Color titleColor = Color::black();
+  // Drawn over the bar colour, stretched to the bar's width. A picture
+  // taller than the bar (64 points: bar and status bar) reaches up behind
+  // the status bar from the bar's bottom edge.
   ImagePtr backgroundImage;
   // The items from the bottom of the stack to the top.
   std::vector<NavigationItem*> items() const;
@@ -32,6 +35,7 @@ class NavigationBar : public View {
   Button* backButton() const { return backButton_.get(); }
   const std::vector<std::shared_ptr<View>>& itemViews() const { return itemViews_; }
   void layoutSubviews() override;
+  void drawContentIntoSnapshot(GraphicsContext& ctx) override;
 
  private:
   friend class NavigationController;

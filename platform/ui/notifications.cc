@@ -1,5 +1,6 @@
 #include "platform/ui/notifications.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/foundation/notification_center.h"
@@ -12,6 +13,7 @@ namespace platform::ui {
 namespace {
 bool g_visible = false;
 bool g_checkPending = false;
+double g_height = 216;
 
 foundation::Value keyboardInfo(const Rect& begin, const Rect& end) {
   foundation::Value info = foundation::Value::dictionary();
@@ -23,11 +25,11 @@ foundation::Value keyboardInfo(const Rect& begin, const Rect& end) {
 
 Rect shownFrame() {
   Rect s = Screen::bounds();
-  return Rect(0, s.height() - 216, s.width(), 216);
+  return Rect(0, s.height() - g_height, s.width(), g_height);
 }
 Rect hiddenFrame() {
   Rect s = Screen::bounds();
-  return Rect(0, s.height(), s.width(), 216);
+  return Rect(0, s.height(), s.width(), g_height);
 }
 
 bool textInputIsFirst() {
@@ -38,6 +40,8 @@ bool textInputIsFirst() {
 
 bool Keyboard::isVisible() { return g_visible; }
 Rect Keyboard::frame() { return g_visible ? shownFrame() : hiddenFrame(); }
+double Keyboard::height() { return g_height; }
+void Keyboard::setHeight(double points) { g_height = std::max(0.0, points); }
 
 void Keyboard::textInputBegan() {
   if (g_visible) return;
@@ -47,6 +51,8 @@ void Keyboard::textInputBegan() {
   center->postNotificationName(KeyboardWillShowNotification, nullptr, info);
   center->postNotificationName(KeyboardDidShowNotification, nullptr, info);
 }
+
+void Keyboard::resetForTesting() { g_visible = false; }
 
 void Keyboard::textInputEnded() {
   // Moving from one field to another keeps the keyboard up: decide once the

@@ -29,15 +29,24 @@ inline constexpr const char* ApplicationWillEnterForegroundNotification = "UIApp
 inline constexpr const char* ApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
 
 // The on-screen keyboard: shown while a text field or text view is the first
-// responder (it stays up when the role moves from one to another).
+// responder (it stays up when the role moves from one to another). Its
+// height is what it really covers: 216 points on the phone; 0 in a window
+// on a display, where a person types on the computer's keyboard and no
+// keyboard is drawn (the notifications still come, with a frame of height
+// 0 at the bottom, so screens that move their content by it stay put).
 class Keyboard {
  public:
   static bool isVisible();
-  // Its frame on screen (216 points high at the bottom) while visible.
+  // Its frame on screen (its height at the bottom) while visible.
   static Rect frame();
+  static double height();
+  // The height of the keyboard drawn over the screen (216 until set).
+  static void setHeight(double points);
   // Called by the text inputs.
   static void textInputBegan();
   static void textInputEnded();
+  // Down, without notifications (the inputs of a test are gone).
+  static void resetForTesting();
 };
 
 inline constexpr const char* DeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";

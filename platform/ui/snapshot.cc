@@ -2,13 +2,26 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/window.h"
 
 namespace platform::ui {
 
 namespace {
+
+int g_drawing = 0;
+
+// Marks a drawing in progress for isDrawing().
+struct DrawingScope {
+  DrawingScope() { ++g_drawing; }
+  ~DrawingScope() { --g_drawing; }
+  DrawingScope(const DrawingScope&) = delete;
+  DrawingScope& operator=(const DrawingScope&) = delete;
+};
 
 void roundedPath(cairo_t* cr, const Rect& r, double radius) {
   double rad = std::min({radius, r.width() / 2, r.height() / 2});
@@ -45,7 +58,13 @@ void renderChild(View& v, GraphicsContext& ctx) {
 
 }  // namespace
 
+bool isDrawing() { return g_drawing > 0; }
+
 void renderView(View& v, GraphicsContext& ctx) {
+  DrawingScope drawing;
+  // Held to the end: a view's drawing may serve GLib, where the view can
+  // leave its tree.
+  auto keep = v.weak_from_this().lock();
   cairo_t* cr = ctx.cairo();
   const Layer& layer = v.layer();
   Rect b = v.bounds();
@@ -117,8 +136,18 @@ bool writeSnapshotPNG(View& view, const std::string& path, double scale) {
 }
 
 void drawScreen(GraphicsContext& ctx) {
+  DrawingScope drawing;
   cairo_t* cr = ctx.cairo();
-  for (Window* w : Window::allWindows()) {
+  // Owned references: a window closed while another one draws (its web
+  // view serves GLib) lives until this walk is over; one that is no longer
+  // live is skipped.
+  std::vector<std::pair<Window*, std::shared_ptr<View>>> windows;
+  for (Window* w : Window::allWindows()) windows.emplace_back(w, w->weak_from_this().lock());
+  for (auto& [w, held] : windows) {
+    if (!held) {
+      auto live = Window::allWindows();
+      if (std::find(live.begin(), live.end(), w) == live.end()) continue;
+    }
     if (w->isHidden()) continue;
     w->layoutIfNeeded();
     cairo_save(cr);

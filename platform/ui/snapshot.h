@@ -22,9 +22,16 @@ std::shared_ptr<Image> snapshotView(View& view, double scale = 0);
 bool writeSnapshotPNG(View& view, const std::string& path, double scale = 0);
 
 // Every visible window, lowest level first, drawn at its screen position
-// into ctx (screen points; windows are laid out first).
+// into ctx (screen points; windows are laid out first). The windows and
+// views drawn are held while they are drawn: one closed meanwhile (a web
+// view's draw serves GLib) is drawn to the end and freed after.
 void drawScreen(GraphicsContext& ctx);
 // The same into one screen-sized image.
 std::shared_ptr<Image> snapshotScreen(double scale = 0);
+
+// True while a view tree is being drawn (renderView, snapshots, the
+// screen). A web view's draw iterates GLib, where a display's input can
+// arrive: input that arrives then waits until the drawing is over.
+bool isDrawing();
 
 }  // namespace platform::ui

@@ -373,7 +373,13 @@ void TextView::drawRect(const Rect&) {
   TextStyle plain = st;
   if (!marked_.empty()) st.runs.push_back({caretPosition(), utf16Length(marked_), {}, {}, true});
   Rect r(textContainerInset.left, textContainerInset.top, textWidth(), 0);
-  ctx->drawText(shown, r, st);
+  if (shown.empty() && !placeholder.empty()) {
+    TextStyle hint = plain;
+    hint.color = placeholderColor;
+    ctx->drawText(placeholder, r, hint);
+  } else {
+    ctx->drawText(shown, r, st);
+  }
   if (!isFirstResponder()) return;
   Rect c = caretRectInText(shown, plain, r.width(), caret_ + marked_.size());
   ctx->setFillColor(textColor);

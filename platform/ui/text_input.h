@@ -139,6 +139,10 @@ class TextView : public ScrollView {
   void setText(const std::string& t);
   Font font = Font::systemFontOfSize(12);
   Color textColor = Color::black();
+  // Shown in placeholderColor while the text is empty (not part of text());
+  // typed text is drawn in textColor.
+  std::string placeholder;
+  Color placeholderColor = Color::white(0.7);
   TextAlignment textAlignment = TextAlignment::left;
   bool editable = true;
   bool selectable = true;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "platform/ui/alert.h"
 #include "platform/ui/application.h"
 #include "platform/ui/control.h"
 #include "platform/ui/navigation_controller.h"
@@ -179,6 +180,41 @@ ViewController* ViewController::presentingViewController() const {
   for (const ViewController* c = this; c; c = c->parent_)
     if (c->presenting_) return c->presenting_;
   return nullptr;
+}
+
+bool ViewController::accessibilityPerformEscape() {
+  if (!presenting_) return false;
+  auto keep = shared_from_this();
+  dismissViewControllerAnimated_completion(true);
+  return true;
+}
+
+bool performEscape() {
+  FQ_DCHECK_MAIN_THREAD();
+  auto sheets = ActionSheet::visibleSheets();
+  if (!sheets.empty()) {
+    auto sheet = sheets.back();
+    if (sheet->cancelButtonIndex() < 0) return false;
+    sheet->clickButtonAtIndex(sheet->cancelButtonIndex());
+    return true;
+  }
+  if (auto alert = AlertView::topAlert()) {
+    if (alert->cancelButtonIndex() < 0) return false;
+    alert->clickButtonAtIndex(alert->cancelButtonIndex());
+    return true;
+  }
+  // The key window first, then the others from the front.
+  std::vector<Window*> windows = Window::allWindows();
+  std::reverse(windows.begin(), windows.end());
+  if (Window* key = Window::keyWindow()) windows.insert(windows.begin(), key);
+  for (Window* w : windows) {
+    if (w->isHidden() || !w->rootViewController()) continue;
+    std::shared_ptr<ViewController> top;
+    for (auto at = w->rootViewController()->presentedViewController(); at; at = at->presentedViewController())
+      top = at;
+    if (top) return top->accessibilityPerformEscape();
+  }
+  return false;
 }
 
 bool ViewController::presentViewController_animated_completion(

@@ -144,6 +144,11 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
                                                 std::function<void()> completion = nullptr);
   const std::shared_ptr<ViewController>& presentedViewController() const { return presented_; }
   ViewController* presentingViewController() const;
+  // Escape (the Escape key of a window, or the system's escape gesture): a
+  // presented screen closes as its cancel would. By default a presented
+  // controller dismisses itself (animated) and answers true; one that is
+  // not presented answers false. Pickers and composers cancel.
+  virtual bool accessibilityPerformEscape();
   ModalPresentationStyle modalPresentationStyle = ModalPresentationStyle::fullScreen;
   ModalTransitionStyle modalTransitionStyle = ModalTransitionStyle::coverVertical;
   bool definesPresentationContext = false;
@@ -248,5 +253,11 @@ class StoryboardSegue {
   ViewController* source_;
   std::shared_ptr<ViewController> destination_;
 };
+
+// Escape for the whole screen: the top alert or action sheet is answered
+// with its cancel button (nothing when it has none); else the screen
+// presented last in the key window hears accessibilityPerformEscape.
+// Answers whether anything took it.
+bool performEscape();
 
 }  // namespace platform::ui

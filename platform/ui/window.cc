@@ -235,35 +235,22 @@ void Window::sendEvent(Event& event) {
     tr.touches[t.get()] = std::move(e);
   }
 
-  // Recognisers first, then the views.
-  auto feed = [&](const TouchSet& set, auto method) {
-    std::map<GestureRecognizer*, std::pair<std::shared_ptr<GestureRecognizer>, TouchSet>> by;
-    for (auto& t : set) {
-      auto it = tr.touches.find(t.get());
-      if (it == tr.touches.end()) continue;
-      for (auto& g : it->second.recognizers) {
-        auto& slot = by[g.get()];
-        slot.first = g;
-        slot.second.push_back(t);
-      }
-    }
-    for (auto& [raw, p] : by) ((*p.first).*method)(p.second, event);
-  };
+  // Recognisers first, then the views. They hear the touches innermost
+  // first (the hit view's, then its ancestors'): one that recognises makes
+  // the others of its touches fail at once, unless they may recognise
+  // together or wait for it to fail, so the inner gesture wins over an
+  // enclosing one (a map's pan in a scrolling page) that would recognise
+  // on the same move.
   std::map<GestureRecognizer*, S> before;
   for (auto& [t, e] : tr.touches)
     for (auto& g : e.recognizers) before[g.get()] = g->state();
-
-  feed(began, &GestureRecognizer::handleTouchesBegan);
-  feed(moved, &GestureRecognizer::handleTouchesMoved);
-  feed(ended, &GestureRecognizer::handleTouchesEnded);
-  feed(cancelled, &GestureRecognizer::handleTouchesCancelled);
-
-  // A recogniser that has just recognised makes the others of the same
-  // touches fail, unless they may recognise together.
-  for (auto& [t, e] : tr.touches) {
-    for (auto& g : e.recognizers) {
-      bool now = g->state() == S::began || g->state() == S::ended;
-      if (!now || before[g.get()] == g->state()) continue;
+  auto arbitrate = [&](const std::shared_ptr<GestureRecognizer>& g) {
+    bool now = g->state() == S::began || g->state() == S::ended;
+    auto was = before.find(g.get());
+    if (!now || (was != before.end() && was->second == g->state())) return;
+    before[g.get()] = g->state();
+    for (auto& [t, e] : tr.touches) {
+      if (std::find(e.recognizers.begin(), e.recognizers.end(), g) == e.recognizers.end()) continue;
       for (auto& o : e.recognizers) {
         if (o == g || o->state() != S::possible) continue;
         bool together =
@@ -275,7 +262,31 @@ void Window::sendEvent(Event& event) {
         if (!together && !waits) o->setState(S::failed);
       }
     }
-  }
+  };
+  auto feed = [&](const TouchSet& set, auto method) {
+    std::vector<std::pair<std::shared_ptr<GestureRecognizer>, TouchSet>> by;
+    for (auto& t : set) {
+      auto it = tr.touches.find(t.get());
+      if (it == tr.touches.end()) continue;
+      for (auto& g : it->second.recognizers) {
+        auto slot = std::find_if(by.begin(), by.end(), [&](const auto& p) { return p.first == g; });
+        if (slot == by.end()) {
+          by.emplace_back(g, TouchSet{});
+          slot = by.end() - 1;
+        }
+        slot->second.push_back(t);
+      }
+    }
+    for (auto& [g, ts] : by) {
+      ((*g).*method)(ts, event);
+      arbitrate(g);
+    }
+  };
+
+  feed(began, &GestureRecognizer::handleTouchesBegan);
+  feed(moved, &GestureRecognizer::handleTouchesMoved);
+  feed(ended, &GestureRecognizer::handleTouchesEnded);
+  feed(cancelled, &GestureRecognizer::handleTouchesCancelled);
 
   auto cancelsView = [&](Tracking::Entry& e) {
     for (auto& g : e.recognizers) {

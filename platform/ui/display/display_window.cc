@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,10 +15,12 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/glib_loop.h"
+#include "platform/ui/notifications.h"
 #include "platform/ui/pasteboard.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/text_input.h"
+#include "platform/ui/view_controller.h"
 #include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
 
@@ -94,7 +98,53 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
   std::weak_ptr<View> touchedRef;
   Point pressAt, secondAt, mirrorCentre;
 
+  // Input that arrived while the screen was being drawn (a web view's draw
+  // serves GLib, which delivers X events): delivered in order once the
+  // drawing is over, never inside it.
+  std::deque<std::function<void()>> pending;
+  bool flushPosted = false;
+  bool delivering = false;
+  std::shared_ptr<int> token = std::make_shared<int>(0);
+
+  void deliver(std::function<void()> input) {
+    // What an input delivered now causes (an input method's commit of a
+    // key) follows it at once.
+    if (!isDrawing() && (pending.empty() || delivering)) {
+      input();
+      return;
+    }
+    pending.push_back(std::move(input));
+    if (isDrawing()) {
+      // A drawing in a run-loop task (a snapshot) ends with the task.
+      if (!flushPosted) {
+        flushPosted = true;
+        std::weak_ptr<int> alive = token;
+        pf::RunLoop::main().post([this, alive] {
+          if (alive.expired()) return;
+          flushPosted = false;
+          deliverPending();
+        });
+      }
+      return;
+    }
+    deliverPending();
+  }
+  void deliverPending() {
+    if (delivering) return;
+    delivering = true;
+    while (!pending.empty() && !isDrawing()) {
+      auto input = std::move(pending.front());
+      pending.pop_front();
+      input();
+    }
+    delivering = false;
+  }
+
+  double keyboardHeight = 216;  // the on-screen keyboard's before the window
+
   ~Impl() override {
+    token.reset();
+    Keyboard::setHeight(keyboardHeight);
     if (pf::RunLoop::main().waiter() == this) pf::RunLoop::main().setWaiter(nullptr);
     if (window) gtk_widget_destroy(window);
     if (im) g_object_unref(im);
@@ -108,6 +158,7 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
   // The run loop's sleep: the screen drawn if it changed, then one
   // iteration of GLib's main context, bounded by the run loop's next timer.
   void wait(int64_t timeoutMs) override {
+    deliverPending();
     repaintIfNeeded();
     iterateGLibMainContext(timeoutMs);
   }
@@ -155,11 +206,15 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     }
     drawnOnce = true;
     std::swap(shown, drawing);
-    if (x1 < x0 || !area) return;
-    // In GDK's coordinates (device pixels / factor), rounded outwards.
-    int lx0 = x0 / factor, ly0 = y0 / factor;
-    int lx1 = (x1 + factor) / factor, ly1 = (y1 + factor) / factor;
-    gtk_widget_queue_draw_area(area, lx0, ly0, lx1 - lx0, ly1 - ly0);
+    if (x1 >= x0 && area) {
+      // In GDK's coordinates (device pixels / factor), rounded outwards.
+      int lx0 = x0 / factor, ly0 = y0 / factor;
+      int lx1 = (x1 + factor) / factor, ly1 = (y1 + factor) / factor;
+      gtk_widget_queue_draw_area(area, lx0, ly0, lx1 - lx0, ly1 - ly0);
+    }
+    // Input held while drawing is delivered now; its changes are drawn on
+    // the next turn.
+    deliverPending();
   }
 
   // The bounding box of the pixels that differ between drawing and shown.
@@ -296,7 +351,9 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     }
   }
 
-  // Two fingers about the pointer spreading (zoom in) or closing.
+  // Two fingers about the pointer spreading (zoom in) or closing, on a
+  // diagonal (as fingers are: never level) and both inside the view under
+  // the pointer, so that view and its recognisers take the pinch.
   void wheelPinch(double x, double y, bool spread) {
     if (first) return;
     Point sp = toPoints(x, y);
@@ -306,19 +363,40 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     touchedRef = w->weak_from_this();
     Rect f = w->frame();
     Point c{sp.x - f.x(), sp.y - f.y()};
+    w->layoutIfNeeded();
+    double end = spread ? kWheelPinchHalf * kWheelPinchFactor : kWheelPinchHalf / kWheelPinchFactor;
+    double half = kWheelPinchHalf;
+    // The innermost view under the pointer that holds both fingers; one
+    // too small (a pin, a logo on a map) passes them to its superview; near
+    // the edge of a view the fingers close in to stay inside it.
+    const double reach = std::max(half, end) * M_SQRT1_2;
+    constexpr double kLeastRoom = 16;
+    View* hit = w->hitTest_withEvent(c, nullptr);
+    for (View* v = hit; v; v = v->superview()) {
+      Rect b = v->bounds();
+      Point lo = v->convertPoint_toView(Point{b.minX(), b.minY()}, nullptr);
+      Point hi = v->convertPoint_toView(Point{b.maxX(), b.maxY()}, nullptr);
+      double room = std::min({c.x - lo.x, hi.x - c.x, c.y - lo.y, hi.y - c.y}) - 1;
+      if (room >= reach) break;
+      if (room >= kLeastRoom) {
+        half *= room / reach;
+        end *= room / reach;
+        break;
+      }
+    }
     first = std::make_shared<Touch>();
     second = std::make_shared<Touch>();
-    auto place = [&](double half) {
+    auto place = [&](double h) {
       for (auto* t : {&first, &second}) (*t)->previousLocationInWindow = (*t)->locationInWindow;
-      first->locationInWindow = {c.x - half, c.y};
-      second->locationInWindow = {c.x + half, c.y};
+      const double d = h * M_SQRT1_2;
+      first->locationInWindow = {c.x - d, c.y - d};
+      second->locationInWindow = {c.x + d, c.y + d};
     };
-    place(kWheelPinchHalf);
-    place(kWheelPinchHalf);
+    place(half);
+    place(half);
     send(TouchPhase::began);
-    double end = spread ? kWheelPinchHalf * kWheelPinchFactor : kWheelPinchHalf / kWheelPinchFactor;
     for (int i = 1; i <= 4; ++i) {
-      place(kWheelPinchHalf + (end - kWheelPinchHalf) * i / 4);
+      place(half + (end - half) * i / 4);
       send(TouchPhase::moved);
     }
     send(TouchPhase::ended);
@@ -363,6 +441,15 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     guint key = gdk_keyval_to_lower(e->keyval);
     if (ctrl && key == GDK_KEY_h) {
       toggleBackground();
+      return TRUE;
+    }
+    // Escape ends the input method's entry in progress, else closes the top
+    // alert, sheet or presented screen as its cancel would, whatever has the
+    // focus.
+    if (e->keyval == GDK_KEY_Escape) {
+      if ((editingField() || editingTextView() || editingWebView()) && gtk_im_context_filter_keypress(im, e))
+        return TRUE;
+      performEscape();
       return TRUE;
     }
     TextField* field = editingField();
@@ -477,68 +564,102 @@ std::unique_ptr<DisplayWindow> DisplayWindow::open(const WindowOptions& options,
   gtk_container_add(GTK_CONTAINER(d.window), d.area);
 
   Impl* p = &d;
-  g_signal_connect(d.area, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer u) -> gboolean {
+  g_signal_connect(d.area, "draw", G_CALLBACK((+[](GtkWidget*, cairo_t* cr, gpointer u) -> gboolean {
                      return static_cast<Impl*>(u)->draw(cr);
-                   }), p);
+                   })), p);
   g_signal_connect(d.area, "button-press-event",
-                   G_CALLBACK(+[](GtkWidget* w, GdkEventButton* e, gpointer u) -> gboolean {
+                   G_CALLBACK((+[](GtkWidget* w, GdkEventButton* e, gpointer u) -> gboolean {
                      gtk_widget_grab_focus(w);
-                     if (e->type == GDK_BUTTON_PRESS && e->button == 1)
-                       static_cast<Impl*>(u)->press(e->x, e->y, GdkModifierType(e->state));
+                     if (e->type == GDK_BUTTON_PRESS && e->button == 1) {
+                       auto* impl = static_cast<Impl*>(u);
+                       double x = e->x, y = e->y;
+                       auto state = GdkModifierType(e->state);
+                       impl->deliver([impl, x, y, state] { impl->press(x, y, state); });
+                     }
                      return TRUE;
-                   }), p);
+                   })), p);
   g_signal_connect(d.area, "motion-notify-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventMotion* e, gpointer u) -> gboolean {
-                     static_cast<Impl*>(u)->motion(e->x, e->y);
+                   G_CALLBACK((+[](GtkWidget*, GdkEventMotion* e, gpointer u) -> gboolean {
+                     auto* impl = static_cast<Impl*>(u);
+                     double x = e->x, y = e->y;
+                     impl->deliver([impl, x, y] { impl->motion(x, y); });
                      return TRUE;
-                   }), p);
+                   })), p);
   g_signal_connect(d.area, "button-release-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer u) -> gboolean {
-                     if (e->button == 1) static_cast<Impl*>(u)->release(e->x, e->y);
+                   G_CALLBACK((+[](GtkWidget*, GdkEventButton* e, gpointer u) -> gboolean {
+                     if (e->button == 1) {
+                       auto* impl = static_cast<Impl*>(u);
+                       double x = e->x, y = e->y;
+                       impl->deliver([impl, x, y] { impl->release(x, y); });
+                     }
                      return TRUE;
-                   }), p);
+                   })), p);
   g_signal_connect(d.area, "scroll-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventScroll* e, gpointer u) -> gboolean {
-                     return static_cast<Impl*>(u)->scroll(e);
-                   }), p);
+                   G_CALLBACK((+[](GtkWidget*, GdkEventScroll* e, gpointer u) -> gboolean {
+                     auto* impl = static_cast<Impl*>(u);
+                     auto* copy = gdk_event_copy(reinterpret_cast<GdkEvent*>(e));
+                     impl->deliver([impl, copy] {
+                       impl->scroll(reinterpret_cast<GdkEventScroll*>(copy));
+                       gdk_event_free(copy);
+                     });
+                     return TRUE;
+                   })), p);
   g_signal_connect(d.area, "key-press-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer u) -> gboolean {
-                     return static_cast<Impl*>(u)->keyPress(e);
-                   }), p);
+                   G_CALLBACK((+[](GtkWidget*, GdkEventKey* e, gpointer u) -> gboolean {
+                     auto* impl = static_cast<Impl*>(u);
+                     if (!isDrawing() && (impl->pending.empty() || impl->delivering)) return impl->keyPress(e);
+                     auto* copy = gdk_event_copy(reinterpret_cast<GdkEvent*>(e));
+                     impl->deliver([impl, copy] {
+                       impl->keyPress(reinterpret_cast<GdkEventKey*>(copy));
+                       gdk_event_free(copy);
+                     });
+                     return TRUE;
+                   })), p);
   g_signal_connect(d.area, "key-release-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer u) -> gboolean {
-                     return static_cast<Impl*>(u)->keyRelease(e);
-                   }), p);
+                   G_CALLBACK((+[](GtkWidget*, GdkEventKey* e, gpointer u) -> gboolean {
+                     auto* impl = static_cast<Impl*>(u);
+                     if (!isDrawing() && (impl->pending.empty() || impl->delivering)) return impl->keyRelease(e);
+                     auto* copy = gdk_event_copy(reinterpret_cast<GdkEvent*>(e));
+                     impl->deliver([impl, copy] {
+                       impl->keyRelease(reinterpret_cast<GdkEventKey*>(copy));
+                       gdk_event_free(copy);
+                     });
+                     return TRUE;
+                   })), p);
   g_signal_connect(d.area, "focus-in-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer u) -> gboolean {
+                   G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer u) -> gboolean {
                      gtk_im_context_focus_in(static_cast<Impl*>(u)->im);
                      return FALSE;
-                   }), p);
+                   })), p);
   g_signal_connect(d.area, "focus-out-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer u) -> gboolean {
+                   G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer u) -> gboolean {
                      gtk_im_context_focus_out(static_cast<Impl*>(u)->im);
                      return FALSE;
-                   }), p);
+                   })), p);
   g_signal_connect(d.window, "delete-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer u) -> gboolean {
+                   G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer u) -> gboolean {
                      auto* impl = static_cast<Impl*>(u);
                      if (impl->onClose) impl->onClose();
                      return TRUE;  // the owner destroys the window
-                   }), p);
+                   })), p);
 
   d.im = gtk_im_multicontext_new();
-  g_signal_connect(d.im, "commit", G_CALLBACK(+[](GtkIMContext*, gchar* text, gpointer) {
-                     setMarkedTextOfFirstResponder("");
-                     insertIntoFirstResponder(text ? text : "");
-                   }), nullptr);
+  g_signal_connect(d.im, "commit", G_CALLBACK((+[](GtkIMContext*, gchar* text, gpointer u) {
+                     std::string committed = text ? text : "";
+                     static_cast<Impl*>(u)->deliver([committed] {
+                       setMarkedTextOfFirstResponder("");
+                       insertIntoFirstResponder(committed);
+                     });
+                   })), p);
   // The text in progress is shown in the field at its caret until the
   // input method commits or cancels it.
-  g_signal_connect(d.im, "preedit-changed", G_CALLBACK(+[](GtkIMContext* im, gpointer) {
+  g_signal_connect(d.im, "preedit-changed", G_CALLBACK((+[](GtkIMContext* im, gpointer u) {
                      gchar* preedit = nullptr;
                      gtk_im_context_get_preedit_string(im, &preedit, nullptr, nullptr);
-                     setMarkedTextOfFirstResponder(preedit ? preedit : "");
+                     std::string text = preedit ? preedit : "";
                      g_free(preedit);
-                   }), nullptr);
+                     static_cast<Impl*>(u)->deliver([text] { setMarkedTextOfFirstResponder(text); });
+                   })), p);
 
   gtk_widget_show_all(d.window);
   gtk_widget_realize(d.area);
@@ -546,6 +667,9 @@ std::unique_ptr<DisplayWindow> DisplayWindow::open(const WindowOptions& options,
   gtk_widget_grab_focus(d.area);
   d.factor = std::max(1, gtk_widget_get_scale_factor(d.area));
   pf::RunLoop::main().setWaiter(p);
+  // People type on the computer's keyboard: none is drawn over the screen.
+  d.keyboardHeight = Keyboard::height();
+  Keyboard::setHeight(0);
   d.repaint();
   return self;
 }

@@ -23,10 +23,12 @@ bool AssetsPickerController::toggleAssetAtIndex(size_t index) {
   auto it = std::find(selected_.begin(), selected_.end(), index);
   if (it != selected_.end()) {
     selected_.erase(it);
+    refreshSelection();
     return true;
   }
   if (maximumNumberOfSelection > 0 && selected_.size() >= maximumNumberOfSelection) return false;
   selected_.push_back(index);
+  refreshSelection();
   auto keep = shared_from_this();
   if (auto d = delegate_.lock()) d->assetsPickerController_didSelectAsset(*this, *assets_[index]);
   return true;
@@ -50,20 +52,48 @@ void AssetsPickerController::close() {
   if (presentingViewController()) dismissViewControllerAnimated_completion(true);
 }
 
+bool AssetsPickerController::accessibilityPerformEscape() {
+  cancel();
+  return true;
+}
+
+void AssetsPickerController::refreshSelection() {
+  for (auto& t : tiles_)
+    t->setChecked(std::find(selected_.begin(), selected_.end(), t->index()) != selected_.end());
+  if (bar_ && bar_->rightButton()) {
+    bar_->rightButton()->setEnabled(!selected_.empty());
+    bar_->rightButton()->setTitle_forState(
+        selected_.empty() ? "Done" : "Done (" + std::to_string(selected_.size()) + ")", ControlStateNormal);
+  }
+}
+
 void AssetsPickerController::loadView() {
   Rect screen = Screen::bounds();
-  auto root = std::make_shared<View>(screen);
+  auto root = std::make_shared<View>(Rect{0, 0, screen.width(), screen.height()});
   root->setBackgroundColor(Color::white(1));
-  double side = screen.size.width / 4;
-  const auto& items = assets();
-  for (size_t i = 0; i < items.size(); ++i) {
-    auto tile = std::make_shared<ImageView>(
-        Rect{static_cast<double>(i % 4) * side, static_cast<double>(i / 4) * side, side - 2, side - 2});
-    tile->setImage(items[i]->thumbnail(static_cast<int>(side * Screen::scale())));
-    tile->setTag(static_cast<int>(i));
-    root->addSubview(tile);
-  }
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  auto self = [weak]() { return std::static_pointer_cast<AssetsPickerController>(weak.lock()); };
+  tiles_.clear();
+  auto grid = makeLibraryGrid(
+      Rect{0, kPickerBarHeight, screen.width(), screen.height() - kPickerBarHeight}, assets(),
+      [self](size_t i) {
+        if (auto p = self()) p->toggleAssetAtIndex(i);
+      },
+      &tiles_);
+  grid->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+  root->addSubview(grid);
+  bar_ = std::make_shared<PickerBar>(
+      screen.width(), "Photos", "Cancel",
+      [self] {
+        if (auto p = self()) p->cancel();
+      },
+      "Done",
+      [self] {
+        if (auto p = self()) p->finishPicking();
+      });
+  root->addSubview(bar_);
   setView(root);
+  refreshSelection();
 }
 
 }  // namespace platform::ui

@@ -1,6 +1,9 @@
 // The album multi-picker over the profile's photo-library folder: the user
 // selects assets (in the order of the taps) and finishes or cancels; the
-// picker reports to its delegate and then closes itself. Main thread only.
+// picker reports to its delegate and then closes itself. Its screen: a bar
+// with "Cancel", the title and "Done" (enabled once something is
+// selected), and the library's thumbnails in rows of four, a tap toggling
+// one (checked while selected). Main thread only.
 #pragma once
 
 #include <memory>
@@ -8,6 +11,7 @@
 
 #include "platform/media/photo_library.h"
 #include "platform/ui/pickers/library_asset.h"
+#include "platform/ui/pickers/picker_chrome.h"
 #include "platform/ui/view_controller.h"
 
 namespace platform::ui {
@@ -48,9 +52,18 @@ class AssetsPickerController : public ViewController {
   void cancel();
 
   void loadView() override;
+  // Escape: as "Cancel".
+  bool accessibilityPerformEscape() override;
+
+  // The screen's parts (after the view loaded).
+  PickerBar* bar() const { return bar_.get(); }
+  const std::vector<std::shared_ptr<LibraryTile>>& tiles() const { return tiles_; }
 
  private:
   void close();
+  void refreshSelection();
+  std::shared_ptr<PickerBar> bar_;
+  std::vector<std::shared_ptr<LibraryTile>> tiles_;
   std::weak_ptr<AssetsPickerControllerDelegate> delegate_;
   bool loaded_ = false;
   std::vector<LibraryAssetPtr> assets_;

@@ -37,13 +37,33 @@ std::shared_ptr<ViewController> composeScreen(const std::string& title, std::sha
   auto screen = std::make_shared<ViewController>();
   screen->setTitle(title);
   double width = Screen::bounds().size.width;
-  header = std::make_shared<Label>(Rect{16, 8, width - 32, 24});
-  body = std::make_shared<Label>(Rect{16, 40, width - 32, 24});
+  // Below the status and navigation bars the screen extends under.
+  header = std::make_shared<Label>(Rect{16, 72, width - 32, 24});
+  body = std::make_shared<Label>(Rect{16, 104, width - 32, 24});
+  screen->view()->setBackgroundColor(Color::whiteColor());
   body->setNumberOfLines(0);
   body->preferredMaxLayoutWidth = width - 32;
   screen->view()->addSubview(header);
   screen->view()->addSubview(body);
   return screen;
+}
+
+// "Cancel" and "Send" on the composer's screen, once.
+template <class Composer>
+void addBarItems(Composer& composer) {
+  if (composer.viewControllers().empty()) return;
+  NavigationItem* item = composer.viewControllers().front()->navigationItem();
+  if (!item->leftBarButtonItems().empty()) return;
+  std::weak_ptr<ViewController> weak = composer.weak_from_this();
+  auto run = [weak](void (Composer::*action)()) {
+    return [weak, action](BarButtonItem&) {
+      if (auto c = std::dynamic_pointer_cast<Composer>(weak.lock())) ((*c).*action)();
+    };
+  };
+  item->setLeftBarButtonItem(
+      BarButtonItem::initWithTitle_style_action("Cancel", BarButtonItemStyle::plain, run(&Composer::cancel)));
+  item->setRightBarButtonItem(
+      BarButtonItem::initWithTitle_style_action("Send", BarButtonItemStyle::done, run(&Composer::send)));
 }
 
 void showBody(Label& label, const std::string& text) {
@@ -75,6 +95,7 @@ bool MessageComposeViewController::addAttachmentData_typeIdentifier_filename(std
 
 void MessageComposeViewController::viewWillAppear(bool animated) {
   NavigationController::viewWillAppear(animated);
+  addBarItems(*this);
   recipientsLabel_->setText("To: " + joined(recipients));
   showBody(*bodyLabel_, subject.empty() ? body : subject + "\n" + body);
 }
@@ -128,6 +149,7 @@ void MailComposeViewController::addAttachmentData_mimeType_fileName(std::vector<
 
 void MailComposeViewController::viewWillAppear(bool animated) {
   NavigationController::viewWillAppear(animated);
+  addBarItems(*this);
   subjectLabel_->setText(mail_.subject);
   std::string header = "To: " + joined(mail_.toRecipients);
   if (!mail_.ccRecipients.empty()) header += "\nCc: " + joined(mail_.ccRecipients);

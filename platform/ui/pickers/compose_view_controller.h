@@ -2,9 +2,10 @@
 // from the device profile (canSendText, canSendMail). Nothing leaves the
 // process: a sent message or mail is recorded (sentMessages, sentMails) for
 // tests to read. Tests play the user with send, cancel, saveDraft and
-// failSending. Like the platform's, a composer stays presented when it
-// finishes: the delegate dismisses it (without a delegate it dismisses
-// itself). Main thread only.
+// failSending, or with the composer's bar: "Cancel" on the left, "Send" on
+// the right (reporting sent or failed as send does). Like the platform's, a
+// composer stays presented when it finishes: the delegate dismisses it
+// (without a delegate it dismisses itself). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -91,6 +92,11 @@ class MessageComposeViewController : public NavigationController {
   Label* recipientsLabel() const { return recipientsLabel_.get(); }
   Label* bodyLabel() const { return bodyLabel_.get(); }
   void viewWillAppear(bool animated) override;
+  // Escape: as "Cancel".
+  bool accessibilityPerformEscape() override {
+    cancel();
+    return true;
+  }
 
   // Messages sent in this process, oldest first.
   static const std::vector<ComposedMessage>& sentMessages();
@@ -137,6 +143,11 @@ class MailComposeViewController : public NavigationController {
   Label* subjectLabel() const { return subjectLabel_.get(); }
   Label* bodyLabel() const { return bodyLabel_.get(); }
   void viewWillAppear(bool animated) override;
+  // Escape: as "Cancel".
+  bool accessibilityPerformEscape() override {
+    cancel();
+    return true;
+  }
 
   // Mails sent and drafts saved in this process, oldest first.
   static const std::vector<ComposedMail>& sentMails();

@@ -10,6 +10,7 @@
 #include "platform/media/video.h"
 #include "platform/ui/color.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/pickers/picker_chrome.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/ui/window.h"
 
@@ -99,15 +100,22 @@ void ImagePickerController::loadView() {
     }
     if (overlay_) root->addSubview(overlay_);
   } else {
-    double side = bounds.size.width / 4;
-    auto items = libraryItems();
-    for (size_t i = 0; i < items.size(); ++i) {
-      auto tile = std::make_shared<ImageView>(
-          Rect{static_cast<double>(i % 4) * side, static_cast<double>(i / 4) * side, side - 2, side - 2});
-      tile->setImage(items[i]->thumbnail(static_cast<int>(side * Screen::scale())));
-      tile->setTag(static_cast<int>(i));
-      root->addSubview(tile);
-    }
+    root->setBackgroundColor(Color::whiteColor());
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto self = [weak]() { return std::static_pointer_cast<ImagePickerController>(weak.lock()); };
+    auto grid = makeLibraryGrid(
+        Rect{0, kPickerBarHeight, bounds.size.width, bounds.size.height - kPickerBarHeight}, libraryItems(),
+        [self](size_t i) {
+          if (auto p = self()) p->pickLibraryItemAtIndex(i);
+        },
+        nullptr);
+    root->addSubview(grid);
+    root->addSubview(std::make_shared<PickerBar>(
+        bounds.size.width, sourceType == ImagePickerSourceType::savedPhotosAlbum ? "Moments" : "Photos", "Cancel",
+        [self] {
+          if (auto p = self()) p->cancel();
+        },
+        "", nullptr));
   }
   setView(root);
 }

@@ -1,8 +1,10 @@
 // The camera and photo-library picker, served from the device profile: the
 // camera "takes" the profile's camera source (an image or a video file), the
-// library is the profile's photo-library folder. Nothing is shown on a
-// screen: tests play the user with takePicture, startVideoCapture /
-// stopVideoCapture, pickLibraryItemAtIndex and cancel. Main thread only.
+// library is the profile's photo-library folder. The camera shows its
+// preview and controls; the library a bar with "Cancel" and the items'
+// thumbnails, a tap picking one. Tests also play the user with takePicture,
+// startVideoCapture / stopVideoCapture, pickLibraryItemAtIndex and cancel.
+// Main thread only.
 #pragma once
 
 #include <memory>
@@ -136,6 +138,11 @@ class ImagePickerController : public ViewController {
   ImageView* previewView() const { return preview_.get(); }
 
   void loadView() override;
+  // Escape: as cancel.
+  bool accessibilityPerformEscape() override {
+    cancel();
+    return true;
+  }
 
  private:
   bool allows(const char* type) const;

@@ -153,6 +153,27 @@ void drag(Window& w, Point from, Point to, int steps) {
   send(w, t, TouchPhase::ended, to);
 }
 
+void pinch(Window& w, Point centre, double fromSpread, double toSpread, int steps) {
+  auto a = std::make_shared<Touch>(), b = std::make_shared<Touch>();
+  auto place = [&](double spread, TouchPhase phase) {
+    const double d = spread / 2 * M_SQRT1_2;
+    for (auto& [t, sign] : {std::pair{a, -1.0}, std::pair{b, 1.0}}) {
+      t->previousLocationInWindow = t->locationInWindow;
+      t->locationInWindow = {centre.x + sign * d, centre.y + sign * d};
+      t->phase = phase;
+    }
+    Event e;
+    e.allTouches = {a, b};
+    e.timestamp = now();
+    a->timestamp = b->timestamp = e.timestamp;
+    w.sendEvent(e);
+  };
+  place(fromSpread, TouchPhase::began);
+  steps = std::max(1, steps);
+  for (int i = 1; i <= steps; ++i) place(fromSpread + (toSpread - fromSpread) * i / steps, TouchPhase::moved);
+  place(toSpread, TouchPhase::ended);
+}
+
 void swipe(View& v, unsigned direction) {
   Window* w = v.window();
   if (!w) return;

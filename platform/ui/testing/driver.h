@@ -48,6 +48,9 @@ void doubleTap(View& v);
 void longPress(View& v, double seconds = 0.8);
 // A finger moving from `from` to `to` in `steps` moves.
 void drag(Window& w, Point from, Point to, int steps = 10);
+// Two fingers about `centre` on a diagonal, their distance going from
+// fromSpread to toSpread in `steps` moves (spreading zooms in).
+void pinch(Window& w, Point centre, double fromSpread, double toSpread, int steps = 6);
 // A swipe across the view in a direction (SwipeDirection), 150 points or
 // the view's extent.
 void swipe(View& v, unsigned direction);

@@ -675,6 +675,13 @@ class WebKitEngine : public WebViewEngine {
   }
 
   void draw(GraphicsContext& ctx, const Rect& bounds) override {
+    // At the device scale of what is drawn into (the window's or the
+    // snapshot's): the page is laid out at the view's size in CSS pixels and
+    // rendered with that many device pixels each (page zoom), so its text
+    // is as sharp as the rest of the screen.
+    double sx = 1, sy = 0;
+    cairo_user_to_device_distance(ctx.cairo(), &sx, &sy);
+    setPixelScale(std::clamp(int(std::lround(std::hypot(sx, sy))), 1, 4));
     resize(bounds.size);
     Answer<cairo_surface_t*> a;
     *a.value = nullptr;
@@ -721,15 +728,15 @@ class WebKitEngine : public WebViewEngine {
         ev->motion.window = GDK_WINDOW(g_object_ref(win));
         ev->motion.send_event = TRUE;
         ev->motion.time = time;
-        ev->motion.x = ev->motion.x_root = at.x;
-        ev->motion.y = ev->motion.y_root = at.y;
+        ev->motion.x = ev->motion.x_root = at.x * pixelScale_;
+        ev->motion.y = ev->motion.y_root = at.y * pixelScale_;
         ev->motion.state = phase == TouchPhase::moved ? GDK_BUTTON1_MASK : 0;
       } else {
         ev->button.window = GDK_WINDOW(g_object_ref(win));
         ev->button.send_event = TRUE;
         ev->button.time = time;
-        ev->button.x = ev->button.x_root = at.x;
-        ev->button.y = ev->button.y_root = at.y;
+        ev->button.x = ev->button.x_root = at.x * pixelScale_;
+        ev->button.y = ev->button.y_root = at.y * pixelScale_;
         ev->button.button = 1;
         ev->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
       }
@@ -807,8 +814,17 @@ class WebKitEngine : public WebViewEngine {
     appliedRules_ = filter;
   }
 
+  // Device pixels a point of the page takes (its zoom level).
+  void setPixelScale(int scale) {
+    if (scale == pixelScale_) return;
+    pixelScale_ = scale;
+    webkit_web_view_set_zoom_level(web_, scale);
+  }
+
+  // The widget in device pixels: the view's size times the pixel scale.
   void resize(Size size) {
-    const int w = std::max(1, int(std::lround(size.width))), h = std::max(1, int(std::lround(size.height)));
+    const int w = std::max(1, int(std::lround(size.width * pixelScale_)));
+    const int h = std::max(1, int(std::lround(size.height * pixelScale_)));
     if (w == width_ && h == height_) return;
     width_ = w;
     height_ = h;
@@ -1046,6 +1062,7 @@ class WebKitEngine : public WebViewEngine {
   GtkWidget* window_ = nullptr;
   WebKitWebView* web_ = nullptr;
   int width_ = 0, height_ = 0;
+  int pixelScale_ = 1;
   bool ownNext_ = false;
   bool failed_ = false;
   // Between a load's start and its end or failure.

@@ -57,11 +57,19 @@ TEST_F(DeviceProfileTest, BuiltInDefaultsWithoutFiles) {
   EXPECT_TRUE(DeviceProfile::loadProblems().empty());
 }
 
+// The shipped profile is the built-in defaults plus the bundle's photo
+// library and camera pictures, which are there.
 TEST_F(DeviceProfileTest, ShippedBundleProfileMatchesTheBuiltInDefaults) {
-  DeviceProfile::setBundlePath(std::string(FQ_SOURCE_ROOT) + "/resources");
+  const std::string resources = std::string(FQ_SOURCE_ROOT) + "/resources";
+  DeviceProfile::setBundlePath(resources);
   DeviceProfile::reload();
   EXPECT_TRUE(DeviceProfile::loadProblems().empty());
-  EXPECT_EQ(DeviceProfile::current(), DeviceProfile{});
+  DeviceProfile expected;
+  expected.photoLibraryPath = resources + "/device/library";
+  expected.cameraSource = resources + "/device/camera.jpg";
+  EXPECT_EQ(DeviceProfile::current(), expected);
+  EXPECT_TRUE(fs::is_regular_file(expected.cameraSource));
+  EXPECT_FALSE(fs::is_empty(expected.photoLibraryPath));
 }
 
 TEST_F(DeviceProfileTest, SandboxFileOverBundleOverDefaults) {

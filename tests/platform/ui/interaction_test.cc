@@ -217,6 +217,63 @@ TEST_F(UiTest, ScrollViewDragsPagesAndReportsScrolling) {
   EXPECT_EQ(child->convertPoint_toView({0, 0}, nullptr), (ui::Point{10, 10}));
 }
 
+// A view with its own pan, pinch and tap recognisers inside a scrolling
+// page (a map on a task page): its gestures are its own and the page stays;
+// a drag elsewhere on the page scrolls it.
+TEST_F(UiTest, AViewWithItsOwnGesturesInsideAScrollViewTakesThem) {
+  auto page = std::make_shared<ui::ScrollView>(Rect(0, 0, 320, 480));
+  page->setContentSize({320, 1400});
+  window->addSubview(page);
+  auto map = std::make_shared<ui::View>(Rect(20, 100, 280, 200));
+  page->addSubview(map);
+  ui::Point moved;
+  int pans = 0, taps = 0;
+  double scale = 1;
+  auto pan = std::make_shared<ui::PanGestureRecognizer>([&](ui::GestureRecognizer& g) {
+    auto& p = static_cast<ui::PanGestureRecognizer&>(g);
+    if (g.state() == ui::GestureRecognizerState::ended) ++pans;
+    moved = p.translationInView(map.get());
+  });
+  pan->maximumNumberOfTouches = 1;
+  auto pinch = std::make_shared<ui::PinchGestureRecognizer>([&](ui::GestureRecognizer& g) {
+    scale = static_cast<ui::PinchGestureRecognizer&>(g).scale;
+  });
+  auto tap = std::make_shared<ui::TapGestureRecognizer>([&](ui::GestureRecognizer&) { ++taps; });
+  map->addGestureRecognizer(pan);
+  map->addGestureRecognizer(pinch);
+  map->addGestureRecognizer(tap);
+
+  struct Case {
+    ui::Point from, to;
+    bool onMap;
+  } cases[] = {
+      {{160, 250}, {160, 130}, true},   // up over the map
+      {{100, 200}, {220, 200}, true},   // across it
+      {{160, 420}, {160, 330}, false},  // below it: the page scrolls
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from.y);
+    page->setContentOffset({0, 0});
+    const int before = pans;
+    drv::drag(*window, c.from, c.to);
+    if (c.onMap) {
+      EXPECT_EQ(before + 1, pans);
+      EXPECT_EQ(page->contentOffset(), (ui::Point{0, 0}));
+      EXPECT_NEAR(c.to.x - c.from.x, moved.x, 0.5);
+      EXPECT_NEAR(c.to.y - c.from.y, moved.y, 0.5);
+    } else {
+      EXPECT_EQ(before, pans);
+      EXPECT_NEAR(90, page->contentOffset().y, 0.5);
+    }
+  }
+  page->setContentOffset({0, 0});
+  drv::pinch(*window, {160, 200}, 60, 120);
+  EXPECT_NEAR(2.0, scale, 0.05);
+  EXPECT_EQ(page->contentOffset(), (ui::Point{0, 0}));
+  drv::tapAt(*window, {160, 200});
+  EXPECT_EQ(1, taps);
+}
+
 namespace {
 struct FieldDelegate : ui::TextFieldDelegate {
   std::vector<std::string> log;
@@ -494,6 +551,41 @@ TEST_F(UiTest, SwitchAndPageControlSendValueChanged) {
   EXPECT_EQ(changes, 3);
   pc->setCurrentPage(9);
   EXPECT_EQ(pc->currentPage(), 2);
+}
+
+// A text view's placeholder is drawn in its grey while the text is empty
+// and is not its text; typed text is drawn in the text colour.
+TEST_F(UiTest, ATextViewDrawsItsPlaceholderGreyAndTypedTextInItsColour) {
+  auto v = std::make_shared<ui::TextView>(Rect(10, 10, 300, 80));
+  v->font = ui::Font::systemFontOfSize(16);
+  v->placeholder = "请输入您的意见或建议";
+  v->setBackgroundColor(ui::Color::whiteColor());
+  window->addSubview(v);
+  // The darkest grey level drawn in the view, and how many pixels are not white.
+  auto ink = [&] {
+    auto img = ui::snapshotView(*v, 1);
+    int darkest = 255, inked = 0;
+    for (int y = 0; y < img->pixelHeight(); ++y)
+      for (int x = 0; x < img->pixelWidth(); ++x) {
+        uint32_t p = img->pixelAt(x, y);
+        int g = int((p >> 16) & 0xff);
+        darkest = std::min(darkest, g);
+        if (g < 250) ++inked;
+      }
+    return std::pair{darkest, inked};
+  };
+  auto [hintDarkest, hintInk] = ink();
+  EXPECT_GT(hintInk, 50) << "the placeholder is drawn";
+  EXPECT_NEAR(0.7 * 255, hintDarkest, 12);
+  EXPECT_EQ("", v->text());
+  drv::typeText(*v, "很好用");
+  auto [typedDarkest, typedInk] = ink();
+  EXPECT_GT(typedInk, 50);
+  EXPECT_LT(typedDarkest, 60) << "typed text in the text colour (black)";
+  EXPECT_EQ("很好用", v->text());
+  v->resignFirstResponder();  // no caret
+  v->setText("");
+  EXPECT_NEAR(0.7 * 255, ink().first, 12);
 }
 
 TEST_F(UiTest, KeyboardNotificationsFollowTheTextInputs) {

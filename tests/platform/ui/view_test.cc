@@ -468,6 +468,40 @@ TEST(Controllers, NavigationBarShowsTitleBackAndItems) {
   EXPECT_EQ(bar->backButton(), nullptr);
 }
 
+// The bar's picture is drawn under its items: a 64-point one from the bar's
+// bottom up behind the status bar, a 44-point one over the bar alone.
+TEST(Controllers, NavigationBarDrawsItsBackgroundImage) {
+  struct Case {
+    int height;
+    uint32_t statusBarPixel;  // at y = 10
+  };
+  const uint32_t green = 0x2E7D32FFu, white = 0xFFFFFFFFu;
+  for (const Case& c : {Case{64, green}, Case{44, white}}) {
+    SCOPED_TRACE(c.height);
+    std::vector<uint8_t> px(size_t(320) * c.height * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+      px[i] = 0x2E;
+      px[i + 1] = 0x7D;
+      px[i + 2] = 0x32;
+      px[i + 3] = 255;
+    }
+    auto screen = std::make_shared<ui::ViewController>();
+    screen->setTitle("提交记录");
+    auto nav = std::make_shared<ui::NavigationController>(screen);
+    auto window = std::make_shared<ui::Window>(Rect(0, 0, 320, 480));
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    nav->navigationBar()->barTintColor = ui::Color::whiteColor();
+    nav->navigationBar()->backgroundImage = ui::Image::fromRGBA(320, c.height, px, false);
+    window->layoutIfNeeded();
+    auto img = ui::snapshotView(*window, 1);
+    EXPECT_EQ(img->pixelAt(4, 10), c.statusBarPixel);
+    EXPECT_EQ(img->pixelAt(4, 30), green);
+    EXPECT_EQ(img->pixelAt(316, 60), green);
+    EXPECT_EQ(img->pixelAt(4, 70), white);  // the screen under the bar
+  }
+}
+
 // The standard back item asks the top screen: a refusal keeps it, and a
 // screen that leaves by itself while asked is not popped twice.
 TEST(Controllers, TheBackItemAsksTheTopScreen) {

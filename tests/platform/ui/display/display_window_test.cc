@@ -235,6 +235,67 @@ TEST_F(DisplayWindowTest, AltDragPinchesAboutTheViewCentreAndShiftAltMovesBothFi
   EXPECT_NEAR(1.0, lastScale, 0.01);
 }
 
+// A small view with its own pan and pinch inside a scrolling page:
+// Ctrl+wheel pinches it about the pointer (both fingers inside it, on a
+// diagonal), Alt-drag pinches it, a drag pans it, and the page stays; the
+// plain wheel scrolls the page.
+TEST_F(DisplayWindowTest, CtrlWheelAltDragAndDragReachAViewWithItsOwnGesturesInAScrollView) {
+  auto page = std::make_shared<ui::ScrollView>(Rect(0, 0, 320, 480));
+  page->setContentSize({320, 1200});
+  root_->view()->addSubview(page);
+  auto map = std::make_shared<ui::View>(Rect(120, 200, 80, 80));
+  map->setBackgroundColor(ui::Color::rgba(0.3, 0.6, 0.3));
+  page->addSubview(map);
+  // A pin under the pointer, too small for two fingers: the map takes them.
+  auto pin = std::make_shared<ui::View>(Rect(30, 30, 20, 20));
+  pin->setBackgroundColor(ui::Color::rgba(0.8, 0.2, 0.2));
+  map->addSubview(pin);
+  auto pinch = std::make_shared<ui::PinchGestureRecognizer>(nullptr);
+  double scale = 1;
+  int pinches = 0;
+  Point centre;
+  pinch->addTarget_action(&pinches, [&](ui::GestureRecognizer& g) {
+    scale = static_cast<ui::PinchGestureRecognizer&>(g).scale;
+    if (g.state() == ui::GestureRecognizerState::began) centre = g.locationInView(nullptr);
+    if (g.state() == ui::GestureRecognizerState::ended) ++pinches;
+  });
+  auto pan = std::make_shared<ui::PanGestureRecognizer>(nullptr);
+  pan->maximumNumberOfTouches = 1;
+  int pans = 0;
+  pan->addTarget_action(&pans, [&](ui::GestureRecognizer& g) {
+    if (g.state() == ui::GestureRecognizerState::ended) ++pans;
+  });
+  map->addGestureRecognizer(pinch);
+  map->addGestureRecognizer(pan);
+  ASSERT_NO_FATAL_FAILURE(Open(1));
+
+  MoveTo(Point{160, 240});
+  x_->key(XK_Control_L, true);
+  x_->button(4, true);  // Ctrl+wheel up: spread
+  x_->button(4, false);
+  x_->key(XK_Control_L, false);
+  ASSERT_TRUE(Until([&] { return pinches == 1; }));
+  EXPECT_NEAR(1.25, scale, 0.02) << "the whole spread, inside the map";
+  EXPECT_NEAR(160, centre.x, 1) << "about the pointer";
+  EXPECT_NEAR(240, centre.y, 1);
+  EXPECT_EQ(page->contentOffset(), (Point{0, 0}));
+
+  x_->key(XK_Alt_L, true);
+  Drag(Point{150, 230}, Point{135, 215});
+  x_->key(XK_Alt_L, false);
+  ASSERT_TRUE(Until([&] { return pinches == 2; }));
+  EXPECT_NEAR(2.5, scale, 0.05);  // mirrored about the view's centre (160, 240)
+
+  Drag(Point{160, 250}, Point{160, 215});
+  ASSERT_TRUE(Until([&] { return pans == 1; }));
+  EXPECT_EQ(page->contentOffset(), (Point{0, 0}));
+
+  MoveTo(Point{160, 240});
+  x_->button(5, true);  // wheel down over the view: the page scrolls
+  x_->button(5, false);
+  ASSERT_TRUE(Until([&] { return page->contentOffset().y == 40; }));
+}
+
 class FieldDelegate : public ui::TextFieldDelegate {
  public:
   bool textField_shouldChangeCharactersInRange_replacementString(ui::TextField&, ui::TextRange,
@@ -397,6 +458,52 @@ TEST_F(DisplayWindowTest, CtrlHSendsTheApplicationToTheBackgroundAndBack) {
             heard);
   EXPECT_EQ(ui::ApplicationState::active, ui::Application::sharedApplication().applicationState());
   center->removeObserver(&heard);
+}
+
+// No keyboard is drawn in the window: focusing a field announces a keyboard
+// of height 0, so nothing moves for it; the phone's 216 comes back when the
+// window closes.
+TEST_F(DisplayWindowTest, FocusingAFieldInTheWindowAnnouncesAKeyboardOfNoHeight) {
+  auto field = std::make_shared<ui::TextField>(Rect(20, 400, 200, 30));
+  root_->view()->addSubview(field);
+  ASSERT_NO_FATAL_FAILURE(Open(1));
+  auto center = pf::NotificationCenter::defaultCenter();
+  Rect announced(0, 0, -1, -1);
+  int token = 0;
+  center->addObserver(&token, [&](const pf::Notification& n) { announced = ui::keyboardFrameFromUserInfo(n.userInfo); },
+                      ui::KeyboardWillShowNotification);
+  Click(Point{100, 415});
+  ASSERT_TRUE(Until([&] { return field->isFirstResponder(); }));
+  center->removeObserver(&token);
+  EXPECT_EQ(Rect(0, 480, 320, 0), announced);
+  EXPECT_EQ(0, ui::Keyboard::frame().height());
+  field->resignFirstResponder();
+  Pump();
+  shown_.reset();
+  EXPECT_EQ(216, ui::Keyboard::height());
+}
+
+// Escape closes the top alert by its cancel button, then the presented
+// screen, whatever has the focus.
+TEST_F(DisplayWindowTest, EscapeClosesTheTopAlertThenThePresentedScreen) {
+  ASSERT_NO_FATAL_FAILURE(Open(1));
+  auto screen = std::make_shared<ui::ViewController>();
+  ASSERT_TRUE(root_->presentViewController_animated_completion(screen, false));
+  auto field = std::make_shared<ui::TextField>(Rect(20, 100, 200, 30));
+  screen->view()->addSubview(field);
+  field->becomeFirstResponder();
+  long clicked = -2;
+  auto alert = std::make_shared<ui::AlertView>("提示", "", nullptr, "取消", std::vector<std::string>{"确定"});
+  alert->onClick = [&](ui::AlertView&, long i) { clicked = i; };
+  alert->show();
+  MoveTo(Point{160, 240});
+  x_->tapKey(XK_Escape);
+  ASSERT_TRUE(Until([&] { return clicked != -2; }));
+  EXPECT_EQ(alert->cancelButtonIndex(), clicked);
+  EXPECT_EQ(root_->presentedViewController(), screen);
+  x_->tapKey(XK_Escape);
+  ASSERT_TRUE(Until([&] { return !root_->presentedViewController(); }));
+  EXPECT_EQ("", field->text());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -17,6 +20,7 @@
 #include "platform/ui/pickers/assets_picker_controller.h"
 #include "platform/ui/pickers/compose_view_controller.h"
 #include "platform/ui/pickers/image_picker_controller.h"
+#include "platform/ui/pickers/picker_chrome.h"
 #include "platform/ui/pickers/movie_player_view_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/testing/driver.h"
@@ -67,6 +71,10 @@ void writePicture(const std::string& path, int w, int h) {
     }
   }
   ASSERT_TRUE(Image::fromRGBA(w, h, std::move(px), false)->writeToFile(path, 0.95));
+}
+
+size_t TileCount(View& root) {
+  return platform::ui::testing::findAll([](View& v) { return dynamic_cast<LibraryTile*>(&v) != nullptr; }, &root).size();
 }
 
 class PickersTest : public ::testing::Test {
@@ -244,7 +252,7 @@ TEST_F(PickersTest, LibraryPicksTheProfilesFilesInOrder) {
   ASSERT_EQ(items.size(), 2u) << "photos only by default";
   EXPECT_EQ(items[0]->defaultRepresentation().filename(), "a-wide.jpg");
   EXPECT_EQ(items[1]->defaultRepresentation().filename(), "b-small.png");
-  EXPECT_EQ(picker->view()->subviews().size(), 2u) << "one tile an item";
+  EXPECT_EQ(TileCount(*picker->view()), 2u) << "one tile an item";
   ASSERT_TRUE(picker->pickLibraryItemAtIndex(1));
   ASSERT_EQ(events->picked.size(), 1u);
   EXPECT_EQ(events->picked[0].originalImage->pixelWidth(), 40);
@@ -329,13 +337,112 @@ TEST_F(PickersTest, AlbumMultiPickerReportsTheSelectionInOrderAndCloses) {
   photos->setDelegate(events);
   ASSERT_TRUE(root_->presentViewController_animated_completion(photos, true));
   EXPECT_EQ(photos->assets().size(), 2u);
-  EXPECT_EQ(photos->view()->subviews().size(), 2u);
+  EXPECT_EQ(TileCount(*photos->view()), 2u);
   EXPECT_TRUE(photos->toggleAssetAtIndex(1));
   EXPECT_FALSE(photos->toggleAssetAtIndex(0)) << "beyond the maximum";
   photos->cancel();
   EXPECT_EQ(events->cancels, 1);
   EXPECT_EQ(events->finished.size(), 1u);
   EXPECT_EQ(root_->presentedViewController(), nullptr);
+}
+
+// The album's screen, as a person uses it: Done stays disabled until a tile
+// is tapped, tapped tiles are checked and reported in tap order; Cancel and
+// the Escape key cancel.
+TEST_F(PickersTest, AlbumScreenChoosesWithTilesAndDoneAndCancelsWithCancelOrEscape) {
+  auto events = std::make_shared<AlbumEvents>();
+  auto present = [&] {
+    auto album = std::make_shared<AssetsPickerController>();
+    album->setDelegate(events);
+    EXPECT_TRUE(root_->presentViewController_animated_completion(album, true));
+    window_->layoutIfNeeded();
+    return album;
+  };
+  auto album = present();
+  ASSERT_EQ(album->tiles().size(), 3u);
+  Button* done = album->bar()->rightButton();
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(done->isEnabled());
+  EXPECT_FALSE(platform::ui::testing::tap(*done) && !events->finished.empty());
+  ASSERT_TRUE(platform::ui::testing::tap(*album->tiles()[1]));
+  ASSERT_TRUE(platform::ui::testing::tap(*album->tiles()[0]));
+  EXPECT_TRUE(album->tiles()[0]->isChecked());
+  EXPECT_TRUE(album->tiles()[1]->isChecked());
+  EXPECT_FALSE(album->tiles()[2]->isChecked());
+  EXPECT_TRUE(done->isEnabled());
+  EXPECT_EQ(done->currentTitle(), "Done (2)");
+  ASSERT_TRUE(platform::ui::testing::tap(*done));
+  ASSERT_EQ(events->finished.size(), 1u);
+  EXPECT_EQ(events->finished[0], (std::vector<std::string>{"b-small.png", "a-wide.jpg"}));
+  EXPECT_EQ(root_->presentedViewController(), nullptr);
+
+  album = present();
+  ASSERT_TRUE(platform::ui::testing::tapText("Cancel"));
+  EXPECT_EQ(events->cancels, 1);
+  EXPECT_EQ(root_->presentedViewController(), nullptr);
+  album = present();
+  EXPECT_TRUE(performEscape());
+  EXPECT_EQ(events->cancels, 2);
+  EXPECT_EQ(root_->presentedViewController(), nullptr);
+  EXPECT_FALSE(performEscape()) << "nothing presented";
+
+  // The image picker's library: a tap on a tile picks it; Cancel cancels.
+  auto picks = std::make_shared<PickerEvents>();
+  auto picker = presentPicker(ImagePickerSourceType::photoLibrary, picks);
+  window_->layoutIfNeeded();
+  auto tiles = platform::ui::testing::findAll([](View& v) { return dynamic_cast<LibraryTile*>(&v) != nullptr; }, picker->view().get());
+  ASSERT_EQ(tiles.size(), 2u);
+  auto* first = dynamic_cast<LibraryTile*>(tiles[0]);
+  if (first && first->index() != 0) first = dynamic_cast<LibraryTile*>(tiles[1]);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(platform::ui::testing::tap(*first));
+  ASSERT_EQ(picks->picked.size(), 1u);
+  EXPECT_EQ(picks->picked[0].originalImage->pixelWidth(), 2000);
+  picker = presentPicker(ImagePickerSourceType::photoLibrary, picks);
+  window_->layoutIfNeeded();
+  ASSERT_TRUE(platform::ui::testing::tapText("Cancel"));
+  EXPECT_EQ(picks->cancels, 1);
+}
+
+// The shipped profile's library and camera hold photos of places: many
+// colours and contrast, not flat fills.
+TEST_F(PickersTest, TheShippedLibraryAndCameraHoldPhotos) {
+  DeviceProfile::setBundlePath(std::string(FQ_SOURCE_ROOT) + "/resources");
+  DeviceProfile::reload();
+  auto looksLikeAPhoto = [](const ImagePtr& image) {
+    if (!image) return ::testing::AssertionFailure() << "does not decode";
+    ImagePtr small = image->scaledToSize(Size{64, 48}, 1);
+    std::set<uint32_t> colours;
+    double sum = 0, sum2 = 0, chroma = 0;
+    const int n = small->pixelWidth() * small->pixelHeight();
+    for (int y = 0; y < small->pixelHeight(); ++y)
+      for (int x = 0; x < small->pixelWidth(); ++x) {
+        uint32_t p = small->pixelAt(x, y);
+        int r = int(p >> 24), g = int((p >> 16) & 0xff), b = int((p >> 8) & 0xff);
+        colours.insert(uint32_t(r / 16) << 8 | uint32_t(g / 16) << 4 | uint32_t(b / 16));
+        double l = 0.3 * r + 0.59 * g + 0.11 * b;
+        sum += l;
+        sum2 += l * l;
+        chroma += std::max({r, g, b}) - std::min({r, g, b});
+      }
+    double sd = std::sqrt(sum2 / n - (sum / n) * (sum / n));
+    if (colours.size() < 60 || sd < 25 || chroma / n < 15)
+      return ::testing::AssertionFailure() << colours.size() << " colours, contrast " << sd << ", chroma " << chroma / n;
+    return ::testing::AssertionSuccess();
+  };
+  auto assets = platform::media::libraryAssets(platform::media::AssetsFilter::AllPhotos);
+  ASSERT_GE(assets.size(), 4u);
+  for (auto& a : assets) {
+    SCOPED_TRACE(a.filename);
+    ImagePtr full = LibraryAsset(a).defaultRepresentation().fullScreenImage();
+    EXPECT_TRUE(looksLikeAPhoto(full));
+    ASSERT_TRUE(full);
+    EXPECT_GE(std::max(full->pixelWidth(), full->pixelHeight()), 640);
+  }
+  auto camera = platform::media::cameraSource();
+  ASSERT_TRUE(camera);
+  EXPECT_TRUE(looksLikeAPhoto(decodeMediaImage(*camera)));
+  DeviceProfile::setBundlePath("");
 }
 
 TEST_F(PickersTest, MovieScreenPlaysInAWindowAndPostsItsFinish) {
@@ -427,6 +534,57 @@ TEST_F(PickersTest, MessageComposerSendsCancelsAndFailsOnce) {
   ASSERT_TRUE(root_->presentViewController_animated_completion(alone, false));
   alone->cancel();
   EXPECT_EQ(root_->presentedViewController(), nullptr);
+}
+
+// The composers' bars: Cancel and Send as a person taps them, Send
+// reporting what the platform answers; Escape cancels.
+TEST_F(PickersTest, ComposersCancelAndSendFromTheirBars) {
+  MessageComposeViewController::resetSentMessages();
+  MailComposeViewController::resetSentMails();
+  auto events = std::make_shared<ComposeEvents>();
+  auto message = [&](std::vector<std::string> to) {
+    auto c = std::make_shared<MessageComposeViewController>();
+    c->recipients = std::move(to);
+    c->body = "快来一起做任务";
+    c->setMessageComposeDelegate(events);
+    EXPECT_TRUE(root_->presentViewController_animated_completion(c, true));
+    window_->layoutIfNeeded();
+    return c;
+  };
+  auto a = message({"10690000000"});
+  ASSERT_TRUE(platform::ui::testing::tapText("Send"));
+  auto b = message({});
+  ASSERT_TRUE(platform::ui::testing::tapText("Send"));
+  auto c = message({"10690000000"});
+  ASSERT_TRUE(platform::ui::testing::tapText("Cancel"));
+  auto d = message({"10690000000"});
+  EXPECT_TRUE(performEscape());
+  EXPECT_EQ(events->messages,
+            (std::vector<MessageComposeResult>{MessageComposeResult::sent, MessageComposeResult::failed,
+                                               MessageComposeResult::cancelled, MessageComposeResult::cancelled}));
+  EXPECT_EQ(MessageComposeViewController::sentMessages().size(), 1u);
+
+  auto mail = [&] {
+    auto m = std::make_shared<MailComposeViewController>();
+    m->setSubject("分享");
+    m->setToRecipients({"a@example.com"});
+    m->setMailComposeDelegate(events);
+    EXPECT_TRUE(root_->presentViewController_animated_completion(m, true));
+    window_->layoutIfNeeded();
+    return m;
+  };
+  auto e = mail();
+  ASSERT_TRUE(platform::ui::testing::tapText("Send"));
+  auto f = mail();
+  ASSERT_TRUE(platform::ui::testing::tapText("Cancel"));
+  DeviceProfile::update([](DeviceProfile& p) { p.canSendMail = false; });
+  auto g = mail();
+  ASSERT_TRUE(platform::ui::testing::tapText("Send"));
+  ASSERT_EQ(events->mails.size(), 3u);
+  EXPECT_EQ(events->mails[0].first, MailComposeResult::sent);
+  EXPECT_EQ(events->mails[1].first, MailComposeResult::cancelled);
+  EXPECT_EQ(events->mails[2].first, MailComposeResult::failed);
+  EXPECT_EQ(MailComposeViewController::sentMails().size(), 1u);
 }
 
 TEST_F(PickersTest, MailComposerRecordsTheMailItsAttachmentsAndDrafts) {

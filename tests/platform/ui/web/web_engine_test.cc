@@ -394,6 +394,34 @@ TEST_F(WebEngineTest, ThePagesPixelsAppearInTheSnapshot) {
   EXPECT_EQ(0xff0000ffu, image->pixelAt(160, 300));
 }
 
+// At scale 2 the page is drawn with two device pixels a CSS pixel: a one
+// pixel line is two sharp device pixels, not a blurred 1x picture scaled up;
+// the layout keeps the view's width in CSS pixels and a finger still lands
+// where the page shows its button.
+TEST_F(WebEngineTest, ThePageIsDrawnAtTheDeviceScale) {
+  web_->loadHTMLString_baseURL(
+      "<body style='margin:0;background:#fff'>"
+      "<div style='position:absolute;left:10px;top:10px;width:1px;height:60px;background:#000'></div>"
+      "<button style='position:absolute;left:150px;top:200px;width:100px;height:50px'"
+      " onclick=\"document.title='hit'\">go</button></body>",
+      "");
+  ASSERT_TRUE(Finished(1));
+  auto image = ui::snapshotView(*web_, 2);
+  ASSERT_TRUE(image);
+  ASSERT_EQ(640, image->pixelWidth());
+  auto grey = [&](int x, int y) { return int(image->pixelAt(x, y) >> 24); };
+  for (int y : {30, 80, 120}) {
+    SCOPED_TRACE(y);
+    EXPECT_LT(grey(20, y), 16);
+    EXPECT_LT(grey(21, y), 16);
+    EXPECT_GT(grey(19, y), 240);
+    EXPECT_GT(grey(22, y), 240);
+  }
+  EXPECT_EQ("320", Js("String(window.innerWidth)"));
+  platform::ui::testing::tapAt(*window, ui::Point{200, 225});
+  ASSERT_TRUE(Until([&] { return Js("document.title") == "hit"; }, 5000));
+}
+
 }  // namespace
 
 namespace {
