@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "tests/app/support/bar_contrast.h"
 #include "app/core/biz_facade.h"
 #include "app/core/fq_http_api.h"
 #include "app/screens/base/kqw_view_controller.h"
@@ -443,6 +444,22 @@ TEST_F(PhoneTest, ABoundNumberIsOnlyShown) {
 }
 
 // ---- Social account binding
+
+// The back item of the binding screen stands out from the bar's light picture.
+TEST_F(GetInTest, TheSocialBindingBackItemStandsOutFromTheBar) {
+  nav_->navigationBar()->backgroundImage = KQWResourceImage("navi_background");
+  auto s = show(std::make_shared<KQWSocialShareViewController>());
+  for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
+  uit::pump();
+  auto item = s->navigationItem()->leftBarButtonItem();
+  ASSERT_TRUE(item && item->customView);
+  const double ratio = apptest::barItemContrast(*item->customView, *nav_->navigationBar());
+  std::printf("社交账号绑定 back item against the bar: %.2f:1\n", ratio);
+  shot("social-binding-bar.png");
+  EXPECT_GE(ratio, 3.0);
+  ASSERT_TRUE(uit::tap(*item->customView));
+  ASSERT_TRUE(uit::pumpUntil([&] { return nav_->topViewController() == root_.get(); }));
+}
 
 TEST_F(GetInTest, SocialSwitchesShowValidTokensAndBindOrForget) {
   std::set<std::string> valid{"qqweibo"};
