@@ -18,6 +18,8 @@
 class KMKUserLocation {
  public:
   KMKUserLocation() = default;
+  KMKUserLocation(const KMKUserLocation&) = default;
+  KMKUserLocation& operator=(const KMKUserLocation&) = default;
   virtual ~KMKUserLocation() = default;
   // The last fix in qx09 degrees; before the first its horizontal accuracy
   // is -1 (no fix). Kept after the service stops.
@@ -31,6 +33,17 @@ class KMKUserLocation {
   bool isUpdating() const { return updating; }
   bool hasLocation() const { return location.horizontalAccuracy >= 0; }
 };
+
+// Whether two user locations show the same: place, altitude, accuracies,
+// course, speed, heading, title and subtitle; the times are not compared.
+inline bool KMKSameUserLocation(const KMKUserLocation& a, const KMKUserLocation& b) {
+  platform::location::Location la = a.location, lb = b.location;
+  la.timestamp = lb.timestamp = 0;
+  std::optional<platform::location::Heading> ha = a.heading, hb = b.heading;
+  if (ha) ha->timestamp = 0;
+  if (hb) hb->timestamp = 0;
+  return la == lb && ha == hb && a.title == b.title && a.subtitle == b.subtitle && a.updating == b.updating;
+}
 
 // The service's own record: a user of the engine location component for
 // as long as it lives. Main thread.
