@@ -61,7 +61,12 @@ TEST_F(DeviceProfileTest, ShippedBundleProfileMatchesTheBuiltInDefaults) {
   DeviceProfile::setBundlePath(std::string(FQ_SOURCE_ROOT) + "/resources");
   DeviceProfile::reload();
   EXPECT_TRUE(DeviceProfile::loadProblems().empty());
-  EXPECT_EQ(DeviceProfile::current(), DeviceProfile{});
+  DeviceProfile shipped = DeviceProfile::current();
+  // The camera's clip is a file of the bundle, named relative to it.
+  EXPECT_EQ(shipped.cameraMovieSource, std::string(FQ_SOURCE_ROOT) + "/resources/camera-clip.mp4");
+  EXPECT_TRUE(std::filesystem::is_regular_file(shipped.cameraMovieSource));
+  shipped.cameraMovieSource.clear();
+  EXPECT_EQ(shipped, DeviceProfile{});
 }
 
 TEST_F(DeviceProfileTest, SandboxFileOverBundleOverDefaults) {
