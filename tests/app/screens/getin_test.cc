@@ -5,7 +5,6 @@
 
 #include <array>
 
-#include "tests/app/support/bar_contrast.h"
 #include "app/core/biz_facade.h"
 #include "app/core/fq_http_api.h"
 #include "app/screens/base/kqw_view_controller.h"
@@ -24,6 +23,7 @@
 #include "platform/ui/bar_items.h"
 #include "platform/ui/storyboard.h"
 #include "screens_test_support.h"
+#include "tests/app/support/bar_contrast.h"
 
 namespace screenstest {
 namespace {
