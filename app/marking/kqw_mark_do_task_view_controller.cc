@@ -100,6 +100,19 @@ void KQWMarkDoTaskViewController::loadView() {
   view()->addSubview(container);
 }
 
+void KQWMarkDoTaskViewController::viewDidLayoutSubviews() {
+  ui::ViewController::viewDidLayoutSubviews();
+  ui::View* container = view()->viewWithTag(kContainerTag);
+  if (!container) return;
+  auto* nav = navigationController();
+  const double top = nav && !nav->isNavigationBarHidden() && nav->navigationBar()->translucent
+                         ? nav->navigationBar()->frame().origin.y + nav->navigationBar()->frame().height()
+                         : 0;
+  const ui::Rect b = view()->bounds();
+  const ui::Rect f(0, top, b.width(), std::max(0.0, b.height() - top));
+  if (container->frame() != f) container->setFrame(f);
+}
+
 void KQWMarkDoTaskViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   view()->setBackgroundColor(ui::Color::whiteColor());
@@ -232,6 +245,19 @@ void KQWMarkDoTaskStepViewController::viewDidLoad() {
   scrollView->addSubview(keyboardControl);
   updateButtonShowWithIndex_andCount(0, 0);
   view()->bringSubviewToFront(headerView.get());
+}
+
+void KQWMarkDoTaskStepViewController::viewDidLayoutSubviews() {
+  ui::ViewController::viewDidLayoutSubviews();
+  if (!scrollView || !btnSave) return;
+  // The list ends 76 points above the bottom, the buttons sit 68 above it.
+  const ui::Rect b = view()->bounds();
+  const ui::Rect list(0, 0, b.width(), std::max(0.0, b.height() - 76));
+  if (scrollView->frame() != list) scrollView->setFrame(list);
+  for (auto* button : {btnSave.get(), btnCommit.get(), nextStepButton.get(), btnReject.get()}) {
+    const ui::Rect f = button->frame();
+    if (f.origin.y != b.height() - 68) button->setFrame(ui::Rect(f.origin.x, b.height() - 68, f.width(), f.height()));
+  }
 }
 
 void KQWMarkDoTaskStepViewController::touchesBegan_withEvent(const ui::TouchSet& touches, const ui::Event& event) {

@@ -49,6 +49,8 @@ class KQWMarkDoTaskViewController : public platform::ui::ViewController,
   std::shared_ptr<platform::ui::NavigationController> innerPageViewController;
 
   void loadView() override;
+  // The pages below the bar when the bar lies over the view, else from the top.
+  void viewDidLayoutSubviews() override;
   void viewDidLoad() override;
   void prepareForSegue_sender(platform::ui::StoryboardSegue& segue, const std::any& sender) override;
   // The task stays while the pager is on screen.
@@ -92,6 +94,8 @@ class KQWMarkDoTaskStepViewController : public platform::ui::ViewController,
   int32_t pageStep = 0;
 
   void loadView() override;
+  // The list and the bottom buttons from the laid-out height.
+  void viewDidLayoutSubviews() override;
   void viewDidLoad() override;
 
   void save(platform::ui::Control& sender);

@@ -388,6 +388,9 @@ std::optional<DeviceProfile> DeviceProfile::fromJson(const std::string& text,
   r.text("cameraSource", &camera);
   if (!photos.empty()) p.photoLibraryPath = resolve(photos, folder);
   if (!camera.empty()) p.cameraSource = resolve(camera, folder);
+  std::string movie;
+  r.text("cameraMovieSource", &movie);
+  if (!movie.empty()) p.cameraMovieSource = resolve(movie, folder);
   if (const json* mic = r.object("microphoneSource")) {
     Reader m(*mic, "microphoneSource.", error);
     std::string file = p.microphoneSource.file;
@@ -494,6 +497,7 @@ std::string DeviceProfile::toJson() const {
       {"canSendMail", canSendMail},
       {"photoLibraryPath", photoLibraryPath},
       {"cameraSource", cameraSource},
+      {"cameraMovieSource", cameraMovieSource},
       {"microphoneSource",
        {{"file", microphoneSource.file},
         {"toneHz", microphoneSource.toneHz},

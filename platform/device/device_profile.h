@@ -140,6 +140,7 @@ struct DeviceProfile {
   bool canSendMail = true;
   std::string photoLibraryPath;  // folder of images served by the photo picker
   std::string cameraSource;      // image file the camera "takes"
+  std::string cameraMovieSource; // video file the camera "records" (movies)
   MicrophoneSource microphoneSource;
   PositionSource positionSource{39.9087, 116.3975, 44, 10, 10, -1, -1, 0, ""};
 

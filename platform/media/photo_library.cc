@@ -148,14 +148,26 @@ std::optional<Asset> cameraSource() {
   return assetOfFile(std::filesystem::path(p.cameraSource));
 }
 
-bool cameraCanRecordMovies() {
-  auto source = cameraSource();
-  return source && source->type == AssetType::Video;
+std::optional<Asset> cameraMovieSource() {
+  device::DeviceProfile p = device::DeviceProfile::current();
+  if (!p.cameraAvailable) return std::nullopt;
+  for (const std::string* file : {&p.cameraMovieSource, &p.cameraSource}) {
+    if (file->empty()) continue;
+    auto asset = assetOfFile(std::filesystem::path(*file));
+    if (asset && asset->type == AssetType::Video) return asset;
+  }
+  return std::nullopt;
 }
+
+bool cameraCanRecordMovies() { return cameraMovieSource().has_value(); }
 
 std::optional<CameraCapture> captureFromCamera(bool movie, double maxDuration, std::string* error) {
   if (error) error->clear();
-  auto source = cameraSource();
+  auto source = movie ? cameraMovieSource() : cameraSource();
+  if (!source && movie && cameraSource()) {
+    if (error) *error = "the camera records no movies";
+    return std::nullopt;
+  }
   if (!source) {
     if (error) *error = "no camera";
     return std::nullopt;

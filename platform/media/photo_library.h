@@ -51,8 +51,13 @@ bool frontCameraAvailable();
 // image or video.
 std::optional<Asset> cameraSource();
 
-// Movies the camera can record: only from a video source. Photos it can take
-// from either kind of source.
+// The source of the camera's movies: the profile's cameraMovieSource when it
+// names a video, else the camera source when that is a video; nullopt
+// without a camera or such a file.
+std::optional<Asset> cameraMovieSource();
+
+// Movies the camera can record: only from a movie source (above). Photos it
+// can take from either kind of camera source.
 bool cameraCanRecordMovies();
 
 // What the camera "took".
@@ -69,8 +74,8 @@ struct CameraCapture {
 
 // Takes a photo (movie false) or records a movie of at most maxDuration
 // seconds (no limit when <= 0). nullopt, with the reason in `error` (may be
-// null), without a camera or source, or when a movie is asked of an image
-// source. Main thread.
+// null), without a camera or source, or when a movie is asked and there is
+// no movie source. Main thread.
 std::optional<CameraCapture> captureFromCamera(bool movie, double maxDuration, std::string* error = nullptr);
 
 }  // namespace platform::media

@@ -2,6 +2,7 @@
 // marking manager).
 #include "app/ViewControllers/TaskViewController/kqw_mark_detail.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -135,10 +136,9 @@ void KQWTaskDetailViewController::viewDidLoad() {
   labelTaskTips = label(ui::Rect(10, 45, 300, 24), 14);
   labelTaskTips->setTextColor(kAccent);
   labelPageCount = label(ui::Rect(10, 75, 300, 24), 14);
-  webViewTaskDescription = std::make_shared<ui::WebView>(ui::Rect(10, 165, 300, view()->bounds().height() - 225));
+  webViewTaskDescription = std::make_shared<ui::WebView>(ui::Rect(10, 165, 300, 0));
   view()->addSubview(webViewTaskDescription);
   doBtn = ui::Button::buttonWithType(ui::ButtonType::custom);
-  doBtn->setFrame(ui::Rect(10, view()->bounds().height() - 50, 300, 40));
   doBtn->setTitle_forState("开始答题", ui::ControlStateNormal);
   doBtn->setBackgroundColor(kAccent);
   doBtn->addTarget_action_forControlEvents(this, [this](ui::Control&, unsigned) { doPage(); },
@@ -178,7 +178,24 @@ void KQWTaskDetailViewController::viewDidLoad() {
   activity->color = kAccent;
   view()->addSubview(activity);
   activity->startAnimating();
+  placeBottomViews();
   marks()->getTaskDetailWithDelegate_andData(self(), Value::dict({{"mark_id", taskInfo->markId}}));
+}
+
+void KQWTaskDetailViewController::viewDidLayoutSubviews() {
+  ui::ViewController::viewDidLayoutSubviews();
+  placeBottomViews();
+}
+
+void KQWTaskDetailViewController::placeBottomViews() {
+  if (!doBtn) return;
+  // The guide fills the page down to the button, which sits at the bottom
+  // of the laid-out view.
+  const double h = view()->bounds().height();
+  const ui::Rect web(10, 165, 300, std::max(0.0, h - 225));
+  const ui::Rect button(10, h - 50, 300, 40);
+  if (webViewTaskDescription->frame() != web) webViewTaskDescription->setFrame(web);
+  if (doBtn->frame() != button) doBtn->setFrame(button);
 }
 
 void KQWTaskDetailViewController::viewWillAppear(bool animated) {

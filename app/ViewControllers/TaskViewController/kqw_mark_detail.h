@@ -24,6 +24,7 @@ class KQWTaskDetailViewController : public platform::ui::ViewController,
  public:
   void setTaskInfo(std::shared_ptr<CMarkTask> task) { taskInfo = std::move(task); }
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
@@ -57,6 +58,8 @@ class KQWTaskDetailViewController : public platform::ui::ViewController,
  private:
   std::shared_ptr<MarkManageDelegate> self();
   void stopActivity();
+  // Places the guide and the start button from the view's laid-out size.
+  void placeBottomViews();
 };
 
 // The marking screen of a task, or null when this version has none for it.

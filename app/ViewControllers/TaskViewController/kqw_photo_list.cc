@@ -182,9 +182,21 @@ void KQWPhotoList::askPosition(const std::string& waitTitle) {
   alert_->show();
 }
 
+bool KQWPhotoList::cameraRecordsMovies() {
+  auto types = ui::ImagePickerController::availableMediaTypesForSourceType(ui::ImagePickerSourceType::camera);
+  return std::find(types.begin(), types.end(), ui::kMediaTypeMovie) != types.end();
+}
+
 void KQWPhotoList::doPhotoAction() {
   if (!ui::ImagePickerController::isSourceTypeAvailable(ui::ImagePickerSourceType::camera)) {
     alert_ = std::make_shared<ui::AlertView>("无法" + actionName(), "未能检测到相机", nullptr, "确定",
+                                             std::vector<std::string>{});
+    alert_->show();
+    return;
+  }
+  if (isVideo && !cameraRecordsMovies()) {
+    // A camera that takes only stills: say so rather than hand back a photo.
+    alert_ = std::make_shared<ui::AlertView>("无法录像", "此设备的相机不能录像", nullptr, "确定",
                                              std::vector<std::string>{});
     alert_->show();
     return;
@@ -213,11 +225,10 @@ void KQWPhotoList::presentCamera() {
   }
   picker->sourceType = ui::ImagePickerSourceType::camera;
   if (isVideo) {
+    if (!cameraRecordsMovies()) return;  // doPhotoAction said so
     picker->videoQuality = KQWVideoQualityOf(com_->quality);
     picker->videoMaximumDuration = com_->time == 0 ? 10 : com_->time;
-    auto types = ui::ImagePickerController::availableMediaTypesForSourceType(ui::ImagePickerSourceType::camera);
-    if (std::find(types.begin(), types.end(), ui::kMediaTypeMovie) != types.end())
-      picker->mediaTypes = {ui::kMediaTypeMovie};
+    picker->mediaTypes = {ui::kMediaTypeMovie};
   }
   picker->setDelegate(std::dynamic_pointer_cast<ui::ImagePickerControllerDelegate>(
       std::static_pointer_cast<KQWPhotoList>(shared_from_this())));
@@ -239,6 +250,7 @@ void KQWPhotoList::imagePickerController_didFinishPickingMediaWithInfo(ui::Image
       LogHelper::log_as_fromTag("video not saved: " + FQLogMask::maskedFilePath(info.mediaURL), LogHelper::kError,
                                 "KQWPhotoList");
       if (!path.empty()) std::filesystem::remove(path, ec);
+      ui::ProgressDisplay::showErrorWithStatus("视频保存失败");
       return;
     }
     videoPath = path;

@@ -69,6 +69,8 @@ class KQWPhotoList : public KQWBaseCom,
   std::shared_ptr<FQUserInput> inputData() override;
 
   std::string actionName() const { return isVideo ? "录像" : "拍照"; }
+  // Whether the device's camera can record movies.
+  static bool cameraRecordsMovies();
   size_t capturedCount() const { return itemArray.size() - 1; }
 
   std::shared_ptr<platform::ui::Label> lbTitle;

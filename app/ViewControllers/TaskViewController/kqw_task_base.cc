@@ -1,5 +1,6 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_base.h"
 
+#include "app/core/util/math_util.h"
 #include "app/core/util/user_default_util.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/bar_items.h"
@@ -21,6 +22,13 @@ std::shared_ptr<T> sceneOf(const std::string& board, const std::string& identifi
 }
 
 }  // namespace
+
+bool KQWTaskWithinReach(const FQTaskInfo& info, const FQGPS* here) {
+  if (!info.gps || !(info.allowDis > 0)) return true;
+  const QWPoint from{here ? here->x : 0.0, here ? here->y : 0.0};
+  const float d = MathUtil::getDisWithGps1_andGps2(from, QWPoint{info.gps->x, info.gps->y});
+  return !(d > info.allowDis + (here ? here->radius : 0.0f));
+}
 
 std::shared_ptr<KQWTaskBaseStepViewController> KQWTaskBaseStepViewController::buildView(
     const std::shared_ptr<FQTaskInfo>& info) {

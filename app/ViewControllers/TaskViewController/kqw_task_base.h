@@ -9,6 +9,12 @@
 #include "app/core/fq_models.h"
 #include "app/screens/base/kqw_view_controller.h"
 
+// Whether a position lies within the task's allowed distance: a task with
+// no position or no allowed distance (0 or less) is within reach anywhere;
+// otherwise the distance from `here` (x 0, y 0 and radius 0 when null) to
+// the task must not pass the allowed distance plus the fix's radius.
+bool KQWTaskWithinReach(const FQTaskInfo& info, const FQGPS* here);
+
 class KQWTaskBaseStepViewController : public KQWViewController {
  public:
   // The task screen of the task info's category (a storyboard scene), or

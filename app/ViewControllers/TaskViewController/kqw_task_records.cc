@@ -121,7 +121,8 @@ void KQWTaskRecordDetailViewController::viewDidLoad() {
     auto button = std::make_shared<ui::Button>(ui::Rect(0, 0, 44, 32));
     button->setBackgroundColor(ui::Color::clear());
     button->setTitle_forState("提交", ui::ControlStateNormal);
-    button->setTitleColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);
+    // In the bar's tint: the bar's picture is light, a white title vanishes.
+    button->setTitleColor_forState(ui::Color::tint(), ui::ControlStateNormal);
     button->addTarget_action_forControlEvents(nullptr, [weak](ui::Control&, unsigned) {
       if (auto s = std::dynamic_pointer_cast<KQWTaskRecordDetailViewController>(weak.lock())) s->onSubmitBarButtonClick();
     }, ui::ControlEventTouchUpInside);
@@ -242,21 +243,35 @@ void KQWPendingTaskViewController::viewDidLoad() {
   if (title().empty()) setTitle("待提交任务");
   pendingTask = taskManager()->getDraftTaskList();
   scoreCount = 0;
-  const ui::Rect b = view()->bounds();
   submitAllButton = ui::Button::buttonWithType(ui::ButtonType::custom);
-  submitAllButton->setFrame(ui::Rect(20, b.height() - 50, b.width() - 40, 40));
   submitAllButton->setTitle_forState("全部提交", ui::ControlStateNormal);
   submitAllButton->setBackgroundColor(ui::Color::rgb255(255, 127, 0));
   submitAllButton->setTitleColor_forState(ui::Color::lightGray(), ui::ControlStateDisabled);
   submitAllButton->addTarget_action_forControlEvents(this, [this](ui::Control&, unsigned) { onSubmitAllButtonClick(); },
                                                      ui::ControlEventTouchUpInside);
-  mainTableView = std::make_shared<ui::TableView>(ui::Rect(0, 0, b.width(), b.height() - 60));
+  mainTableView = std::make_shared<ui::TableView>(ui::Rect(0, 0, view()->bounds().width(), 0));
   mainTableView->dataSource = this;
   mainTableView->tableDelegate = this;
   mainTableView->registerClass_forCellReuseIdentifier([] { return std::make_shared<KQWPendingTaskTableViewCell>(); },
                                                       "PendingTaskTableViewCell");
   view()->addSubview(mainTableView);
   view()->addSubview(submitAllButton);
+  placeBottomViews();
+}
+
+void KQWPendingTaskViewController::viewDidLayoutSubviews() {
+  KQWViewController::viewDidLayoutSubviews();
+  placeBottomViews();
+}
+
+void KQWPendingTaskViewController::placeBottomViews() {
+  if (!submitAllButton) return;
+  // The list above, the button at the bottom of the laid-out view.
+  const ui::Rect b = view()->bounds();
+  const ui::Rect table(0, 0, b.width(), std::max(0.0, b.height() - 60));
+  const ui::Rect button(20, b.height() - 50, b.width() - 40, 40);
+  if (mainTableView->frame() != table) mainTableView->setFrame(table);
+  if (submitAllButton->frame() != button) submitAllButton->setFrame(button);
 }
 
 void KQWPendingTaskViewController::viewWillAppear(bool animated) {

@@ -84,6 +84,7 @@ class KQWPendingTaskViewController : public KQWViewController,
                                      public TaskManageDelegate {
  public:
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void onSubmitAllButtonClick();
@@ -111,6 +112,8 @@ class KQWPendingTaskViewController : public KQWViewController,
   std::shared_ptr<platform::ui::Button> submitAllButton;
 
  private:
+  // Places the list and the submit button from the view's laid-out size.
+  void placeBottomViews();
   void submitNext();
   void endRun();
   int32_t submitting_ = 0;  // local id of the draft being handed in, 0 between runs

@@ -509,10 +509,7 @@ void KQWStepContinousViewController::resizeComViews() {
 
 bool KQWStepContinousViewController::checkDistance() {
   auto info = pagerTaskInfo();
-  if (!info || !info->gps || !(info->allowDis > 0)) return true;
-  QWPoint here{gps ? gps->x : 0.0, gps ? gps->y : 0.0};
-  const float d = MathUtil::getDisWithGps1_andGps2(here, QWPoint{info->gps->x, info->gps->y});
-  if (d > info->allowDis + (gps ? gps->radius : 0.0f)) {
+  if (info && !KQWTaskWithinReach(*info, gps.get())) {
     alert("距离太远", "选择任务距当前位置太远，请走近再试", nullptr, "确定");
     return false;
   }
@@ -613,7 +610,9 @@ void KQWStepContinousViewController::leaveTask() {
 
 void KQWStepContinousViewController::save() {
   FQ_DCHECK_MAIN_THREAD();
-  if (submitting_ || !checkDistance()) return;
+  // A draft is kept wherever the device is: only handing it in needs the
+  // task's place.
+  if (submitting_) return;
   auto info = pagerTaskInfo();
   ui::ProgressDisplay::showWithStatus("保存中。。。");
   auto task = makeTask();

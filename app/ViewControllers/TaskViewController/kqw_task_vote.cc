@@ -112,6 +112,7 @@ void KQWTaskVoteViewController::viewDidLoad() {
   lbHint = label(*hintView, ui::Rect(10, 2, W - 20, 20), 12);
   view()->addSubview(hintView);
   myTableView = std::make_shared<ui::TableView>(ui::Rect(0, 184, W, H - 184));
+  myTableView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   myTableView->dataSource = this;
   myTableView->tableDelegate = this;
   myTableView->registerClass_forCellReuseIdentifier([] { return std::make_shared<KQWVoteTableViewCell>(); }, "votecell");
@@ -267,9 +268,11 @@ void KQWVoteDetailController::viewDidLoad() {
   view()->addSubview(headView);
   tvIntro = std::make_shared<ui::TextView>(ui::Rect(10, 60, W - 20, H - 120));
   tvIntro->editable = false;
+  tvIntro->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   view()->addSubview(tvIntro);
   auto button = ui::Button::buttonWithType(ui::ButtonType::custom);
   button->setFrame(ui::Rect(20, H - 50, W - 40, 40));
+  button->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin | ui::AutoresizingFlexibleWidth);
   button->setTitle_forState("投票", ui::ControlStateNormal);
   button->setBackgroundColor(ui::Color::rgb255(255, 127, 0));
   button->addTarget_action_forControlEvents(this, [this](ui::Control&, unsigned) { vote(); },
@@ -350,6 +353,7 @@ void KQWAppTestViewController::viewDidLoad() {
   view()->setBackgroundColor(ui::Color::whiteColor());
   const double W = view()->bounds().width(), H = view()->bounds().height();
   myScrollView = std::make_shared<ui::ScrollView>(ui::Rect(0, 0, W, H));
+  myScrollView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   view()->addSubview(myScrollView);
   myContentView = std::make_shared<ui::View>(ui::Rect(0, 0, W, 620));
   myScrollView->addSubview(myContentView);

@@ -83,6 +83,7 @@ void KQWBaseHelpViewController::viewDidLoad() {
   const ui::Rect b = view()->bounds();
   webView_ = std::make_shared<ui::WebView>(ui::Rect(5, 5, b.size.width - 10, b.size.height - 60));
   webView_->setBackgroundColor(ui::Color::whiteColor());
+  webView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   view()->addSubview(webView_);
   webView_->loadHTMLString_baseURL(helpText_, "");
 }

@@ -104,8 +104,10 @@ void KQWInnerRankViewController::viewDidLoad() {
   rankView_ = std::make_shared<ui::View>(ui::Rect(8, 88, b.size.width - 16, b.size.height - 96));
   rankView_->layer().borderWidth = 0.5;
   rankView_->layer().borderColor = kBorderGrey;
+  rankView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   view()->addSubview(rankView_);
   rankTable_ = std::make_shared<ui::TableView>(rankView_->bounds());
+  rankTable_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   rankTable_->dataSource = this;
   rankTable_->tableDelegate = this;
   rankTable_->rowHeight = 64;
@@ -193,6 +195,7 @@ void KQWRelationViewController::viewDidLoad() {
   KQWConnect(this, *btnMoreRelation_, &KQWRelationViewController::toMoreRelation);
   view()->addSubview(btnMoreRelation_);
   myTableView_ = std::make_shared<ui::TableView>(ui::Rect(8, 120, b.size.width - 16, b.size.height - 128));
+  myTableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   myTableView_->dataSource = this;
   myTableView_->tableDelegate = this;
   myTableView_->rowHeight = 64;

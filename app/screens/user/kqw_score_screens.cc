@@ -158,6 +158,7 @@ void KQWScoreViewController::viewDidLoad() {
   deltaView_ = std::make_shared<ui::View>(ui::Rect(0, 100, b.size.width, 8));
   view()->addSubview(deltaView_);
   myTableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 108, b.size.width, b.size.height - 108));
+  myTableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   myTableView_->dataSource = this;
   myTableView_->tableDelegate = this;
   myTableView_->registerClass_forCellReuseIdentifier([] { return std::make_shared<KQWScoreTaskCell>(); }, kTaskCell);
@@ -395,6 +396,7 @@ void KQWScoreDetailController::viewDidLoad() {
   setTitle(sceneDic_["title"].stringValue());
   const ui::Rect b = view()->bounds();
   myTableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 0, b.size.width, b.size.height - 60));
+  myTableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   myTableView_->dataSource = this;
   myTableView_->tableDelegate = this;
   myTableView_->rowHeight = 56;
@@ -403,6 +405,7 @@ void KQWScoreDetailController::viewDidLoad() {
   myTableView_->setTableFooterView(std::make_shared<ui::View>());
   view()->addSubview(myTableView_);
   btnTaskInfo_ = std::make_shared<ui::Button>(ui::Rect(20, b.size.height - 54, b.size.width - 40, 44));
+  btnTaskInfo_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin | ui::AutoresizingFlexibleWidth);
   btnTaskInfo_->setTitle_forState("去做任务", ui::ControlStateNormal);
   btnTaskInfo_->setBackgroundColor(ui::Color::rgb255(234, 113, 47));
   btnTaskInfo_->setHidden(true);

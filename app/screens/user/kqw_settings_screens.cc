@@ -311,10 +311,12 @@ void KQWNoticeDetailViewController::viewDidLoad() {
   auto frame = std::make_shared<ui::View>(ui::Rect(8, 8, b.size.width - 16, b.size.height - 16));
   frame->layer().borderWidth = 0.5;
   frame->layer().borderColor = kBorderGrey;
+  frame->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   view()->addSubview(frame);
   noticeTitle_ = std::make_shared<ui::Label>(ui::Rect(8, 8, b.size.width - 32, 24));
   time_ = std::make_shared<ui::Label>(ui::Rect(8, 34, b.size.width - 32, 18));
   auto web = std::make_shared<ui::WebView>(ui::Rect(8, 58, b.size.width - 32, b.size.height - 90));
+  web->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   for (const auto& v : std::vector<std::shared_ptr<ui::View>>{noticeTitle_, time_, web}) frame->addSubview(v);
   if (notice) {
     noticeTitle_->setText(notice->title);
@@ -337,7 +339,8 @@ void KQWFeedbackViewController::viewDidLoad() {
   view()->addSubview(content_);
   auto submit = std::make_shared<ui::Button>(ui::Rect(0, 0, 44, 32));
   submit->setTitle_forState("提交", ui::ControlStateNormal);
-  submit->setTitleColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);
+  // In the bar's tint: the bar's picture is light, a white title vanishes.
+  submit->setTitleColor_forState(ui::Color::tint(), ui::ControlStateNormal);
   submit->setBackgroundColor(ui::Color::clear());
   KQWConnect(this, *submit, &KQWFeedbackViewController::submit);
   navigationItem()->setRightBarButtonItem(ui::BarButtonItem::initWithCustomView(submit));
@@ -438,6 +441,7 @@ void KQWAboutViewController::viewDidLoad() {
   auto scroll = std::make_shared<ui::ScrollView>(view()->bounds());
   scroll->setContentSize(ui::Size{view()->bounds().size.width, 710});
   scroll->setBackgroundColor(ui::Color::rgb255(249, 249, 249));
+  scroll->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   view()->addSubview(scroll);
   auto bundle = pf::Bundle::main();
   std::string title = bundle->objectForInfoDictionaryKey("CFBundleDisplayName").stringValue() + " " +

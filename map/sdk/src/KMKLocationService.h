@@ -6,6 +6,7 @@
 // delegate is called from the main run loop.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@
 class KMKUserLocation {
  public:
   KMKUserLocation() = default;
+  KMKUserLocation(const KMKUserLocation&) = default;
+  KMKUserLocation& operator=(const KMKUserLocation&) = default;
   virtual ~KMKUserLocation() = default;
   // The last fix in qx09 degrees; before the first its horizontal accuracy
   // is -1 (no fix). Kept after the service stops.
@@ -31,6 +34,22 @@ class KMKUserLocation {
   bool isUpdating() const { return updating; }
   bool hasLocation() const { return location.horizontalAccuracy >= 0; }
 };
+
+// Whether two user locations show the same: places apart by less than a
+// quarter of the fix's accuracy (at least 1 m; the kit's conversions and a
+// device at rest jitter by about a metre), the same accuracy, heading
+// (times not compared), title, subtitle and updating state.
+inline bool KMKSameUserLocation(const KMKUserLocation& a, const KMKUserLocation& b) {
+  if (a.location.horizontalAccuracy != b.location.horizontalAccuracy) return false;
+  if (a.location.horizontalAccuracy >= 0 || b.location.horizontalAccuracy >= 0) {
+    const double tolerance = std::max(1.0, a.location.horizontalAccuracy / 4);
+    if (!(a.location.distanceFromLocation(b.location) < tolerance)) return false;
+  }
+  std::optional<platform::location::Heading> ha = a.heading, hb = b.heading;
+  if (ha) ha->timestamp = 0;
+  if (hb) hb->timestamp = 0;
+  return ha == hb && a.title == b.title && a.subtitle == b.subtitle && a.updating == b.updating;
+}
 
 // The service's own record: a user of the engine location component for
 // as long as it lives. Main thread.

@@ -1140,6 +1140,9 @@ void KMKMapView::setUserTrackingMode(int mode) {
 }
 
 void KMKMapView::updateLocationData(const KMKUserLocation& userLocation) {
+  // The same place again moves nothing: no marker change, no frame.
+  if (showsUserLocation_ && userShape_ && circleView_ && locationView_ && KMKSameUserLocation(user_, userLocation))
+    return;
   user_.location = userLocation.location;
   user_.heading = userLocation.heading;
   user_.title = userLocation.title;

@@ -182,6 +182,15 @@ std::shared_ptr<View> ImagePickerController::makeCameraControls(const Rect& boun
   shutter->layer().cornerRadius = 33;
   shutter->setBackgroundColor(Color::whiteColor());
   shutterBar_->addSubview(button(shutter, "", Rect{w / 2 - 33, 15, 66, 66}, [](ImagePickerController& p) {
+    // In video mode the shutter starts a recording and a second press ends
+    // it (the movie is sent then).
+    if (p.cameraCaptureMode() == ImagePickerCameraCaptureMode::video) {
+      if (p.isCapturingVideo())
+        p.stopVideoCapture();
+      else
+        p.startVideoCapture();
+      return;
+    }
     if (auto shot = p.capturePicture()) p.showReview(std::move(shot));
   }));
   shutterBar_->addSubview(button(std::make_shared<PLCameraButton>(), "Cancel", Rect{10, 28, 80, 40},

@@ -111,6 +111,32 @@ class MarkScreenTest : public PeerTest {
   std::shared_ptr<KQWMarkDoTaskStepViewController> step_;
 };
 
+// Under the application's opaque bar the answering screen starts below the
+// bar and its bottom buttons lie whole in the window, where touches reach
+// them.
+TEST_F(MarkScreenTest, TheBottomButtonsLieInTheWindowUnderAnOpaqueBar) {
+  nav_->navigationBar()->translucent = false;
+  open(31);
+  const ui::Rect content = pager_->view()->convertRect_toView(pager_->view()->bounds(), nullptr);
+  const ui::Rect bar = nav_->navigationBar()->frame();
+  EXPECT_GE(content.origin.y, bar.origin.y + bar.height());
+  int shown = 0;
+  for (auto* b : {step_->btnSave.get(), step_->btnCommit.get(), step_->nextStepButton.get(), step_->btnReject.get()}) {
+    if (b->isHidden()) continue;
+    ++shown;
+    const ui::Rect r = b->convertRect_toView(b->bounds(), nullptr);
+    SCOPED_TRACE(uit::textOf(*b) + " " + toString(r));
+    EXPECT_EQ(r.intersection(window_->bounds()), r);
+    if (!b->isEnabled()) continue;  // a disabled button takes no touches
+    ui::View* hit = window_->hitTest_withEvent(ui::Point{r.midX(), r.midY()}, nullptr);
+    EXPECT_TRUE(hit && hit->isDescendantOfView(b));
+  }
+  EXPECT_GE(shown, 2);
+  const ui::Rect container = pager_->view()->viewWithTag(KQWMarkDoTaskViewController::kContainerTag)->frame();
+  EXPECT_EQ(container.origin.y, 0);  // nothing to leave room for
+  shot("mark_screen_opaque_bar.png");
+}
+
 TEST_F(MarkScreenTest, PagesOneAfterAnotherWithTheirTitlesAndButtons) {
   open(31);
   const auto get = peer().requests("FERNQUILL_MARK_HOST", "/mark/app/getPage");

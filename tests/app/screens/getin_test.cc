@@ -23,6 +23,7 @@
 #include "platform/ui/bar_items.h"
 #include "platform/ui/storyboard.h"
 #include "screens_test_support.h"
+#include "tests/app/support/bar_contrast.h"
 
 namespace screenstest {
 namespace {
@@ -443,6 +444,22 @@ TEST_F(PhoneTest, ABoundNumberIsOnlyShown) {
 }
 
 // ---- Social account binding
+
+// The back item of the binding screen stands out from the bar's light picture.
+TEST_F(GetInTest, TheSocialBindingBackItemStandsOutFromTheBar) {
+  nav_->navigationBar()->backgroundImage = KQWResourceImage("navi_background");
+  auto s = show(std::make_shared<KQWSocialShareViewController>());
+  for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
+  uit::pump();
+  auto item = s->navigationItem()->leftBarButtonItem();
+  ASSERT_TRUE(item && item->customView);
+  const double ratio = apptest::barItemContrast(*item->customView, *nav_->navigationBar());
+  std::printf("社交账号绑定 back item against the bar: %.2f:1\n", ratio);
+  shot("social-binding-bar.png");
+  EXPECT_GE(ratio, 3.0);
+  ASSERT_TRUE(uit::tap(*item->customView));
+  ASSERT_TRUE(uit::pumpUntil([&] { return nav_->topViewController() == root_.get(); }));
+}
 
 TEST_F(GetInTest, SocialSwitchesShowValidTokensAndBindOrForget) {
   std::set<std::string> valid{"qqweibo"};

@@ -17,6 +17,7 @@
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "kits/push/KPush.h"
 #include "kits/social/KSSocialShareContent.h"
+#include "tests/app/support/bar_contrast.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
@@ -453,6 +454,17 @@ TEST_F(UserTest, LogUploadReachesThePeerAndLogoutWithoutAccountShowsTheHint) {
 }
 
 // ---- Feedback
+
+// The bar's 提交 stands out from the bar's light picture.
+TEST_F(UserTest, FeedbacksSubmitStandsOutFromTheBar) {
+  nav_->navigationBar()->backgroundImage = KQWResourceImage("navi_background");
+  auto f = show(std::make_shared<KQWFeedbackViewController>());
+  auto item = f->navigationItem()->rightBarButtonItem();
+  ASSERT_TRUE(item && item->customView);
+  const double ratio = apptest::barItemContrast(*item->customView, *nav_->navigationBar());
+  std::printf("feedback 提交 against the bar: %.2f:1\n", ratio);
+  EXPECT_GE(ratio, 3.0);
+}
 
 TEST_F(UserTest, FeedbackSendsUpTo200CharactersAndKeepsTheTextAfterAFailure) {
   auto f = show(std::make_shared<KQWFeedbackViewController>());

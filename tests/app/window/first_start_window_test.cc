@@ -23,6 +23,7 @@
 #include "app/shell/storyboards.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/gl/image.h"
 #include "platform/ui/alert.h"
@@ -175,6 +176,26 @@ TEST_F(FirstStartWindowTest, FromTheGuideToATaskPageByMouseWithTheWindowShowingE
     for (int k : {16, 8, 0, 24}) png.pixels.push_back(k == 24 ? 0xff : uint8_t(p >> k));
   const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
   EXPECT_TRUE(platform::gl::writePNG(png, std::string(dir && *dir ? dir : "/tmp") + "/first-start-task-page-window.png"));
+
+  // The map page left alone: the position does not change, so nothing is
+  // drawn, neither the map nor the window.
+  Pump(1500);
+  const auto& gl = map->glueView()->context();
+  ASSERT_TRUE(gl);
+  const uint64_t frames = gl->framesPresented(), screens = shown_->repaintCount();
+  const double cpu = cpuSeconds();
+  pf::ConsoleCapture console;
+  Pump(5000);
+  const double used = cpuSeconds() - cpu;
+  const uint64_t mapFrames = gl->framesPresented() - frames, drawings = shown_->repaintCount() - screens;
+  std::printf("idle on the map page: %.1f %% of a core over 5 s, %llu map frames, %llu screen drawings\n",
+              100.0 * used / 5.0, static_cast<unsigned long long>(mapFrames),
+              static_cast<unsigned long long>(drawings));
+  EXPECT_EQ(mapFrames, 0u);
+  EXPECT_EQ(drawings, 0u);
+  int positionLines = 0;
+  for (const auto& m : console.messages()) positionLines += m.find("loacation is") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(positionLines, 0);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(DeviceProfileTest, BuiltInDefaultsWithoutFiles) {
 }
 
 // The shipped profile is the built-in defaults plus the bundle's photo
-// library and camera pictures, which are there.
+// library, camera picture and camera clip, which are there.
 TEST_F(DeviceProfileTest, ShippedBundleProfileMatchesTheBuiltInDefaults) {
   const std::string resources = std::string(FQ_SOURCE_ROOT) + "/resources";
   DeviceProfile::setBundlePath(resources);
@@ -67,8 +67,11 @@ TEST_F(DeviceProfileTest, ShippedBundleProfileMatchesTheBuiltInDefaults) {
   DeviceProfile expected;
   expected.photoLibraryPath = resources + "/device/library";
   expected.cameraSource = resources + "/device/camera.jpg";
+  // The camera's clip is a file of the bundle, named relative to it.
+  expected.cameraMovieSource = resources + "/camera-clip.mp4";
   EXPECT_EQ(DeviceProfile::current(), expected);
   EXPECT_TRUE(fs::is_regular_file(expected.cameraSource));
+  EXPECT_TRUE(fs::is_regular_file(expected.cameraMovieSource));
   EXPECT_FALSE(fs::is_empty(expected.photoLibraryPath));
 }
 

@@ -9,6 +9,7 @@
 #include "platform/device/device_profile.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/media/photo_library.h"
+#include "platform/media/video.h"
 #include "tests/platform/media/make_video.h"
 
 namespace {
@@ -26,6 +27,7 @@ class PhotoLibraryTest : public ::testing::Test {
       p.photoLibraryPath = folder_;
       p.cameraAvailable = true;
       p.cameraSource = "";
+      p.cameraMovieSource = "";
     });
   }
   void put(const std::string& name, const std::string& bytes) { std::ofstream(folder_ + "/" + name, std::ios::binary) << bytes; }
@@ -152,3 +154,72 @@ TEST_F(PhotoLibraryTest, CameraTakesPhotosAndMoviesFromItsSource) {
 }
 
 }  // namespace
+
+// Stills come from the camera source, movies from the movie source when it
+// names a video, else from a video camera source.
+TEST_F(PhotoLibraryTest, MoviesComeFromTheMovieSource) {
+  put("shot.jpg", "jpeg");
+  test_media::VideoSpec spec;
+  spec.frames = 30;
+  ASSERT_TRUE(test_media::makeVideo(folder_ + "/clip.mp4", spec));
+  ASSERT_TRUE(test_media::makeVideo(folder_ + "/other.mov", spec));
+  struct Case {
+    std::string camera, movie;
+    bool available;
+    std::string expected;  // the movie source's file name, "" for none
+  } cases[] = {
+      {"shot.jpg", "clip.mp4", true, "clip.mp4"},
+      {"shot.jpg", "", true, ""},
+      {"other.mov", "clip.mp4", true, "clip.mp4"},
+      {"other.mov", "", true, "other.mov"},
+      {"shot.jpg", "shot.jpg", true, ""},  // not a video
+      {"shot.jpg", "missing.mp4", true, ""},
+      {"shot.jpg", "clip.mp4", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.camera + " / " + c.movie + (c.available ? "" : " / no camera"));
+    DeviceProfile::update([&](DeviceProfile& p) {
+      p.cameraAvailable = c.available;
+      p.cameraSource = folder_ + "/" + c.camera;
+      p.cameraMovieSource = c.movie.empty() ? "" : folder_ + "/" + c.movie;
+    });
+    auto source = cameraMovieSource();
+    EXPECT_EQ(source ? source->filename : "", c.expected);
+    EXPECT_EQ(cameraCanRecordMovies(), !c.expected.empty());
+    std::string error;
+    auto movie = captureFromCamera(true, 1, &error);
+    EXPECT_EQ(movie.has_value(), !c.expected.empty()) << error;
+    if (movie) {
+      EXPECT_NEAR(videoDuration(movie->movieFile), 1.0, 0.11);
+    }
+    if (c.available && c.camera == "shot.jpg") {
+      auto still = captureFromCamera(false, 0, &error);
+      ASSERT_TRUE(still) << error;
+      EXPECT_EQ(still->imageFile, folder_ + "/shot.jpg");  // stills stay the camera source's
+    }
+  }
+}
+
+// The bundle's clip: three seconds of the street at 320 x 240 with sound;
+// its first picture shows the sky, the shop's red sign and the road where
+// the scene puts them.
+TEST(CameraClip, TheBundlesClipIsAStreetWithSound) {
+  const std::string clip = std::string(FQ_SOURCE_ROOT) + "/resources/camera-clip.mp4";
+  auto info = videoInfo(clip);
+  ASSERT_TRUE(info);
+  EXPECT_NEAR(info->duration, 3.0, 0.1);
+  EXPECT_EQ(info->width, 320);
+  EXPECT_EQ(info->height, 240);
+  EXPECT_TRUE(info->hasAudio);
+  auto frame = videoFirstFrame(clip);
+  ASSERT_TRUE(frame);
+  auto near = [&](int x, int y, int r, int g, int b) {
+    const uint8_t* p = &frame->pixels[size_t(y * frame->width + x) * 4];
+    return std::abs(p[0] - r) < 30 && std::abs(p[1] - g) < 30 && std::abs(p[2] - b) < 30;
+  };
+  EXPECT_TRUE(near(5, 5, 124, 173, 230));     // sky
+  EXPECT_TRUE(near(104, 70, 170, 30, 35));    // the sign
+  EXPECT_TRUE(near(160, 120, 90, 60, 40));    // the door
+  EXPECT_TRUE(near(300, 230, 70, 72, 75));    // the road
+  EXPECT_TRUE(near(120, 115, 140, 180, 200));  // a shop window
+}

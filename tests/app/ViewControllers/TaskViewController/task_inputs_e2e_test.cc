@@ -59,6 +59,7 @@ class InputsEndToEndTest : public ScreenTest {
     platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) {
       p.cameraAvailable = true;
       p.cameraSource = dir_ + "camera.jpg";
+      p.cameraMovieSource = std::string(FQ_SOURCE_ROOT) + "/resources/camera-clip.mp4";
       p.photoLibraryPath = dir_ + "library";
       p.recordPermission = platform::device::RecordPermissionState::granted;
       p.userGrantsRecordPermission = true;

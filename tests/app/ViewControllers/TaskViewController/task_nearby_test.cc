@@ -191,6 +191,35 @@ TEST_F(NearbyTest, GeoListPagesAroundThePosition) {
   EXPECT_EQ(nav_->topViewController(), root_.get());
 }
 
+TEST_F(NearbyTest, GeoListShowsOnlyTasksWithinTheirAllowedDistance) {
+  // A full page: one task 1.5 km off that allows 5 km, one in another city
+  // with no limit, eighteen in another city that allow 1 km.
+  auto task = [](int id, double x, double y, int allow) {
+    return nlohmann::json{{"id", id}, {"scene_id", 32}, {"category", "IOS_STEP"}, {"title", "任务" + std::to_string(id)},
+                          {"description", "门店"}, {"is_active", 1}, {"min_version_code", 1}, {"left_num", 5},
+                          {"awards", nlohmann::json::array()},
+                          {"extra", {{"app_version", 1}, {"task_list_view_type", "GEO"},
+                                     {"layout", {{"pages", nlohmann::json::array({{{"views", nlohmann::json::array()}}})}}},
+                                     {"location", {{"x", x}, {"y", y}}}, {"allow_distance", allow}}}};
+  };
+  nlohmann::json list = nlohmann::json::array({task(900, 116.41, 39.91, 5000), task(901, -73.99, 40.75, 0)});
+  for (int i = 0; i < 18; ++i) list.push_back(task(902 + i, -73.99, 40.75, 1000));
+  const std::string body = nlohmann::json{{"result", {{"result", "Success"}, {"list", list}}}}.dump();
+  peer().fault("FERNQUILL_HOST", kList, fqpeer::Fault::replace(fqpeer::Reply::json(body)).once());
+  placeDevice(116.40, 39.90);
+  auto screen = show(std::make_shared<KQWGeoTaskInfoListViewController>());
+  ASSERT_TRUE(uit::pumpUntil([&] { return !screen->activityList.empty(); }));
+  std::vector<int32_t> ids;
+  for (const auto& t : screen->activityList) ids.push_back(t->serverId);
+  EXPECT_EQ(ids, (std::vector<int32_t>{900, 901}));
+  EXPECT_FALSE(screen->isEnd);  // the service's page was full
+  EXPECT_EQ(screen->taskListTableView->numberOfRowsInSection(0), 3);
+  // The next page follows the twenty the service sent.
+  ASSERT_TRUE(tapLoadMore(*screen->taskListTableView));
+  ASSERT_TRUE(uit::pumpUntil([&] { return listQueries("GeoTaskInfo").size() == 2; }));
+  EXPECT_EQ(listQueries("GeoTaskInfo")[1]["offset"], "20");
+}
+
 TEST_F(NearbyTest, SceneListInPositionModeAsksWithThePosition) {
   placeDevice(116.42, 39.93);
   auto screen = std::make_shared<KQWTaskInfoListViewController>();

@@ -7,11 +7,13 @@
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/user_defaults.h"
 #include "task_test_support.h"
+#include "app/core/biz_facade.h"
 #include "app/core/server_api.h"
 #include "app/core/util/math_util.h"
 #include "app/shell/audio_util.h"
 #include "platform/ui/application.h"
 #include "tests/support/test_server.h"
+#include "tools/peer/service_module.h"
 
 #include "app/ViewControllers/TaskViewController/dyn_view_helper.h"
 #include "app/ViewControllers/TaskViewController/kqw_audio_list.h"
@@ -136,6 +138,38 @@ TEST_F(PageTest, TheDistanceCheckAtItsBoundary) {
   uit::answerAlert("确定");
   info->allowDis = 0;  // no limit
   EXPECT_TRUE(p->checkDistance());
+}
+
+TEST_F(PageTest, AFarTaskIsRefusedAtSubmitButItsDraftIsKept) {
+  auto* p = open(R"([{"views":[{"type":"input","category":"Remark","hint":"备注","necessary":false}]}])",
+                 R"({"action_state":0})");
+  ASSERT_TRUE(p);
+  auto info = infos_.back();
+  info->gps = FQGPS::buildQuickWithX_andY_andAccuray(-73.9857f, 40.7484f, 0);  // another city
+  info->allowDis = 1000;
+  p->gps = FQGPS::buildQuickWithX_andY_andAccuray(116.3975f, 39.9087f, 10);
+  auto remark = std::dynamic_pointer_cast<KQWRemarkCom>(p->comArray[0]);
+  ASSERT_TRUE(remark);
+  ASSERT_TRUE(uit::typeText(*remark->tvRemark, "门头招牌完好"));
+  auto* service = peer().module<fqpeer::ServiceModule>("service").get();
+  const size_t submitted = service->submissions().size();
+  ASSERT_TRUE(uit::tap(*p->btnCommit));
+  ASSERT_TRUE(uit::topAlert());
+  EXPECT_EQ(uit::topAlert()->title, "距离太远");
+  uit::answerAlert("确定");
+  EXPECT_FALSE(p->isSubmitting());
+  auto tm = BizFacade::sharedBizFacade()->taskManager();
+  const size_t drafts = tm->getDraftTaskList().size();
+  ASSERT_TRUE(uit::tap(*p->btnSave));
+  uit::pump();
+  EXPECT_FALSE(uit::topAlert());
+  ASSERT_EQ(tm->getDraftTaskList().size(), drafts + 1);
+  auto draft = tm->getDraftTaskList().front();
+  ASSERT_EQ(draft->userinputList.size(), 1u);
+  EXPECT_EQ(draft->userinputList[0]->detail, "门头招牌完好");
+  EXPECT_EQ(nav_->topViewController(), root_.get());
+  EXPECT_EQ(service->submissions().size(), submitted);
+  for (const auto& d : tm->getDraftTaskList()) tm->delTask(d->mid);
 }
 
 TEST_F(PageTest, TheSceneHelpOpensByItselfOncePerScene) {

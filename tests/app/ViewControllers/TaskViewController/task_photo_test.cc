@@ -7,6 +7,8 @@
 #include "app/ViewControllers/TaskViewController/kqw_photo_list.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/sandbox.h"
+#include "platform/media/video.h"
+#include "platform/ui/pickers/image_picker_controller.h"
 #include "inputs_test_support.h"
 #include "tests/platform/media/make_video.h"
 
@@ -188,6 +190,52 @@ TEST_F(PhotoListTest, NoCameraIsToldAndNothingIsOffered) {
   EXPECT_EQ(uit::topAlert()->title, "无法录像");
   EXPECT_EQ(uit::topAlert()->message, "未能检测到相机");
   EXPECT_FALSE(uit::topSheet());
+}
+
+// The profile's camera records its clip: the shutter starts and ends the
+// recording, the movie is added with its first frame and gives the answer.
+TEST_F(PhotoListTest, TheCameraRecordsTheProfilesClipWithTheShutter) {
+  platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) {
+    p.cameraMovieSource = std::string(FQ_SOURCE_ROOT) + "/resources/camera-clip.mp4";
+  });
+  auto* l = open(R"({"type":"input","category":"VideoUrlList","quality":7,"time":0})");
+  ASSERT_TRUE(l);
+  tapAdd(*l);
+  ASSERT_TRUE(uit::answerSheet("录像"));
+  uit::pump();
+  ASSERT_TRUE(l->picker);
+  EXPECT_EQ(l->picker->cameraCaptureMode(), ui::ImagePickerCameraCaptureMode::video);
+  auto* shutter = uit::findFirst<ui::CAMShutterButton>(l->picker->view().get());
+  ASSERT_TRUE(shutter);
+  ASSERT_TRUE(uit::tap(*shutter));
+  EXPECT_TRUE(l->picker->isCapturingVideo());
+  uit::pumpUntil([] { return false; }, 1200);
+  ASSERT_TRUE(uit::tap(*shutter));
+  ASSERT_TRUE(pickerClosed());
+  ASSERT_EQ(l->capturedCount(), 1u);
+  EXPECT_TRUE(l->itemArray[0].photo);  // the clip's first frame
+  auto info = platform::media::videoInfo(l->videoPath);
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->hasAudio);
+  EXPECT_GT(info->duration, 1.0);
+  EXPECT_LT(info->duration, 3.0);
+  auto input = l->inputData();
+  ASSERT_TRUE(input);
+  EXPECT_EQ(pf::parseJson(input->detail).value[0]["photo"].stringValue(), l->videoPath);
+}
+
+// A camera with stills only: the video input says it cannot record and
+// offers no camera.
+TEST_F(PhotoListTest, AStillOnlyCameraSaysItCannotRecord) {
+  platform::device::DeviceProfile::update([](platform::device::DeviceProfile& p) { p.cameraMovieSource = ""; });
+  auto* l = open(R"({"type":"input","category":"VideoUrlList"})");
+  ASSERT_TRUE(l);
+  tapAdd(*l);
+  ASSERT_TRUE(uit::topAlert());
+  EXPECT_EQ(uit::topAlert()->title, "无法录像");
+  EXPECT_EQ(uit::topAlert()->message, "此设备的相机不能录像");
+  EXPECT_FALSE(uit::topSheet());
+  EXPECT_FALSE(l->picker);
 }
 
 TEST_F(PhotoListTest, VideosAreCopiedWholeAndAMissingRecordingAddsNothing) {

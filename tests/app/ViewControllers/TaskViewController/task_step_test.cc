@@ -2,6 +2,9 @@
 // deadline, pages built from the layout, positions, draft, submission, share.
 #include "task_test_support.h"
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cmath>
 
 #include "app/core/biz_facade.h"
@@ -12,6 +15,7 @@
 #include "kits/social/KSSocialShareContent.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
@@ -359,6 +363,50 @@ TEST_F(StepTaskTest, TheMapShowsTheStylesColoursThePinAndTheUser) {
   ASSERT_GT(std::hypot(pin.x - user.x, pin.y - user.y), 30);  // apart enough to tell
   maptest::expectMapColours(*map, *grid, pin, user);
   maptest::expectPinAndUser(*map, pin, user);
+}
+
+// A page with a map, an unchanged position and nobody touching: no map
+// frames, no repaints of the window, no position lines. The CPU time of the
+// process over the idle run is printed.
+TEST_F(StepTaskTest, AnIdleMapPageDrawsAndLogsNothing) {
+  auto task = info(191);
+  ASSERT_TRUE(task && task->gps);
+  placeDevice(task->gps->x + 0.001, task->gps->y);
+  auto* first = page(open(task));
+  ASSERT_TRUE(first);
+  for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
+  auto* map = uit::findFirst<KMKMapView>(first->view().get());
+  ASSERT_TRUE(map);
+  auto* grid = maptest::gridOf(*map);
+  ASSERT_TRUE(grid);
+  ASSERT_TRUE(uit::pumpUntil([&] { return maptest::unitsLoaded(*grid); }, 5000));
+  uit::pumpUntil([] { return false; }, 2500);  // the first frames and fixes settle
+  const auto& gl = map->glueView()->context();
+  ASSERT_TRUE(gl);
+  auto cpuSeconds = [] {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  pf::ConsoleCapture console;
+  const uint64_t frames = gl->framesPresented(), generation = ui::View::displayGeneration();
+  const double cpu = cpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  uit::pumpUntil([] { return false; }, 3000);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double used = cpuSeconds() - cpu;
+  int positionLines = 0;
+  for (const auto& m : console.messages()) positionLines += m.find("loacation is") != std::string::npos ? 1 : 0;
+  const uint64_t drawn = gl->framesPresented() - frames, repaints = ui::View::displayGeneration() - generation;
+  std::printf("idle map page over %.1f s: %.1f %% of a core, %.2f map frames/s, %.2f window changes/s, %.2f position lines/s\n",
+              wall, 100.0 * used / wall, double(drawn) / wall, double(repaints) / wall, positionLines / wall);
+  EXPECT_EQ(drawn, 0u);
+  EXPECT_EQ(repaints, 0u);
+  EXPECT_EQ(positionLines, 0);
+  // Still alive: a new position moves the user's marker.
+  pushFix(task->gps->x + 0.002, task->gps->y);
+  uit::pumpUntil([] { return false; }, 300);
+  EXPECT_GT(ui::View::displayGeneration(), generation);
 }
 
 }  // namespace
