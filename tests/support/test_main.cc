@@ -19,6 +19,15 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check's tracer reads the block bounds of each thread's dynamic
+// TLS as recorded by the __tls_get_addr interceptor; with this glibc a bogus
+// record of the main thread crashed the tracer in some runs (signal 11, no
+// leak check at all). Without the interceptor the static TLS and the stacks
+// are still scanned.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 // Defined by test binaries declared with fq_test(... ENV K=V ...).
 extern "C" const char* const* fq_test_environment() __attribute__((weak));
 
