@@ -15,7 +15,7 @@
 namespace ui = platform::ui;
 
 namespace {
-const ui::Color kOrange = ui::Color::rgb255(255, 127, 0);
+const ui::Color kOrange = ui::Color::rgb255(214, 90, 0);
 
 std::shared_ptr<ui::Button> closeButton(const ui::Rect& frame, const std::string& title, std::function<void()> hide) {
   auto b = std::make_shared<ui::Button>(frame);

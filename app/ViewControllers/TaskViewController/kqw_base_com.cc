@@ -98,7 +98,7 @@ std::shared_ptr<KQWBaseCom> KQWComRegistry::make(const std::string& name, const 
 
 KQWSubTitleCom::KQWSubTitleCom() : KQWBaseCom(ui::Rect(0, 0, 320, 36)) {
   lbIndex = label(ui::Rect(15, 6, 30, 24), 16);
-  lbIndex->setTextColor(ui::Color::rgb255(255, 127, 0));
+  lbIndex->setTextColor(ui::Color::rgb255(214, 90, 0));
   lbTitle = label(ui::Rect(45, 6, 260, 24), 16);
   addSubview(lbIndex);
   addSubview(lbTitle);

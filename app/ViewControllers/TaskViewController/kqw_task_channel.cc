@@ -30,7 +30,7 @@ namespace pf = platform::foundation;
 using pf::Value;
 
 namespace {
-const ui::Color kOrange = ui::Color::rgb255(255, 127, 0);
+const ui::Color kOrange = ui::Color::rgb255(214, 90, 0);
 
 std::shared_ptr<ui::Label> figure(ui::View& parent, const ui::Rect& r) {
   auto l = std::make_shared<ui::Label>(r);

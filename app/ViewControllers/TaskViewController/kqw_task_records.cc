@@ -246,7 +246,7 @@ void KQWPendingTaskViewController::viewDidLoad() {
   submitAllButton = ui::Button::buttonWithType(ui::ButtonType::custom);
   submitAllButton->setFrame(ui::Rect(20, b.height() - 50, b.width() - 40, 40));
   submitAllButton->setTitle_forState("全部提交", ui::ControlStateNormal);
-  submitAllButton->setBackgroundColor(ui::Color::rgb255(255, 127, 0));
+  submitAllButton->setBackgroundColor(ui::Color::rgb255(214, 90, 0));
   submitAllButton->setTitleColor_forState(ui::Color::lightGray(), ui::ControlStateDisabled);
   submitAllButton->addTarget_action_forControlEvents(this, [this](ui::Control&, unsigned) { onSubmitAllButtonClick(); },
                                                      ui::ControlEventTouchUpInside);

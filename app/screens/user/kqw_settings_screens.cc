@@ -101,6 +101,12 @@ void KQWLogisticsViewController::viewWillAppear(bool animated) {
 
 void KQWLogisticsViewController::completeWithState_andData(int32_t state, const std::any& data) {
   const Value* reply = std::any_cast<Value>(&data);
+  if (sendingLog_ && (state == TaskManageStateSuccess || state == TaskManageStateFailure)) {
+    sendingLog_ = false;
+    if (state == TaskManageStateSuccess) ui::ProgressDisplay::showSuccessWithStatus("日志已发送");
+    else ui::ProgressDisplay::showErrorWithStatus("日志发送失败");
+    return;
+  }
   if (state != TaskManageStateNotices || !reply) {
     ui::ProgressDisplay::dismiss();
     return;
@@ -130,6 +136,7 @@ void KQWLogisticsViewController::tableView_didSelectRowAtIndexPath(ui::TableView
   const std::string& id = rows_[flat];
   if (id == "log") {
     Env::sharedEnv()->zip();  // the log folder as it is now
+    sendingLog_ = true;
     BizFacade::sharedBizFacade()->sysManager()->uploadLogZipWithDelegate(delegateOf(this));
     ui::ProgressDisplay::showWithStatus("正在提交...");
   } else if (id == "update") {
@@ -337,7 +344,8 @@ void KQWFeedbackViewController::viewDidLoad() {
   view()->addSubview(content_);
   auto submit = std::make_shared<ui::Button>(ui::Rect(0, 0, 44, 32));
   submit->setTitle_forState("提交", ui::ControlStateNormal);
-  submit->setTitleColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);
+  // On the white bar.
+  submit->setTitleColor_forState(ui::Color::rgb255(70, 125, 60), ui::ControlStateNormal);
   submit->setBackgroundColor(ui::Color::clear());
   KQWConnect(this, *submit, &KQWFeedbackViewController::submit);
   navigationItem()->setRightBarButtonItem(ui::BarButtonItem::initWithCustomView(submit));

@@ -88,7 +88,7 @@ std::string KQWSelfViewController::scoreHelpText() {
 
 void KQWSelfViewController::viewDidLoad() {
   ViewController::viewDidLoad();
-  view()->setBackgroundColor(ui::Color::rgb255(135, 187, 125));
+  view()->setBackgroundColor(ui::Color::rgb255(70, 125, 60));
   auto user = Env::sharedEnv()->currentUser();
   userAvatarImageView_ = std::make_shared<EMAsyncImageView>(ui::Rect(20, 20, 64, 64));
   userAvatarImageView_->setImage(KQWResourceImage("default_avatar"));

@@ -422,6 +422,9 @@ TEST_F(UserTest, LogUploadReachesThePeerAndLogoutWithoutAccountShowsTheHint) {
   settings->tableView_didSelectRowAtIndexPath(*settings->tableView(), {1, 0});
   EXPECT_EQ(ui::ProgressDisplay::status(), "正在提交...");
   ASSERT_TRUE(until([] { return !peer().requests("FERNQUILL_HOST", "/fernquill/app/uploadLog").empty(); }));
+  // The person is told the log went.
+  ASSERT_TRUE(until([] { return ui::ProgressDisplay::kind() == ui::ProgressDisplayKind::success; }));
+  EXPECT_EQ(ui::ProgressDisplay::status(), "日志已发送");
   ASSERT_TRUE(until([] { return !ui::ProgressDisplay::isVisible(); }));
   const std::string logs = peer().storeDir() + "/service/logs";
   ASSERT_TRUE(std::filesystem::exists(logs) && !std::filesystem::is_empty(logs));

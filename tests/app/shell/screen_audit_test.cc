@@ -1,0 +1,374 @@
+// Every screen a person reaches from the task centre, the own page and the
+// settings, on the local service peer with the repository's fixtures, passes
+// the ui driver's audit (readable text, controls in view and not covered, no
+// clipped text, a way back). The screens walked are printed; a PNG of each
+// goes to FQ_ARTIFACTS_DIR.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "app/shell/kqw_app_delegate.h"
+#include "app/shell/kqw_main_view_controller.h"
+#include "app/shell/storyboards.h"
+#include "app/ViewControllers/TaskViewController/kqw_map_manager.h"
+#include "app/shell/audio_util.h"
+#include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
+#include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/testing/audit.h"
+#include "platform/ui/testing/driver.h"
+#include "tests/support/program_peer.h"
+
+namespace {
+
+namespace pf = platform::foundation;
+namespace ui = platform::ui;
+namespace uit = platform::ui::testing;
+namespace fs = std::filesystem;
+
+class PeerEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { fqtest::programPeer().stop(); }
+};
+const auto* const kPeerEnvironment = ::testing::AddGlobalTestEnvironment(new PeerEnvironment);
+
+std::string artifactPath(const std::string& name) {
+  const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
+  std::string folder = dir && *dir ? dir : (fs::temp_directory_path() / "fq-screen-audit").string();
+  fs::create_directories(folder);
+  return folder + "/" + name;
+}
+
+// ---- The audit's checks on small screens of their own.
+
+class AuditChecks : public ::testing::Test {
+ public:
+  void SetUp() override {
+    window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
+    root_ = std::make_shared<ui::ViewController>();
+    root_->view()->setBackgroundColor(ui::Color::whiteColor());
+    window_->setRootViewController(root_);
+    window_->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    if (!window_) return;
+    window_->setRootViewController(nullptr);
+    window_.reset();
+    uit::pump();
+  }
+  std::shared_ptr<ui::Label> label(const std::string& text, ui::Rect frame, ui::Color colour) {
+    auto l = std::make_shared<ui::Label>(frame);
+    l->setText(text);
+    l->setTextColor(colour);
+    root_->view()->addSubview(l);
+    return l;
+  }
+  static std::set<std::string> checks(const std::vector<uit::AuditFinding>& f) {
+    std::set<std::string> out;
+    for (const auto& x : f) out.insert(x.check);
+    return out;
+  }
+  std::shared_ptr<ui::Window> window_;
+  std::shared_ptr<ui::ViewController> root_;
+};
+
+TEST_F(AuditChecks, ReadableFittingTextInViewPasses) {
+  label("任务中心", {20, 100, 200, 30}, ui::Color::black());
+  auto b = ui::Button::buttonWithType(ui::ButtonType::custom);
+  b->setFrame({20, 200, 120, 44});
+  b->setTitle_forState("提交", ui::ControlStateNormal);
+  b->setBackgroundColor(ui::Color::rgb255(228, 83, 20));
+  root_->view()->addSubview(b);
+  auto f = uit::auditScreen();
+  EXPECT_TRUE(f.empty()) << uit::describe(f);
+}
+
+TEST_F(AuditChecks, EachFaultIsFound) {
+  struct Case {
+    const char* name;
+    std::function<void(AuditChecks&)> build;
+    const char* check;
+  };
+  const Case cases[] = {
+      {"grey on green", [](AuditChecks& t) {
+         auto l = t.label("任务中心", {20, 100, 200, 30}, ui::Color::rgb255(150, 150, 150));
+         l->setBackgroundColor(ui::Color::rgb255(135, 187, 125));
+       }, "contrast"},
+      {"white on white button", [](AuditChecks& t) {
+         auto b = ui::Button::buttonWithType(ui::ButtonType::custom);
+         b->setFrame({20, 200, 120, 44});
+         b->setTitle_forState("提交", ui::ControlStateNormal);
+         t.root_->view()->addSubview(b);
+       }, "contrast"},
+      {"text wider than its label", [](AuditChecks& t) {
+         t.label("一段很长很长很长很长很长的文字", {20, 100, 60, 30}, ui::Color::black());
+       }, "clipped"},
+      {"control past the window's edge", [](AuditChecks& t) {
+         auto b = ui::Button::buttonWithType(ui::ButtonType::custom);
+         b->setFrame({ui::Screen::bounds().width() - 40, 200, 120, 44});
+         b->setTitle_forState("好", ui::ControlStateNormal);
+         b->setTitleColor_forState(ui::Color::black(), ui::ControlStateNormal);
+         t.root_->view()->addSubview(b);
+       }, "outside"},
+      {"control under another view", [](AuditChecks& t) {
+         auto b = ui::Button::buttonWithType(ui::ButtonType::custom);
+         b->setFrame({20, 200, 120, 44});
+         b->setTitle_forState("好", ui::ControlStateNormal);
+         b->setTitleColor_forState(ui::Color::black(), ui::ControlStateNormal);
+         t.root_->view()->addSubview(b);
+         auto cover = std::make_shared<ui::View>(ui::Rect{0, 150, 300, 150});
+         cover->setBackgroundColor(ui::Color::rgba(1, 1, 1, 0.2));
+         t.root_->view()->addSubview(cover);
+       }, "covered"},
+      {"button showing nothing", [](AuditChecks& t) {
+         auto b = ui::Button::buttonWithType(ui::ButtonType::custom);
+         b->setFrame({20, 200, 30, 30});
+         b->setBackgroundColor(ui::Color::rgb255(200, 200, 200));
+         t.root_->view()->addSubview(b);
+       }, "unlabelled"},
+      {"presented screen without a way back", [](AuditChecks& t) {
+         auto shown = std::make_shared<ui::ViewController>();
+         shown->view()->setBackgroundColor(ui::Color::whiteColor());
+         t.root_->presentViewController_animated_completion(shown, false, nullptr);
+       }, "no way back"},
+  };
+  TearDown();
+  for (const auto& c : cases) {
+    SetUp();
+    c.build(*this);
+    auto f = uit::auditScreen();
+    EXPECT_EQ(1u, checks(f).count(c.check)) << c.name << "\n" << uit::describe(f);
+    TearDown();
+  }
+}
+
+TEST_F(AuditChecks, ContrastRatioIsTheOneOfRelativeLuminances) {
+  EXPECT_NEAR(21.0, uit::contrastRatio(0, 0, 0, 1, 1, 1), 1e-9);
+  EXPECT_NEAR(1.0, uit::contrastRatio(0.5, 0.5, 0.5, 0.5, 0.5, 0.5), 1e-9);
+  // #777777 on white: 4.48.
+  EXPECT_NEAR(4.48, uit::contrastRatio(0x77 / 255.0, 0x77 / 255.0, 0x77 / 255.0, 1, 1, 1), 0.01);
+}
+
+// ---- The walk.
+
+class ScreenWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fqtest::programPeer();
+    for (const std::string& key : {std::string("EVER-USE"), std::string("login_already"),
+                                   KQWMainViewController::phoneBindKey()})
+      pf::UserDefaults::standard()->removeObjectForKey(key);
+    auto account = std::make_shared<PEXOTOLoginModel>();
+    account->uname = "名字";
+    account->ksuss = "ksuss-kept";
+    account->uid = "1";
+    ASSERT_TRUE(PEXOMainManager::sharedManager()->loginShareService()->saveCurrentLoginModel(account));
+  }
+  void TearDown() override {
+    std::cout << "screens walked (" << order_.size() << "):\n";
+    for (size_t i = 0; i < order_.size(); ++i) std::cout << "  " << i + 1 << ". " << order_[i] << "\n";
+    if (!failures_.empty()) std::cout << "audit findings:\n" << failures_;
+    auto& app = ui::Application::sharedApplication();
+    KQWMapManager::sharedManager()->stop();
+    for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
+    if (delegate_ && delegate_->window) {
+      delegate_->window->setRootViewController(nullptr);
+      delegate_->window.reset();
+    }
+    app.setDelegate(nullptr);
+    delegate_.reset();
+    uit::pump();
+    AudioUtil::resetForTesting();
+  }
+
+  ui::NavigationController* nav() {
+    return dynamic_cast<ui::NavigationController*>(delegate_->window->rootViewController().get());
+  }
+
+  // Audits the screen shown, once per screen name; keeps its picture.
+  void visit(const std::string& how) {
+    uit::pump();
+    std::string name = uit::screenName();
+    if (auto a = uit::topAlert()) name = "alert '" + a->title + "' '" + a->message + "'";
+    if (!walked_.insert(name).second) return;
+    order_.push_back(name + "  <- " + how);
+    std::string file = std::to_string(order_.size()) + ".png";
+    uit::screenshot(artifactPath(file));
+    uit::AuditOptions options;
+    // The first run's start picture leads only on.
+    options.rootScreens = {"KQWStartViewController"};
+    auto f = uit::auditScreen(options);
+    if (!f.empty()) failures_ += name + " (" + file + ", " + how + ")\n" + uit::describe(f);
+  }
+
+  // What a finger can tap on the screen shown: titled controls outside the
+  // bars, and table rows.
+  struct Target {
+    std::string text;
+    int occurrence = 0;
+  };
+  std::vector<Target> targets() {
+    std::vector<Target> out;
+    std::map<std::string, int> seen;
+    ui::Window* w = uit::frontWindow();
+    if (!w) return out;
+    for (ui::View* v : uit::findAll([](ui::View& v) { return dynamic_cast<ui::Control*>(&v) != nullptr ||
+                                                             dynamic_cast<ui::TableViewCell*>(&v) != nullptr; },
+                                    w)) {
+      bool inBar = false;
+      for (ui::View* p = v->superview(); p; p = p->superview())
+        if (dynamic_cast<ui::NavigationBar*>(p) || dynamic_cast<ui::TabBar*>(p)) inBar = true;
+      if (inBar) continue;
+      std::string t = label(*v);
+      if (t.empty()) continue;
+      bool denied = false;
+      for (const char* d : {"退出", "注销", "拍照", "录音", "提交", "删除", "清除"})
+        if (t.find(d) != std::string::npos) denied = true;
+      if (denied) continue;
+      out.push_back({t, seen[t]++});
+    }
+    return out;
+  }
+  static std::string label(ui::View& v) {
+    std::string t = uit::textOf(v);
+    if (auto* b = dynamic_cast<ui::Button*>(&v); b && t.empty() && b->titleLabel()) t = b->titleLabel()->text();
+    if (t.empty()) {
+      auto texts = uit::visibleTexts(&v);
+      for (auto it = texts.rbegin(); it != texts.rend() && t.size() < 24; ++it) t += (t.empty() ? "" : "/") + *it;
+    }
+    return t;
+  }
+  ui::View* resolve(const Target& t) {
+    int n = 0;
+    for (ui::View* v : uit::findAll([](ui::View& v) { return dynamic_cast<ui::Control*>(&v) != nullptr ||
+                                                             dynamic_cast<ui::TableViewCell*>(&v) != nullptr; },
+                                    uit::frontWindow()))
+      if (label(*v) == t.text && n++ == t.occurrence) return v;
+    return nullptr;
+  }
+
+  struct Where {
+    size_t stack;
+    ui::ViewController* presented;
+    ui::ViewController* shown;
+    size_t alerts;
+  };
+  Where where() {
+    return {nav()->viewControllers().size(), nav()->presentedViewController().get(), uit::shownController(),
+            ui::AlertView::visibleAlerts().size() + ui::ActionSheet::visibleSheets().size()};
+  }
+  // Back to `w`: alerts and sheets answered with their cancel, presented
+  // screens dismissed, pushed ones popped.
+  void restore(const Where& w) {
+    for (int i = 0; i < 6; ++i) {
+      if (ui::ModalPopupView::shared().isShowing()) ui::ModalPopupView::shared().hide(false);
+      ui::ProgressDisplay::dismiss();
+      for (const auto& s : ui::ActionSheet::visibleSheets()) s->dismissWithClickedButtonIndex_animated(s->cancelButtonIndex(), false);
+      while (ui::AlertView::visibleAlerts().size() > w.alerts)
+        ui::AlertView::visibleAlerts().back()->dismissWithClickedButtonIndex_animated(
+            std::max(0L, ui::AlertView::visibleAlerts().back()->cancelButtonIndex()), false);
+      uit::pump();
+      if (auto* shown = uit::shownController(); shown && shown != w.shown && shown->presentingViewController())
+        shown->presentingViewController()->dismissViewControllerAnimated_completion(false, nullptr);
+      if (nav()->presentedViewController() && !w.presented)
+        nav()->dismissViewControllerAnimated_completion(false, nullptr);
+      while (nav()->viewControllers().size() > w.stack) nav()->popViewControllerAnimated(false);
+      uit::pump();
+      if (uit::shownController() == w.shown) break;
+    }
+    // Windows a screen left behind (menus, pop-ups).
+    for (ui::Window* x : ui::Window::allWindows())
+      if (x != delegate_->window.get() && !x->isHidden() && ui::AlertView::visibleAlerts().size() <= w.alerts) {
+        if (auto root = x->rootViewController(); root && root->presentedViewController())
+          root->dismissViewControllerAnimated_completion(false, nullptr);
+        x->setHidden(true);
+      }
+    uit::pump();
+  }
+
+  void walk(const std::string& path, int depth) {
+    if (depth == 0) return;
+    const std::string here = uit::screenName();
+    if (!expanded_.insert(here).second) return;
+    const Where start = where();
+    for (const Target& t : targets()) {
+      ui::ProgressDisplay::dismiss();
+      uit::pump();
+      ui::View* v = resolve(t);
+      if (!v) continue;
+      uit::tap(*v);
+      uit::pump();
+      pf::RunLoop::main().runFor(300);
+      uit::pump();
+      Where now = where();
+      if (now.shown != start.shown || now.alerts != start.alerts) {
+        visit(path + " > " + t.text);
+        if (now.alerts == start.alerts) walk(path + " > " + t.text, depth - 1);
+        restore(start);
+      }
+    }
+  }
+
+  std::shared_ptr<KQWAppDelegate> delegate_;
+  std::set<std::string> walked_, expanded_;
+  std::vector<std::string> order_;
+  std::string failures_;
+};
+
+TEST_F(ScreenWalk, EveryScreenFromTheTaskCentreTheOwnPageAndTheSettingsPassesTheAudit) {
+  auto& app = ui::Application::sharedApplication();
+  app.resetForTesting();
+  app::shell::registerApplicationStoryboards();
+  delegate_ = std::make_shared<KQWAppDelegate>();
+  app.setDelegate(delegate_);
+  app.launchWithOptions(pf::Value());
+  uit::pump();
+  // The first run: the guide, the start picture, the terms, the phone binding.
+  ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("跳过"); }));
+  visit("start");
+  ASSERT_TRUE(uit::tapText("跳过"));
+  ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("立即进入"); }));
+  visit("guide > 跳过");
+  ASSERT_TRUE(uit::tapText("立即进入"));
+  ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("接受协议"); }));
+  visit("立即进入");
+  ASSERT_TRUE(uit::tapText("接受协议"));
+  ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("绑定手机号"); }));
+  visit("接受协议");
+  ASSERT_TRUE(uit::pumpUntil([&] { return nav() && nav()->viewControllers().size() > 1; }));
+  nav()->popViewControllerAnimated(false);
+  ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("门店任务"); }));
+
+  ui::TabBarController* main = nullptr;
+  for (const auto& vc : nav()->viewControllers())
+    if (auto* t = dynamic_cast<ui::TabBarController*>(vc.get())) main = t;
+  ASSERT_TRUE(main) << uit::screenName() << " " << nav()->viewControllers().size();
+  while (nav()->topViewController() != main) nav()->popViewControllerAnimated(false);
+  for (size_t tab = 0; tab < main->viewControllers().size(); ++tab) {
+    const std::string title = main->viewControllers()[tab]->title();
+    ui::ProgressDisplay::dismiss();
+    uit::pump();
+    ASSERT_TRUE(uit::tap(*main->tabBar()->tabButtons()[tab])) << title;
+    uit::pump();
+    pf::RunLoop::main().runFor(300);
+    visit("tab " + title);
+    walk("tab " + title, 3);
+    ASSERT_EQ(main, nav()->topViewController()) << "back on the tab " << title;
+  }
+
+  EXPECT_GE(order_.size(), 20u);
+  EXPECT_TRUE(failures_.empty()) << "see the audit findings above";
+}
+
+}  // namespace
