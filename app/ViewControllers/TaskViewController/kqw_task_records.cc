@@ -212,7 +212,7 @@ KQWPendingTaskTableViewCell::KQWPendingTaskTableViewCell()
   contentView()->addSubview(iconImageView);
   titleLabel = label(*contentView(), ui::Rect(60, 6, 240, 22), 16);
   descriptionLabel = label(*contentView(), ui::Rect(60, 30, 140, 18), 12);
-  descriptionLabel->setTextColor(ui::Color::rgb255(255, 140, 0));
+  descriptionLabel->setTextColor(ui::Color::rgb255(214, 90, 0));
   dateTimeLabel = label(*contentView(), ui::Rect(200, 30, 110, 18), 11);
   dateTimeLabel->setTextAlignment(ui::TextAlignment::right);
 }
@@ -379,7 +379,7 @@ KQWHistoryTableViewCell::KQWHistoryTableViewCell()
   contentView()->addSubview(iconImageView);
   titleLabel = label(*contentView(), ui::Rect(60, 6, 180, 22), 16);
   rewardLabel = label(*contentView(), ui::Rect(60, 30, 120, 18), 12);
-  rewardLabel->setTextColor(ui::Color::rgb255(255, 140, 0));
+  rewardLabel->setTextColor(ui::Color::rgb255(214, 90, 0));
   dateTimeLabel = label(*contentView(), ui::Rect(180, 30, 130, 18), 11);
   dateTimeLabel->setTextAlignment(ui::TextAlignment::right);
   statusIcon = std::make_shared<ui::ImageView>(ui::Rect(240, 8, 16, 16));

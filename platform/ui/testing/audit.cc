@@ -280,18 +280,23 @@ std::vector<AuditFinding> auditScreen(const AuditOptions& options) {
     }
   }
 
-  // Controls: shown, inside the window, not covered.
+  // Controls: shown, inside the window, not covered. A button that shows
+  // nothing (a clear area catching taps) is no control a person sees.
   for (View* v : views) {
     if (!isControlInteractive(*v)) continue;
     if (v->bounds().isEmpty()) continue;
     if (auto* b = dynamic_cast<Button*>(v)) {
+      const auto& bg = b->backgroundColor();
+      bool showsNothing = (!b->titleLabel() || b->titleLabel()->text().empty()) && !b->currentImage() &&
+                          !b->currentBackgroundImage() && !(bg && bg->a > 0.05) && b->layer().borderWidth <= 0 &&
+                          b->subviews().size() <= 2;
+      if (showsNothing) continue;
       bool titled = b->titleLabel() && !b->titleLabel()->isHidden() && !b->titleLabel()->text().empty();
       bool pictured = b->currentImage() || b->currentBackgroundImage();
       bool drawnInside = false;
       for (const auto& s : b->subviews())
         if (s.get() != b->titleLabel() && s.get() != b->imageView() && !s->isHidden()) drawnInside = true;
-      // A shape a person sees but cannot read; a clear hit area is not one.
-      const auto& bg = b->backgroundColor();
+      // A shape a person sees but cannot read.
       bool shaped = (bg && bg->a > 0.05) || b->layer().borderWidth > 0;
       if (!titled && !pictured && !drawnInside && shaped)
         found.push_back({"unlabelled", nameOf(*b), "button without title or picture at " +

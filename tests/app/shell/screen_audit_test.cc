@@ -25,6 +25,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/testing/audit.h"
 #include "platform/ui/testing/driver.h"
@@ -153,6 +154,27 @@ TEST_F(AuditChecks, EachFaultIsFound) {
   }
 }
 
+TEST_F(AuditChecks, AProgressBoxHidesTheTextUnderIt) {
+  const ui::Rect sb = ui::Screen::bounds();
+  auto l = label("加载更多加载更多", {sb.midX() - 60, sb.midY() - 15, 120, 30}, ui::Color::black());
+  l->setFont(ui::Font::boldSystemFontOfSize(24));
+  auto hud = ui::ProgressHUD::showHUDAddedTo_animated(root_->view().get(), false);
+  hud->mode = ui::ProgressHUDMode::text;
+  hud->labelText = "好";
+  uit::pump();
+  auto shot = ui::snapshotScreen(1);
+  ASSERT_TRUE(shot);
+  // Black text shows as black through a box that lets it through; the box
+  // itself is dark grey and its caption white.
+  int black = 0;
+  for (int y = int(sb.midY()) - 12; y < int(sb.midY()) + 12; ++y)
+    for (int x = int(sb.midX()) - 10; x < int(sb.midX()) + 10; ++x) {
+      const uint8_t* p = &shot->rgba()[(size_t(y) * shot->pixelWidth() + x) * 4];
+      if (p[0] < 30 && p[1] < 30 && p[2] < 30) ++black;
+    }
+  EXPECT_EQ(0, black);
+}
+
 TEST_F(AuditChecks, ContrastRatioIsTheOneOfRelativeLuminances) {
   EXPECT_NEAR(21.0, uit::contrastRatio(0, 0, 0, 1, 1, 1), 1e-9);
   EXPECT_NEAR(1.0, uit::contrastRatio(0.5, 0.5, 0.5, 0.5, 0.5, 0.5), 1e-9);
@@ -226,9 +248,15 @@ class ScreenWalk : public ::testing::Test {
     for (ui::View* v : uit::findAll([](ui::View& v) { return dynamic_cast<ui::Control*>(&v) != nullptr ||
                                                              dynamic_cast<ui::TableViewCell*>(&v) != nullptr; },
                                     w)) {
+      // The bars' own buttons are walked elsewhere, but for the items on the
+      // right of the navigation bar.
       bool inBar = false;
-      for (ui::View* p = v->superview(); p; p = p->superview())
-        if (dynamic_cast<ui::NavigationBar*>(p) || dynamic_cast<ui::TabBar*>(p)) inBar = true;
+      for (ui::View* p = v->superview(); p; p = p->superview()) {
+        if (dynamic_cast<ui::TabBar*>(p)) inBar = true;
+        if (dynamic_cast<ui::NavigationBar*>(p) &&
+            v->convertRect_toView(v->bounds(), nullptr).midX() < w->bounds().width() / 2)
+          inBar = true;
+      }
       if (inBar) continue;
       std::string t = label(*v);
       if (t.empty()) continue;
@@ -247,6 +275,11 @@ class ScreenWalk : public ::testing::Test {
       auto texts = uit::visibleTexts(&v);
       for (auto it = texts.rbegin(); it != texts.rend() && t.size() < 24; ++it) t += (t.empty() ? "" : "/") + *it;
     }
+    // A picture button: named by its place.
+    if (auto* b = dynamic_cast<ui::Button*>(&v); t.empty() && b && b->currentImage()) {
+      ui::Rect r = v.convertRect_toView(v.bounds(), nullptr);
+      t = "picture at " + std::to_string(int(r.midX())) + "," + std::to_string(int(r.midY()));
+    }
     return t;
   }
   ui::View* resolve(const Target& t) {
@@ -263,10 +296,13 @@ class ScreenWalk : public ::testing::Test {
     ui::ViewController* presented;
     ui::ViewController* shown;
     size_t alerts;
+    size_t subviews;
   };
   Where where() {
-    return {nav()->viewControllers().size(), nav()->presentedViewController().get(), uit::shownController(),
-            ui::AlertView::visibleAlerts().size() + ui::ActionSheet::visibleSheets().size()};
+    ui::ViewController* shown = uit::shownController();
+    return {nav()->viewControllers().size(), nav()->presentedViewController().get(), shown,
+            ui::AlertView::visibleAlerts().size() + ui::ActionSheet::visibleSheets().size(),
+            shown && shown->isViewLoaded() ? shown->view()->subviews().size() : 0};
   }
   // Back to `w`: alerts and sheets answered with their cancel, presented
   // screens dismissed, pushed ones popped.
@@ -311,13 +347,61 @@ class ScreenWalk : public ::testing::Test {
       uit::pump();
       pf::RunLoop::main().runFor(300);
       uit::pump();
+      // A status display the tap brought: audited, then out of the way.
+      if (ui::ProgressDisplay::isVisible()) {
+        visit(path + " > " + t.text + " (status)");
+        ui::ProgressDisplay::dismiss();
+        uit::pump();
+      }
       Where now = where();
+      // A pop-up over the screen: a view the tap added to the screen's view.
+      if (now.shown == start.shown && now.alerts == start.alerts && now.shown && now.shown->isViewLoaded() &&
+          now.shown->view()->subviews().size() > start.subviews) {
+        auto added = now.shown->view()->subviews().back();
+        visit(path + " > " + t.text + " (pop-up)");
+        added->removeFromSuperview();
+        uit::pump();
+        continue;
+      }
       if (now.shown != start.shown || now.alerts != start.alerts) {
         visit(path + " > " + t.text);
         if (now.alerts == start.alerts) walk(path + " > " + t.text, depth - 1);
         restore(start);
       }
     }
+  }
+
+  // The first run to the main screen, each first-run screen audited.
+  ui::TabBarController* launchToMain() {
+    auto& app = ui::Application::sharedApplication();
+    app.resetForTesting();
+    app::shell::registerApplicationStoryboards();
+    delegate_ = std::make_shared<KQWAppDelegate>();
+    app.setDelegate(delegate_);
+    app.launchWithOptions(pf::Value());
+    uit::pump();
+    // The first run: the guide, the start picture, the terms, the phone binding.
+    if (!uit::pumpUntil([] { return uit::findByText("跳过"); })) return nullptr;
+    visit("start");
+    if (!uit::tapText("跳过")) return nullptr;
+    if (!uit::pumpUntil([] { return uit::findByText("立即进入"); })) return nullptr;
+    visit("guide > 跳过");
+    if (!uit::tapText("立即进入")) return nullptr;
+    if (!uit::pumpUntil([] { return uit::findByText("接受协议"); })) return nullptr;
+    visit("立即进入");
+    if (!uit::tapText("接受协议")) return nullptr;
+    if (!uit::pumpUntil([] { return uit::findByText("绑定手机号"); })) return nullptr;
+    visit("接受协议");
+    if (!uit::pumpUntil([&] { return nav() && nav()->viewControllers().size() > 1; })) return nullptr;
+    nav()->popViewControllerAnimated(false);
+    if (!uit::pumpUntil([] { return uit::findByText("门店任务"); })) return nullptr;
+
+    ui::TabBarController* main = nullptr;
+    for (const auto& vc : nav()->viewControllers())
+      if (auto* t = dynamic_cast<ui::TabBarController*>(vc.get())) main = t;
+    if (!main) return nullptr;
+    while (nav()->topViewController() != main) nav()->popViewControllerAnimated(false);
+    return main;
   }
 
   std::shared_ptr<KQWAppDelegate> delegate_;
@@ -327,34 +411,8 @@ class ScreenWalk : public ::testing::Test {
 };
 
 TEST_F(ScreenWalk, EveryScreenFromTheTaskCentreTheOwnPageAndTheSettingsPassesTheAudit) {
-  auto& app = ui::Application::sharedApplication();
-  app.resetForTesting();
-  app::shell::registerApplicationStoryboards();
-  delegate_ = std::make_shared<KQWAppDelegate>();
-  app.setDelegate(delegate_);
-  app.launchWithOptions(pf::Value());
-  uit::pump();
-  // The first run: the guide, the start picture, the terms, the phone binding.
-  ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("跳过"); }));
-  visit("start");
-  ASSERT_TRUE(uit::tapText("跳过"));
-  ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("立即进入"); }));
-  visit("guide > 跳过");
-  ASSERT_TRUE(uit::tapText("立即进入"));
-  ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("接受协议"); }));
-  visit("立即进入");
-  ASSERT_TRUE(uit::tapText("接受协议"));
-  ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("绑定手机号"); }));
-  visit("接受协议");
-  ASSERT_TRUE(uit::pumpUntil([&] { return nav() && nav()->viewControllers().size() > 1; }));
-  nav()->popViewControllerAnimated(false);
-  ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("门店任务"); }));
-
-  ui::TabBarController* main = nullptr;
-  for (const auto& vc : nav()->viewControllers())
-    if (auto* t = dynamic_cast<ui::TabBarController*>(vc.get())) main = t;
-  ASSERT_TRUE(main) << uit::screenName() << " " << nav()->viewControllers().size();
-  while (nav()->topViewController() != main) nav()->popViewControllerAnimated(false);
+  ui::TabBarController* main = launchToMain();
+  ASSERT_TRUE(main) << uit::screenName();
   for (size_t tab = 0; tab < main->viewControllers().size(); ++tab) {
     const std::string title = main->viewControllers()[tab]->title();
     ui::ProgressDisplay::dismiss();
@@ -369,6 +427,34 @@ TEST_F(ScreenWalk, EveryScreenFromTheTaskCentreTheOwnPageAndTheSettingsPassesThe
 
   EXPECT_GE(order_.size(), 20u);
   EXPECT_TRUE(failures_.empty()) << "see the audit findings above";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScreenWalk, TheTaskFilterShowsOnlyWithTheTaskCentre) {
+  ui::TabBarController* main = launchToMain();
+  ASSERT_TRUE(main);
+  auto filter = [&]() -> ui::View* {
+    for (ui::View* v : uit::findAll([](ui::View& v) { return dynamic_cast<ui::Button*>(&v) != nullptr; },
+                                    nav()->navigationBar()))
+      if (auto* b = dynamic_cast<ui::Button*>(v); b && b->currentImage() && v->convertRect_toView(v->bounds(), nullptr).midX() > 187)
+        return v;
+    return nullptr;
+  };
+  main->setSelectedIndex(1);
+  uit::pump();
+  ASSERT_TRUE(uit::tap(*main->tabBar()->tabButtons()[1]));
+  uit::pump();
+  EXPECT_TRUE(filter()) << "the task centre's filter";
+  for (size_t tab : {size_t(0), size_t(2), size_t(3)}) {
+    ASSERT_TRUE(uit::tap(*main->tabBar()->tabButtons()[tab]));
+    uit::pump();
+    EXPECT_FALSE(filter()) << "on the tab " << main->viewControllers()[tab]->title();
+    // The bar names the tab shown.
+    EXPECT_EQ(main->navigationItem()->title(), main->viewControllers()[tab]->tabBarItem()->title);
+  }
 }
 
 }  // namespace
