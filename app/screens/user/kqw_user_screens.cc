@@ -8,6 +8,7 @@
 #include "app/core/env.h"
 #include "app/core/qw_parser_calls.h"
 #include "kits/social/KSSocialShareContent.h"
+#include "platform/ui/alert.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
 #include "kits/social/KSSocialShareTheme.h"
 #include "platform/foundation/json.h"
@@ -151,7 +152,11 @@ void KQWSelfViewController::shareAction() {
   KSSocialShareSDK_Internal::
       showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
           content, {"sinaweibo", "kaixin", "qqweibo", "qqdenglu", "renren", "weixin_session", "sms", "email"}, true, 26,
-          false, nullptr, {}, [](int, const std::string&, const KSSocialError*) {});
+          false, nullptr, {}, [](int code, const std::string&, const KSSocialError* error) {
+            // The kit's refusal (no messenger on the device, a platform not set
+            // up) is told, not dropped.
+            if (code == KSSocialResultFailed && error) platform::ui::ProgressDisplay::showErrorWithStatus(error->localizedDescription());
+          });
 }
 
 void KQWSelfViewController::showScoreHelp() {

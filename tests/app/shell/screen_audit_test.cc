@@ -458,3 +458,24 @@ TEST_F(ScreenWalk, TheTaskFilterShowsOnlyWithTheTaskCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreenWalk, SharingToWeChatTellsWhyItCannot) {
+  ui::TabBarController* main = launchToMain();
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(uit::tap(*main->tabBar()->tabButtons()[2]));
+  uit::pump();
+  ui::ProgressDisplay::dismiss();
+  ASSERT_TRUE(uit::tapText("分享"));
+  uit::pump();
+  ASSERT_TRUE(uit::answerSheet("分享"));
+  ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("微信好友"); }));
+  ASSERT_TRUE(uit::tapText("微信好友"));
+  // The kit's refusal reaches the screen: a status or an alert.
+  ASSERT_TRUE(uit::pumpUntil([] { return ui::ProgressDisplay::isVisible() || uit::topAlert(); }, 3000));
+  const std::string told = uit::topAlert() ? uit::topAlert()->message : ui::ProgressDisplay::status();
+  EXPECT_NE(told.find("微信"), std::string::npos) << told;
+}
+
+}  // namespace
