@@ -185,7 +185,8 @@ std::shared_ptr<ui::View> KQWMainViewController::buildLawView() {
   auto overlay = std::make_shared<ui::View>(frame);
   overlay->setBackgroundColor(ui::Color::rgb255(127, 127, 127));
   overlay->setOpaque(true);
-  auto panel = std::make_shared<ui::View>(ui::Rect{15, 70, 290, frame.size.height - 140});
+  // Centred on the screen's width.
+  auto panel = std::make_shared<ui::View>(ui::Rect{(frame.size.width - 290) / 2, 70, 290, frame.size.height - 140});
   panel->setBackgroundColor(ui::Color::whiteColor());
   overlay->addSubview(panel);
   const ui::Color grey = ui::Color::rgb255(102, 102, 102);

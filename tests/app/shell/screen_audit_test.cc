@@ -5,6 +5,7 @@
 // goes to FQ_ARTIFACTS_DIR.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -231,6 +232,25 @@ class ScreenWalk : public ::testing::Test {
     // The first run's start picture leads only on.
     options.rootScreens = {"KQWStartViewController"};
     auto f = uit::auditScreen(options);
+    // Layouts of a fixed width sit in the middle of a wider screen.
+    if (ui::ViewController* shown = uit::shownController())
+      // The invite screen and the terms.
+      if (shown->className() == "KQWTaskChannelViewController" || uit::findByText("接受协议")) {
+          double left = 1e9, right = -1e9;
+          ui::Window* w = uit::frontWindow();
+          for (ui::View* v : uit::findAll([](ui::View& v) { return dynamic_cast<ui::Control*>(&v) != nullptr; }, w)) {
+            bool inBar = false;
+            for (ui::View* p = v; p; p = p->superview())
+              inBar |= dynamic_cast<ui::NavigationBar*>(p) != nullptr || dynamic_cast<ui::TabBar*>(p) != nullptr;
+            if (inBar || v->bounds().width() >= w->bounds().width()) continue;
+            ui::Rect r = v->convertRect_toView(v->bounds(), nullptr);
+            left = std::min(left, r.x());
+            right = std::max(right, r.maxX());
+          }
+          if (right > left && std::abs((left + right) / 2 - w->bounds().midX()) > 2)
+            f.push_back({"off-centre", name, "controls span " + std::to_string(int(left)) + " to " +
+                                                 std::to_string(int(right))});
+        }
     if (!f.empty()) failures_ += name + " (" + file + ", " + how + ")\n" + uit::describe(f);
   }
 
@@ -389,6 +409,11 @@ class ScreenWalk : public ::testing::Test {
     if (!uit::tapText("立即进入")) return nullptr;
     if (!uit::pumpUntil([] { return uit::findByText("接受协议"); })) return nullptr;
     visit("立即进入");
+    // The terms' panel sits in the middle of the screen.
+    if (ui::View* accept = uit::findByText("接受协议"); accept && accept->superview()) {
+      ui::View* panel = accept->superview();
+      EXPECT_NEAR(panel->convertRect_toView(panel->bounds(), nullptr).midX(), ui::Screen::bounds().midX(), 1);
+    }
     if (!uit::tapText("接受协议")) return nullptr;
     if (!uit::pumpUntil([] { return uit::findByText("绑定手机号"); })) return nullptr;
     visit("接受协议");
