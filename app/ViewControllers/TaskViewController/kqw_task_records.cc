@@ -100,9 +100,12 @@ void KQWTaskRecordDetailViewController::readAnswers() {
       address = input->detail;
       continue;
     }
+    // A step task shows every list of media it holds: photos of each kind,
+    // videos, clips and files.
     const bool pictures = kind == FQInputKindGPSPhotoUrlList ||
                           (stepDetail_ && (kind == FQInputKindAttachmentUrlList || kind == FQInputKindVideoUrlList ||
-                                           kind == FQInputKindShootUploadUrlList));
+                                           kind == FQInputKindShootUploadUrlList || kind == FQInputKindPhotoUrlList ||
+                                           kind == FQInputKindAudioUrlList));
     if (!pictures) continue;
     const pf::JsonResult parsed = pf::parseJson(input->detail);
     if (!parsed.ok() || !parsed.value.isArray()) continue;
