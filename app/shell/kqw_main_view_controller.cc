@@ -76,7 +76,9 @@ KQWMainViewController::KQWMainViewController() {
     if (std::string(title) == "任务中心" && board && board->hasScene("TaskCenterViewController"))
       tab = board->instantiateViewControllerWithIdentifier("TaskCenterViewController");
     // The own page and the settings.
-    for (auto [name, scene] : {std::pair{"自宅", "KQWSelfTabViewController"}, {"设置", "KQWLogisticsViewController"}})
+    // The first tab holds the notices.
+    for (auto [name, scene] : {std::pair{"情报处", "KQWNoticesListViewController"}, {"自宅", "KQWSelfTabViewController"},
+                               {"设置", "KQWLogisticsViewController"}})
       if (std::string(title) == name && board && board->hasScene(scene)) tab = board->instantiateViewControllerWithIdentifier(scene);
     if (!tab) {
       tab = std::make_shared<ui::ViewController>();
@@ -99,6 +101,11 @@ void KQWMainViewController::viewDidLoad() {
   if (ui::NavigationController* nav = navigationController())
     nav->navigationBar()->barTintColor = ui::Color::whiteColor();
   if (DeviceUtil::getIOSVersion() >= 7.0f) tabBar()->barTintColor = ui::Color::rgb255(135, 187, 125);
+  // Titles readable on the bar's green: dark green, the selected one black.
+  for (const auto& tab : viewControllers()) {
+    tab->tabBarItem()->titleColor = ui::Color::rgb255(50, 80, 45);
+    tab->tabBarItem()->selectedTitleColor = ui::Color::black();
+  }
   if (!defaults()->boolForKey(kLoginAlready)) {
     if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden_animated(true, false);
     lawView_ = buildLawView();
@@ -107,6 +114,8 @@ void KQWMainViewController::viewDidLoad() {
   bindUserRelation();
   checkNewVersion();
   setSelectedIndex(1);
+  // The bar names the tab shown.
+  if (ViewController* selected = selectedViewController()) navigationItem()->setTitle(selected->tabBarItem()->title);
   BizFacade::sharedBizFacade()->userManager()->checkInUSer(nullptr);
 }
 
@@ -176,7 +185,8 @@ std::shared_ptr<ui::View> KQWMainViewController::buildLawView() {
   auto overlay = std::make_shared<ui::View>(frame);
   overlay->setBackgroundColor(ui::Color::rgb255(127, 127, 127));
   overlay->setOpaque(true);
-  auto panel = std::make_shared<ui::View>(ui::Rect{15, 70, 290, frame.size.height - 140});
+  // Centred on the screen's width.
+  auto panel = std::make_shared<ui::View>(ui::Rect{(frame.size.width - 290) / 2, 70, 290, frame.size.height - 140});
   panel->setBackgroundColor(ui::Color::whiteColor());
   overlay->addSubview(panel);
   const ui::Color grey = ui::Color::rgb255(102, 102, 102);

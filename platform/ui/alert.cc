@@ -369,7 +369,7 @@ void ProgressHUD::drawRect(const Rect&) {
   double top = l.y() - accessory - (accessory > 0 ? 8 : 0) - 20;
   double bottom = std::max(l.maxY(), d.maxY()) + 20;
   Rect box(b.midX() - w / 2, top, w, bottom - top);
-  ctx->setFillColor(Color::white(0, 0.8));
+  ctx->setFillColor(Color::white(0.2, 1));  // opaque: nothing shows through the box
   ctx->beginPath();
   ctx->addRoundedRect(box, 10);
   ctx->fillPath();

@@ -355,6 +355,34 @@ void resources(const std::string& out) {
       text(cr, "1", 160, 249, 14, kWhite);
     });
   });
+  resource(out, "start3", 320, 480, [](cairo_t* cr) {
+    guidePage(cr, "礼券换好礼", "完成任务、审核通过即得礼券", "邀请好友一起做，奖励更多", [](cairo_t* cr) {
+      // A gift box under the vouchers.
+      disc(cr, 160, 150, 100, kWhite);
+      set(cr, kOrange);
+      cairo_rectangle(cr, 105, 150, 110, 80);
+      cairo_fill(cr);
+      set(cr, kAmber);
+      cairo_rectangle(cr, 97, 128, 126, 26);
+      cairo_rectangle(cr, 150, 128, 20, 102);
+      cairo_fill(cr);
+      card(cr, 60, 70, 120, 40, kGreen);
+      card(cr, 150, 92, 110, 36, kOrange);
+    });
+  });
+  // The score screen's switch between scores by task and by month: the
+  // shown way in white, the other on dark.
+  for (int shown = 0; shown < 2; ++shown)
+    resource(out, shown == 0 ? "btn_score_task" : "btn_score_day", 60, 30, [shown](cairo_t* cr) {
+      const char* names[] = {"任务", "按月"};
+      for (int half = 0; half < 2; ++half) {
+        const bool on = half == shown;
+        set(cr, on ? kWhite : Rgb{0.55, 0.2, 0.03});
+        roundedRect(cr, half * 30 + 0.5, 0.5, 29, 29, 5);
+        cairo_fill(cr);
+        text(cr, names[half], half * 30 + 15, 15, 12, on ? Rgb{0.62, 0.25, 0.02} : kWhite);
+      }
+    });
   // Covers for 480 and 568 point high screens.
   resource(out, "cov", 320, 480, [](cairo_t* cr) { cover(cr, 480); });
   resource(out, "cov-568", 320, 568, [](cairo_t* cr) { cover(cr, 568); });

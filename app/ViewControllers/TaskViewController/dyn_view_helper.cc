@@ -4,6 +4,7 @@
 
 #include "app/screens/base/kqw_view_controller.h"
 #include "kits/social/KSSocialShareContent.h"
+#include "platform/ui/alert.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
 #include "kits/social/KSSocialShareTheme.h"
 #include "platform/ui/button.h"
@@ -15,7 +16,7 @@
 namespace ui = platform::ui;
 
 namespace {
-const ui::Color kOrange = ui::Color::rgb255(255, 127, 0);
+const ui::Color kOrange = ui::Color::rgb255(214, 90, 0);
 
 std::shared_ptr<ui::Button> closeButton(const ui::Rect& frame, const std::string& title, std::function<void()> hide) {
   auto b = std::make_shared<ui::Button>(frame);
@@ -99,5 +100,9 @@ void KQWShowShareMenu(const std::string& link) {
           content, {"sinaweibo", "kaixin", "qqweibo", "qqdenglu", "renren", "weixin_session", "sms", "email"}, true,
           ui::InterfaceOrientationMaskPortrait | ui::InterfaceOrientationMaskLandscapeLeft |
               ui::InterfaceOrientationMaskLandscapeRight,
-          false, nullptr, {}, [](int, const std::string&, const KSSocialError*) {});
+          false, nullptr, {}, [](int code, const std::string&, const KSSocialError* error) {
+            // The kit's refusal (no messenger on the device, a platform not set
+            // up) is told, not dropped.
+            if (code == KSSocialResultFailed && error) platform::ui::ProgressDisplay::showErrorWithStatus(error->localizedDescription());
+          });
 }

@@ -98,7 +98,7 @@ std::shared_ptr<KQWBaseCom> KQWComRegistry::make(const std::string& name, const 
 
 KQWSubTitleCom::KQWSubTitleCom() : KQWBaseCom(ui::Rect(0, 0, 320, 36)) {
   lbIndex = label(ui::Rect(15, 6, 30, 24), 16);
-  lbIndex->setTextColor(ui::Color::rgb255(255, 127, 0));
+  lbIndex->setTextColor(ui::Color::rgb255(214, 90, 0));
   lbTitle = label(ui::Rect(45, 6, 260, 24), 16);
   addSubview(lbIndex);
   addSubview(lbTitle);
@@ -320,6 +320,30 @@ std::shared_ptr<KQWBaseCom> KQWDeviceInfo::initWithCom(const std::shared_ptr<FQC
   return v;
 }
 
+namespace {
+std::shared_ptr<ui::Label> infoLine(KQWBaseCom& com, ui::View& parent, float y) {
+  com.setFrame(ui::Rect(15, y, parent.frame().width() - 30, 44));
+  auto line = std::make_shared<ui::Label>(com.bounds());
+  line->setFont(ui::Font::systemFontOfSize(15));
+  line->setTextColor(ui::Color::rgb255(80, 80, 80));
+  line->setNumberOfLines(0);
+  com.addSubview(line);
+  parent.addSubview(com.shared_from_this());
+  return line;
+}
+std::string deviceLine() {
+  char os[32];
+  std::snprintf(os, sizeof os, "iOS %.1f", static_cast<double>(DeviceUtil::getIOSVersion()));
+  return "本机：" + DeviceUtil::getDeviceType() + "，" + os;
+}
+}  // namespace
+
+bool KQWDeviceInfo::drawToParent_andDivY(ui::View& parent, float y) {
+  if (!lbInfo) lbInfo = infoLine(*this, parent, y);
+  lbInfo->setText(deviceLine());
+  return true;
+}
+
 std::shared_ptr<FQUserInput> KQWDeviceInfo::inputData() {
   char os[32];
   std::snprintf(os, sizeof os, "iOS %.1f", static_cast<double>(DeviceUtil::getIOSVersion()));
@@ -335,11 +359,25 @@ void KQWGPSCom::initDraw() {
   observe("GPS", [this](const pf::Notification&) { refreshGPS(); });
 }
 
+bool KQWGPSCom::drawToParent_andDivY(ui::View& parent, float y) {
+  if (!lbInfo) lbInfo = infoLine(*this, parent, y);
+  if (!seen_) lbInfo->setText("正在获取位置…");
+  return true;
+}
+
 void KQWGPSCom::refreshGPS() {
   if (seen_) return;
   seen_ = true;
   auto page = parCtr();
   mygps = page ? page->gps : nullptr;
+  if (lbInfo) {
+    char text[96];
+    if (mygps)
+      std::snprintf(text, sizeof text, "已定位：经度 %.4f，纬度 %.4f", double(mygps->x), double(mygps->y));
+    else
+      std::snprintf(text, sizeof text, "未能获取位置");
+    lbInfo->setText(text);
+  }
   auto alert = std::make_shared<ui::AlertView>("GPS定位成功！", "", nullptr, "确定", std::vector<std::string>{});
   alert->show();
   pf::NotificationCenter::defaultCenter()->removeObserver(this);

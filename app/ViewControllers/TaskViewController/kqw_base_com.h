@@ -143,16 +143,22 @@ class KQWDeviceInfo : public KQWBaseCom {
  public:
   using KQWBaseCom::KQWBaseCom;
   std::shared_ptr<KQWBaseCom> initWithCom(const std::shared_ptr<FQComponent>& com) override;
+  // A line telling what is sent: the device and its system.
+  bool drawToParent_andDivY(platform::ui::View& parent, float y) override;
   std::shared_ptr<FQUserInput> inputData() override;
+  std::shared_ptr<platform::ui::Label> lbInfo;
 };
 
 class KQWGPSCom : public KQWBaseCom {
  public:
   using KQWBaseCom::KQWBaseCom;
   void initDraw() override;
+  // A line telling the position: asked for, then found (or not).
+  bool drawToParent_andDivY(platform::ui::View& parent, float y) override;
   void refreshGPS();
   std::shared_ptr<FQUserInput> inputData() override;
   std::shared_ptr<FQGPS> mygps;
+  std::shared_ptr<platform::ui::Label> lbInfo;
 
  private:
   bool seen_ = false;

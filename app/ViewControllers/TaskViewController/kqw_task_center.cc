@@ -140,7 +140,7 @@ void KQWTaskCenterViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   view()->setBackgroundColor(ui::Color::whiteColor());
   const double W = view()->bounds().width(), H = view()->bounds().height();
-  markColor = ui::Color::rgb255(255, 140, 0);
+  markColor = ui::Color::rgb255(214, 90, 0);
   markBackColor = ui::Color::rgb255(240, 240, 240);
   activeBar = std::make_shared<ui::View>(ui::Rect(10, 43, 140, 2));
   activeBar->setBackgroundColor(markColor);
@@ -239,6 +239,12 @@ void KQWTaskCenterViewController::viewWillAppear(bool animated) {
   pf::UserDefaults::standard()->removeObjectForKey("NeedRefresh");
   pf::UserDefaults::standard()->synchronize();
   if (filterButton) filterButton->setHidden(false);
+}
+
+void KQWTaskCenterViewController::viewWillDisappear(bool animated) {
+  ViewController::viewWillDisappear(animated);
+  if (filterButton) filterButton->setHidden(true);
+  if (popView) popView->removeFromSuperview();
 }
 
 void KQWTaskCenterViewController::hidFilter(const pf::Notification&) {

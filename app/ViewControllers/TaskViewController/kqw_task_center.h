@@ -46,6 +46,8 @@ class KQWTaskCenterViewController : public platform::ui::ViewController,
   ~KQWTaskCenterViewController() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  // The filter is this tab's: it goes with it.
+  void viewWillDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;
   void prepareForSegue_sender(platform::ui::StoryboardSegue& segue, const std::any& sender) override;
 

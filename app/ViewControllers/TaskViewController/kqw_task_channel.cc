@@ -1,4 +1,6 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_channel.h"
+
+#include <algorithm>
 #include "app/ViewControllers/TaskViewController/kqw_mark_detail.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_center.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_list.h"
@@ -30,7 +32,7 @@ namespace pf = platform::foundation;
 using pf::Value;
 
 namespace {
-const ui::Color kOrange = ui::Color::rgb255(255, 127, 0);
+const ui::Color kOrange = ui::Color::rgb255(214, 90, 0);
 
 std::shared_ptr<ui::Label> figure(ui::View& parent, const ui::Rect& r) {
   auto l = std::make_shared<ui::Label>(r);
@@ -118,7 +120,13 @@ void KQWTaskChannelViewController::viewDidAppear(bool animated) {
   if (ui::Screen::bounds().height() < 500) h -= 88;
   if (scrollViewFrame.width() != 320) scrollViewFrame = scrollView->frame();
   scrollView->setContentSize(scrollViewFrame.size);
-  scrollView->setFrame(ui::Rect(0, 0, scrollView->superview()->frame().width(), h));
+  const double width = scrollView->superview()->frame().width();
+  scrollView->setFrame(ui::Rect(0, 0, width, h));
+  // The 320-point layout centred on a wider screen.
+  ui::EdgeInsets inset = scrollView->contentInset();
+  inset.left = std::max(0.0, (width - scrollViewFrame.width()) / 2);
+  scrollView->setContentInset(inset);
+  scrollView->setContentOffset({-inset.left, scrollView->contentOffset().y});
   scrollView->setHidden(false);
 }
 

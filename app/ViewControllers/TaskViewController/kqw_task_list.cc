@@ -76,7 +76,7 @@ std::shared_ptr<ui::Label> KQWMakeLabel(ui::View& parent, const ui::Rect& frame,
 
 void KQWMakeAwardLabels(ui::View& parent, std::shared_ptr<ui::Label>& number, std::shared_ptr<ui::Label>& type,
                         std::shared_ptr<ui::Label>& extra) {
-  const ui::Color orange = ui::Color::rgb255(255, 140, 0);
+  const ui::Color orange = ui::Color::rgb255(214, 90, 0);
   number = KQWMakeLabel(parent, ui::Rect(240, 10, 70, 28), 20);
   number->setTextAlignment(ui::TextAlignment::right);
   number->setTextColor(orange);
@@ -139,7 +139,7 @@ KQWMoreCell::KQWMoreCell(const std::string& identifier) : ui::TableViewCell(ui::
   button = ui::Button::buttonWithType(ui::ButtonType::system);
   button->setTag(9);
   button->setTitle_forState("加载更多", ui::ControlStateNormal);
-  button->setTitleColor_forState(ui::Color::rgb255(255, 140, 0), ui::ControlStateNormal);
+  button->setTitleColor_forState(ui::Color::rgb255(214, 90, 0), ui::ControlStateNormal);
   button->addTarget_action_forControlEvents(
       this,
       [this](ui::Control& c, unsigned) {

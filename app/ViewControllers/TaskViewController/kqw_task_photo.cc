@@ -35,7 +35,7 @@ std::shared_ptr<ui::Button> orangeButton(const std::string& title, const ui::Rec
   b->setFrame(frame);
   b->setTitle_forState(title, ui::ControlStateNormal);
   b->setTitleColor_forState(ui::Color::lightGray(), ui::ControlStateDisabled);
-  b->setBackgroundColor(ui::Color::rgb255(255, 127, 0));
+  b->setBackgroundColor(ui::Color::rgb255(214, 90, 0));
   b->addTarget_action_forControlEvents(nullptr, [action](ui::Control&, unsigned) { action(); },
                                        ui::ControlEventTouchUpInside);
   return b;

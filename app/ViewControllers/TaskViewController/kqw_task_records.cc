@@ -100,9 +100,12 @@ void KQWTaskRecordDetailViewController::readAnswers() {
       address = input->detail;
       continue;
     }
+    // A step task shows every list of media it holds: photos of each kind,
+    // videos, clips and files.
     const bool pictures = kind == FQInputKindGPSPhotoUrlList ||
                           (stepDetail_ && (kind == FQInputKindAttachmentUrlList || kind == FQInputKindVideoUrlList ||
-                                           kind == FQInputKindShootUploadUrlList));
+                                           kind == FQInputKindShootUploadUrlList || kind == FQInputKindPhotoUrlList ||
+                                           kind == FQInputKindAudioUrlList));
     if (!pictures) continue;
     const pf::JsonResult parsed = pf::parseJson(input->detail);
     if (!parsed.ok() || !parsed.value.isArray()) continue;
@@ -213,7 +216,7 @@ KQWPendingTaskTableViewCell::KQWPendingTaskTableViewCell()
   contentView()->addSubview(iconImageView);
   titleLabel = label(*contentView(), ui::Rect(60, 6, 240, 22), 16);
   descriptionLabel = label(*contentView(), ui::Rect(60, 30, 140, 18), 12);
-  descriptionLabel->setTextColor(ui::Color::rgb255(255, 140, 0));
+  descriptionLabel->setTextColor(ui::Color::rgb255(214, 90, 0));
   dateTimeLabel = label(*contentView(), ui::Rect(200, 30, 110, 18), 11);
   dateTimeLabel->setTextAlignment(ui::TextAlignment::right);
 }
@@ -245,7 +248,7 @@ void KQWPendingTaskViewController::viewDidLoad() {
   scoreCount = 0;
   submitAllButton = ui::Button::buttonWithType(ui::ButtonType::custom);
   submitAllButton->setTitle_forState("全部提交", ui::ControlStateNormal);
-  submitAllButton->setBackgroundColor(ui::Color::rgb255(255, 127, 0));
+  submitAllButton->setBackgroundColor(ui::Color::rgb255(214, 90, 0));
   submitAllButton->setTitleColor_forState(ui::Color::lightGray(), ui::ControlStateDisabled);
   submitAllButton->addTarget_action_forControlEvents(this, [this](ui::Control&, unsigned) { onSubmitAllButtonClick(); },
                                                      ui::ControlEventTouchUpInside);
@@ -394,7 +397,7 @@ KQWHistoryTableViewCell::KQWHistoryTableViewCell()
   contentView()->addSubview(iconImageView);
   titleLabel = label(*contentView(), ui::Rect(60, 6, 180, 22), 16);
   rewardLabel = label(*contentView(), ui::Rect(60, 30, 120, 18), 12);
-  rewardLabel->setTextColor(ui::Color::rgb255(255, 140, 0));
+  rewardLabel->setTextColor(ui::Color::rgb255(214, 90, 0));
   dateTimeLabel = label(*contentView(), ui::Rect(180, 30, 130, 18), 11);
   dateTimeLabel->setTextAlignment(ui::TextAlignment::right);
   statusIcon = std::make_shared<ui::ImageView>(ui::Rect(240, 8, 16, 16));

@@ -50,7 +50,7 @@ KQWVoteTableViewCell::KQWVoteTableViewCell() : ui::TableViewCell(ui::TableViewCe
   btnVote = ui::Button::buttonWithType(ui::ButtonType::custom);
   btnVote->setFrame(ui::Rect(262, 20, 50, 30));
   btnVote->setTitle_forState("投票", ui::ControlStateNormal);
-  btnVote->setBackgroundColor(ui::Color::rgb255(255, 127, 0));
+  btnVote->setBackgroundColor(ui::Color::rgb255(214, 90, 0));
   btnVote->addTarget_action_forControlEvents(this, [this](ui::Control&, unsigned) { vote(); },
                                              ui::ControlEventTouchUpInside);
   c.addSubview(btnVote);
@@ -93,6 +93,9 @@ void KQWVoteTableViewCell::vote() {
 void KQWTaskVoteViewController::viewDidLoad() {
   FQ_DCHECK_MAIN_THREAD();
   KQWTaskBaseStepViewController::viewDidLoad();
+  // The detail's bar keeps room for its title.
+  navigationItem()->setBackBarButtonItem(
+      ui::BarButtonItem::initWithTitle_style_action("返回", ui::BarButtonItemStyle::plain, nullptr));
   view()->setBackgroundColor(ui::Color::whiteColor());
   auto info = taskInfo();
   navigationItem()->setTitle(info ? info->name : "");
@@ -274,7 +277,7 @@ void KQWVoteDetailController::viewDidLoad() {
   button->setFrame(ui::Rect(20, H - 50, W - 40, 40));
   button->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin | ui::AutoresizingFlexibleWidth);
   button->setTitle_forState("投票", ui::ControlStateNormal);
-  button->setBackgroundColor(ui::Color::rgb255(255, 127, 0));
+  button->setBackgroundColor(ui::Color::rgb255(214, 90, 0));
   button->addTarget_action_forControlEvents(this, [this](ui::Control&, unsigned) { vote(); },
                                             ui::ControlEventTouchUpInside);
   view()->addSubview(button);
@@ -365,7 +368,7 @@ void KQWAppTestViewController::viewDidLoad() {
   lbParticipate->setText("参与人数");
   lbDesc = label(c, ui::Rect(140, 38, 80, 18), 12);
   lbScore = label(c, ui::Rect(W - 80, 38, 70, 18), 14);
-  lbScore->setTextColor(ui::Color::rgb255(255, 127, 0));
+  lbScore->setTextColor(ui::Color::rgb255(214, 90, 0));
   tfdRule = std::make_shared<ui::TextView>(ui::Rect(10, 80, W - 20, 100));
   tfdIntro = std::make_shared<ui::TextView>(ui::Rect(10, 190, W - 20, 100));
   for (const auto& t : {tfdRule, tfdIntro}) {
@@ -377,7 +380,7 @@ void KQWAppTestViewController::viewDidLoad() {
   auto start = ui::Button::buttonWithType(ui::ButtonType::custom);
   start->setFrame(ui::Rect(20, 565, W - 40, 40));
   start->setTitle_forState("开始测试", ui::ControlStateNormal);
-  start->setBackgroundColor(ui::Color::rgb255(255, 127, 0));
+  start->setBackgroundColor(ui::Color::rgb255(214, 90, 0));
   start->addTarget_action_forControlEvents(this, [this](ui::Control&, unsigned) { clickStart(); },
                                            ui::ControlEventTouchUpInside);
   c.addSubview(start);

@@ -41,6 +41,8 @@ void logPath(const std::string& path) {
 }
 
 void logBatch(size_t count, uint64_t totalSize) {
+  // The look for a next batch that finds none sends nothing: nothing to tell.
+  if (count == 0) return;
   LogHelper::log_as_fromTag("本次上传*****************文件个数:" + std::to_string(count) + " 文件大小" +
                                 std::to_string(totalSize) + "************\r\n",
                             LogHelper::kInfo, "NULL");

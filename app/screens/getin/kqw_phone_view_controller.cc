@@ -82,13 +82,13 @@ void KQWPhoneViewController::viewDidLoad() {
         ui::ControlEventTouchUpInside);
     return b;
   };
-  btnVerid_ = button(ui::Rect(width - 130, 70, 110, 40), "免费获取验证码", ui::Color::rgb255(135, 187, 125),
+  btnVerid_ = button(ui::Rect(width - 130, 70, 110, 40), "免费获取验证码", ui::Color::rgb255(70, 125, 60),
                      &KQWPhoneViewController::verify);
   viewContent_->addSubview(btnVerid_);
   lbText_ = label(ui::Rect(20, 120, width - 40, 20), "验证码将以短信形式发送到您的手机", ui::Font::systemFontOfSize(12),
-                  ui::Color::rgb255(153, 153, 153));
+                  ui::Color::rgb255(118, 118, 118));
   viewContent_->addSubview(lbText_);
-  btnConfirm_ = button(ui::Rect(20, 180, width - 40, 44), "确认绑定", ui::Color::rgb255(221, 221, 221),
+  btnConfirm_ = button(ui::Rect(20, 180, width - 40, 44), "确认绑定", ui::Color::rgb255(140, 140, 140),
                        &KQWPhoneViewController::confirm);
   view()->addSubview(btnConfirm_);
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
@@ -152,8 +152,8 @@ bool KQWPhoneViewController::isValidVeri() const {
 }
 
 void KQWPhoneViewController::tfEdit() {
-  btnConfirm_->setBackgroundColor(isValidPhone() && isValidVeri() ? ui::Color::rgb255(234, 113, 47)
-                                                                  : ui::Color::rgb255(221, 221, 221));
+  btnConfirm_->setBackgroundColor(isValidPhone() && isValidVeri() ? ui::Color::rgb255(210, 90, 30)
+                                                                  : ui::Color::rgb255(140, 140, 140));
 }
 
 void KQWPhoneViewController::verify() {

@@ -16,23 +16,24 @@ void KQWStartViewController::viewDidLoad() {
   const ui::Rect b = view()->bounds();
   myScrollView_ = std::make_shared<ui::ScrollView>(b);
   auto picture = std::make_shared<ui::ImageView>(ui::Rect(0, 0, b.size.width, b.size.height));
+  picture->setContentMode(ui::ViewContentMode::scaleAspectFill);
+  picture->setClipsToBounds(true);
   picture->setImage(KQWResourceImage("start1"));
   myScrollView_->addSubview(picture);
   view()->addSubview(myScrollView_);
   enterButton_ = std::make_shared<ui::Button>(ui::Rect(60, b.size.height - 100, b.size.width - 120, 44));
   enterButton_->setTitle_forState("立即进入", ui::ControlStateNormal);
   enterButton_->setTitleColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);
-  enterButton_->setBackgroundColor(ui::Color::rgb255(234, 113, 47));
+  enterButton_->setBackgroundColor(ui::Color::rgb255(210, 90, 30));
   KQWConnect(this, *enterButton_, &KQWStartViewController::enter);
   view()->addSubview(enterButton_);
 }
 
 void KQWStartViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
-  ui::Rect frame = myScrollView_->frame();
-  myScrollView_->setContentSize(frame.size);
-  frame.size.width = 320;
-  myScrollView_->setFrame(frame);
+  // The picture fills the screen's width: content wider than the screen
+  // scrolls sideways.
+  myScrollView_->setContentSize(myScrollView_->frame().size);
 }
 
 void KQWStartViewController::enter() {
@@ -41,6 +42,9 @@ void KQWStartViewController::enter() {
   if (!board || !window) return;
   // The window's new root releases this screen: keep it until the end.
   auto keep = shared_from_this();
+  // Shown over the guide: leave it first, or its view stays in the window
+  // under the new root.
+  if (ViewController* guide = presentingViewController()) guide->dismissViewControllerAnimated_completion(false, nullptr);
   window->setRootViewController(board->instantiateViewControllerWithIdentifier("mainbase"));
   pf::UserDefaults::standard()->setBool_forKey(true, "EVER-USE");
   pf::UserDefaults::standard()->synchronize();
@@ -55,17 +59,40 @@ KQWStartImagePageViewController::KQWStartImagePageViewController() {
 void KQWStartImagePageViewController::viewDidLoad() {
   ViewController::viewDidLoad();
   const ui::Rect b = view()->bounds();
+  view()->setBackgroundColor(ui::Color::whiteColor());
   mainImageView_ = std::make_shared<ui::ImageView>(b);
+  mainImageView_->setContentMode(ui::ViewContentMode::scaleAspectFill);
+  mainImageView_->setClipsToBounds(true);
   mainImageView_->setImage(image);
   view()->addSubview(mainImageView_);
   skipButtonView_->setFrame(ui::Rect(b.size.width - 80, 30, 60, 30));
   if (skipButtonView_->titleForState(ui::ControlStateNormal).empty())
     skipButtonView_->setTitle_forState("跳过", ui::ControlStateNormal);
   skipButtonView_->setTitleColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);
-  skipButtonView_->setBackgroundColor(ui::Color::rgba(0, 0, 0, 0.35));
+  skipButtonView_->setBackgroundColor(ui::Color::rgba(0, 0, 0, 0.6));
+  skipButtonView_->layer().cornerRadius = 15;
   view()->addSubview(skipButtonView_);
-  if (hasSegue("KQWStartPageViewToMainViewSegue"))
-    connectSegueToControl(*skipButtonView_, "KQWStartPageViewToMainViewSegue");
+  const bool segue = hasSegue("KQWStartPageViewToMainViewSegue");
+  if (segue) connectSegueToControl(*skipButtonView_, "KQWStartPageViewToMainViewSegue");
+  // The dots of the guide's pages.
+  pageControl_ = std::make_shared<ui::PageControl>(ui::Rect(0, b.size.height - 150, b.size.width, 37));
+  pageControl_->setNumberOfPages(pageCount);
+  pageControl_->setCurrentPage(pageIndex);
+  pageControl_->pageIndicatorTintColor = ui::Color::rgb255(190, 205, 185);
+  pageControl_->currentPageIndicatorTintColor = ui::Color::rgb255(80, 130, 70);
+  pageControl_->setUserInteractionEnabled(false);
+  view()->addSubview(pageControl_);
+  // The last page leads on.
+  if (pageIndex + 1 == pageCount) {
+    enterButtonView_ = ui::Button::buttonWithType(ui::ButtonType::custom);
+    enterButtonView_->setFrame(ui::Rect(60, b.size.height - 100, b.size.width - 120, 44));
+    enterButtonView_->setTitle_forState("立即进入", ui::ControlStateNormal);
+    enterButtonView_->setTitleColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);
+    enterButtonView_->setBackgroundColor(ui::Color::rgb255(200, 75, 20));
+    enterButtonView_->layer().cornerRadius = 22;
+    view()->addSubview(enterButtonView_);
+    if (segue) connectSegueToControl(*enterButtonView_, "KQWStartPageViewToMainViewSegue");
+  }
 }
 
 // ---- KQWStartPageViewController
@@ -79,14 +106,15 @@ void KQWStartPageViewController::viewDidLoad() {
   view()->setBackgroundColor(ui::Color::black());
   pageviews_.clear();
   auto board = storyboard();
-  const char* images[] = {"start1", "start2", "default_avatar"};
+  const char* images[] = {"start1", "start2", "start3"};
   for (int i = 0; i < 3; ++i) {
     auto page = board ? std::dynamic_pointer_cast<KQWStartImagePageViewController>(
                             board->instantiateViewControllerWithIdentifier("StartImagePageView"))
                       : nullptr;
     if (!page) page = std::make_shared<KQWStartImagePageViewController>();
     page->image = KQWResourceImage(images[i]);
-    if (i == 1) page->skipButtonView()->setTitle_forState("aaa", ui::ControlStateNormal);
+    page->pageIndex = i;
+    page->pageCount = 3;
     pageviews_.push_back(page);
   }
   delegate = this;

@@ -8,6 +8,7 @@
 
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/value_controls.h"
 #include "platform/ui/page_view_controller.h"
 #include "platform/ui/scroll_view.h"
 
@@ -36,11 +37,19 @@ class KQWStartImagePageViewController : public KQWStartBasePageViewController {
   void viewDidLoad() override;
   platform::ui::ImageView* mainImageView() const { return mainImageView_.get(); }
   platform::ui::Button* skipButtonView() const { return skipButtonView_.get(); }
+  // The last page's button on ("立即进入"), null on the other pages.
+  platform::ui::Button* enterButtonView() const { return enterButtonView_.get(); }
+  platform::ui::PageControl* pageControl() const { return pageControl_.get(); }
   platform::ui::ImagePtr image;
+  // Where the page stands in the guide: its dots, and the last one's entry.
+  long pageIndex = 0;
+  long pageCount = 1;
 
  private:
   std::shared_ptr<platform::ui::ImageView> mainImageView_;
   std::shared_ptr<platform::ui::Button> skipButtonView_;
+  std::shared_ptr<platform::ui::Button> enterButtonView_;
+  std::shared_ptr<platform::ui::PageControl> pageControl_;
 };
 
 class KQWStartPageViewController : public platform::ui::PageViewController,

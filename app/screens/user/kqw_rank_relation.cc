@@ -66,11 +66,11 @@ std::vector<std::pair<size_t, size_t>> occurrences(const std::string& text, cons
 // ---- KQWRankCell
 
 KQWRankCell::KQWRankCell() : TableViewCell(ui::TableViewCellStyle::defaultStyle, "rankCell") {
-  rankId = addLabel(*contentView(), ui::Rect(8, 20, 40, 24), 16, ui::Color::rgb255(234, 113, 47));
+  rankId = addLabel(*contentView(), ui::Rect(8, 20, 40, 24), 16, ui::Color::rgb255(210, 90, 30));
   userImage = std::make_shared<EMAsyncImageView>(ui::Rect(50, 10, 44, 44));
   contentView()->addSubview(userImage);
   userName = addLabel(*contentView(), ui::Rect(104, 10, 200, 22), 15);
-  taskCount = addLabel(*contentView(), ui::Rect(104, 34, 200, 18), 12, ui::Color::rgb255(153, 153, 153));
+  taskCount = addLabel(*contentView(), ui::Rect(104, 34, 200, 18), 12, ui::Color::rgb255(118, 118, 118));
 }
 
 void KQWRankCell::initWithRank(const FQRank& rank) {
@@ -96,11 +96,11 @@ void KQWInnerRankViewController::viewDidLoad() {
   selfRankView_ = std::make_shared<ui::View>(ui::Rect(0, 0, b.size.width, 80));
   selfRankView_->setBackgroundColor(ui::Color::whiteColor());
   view()->addSubview(selfRankView_);
-  selfRank_ = addLabel(*selfRankView_, ui::Rect(8, 28, 60, 24), 16, ui::Color::rgb255(234, 113, 47));
+  selfRank_ = addLabel(*selfRankView_, ui::Rect(8, 28, 60, 24), 16, ui::Color::rgb255(210, 90, 30));
   selfImage_ = std::make_shared<EMAsyncImageView>(ui::Rect(70, 12, 56, 56));
   selfRankView_->addSubview(selfImage_);
   selfName_ = addLabel(*selfRankView_, ui::Rect(136, 16, 180, 22), 15);
-  selfSubmitCount_ = addLabel(*selfRankView_, ui::Rect(136, 42, 180, 18), 12, ui::Color::rgb255(153, 153, 153));
+  selfSubmitCount_ = addLabel(*selfRankView_, ui::Rect(136, 42, 180, 18), 12, ui::Color::rgb255(118, 118, 118));
   rankView_ = std::make_shared<ui::View>(ui::Rect(8, 88, b.size.width - 16, b.size.height - 96));
   rankView_->layer().borderWidth = 0.5;
   rankView_->layer().borderColor = kBorderGrey;
@@ -161,8 +161,8 @@ KQWFollowCell::KQWFollowCell() : TableViewCell(ui::TableViewCellStyle::defaultSt
   userImage = std::make_shared<EMAsyncImageView>(ui::Rect(10, 10, 44, 44));
   contentView()->addSubview(userImage);
   lbUserName = addLabel(*contentView(), ui::Rect(64, 10, 160, 22), 15);
-  lbGiftScore = addLabel(*contentView(), ui::Rect(64, 34, 160, 18), 12, ui::Color::rgb255(234, 113, 47));
-  lbFollowNum = addLabel(*contentView(), ui::Rect(230, 20, 70, 22), 13, ui::Color::rgb255(153, 153, 153));
+  lbGiftScore = addLabel(*contentView(), ui::Rect(64, 34, 160, 18), 12, ui::Color::rgb255(210, 90, 30));
+  lbFollowNum = addLabel(*contentView(), ui::Rect(230, 20, 70, 22), 13, ui::Color::rgb255(118, 118, 118));
 }
 
 void KQWFollowCell::initWithRank(const FQUser& user) {
@@ -185,13 +185,13 @@ void KQWRelationViewController::viewDidLoad() {
   setTitle("我的粉丝");
   view()->setBackgroundColor(ui::Color::rgb255(249, 249, 249));
   const ui::Rect b = view()->bounds();
-  lbTitle_ = addLabel(*view(), ui::Rect(12, 10, b.size.width - 24, 24), 17, ui::Color::rgb255(234, 113, 47));
+  lbTitle_ = addLabel(*view(), ui::Rect(12, 10, b.size.width - 24, 24), 17, ui::Color::rgb255(210, 90, 30));
   lbText_ = addLabel(*view(), ui::Rect(12, 40, b.size.width - 24, 44), 13);
   lbText_->setNumberOfLines(0);
   lbFollowNum_ = addLabel(*view(), ui::Rect(12, 90, 120, 20), 13);
   btnMoreRelation_ = std::make_shared<ui::Button>(ui::Rect(b.size.width - 120, 86, 108, 28));
   btnMoreRelation_->setTitle_forState("邀请更多粉丝", ui::ControlStateNormal);
-  btnMoreRelation_->setBackgroundColor(ui::Color::rgb255(234, 113, 47));
+  btnMoreRelation_->setBackgroundColor(ui::Color::rgb255(210, 90, 30));
   KQWConnect(this, *btnMoreRelation_, &KQWRelationViewController::toMoreRelation);
   view()->addSubview(btnMoreRelation_);
   myTableView_ = std::make_shared<ui::TableView>(ui::Rect(8, 120, b.size.width - 16, b.size.height - 128));

@@ -58,7 +58,7 @@ class KQWScoreTaskCell : public ui::TableViewCell {
     imgIcon = std::make_shared<EMAsyncImageView>(ui::Rect(12, 12, 40, 40));
     contentView()->addSubview(imgIcon);
     lbTitle = cellLabel(*this, ui::Rect(62, 20, 180, 24), 15);
-    lbScore = cellLabel(*this, ui::Rect(240, 20, 70, 24), 15, ui::Color::rgb255(234, 113, 47));
+    lbScore = cellLabel(*this, ui::Rect(240, 20, 70, 24), 15, ui::Color::rgb255(210, 90, 30));
   }
   void initWithData(const Value& d) {
     data = d;
@@ -74,14 +74,14 @@ class KQWScoreTaskCell : public ui::TableViewCell {
 class KQWScoreDayCell : public ui::TableViewCell {
  public:
   KQWScoreDayCell() : TableViewCell(ui::TableViewCellStyle::defaultStyle, kDayCell) {
-    lbDay = cellLabel(*this, ui::Rect(8, 12, 30, 24), 18, ui::Color::rgb255(234, 113, 47));
+    lbDay = cellLabel(*this, ui::Rect(8, 12, 30, 24), 18, ui::Color::rgb255(210, 90, 30));
     lbRi = cellLabel(*this, ui::Rect(8, 36, 30, 16), 11);
     lbRi->setText("日");
     imgIcon = std::make_shared<EMAsyncImageView>(ui::Rect(44, 12, 40, 40));
     contentView()->addSubview(imgIcon);
     lbTitle = cellLabel(*this, ui::Rect(92, 10, 150, 22), 15);
-    lbDesc = cellLabel(*this, ui::Rect(92, 34, 150, 20), 12, ui::Color::rgb255(153, 153, 153));
-    lbScore = cellLabel(*this, ui::Rect(250, 20, 60, 24), 15, ui::Color::rgb255(234, 113, 47));
+    lbDesc = cellLabel(*this, ui::Rect(92, 34, 150, 20), 12, ui::Color::rgb255(118, 118, 118));
+    lbScore = cellLabel(*this, ui::Rect(250, 20, 60, 24), 15, ui::Color::rgb255(210, 90, 30));
     splite3 = std::make_shared<ui::View>(ui::Rect(0, 63, 320, 1));
     splite3->setBackgroundColor(ui::Color::rgb255(207, 207, 207));
     contentView()->addSubview(splite3);
@@ -109,8 +109,8 @@ class KQWScoreDetailCell : public ui::TableViewCell {
  public:
   KQWScoreDetailCell() : TableViewCell(ui::TableViewCellStyle::defaultStyle, "scoredetailcell") {
     lbTitle = cellLabel(*this, ui::Rect(12, 8, 220, 22), 15);
-    lbTime = cellLabel(*this, ui::Rect(12, 32, 220, 18), 12, ui::Color::rgb255(153, 153, 153));
-    lbScore = cellLabel(*this, ui::Rect(240, 16, 70, 24), 15, ui::Color::rgb255(234, 113, 47));
+    lbTime = cellLabel(*this, ui::Rect(12, 32, 220, 18), 12, ui::Color::rgb255(118, 118, 118));
+    lbScore = cellLabel(*this, ui::Rect(240, 16, 70, 24), 15, ui::Color::rgb255(210, 90, 30));
   }
   void initWithData(const Value& d) {
     data = d;
@@ -149,7 +149,8 @@ void KQWScoreViewController::viewDidLoad() {
   view()->addSubview(imgHeadView_);
   lbTotalScore_ = std::make_shared<ui::Label>(ui::Rect(20, 30, 200, 40));
   lbTotalScore_->setFont(ui::Font::boldSystemFontOfSize(28));
-  lbTotalScore_->setTextColor(ui::Color::whiteColor());
+  // Dark on the header's orange: readable.
+  lbTotalScore_->setTextColor(ui::Color::rgb255(80, 25, 0));
   view()->addSubview(lbTotalScore_);
   btnChange_ = std::make_shared<ui::Button>(ui::Rect(b.size.width - 80, 35, 60, 30));
   btnChange_->setImage_forState(KQWResourceImage("btn_score_task"), ui::ControlStateNormal);
@@ -407,7 +408,7 @@ void KQWScoreDetailController::viewDidLoad() {
   btnTaskInfo_ = std::make_shared<ui::Button>(ui::Rect(20, b.size.height - 54, b.size.width - 40, 44));
   btnTaskInfo_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin | ui::AutoresizingFlexibleWidth);
   btnTaskInfo_->setTitle_forState("去做任务", ui::ControlStateNormal);
-  btnTaskInfo_->setBackgroundColor(ui::Color::rgb255(234, 113, 47));
+  btnTaskInfo_->setBackgroundColor(ui::Color::rgb255(210, 90, 30));
   btnTaskInfo_->setHidden(true);
   KQWConnect(this, *btnTaskInfo_, &KQWScoreDetailController::toTaskInfo);
   view()->addSubview(btnTaskInfo_);

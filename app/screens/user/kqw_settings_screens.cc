@@ -101,6 +101,12 @@ void KQWLogisticsViewController::viewWillAppear(bool animated) {
 
 void KQWLogisticsViewController::completeWithState_andData(int32_t state, const std::any& data) {
   const Value* reply = std::any_cast<Value>(&data);
+  if (sendingLog_ && (state == TaskManageStateSuccess || state == TaskManageStateFailure)) {
+    sendingLog_ = false;
+    if (state == TaskManageStateSuccess) ui::ProgressDisplay::showSuccessWithStatus("日志已发送");
+    else ui::ProgressDisplay::showErrorWithStatus("日志发送失败");
+    return;
+  }
   if (state != TaskManageStateNotices || !reply) {
     ui::ProgressDisplay::dismiss();
     return;
@@ -130,6 +136,7 @@ void KQWLogisticsViewController::tableView_didSelectRowAtIndexPath(ui::TableView
   const std::string& id = rows_[flat];
   if (id == "log") {
     Env::sharedEnv()->zip();  // the log folder as it is now
+    sendingLog_ = true;
     BizFacade::sharedBizFacade()->sysManager()->uploadLogZipWithDelegate(delegateOf(this));
     ui::ProgressDisplay::showWithStatus("正在提交...");
   } else if (id == "update") {

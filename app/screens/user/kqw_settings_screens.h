@@ -56,6 +56,8 @@ class KQWLogisticsViewController : public platform::ui::TableViewController,
   std::shared_ptr<platform::ui::Label> noticeCount_;
   std::string noticeCountClone_;
   std::vector<std::string> rows_;
+  // A log upload is under way: its answer is shown.
+  bool sendingLog_ = false;
 };
 
 class KQWNoticesListViewController : public KQWViewController,

@@ -8,6 +8,7 @@
 #include "app/core/env.h"
 #include "app/core/qw_parser_calls.h"
 #include "kits/social/KSSocialShareContent.h"
+#include "platform/ui/alert.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
 #include "kits/social/KSSocialShareTheme.h"
 #include "platform/foundation/json.h"
@@ -88,7 +89,7 @@ std::string KQWSelfViewController::scoreHelpText() {
 
 void KQWSelfViewController::viewDidLoad() {
   ViewController::viewDidLoad();
-  view()->setBackgroundColor(ui::Color::rgb255(135, 187, 125));
+  view()->setBackgroundColor(ui::Color::rgb255(70, 125, 60));
   auto user = Env::sharedEnv()->currentUser();
   userAvatarImageView_ = std::make_shared<EMAsyncImageView>(ui::Rect(20, 20, 64, 64));
   userAvatarImageView_->setImage(KQWResourceImage("default_avatar"));
@@ -151,7 +152,11 @@ void KQWSelfViewController::shareAction() {
   KSSocialShareSDK_Internal::
       showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
           content, {"sinaweibo", "kaixin", "qqweibo", "qqdenglu", "renren", "weixin_session", "sms", "email"}, true, 26,
-          false, nullptr, {}, [](int, const std::string&, const KSSocialError*) {});
+          false, nullptr, {}, [](int code, const std::string&, const KSSocialError* error) {
+            // The kit's refusal (no messenger on the device, a platform not set
+            // up) is told, not dropped.
+            if (code == KSSocialResultFailed && error) platform::ui::ProgressDisplay::showErrorWithStatus(error->localizedDescription());
+          });
 }
 
 void KQWSelfViewController::showScoreHelp() {

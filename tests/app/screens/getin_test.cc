@@ -132,10 +132,24 @@ TEST_F(GetInTest, FirstStartGuidesThroughThreePagesToTheStartScreenWhoseEnterEnd
   uit::pump();
   ASSERT_EQ(guide->presentationCountForPageViewController(), 3);
   EXPECT_EQ(guide->presentationIndexForPageViewController(), 0);
-  EXPECT_EQ(guide->pageviews()[1]->skipButtonView()->titleForState(ui::ControlStateNormal), "aaa");
+  // Every page says "跳过", shows its dots, and the last one leads on.
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    auto& page = *guide->pageviews()[size_t(i)];
+    page.view();
+    EXPECT_EQ(page.skipButtonView()->titleForState(ui::ControlStateNormal), "跳过");
+    ASSERT_TRUE(page.pageControl());
+    EXPECT_EQ(page.pageControl()->numberOfPages(), 3);
+    EXPECT_EQ(page.pageControl()->currentPage(), i);
+    EXPECT_EQ(page.enterButtonView() != nullptr, i == 2);
+  }
+  EXPECT_EQ(guide->pageviews()[2]->enterButtonView()->titleForState(ui::ControlStateNormal), "立即进入");
   // The guide pages are drawn pictures, 2× on this 2× screen: the headline's
-  // green below the illustration, the page's light ground at its edges.
-  for (int i = 0; i < 2; ++i) {
+  // green below the illustration, the page's light ground at its edges; each
+  // page its own.
+  EXPECT_NE(guide->pageviews()[1]->image, guide->pageviews()[2]->image);
+  EXPECT_NE(guide->pageviews()[0]->image, guide->pageviews()[2]->image);
+  for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const ui::ImagePtr& picture = guide->pageviews()[size_t(i)]->image;
     ASSERT_TRUE(picture);
@@ -163,17 +177,20 @@ TEST_F(GetInTest, FirstStartGuidesThroughThreePagesToTheStartScreenWhoseEnterEnd
   EXPECT_FALSE(guide->turnPage(ui::PageViewControllerNavigationDirection::forward));  // nothing after page 3
   EXPECT_EQ(guide->pageviews()[2]->mainImageView()->image(), guide->pageviews()[2]->image);
 
-  ASSERT_TRUE(uit::tap(*guide->pageviews()[2]->skipButtonView()));
+  ASSERT_TRUE(uit::tap(*guide->pageviews()[2]->enterButtonView()));
   uit::pump();
   auto* start = dynamic_cast<KQWStartViewController*>(guide->presentedViewController().get());
   ASSERT_TRUE(start);
-  EXPECT_EQ(start->myScrollView()->frame().size.width, 320);
+  // The start picture takes the screen's width: no band beside it.
+  EXPECT_EQ(start->myScrollView()->frame().size.width, ui::Screen::bounds().size.width);
   EXPECT_EQ(start->myScrollView()->contentSize().height, ui::Screen::bounds().size.height);
   shot("getin-start.png");
   ASSERT_TRUE(uit::tap(*start->enterButton()));
   uit::pump();
   auto* nav = dynamic_cast<ui::NavigationController*>(window_->rootViewController().get());
   ASSERT_TRUE(nav);
+  // Nothing of the first run stays in the window.
+  EXPECT_FALSE(uit::findByText("立即进入", window_.get()));
   EXPECT_TRUE(dynamic_cast<KQWWendrelLoginViewController*>(nav->viewControllers().front().get()));
   EXPECT_TRUE(defaults()->boolForKey("EVER-USE"));
 }
@@ -356,7 +373,7 @@ TEST_F(PhoneTest, NumbersAreCheckedBeforeAnyRequest) {
   EXPECT_TRUE(s->isValidPhone());  // the integer scan saturates and still reads one integer
   s->tfVerid()->setText("100000");
   s->tfEdit();
-  EXPECT_EQ(s->btnConfirm()->backgroundColor(), ui::Color::rgb255(234, 113, 47));
+  EXPECT_EQ(s->btnConfirm()->backgroundColor(), ui::Color::rgb255(210, 90, 30));
 }
 
 TEST_F(PhoneTest, CodeSentCountsDownOnceEvenForTwoAnswersAndResumesAfterLeaving) {

@@ -131,7 +131,7 @@ TEST_F(UserTest, ScoresByTaskGroupAndByMonthOpenOneMonthAtATime) {
   EXPECT_TRUE(day(0));
   EXPECT_FALSE(day(1));  // same day: no day label
   EXPECT_FALSE(day(2));
-  EXPECT_TRUE(rowText(*table, {0, 1}).find("A|") != std::string::npos && rowText(*table, {0, 1}).find("C|") != std::string::npos);
+  EXPECT_TRUE(rowText(*table, {0, 1}).find("街景|") != std::string::npos && rowText(*table, {0, 1}).find("审核通过|") != std::string::npos);
   shot("user-score-month.png");
 
   // B closes A; B again closes without a call.
@@ -285,7 +285,7 @@ TEST_F(UserTest, FollowerLevelTextColoursDigitsAndNamesTakenLiterally) {
   auto r = show(scene<KQWRelationViewController>("RelationViewController"));
   ASSERT_TRUE(until([&] { return !r->lbTitle()->text().empty(); }));
   EXPECT_EQ(r->lbTitle()->text(), "青铜");
-  EXPECT_EQ(r->lbText()->text(), "想要升级为白银,需要拥有3个X 拥有5个Y \r\n当前拥有X1/3人 拥有Y2/5人 ");
+  EXPECT_EQ(r->lbText()->text(), "想要升级为黄金,需要拥有3个青铜 拥有5个白银 \r\n当前拥有青铜1/3人 拥有白银2/5人 ");
   EXPECT_EQ(r->lbFollowNum()->text(), "2人");
   shot("user-relation.png");
 
@@ -423,6 +423,9 @@ TEST_F(UserTest, LogUploadReachesThePeerAndLogoutWithoutAccountShowsTheHint) {
   settings->tableView_didSelectRowAtIndexPath(*settings->tableView(), {1, 0});
   EXPECT_EQ(ui::ProgressDisplay::status(), "正在提交...");
   ASSERT_TRUE(until([] { return !peer().requests("FERNQUILL_HOST", "/fernquill/app/uploadLog").empty(); }));
+  // The person is told the log went.
+  ASSERT_TRUE(until([] { return ui::ProgressDisplay::kind() == ui::ProgressDisplayKind::success; }));
+  EXPECT_EQ(ui::ProgressDisplay::status(), "日志已发送");
   ASSERT_TRUE(until([] { return !ui::ProgressDisplay::isVisible(); }));
   const std::string logs = peer().storeDir() + "/service/logs";
   ASSERT_TRUE(std::filesystem::exists(logs) && !std::filesystem::is_empty(logs));

@@ -150,8 +150,11 @@ TEST_F(AppDelegateTest, FirstLaunchShowsTheTermsThenAsksForThePhoneBindingOnce) 
   const double height = ui::Screen::bounds().size.height;
   EXPECT_EQ(shot->pixelAt(5, 5), 0x7F7F7FFFu);  // grey overlay
   EXPECT_EQ(shot->pixelAt(5, static_cast<int>(ui::Screen::bounds().size.height) - 5), 0x7F7F7FFFu);  // over the tab bar
-  EXPECT_EQ(shot->pixelAt(20, 75), 0xFFFFFFFFu);  // white panel
-  EXPECT_EQ(shot->pixelAt(32, static_cast<int>(70 + height - 140 - 58)), 0xE45314FFu);  // accept button
+  // The panel (290 wide) in the middle of the screen's width.
+  const int left = int((ui::Screen::bounds().size.width - 290) / 2);
+  EXPECT_EQ(shot->pixelAt(left - 3, 75), 0x7F7F7FFFu);
+  EXPECT_EQ(shot->pixelAt(left + 5, 75), 0xFFFFFFFFu);  // white panel
+  EXPECT_EQ(shot->pixelAt(left + 17, static_cast<int>(70 + height - 140 - 58)), 0xE45314FFu);  // accept button
   EXPECT_EQ(main->btnAccetp()->frame(), (ui::Rect{15, height - 140 - 60, 260, 40}));
 
   ASSERT_TRUE(uit::tapText("接受协议"));

@@ -168,7 +168,7 @@ class UserFlowTest : public ::testing::Test {
     ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("接受协议"); }));
     ASSERT_TRUE(uit::tapText("接受协议"));
     ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("绑定手机号"); }));
-    ASSERT_TRUE(uit::tapText("< 情报处"));
+    ASSERT_TRUE(uit::tapText("< 任务中心"));
     ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("任务中心") && uit::findByText("门店任务"); }));
   }
   ui::NavigationController* nav() {
@@ -249,6 +249,14 @@ TEST_F(UserFlowTest, TheStoreStepTaskIsFilledWithEveryAnswerKindAndSubmitted) {
   auto* multi = com<KQWMultiChoice>(*p);
   auto* vertical = com<KQWVerticalChoice>(*p);
   ASSERT_TRUE(grid && multi && vertical);
+  // Every question shows what it asks, the grid of choices too.
+  for (const char* asked : {"门店是否营业？", "门店提供哪些服务？", "门店招牌是否完好？"}) {
+    ui::View* shown = uit::findByText(asked, p->view().get());
+    EXPECT_TRUE(shown) << asked;
+    if (shown) {
+      EXPECT_GT(shown->frame().height(), 0) << asked;
+    }
+  }
   grid->myCollectionView->userSelectItem({0, 0});
   ASSERT_TRUE(tapOn(*p, *multi->chocieArray[1]->btnChoice));
   ASSERT_TRUE(tapOn(*p, *multi->chocieArray[2]->btnChoice));

@@ -130,9 +130,15 @@ TEST_F(InputsEndToEndTest, EveryAnswerKindIsSubmittedWithItsFiles) {
   vertical->chocieArray[1]->tfInput->resignFirstResponder();
   auto* multi = com<KQWMultiChoice>(*p);
   ASSERT_TRUE(multi);
-  uit::tap(*multi->chocieArray[2]->btnChoice);
+  // Below the fold: scrolled to, as a finger would.
+  auto revealed = [&](ui::View& v) -> ui::View& {
+    p->scrollView->scrollRectToVisible_animated(v.convertRect_toView(v.bounds(), p->scrollView.get()), false);
+    uit::pump();
+    return v;
+  };
+  uit::tap(revealed(*multi->chocieArray[2]->btnChoice));
   multi->chocieArray[2]->tfInput->setText("收银");
-  uit::tap(*multi->chocieArray[0]->btnChoice);
+  uit::tap(revealed(*multi->chocieArray[0]->btnChoice));
 
   // Capture: a photo and a video.
   auto* photos = com<KQWPhotoList>(*p, 0);

@@ -279,6 +279,26 @@ TEST_F(RecordsTest, StepDetailShowsUploadedVideosAndClips) {
   shot("step-detail-media.png");
 }
 
+// A draft of three photos in two lists and a recorded clip shows all four.
+TEST_F(RecordsTest, StepDetailShowsEveryPhotoListAndTheClips) {
+  auto located = FQUserInput::buildUserInputWithType_andDetail(
+      FQInputKindGPSPhotoUrlList, R"([{"photo":"https://127.0.0.1:9/files/1.png"},{"photo":"https://127.0.0.1:9/files/2.png"}])");
+  auto chosen = FQUserInput::buildUserInputWithType_andDetail(FQInputKindPhotoUrlList,
+                                                             R"([{"photo":"https://127.0.0.1:9/files/3.png"}])");
+  auto clips = FQUserInput::buildUserInputWithType_andDetail(FQInputKindAudioUrlList,
+                                                            R"([{"audio":"https://127.0.0.1:9/files/a.wav"}])");
+  auto task = FQTask::buildTaskWithTaskId_andUserIputList(0, std::vector<std::shared_ptr<FQUserInput>>{located, chosen, clips});
+  task->taskInfo = info(328);
+  auto detail = std::dynamic_pointer_cast<KQWTaskRecordDetailViewController>(
+      KQWTaskBaseDetailViewController::buildView_andReadonly(task, true));
+  ASSERT_TRUE(detail);
+  show(detail);
+  ASSERT_EQ(detail->photoCollectionView->numberOfItemsInSection(0), 4);
+  auto* clip = dynamic_cast<KQWTaskDetailCollectionViewCell*>(detail->photoCollectionView->cellForItemAtIndexPath({0, 3}));
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->photoImageView->image(), KQWResourceImage("audio_item"));
+}
+
 TEST_F(RecordsTest, PhotoDetailTakesTheLastPhotoListOnly) {
   auto photoTask = std::make_shared<FQTask>();
   photoTask->taskInfo = std::make_shared<FQTaskInfo>();

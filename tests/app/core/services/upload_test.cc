@@ -2,9 +2,13 @@
 // names, tokens, URL write-back, failures, the two passes and queueing.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "app/core/services/file_upload_manager.h"
 #include "app/core/services/upload_file_service.h"
 #include "app/core/services/upload_request.h"
+#include "app/core/util/log_helper.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/sandbox.h"
 #include "tests/app/core/services/services_fixture.h"
@@ -304,10 +308,19 @@ TEST_F(UploadFileServiceTest, EmptyListReportsBeforeReturning) {
 
 TEST_F(UploadFileServiceTest, StoredAtOnceThenSecondPassSendsNothing) {
   server().on("/app/appFile/upload", storeAll);
+  LogHelper::stop();
+  LogHelper::start();
   auto service = std::make_shared<UploadFileService>();
   auto recorder = upload(*service, entries({{makeFile("a.png"), "a.png"},
                                             {makeFile("b.wav"), "b.wav"},
                                             {makeFile("c.png"), "c.png"}}));
+  // The log tells of the batch sent, not of an empty one after it.
+  const std::string logPath = LogHelper::currentLogPath();
+  LogHelper::stop();
+  std::ifstream logFile(logPath, std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("文件个数:3 "), std::string::npos) << log;
+  EXPECT_EQ(log.find("文件个数:0 "), std::string::npos) << log;
   ASSERT_EQ(recorder->calls.size(), 1u);
   EXPECT_EQ(recorder->calls[0].first, 3);
   const Value& dic = recorder->calls[0].second;
