@@ -506,7 +506,16 @@ TEST_F(UserFlowTest, TheStoreStepPageShowsTheMapWithThePinAndTheUser) {
   reveal(*p, *map);
   auto* grid = maptest::gridOf(*map);
   ASSERT_TRUE(grid);
-  ASSERT_TRUE(uit::pumpUntil([&] { return std::abs(map->centerCoordinate().longitude - userLng) < 1e-5; }, 5000));
+  // The map follows the position it shows, which lies within a few metres of
+  // the device's (the kit's reports jitter by about a metre).
+  ASSERT_TRUE(uit::pumpUntil(
+      [&] {
+        const auto shown = map->userLocation().location.coordinate;
+        return std::abs(shown.longitude - userLng) < 5e-5 && std::abs(shown.latitude - userLat) < 5e-5 &&
+               std::abs(map->centerCoordinate().longitude - shown.longitude) < 1e-6 &&
+               std::abs(map->centerCoordinate().latitude - shown.latitude) < 1e-6;
+      },
+      5000));
   ASSERT_TRUE(uit::pumpUntil([&] { return maptest::unitsLoaded(*grid); }, 8000))
       << grid->DataAt(0)->m_arrMissing.GetSize() << " units missing";
   uit::pumpUntil([] { return false; }, 300);
