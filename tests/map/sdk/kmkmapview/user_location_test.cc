@@ -91,6 +91,7 @@ TEST_F(UserLocationTest, ModesAndTheirImages) {
   EXPECT_EQ(pixels(image()), pixels(BundleUtil::getImageSource("icon_center_point")));
 
   // A name of one's own, then the default again.
+  ASSERT_TRUE(BundleUtil::getImageSource("pin_green") && BundleUtil::getImageSource("pin_purple"));
   map_->updateLocationImageWithImg_forMode("pin_green", KMKUserTrackingModeNone);
   EXPECT_EQ(pixels(image()), pixels(BundleUtil::getImageSource("pin_green")));
   map_->updateLocationImageWithImg_forMode("pin_purple", KMKUserTrackingModeFollow);  // not the current mode
