@@ -405,23 +405,24 @@ ui::ImagePtr KMKMapView::takeSnapshot() {
   const int w = static_cast<int>(frame().size.width), h = static_cast<int>(frame().size.height);
   const int s = std::max(1, static_cast<int>(ui::Screen::scale()));
   ui::ImagePtr gl;
-  if (m_mapView && m_mapView->eaglmapview()) {
-    // The last presented frame, read back from the framebuffer as it was
-    // presented; the bound framebuffer itself when nothing was presented.
-    std::shared_ptr<const platform::gl::RGBAImage> shown = m_mapView->eaglmapview()->displayedPixels();
-    platform::gl::RGBAImage pixels;
-    if (shown && !shown->empty()) {
-      pixels = *shown;
-    } else if (m_mapView->context() && m_mapView->context()->makeCurrent()) {
-      m_mapView->eaglmapview()->setFramebuffer();
-      pixels = platform::gl::readPixels(0, 0, s * w, s * h);
-    }
+  // The current frame drawn now and read back before it is presented.
+  if (m_mapView && m_mapView->drawCurrentFrame()) {
+    platform::gl::RGBAImage pixels = platform::gl::readPixels(0, 0, s * w, s * h);
     if (!pixels.empty()) gl = ui::Image::fromRGBA(pixels.width, pixels.height, std::move(pixels.pixels), false, s);
   }
   ui::ImageContext image(ui::Size{static_cast<double>(w), static_cast<double>(h)}, false, s);
   if (gl) image.context().drawImage(*gl, Rect(0, 0, w, h));
-  for (ui::View* layer : {static_cast<ui::View*>(viewContainer_.get()), static_cast<ui::View*>(tapDectectView_.get())})
-    if (layer) ui::renderView(*layer, image.context());
+  if (m_mapView) {
+    // Everything the map view shows over the GL picture: the container,
+    // the touch view with the annotation views, the logo and the scale bar.
+    // The GL view itself is left out; its last presented picture is older
+    // than the one just drawn.
+    const auto& glView = m_mapView->eaglmapview();
+    const bool glHidden = glView && glView->isHidden();
+    if (glView) glView->setHidden(true);
+    ui::renderView(*m_mapView, image.context());
+    if (glView) glView->setHidden(glHidden);
+  }
   return image.image();
 }
 

@@ -162,6 +162,7 @@ TEST_F(KMKMapViewTest, SnapshotHasTheMapAndThePins) {
     RunLoop::main().runUntil(loaded, 10);
   }
   ASSERT_TRUE(loaded());
+  map_->setShowMapScaleBar(true);
   Frame();
   auto shot = map_->takeSnapshot();
   ASSERT_TRUE(shot);
@@ -171,18 +172,83 @@ TEST_F(KMKMapViewTest, SnapshotHasTheMapAndThePins) {
   const uint32_t pin = shot->pixelAt(320, 480 - 40);
   EXPECT_GT((pin >> 24) & 0xff, 0xc0u) << std::hex << pin;
   EXPECT_LT((pin >> 8) & 0xff, 0x80u) << std::hex << pin;
-  platform::gl::RGBAImage pixels;
-  pixels.width = shot->pixelWidth();
-  pixels.height = shot->pixelHeight();
-  for (int y = 0; y < pixels.height; ++y)
-    for (int x = 0; x < pixels.width; ++x) {
-      const uint32_t p = shot->pixelAt(x, y);
-      for (int k = 3; k >= 0; --k) pixels.pixels.push_back(static_cast<uint8_t>(p >> (8 * k)));
-    }
-  EXPECT_TRUE(MatchesReference(pixels, "tests/map/sdk/kmkmapview/reference/snapshot-level14.png"));
   const char* out = std::getenv("FQ_RENDER_OUT");
   const std::string folder = out ? out : ::testing::TempDir();
-  platform::gl::writePNG(pixels, folder + "/kmkmapview-snapshot.png");
+  auto toRGBA = [](const platform::ui::ImagePtr& image) {
+    platform::gl::RGBAImage pixels;
+    pixels.width = image->pixelWidth();
+    pixels.height = image->pixelHeight();
+    for (int y = 0; y < pixels.height; ++y)
+      for (int x = 0; x < pixels.width; ++x) {
+        const uint32_t p = image->pixelAt(x, y);
+        for (int k = 3; k >= 0; --k) pixels.pixels.push_back(static_cast<uint8_t>(p >> (8 * k)));
+      }
+    return pixels;
+  };
+  platform::gl::writePNG(toRGBA(shot), folder + "/kmkmapview-snapshot.png");
+  // Pixels (x, y) of a and (x + dx, y) of b within 6 per channel, over the
+  // rectangle [x0, x1) x [y0, y1) in pixels, as a share.
+  auto sameShare = [](const platform::ui::ImagePtr& a, const platform::ui::ImagePtr& b, int dx, int x0, int y0, int x1,
+                      int y1) {
+    int same = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t p = a->pixelAt(x, y), q = b->pixelAt(x + dx, y);
+        bool near = true;
+        for (int k = 1; k <= 3; ++k)
+          near = near && std::abs(static_cast<int>((p >> (8 * k)) & 0xff) - static_cast<int>((q >> (8 * k)) & 0xff)) <= 6;
+        same += near;
+        ++all;
+      }
+    return static_cast<double>(same) / all;
+  };
+  // The whole view as the window shows it (the presented frame under all of
+  // the view's own furniture) is what the snapshot holds, logo and scale bar
+  // included.
+  auto whole = platform::ui::snapshotView(*map_, 2);
+  ASSERT_TRUE(whole);
+  EXPECT_GT(sameShare(shot, whole, 0, 0, 0, 640, 960), 0.999);
+  EXPECT_EQ(sameShare(shot, whole, 0, 0, 2 * (480 - 22), 2 * 66, 960), 1.0) << "the logo's box";
+  auto* bar = uit::findFirst<BaseMapScaleView>(map_.get());
+  ASSERT_TRUE(bar && !bar->isHidden());
+  const Rect barFrame = bar->frame();
+  EXPECT_EQ(sameShare(shot, whole, 0, static_cast<int>(2 * barFrame.origin.x), static_cast<int>(2 * barFrame.origin.y),
+                      static_cast<int>(2 * (barFrame.origin.x + barFrame.size.width)),
+                      static_cast<int>(2 * (barFrame.origin.y + barFrame.size.height))),
+            1.0)
+      << "the scale bar's box";
+  // The logo's own picture: its red pin 10 points in, 4 points down; its
+  // light plate lighter than the map just above it.
+  const uint32_t logoPin = shot->pixelAt(2 * 10, 2 * (480 - 22 + 4));
+  EXPECT_GT((logoPin >> 24) & 0xff, 0xb0u) << std::hex << logoPin;
+  EXPECT_LT((logoPin >> 16) & 0xff, 0x80u) << std::hex << logoPin;
+  auto lightness = [&](int x, int y) {
+    const uint32_t p = shot->pixelAt(x, y);
+    return static_cast<int>((p >> 24) & 0xff) + static_cast<int>((p >> 16) & 0xff) + static_cast<int>((p >> 8) & 0xff);
+  };
+  EXPECT_GE(lightness(2 * 60, 2 * (480 - 3)), lightness(2 * 60, 2 * (480 - 30)));
+
+  // The map moved 10 points east and no frame presented: the snapshot draws
+  // the moved map (a band across the north-south road is the old one's 20
+  // pixels further right), and the window, once the frame is presented,
+  // shows the same.
+  s = map_->getIntenalMapStatus();
+  s.ptCenter.x += 320;  // 32 map units per point at level 14 (2^(19 - 14))
+  map_->glueView()->setMapStatus(s);
+  auto moved = map_->takeSnapshot();
+  ASSERT_TRUE(moved);
+  const double shifted = sameShare(moved, shot, 20, 380, 100, 600, 400);
+  EXPECT_GT(shifted, 0.98);
+  EXPECT_LT(sameShare(moved, shot, 0, 380, 100, 600, 400), 0.95);
+  map_->glueView()->setDrawFlag(true);
+  map_->glueView()->drawFrame();
+  RunLoop::main().runUntilIdle();
+  auto movedWhole = platform::ui::snapshotView(*map_, 2);
+  EXPECT_GT(sameShare(moved, movedWhole, 0, 0, 0, 640, 960), 0.99);
+  s.ptCenter.x -= 320;
+  map_->glueView()->setMapStatus(s);
+  map_->setShowMapScaleBar(false);
+  Frame();
 
   // Worked out apart from the view: the pin's tip on its coordinate's
   // projection with its callout centred above it, the accuracy circle's
