@@ -1120,6 +1120,7 @@ void KMKMapView::setUserTrackingMode(int mode) {
       locationView_->setEnabled3D(false);
       locationView_->setHidden(true);
     }
+    LoadHeadingImages();
     compassStart_ = VTime_GetTickCount();
     showsUserLocation_ = shown;
     playCompassAnimation();
@@ -1302,10 +1303,8 @@ void KMKMapView::updateLocationImageWithImg_forMode(const std::string& name, int
     default: return;
   }
   if (mode != trackingMode_) return;
-  if (mode == KMKUserTrackingModeFollowWithHeading && cellphone_) {
-    cellphone_->animationImages.clear();
-    for (const std::string& n : {headingImg1_, headingImg2_})
-      if (auto img = KitImage(n)) cellphone_->animationImages.push_back(img);
+  if (mode == KMKUserTrackingModeFollowWithHeading) {
+    LoadHeadingImages();
   } else {
     updateLocationImageWithMode(mode);
   }
@@ -1337,12 +1336,20 @@ void KMKMapView::moveToCancelCompass() {
   setShowsUserLocation(shown);
 }
 
+// The heading view's frames from the current heading image names (missing
+// ones skipped); names set in another mode take effect here.
+void KMKMapView::LoadHeadingImages() {
+  if (!cellphone_) return;
+  cellphone_->animationImages.clear();
+  for (const std::string& n : {headingImg1_, headingImg2_})
+    if (auto img = KitImage(n)) cellphone_->animationImages.push_back(img);
+  if (!cellphone_->animationImages.empty()) cellphone_->setImage(cellphone_->animationImages.front());
+}
+
 void KMKMapView::playCompassAnimation() {
   if (!cellphone_) {
     cellphone_ = std::make_shared<ui::ImageView>();
-    for (const std::string& n : {headingImg1_, headingImg2_})
-      if (auto img = KitImage(n)) cellphone_->animationImages.push_back(img);
-    if (!cellphone_->animationImages.empty()) cellphone_->setImage(cellphone_->animationImages.front());
+    LoadHeadingImages();
     cellphone_->sizeToFit();
     auto wheel = std::make_shared<ui::ImageView>(KitImage("direction_wheel"));
     wheel->setTag(1024);

@@ -335,6 +335,7 @@ class KMKMapView : public platform::ui::View,
   void updateLocationPosition(bool keepOrder);
   void updateCenterImgRotate(float radians);
   void updateLocationImageWithMode(int mode);
+  void LoadHeadingImages();
   void playCompassAnimation();
   void stopCompassAnimation();
   void enterToCompass();

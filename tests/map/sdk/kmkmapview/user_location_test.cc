@@ -100,6 +100,38 @@ TEST_F(UserLocationTest, ModesAndTheirImages) {
   EXPECT_EQ(pixels(image()), pixels(BundleUtil::getImageSource("icon_center_point")));
 }
 
+// Heading images named while another mode is shown are the heading view's
+// frames once the heading mode comes, whether the view is new or was made
+// by an earlier visit; an empty name brings the defaults back there too.
+TEST_F(UserLocationTest, HeadingImagesNamedInAnotherModeReachTheHeadingMode) {
+  map_->setShowsUserLocation(true);
+  KMKUserLocation user;
+  user.location.coordinate = map_->centerCoordinate();
+  map_->updateLocationData(user);
+  auto frames = [&] {
+    std::vector<int> sizes;
+    for (const auto& i : map_->headingView()->animationImages) sizes.push_back(i->pixelWidth() * 1000 + i->pixelHeight());
+    return sizes;
+  };
+  auto size = [](const char* name) {
+    auto i = BundleUtil::getImageSource(name);
+    return i ? i->pixelWidth() * 1000 + i->pixelHeight() : 0;
+  };
+  ASSERT_NE(size("pin_purple"), size("icon_cellphone"));
+  map_->setUserTrackingMode(KMKUserTrackingModeFollow);
+  map_->updateLocationImageWithImg_forMode("pin_purple", KMKUserTrackingModeFollowWithHeading);
+  map_->setUserTrackingMode(KMKUserTrackingModeFollowWithHeading);
+  ASSERT_TRUE(map_->headingView());
+  EXPECT_EQ(frames(), (std::vector<int>{size("pin_purple"), size("pin_purple")}));
+  EXPECT_EQ(map_->headingView()->image()->pixelWidth() * 1000 + map_->headingView()->image()->pixelHeight(),
+            size("pin_purple"));
+  // Back in follow mode, the defaults named again: the next visit shows them.
+  map_->setUserTrackingMode(KMKUserTrackingModeFollow);
+  map_->updateLocationImageWithImg_forMode("", KMKUserTrackingModeFollowWithHeading);
+  map_->setUserTrackingMode(KMKUserTrackingModeFollowWithHeading);
+  EXPECT_EQ(frames(), (std::vector<int>{size("icon_cellphone"), size("icon_cellphone2")}));
+}
+
 // The logo and the heading mode's views show the kit's pictures where the
 // view puts them: the logo's red pin at the bottom left corner, the blue
 // point of the heading icon on the fix and the wheel's red north mark above
