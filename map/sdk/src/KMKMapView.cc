@@ -110,7 +110,12 @@ class KMKMapView::Glue : public MapViewDelegate {
     m_->isMove_ = true;
   }
   void onTouchMapEnd() override {
-    if (m_->isMove_ && !m_->singleTapOnly_) {
+    // A touch that never moved closes an open change too unless an
+    // animation runs (its end closes it): otherwise a change announced for
+    // an animation that never ran would stay open and the next one would go
+    // unannounced.
+    const bool animating = m_->m_mapView && m_->m_mapView->controller() && m_->m_mapView->controller()->IsRunning();
+    if (m_->isMove_ && (!m_->singleTapOnly_ || !animating)) {
       m_->delegateRegionDidChangeAnimated(false);
       m_->isMove_ = false;
     }
@@ -304,8 +309,10 @@ KMMapStatus KMKMapView::getIntenalMapStatus() const { return Status(); }
 void KMKMapView::viewWillAppear() {
   KMMapViewManager::sharedInstance().drawStart();
   if (IVMapbaseInterface* c = Control()) c->OnResume();
+  // The status saved at the last disappearance comes back; an appearance
+  // with no disappearance since the last one keeps the camera as it is.
   if (status_.fLevel > 0.01) {
-    if (m_mapView) m_mapView->setMapStatus(status_);
+    if (m_mapView && !appeared_) m_mapView->setMapStatus(status_);
   } else {
     status_ = KMMapStatus{};
     status_.fLevel = 11.0;
@@ -330,6 +337,7 @@ void KMKMapView::viewWillAppear() {
   }
   if (cellphone_ && tapDectectView_) tapDectectView_->addSubview(cellphone_);
   if (IVMapbaseInterface* c = Control()) c->SendUsageReport();
+  appeared_ = true;
 }
 
 void KMKMapView::viewWillDisappear() {
@@ -344,6 +352,7 @@ void KMKMapView::viewWillDisappear() {
     locationView_.reset();
   }
   status_ = Status();
+  appeared_ = false;
   if (compass_) compass_->showCompassView(false);
   if (scaleBar_) {
     scaleBar_->setMapScaleShow(false);

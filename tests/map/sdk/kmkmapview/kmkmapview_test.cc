@@ -1,5 +1,6 @@
 // The public map view's lifecycle and furniture, its camera and the events
 // it reports.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -86,16 +87,20 @@ TEST_F(KMKMapViewTest, ArchivesKeepTheMapRectAndType) {
 }
 
 // The saved status: the first appearance only stores the default, a
-// disappearance saves the live one, and two appearances in a row apply the
-// default.
+// disappearance saves the live one and the next appearance applies it; an
+// appearance with no disappearance since the last one keeps the camera the
+// person left.
 TEST_F(KMKMapViewTest, AppearancesApplyTheSavedStatus) {
   map_->viewWillAppear();
   EXPECT_EQ(map_->zoomLevel(), 14);
-  map_->viewWillAppear();
-  EXPECT_EQ(map_->zoomLevel(), 11);
-  EXPECT_NEAR(map_->getIntenalMapStatus().ptCenter.x, 12958162, 1);
-  EXPECT_NEAR(map_->getIntenalMapStatus().ptCenter.y, 4825907, 1);
   KMMapStatus s = map_->getIntenalMapStatus();
+  s.fLevel = 16;
+  s.ptCenter = KMPointMake(9000, 4500);
+  map_->glueView()->setMapStatus(s);
+  map_->viewWillAppear();
+  EXPECT_EQ(map_->zoomLevel(), 16);
+  EXPECT_NEAR(map_->getIntenalMapStatus().ptCenter.x, 9000, 1);
+  EXPECT_NEAR(map_->getIntenalMapStatus().ptCenter.y, 4500, 1);
   s.fLevel = 15;
   map_->glueView()->setMapStatus(s);
   map_->viewWillDisappear();
@@ -103,6 +108,10 @@ TEST_F(KMKMapViewTest, AppearancesApplyTheSavedStatus) {
   map_->glueView()->setMapStatus(s);
   map_->viewWillAppear();
   EXPECT_EQ(map_->zoomLevel(), 15);
+  s.fLevel = 12;
+  map_->glueView()->setMapStatus(s);
+  map_->viewWillAppear();
+  EXPECT_EQ(map_->zoomLevel(), 12);
 }
 
 // A view never shown draws once its control is asked to (a status change).
@@ -488,6 +497,35 @@ TEST_F(KMKMapViewTest, CameraChangesBracketTheRegion) {
   map_->setZoomLevel(13);
   uit::drag(*window_, Point{200, 300}, Point{150, 250});
   EXPECT_EQ(Log(), (Lines{"will 1", "did 0"}));
+}
+
+// A touch that never moved, lifted while a change is open and no animation
+// runs, closes the change, so the next real change is announced again; with
+// an animation running the change stays open until the animation ends.
+TEST_F(KMKMapViewTest, ATapThatNeverMovedClosesTheOpenChange) {
+  auto glue = map_->glueView()->delegate();
+  ASSERT_TRUE(glue);
+  // An animation announced that never ran (the engine refused it).
+  glue->animationStatus_animate(true, true);
+  ASSERT_FALSE(map_->glueView()->controller()->IsRunning());
+  EXPECT_EQ(Log(), (Lines{"will 1"}));
+  uit::tapAt(*window_, Point{250, 400});
+  RunLoop::main().runFor(350);
+  EXPECT_EQ(Log(), (Lines{"will 1", "did 0", "blank"}));
+  EXPECT_FALSE(map_->isMoving());
+  Log().clear();
+  uit::drag(*window_, Point{200, 300}, Point{150, 250});
+  EXPECT_EQ(Log(), (Lines{"will 0", "did 0"}));
+
+  // A zoom animation running: a tap leaves the change to the animation.
+  Log().clear();
+  map_->setZoomLevel(15);
+  ASSERT_TRUE(map_->glueView()->controller()->IsRunning());
+  uit::tapAt(*window_, Point{250, 400});
+  EXPECT_EQ(Log(), (Lines{"will 1"}));
+  Animate();
+  EXPECT_EQ(std::count(Log().begin(), Log().end(), "did 1"), 1);
+  EXPECT_EQ(std::count(Log().begin(), Log().end(), "did 0"), 0);
 }
 
 TEST_F(KMKMapViewTest, GesturesThroughTheDriver) {
