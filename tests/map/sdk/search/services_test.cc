@@ -405,7 +405,7 @@ TEST_F(SuggestionSearchTest, ChecksCityAndAnswers) {
 
 class ShareURLSearchTest : public ServiceTest {};
 
-TEST_F(ShareURLSearchTest, KindOfTheLastRequestEmptyLinksAndSilentFailures) {
+TEST_F(ShareURLSearchTest, KindOfTheLastRequestEmptyLinksAndFailures) {
   auto [s, d] = Made<KMKShareURLSearch, ShareDelegate>();
   s->onGetShortUrlResult(std::string("http://early"));  // before any request: dropped
   EXPECT_TRUE(d->calls.empty());
@@ -441,9 +441,11 @@ TEST_F(ShareURLSearchTest, KindOfTheLastRequestEmptyLinksAndSilentFailures) {
   d->takesLocation = true;
   peer_->fault("MAP_SHARE_HOST", "/ps", fqpeer::SearchModule::gatewayPage().once());
   ASSERT_TRUE(s->requestLocationShareURL(here));
-  ASSERT_TRUE(WaitRequests("MAP_SHARE_HOST", 2));
-  RunLoop::main().runFor(300);
-  EXPECT_EQ(d->calls.size(), 5u);  // an engine failure is not reported
+  // A failed request is answered: no URL, "no result".
+  ASSERT_TRUE(WaitFor([&] { return d->calls.size() == 6; }));
+  EXPECT_EQ(d->calls[5].op, "location");
+  EXPECT_EQ(d->calls[5].code, 5);
+  EXPECT_TRUE(d->calls[5].result.url.empty());
   here->snippet = std::nullopt;
   EXPECT_FALSE(s->requestLocationShareURL(here));
   page->uid = std::nullopt;
