@@ -93,6 +93,28 @@ TEST_F(PoiSearchTest, ChecksRefuseBeforeAnythingIsSentOrRemembered) {
   EXPECT_EQ(KMKPoiSearch::getPageNum_withCount(0, 0), 0);
 }
 
+// Texts outside the engine's double-byte code page go out whole: the
+// keyword of a place search and of a suggestion search, and a geocoded
+// address.
+TEST_F(PoiSearchTest, SearchTextsKeepEveryCharacter) {
+  const std::string texts[] = {"Café ß", "咖啡😀", "한국 카페", "€ 5", "ÆØÅ æøå"};
+  KMKPoiSearch poi;
+  size_t sent = 0;
+  for (const std::string& t : texts) {
+    ASSERT_TRUE(poi.poiSearchNearBy(Nearby(t)));
+    ASSERT_TRUE(WaitRequests("MAP_SEARCH_HOST", ++sent));
+  }
+  auto r = Sent("MAP_SEARCH_HOST");
+  ASSERT_EQ(r.size(), std::size(texts));
+  for (size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(r[i].queryParam("wd"), texts[i]) << r[i].target;
+  KMKSuggestionSearch suggestion;
+  auto o = std::make_shared<KMKSuggestionSearchOption>();
+  o->keyword = texts[0] + texts[1];
+  ASSERT_TRUE(suggestion.suggestionSearch(o));
+  ASSERT_TRUE(WaitRequests("MAP_SUGGESTION_HOST", 1));
+  EXPECT_EQ(Sent("MAP_SUGGESTION_HOST")[0].queryParam("wd"), texts[0] + texts[1]) << Sent("MAP_SUGGESTION_HOST")[0].target;
+}
+
 TEST_F(PoiSearchTest, RequestsCarryBoundPlaceParametersLevelAndCity) {
   KMKPoiSearch s;  // one request at a time: a later one would cancel the earlier
   auto origin = Nearby("咖啡", {0, 0});

@@ -20,7 +20,7 @@ namespace {
 int g_liveSearchers = 0;
 
 CVString K(const char* k) { return CVString(k); }
-CVString U(const std::string& s) { return _kestu_vi::CVCMMap::Utf8ToUnicode(s.data(), static_cast<int>(s.size())); }
+CVString U(const std::string& s) { return _kestu_framework::SearchUnicode(s); }
 CVString U(const std::optional<std::string>& s) { return s ? U(*s) : CVString(); }
 
 CVBundle Corners(const KMRect& r, double scale) {
@@ -329,7 +329,7 @@ std::optional<std::string> Searcher::BuildRouteNodeJson(const CVBundle& node) {
   CVString* uid = node.GetString(K("uid"));
   if (uid && !uid->IsEmpty()) s += ",\"uid\":\"" + Utf8(*uid) + "\"";
   CVString* kw = node.GetString(K("keyword"));
-  if (kw && !kw->IsEmpty()) s += ",\"keyword\":\"" + Utf8(_kestu_vi::CVCMMap::UrlEncode(*kw)) + "\"";
+  if (kw && !kw->IsEmpty()) s += ",\"keyword\":\"" + Utf8(_kestu_framework::SearchEncode(*kw)) + "\"";
   if (type == 1)
     s += ",\"xy\":\"" + std::to_string(Trunc32(node.GetDouble(K("x")))) + "," +
          std::to_string(Trunc32(node.GetDouble(K("y")))) + "\"";
