@@ -292,6 +292,8 @@ pf::Value CheckVersion::dic() const {
 }
 
 bool CheckVersion::isNewerVersion(const std::string& store, const std::string& local) {
+  // Part by part as numbers: "1.10" is newer than "1.9", which a text
+  // comparison gets wrong.
   return versionParts(store) > versionParts(local);
 }
 

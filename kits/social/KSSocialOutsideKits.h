@@ -154,20 +154,20 @@ class KSWeiboSDK {
 };
 inline constexpr const char* kKSWeiboSDKClass = "WeiboSDK";
 
-// ---- QQ kit's sign-in object, "TencentOAuth"
-class KSTencentSessionDelegate {
+// ---- the QQ kit's sign-in object
+class KSQQSignInDelegate {
  public:
-  virtual ~KSTencentSessionDelegate() = default;
-  virtual void tencentDidLogin() = 0;
-  virtual void tencentDidNotLogin(bool cancelled) = 0;
-  virtual void tencentDidNotNetWork() = 0;
+  virtual ~KSQQSignInDelegate() = default;
+  virtual void qqDidSignIn() = 0;
+  virtual void qqDidNotSignIn(bool cancelled) = 0;
+  virtual void qqSignInFoundNoNetwork() = 0;
 };
-class KSTencentOAuth {
+class KSQQSignInObject {
  public:
-  virtual ~KSTencentOAuth() = default;
+  virtual ~KSQQSignInObject() = default;
   // initWithAppId:andDelegate: (the delegate is not owned).
-  virtual void initWithAppId_andDelegate(const std::string& appId, KSTencentSessionDelegate* delegate) = 0;
-  virtual void logout(KSTencentSessionDelegate* delegate) = 0;
+  virtual void initWithAppId_andDelegate(const std::string& appId, KSQQSignInDelegate* delegate) = 0;
+  virtual void logout(KSQQSignInDelegate* delegate) = 0;
   // `state` comes back with the answer (answerState()).
   virtual bool authorize_inSafari_state(const std::vector<std::string>& permissions, bool inSafari,
                                         const std::string& state) = 0;
@@ -178,4 +178,4 @@ class KSTencentOAuth {
   // The kit's sign-in URL handling (a class operation of the kit).
   virtual bool HandleOpenURL(const std::string& url) = 0;
 };
-inline constexpr const char* kKSTencentOAuthClass = "TencentOAuth";
+inline constexpr const char* kKSQQSignInObjectClass = "QQSignInObject";

@@ -68,12 +68,12 @@ bool KSSocialSSOManager::isInstalledQQClient() {
   return app.canOpenURL("mqqOpensdkSSoLogin://") || app.canOpenURL("mqzoneopensdkapi://");
 }
 
-std::shared_ptr<KSTencentOAuth> KSSocialSSOManager::getQQSSOObj() {
+std::shared_ptr<KSQQSignInObject> KSSocialSSOManager::getQQSSOObj() {
   std::lock_guard lock(qqMu_);
   if (!qq_) {
     std::string id = appId("qqdenglu");
     if (!id.empty()) {
-      qq_ = fnd::ClassRegistry::shared().create<KSTencentOAuth>(kKSTencentOAuthClass);
+      qq_ = fnd::ClassRegistry::shared().create<KSQQSignInObject>(kKSQQSignInObjectClass);
       if (qq_) qq_->initWithAppId_andDelegate(id, this);
     }
   }
@@ -126,7 +126,7 @@ bool KSSocialSSOManager::handleOpenURL(const std::string& url) {
       if (auto kit = weibo()) return kit->handleOpenURL(url, this);
       return false;
     case KSSocialHandleAppQQSSO:
-      if (auto kit = fnd::ClassRegistry::shared().create<KSTencentOAuth>(kKSTencentOAuthClass))
+      if (auto kit = fnd::ClassRegistry::shared().create<KSQQSignInObject>(kKSQQSignInObjectClass))
         return kit->HandleOpenURL(url);
       return false;
     default: return false;
@@ -170,14 +170,14 @@ void KSSocialSSOManager::didReceiveWeiboResponse(const KSWBResponse& response) {
     fail("sinaweibo");
 }
 
-void KSSocialSSOManager::tencentDidLogin() {
+void KSSocialSSOManager::qqDidSignIn() {
   auto qq = getQQSSOObj();
   if (!qq || !takeAnswer("qqdenglu", qq->answerState())) return;
   convert("qqdenglu", qq->accessToken(), qq->openId());
 }
 
 // The QQ kit's failures carry no state: they only end a sign-on under way.
-void KSSocialSSOManager::tencentDidNotLogin(bool cancelled) {
+void KSSocialSSOManager::qqDidNotSignIn(bool cancelled) {
   if (!takeAnswer("qqdenglu", std::nullopt)) return;
   if (cancelled)
     cancel("qqdenglu");
@@ -185,7 +185,7 @@ void KSSocialSSOManager::tencentDidNotLogin(bool cancelled) {
     fail("qqdenglu");
 }
 
-void KSSocialSSOManager::tencentDidNotNetWork() {
+void KSSocialSSOManager::qqSignInFoundNoNetwork() {
   if (takeAnswer("qqdenglu", std::nullopt)) fail("qqdenglu");
 }
 

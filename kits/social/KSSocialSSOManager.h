@@ -20,7 +20,7 @@
 #include "kits/social/KSSocialOutsideKits.h"
 
 class KSSocialSSOManager : public KSWeiboSDKDelegate,
-                           public KSTencentSessionDelegate,
+                           public KSQQSignInDelegate,
                            public std::enable_shared_from_this<KSSocialSSOManager> {
  public:
   static std::shared_ptr<KSSocialSSOManager> shareSSOManager();
@@ -29,7 +29,7 @@ class KSSocialSSOManager : public KSWeiboSDKDelegate,
   // The application can open "mqqOpensdkSSoLogin://" or "mqzoneopensdkapi://".
   bool isInstalledQQClient();
   // The QQ sign-in object, made once an id is registered under "qqdenglu".
-  std::shared_ptr<KSTencentOAuth> getQQSSOObj();
+  std::shared_ptr<KSQQSignInObject> getQQSSOObj();
   bool canSSOWithPlatformType(const std::string& platform);
   // "sinaweibo" or "qqdenglu"; any other key does nothing.
   void doSSOWithPlatformType_scope_result(const std::string& platform,
@@ -46,9 +46,9 @@ class KSSocialSSOManager : public KSWeiboSDKDelegate,
 
   void didReceiveWeiboRequest() override {}
   void didReceiveWeiboResponse(const KSWBResponse& response) override;
-  void tencentDidLogin() override;
-  void tencentDidNotLogin(bool cancelled) override;
-  void tencentDidNotNetWork() override;
+  void qqDidSignIn() override;
+  void qqDidNotSignIn(bool cancelled) override;
+  void qqSignInFoundNoNetwork() override;
 
   // The sixteen permissions asked of QQ when no scope is given.
   static const std::vector<std::string>& defaultQQPermissions();
@@ -63,6 +63,6 @@ class KSSocialSSOManager : public KSWeiboSDKDelegate,
 
   KSSocialResultBlock result_;
   std::optional<Pending> pending_;
-  std::shared_ptr<KSTencentOAuth> qq_;
+  std::shared_ptr<KSQQSignInObject> qq_;
   std::mutex qqMu_;
 };

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,82 @@ bool checkBinaryTexts(const uint8_t* p, size_t size, std::string& error) {
   return true;
 }
 
+// The node in libplist's own XML form. Its text of a date keeps every year
+// and of an integer its sign, both of which the library's getters lose.
+std::string nodeXml(plist_t node) {
+  char* xml = nullptr;
+  uint32_t n = 0;
+  plist_to_xml(node, &xml, &n);
+  std::string s(xml ? xml : "", xml ? n : 0);
+  std::free(xml);
+  return s;
+}
+
+// Days from 1970-01-01 to the civil date (proleptic Gregorian).
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y += m <= 2;
+}
+
+// Whole seconds since 1970 of the "<date>YYYY-MM-DDTHH:MM:SSZ</date>" in
+// xml; none when it holds none.
+std::optional<int64_t> xmlDateSeconds(const std::string& xml) {
+  const size_t at = xml.find("<date>");
+  if (at == std::string::npos) return std::nullopt;
+  long long y = 0;
+  unsigned mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+  if (std::sscanf(xml.c_str() + at + 6, "%lld-%u-%uT%u:%u:%u", &y, &mo, &d, &h, &mi, &sec) != 6) return std::nullopt;
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 60) return std::nullopt;
+  return daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + sec;
+}
+
+// A date node for seconds since 1970 beyond the library's 32-bit setter,
+// made from its XML text (whole seconds).
+plist_t dateFromXml(double epochSeconds) {
+  const double whole = std::floor(epochSeconds);
+  if (!(whole > -1e15 && whole < 1e15)) return nullptr;
+  const int64_t t = static_cast<int64_t>(whole);
+  int64_t days = t / 86400, rest = t % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    days -= 1;
+  }
+  int64_t y = 0;
+  unsigned m = 0, d = 0;
+  civilFromDays(days, y, m, d);
+  if (y < 1 || y > 9999) return nullptr;
+  char xml[160];
+  std::snprintf(xml, sizeof xml,
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><date>%04lld-%02u-%02uT%02lld:%02lld:%02lldZ"
+                "</date></plist>",
+                static_cast<long long>(y), m, d, static_cast<long long>(rest / 3600),
+                static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+  plist_t node = nullptr;
+  plist_from_xml(xml, static_cast<uint32_t>(std::strlen(xml)), &node);
+  if (node && plist_get_node_type(node) != PLIST_DATE) {
+    plist_free(node);
+    return nullptr;
+  }
+  return node;
+}
+
 bool toValue(plist_t node, int depth, Value& out, std::string& error) {
   if (depth > kMaxDepth) {
     error = "plist nesting deeper than " + std::to_string(kMaxDepth) + " levels";
@@ -123,6 +200,12 @@ bool toValue(plist_t node, int depth, Value& out, std::string& error) {
     case PLIST_UINT: {
       uint64_t u = 0;
       plist_get_uint_val(node, &u);
+      // Above INT64_MAX the same bits are either a negative integer or an
+      // unsigned one; the node's XML text tells them apart.
+      if (u > static_cast<uint64_t>(INT64_MAX) && nodeXml(node).find("<integer>-") == std::string::npos) {
+        out = Value(u);
+        return true;
+      }
       out = Value(static_cast<int64_t>(u));  // stored two's complement
       return true;
     }
@@ -157,7 +240,21 @@ bool toValue(plist_t node, int depth, Value& out, std::string& error) {
     case PLIST_DATE: {
       int32_t sec = 0, usec = 0;
       plist_get_date_val(node, &sec, &usec);
-      out = Value::date(kPlistEpoch + sec + usec / 1e6);
+      // The getter cuts the seconds since 2001 toward zero and answers the
+      // fraction's size: before 2001 the fraction counts backwards. It
+      // answers INT32_MIN for seconds it cannot hold (before 1933, after
+      // 2069); the whole seconds then come from the node's text, cut the
+      // same way.
+      double whole = sec;
+      if (sec == INT32_MIN) {
+        std::optional<int64_t> text = xmlDateSeconds(nodeXml(node));
+        if (!text) {
+          error = "plist holds a date that cannot be read";
+          return false;
+        }
+        whole = static_cast<double>(*text) - kPlistEpoch;
+      }
+      out = Value::date(kPlistEpoch + whole + (whole < 0 ? -usec : usec) / 1e6);
       return true;
     }
     case PLIST_ARRAY: {
@@ -238,7 +335,9 @@ plist_t fromValue(const Value& v, int depth, std::string& error) {
     case T::Date: {
       double rel = v.dateValue().epochSeconds - kPlistEpoch;
       double sec = std::floor(rel);
-      if (!(sec >= INT32_MIN && sec <= INT32_MAX)) {
+      if (!(sec > INT32_MIN && sec <= INT32_MAX)) {
+        // Beyond the library's 32-bit setter: whole seconds through XML.
+        if (plist_t node = dateFromXml(v.dateValue().epochSeconds)) return node;
         error = "date outside the plist date range";
         return nullptr;
       }

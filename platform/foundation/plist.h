@@ -7,9 +7,14 @@
 // holds a NUL character or is not valid UTF-8; reading such a text is an
 // error (the plist is damaged).
 //
+// Integers read as signed 64-bit values, and an unsigned one above
+// INT64_MAX (2^64 - 1 written by another writer) as the number it is (a real,
+// as Value holds such numbers).
+//
 // Dates are stored as the plist's seconds since 2001-01-01 UTC with
 // microseconds in binary plists; XML plists keep whole seconds (the fraction
-// is dropped when written). This library's plist dates reach from 1933 to 2069.
+// is dropped when written). Dates of the years 1 to 9999 are read and
+// written; outside 1933 to 2069 the fraction is dropped when written.
 //
 // All functions are thread-safe.
 #pragma once

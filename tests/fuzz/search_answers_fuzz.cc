@@ -18,6 +18,7 @@ using namespace _kestu_framework;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   CloudSearcher::replaceUnicode(bytes);
+  CloudSearcher::decodeAnswer(bytes);
   int n = 0;
   char* text = _kestu_vi::CVCMMap::Utf8ToCodePage0(bytes.data(), static_cast<int>(bytes.size()), &n);
   if (!text) return 0;

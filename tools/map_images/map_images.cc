@@ -1,6 +1,6 @@
 // Draws the pictures of mapapi.bundle: the compass needle and dial, the
 // location icons (with the two frames of the heading mode and the direction
-// wheel around them), the red pin, the two halves of the callout bubble and
+// wheel around them), the pins (red, green, purple), the two halves of the callout bubble and
 // the kit's logo, each at single and double resolution ("name.png",
 // "name@2x.png").
 // Run it again after a change and commit its output.
@@ -127,18 +127,24 @@ int main(int argc, char** argv) {
     cairo_set_source_rgb(cr, 0.16, 0.5, 0.95);
     cairo_fill(cr);
   });
-  save("pin_red", 32, 39, [](cairo_t* cr) {
-    cairo_move_to(cr, 16, 39);
-    cairo_curve_to(cr, 4, 24, 2, 18, 2, 14);
-    cairo_arc(cr, 16, 14, 14, M_PI, 2 * M_PI);
-    cairo_curve_to(cr, 30, 18, 28, 24, 16, 39);
-    cairo_close_path(cr);
-    cairo_set_source_rgb(cr, 0.88, 0.18, 0.16);
-    cairo_fill(cr);
-    circle(cr, 16, 14, 5);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_fill(cr);
-  });
+  // The pins, one per colour of the pin view: red, green, purple.
+  const struct {
+    const char* name;
+    image_draw::Rgb colour;
+  } pins[] = {{"pin_red", {0.88, 0.18, 0.16}}, {"pin_green", {0.18, 0.66, 0.24}}, {"pin_purple", {0.58, 0.26, 0.78}}};
+  for (const auto& pin : pins)
+    save(pin.name, 32, 39, [&pin](cairo_t* cr) {
+      cairo_move_to(cr, 16, 39);
+      cairo_curve_to(cr, 4, 24, 2, 18, 2, 14);
+      cairo_arc(cr, 16, 14, 14, M_PI, 2 * M_PI);
+      cairo_curve_to(cr, 30, 18, 28, 24, 16, 39);
+      cairo_close_path(cr);
+      image_draw::set(cr, pin.colour);
+      cairo_fill(cr);
+      circle(cr, 16, 14, 5);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_fill(cr);
+    });
   save("icon_paopao_middle_left", 30, 41, [](cairo_t* cr) { bubbleHalf(cr, true); });
   save("icon_paopao_middle_right", 30, 41, [](cairo_t* cr) { bubbleHalf(cr, false); });
   for (bool left : {true, false})

@@ -99,6 +99,9 @@ KMKMapManager::KMKMapManager() {
   });
   CheckResources();
   CAppMan::GetInstance()->Init();
+  // The phone info starts with "net" 0; the kind the device is on now
+  // replaces it at once rather than at the first change.
+  SetNetworkKind(reachability_.get());
   kmk::StartMapEngine();
 }
 
@@ -116,7 +119,9 @@ bool KMKMapManager::start_generalDelegate(const std::string& key, std::weak_ptr<
   started_ = true;
   pf::Console::log("map kit started: engine 2.5.0, HTTP layer on");
   // The first map control, which the first map view (and offline use)
-  // shares, is ready from the start and reports the kit's use.
+  // shares, is ready from the start and sends one usage report: the
+  // application never calls a map view's viewWillAppear, the other sender,
+  // so without this one the kit's use would never be reported.
   if (auto* control = KMMapViewManager::sharedInstance().creatFirstMapControl()) control->SendUsageReport();
   return true;
 }
@@ -128,7 +133,12 @@ bool KMKMapManager::stop() {
 }
 
 void KMKMapManager::reachabilityChanged(const pf::Notification& notification) {
-  auto watcher = notification.objectAs<pn::Reachability>();
+  SetNetworkKind(notification.objectAs<pn::Reachability>().get());
+}
+
+// "net" of every map request: 1 Wi-Fi, 2 cellular, 0 none (also without a
+// watcher).
+void KMKMapManager::SetNetworkKind(const pn::Reachability* watcher) {
   int kind = 0;
   if (watcher) {
     switch (watcher->currentReachabilityStatus()) {

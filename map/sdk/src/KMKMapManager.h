@@ -41,6 +41,8 @@ class KMKMapManager : public std::enable_shared_from_this<KMKMapManager> {
   // The watcher's change: "net" of map requests becomes 1 (Wi-Fi), 2
   // (cellular) or 0.
   void reachabilityChanged(const platform::foundation::Notification& notification);
+  // Stores the watcher's network kind as the "net" of the map requests.
+  static void SetNetworkKind(const platform::network::Reachability* watcher);
   // "key=value" pairs in the dictionary's order joined by "&", each key and
   // value UTF-8 with every byte outside A-Z a-z 0-9 - . _ ~ percent-escaped.
   static std::string encodeDictionary(const platform::foundation::Value& dictionary);

@@ -110,7 +110,12 @@ class KMKMapView::Glue : public MapViewDelegate {
     m_->isMove_ = true;
   }
   void onTouchMapEnd() override {
-    if (m_->isMove_ && !m_->singleTapOnly_) {
+    // A touch that never moved closes an open change too unless an
+    // animation runs (its end closes it): otherwise a change announced for
+    // an animation that never ran would stay open and the next one would go
+    // unannounced.
+    const bool animating = m_->m_mapView && m_->m_mapView->controller() && m_->m_mapView->controller()->IsRunning();
+    if (m_->isMove_ && (!m_->singleTapOnly_ || !animating)) {
       m_->delegateRegionDidChangeAnimated(false);
       m_->isMove_ = false;
     }
@@ -304,8 +309,10 @@ KMMapStatus KMKMapView::getIntenalMapStatus() const { return Status(); }
 void KMKMapView::viewWillAppear() {
   KMMapViewManager::sharedInstance().drawStart();
   if (IVMapbaseInterface* c = Control()) c->OnResume();
+  // The status saved at the last disappearance comes back; an appearance
+  // with no disappearance since the last one keeps the camera as it is.
   if (status_.fLevel > 0.01) {
-    if (m_mapView) m_mapView->setMapStatus(status_);
+    if (m_mapView && !appeared_) m_mapView->setMapStatus(status_);
   } else {
     status_ = KMMapStatus{};
     status_.fLevel = 11.0;
@@ -330,6 +337,7 @@ void KMKMapView::viewWillAppear() {
   }
   if (cellphone_ && tapDectectView_) tapDectectView_->addSubview(cellphone_);
   if (IVMapbaseInterface* c = Control()) c->SendUsageReport();
+  appeared_ = true;
 }
 
 void KMKMapView::viewWillDisappear() {
@@ -344,6 +352,7 @@ void KMKMapView::viewWillDisappear() {
     locationView_.reset();
   }
   status_ = Status();
+  appeared_ = false;
   if (compass_) compass_->showCompassView(false);
   if (scaleBar_) {
     scaleBar_->setMapScaleShow(false);
@@ -405,23 +414,24 @@ ui::ImagePtr KMKMapView::takeSnapshot() {
   const int w = static_cast<int>(frame().size.width), h = static_cast<int>(frame().size.height);
   const int s = std::max(1, static_cast<int>(ui::Screen::scale()));
   ui::ImagePtr gl;
-  if (m_mapView && m_mapView->eaglmapview()) {
-    // The last presented frame, read back from the framebuffer as it was
-    // presented; the bound framebuffer itself when nothing was presented.
-    std::shared_ptr<const platform::gl::RGBAImage> shown = m_mapView->eaglmapview()->displayedPixels();
-    platform::gl::RGBAImage pixels;
-    if (shown && !shown->empty()) {
-      pixels = *shown;
-    } else if (m_mapView->context() && m_mapView->context()->makeCurrent()) {
-      m_mapView->eaglmapview()->setFramebuffer();
-      pixels = platform::gl::readPixels(0, 0, s * w, s * h);
-    }
+  // The current frame drawn now and read back before it is presented.
+  if (m_mapView && m_mapView->drawCurrentFrame()) {
+    platform::gl::RGBAImage pixels = platform::gl::readPixels(0, 0, s * w, s * h);
     if (!pixels.empty()) gl = ui::Image::fromRGBA(pixels.width, pixels.height, std::move(pixels.pixels), false, s);
   }
   ui::ImageContext image(ui::Size{static_cast<double>(w), static_cast<double>(h)}, false, s);
   if (gl) image.context().drawImage(*gl, Rect(0, 0, w, h));
-  for (ui::View* layer : {static_cast<ui::View*>(viewContainer_.get()), static_cast<ui::View*>(tapDectectView_.get())})
-    if (layer) ui::renderView(*layer, image.context());
+  if (m_mapView) {
+    // Everything the map view shows over the GL picture: the container,
+    // the touch view with the annotation views, the logo and the scale bar.
+    // The GL view itself is left out; its last presented picture is older
+    // than the one just drawn.
+    const auto& glView = m_mapView->eaglmapview();
+    const bool glHidden = glView && glView->isHidden();
+    if (glView) glView->setHidden(true);
+    ui::renderView(*m_mapView, image.context());
+    if (glView) glView->setHidden(glHidden);
+  }
   return image.image();
 }
 
@@ -1119,6 +1129,7 @@ void KMKMapView::setUserTrackingMode(int mode) {
       locationView_->setEnabled3D(false);
       locationView_->setHidden(true);
     }
+    LoadHeadingImages();
     compassStart_ = VTime_GetTickCount();
     showsUserLocation_ = shown;
     playCompassAnimation();
@@ -1304,10 +1315,8 @@ void KMKMapView::updateLocationImageWithImg_forMode(const std::string& name, int
     default: return;
   }
   if (mode != trackingMode_) return;
-  if (mode == KMKUserTrackingModeFollowWithHeading && cellphone_) {
-    cellphone_->animationImages.clear();
-    for (const std::string& n : {headingImg1_, headingImg2_})
-      if (auto img = KitImage(n)) cellphone_->animationImages.push_back(img);
+  if (mode == KMKUserTrackingModeFollowWithHeading) {
+    LoadHeadingImages();
   } else {
     updateLocationImageWithMode(mode);
   }
@@ -1339,12 +1348,20 @@ void KMKMapView::moveToCancelCompass() {
   setShowsUserLocation(shown);
 }
 
+// The heading view's frames from the current heading image names (missing
+// ones skipped); names set in another mode take effect here.
+void KMKMapView::LoadHeadingImages() {
+  if (!cellphone_) return;
+  cellphone_->animationImages.clear();
+  for (const std::string& n : {headingImg1_, headingImg2_})
+    if (auto img = KitImage(n)) cellphone_->animationImages.push_back(img);
+  if (!cellphone_->animationImages.empty()) cellphone_->setImage(cellphone_->animationImages.front());
+}
+
 void KMKMapView::playCompassAnimation() {
   if (!cellphone_) {
     cellphone_ = std::make_shared<ui::ImageView>();
-    for (const std::string& n : {headingImg1_, headingImg2_})
-      if (auto img = KitImage(n)) cellphone_->animationImages.push_back(img);
-    if (!cellphone_->animationImages.empty()) cellphone_->setImage(cellphone_->animationImages.front());
+    LoadHeadingImages();
     cellphone_->sizeToFit();
     auto wheel = std::make_shared<ui::ImageView>(KitImage("direction_wheel"));
     wheel->setTag(1024);

@@ -335,6 +335,7 @@ class KMKMapView : public platform::ui::View,
   void updateLocationPosition(bool keepOrder);
   void updateCenterImgRotate(float radians);
   void updateLocationImageWithMode(int mode);
+  void LoadHeadingImages();
   void playCompassAnimation();
   void stopCompassAnimation();
   void enterToCompass();
@@ -367,6 +368,8 @@ class KMKMapView : public platform::ui::View,
   uint64_t mapType_ = KMKMapTypeStandard;
   uint64_t staticMapType_ = KMKMapTypeStandard;
   KMMapStatus status_;
+  // Between a viewWillAppear and the next viewWillDisappear.
+  bool appeared_ = false;
   float minZoomLevel_ = kMinZoomLevel;
   float maxZoomLevel_ = kMaxZoomLevel;
   bool zoomEnabled_ = true, zoomEnabledWithTap_ = true, overlookEnabled_ = true, rotateEnabled_ = true,

@@ -42,6 +42,8 @@ class KMKShareURLSearch : public SearcherDelegate, public std::enable_shared_fro
   void onGetShortUrlResult(const std::optional<std::string>& url) override;
 
  private:
+  // The delegate call for the last request kind: the URL, or none.
+  void report(const std::optional<std::string>& url);
   KMSearchLink link_;
   KMSearchDelegateSlot<KMKShareURLSearchDelegate> delegate_;
   int searchType_ = 0;  // 9 a place's page, 10 a position

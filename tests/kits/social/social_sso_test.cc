@@ -56,19 +56,19 @@ struct WeiboStandIn : KSWeiboSDK {
   }
 };
 
-struct QQSignInStandIn : KSTencentOAuth {
+struct QQSignInStandIn : KSQQSignInObject {
   std::string appId;
-  KSTencentSessionDelegate* delegate = nullptr;
+  KSQQSignInDelegate* delegate = nullptr;
   int inits = 0, logouts = 0;
   std::vector<std::vector<std::string>> asked;
   std::vector<bool> inSafari;
   std::vector<std::string> handled;
-  void initWithAppId_andDelegate(const std::string& id, KSTencentSessionDelegate* d) override {
+  void initWithAppId_andDelegate(const std::string& id, KSQQSignInDelegate* d) override {
     ++inits;
     appId = id;
     delegate = d;
   }
-  void logout(KSTencentSessionDelegate*) override { ++logouts; }
+  void logout(KSQQSignInDelegate*) override { ++logouts; }
   std::string state;  // of the last request; the answer carries it back
   bool authorize_inSafari_state(const std::vector<std::string>& p, bool s, const std::string& st) override {
     asked.push_back(p);
@@ -103,7 +103,7 @@ class SSOTest : public socialtest::PeerKit {
     qq_ = std::make_shared<QQSignInStandIn>();
     auto& reg = ClassRegistry::shared();
     reg.registerClass<KSWeiboSDK>(kKSWeiboSDKClass, [w = weibo_] { return w; });
-    reg.registerClass<KSTencentOAuth>(kKSTencentOAuthClass, [q = qq_] { return q; });
+    reg.registerClass<KSQQSignInObject>(kKSQQSignInObjectClass, [q = qq_] { return q; });
     auto config = KSSocialConfig::currentConfig();
     config->thirdPlatformsAppID.set("sinaweibo", "wb-key");
     config->thirdPlatformsAppID.set("qqdenglu", "qq-id");
@@ -116,7 +116,7 @@ class SSOTest : public socialtest::PeerKit {
     app.setCanOpenScheme("mqqOpensdkSSoLogin", false);
     app.setCanOpenScheme("mqzoneopensdkapi", false);
     ClassRegistry::shared().unregisterClass(kKSWeiboSDKClass);
-    ClassRegistry::shared().unregisterClass(kKSTencentOAuthClass);
+    ClassRegistry::shared().unregisterClass(kKSQQSignInObjectClass);
   }
   std::shared_ptr<KSSocialSSOManager> sso() { return KSSocialSSOManager::shareSSOManager(); }
   std::shared_ptr<WeiboStandIn> weibo_ = std::make_shared<WeiboStandIn>();
@@ -150,7 +150,7 @@ TEST_F(SSOTest, CanSSOFollowsKitsVersionIdsFlagsAndSchemes) {
       {"qq no scheme", [] { ui::Application::sharedApplication().setCanOpenScheme("mqqOpensdkSSoLogin", false); },
        "qqdenglu", false},
       {"qq flag clear", [&] { config->thirdPlatformsSSOFlag = KSSocialSSOFlagSinaWeibo; }, "qqdenglu", false},
-      {"qq kit missing", [] { ClassRegistry::shared().unregisterClass(kKSTencentOAuthClass); }, "qqdenglu", false},
+      {"qq kit missing", [] { ClassRegistry::shared().unregisterClass(kKSQQSignInObjectClass); }, "qqdenglu", false},
       {"other key", [] {}, "qqweibo", false},
   };
   for (auto& c : cases) {
@@ -235,7 +235,7 @@ TEST_F(SSOTest, AnswersCountOnlyForTheirOwnRequest) {
   KSSocialConfig::currentConfig()->handleApp = KSSocialHandleAppQQSSO;
   EXPECT_FALSE(sso()->handleOpenURL("tencentqq-id://qzapp"));
   sso()->getQQSSOObj();
-  qq_->delegate->tencentDidLogin();
+  qq_->delegate->qqDidSignIn();
   loop.runUntilIdle();
   EXPECT_EQ(tokenCalls(), 0u);
 
@@ -264,12 +264,12 @@ TEST_F(SSOTest, AnswersCountOnlyForTheirOwnRequest) {
   sso()->doSSOWithPlatformType_scope_result("qqdenglu", std::nullopt, socialtest::recorder(q));
   const std::string asked = qq_->state;
   qq_->state = "forged";
-  qq_->delegate->tencentDidLogin();
+  qq_->delegate->qqDidSignIn();
   loop.runUntilIdle();
   EXPECT_EQ(q->calls, 0);
   EXPECT_EQ(tokenCalls(), 1u);
   qq_->state = asked;
-  qq_->delegate->tencentDidLogin();
+  qq_->delegate->qqDidSignIn();
   ASSERT_TRUE(socialtest::waitFor(q));
   EXPECT_EQ(q->code, KSSocialResultSuccess);
   EXPECT_EQ(KSSocialConfig::currentConfig()->handleApp, KSSocialHandleAppNone);
@@ -318,7 +318,7 @@ TEST_F(SSOTest, QQSignOnAsksTheDefaultPermissionsInTheApplication) {
   EXPECT_FALSE(qq_->inSafari[0]);
   EXPECT_TRUE(sso()->handleOpenURL("tencentqq-id://qzapp"));
   EXPECT_EQ(qq_->handled.size(), 1u);
-  qq_->delegate->tencentDidLogin();
+  qq_->delegate->qqDidSignIn();
   ASSERT_TRUE(socialtest::waitFor(r));
   EXPECT_EQ(r->code, KSSocialResultSuccess);
   EXPECT_EQ(r->value["media_uid"].string(), "qq-open-id");
@@ -327,11 +327,11 @@ TEST_F(SSOTest, QQSignOnAsksTheDefaultPermissionsInTheApplication) {
 
 TEST_F(SSOTest, QQFailuresAndCancel) {
   struct Case {
-    std::function<void(KSTencentSessionDelegate*)> answer;
+    std::function<void(KSQQSignInDelegate*)> answer;
     KSSocialResultCode code;
-  } cases[] = {{[](KSTencentSessionDelegate* d) { d->tencentDidNotLogin(true); }, KSSocialResultCancel},
-               {[](KSTencentSessionDelegate* d) { d->tencentDidNotLogin(false); }, KSSocialResultFailed},
-               {[](KSTencentSessionDelegate* d) { d->tencentDidNotNetWork(); }, KSSocialResultFailed}};
+  } cases[] = {{[](KSQQSignInDelegate* d) { d->qqDidNotSignIn(true); }, KSSocialResultCancel},
+               {[](KSQQSignInDelegate* d) { d->qqDidNotSignIn(false); }, KSSocialResultFailed},
+               {[](KSQQSignInDelegate* d) { d->qqSignInFoundNoNetwork(); }, KSSocialResultFailed}};
   for (const auto& c : cases) {
     auto r = std::make_shared<socialtest::Result>();
     sso()->doSSOWithPlatformType_scope_result("qqdenglu", std::nullopt, socialtest::recorder(r));

@@ -100,6 +100,67 @@ TEST_F(PlistTest, ReadsAHandWrittenXmlPlist) {
   EXPECT_DOUBLE_EQ(r.value["pi"].doubleValue(), 3.25);
 }
 
+// Plists of another writer (Python's plistlib): dates of 1900, 2100 and
+// 1850 (with a fraction, binary only) and the integers 2^64 - 1, -1 and
+// 2^63 - 1 read as what they are in both formats, and such dates are written
+// and read back.
+TEST_F(PlistTest, DatesOfEveryYearAndUnsignedIntegersOfOtherWriters) {
+  const std::string hex =
+      "62706c6973743030d60102030405060708090a0b0c536f6c64546c6174655466726163536d6178536e656753746f7033c1e7bf"
+      "48e00000003341e75fca3e00000033c1f1bb42340c0000140000000000000000ffffffffffffffff13ffffffffffffffff137f"
+      "ffffffffffffff0815191e23272b2f38414a5b640000000000000101000000000000000d00000000000000000000000000000"
+      "06d";
+  Bytes binary;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) binary.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>old</key>
+	<date>1900-01-01T00:00:00Z</date>
+	<key>late</key>
+	<date>2100-06-01T12:34:56Z</date>
+	<key>max</key>
+	<integer>18446744073709551615</integer>
+	<key>neg</key>
+	<integer>-1</integer>
+	<key>top</key>
+	<integer>9223372036854775807</integer>
+</dict>
+</plist>
+)";
+  for (const Bytes& bytes : {binary, Bytes(xml.begin(), xml.end())}) {
+    PlistResult r = parsePlist(bytes);
+    ASSERT_TRUE(r.ok()) << r.error;
+    SCOPED_TRACE(r.format == PlistFormat::Binary ? "binary" : "xml");
+    EXPECT_EQ(r.value["old"].dateValue().epochSeconds, -2208988800.0);
+    EXPECT_EQ(r.value["late"].dateValue().epochSeconds, 4115536496.0);
+    if (r.format == PlistFormat::Binary) {
+      EXPECT_DOUBLE_EQ(r.value["frac"].dateValue().epochSeconds, -3781450432.75);
+    }
+    EXPECT_EQ(r.value["max"].doubleValue(), 18446744073709551615.0);
+    EXPECT_GT(r.value["max"].doubleValue(), 0);
+    EXPECT_EQ(r.value["neg"].integerValue(), -1);
+    EXPECT_TRUE(r.value["neg"].isInteger());
+    EXPECT_EQ(r.value["top"].integerValue(), INT64_MAX);
+  }
+  const Value dates = Value::dict({{"old", Value::date(-2208988800.0)}, {"late", Value::date(4115536496.0)},
+                                   {"first", Value::date(-62135596800.0)}});
+  // Before 2001 with a fraction (binary keeps it): the fraction counts back.
+  const Value fractions = Value::dict({{"1999", Value::date(920524567.25)}, {"1966", Value::date(-100000000.5)}});
+  const Bytes frac = writePlist(fractions, PlistFormat::Binary);
+  ASSERT_FALSE(frac.empty());
+  EXPECT_EQ(parsePlist(frac).value, fractions);
+  for (PlistFormat format : {PlistFormat::Xml, PlistFormat::Binary}) {
+    std::string error;
+    const Bytes written = writePlist(dates, format, &error);
+    ASSERT_FALSE(written.empty()) << error;
+    PlistResult back = parsePlist(written);
+    ASSERT_TRUE(back.ok()) << back.error;
+    EXPECT_EQ(back.value, dates);
+  }
+}
+
 TEST_F(PlistTest, CorruptInputIsAnError) {
   Bytes good = writePlist(sample(), PlistFormat::Binary);
   ASSERT_FALSE(good.empty());

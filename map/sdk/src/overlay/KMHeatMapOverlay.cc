@@ -94,6 +94,12 @@ bool KMHeatMapOverlay::getheatMapDataCallBackInter_andLayerID_paraBundle(CVBundl
 }
 
 void KMHeatMapOverlay::uninit() {
+  // The layer goes with its map view: the first control outlives its views
+  // and would keep showing every heat-map layer ever added to it.
+  auto map = mapView();
+  if (auto* control = map ? map->getCMapControl() : nullptr; control && layerID_ != 0)
+    control->RemoveLayer(static_cast<int64_t>(layerID_));
+  layerID_ = 0;
   auto& list = LiveOverlays();
   list.erase(std::remove_if(list.begin(), list.end(),
                             [this](const std::weak_ptr<KMHeatMapOverlay>& w) {

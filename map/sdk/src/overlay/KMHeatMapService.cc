@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <unordered_map>
 
 #include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"
@@ -129,7 +130,25 @@ void KMDictionary::removeAllObjects() {
 // ---- service ----
 
 KMHeatMapService::KMHeatMapService() : serial_(DispatchQueue::createSerial("serialMakeTile")) {}
-KMHeatMapService::~KMHeatMapService() = default;
+KMHeatMapService::~KMHeatMapService() {
+  if (!serial_ || serial_->isInlineForTesting()) return;
+  // Waits for the tiles queued so far (none of them waits for the main
+  // thread) without serving the main run loop meanwhile. The queue's last
+  // reference then goes inside its own last task, so the queue ends on its
+  // own thread and never pumps the caller's run loop.
+  std::shared_ptr<DispatchQueue> queue = std::move(serial_);
+  auto reached = std::make_shared<std::promise<void>>();
+  std::future<void> reachedDone = reached->get_future();
+  std::promise<void> released;
+  std::shared_future<void> releasedDone = released.get_future().share();
+  queue->async([queue, reached, releasedDone] {
+    reached->set_value();
+    releasedDone.wait();
+  });
+  reachedDone.wait();
+  queue.reset();
+  released.set_value();
+}
 
 std::shared_ptr<KMHeatMapService> KMHeatMapService::create() {
   return std::shared_ptr<KMHeatMapService>(new KMHeatMapService());

@@ -130,25 +130,25 @@ void KMKCloudSearch::setDelegate(std::shared_ptr<KMKCloudSearchDelegate> delegat
 bool KMKCloudSearch::localSearchWithSearchInfo(const KMKCloudLocalSearchInfo* info) {
   searchType_ = kLocal;
   g_pageSize = info ? static_cast<int>(info->pageSize) : g_pageSize.load();
-  return CloudSearcher::getCloudSearchInstance()->localSearchWithSearchInfo(info);
+  return CloudSearcher::getCloudSearchInstance()->localSearchWithSearchInfo(info, weak_from_this().lock());
 }
 
 bool KMKCloudSearch::nearbySearchWithSearchInfo(const KMKCloudNearbySearchInfo* info) {
   searchType_ = kNearby;
   g_pageSize = info ? static_cast<int>(info->pageSize) : g_pageSize.load();
-  return CloudSearcher::getCloudSearchInstance()->nearbySearchWithSearchInfo(info);
+  return CloudSearcher::getCloudSearchInstance()->nearbySearchWithSearchInfo(info, weak_from_this().lock());
 }
 
 bool KMKCloudSearch::boundSearchWithSearchInfo(const KMKCloudBoundSearchInfo* info) {
   searchType_ = kBound;
   g_pageSize = info ? static_cast<int>(info->pageSize) : g_pageSize.load();
-  return CloudSearcher::getCloudSearchInstance()->boundSearchWithSearchInfo(info);
+  return CloudSearcher::getCloudSearchInstance()->boundSearchWithSearchInfo(info, weak_from_this().lock());
 }
 
 bool KMKCloudSearch::detailSearchWithSearchInfo(const KMKCloudDetailSearchInfo* info) {
   searchType_ = kDetail;
   g_pageSize = 1;
-  return CloudSearcher::getCloudSearchInstance()->detailSearchWithSearchInfo(info);
+  return CloudSearcher::getCloudSearchInstance()->detailSearchWithSearchInfo(info, weak_from_this().lock());
 }
 
 int KMKCloudSearch::getPageNum_withCount(int total, int count) {

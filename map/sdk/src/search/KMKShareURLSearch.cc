@@ -26,9 +26,12 @@ bool KMKShareURLSearch::requestLocationShareURL(const std::shared_ptr<KMKLocatio
   return link_.sent(s && s->poiRGCShareUrlSearch(p, option->name, option->snippet));
 }
 
-void KMKShareURLSearch::onGetExceptionInfo(int64_t) {}
+// A failed request is answered too: no URL, code "no result".
+void KMKShareURLSearch::onGetExceptionInfo(int64_t) { report(std::nullopt); }
 
-void KMKShareURLSearch::onGetShortUrlResult(const std::optional<std::string>& url) {
+void KMKShareURLSearch::onGetShortUrlResult(const std::optional<std::string>& url) { report(url); }
+
+void KMKShareURLSearch::report(const std::optional<std::string>& url) {
   using Op = KMKShareURLSearchDelegate::Operation;
   if (searchType_ != kPoiPage && searchType_ != kPosition) return;
   const Op op = searchType_ == kPoiPage ? Op::GetPoiDetailShareURLResult : Op::GetLocationShareURLResult;

@@ -237,6 +237,14 @@ bool MapController::draw() {
   return true;
 }
 
+bool MapController::drawNow() {
+  if (!m_mapControl) return false;
+  auto view = mapView.lock();
+  m_mapControl->GetCamera()->BeginFrame(view ? view->context().get() : nullptr);
+  if (m_mapControl->Draw()) _drawFlag = 1;
+  return true;
+}
+
 bool MapController::IsRunning() const { return m_mapControl && m_mapControl->IsRunning(); }
 
 void MapController::OnPause() {

@@ -65,6 +65,9 @@ class MapController {
   // One engine frame when the keep-drawing flag is 1; the engine's answer
   // becomes the flag. False when nothing was drawn.
   bool draw();
+  // One engine frame whatever the flag; a frame that asks for more turns
+  // the flag on. False without a control.
+  bool drawNow();
   bool IsRunning() const;
   int64_t drawFlag() const { return _drawFlag; }
   void setDrawFlag(int64_t flag) { _drawFlag = flag; }

@@ -202,12 +202,25 @@ void MapView::RunFrame() {
   if (!_context || !_context->isCurrent()) return;
   if (_controller && _controller->draw())
     if (auto d = _delegate.lock()) d->onDrawFrame();
+  drawOverlays();
+  _eaglmapview->presentFramebuffer();
+}
+
+void MapView::drawOverlays() {
   const size_t count = _overLayList.size();
   for (size_t i = 0; i < count && i < _overLayList.size(); ++i) {
     std::shared_ptr<BaseOverlay> overlay = _overLayList[i];
     if (overlay->isShow()) overlay->draw();
   }
-  _eaglmapview->presentFramebuffer();
+}
+
+bool MapView::drawCurrentFrame() {
+  if (!_eaglmapview || !_context || !_context->makeCurrent()) return false;
+  if (!_eaglmapview->setFramebuffer()) return false;
+  if (_controller && _controller->drawNow())
+    if (auto d = _delegate.lock()) d->onDrawFrame();
+  drawOverlays();
+  return true;
 }
 
 // ---- status and zoom ----

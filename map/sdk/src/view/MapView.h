@@ -105,6 +105,11 @@ class MapView : public platform::ui::View, public TapDetectingViewDelegate {
   // Frame (display link): queues one frame on the main queue unless in the
   // background or off screen.
   void drawFrame();
+  // Draws the current frame into the bound framebuffer now, without
+  // presenting it, with the context made current (engine, then the kit
+  // overlays; the delegate's per-frame hook runs after the engine). False
+  // when there is nothing to draw into.
+  bool drawCurrentFrame();
   void setFrame(const Rect& frame);
   void initOpengl();
   void deleteMapView();
@@ -206,6 +211,7 @@ class MapView : public platform::ui::View, public TapDetectingViewDelegate {
  private:
   class Bridge;
   void RunFrame();
+  void drawOverlays();
   // The ground bundle of an image; false without a control.
   bool FillGroundBundle(GroundData& d, _kestu_vi::CVBundle& b, bool writeBack);
   // Adds (placement written back) or replaces the image, shows and updates

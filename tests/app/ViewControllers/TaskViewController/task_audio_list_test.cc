@@ -183,7 +183,7 @@ TEST_F(AudioListTest, LeavingThePageWhileRecordingEndsItAndCallsNothingAfterward
     path = l->curAudioPath;
     list = l->shared_from_this();
   }
-  nav_->popToRootViewControllerAnimated(false);  // the standard back item
+  nav_->popToRootViewControllerAnimated(false);  // the list is left: the navigation goes back to its root
   uit::pump();
   EXPECT_TRUE(list.expired());
   EXPECT_FALSE(AudioUtil::isRecording());

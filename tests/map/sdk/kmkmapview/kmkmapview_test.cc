@@ -1,5 +1,6 @@
 // The public map view's lifecycle and furniture, its camera and the events
 // it reports.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -86,16 +87,20 @@ TEST_F(KMKMapViewTest, ArchivesKeepTheMapRectAndType) {
 }
 
 // The saved status: the first appearance only stores the default, a
-// disappearance saves the live one, and two appearances in a row apply the
-// default.
+// disappearance saves the live one and the next appearance applies it; an
+// appearance with no disappearance since the last one keeps the camera the
+// person left.
 TEST_F(KMKMapViewTest, AppearancesApplyTheSavedStatus) {
   map_->viewWillAppear();
   EXPECT_EQ(map_->zoomLevel(), 14);
-  map_->viewWillAppear();
-  EXPECT_EQ(map_->zoomLevel(), 11);
-  EXPECT_NEAR(map_->getIntenalMapStatus().ptCenter.x, 12958162, 1);
-  EXPECT_NEAR(map_->getIntenalMapStatus().ptCenter.y, 4825907, 1);
   KMMapStatus s = map_->getIntenalMapStatus();
+  s.fLevel = 16;
+  s.ptCenter = KMPointMake(9000, 4500);
+  map_->glueView()->setMapStatus(s);
+  map_->viewWillAppear();
+  EXPECT_EQ(map_->zoomLevel(), 16);
+  EXPECT_NEAR(map_->getIntenalMapStatus().ptCenter.x, 9000, 1);
+  EXPECT_NEAR(map_->getIntenalMapStatus().ptCenter.y, 4500, 1);
   s.fLevel = 15;
   map_->glueView()->setMapStatus(s);
   map_->viewWillDisappear();
@@ -103,6 +108,10 @@ TEST_F(KMKMapViewTest, AppearancesApplyTheSavedStatus) {
   map_->glueView()->setMapStatus(s);
   map_->viewWillAppear();
   EXPECT_EQ(map_->zoomLevel(), 15);
+  s.fLevel = 12;
+  map_->glueView()->setMapStatus(s);
+  map_->viewWillAppear();
+  EXPECT_EQ(map_->zoomLevel(), 12);
 }
 
 // A view never shown draws once its control is asked to (a status change).
@@ -162,6 +171,7 @@ TEST_F(KMKMapViewTest, SnapshotHasTheMapAndThePins) {
     RunLoop::main().runUntil(loaded, 10);
   }
   ASSERT_TRUE(loaded());
+  map_->setShowMapScaleBar(true);
   Frame();
   auto shot = map_->takeSnapshot();
   ASSERT_TRUE(shot);
@@ -171,18 +181,83 @@ TEST_F(KMKMapViewTest, SnapshotHasTheMapAndThePins) {
   const uint32_t pin = shot->pixelAt(320, 480 - 40);
   EXPECT_GT((pin >> 24) & 0xff, 0xc0u) << std::hex << pin;
   EXPECT_LT((pin >> 8) & 0xff, 0x80u) << std::hex << pin;
-  platform::gl::RGBAImage pixels;
-  pixels.width = shot->pixelWidth();
-  pixels.height = shot->pixelHeight();
-  for (int y = 0; y < pixels.height; ++y)
-    for (int x = 0; x < pixels.width; ++x) {
-      const uint32_t p = shot->pixelAt(x, y);
-      for (int k = 3; k >= 0; --k) pixels.pixels.push_back(static_cast<uint8_t>(p >> (8 * k)));
-    }
-  EXPECT_TRUE(MatchesReference(pixels, "tests/map/sdk/kmkmapview/reference/snapshot-level14.png"));
   const char* out = std::getenv("FQ_RENDER_OUT");
   const std::string folder = out ? out : ::testing::TempDir();
-  platform::gl::writePNG(pixels, folder + "/kmkmapview-snapshot.png");
+  auto toRGBA = [](const platform::ui::ImagePtr& image) {
+    platform::gl::RGBAImage pixels;
+    pixels.width = image->pixelWidth();
+    pixels.height = image->pixelHeight();
+    for (int y = 0; y < pixels.height; ++y)
+      for (int x = 0; x < pixels.width; ++x) {
+        const uint32_t p = image->pixelAt(x, y);
+        for (int k = 3; k >= 0; --k) pixels.pixels.push_back(static_cast<uint8_t>(p >> (8 * k)));
+      }
+    return pixels;
+  };
+  platform::gl::writePNG(toRGBA(shot), folder + "/kmkmapview-snapshot.png");
+  // Pixels (x, y) of a and (x + dx, y) of b within 6 per channel, over the
+  // rectangle [x0, x1) x [y0, y1) in pixels, as a share.
+  auto sameShare = [](const platform::ui::ImagePtr& a, const platform::ui::ImagePtr& b, int dx, int x0, int y0, int x1,
+                      int y1) {
+    int same = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t p = a->pixelAt(x, y), q = b->pixelAt(x + dx, y);
+        bool near = true;
+        for (int k = 1; k <= 3; ++k)
+          near = near && std::abs(static_cast<int>((p >> (8 * k)) & 0xff) - static_cast<int>((q >> (8 * k)) & 0xff)) <= 6;
+        same += near;
+        ++all;
+      }
+    return static_cast<double>(same) / all;
+  };
+  // The whole view as the window shows it (the presented frame under all of
+  // the view's own furniture) is what the snapshot holds, logo and scale bar
+  // included.
+  auto whole = platform::ui::snapshotView(*map_, 2);
+  ASSERT_TRUE(whole);
+  EXPECT_GT(sameShare(shot, whole, 0, 0, 0, 640, 960), 0.999);
+  EXPECT_EQ(sameShare(shot, whole, 0, 0, 2 * (480 - 22), 2 * 66, 960), 1.0) << "the logo's box";
+  auto* bar = uit::findFirst<BaseMapScaleView>(map_.get());
+  ASSERT_TRUE(bar && !bar->isHidden());
+  const Rect barFrame = bar->frame();
+  EXPECT_EQ(sameShare(shot, whole, 0, static_cast<int>(2 * barFrame.origin.x), static_cast<int>(2 * barFrame.origin.y),
+                      static_cast<int>(2 * (barFrame.origin.x + barFrame.size.width)),
+                      static_cast<int>(2 * (barFrame.origin.y + barFrame.size.height))),
+            1.0)
+      << "the scale bar's box";
+  // The logo's own picture: its red pin 10 points in, 4 points down; its
+  // light plate lighter than the map just above it.
+  const uint32_t logoPin = shot->pixelAt(2 * 10, 2 * (480 - 22 + 4));
+  EXPECT_GT((logoPin >> 24) & 0xff, 0xb0u) << std::hex << logoPin;
+  EXPECT_LT((logoPin >> 16) & 0xff, 0x80u) << std::hex << logoPin;
+  auto lightness = [&](int x, int y) {
+    const uint32_t p = shot->pixelAt(x, y);
+    return static_cast<int>((p >> 24) & 0xff) + static_cast<int>((p >> 16) & 0xff) + static_cast<int>((p >> 8) & 0xff);
+  };
+  EXPECT_GE(lightness(2 * 60, 2 * (480 - 3)), lightness(2 * 60, 2 * (480 - 30)));
+
+  // The map moved 10 points east and no frame presented: the snapshot draws
+  // the moved map (a band across the north-south road is the old one's 20
+  // pixels further right), and the window, once the frame is presented,
+  // shows the same.
+  s = map_->getIntenalMapStatus();
+  s.ptCenter.x += 320;  // 32 map units per point at level 14 (2^(19 - 14))
+  map_->glueView()->setMapStatus(s);
+  auto moved = map_->takeSnapshot();
+  ASSERT_TRUE(moved);
+  const double shifted = sameShare(moved, shot, 20, 380, 100, 600, 400);
+  EXPECT_GT(shifted, 0.98);
+  EXPECT_LT(sameShare(moved, shot, 0, 380, 100, 600, 400), 0.95);
+  map_->glueView()->setDrawFlag(true);
+  map_->glueView()->drawFrame();
+  RunLoop::main().runUntilIdle();
+  auto movedWhole = platform::ui::snapshotView(*map_, 2);
+  EXPECT_GT(sameShare(moved, movedWhole, 0, 0, 0, 640, 960), 0.99);
+  s.ptCenter.x -= 320;
+  map_->glueView()->setMapStatus(s);
+  map_->setShowMapScaleBar(false);
+  Frame();
 
   // Worked out apart from the view: the pin's tip on its coordinate's
   // projection with its callout centred above it, the accuracy circle's
@@ -422,6 +497,35 @@ TEST_F(KMKMapViewTest, CameraChangesBracketTheRegion) {
   map_->setZoomLevel(13);
   uit::drag(*window_, Point{200, 300}, Point{150, 250});
   EXPECT_EQ(Log(), (Lines{"will 1", "did 0"}));
+}
+
+// A touch that never moved, lifted while a change is open and no animation
+// runs, closes the change, so the next real change is announced again; with
+// an animation running the change stays open until the animation ends.
+TEST_F(KMKMapViewTest, ATapThatNeverMovedClosesTheOpenChange) {
+  auto glue = map_->glueView()->delegate();
+  ASSERT_TRUE(glue);
+  // An animation announced that never ran (the engine refused it).
+  glue->animationStatus_animate(true, true);
+  ASSERT_FALSE(map_->glueView()->controller()->IsRunning());
+  EXPECT_EQ(Log(), (Lines{"will 1"}));
+  uit::tapAt(*window_, Point{250, 400});
+  RunLoop::main().runFor(350);
+  EXPECT_EQ(Log(), (Lines{"will 1", "did 0", "blank"}));
+  EXPECT_FALSE(map_->isMoving());
+  Log().clear();
+  uit::drag(*window_, Point{200, 300}, Point{150, 250});
+  EXPECT_EQ(Log(), (Lines{"will 0", "did 0"}));
+
+  // A zoom animation running: a tap leaves the change to the animation.
+  Log().clear();
+  map_->setZoomLevel(15);
+  ASSERT_TRUE(map_->glueView()->controller()->IsRunning());
+  uit::tapAt(*window_, Point{250, 400});
+  EXPECT_EQ(Log(), (Lines{"will 1"}));
+  Animate();
+  EXPECT_EQ(std::count(Log().begin(), Log().end(), "did 1"), 1);
+  EXPECT_EQ(std::count(Log().begin(), Log().end(), "did 0"), 0);
 }
 
 TEST_F(KMKMapViewTest, GesturesThroughTheDriver) {

@@ -91,12 +91,45 @@ TEST_F(UserLocationTest, ModesAndTheirImages) {
   EXPECT_EQ(pixels(image()), pixels(BundleUtil::getImageSource("icon_center_point")));
 
   // A name of one's own, then the default again.
+  ASSERT_TRUE(BundleUtil::getImageSource("pin_green") && BundleUtil::getImageSource("pin_purple"));
   map_->updateLocationImageWithImg_forMode("pin_green", KMKUserTrackingModeNone);
   EXPECT_EQ(pixels(image()), pixels(BundleUtil::getImageSource("pin_green")));
   map_->updateLocationImageWithImg_forMode("pin_purple", KMKUserTrackingModeFollow);  // not the current mode
   EXPECT_EQ(pixels(image()), pixels(BundleUtil::getImageSource("pin_green")));
   map_->updateLocationImageWithImg_forMode("", KMKUserTrackingModeNone);
   EXPECT_EQ(pixels(image()), pixels(BundleUtil::getImageSource("icon_center_point")));
+}
+
+// Heading images named while another mode is shown are the heading view's
+// frames once the heading mode comes, whether the view is new or was made
+// by an earlier visit; an empty name brings the defaults back there too.
+TEST_F(UserLocationTest, HeadingImagesNamedInAnotherModeReachTheHeadingMode) {
+  map_->setShowsUserLocation(true);
+  KMKUserLocation user;
+  user.location.coordinate = map_->centerCoordinate();
+  map_->updateLocationData(user);
+  auto frames = [&] {
+    std::vector<int> sizes;
+    for (const auto& i : map_->headingView()->animationImages) sizes.push_back(i->pixelWidth() * 1000 + i->pixelHeight());
+    return sizes;
+  };
+  auto size = [](const char* name) {
+    auto i = BundleUtil::getImageSource(name);
+    return i ? i->pixelWidth() * 1000 + i->pixelHeight() : 0;
+  };
+  ASSERT_NE(size("pin_purple"), size("icon_cellphone"));
+  map_->setUserTrackingMode(KMKUserTrackingModeFollow);
+  map_->updateLocationImageWithImg_forMode("pin_purple", KMKUserTrackingModeFollowWithHeading);
+  map_->setUserTrackingMode(KMKUserTrackingModeFollowWithHeading);
+  ASSERT_TRUE(map_->headingView());
+  EXPECT_EQ(frames(), (std::vector<int>{size("pin_purple"), size("pin_purple")}));
+  EXPECT_EQ(map_->headingView()->image()->pixelWidth() * 1000 + map_->headingView()->image()->pixelHeight(),
+            size("pin_purple"));
+  // Back in follow mode, the defaults named again: the next visit shows them.
+  map_->setUserTrackingMode(KMKUserTrackingModeFollow);
+  map_->updateLocationImageWithImg_forMode("", KMKUserTrackingModeFollowWithHeading);
+  map_->setUserTrackingMode(KMKUserTrackingModeFollowWithHeading);
+  EXPECT_EQ(frames(), (std::vector<int>{size("icon_cellphone"), size("icon_cellphone2")}));
 }
 
 // The logo and the heading mode's views show the kit's pictures where the

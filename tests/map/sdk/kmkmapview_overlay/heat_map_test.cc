@@ -119,6 +119,28 @@ TEST_F(HeatMapTest, EachMapViewAnswersForItsOwnLayer) {
   EXPECT_FALSE(Service().getTileFromCahce(Key(k)));
 }
 
+// The first control outlives its map views: each view's "tile" layer leaves
+// it with the view, so a view made after it adds one and a view gone leaves
+// none behind.
+TEST_F(HeatMapTest, TheTileLayerGoesWithItsMapView) {
+  auto* first = KMMapViewManager::sharedInstance().getFirstCMapControl();
+  ASSERT_EQ(map_->glueView()->controller()->getCMapControl(), first);
+  ASSERT_NE(small_->glueView()->controller()->getCMapControl(), first);
+  const CVString tile("tile");
+  const int64_t mine = static_cast<int64_t>(map_->heatMapOverlay()->uHeatMaplayerID());
+  ASSERT_NE(mine, 0);
+  EXPECT_EQ(first->GetLayerByName(tile), mine);
+  AddPoints(*map_);
+  map_->removeFromSuperview();
+  map_.reset();
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ(first->GetLayerByName(tile), -1) << "the gone view's layer is still on the first control";
+  // TearDown wants a map view.
+  map_ = std::make_shared<KMKMapView>(Rect(0, 0, 320, 480));
+  window_->addSubview(map_);
+  RunLoop::main().runUntilIdle();
+}
+
 // The layer takes a tile once; it is not made again until the layer, over
 // its texture budget, asks through the real map control for a clean (999),
 // which reaches the overlay through the map view; then it is made again.

@@ -197,15 +197,24 @@ TEST_F(MapManagerTest, PhoneInfoForTwoScreens) {
 }
 
 TEST_F(MapManagerTest, NetworkKindFollowsReachability) {
+  using platform::device::NetworkType;
+  // The kind the device is on at start, before any change.
+  for (auto [type, net] : {std::pair{NetworkType::cellular, "2"}, {NetworkType::none, "0"}, {NetworkType::wifi, "1"}}) {
+    platform::device::DeviceProfile::setNetworkType(type);
+    pf::RunLoop::main().runUntilIdle();
+    KMKMapManager started;
+    EXPECT_EQ(net, Net()) << net;
+    CVString params;
+    CAppMan::GetInstance()->memCache()->GetURLParams(params, 1, 0);
+    EXPECT_NE(std::string::npos, U8(params).find(std::string("&net=") + net + "&")) << U8(params);
+  }
   KMKMapManager manager;
   ASSERT_TRUE(CAppMan::GetInstance()->memCache());
-  EXPECT_EQ("0", Net());
-  using platform::device::NetworkType;
+  EXPECT_EQ("1", Net());  // the profile is on Wi-Fi
   struct Step {
     NetworkType type;
     const char* net;
   };
-  // The profile starts on Wi-Fi; the start-up kind is "0" all the same.
   for (const Step& s : {Step{NetworkType::cellular, "2"}, Step{NetworkType::wifi, "1"}, Step{NetworkType::none, "0"},
                         Step{NetworkType::cellular, "2"}}) {
     platform::device::DeviceProfile::setNetworkType(s.type);

@@ -3,6 +3,7 @@
 // and data cleared or replaced while tiles are made and the tree is filled.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "map/engine/dev/src/app/map/core/KMKNotificationCenter.h"
 #include "map/sdk/src/overlay/KMHeatMapService.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/run_loop.h"
 
 namespace {
 
@@ -87,6 +89,7 @@ class TileService : public ::testing::Test {
         KMKNotificationHeatMapUpdate, service_.get(), [this](const auto&) { ++updates_; });
   }
   void TearDown() override {
+    if (!service_) return;
     KMKNotificationCenter::sharedInstance().defaultCenter()->removeObserver(observation_);
     Drain();
   }
@@ -143,6 +146,25 @@ TEST_F(TileService, TileMadeOnceWithItsColours) {
   Drain();
   EXPECT_EQ(updates_, 2);
   EXPECT_TRUE(service_->getTileWithX_withY_withZoom(x, y, z));
+}
+
+// A service going with tiles still queued waits for them and runs no other
+// main-thread work meanwhile (its owner is in the middle of its own
+// teardown).
+TEST_F(TileService, TeardownWaitsForQueuedTilesWithoutRunningTheMainLoop) {
+  Build(Data({At(1000, 1000), At(5000, 5000)}));
+  bool served = false;
+  std::atomic<int> made{0};
+  for (int t = 0; t < 4; ++t) service_->getTileWithX_withY_withZoom(7 + t % 2, 7 + t / 2, 19);
+  service_->serialQueue()->async([&] { ++made; });
+  platform::foundation::RunLoop::main().post([&] { served = true; });
+  KMKNotificationCenter::sharedInstance().defaultCenter()->removeObserver(observation_);
+  observation_.reset();
+  service_.reset();
+  EXPECT_EQ(made.load(), 1) << "the queued tiles were not waited for";
+  EXPECT_FALSE(served) << "the main run loop ran inside the teardown";
+  platform::foundation::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(served);
 }
 
 TEST_F(TileService, NoTileOutsideTheDataOrTheZoomRange) {

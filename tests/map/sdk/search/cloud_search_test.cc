@@ -153,10 +153,11 @@ TEST_F(CloudSearchTest, RequestsThePeerReceivesAndKindsKeptOnARefusal) {
   detail.uid = "42";
   ASSERT_TRUE(b_->detailSearchWithSearchInfo(&detail));
   EXPECT_EQ(1, KMKCloudSearch::sharedPageSize());
-  ASSERT_TRUE(Answered(2));
+  ASSERT_TRUE(WaitFor([&] { return db_->calls() >= 1; }));
+  EXPECT_EQ(1u, da_->calls());  // b's answer is b's alone
   auto nearby = Option<KMKCloudNearbySearchInfo>("咖 啡&");
   ASSERT_TRUE(a_->nearbySearchWithSearchInfo(&nearby));
-  ASSERT_TRUE(Answered(3));
+  ASSERT_TRUE(Answered(2));
   auto targets = Targets("MAP_CLOUD_SEARCH_HOST");
   ASSERT_EQ(2u, targets.size());
   const std::string ak = Settings::stringForKey("MAP_CLOUD_AK");
@@ -171,8 +172,7 @@ TEST_F(CloudSearchTest, ListResultsPagesAndCustomFields) {
   auto local = Option<KMKCloudLocalSearchInfo>();
   ASSERT_TRUE(a_->localSearchWithSearchInfo(&local));
   ASSERT_TRUE(Answered(1));
-  ASSERT_EQ(1u, db_->lists.size());  // every service with a delegate reports
-  EXPECT_EQ(0, db_->lists[0].type);  // with its own kind
+  EXPECT_TRUE(db_->lists.empty()) << "the answer belongs to the service that asked";
   const auto& got = da_->lists.at(0);
   ASSERT_EQ(0, got.code);
   EXPECT_EQ(1, got.type);
@@ -240,6 +240,40 @@ TEST_F(CloudSearchTest, DetailEmptyStatusAndUnreadableAnswers) {
   ASSERT_TRUE(a_->boundSearchWithSearchInfo(&status));
   ASSERT_TRUE(Answered(5));
   EXPECT_EQ(100, da_->lists.at(3).code);  // a failed request
+}
+
+// Each answer, result or failure, reaches the service that asked for it
+// under that service's kind; a text with an escaped quote comes through
+// whole.
+TEST_F(CloudSearchTest, EachAnswerReachesTheServiceThatAsked) {
+  module_->put("cloud-bound", "",
+               "{\"status\":0,\"total\":1,\"size\":1,\"contents\":[{\"uid\":7,\"title\":\"\\\"Q\\\" Caf\\u00e9\","
+               "\"address\":\"a\\\\r\\\\nb\"}]}");
+  auto bound = Option<KMKCloudBoundSearchInfo>();
+  ASSERT_TRUE(b_->boundSearchWithSearchInfo(&bound));
+  ASSERT_TRUE(WaitFor([&] { return db_->calls() >= 1; }));
+  EXPECT_EQ(0u, da_->calls());
+  ASSERT_EQ(1u, db_->lists.size());
+  EXPECT_EQ(3, db_->lists[0].type);
+  ASSERT_EQ(0, db_->lists[0].code);
+  const KMKCloudPOIInfo& poi = *(*db_->lists[0].lists)[0]->POIs.at(0);
+  EXPECT_EQ(7, poi.uid);
+  EXPECT_EQ("\"Q\" Café", poi.title);
+  EXPECT_EQ("a\nb", poi.address);
+
+  auto detail = Option<KMKCloudDetailSearchInfo>();
+  detail.uid = "42";
+  ASSERT_TRUE(a_->detailSearchWithSearchInfo(&detail));
+  ASSERT_TRUE(Answered(1));
+  EXPECT_EQ(1u, db_->calls());
+  ASSERT_EQ(1u, da_->details.size());
+  EXPECT_EQ(4, da_->details[0].type);
+
+  peer_->fault("MAP_CLOUD_SEARCH_HOST", "/geosearch/v2/bound", fqpeer::SearchModule::gatewayPage().once());
+  ASSERT_TRUE(b_->boundSearchWithSearchInfo(&bound));
+  ASSERT_TRUE(WaitFor([&] { return db_->calls() >= 2; }));
+  EXPECT_EQ(100, db_->lists.at(1).code);
+  EXPECT_EQ(1u, da_->calls());
 }
 
 TEST_F(CloudSearchTest, EngineErrorsByKind) {

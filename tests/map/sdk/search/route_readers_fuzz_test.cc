@@ -85,6 +85,7 @@ TEST(RouteReadersFuzzTest, MutatedAnswersNeverCrash) {
     cloud->onCloudSearchResult(text);
     cloud->onCloudSearchDetailResult(text);
     if (auto decoded = CloudSearcher::replaceUnicode(text)) cloud->onCloudSearchResult(decoded);
+    if (auto decoded = CloudSearcher::decodeAnswer(text)) cloud->onCloudSearchDetailResult(decoded);
   });
   route->setDelegate(nullptr);
   bus->setDelegate(nullptr);

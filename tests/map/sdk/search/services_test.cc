@@ -93,6 +93,28 @@ TEST_F(PoiSearchTest, ChecksRefuseBeforeAnythingIsSentOrRemembered) {
   EXPECT_EQ(KMKPoiSearch::getPageNum_withCount(0, 0), 0);
 }
 
+// Texts outside the engine's double-byte code page go out whole: the
+// keyword of a place search and of a suggestion search, and a geocoded
+// address.
+TEST_F(PoiSearchTest, SearchTextsKeepEveryCharacter) {
+  const std::string texts[] = {"Café ß", "咖啡😀", "한국 카페", "€ 5", "ÆØÅ æøå"};
+  KMKPoiSearch poi;
+  size_t sent = 0;
+  for (const std::string& t : texts) {
+    ASSERT_TRUE(poi.poiSearchNearBy(Nearby(t)));
+    ASSERT_TRUE(WaitRequests("MAP_SEARCH_HOST", ++sent));
+  }
+  auto r = Sent("MAP_SEARCH_HOST");
+  ASSERT_EQ(r.size(), std::size(texts));
+  for (size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(r[i].queryParam("wd"), texts[i]) << r[i].target;
+  KMKSuggestionSearch suggestion;
+  auto o = std::make_shared<KMKSuggestionSearchOption>();
+  o->keyword = texts[0] + texts[1];
+  ASSERT_TRUE(suggestion.suggestionSearch(o));
+  ASSERT_TRUE(WaitRequests("MAP_SUGGESTION_HOST", 1));
+  EXPECT_EQ(Sent("MAP_SUGGESTION_HOST")[0].queryParam("wd"), texts[0] + texts[1]) << Sent("MAP_SUGGESTION_HOST")[0].target;
+}
+
 TEST_F(PoiSearchTest, RequestsCarryBoundPlaceParametersLevelAndCity) {
   KMKPoiSearch s;  // one request at a time: a later one would cancel the earlier
   auto origin = Nearby("咖啡", {0, 0});
@@ -405,7 +427,7 @@ TEST_F(SuggestionSearchTest, ChecksCityAndAnswers) {
 
 class ShareURLSearchTest : public ServiceTest {};
 
-TEST_F(ShareURLSearchTest, KindOfTheLastRequestEmptyLinksAndSilentFailures) {
+TEST_F(ShareURLSearchTest, KindOfTheLastRequestEmptyLinksAndFailures) {
   auto [s, d] = Made<KMKShareURLSearch, ShareDelegate>();
   s->onGetShortUrlResult(std::string("http://early"));  // before any request: dropped
   EXPECT_TRUE(d->calls.empty());
@@ -441,9 +463,11 @@ TEST_F(ShareURLSearchTest, KindOfTheLastRequestEmptyLinksAndSilentFailures) {
   d->takesLocation = true;
   peer_->fault("MAP_SHARE_HOST", "/ps", fqpeer::SearchModule::gatewayPage().once());
   ASSERT_TRUE(s->requestLocationShareURL(here));
-  ASSERT_TRUE(WaitRequests("MAP_SHARE_HOST", 2));
-  RunLoop::main().runFor(300);
-  EXPECT_EQ(d->calls.size(), 5u);  // an engine failure is not reported
+  // A failed request is answered: no URL, "no result".
+  ASSERT_TRUE(WaitFor([&] { return d->calls.size() == 6; }));
+  EXPECT_EQ(d->calls[5].op, "location");
+  EXPECT_EQ(d->calls[5].code, 5);
+  EXPECT_TRUE(d->calls[5].result.url.empty());
   here->snippet = std::nullopt;
   EXPECT_FALSE(s->requestLocationShareURL(here));
   page->uid = std::nullopt;

@@ -8,6 +8,7 @@
 #include "map/sdk/src/view/KMKBundle.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/testing/driver.h"
 #include "platform/ui/window.h"
 
@@ -83,11 +84,50 @@ TEST_F(AnnotationViewTest, PinImagesSizesAndColours) {
   v.setPinColor(1);
   EXPECT_EQ(v.pinColor(), 1u);
   auto green = v.image();
+  ASSERT_TRUE(green);
   v.setPinColor(3);  // not a colour: nothing changes
   EXPECT_EQ(v.pinColor(), 1u);
   EXPECT_EQ(v.image(), green);
   v.setImage(nullptr);
   EXPECT_EQ(v.frame(), Rect(0, 0, 0, 0));
+}
+
+// Each pin colour gives a pin-sized view that draws a pin of that colour:
+// the head (above the white dot) in the colour, the white dot at the head's
+// centre, the corners beside the point clear.
+TEST_F(AnnotationViewTest, EveryPinColourDrawsItsPin) {
+  enum Hue { kRed, kGreen, kPurple };
+  auto hueOf = [](const uint8_t* p) {
+    if (p[1] > p[0] && p[1] > p[2]) return kGreen;
+    if (p[2] > p[1] + 60 && p[0] > p[1] + 60) return kPurple;
+    return kRed;
+  };
+  for (int scale : {1, 2}) {
+    platform::ui::Screen::setScale(scale);
+    for (uint64_t colour : {0u, 1u, 2u}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << " colour " << colour);
+      KMKPinAnnotationView v(nullptr, "p");
+      v.setPinColor(colour);
+      ASSERT_TRUE(v.image());
+      EXPECT_EQ(v.image()->pixelWidth(), 32 * scale);
+      EXPECT_EQ(v.frame().size.width, 32);
+      EXPECT_EQ(v.frame().size.height, 39);
+      auto shot = platform::ui::snapshotView(v, scale);
+      ASSERT_TRUE(shot);
+      ASSERT_EQ(shot->pixelWidth(), 32 * scale);
+      ASSERT_EQ(shot->pixelHeight(), 39 * scale);
+      auto at = [&](int x, int y) { return &shot->rgba()[(size_t(y * scale) * shot->pixelWidth() + x * scale) * 4]; };
+      const uint8_t* head = at(16, 5);
+      EXPECT_EQ(head[3], 255);
+      EXPECT_EQ(hueOf(head), Hue(colour)) << int(head[0]) << "," << int(head[1]) << "," << int(head[2]);
+      const uint8_t* dot = at(16, 14);
+      EXPECT_GT(dot[0], 240);
+      EXPECT_GT(dot[1], 240);
+      EXPECT_GT(dot[2], 240);
+      EXPECT_EQ(at(1, 37)[3], 0);
+      EXPECT_EQ(at(30, 37)[3], 0);
+    }
+  }
 }
 
 TEST_F(AnnotationViewTest, NewImageKeepsTheMarkedPoint) {

@@ -39,6 +39,8 @@ std::string SinaSSOViewController::requestURL() const {
       token = client->accessToken();
       uid = client->userID();
     }
+  // Every value percent-encoded: a token holding "&", "=" or "+" would
+  // otherwise cut or change the query.
   using NSString_UrlEncode::urlEncode;
   auto m = PEXOMainManager::sharedManager();
   return PEXOInterfaceFactory::factory()->sinaSSOLoginUrl + "?tpl=" + urlEncode(m->tpl()) +

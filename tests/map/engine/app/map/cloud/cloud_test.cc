@@ -74,7 +74,8 @@ TEST_F(CloudTest, ListAndDetailAnswersReachEveryObserverDecoded) {
              platform::foundation::Settings::stringForKey("MAP_CLOUD_AK"));
   ASSERT_TRUE(cloud_->detailSearchWithSearchInfo(&detail));
   ASSERT_TRUE(Wait(2));
-  EXPECT_NE(std::string::npos, a_->calls[1].find("\"remark\":\"一行\r\n二行\""));
+  // The answer's "\r\n" escapes stay escapes of the JSON handed on.
+  EXPECT_NE(std::string::npos, a_->calls[1].find("\"remark\":\"一行\\r\\n二行\""));
   EXPECT_EQ(kept, Control()->GetResult(kCloudListRequest));  // the list text is unchanged
   auto targets = Targets("MAP_CLOUD_SEARCH_HOST");
   ASSERT_EQ(2u, targets.size());
@@ -132,6 +133,31 @@ TEST_F(CloudTest, AnswerSizeLimitFromBothSides) {
   EXPECT_EQ(std::string(Control()->GetResult(kCloudListRequest)).size(), limit);
 }
 
+// An answer whose kept text is no UTF-8 is reported as a failure, never
+// dropped silently; an escaped quote in a value keeps the answer whole.
+TEST_F(CloudTest, UnreadableAnswersAreReportedAndQuotedValuesKept) {
+  module_->put("cloud-bound", "", "{\"t\":\"caf\xe9\"}");
+  Url bound(UrlOf("bound"));
+  ASSERT_TRUE(cloud_->boundSearchWithSearchInfo(&bound));
+  ASSERT_TRUE(Wait(1));
+  EXPECT_EQ(std::vector<std::string>{"error -1"}, a_->calls);
+  module_->put("cloud-bound", "", "{\"t\":\"say \\\"hi\\\"\"}");
+  ASSERT_TRUE(cloud_->boundSearchWithSearchInfo(&bound));
+  ASSERT_TRUE(Wait(2));
+  EXPECT_EQ("list {\"t\":\"say \\\"hi\\\"\"}", a_->calls[1]);
+}
+
+// A request made for one observer is answered to it alone.
+TEST_F(CloudTest, AnAnswerGoesToTheObserverThatAsked) {
+  Url local(UrlOf("local"));
+  ASSERT_TRUE(cloud_->localSearchWithSearchInfo(&local, b_));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !b_->calls.empty(); }, 8000));
+  EXPECT_TRUE(a_->calls.empty());
+  cloud_->onHandleExceptionMsg(3);
+  EXPECT_TRUE(a_->calls.empty());
+  EXPECT_EQ("error 3", b_->calls.back());
+}
+
 TEST_F(CloudTest, SupersededRequestNeverMixesIn) {
   peer_->fault("MAP_CLOUD_SEARCH_HOST", "/geosearch/v2/local", fqpeer::Fault::delay(400).once());
   module_->put("cloud-local", "slow", "{\"which\":\"slow\"}");
@@ -161,8 +187,26 @@ TEST(CloudDecodingTest, Escapes) {
   EXPECT_EQ("t\tq", CloudSearcher::replaceUnicode("t\\tq"));
   EXPECT_EQ("{\"k\":\"v\"}", CloudSearcher::replaceUnicode("{\"k\":\"v\"}"));
   EXPECT_EQ("😀", CloudSearcher::replaceUnicode("\\ud83d\\ude00"));
-  EXPECT_EQ(std::nullopt, CloudSearcher::replaceUnicode("{\"k\":\"a\\\"b\"}"));  // an escaped quote ends it early
   EXPECT_EQ(std::nullopt, CloudSearcher::replaceUnicode("end\\"));
+}
+
+// Answers are read as JSON first: an escaped quote, a backslash, "\u"
+// escapes of any plane and the backslash-r-backslash-n runs of a text come
+// out decoded in the JSON handed on; text that is no JSON is decoded as
+// before.
+TEST(CloudDecodingTest, JsonAnswersAreReadBeforeTheirTextsAreDecoded) {
+  struct Case {
+    const char* answer;
+    std::optional<std::string> handed;
+  } cases[] = {
+      {"{\"k\":\"a\\\"b\"}", "{\"k\":\"a\\\"b\"}"},
+      {"{\"k\":\"\\u4e2d\\ud83d\\ude00 \\\\ x\"}", "{\"k\":\"中😀 \\\\ x\"}"},
+      {"{\"k\":[\"x\\\\r\\\\ny\",1,2.5,true,null]}", "{\"k\":[\"x\\ny\",1,2.5,true,null]}"},
+      {"{\"a\":1, \"b\" : {\"c\":\"\\t\"}}", "{\"a\":1,\"b\":{\"c\":\"\\t\"}}"},
+      {"\\u4e2d a", "中 a"},
+      {"end\\", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.handed, CloudSearcher::decodeAnswer(c.answer)) << c.answer;
 }
 
 }  // namespace

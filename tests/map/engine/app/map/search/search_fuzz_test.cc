@@ -97,6 +97,7 @@ TEST_F(SearchFuzz, MutatedCloudAnswersAndEscapes) {
     if (const char* text = cloud->GetResult(rng() % 2 ? kCloudListRequest : kCloudDetailRequest))
       CloudSearcher::replaceUnicode(text);
     CloudSearcher::replaceUnicode(answer);
+    CloudSearcher::decodeAnswer(answer);
     if (i % 32 == 0) RunLoop::main().runUntilIdle();
   }
   RunLoop::main().runUntilIdle();

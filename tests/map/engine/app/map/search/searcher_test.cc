@@ -91,6 +91,7 @@ class Observer : public SearcherDelegate {
   void onPoiDetailPlaceSearchResult(const std::string& t) override { Note("place " + t); }
   void onGetShortUrlResult(const std::optional<std::string>& t) override { Note("short " + t.value_or("none")); }
   void onGetAddrList(const std::optional<std::string>& t) override { Note("addr " + t.value_or("none")); }
+  void onGetUpdateCurrentCityResult(const std::string& t) override { Note("city " + t); }
 };
 
 std::string Json(const CVBundle& b) {
@@ -240,6 +241,42 @@ TEST_F(SearcherTest, DispatchOfResultsAndErrors) {
   EXPECT_EQ((std::vector<std::string>{"list {\"result_type\":11}", "error 1024", "car {\"result_type\":20}",
                                       "place {\"名\":1}", "short http://s/1", "addr none", "error 11"}),
             observer_->calls);
+}
+
+// A current-city answer reaches the asking searcher's observers once, and
+// "KMKCurrectCityChanged" follows it, so every other searcher hands over its
+// own city; an error posts no city change.
+TEST_F(SearcherTest, ACurrentCityAnswerIsFollowedByTheCityChange) {
+  auto second = Searcher::init();
+  RecordingControl* secondControl = RecordingControl::last;
+  ASSERT_NE(secondControl, control_);
+  auto secondObserver = std::make_shared<Observer>();
+  second->addObserver(secondObserver);
+  CVBundle a, b;
+  a.SetString(K("name"), CVString("A"));
+  b.SetString(K("name"), CVString("B"));
+  control_->results[4] = a;
+  secondControl->results[4] = b;
+  std::vector<std::string> seen;
+  auto center = KMKNotificationCenter::sharedInstance().defaultCenter();
+  auto o1 = center->addObserverForName(kKMKNotificationSearchEngine, nullptr,
+                                       [&](const platform::foundation::Notification&) { seen.push_back("engine"); });
+  auto o2 = center->addObserverForName(kKMKCurrectCityChanged, nullptr, [&](const platform::foundation::Notification& n) {
+    seen.push_back(n.sender ? "city changed with an object" : "city changed");
+  });
+  Post(4, 0);
+  EXPECT_EQ((std::vector<std::string>{"engine", "city changed"}), seen);
+  EXPECT_EQ((std::vector<std::string>{"city {\"name\":\"A\"}"}), observer_->calls);
+  EXPECT_EQ((std::vector<std::string>{"city {\"name\":\"B\"}"}), secondObserver->calls);
+  seen.clear();
+  Post(4, 8);
+  EXPECT_EQ((std::vector<std::string>{"engine"}), seen);
+  EXPECT_EQ("error 8", observer_->calls.back());
+  Post(11, 0);
+  EXPECT_EQ((std::vector<std::string>{"engine", "engine"}), seen);
+  center->removeObserver(o1);
+  center->removeObserver(o2);
+  second->removeObserver(secondObserver);
 }
 
 TEST_F(SearcherTest, ObserversAddedTwiceAndChangedDuringDelivery) {

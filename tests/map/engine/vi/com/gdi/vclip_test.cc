@@ -86,10 +86,3 @@ TEST(ClipTest, RefusalsAndSegments) {
   EXPECT_EQ(b.x, 0);
   EXPECT_EQ(b.y, 10);
 }
-
-TEST(ClipTest, WorldMapSize) {
-  double w = 0, h = 0;
-  GetWorldMapSize(&w, &h);
-  EXPECT_NEAR(w, 40075452.73906938, 1e-6);
-  EXPECT_NEAR(h, 81367400.5, 1.0);
-}

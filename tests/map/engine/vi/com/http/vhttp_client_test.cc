@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VMsg.h"
@@ -871,6 +873,94 @@ TEST_F(VHttpClientTest, AnHttpsAnswerCutShortEndsTheRequest) {
   client.reset();
   again.reset();
   platform::foundation::setCurrentClock(nullptr);
+}
+
+namespace {
+
+std::atomic<int> g_sigpipes{0};
+
+// A TLS listener on 127.0.0.1 that takes each connection's handshake and
+// the first bytes of its request, then closes it with the rest unread.
+class ClosingTlsServer {
+ public:
+  ClosingTlsServer() {
+    const std::string certs = std::string(FQ_SOURCE_ROOT) + "/tools/peer/certs/";
+    ctx_ = SSL_CTX_new(TLS_server_method());
+    EXPECT_EQ(1, SSL_CTX_use_certificate_chain_file(ctx_, (certs + "server.pem").c_str()));
+    EXPECT_EQ(1, SSL_CTX_use_PrivateKey_file(ctx_, (certs + "server-key.pem").c_str(), SSL_FILETYPE_PEM));
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(0, ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a));
+    EXPECT_EQ(0, ::listen(fd_, 8));
+    socklen_t n = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ClosingTlsServer() {
+    stop_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+    SSL_CTX_free(ctx_);
+  }
+  std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
+  int closed() const { return closed_.load(); }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      SSL* ssl = SSL_new(ctx_);
+      SSL_set_fd(ssl, c);
+      if (SSL_accept(ssl) == 1) {
+        char buf[512];
+        SSL_read(ssl, buf, sizeof buf);
+      }
+      SSL_free(ssl);
+      ::close(c);
+      ++closed_;
+    }
+  }
+  SSL_CTX* ctx_ = nullptr;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> closed_{0};
+  std::thread thread_;
+};
+
+}  // namespace
+
+// A TLS server that closes while a large POST body is still being written:
+// the engine's writes into the closed connection fail without SIGPIPE (a
+// handler counts any), and the request ends with an error.
+TEST_F(VHttpClientTest, TlsWritesToAClosedConnectionRaiseNoSignal) {
+  struct sigaction count {}, old {};
+  count.sa_handler = [](int) { ++g_sigpipes; };
+  sigemptyset(&count.sa_mask);
+  ASSERT_EQ(0, sigaction(SIGPIPE, &count, &old));
+  g_sigpipes = 0;
+  {
+    ClosingTlsServer server;
+    Settings::override("MAP_HTTP_CA_FILE", Value(fqtest::TestServer::testCAFile()));
+    Recorder rec;
+    auto client = Client(1);
+    client->AttachHttpEventObserver(&rec);
+    const std::string body(8 << 20, 'b');
+    client->AddPostData(CVString("blob"), reinterpret_cast<const unsigned char*>(body.data()),
+                        static_cast<int>(body.size()));
+    ASSERT_EQ(client->RequestPost(CVString(server.url("/upload").c_str()), 5, 1), 1);
+    ASSERT_TRUE(Poll([&] { return server.closed() >= 1; }, 10000)) << "the server never closed a connection";
+    ASSERT_TRUE(WaitFor(rec, 15000));
+    EXPECT_NE(rec.events().back(), 1003);
+    client.reset();
+  }
+  EXPECT_EQ(g_sigpipes.load(), 0);
+  sigaction(SIGPIPE, &old, nullptr);
 }
 
 namespace {

@@ -1430,8 +1430,8 @@ int CVMapControl::ClearAllDataCaches() {
   return r;
 }
 
-// The vector front keeps its temporary store to itself; the stores are
-// closed and reopened by the data engine's own life cycle.
+// Closes the temporary stores of the traffic, vector and satellite fronts
+// (the data engine does it); ReopenDataStores opens them again.
 int CVMapControl::CloseDataStores() {
   if (G().dataEngine) G().dataEngine->CloseStores();
   return 1;

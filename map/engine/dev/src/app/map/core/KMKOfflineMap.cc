@@ -173,6 +173,8 @@ void KMKOfflineMap::onGetResultOfLocalMapVersionUpdata(int32_t value) {
 
 void KMKOfflineMap::onGetImportLocalMapResult_withFailCount(int32_t taken, int32_t failed) {
   if (failed > 0 && localMap_) {
+    // Deleting removes only the archives this import listed and could not
+    // take in; other zip files of Documents stay.
     if (deleteFailZip_)
       localMap_->deleteImportFailLocalMap();
     else

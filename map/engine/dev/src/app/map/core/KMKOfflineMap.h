@@ -63,7 +63,8 @@ class KMKOfflineMap : public LocalMapDelegate, public std::enable_shared_from_th
   // Gives the LocalMap back; an import this offline map heard is cancelled.
   ~KMKOfflineMap() override;
 
-  // Held weakly.
+  // Held weakly: the delegate is usually the screen that owns this offline
+  // map, and a strong reference back would keep both alive for good.
   void setDelegate(std::weak_ptr<KMKOfflineMapDelegate> delegate) { delegate_ = std::move(delegate); }
   std::shared_ptr<KMKOfflineMapDelegate> delegate() const { return delegate_.lock(); }
 

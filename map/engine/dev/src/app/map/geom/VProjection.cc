@@ -286,3 +286,10 @@ void ResetWgsShiftForTesting() {
   std::lock_guard<std::mutex> lock(g_shiftMutex);
   g_shift = ShiftState{};
 }
+
+void GetWorldMapSize(double* width, double* height) {
+  KMPoint low = GeoToMercator(KMPoint{-180, -85});
+  KMPoint high = GeoToMercator(KMPoint{180, 85});
+  if (width) *width = high.x - low.x;
+  if (height) *height = high.y - low.y;
+}

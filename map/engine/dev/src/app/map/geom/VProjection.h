@@ -44,3 +44,7 @@ double MapPointDistance(double x1, double y1, double x2, double y2);
 
 // Test hook: forgets the shift state and whether a shift was started.
 void ResetWgsShiftForTesting();
+
+// Width and height in map units of the projected world, longitudes -180..180
+// and latitudes -85..85.
+void GetWorldMapSize(double* width, double* height);

@@ -27,7 +27,9 @@ bool KMSearchEngine::Exists() { return g_instance != nullptr; }
 
 int KMSearchEngine::Update(void* sender, unsigned int msgId, unsigned int wParam, unsigned int lParam) {
   if (msgId != 2000) return 0;
-  KMKNotificationCenter::sharedInstance().defaultCenter()->postNotificationName(
-      kKMKNotificationSearchEngine, KMKBoxMessage(sender, msgId, wParam, lParam));
+  const auto& center = KMKNotificationCenter::sharedInstance().defaultCenter();
+  center->postNotificationName(kKMKNotificationSearchEngine, KMKBoxMessage(sender, msgId, wParam, lParam));
+  // After a current-city answer every searcher reads its own city anew.
+  if (wParam == 4 && lParam == 0) center->postNotificationName(kKMKCurrectCityChanged);
   return 1;
 }

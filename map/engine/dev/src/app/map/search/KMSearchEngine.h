@@ -1,7 +1,9 @@
 // The process's one observer of the search controls' engine message 2000: it
 // reposts the message as "KMKNotificationSearchEngine" on the kit's
 // notification centre, boxing {sender, 2000, wparam, lparam}, so that every
-// searcher sees it and the one whose control sent it goes on. It answers
+// searcher sees it and the one whose control sent it goes on; after a
+// current-city answer (result type 4, no error) it also posts
+// "KMKCurrectCityChanged" with no object. It answers
 // "handled" for 2000 only, so later observers never see 2000 and every other
 // message passes on. Made by the first searcher, destroyed with the last
 // (Searcher). Main thread.

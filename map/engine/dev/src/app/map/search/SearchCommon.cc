@@ -9,6 +9,7 @@
 #include "map/engine/dev/src/app/map/data/storage/VCommonMemCache.h"
 #include "map/engine/dev/src/app/map/data/storage/VDataStorage.h"
 #include "platform/foundation/console.h"
+#include "platform/foundation/text.h"
 #include "platform/foundation/settings.h"
 
 namespace _kestu_framework {
@@ -61,7 +62,30 @@ void SearchLogRequest(const char* who, const CVString& url) {
   platform::foundation::Console::logf("%s: GET %s", who, SearchMaskedUrl(url).c_str());
 }
 
-CVString SearchEncode(const CVString& s) { return _kestu_vi::CVCMMap::UrlEncode(s); }
+CVString SearchEncode(const CVString& s) {
+  // UTF-8 of the whole text, surrogate pairs as the one character they make.
+  const auto* units = reinterpret_cast<const char16_t*>(s.GetBuffer());
+  const std::string utf8 = platform::foundation::text::utf16ToUtf8(
+      std::u16string_view(units ? units : u"", units ? static_cast<size_t>(s.GetLength()) : 0));
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : utf8) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return CVString(out.c_str());
+}
+
+CVString SearchUnicode(const std::string& utf8) {
+  const std::u16string units = platform::foundation::text::utf8ToUtf16(utf8);
+  return CVString(reinterpret_cast<const unsigned short*>(units.data()), static_cast<int>(units.size()));
+}
 
 CVString SearchExtParams(const CVBundle* ext, bool skipEmpty, const char* rawKeys) {
   CVString out;

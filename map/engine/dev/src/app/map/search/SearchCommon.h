@@ -52,8 +52,12 @@ void SearchLogRequest(const char* who, const CVString& url);
 // Empty values are left out when skipEmpty is set.
 CVString SearchExtParams(const CVBundle* ext, bool skipEmpty, const char* rawKeys = "");
 
-// Percent-encoding of a string (UTF-8 bytes).
+// Percent-encoding of a string's UTF-8 bytes; a surrogate pair is encoded
+// as the one character it makes, a lone surrogate as U+FFFD.
 CVString SearchEncode(const CVString& s);
+// A UTF-8 text as UTF-16 with characters beyond U+FFFF as surrogate pairs
+// (so that a request carries every character of a search text).
+CVString SearchUnicode(const std::string& utf8);
 
 // Truncated toward zero to 32 bits, saturated at the limits (NaN gives 0).
 int SearchTrunc32(double v);

@@ -1,6 +1,7 @@
 #include "map/engine/dev/src/app/map/search/Searcher.h"
 
 #include <cmath>
+#include <utility>
 
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VCom.h"
@@ -19,7 +20,7 @@ namespace {
 int g_liveSearchers = 0;
 
 CVString K(const char* k) { return CVString(k); }
-CVString U(const std::string& s) { return _kestu_vi::CVCMMap::Utf8ToUnicode(s.data(), static_cast<int>(s.size())); }
+CVString U(const std::string& s) { return _kestu_framework::SearchUnicode(s); }
 CVString U(const std::optional<std::string>& s) { return s ? U(*s) : CVString(); }
 
 CVBundle Corners(const KMRect& r, double scale) {
@@ -75,7 +76,11 @@ std::shared_ptr<Searcher> Searcher::init() {
   std::weak_ptr<Searcher> weak = s;
   center->addObserver(
       s.get(), [weak](const platform::foundation::Notification&) {
-        if (auto t = weak.lock()) t->onUpdateCityInfoMessage();
+        auto t = weak.lock();
+        if (!t) return;
+        // The searcher that asked has just handed this answer over.
+        if (std::exchange(t->m_cityJustDelivered, false)) return;
+        t->onUpdateCityInfoMessage();
       },
       kKMKCurrectCityChanged);
   _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_SEARCH_INSTANCE),
@@ -324,7 +329,7 @@ std::optional<std::string> Searcher::BuildRouteNodeJson(const CVBundle& node) {
   CVString* uid = node.GetString(K("uid"));
   if (uid && !uid->IsEmpty()) s += ",\"uid\":\"" + Utf8(*uid) + "\"";
   CVString* kw = node.GetString(K("keyword"));
-  if (kw && !kw->IsEmpty()) s += ",\"keyword\":\"" + Utf8(_kestu_vi::CVCMMap::UrlEncode(*kw)) + "\"";
+  if (kw && !kw->IsEmpty()) s += ",\"keyword\":\"" + Utf8(_kestu_framework::SearchEncode(*kw)) + "\"";
   if (type == 1)
     s += ",\"xy\":\"" + std::to_string(Trunc32(node.GetDouble(K("x")))) + "," +
          std::to_string(Trunc32(node.GetDouble(K("y")))) + "\"";
@@ -387,7 +392,10 @@ int Searcher::onAppDataOK(unsigned int resultType, unsigned int) {
   };
   switch (resultType) {
     case 2: plain(2, &SearcherDelegate::onCityQuerySearchResult); break;
-    case 4: onUpdateCityInfoMessage(); break;
+    case 4:
+      onUpdateCityInfoMessage();
+      m_cityJustDelivered = true;
+      break;
     case 6: plain(6, &SearcherDelegate::onPOIDetailSearchResult); break;
     case 7: plain(7, &SearcherDelegate::onCityListSearchResult); break;
     case 11: plain(11, &SearcherDelegate::onPOIListSearchResult); break;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "map/engine/dev/src/app/map/geom/VProjection.h"
 
 namespace {
 
@@ -101,11 +100,4 @@ int ClipPolylineByRect(const _kestu_vi::_VPoint& leftTop, const _kestu_vi::_VPoi
     }
   }
   return visible ? written : 0;
-}
-
-void GetWorldMapSize(double* width, double* height) {
-  KMPoint low = GeoToMercator(KMPoint{-180, -85});
-  KMPoint high = GeoToMercator(KMPoint{180, 85});
-  if (width) *width = high.x - low.x;
-  if (height) *height = high.y - low.y;
 }

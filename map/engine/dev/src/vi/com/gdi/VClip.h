@@ -1,7 +1,7 @@
-// Polyline clipping to a rectangle and the size of the map world.
+// Polyline clipping to a rectangle.
 #pragma once
 
-#include "map/engine/dev/src/app/map/geom/VPointRect.h"
+#include "map/engine/dev/inc/vi/vos/VPointRect.h"
 
 // Clips the segment to the rectangle (all four edges inside, top <= bottom):
 // 1 with the visible end points, else 0. Cohen-Sutherland on coordinates
@@ -16,6 +16,3 @@ int ClipSegmentByRect(const _kestu_vi::_VPoint& leftTop, const _kestu_vi::_VPoin
 int ClipPolylineByRect(const _kestu_vi::_VPoint& leftTop, const _kestu_vi::_VPoint& rightBottom, const _kestu_vi::_VPoint* points, _kestu_vi::_VPoint* out,
                        int count);
 
-// Width and height in map units of the projected world, longitudes -180..180
-// and latitudes -85..85.
-void GetWorldMapSize(double* width, double* height);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
-#include "map/engine/dev/src/app/map/geom/VGeoCodec.h"
+#include "map/engine/dev/src/vi/com/util/VGeoCodec.h"
 
 namespace _kestu_vi {
 

@@ -6,7 +6,7 @@
 
 #include "map/engine/dev/inc/vi/vos/VString.h"
 #include "map/engine/dev/inc/vi/vos/VTempl.h"
-#include "map/engine/dev/src/app/map/geom/VPointRect.h"
+#include "map/engine/dev/inc/vi/vos/VPointRect.h"
 
 namespace _kestu_vi {
 

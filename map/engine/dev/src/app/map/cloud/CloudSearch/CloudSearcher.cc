@@ -6,6 +6,7 @@
 #include "map/engine/dev/src/app/map/cloud/CloudSearch/CloudControl.h"
 #include "map/engine/dev/src/app/map/cloud/KMCloudEngine.h"
 #include "map/engine/dev/src/app/map/search/SearchEngineSeam.h"
+#include "platform/foundation/json.h"
 #include "platform/foundation/text.h"
 
 namespace {
@@ -26,6 +27,37 @@ int Hex(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// Backslash, r, backslash, n as a line feed.
+std::string CrLf(const std::string& in) {
+  std::string out;
+  for (size_t k = 0; k < in.size();) {
+    if (in.compare(k, 4, "\\r\\n") == 0) {
+      out += '\n';
+      k += 4;
+    } else {
+      out += in[k++];
+    }
+  }
+  return out;
+}
+
+// The value with CrLf applied to every text in it, keys included.
+platform::foundation::Value Lines(const platform::foundation::Value& v) {
+  namespace pf = platform::foundation;
+  if (v.isString()) return pf::Value(CrLf(v.string()));
+  if (v.isArray()) {
+    pf::Value::Array items;
+    for (const pf::Value& item : v.arrayItems()) items.push_back(Lines(item));
+    return pf::Value(std::move(items));
+  }
+  if (v.isDictionary()) {
+    pf::Dictionary d;
+    for (const auto& [key, item] : v.dictionaryItems()) d.set(CrLf(key), Lines(item));
+    return pf::Value(std::move(d));
+  }
+  return v;
 }
 
 }  // namespace
@@ -87,11 +119,13 @@ bool CloudSearcher::removeObserver(const std::shared_ptr<CloudSearcherDelegate>&
 template <class F>
 void CloudSearcher::Deliver(F f) {
   std::vector<std::shared_ptr<CloudSearcherDelegate>> list = m_observers;
+  std::shared_ptr<CloudSearcherDelegate> asker = m_asker.lock();
   for (auto& o : list)
-    if (o) f(*o);
+    if (o && (m_anyObserver || o == asker)) f(*o);
 }
 
-bool CloudSearcher::Request(const CloudSearchUrlSource* info, bool detail) {
+bool CloudSearcher::Request(const CloudSearchUrlSource* info, bool detail,
+                            const std::shared_ptr<CloudSearcherDelegate>& asker) {
   if (!info) return false;
   std::optional<std::string> url = info->getUrlString();
   if (!url || url->empty()) return false;
@@ -99,13 +133,30 @@ bool CloudSearcher::Request(const CloudSearchUrlSource* info, bool detail) {
   if (!control) return false;
   _kestu_vi::CVBundle b;
   b.SetString(_kestu_vi::CVString("url"), _kestu_vi::CVCMMap::Utf8ToUnicode(url->data(), static_cast<int>(url->size())));
-  return (detail ? control->DetailSearch(b) : control->Search(b)) != 0;
+  const bool started = (detail ? control->DetailSearch(b) : control->Search(b)) != 0;
+  if (started) {
+    m_asker = asker;
+    m_anyObserver = asker == nullptr;
+  }
+  return started;
 }
 
-bool CloudSearcher::localSearchWithSearchInfo(const CloudSearchUrlSource* info) { return Request(info, false); }
-bool CloudSearcher::nearbySearchWithSearchInfo(const CloudSearchUrlSource* info) { return Request(info, false); }
-bool CloudSearcher::boundSearchWithSearchInfo(const CloudSearchUrlSource* info) { return Request(info, false); }
-bool CloudSearcher::detailSearchWithSearchInfo(const CloudSearchUrlSource* info) { return Request(info, true); }
+bool CloudSearcher::localSearchWithSearchInfo(const CloudSearchUrlSource* info,
+                                              const std::shared_ptr<CloudSearcherDelegate>& asker) {
+  return Request(info, false, asker);
+}
+bool CloudSearcher::nearbySearchWithSearchInfo(const CloudSearchUrlSource* info,
+                                               const std::shared_ptr<CloudSearcherDelegate>& asker) {
+  return Request(info, false, asker);
+}
+bool CloudSearcher::boundSearchWithSearchInfo(const CloudSearchUrlSource* info,
+                                              const std::shared_ptr<CloudSearcherDelegate>& asker) {
+  return Request(info, false, asker);
+}
+bool CloudSearcher::detailSearchWithSearchInfo(const CloudSearchUrlSource* info,
+                                               const std::shared_ptr<CloudSearcherDelegate>& asker) {
+  return Request(info, true, asker);
+}
 
 void CloudSearcher::cancelCloudSearch() {
   if (auto* c = Control()) c->Cancel();
@@ -147,8 +198,13 @@ void CloudSearcher::Result(int type, bool detail) {
     return;
   }
   std::string s = text;
-  if (s.empty() || !platform::foundation::text::isValidUtf8(s)) return;
-  std::optional<std::string> decoded = replaceUnicode(s);
+  if (s.empty()) return;
+  // Bytes that are no UTF-8 text are an answer that cannot be read.
+  if (!platform::foundation::text::isValidUtf8(s)) {
+    onHandleExceptionMsg(-1);
+    return;
+  }
+  std::optional<std::string> decoded = decodeAnswer(s);
   Deliver([&](CloudSearcherDelegate& o) {
     if (detail) o.onCloudSearchDetailResult(decoded);
     else o.onCloudSearchResult(decoded);
@@ -157,6 +213,17 @@ void CloudSearcher::Result(int type, bool detail) {
 
 void CloudSearcher::onHandleExceptionMsg(int code) {
   Deliver([&](CloudSearcherDelegate& o) { o.onGetExceptionInfo(code); });
+}
+
+std::optional<std::string> CloudSearcher::decodeAnswer(const std::string& text) {
+  namespace pf = platform::foundation;
+  pf::JsonReadOptions options;
+  options.allowFragments = false;
+  pf::JsonResult read = pf::parseJson(text, options);
+  if (!read.ok()) return replaceUnicode(text);
+  std::string written = pf::toJson(Lines(read.value));
+  if (written.empty()) return replaceUnicode(text);
+  return written;
 }
 
 std::optional<std::string> CloudSearcher::replaceUnicode(const std::string& text) {
@@ -228,14 +295,5 @@ std::optional<std::string> CloudSearcher::replaceUnicode(const std::string& text
     }
   }
   flush();
-  std::string result;
-  for (size_t k = 0; k < out.size();) {
-    if (out.compare(k, 4, "\\r\\n") == 0) {
-      result += '\n';
-      k += 4;
-    } else {
-      result += out[k++];
-    }
-  }
-  return result;
+  return CrLf(out);
 }

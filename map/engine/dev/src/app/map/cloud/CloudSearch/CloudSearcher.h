@@ -1,7 +1,10 @@
 // The cloud search front end, one for the process: hands the URL of a
 // search option to the cloud control and the answer text of message
-// 0x20000 (through "KMKNotificationCloudSearchEngine"), with its escapes
-// decoded, to every observer in the order they were added. Main thread.
+// 0x20000 (through "KMKNotificationCloudSearchEngine"), read as JSON with
+// its texts decoded, to the observer that asked for it (to every observer,
+// in the order they were added, for a request made without one). A new
+// request cancels the running one, so only the last asker hears an answer.
+// Main thread.
 #pragma once
 
 #include <memory>
@@ -41,10 +44,15 @@ class CloudSearcher : public std::enable_shared_from_this<CloudSearcher> {
 
   bool addObserver(std::shared_ptr<CloudSearcherDelegate> observer);
   bool removeObserver(const std::shared_ptr<CloudSearcherDelegate>& observer);
-  bool localSearchWithSearchInfo(const CloudSearchUrlSource* info);
-  bool nearbySearchWithSearchInfo(const CloudSearchUrlSource* info);
-  bool boundSearchWithSearchInfo(const CloudSearchUrlSource* info);
-  bool detailSearchWithSearchInfo(const CloudSearchUrlSource* info);
+  // The asker, when given, is the one observer that hears the answer.
+  bool localSearchWithSearchInfo(const CloudSearchUrlSource* info,
+                                 const std::shared_ptr<CloudSearcherDelegate>& asker = nullptr);
+  bool nearbySearchWithSearchInfo(const CloudSearchUrlSource* info,
+                                  const std::shared_ptr<CloudSearcherDelegate>& asker = nullptr);
+  bool boundSearchWithSearchInfo(const CloudSearchUrlSource* info,
+                                 const std::shared_ptr<CloudSearcherDelegate>& asker = nullptr);
+  bool detailSearchWithSearchInfo(const CloudSearchUrlSource* info,
+                                  const std::shared_ptr<CloudSearcherDelegate>& asker = nullptr);
   void cancelCloudSearch();
   int curReqPriority = 0;
   std::weak_ptr<CloudSearcherDelegate> delegate;
@@ -59,12 +67,17 @@ class CloudSearcher : public std::enable_shared_from_this<CloudSearcher> {
   // character), then each backslash, r, backslash, n becomes a line feed;
   // none when the text does not decode.
   static std::optional<std::string> replaceUnicode(const std::string& text);
+  // An answer as the observers get it: a JSON answer is read first and
+  // written again with each text's backslash, r, backslash, n as a line
+  // feed (its escapes, an escaped quote among them, decoded by the JSON
+  // reading); any other text goes through replaceUnicode.
+  static std::optional<std::string> decodeAnswer(const std::string& text);
 
  private:
   CloudSearcher() = default;
   void initCloudSearch();
   void unInitCloudSearch();
-  bool Request(const CloudSearchUrlSource* info, bool detail);
+  bool Request(const CloudSearchUrlSource* info, bool detail, const std::shared_ptr<CloudSearcherDelegate>& asker);
   void Result(int type, bool detail);
   _kestu_framework::CCloudInterface* Control() const;
   template <class F>
@@ -72,5 +85,9 @@ class CloudSearcher : public std::enable_shared_from_this<CloudSearcher> {
 
   std::vector<std::shared_ptr<CloudSearcherDelegate>> m_observers;
   bool m_hasList = false;
+  // The observer whose request the next answer belongs to; with
+  // m_anyObserver every observer hears it.
+  std::weak_ptr<CloudSearcherDelegate> m_asker;
+  bool m_anyObserver = true;
   KMCloudEngine* m_pEngine = nullptr;  // the process's cloud observer, holding the control
 };

@@ -1,4 +1,4 @@
-#include "map/engine/dev/src/app/map/geom/VGeoCodec.h"
+#include "map/engine/dev/src/vi/com/util/VGeoCodec.h"
 
 #include <cstdint>
 #include <cstring>
