@@ -7,6 +7,7 @@
 
 #include "map/engine/dev/inc/vi/vos/VString.h"
 #include "map/engine/dev/inc/vi/vos/VTempl.h"
+#include "map/engine/dev/src/app/map/layers/MapCamera.h"
 #include "platform/gl/mipmap.h"
 
 namespace _kestu_framework {
@@ -265,6 +266,43 @@ int MeasureTextScaled(const unsigned short* text, uint32_t fontSize, uint16_t* w
     for (int i = 0; i < n; ++i) widths[i] = static_cast<uint16_t>(widths[i] / scale);
   }
   return r;
+}
+
+namespace {
+std::atomic<float> g_labelTextScale{1.0f};
+}  // namespace
+
+void SetLabelTextScale(float scale) { g_labelTextScale.store(scale > 0 ? scale : 1.0f); }
+float LabelTextScale() { return g_labelTextScale.load(); }
+
+uint32_t LabelPixelSize(uint32_t fontSize) { return static_cast<uint32_t>(LabelTextScale() * static_cast<float>(fontSize)); }
+
+float LabelUnitsPerPoint() {
+  const float screen = CMapCamera::GetScreenScale();
+  return screen > 0 ? LabelTextScale() / screen : LabelTextScale();
+}
+
+int MeasureLabelText(const unsigned short* text, uint32_t fontSize, uint16_t* widths) {
+  VMeasureTextFn fn = g_measureText.load();
+  const float screen = CMapCamera::GetScreenScale();
+  if (!fn || screen <= 0 || !text || !widths) return 0;
+  const int r = fn(text, LabelPixelSize(fontSize), widths);
+  if (r) {
+    const int n = vi_wcslen(text);
+    for (int i = 0; i < n; ++i) widths[i] = static_cast<uint16_t>(std::lround(widths[i] / screen));
+  }
+  return r;
+}
+
+bool IsWordText(const unsigned short* text, int length) {
+  if (!text || length <= 0) return false;
+  for (int i = 0; i < length; ++i) {
+    const unsigned short c = text[i];
+    if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+        (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0xD800 && c <= 0xDFFF))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace _kestu_framework

@@ -57,4 +57,21 @@ uint32_t CreateTextTexture(uint32_t* textureId, const unsigned short* text, uint
 // Widths of every prefix measured at fontSize x scale, given back in points.
 int MeasureTextScaled(const unsigned short* text, uint32_t fontSize, uint16_t* widths, float scale);
 
+// Label texts are drawn at their style's font size in points times the
+// device's screen scale (pixels per point); the layers' texture records keep
+// their sizes divided by the camera's screen scale (label units). The map
+// control sets the device's scale when it starts (1 until then).
+void SetLabelTextScale(float scale);
+float LabelTextScale();
+// The bitmap pixel size of a style font size.
+uint32_t LabelPixelSize(uint32_t fontSize);
+// Label units of one point of font size.
+float LabelUnitsPerPoint();
+// Widths of every prefix of a label at a style font size, in label units.
+int MeasureLabelText(const unsigned short* text, uint32_t fontSize, uint16_t* widths);
+// True when a label has no CJK character (Han, kana, Hangul, CJK symbols and
+// full-width forms): such texts are set along a line as one word, the others
+// character by character, upright.
+bool IsWordText(const unsigned short* text, int length);
+
 }  // namespace _kestu_framework
