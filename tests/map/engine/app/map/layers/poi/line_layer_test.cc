@@ -148,7 +148,11 @@ TEST_F(LineLayer, GlyphsReadLeftToRightAndDownwards) {
     lines_.Reset();
     lines_.Add(2, c.text, Pixels(18, c.px));
     Rebuild(18);
+    Frame(18);  // makes the text's texture
+    const uint64_t before = platform::gl::GLContext::currentContext()->frameStats().drawCalls;
     platform::gl::RGBAImage img = Frame(18);
+    // All the text's glyphs in one draw.
+    EXPECT_EQ(1u, platform::gl::GLContext::currentContext()->frameStats().drawCalls - before) << c.name;
     ASSERT_EQ(1u, layer_->DrawnData()->m_lines.size()) << c.name;
     Blob a = Find(img, first), b = Find(img, second);
     ASSERT_GT(a.count, 50) << c.name;
