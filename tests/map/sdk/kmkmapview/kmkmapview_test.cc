@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "map/engine/dev/src/app/map/geom/VProjection.h"
+#include "map/engine/dev/src/app/map/layers/poi/PoiMarkLayer.h"
 #include "map/sdk/src/view/KMKLocationViews.h"
 #include "map/sdk/src/view/KitOverlays.h"
 #include "platform/foundation/keyed_archive.h"
@@ -161,9 +162,13 @@ TEST_F(KMKMapViewTest, SnapshotHasTheMapAndThePins) {
   a->setCoordinate(At(160, 240));
   map_->addAnnotation(a);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  auto* poi = dynamic_cast<_kestu_framework::CPoiMarkLayer*>(c->GetPoiLayer());
+  ASSERT_NE(poi, nullptr);
+  // The units and the town's place label.
   auto loaded = [&] {
     CGridData* drawn = grid->DataAt(0);
-    return drawn->m_arrUnits.GetSize() >= 4 && drawn->m_arrMissing.GetSize() == 0;
+    return drawn->m_arrUnits.GetSize() >= 4 && drawn->m_arrMissing.GetSize() == 0 && poi->DrawnData() &&
+           !poi->DrawnData()->m_points.empty();
   };
   while (!loaded() && std::chrono::steady_clock::now() < end) {
     if (auto link = manager.displayLink()) link->step();

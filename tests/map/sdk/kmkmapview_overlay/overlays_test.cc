@@ -198,7 +198,8 @@ TEST_F(MapOverlayTest, GLViewsDrawIntoTheFrame) {
     return l;
   };
   ShowMap();
-  const uint32_t ground = PixelAt(Point{160, 240});
+  // A pixel of the box clear of the town's place label.
+  const uint32_t ground = PixelAt(Point{160, 270});
   map_->addOverlays({Box(Point{100, 200}, Point{220, 280}), Line(Point{40, 100}, Point{280, 100})});
   Frame();
   auto shown = Shown();
@@ -219,7 +220,7 @@ TEST_F(MapOverlayTest, GLViewsDrawIntoTheFrame) {
   // Without its overlays the frame shows the map as before.
   map_->removeOverlays(map_->overlays());
   Frame();
-  EXPECT_EQ(PixelAt(Point{160, 240}), ground);
+  EXPECT_EQ(PixelAt(Point{160, 270}), ground);
 }
 
 // Ground images in both modes reach the engine's ground layer and are drawn
@@ -239,8 +240,8 @@ TEST_F(MapOverlayTest, GroundImagesInBothModes) {
                                                                                  Plain(20, 20, 0, 255, 0));
   map_->addOverlays({bounds, centred});
   ASSERT_TRUE(FramesUntil([&] {
-    return IsColour(PixelAt(Point{160, 240}), 255, 0, 0) && IsColour(PixelAt(Point{160, 380}), 0, 255, 0);
-  })) << std::hex << PixelAt(Point{160, 240}) << " " << PixelAt(Point{160, 380});
+    return IsColour(PixelAt(Point{160, 270}), 255, 0, 0) && IsColour(PixelAt(Point{160, 380}), 0, 255, 0);
+  })) << std::hex << PixelAt(Point{160, 270}) << " " << PixelAt(Point{160, 380});
   EXPECT_EQ(layer->ParamCount(), 2);
   // What the layer drew: the bounds by their projected corners, the centred
   // image at its level.
@@ -278,7 +279,7 @@ TEST_F(MapOverlayTest, GroundImagesInBothModes) {
   EXPECT_TRUE(IsColour(PixelAt(Point{104, 204}), 255, 0, 0));
 
   bounds->setIcon(Plain(8, 8, 0, 0, 255));
-  ASSERT_TRUE(FramesUntil([&] { return IsColour(PixelAt(Point{160, 240}), 0, 0, 255); }));
+  ASSERT_TRUE(FramesUntil([&] { return IsColour(PixelAt(Point{160, 270}), 0, 0, 255); }));
 
   // The same hash twice: both drawn, each with its own id.
   auto same = [&](Point nw, Point se, uint8_t r, uint8_t g, uint8_t b) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -92,6 +94,52 @@ TEST(LabelText, PrefixWidthsAndScaledMeasures) {
   uint16_t twice[3] = {};
   kmk::MeasureTextSize(T(text), 40, twice);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(twice[i] / 2, scaled[i]);
+}
+
+// The halo is an outline of the glyphs: every pixel within the halo width
+// of the text's ink is covered, nothing beyond it (with two pixels of slack
+// for the antialiased edges of glyph and halo), and the covered pixels beside
+// the ink are the halo's colour.
+TEST(LabelText, HaloIsAnOutlineOfTheGlyphsAsWideAsItsWidth) {
+  const uint32_t kInk = 0xFF000000u, kHalo = 0xFF0000FFu;  // black, red
+  for (uint32_t width : {2u, 4u}) {
+    for (const std::u16string& text : {std::u16string(u"Maple Avenue"), std::u16string(u"北京西站")}) {
+      Rendered r = Render(text, 24, kInk, kHalo, 0, width);
+      const int w = r.image.width, h = r.image.height;
+      auto at = [&](int x, int y) { return &r.image.pixels[(static_cast<size_t>(y) * w + x) * 4]; };
+      std::vector<std::pair<int, int>> ink;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const uint8_t* p = at(x, y);
+          if (p[3] > 240 && p[0] < 128) ink.push_back({x, y});
+        }
+      ASSERT_GT(ink.size(), 50u);
+      // Distance of every pixel to the nearest ink pixel.
+      std::vector<double> d(static_cast<size_t>(w) * h, 1e9);
+      for (auto [ix, iy] : ink)
+        for (int y = std::max(0, iy - 8); y < std::min(h, iy + 9); ++y)
+          for (int x = std::max(0, ix - 8); x < std::min(w, ix + 9); ++x) {
+            double& v = d[static_cast<size_t>(y) * w + x];
+            v = std::min(v, std::hypot(x - ix, y - iy));
+          }
+      int uncovered = 0, beyond = 0, halo = 0, near = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {  // the first and last columns may be cut
+          const double dist = d[static_cast<size_t>(y) * w + x];
+          const uint8_t* p = at(x, y);
+          if (dist >= 1 && dist <= width - 0.5) {
+            ++near;
+            if (p[3] < 200) ++uncovered;
+            if (p[0] > 160 && p[1] < 90 && p[2] < 90) ++halo;
+          }
+          if (dist > width + 2 && p[3] > 64) ++beyond;
+        }
+      const std::string what = "width " + std::to_string(width);
+      EXPECT_LE(uncovered, near / 100) << what;
+      EXPECT_GE(halo, near * 8 / 10) << what;
+      EXPECT_EQ(0, beyond) << what;
+    }
+  }
 }
 
 TEST(LabelText, ChineseLabelWithHaloMatchesItsReference) {

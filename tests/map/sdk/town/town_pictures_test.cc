@@ -5,6 +5,8 @@
 // engine places sit at their places without overlapping. The frames
 // without labels are also kept as recorded references, which catch any
 // change.
+#include <pango/pangocairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "map/engine/dev/src/app/map/layers/basemap/GridLayer.h"
 #include "map/engine/dev/src/app/map/layers/poi/PoiMarkLayer.h"
 #include "platform/gl/image.h"
+#include "platform/ui/font.h"
 #include "tests/map/sdk/mapview_e2e/e2e_fixture.h"
 #include "tests/map/sdk/town/town_reference.h"
 #include "tests/support/render_compare.h"
@@ -241,10 +244,12 @@ struct Where {
 };
 
 // The centroid of the pixels of the colour within `reach` of p.
-Where Centroid(const platform::gl::RGBAImage& frame, MapXY p, uint32_t rgb, int reach) {
+// (`high` pixels up and down when given).
+Where Centroid(const platform::gl::RGBAImage& frame, MapXY p, uint32_t rgb, int reach, int high = -1) {
   double sx = 0, sy = 0;
   int n = 0;
-  for (int y = static_cast<int>(p.y) - reach; y <= static_cast<int>(p.y) + reach; ++y)
+  if (high < 0) high = reach;
+  for (int y = static_cast<int>(p.y) - high; y <= static_cast<int>(p.y) + high; ++y)
     for (int x = static_cast<int>(p.x) - reach; x <= static_cast<int>(p.x) + reach; ++x) {
       if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) continue;
       const uint8_t* c = &frame.pixels[(static_cast<size_t>(y) * frame.width + x) * 4];
@@ -380,7 +385,9 @@ TEST_F(TownPicturesTest, PlacedLabelsSitAtTheirPlacesAndDoNotOverlap) {
         std::vector<MapXY> line;
         for (const auto& q : r["points"]) line.push_back(view.GeoToPixel(q[0], q[1]));
         const MapXY engine = view.ToPixel({static_cast<double>(entry.second->m_nX), static_cast<double>(entry.second->m_nY)});
-        const Where plate = Centroid(frame, engine, 0x288050, 24);
+        // The plate's width either side, less than the gap to the next
+        // shield up or down.
+        const Where plate = Centroid(frame, engine, 0x288050, 48, 13);
         ASSERT_LT(plate.distance, 1e9) << text << " shield not drawn";
         anchor = NearestOnLine(line, plate.at);
         drawn = plate.at;
@@ -402,6 +409,132 @@ TEST_F(TownPicturesTest, PlacedLabelsSitAtTheirPlacesAndDoNotOverlap) {
     checked += placed;
   }
   EXPECT_GE(checked, 10);
+}
+
+
+// The centres of each character of a word set by Pango in the label font at
+// `pixels` pixels, from the word's start.
+std::vector<double> PangoCentres(const std::string& utf8, double pixels) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(pango_layout_get_context(layout), fo);
+  pango_cairo_context_set_resolution(pango_layout_get_context(layout), 72);
+  pango_layout_context_changed(layout);
+  cairo_font_options_destroy(fo);
+  const platform::ui::Font font = platform::ui::Font::fontWithName_size("STHeitiSC-Medium", pixels);
+  PangoFontDescription* d = pango_font_description_from_string(font.pangoDescription().c_str());
+  pango_font_description_set_absolute_size(d, pixels * PANGO_SCALE);
+  pango_layout_set_font_description(layout, d);
+  pango_font_description_free(d);
+  pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
+  std::vector<double> centres;
+  for (size_t i = 0; i < utf8.size(); ++i) {  // one byte a character: the words are Latin
+    PangoRectangle r;
+    pango_layout_index_to_pos(layout, static_cast<int>(i), &r);
+    centres.push_back((r.x + r.width / 2.0) / PANGO_SCALE);
+  }
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return centres;
+}
+
+double DistanceToLine(const std::vector<MapXY>& line, MapXY p) {
+  const MapXY q = NearestOnLine(line, p);
+  return std::hypot(q.x - p.x, q.y - p.y);
+}
+
+// The names the engine sets along the roads: every character's centre lies
+// on a road of that name, and a Latin name's characters follow each other as
+// the font spaces them (Pango's advances at the style's size in points times
+// the screen's scale of 2), within a pixel and a half, the word reading from
+// the left (or up a vertical road) and covering ink in the frame.
+TEST_F(TownPicturesTest, RoadNamesLieAlongTheirRoadsAndWordsAreSpacedAsTheFontSetsThem) {
+  struct Case {
+    double east, north, level;
+  };
+  const Case cases[] = {{-300, 300, 16}, {300, -300, 16}, {300, 300, 17}, {-600, -300, 16}, {0, 0, 15}};
+  int names = 0, words = 0;
+  std::set<std::string> wordsSeen;
+  for (const Case& c : cases) {
+    const int level = static_cast<int>(c.level);
+    const std::string name = "fq-town-roadnames-" + std::to_string(level) + "-" + std::to_string(static_cast<int>(c.east)) +
+                             "-" + std::to_string(static_cast<int>(c.north));
+    SCOPED_TRACE(name);
+    const TownView view = ViewAt(c.east, c.north, c.level);
+    ShowLabels(true);
+    FrameOf(view);
+    ASSERT_TRUE(FramesUntil([&] { return LabelShown(); }));
+    ASSERT_TRUE(FramesUntilIdle());
+    auto shown = view_->eaglmapview()->displayedPixels();
+    ASSERT_TRUE(shown);
+    const platform::gl::RGBAImage& frame = *shown;
+    Keep(frame, name + ".png");
+    auto* poi = dynamic_cast<_kestu_framework::CPoiMarkLayer*>(Control()->GetPoiLayer());
+    ASSERT_TRUE(poi && poi->DrawnData());
+    for (const auto& entry : poi->DrawnData()->m_lines) {
+      const _kestu_framework::tagLineMark& mark = *entry.second;
+      if (!mark.m_strIconKey.IsEmpty() || mark.m_arrGlyphPos.empty()) continue;  // shields
+      const std::string text = _kestu_vi::CVCMMap::UnicodeToUtf8String(mark.m_strText);
+      std::vector<std::vector<MapXY>> roads;
+      for (const auto& r : town_["roads"]) {
+        if (r["name"] != text) continue;
+        roads.emplace_back();
+        for (const auto& q : r["points"]) roads.back().push_back(view.GeoToPixel(q[0], q[1]));
+      }
+      ASSERT_FALSE(roads.empty()) << text << " is no road of the town";
+      std::vector<MapXY> glyphs;
+      for (const auto& g : mark.m_arrGlyphPos)
+        glyphs.push_back(view.ToPixel({mark.m_nX + static_cast<double>(g.x), mark.m_nY + static_cast<double>(g.y)}));
+      bool visible = false;
+      for (size_t k = 0; k < glyphs.size(); ++k) {
+        double best = 1e9;
+        for (const auto& line : roads) best = std::min(best, DistanceToLine(line, glyphs[k]));
+        EXPECT_LE(best, 3.0) << text << " character " << k << " off its road";
+        const MapXY p = glyphs[k];
+        visible |= p.x >= 0 && p.y >= 0 && p.x < frame.width && p.y < frame.height;
+      }
+      ++names;
+      const bool latin = std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+      if (!latin || !visible) continue;
+      ASSERT_GT(mark.m_nFontSize, 0u);
+      const std::vector<double> font = PangoCentres(text, 2.0 * mark.m_nFontSize);
+      ASSERT_EQ(font.size(), glyphs.size()) << text;
+      for (size_t k = 0; k + 1 < glyphs.size(); ++k) {
+        const double gap = std::hypot(glyphs[k + 1].x - glyphs[k].x, glyphs[k + 1].y - glyphs[k].y);
+        EXPECT_NEAR(font[k + 1] - font[k], gap, 1.5) << text << " characters " << k << " and " << k + 1;
+      }
+      // Drawn: dark ink of the text within a few pixels of its letters.
+      int inked = 0, letters = 0;
+      for (size_t k = 0; k < glyphs.size(); ++k) {
+        if (text[k] == ' ') continue;
+        const MapXY p = glyphs[k];
+        if (p.x < 4 || p.y < 4 || p.x >= frame.width - 4 || p.y >= frame.height - 4) continue;
+        ++letters;
+        bool ink = false;
+        for (int dy = -6; dy <= 6 && !ink; ++dy)
+          for (int dx = -6; dx <= 6 && !ink; ++dx) {
+            const int x = static_cast<int>(p.x) + dx, y = static_cast<int>(p.y) + dy;
+            if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) continue;
+            const uint8_t* q = &frame.pixels[(static_cast<size_t>(y) * frame.width + x) * 4];
+            ink = q[0] < 110 && q[1] < 110 && q[2] < 110;
+          }
+        inked += ink ? 1 : 0;
+      }
+      EXPECT_GE(inked, letters * 9 / 10) << text << " not drawn at its characters";
+      std::printf("%s: %s along its road, %zu characters spaced as the font sets them\n", name.c_str(), text.c_str(),
+                  glyphs.size());
+      wordsSeen.insert(text);
+      ++words;
+    }
+  }
+  std::printf("%d road names on their roads, %d Latin words checked (%zu names)\n", names, words, wordsSeen.size());
+  EXPECT_GE(names, 10);
+  EXPECT_GE(wordsSeen.size(), 2u);
 }
 
 }  // namespace

@@ -342,12 +342,15 @@ GLResourceRecord* CBaseLayer::CreateTextureFromStyle(const CVString& key, tagSty
     if (!rec) return nullptr;
     auto* t = static_cast<TextStyleEntry*>(entry);
     float scale = CMapCamera::GetScreenScale();
-    uint32_t size = static_cast<uint32_t>(scale * t->m_cFontSize);
+    // Points of the style times the device's pixels per point, the halo's
+    // reach with them.
+    uint32_t size = LabelPixelSize(t->m_cFontSize);
+    uint32_t halo = LabelPixelSize(t->m_cHaloWidth);
     uint32_t name = 0, w = 0, h = 0, tw = 0, th = 0;
     // The record's key names the texture; the text, when given, is drawn.
     const CVString& shown = text ? *text : key;
     uint32_t id = CreateTextTexture(&name, shown.GetBuffer(), size, size, &w, &h, &tw, &th, t->m_nTextColor,
-                                    t->m_nHaloColor, t->m_nBackColor, t->m_cHaloWidth);
+                                    t->m_nHaloColor, t->m_nBackColor, halo);
     if (id == 0 || id == 0xFFFFFFFFu || scale <= 0) return nullptr;
     rec->m_nGLName = id;
     rec->m_nWidth = static_cast<uint32_t>(w / scale);

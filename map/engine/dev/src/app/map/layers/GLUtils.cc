@@ -7,6 +7,7 @@
 
 #include "map/engine/dev/inc/vi/vos/VString.h"
 #include "map/engine/dev/inc/vi/vos/VTempl.h"
+#include "map/engine/dev/src/app/map/layers/MapCamera.h"
 #include "platform/gl/mipmap.h"
 
 namespace _kestu_framework {
@@ -218,7 +219,9 @@ void DeleteTexture(GLuint* name) {
   *name = 0;
 }
 
-void DrawTexturedQuad(float alpha, GLuint texture, const float* vertices, const float* texCoords, int count) {
+namespace {
+
+void DrawTextured(GLenum mode, float alpha, GLuint texture, const float* vertices, const float* texCoords, int count) {
   if (!texture || !vertices || !texCoords || count <= 0) return;
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
@@ -231,12 +234,22 @@ void DrawTexturedQuad(float alpha, GLuint texture, const float* vertices, const 
   glBindTexture(GL_TEXTURE_2D, texture);
   glVertexPointer(3, GL_FLOAT, 0, vertices);
   glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
-  platform::gl::DrawArrays(GL_TRIANGLE_FAN, 0, count);
+  platform::gl::DrawArrays(mode, 0, count);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisable(GL_BLEND);
   if (tinted) glColor4f(1, 1, 1, 1);
   glDisable(GL_TEXTURE_2D);
+}
+
+}  // namespace
+
+void DrawTexturedQuad(float alpha, GLuint texture, const float* vertices, const float* texCoords, int count) {
+  DrawTextured(GL_TRIANGLE_FAN, alpha, texture, vertices, texCoords, count);
+}
+
+void DrawTexturedTriangles(float alpha, GLuint texture, const float* vertices, const float* texCoords, int count) {
+  DrawTextured(GL_TRIANGLES, alpha, texture, vertices, texCoords, count);
 }
 
 void SetGLBufferObjectsFlag(int on) { g_bufferObjects.store(on ? 1 : 0); }
@@ -265,6 +278,43 @@ int MeasureTextScaled(const unsigned short* text, uint32_t fontSize, uint16_t* w
     for (int i = 0; i < n; ++i) widths[i] = static_cast<uint16_t>(widths[i] / scale);
   }
   return r;
+}
+
+namespace {
+std::atomic<float> g_labelTextScale{1.0f};
+}  // namespace
+
+void SetLabelTextScale(float scale) { g_labelTextScale.store(scale > 0 ? scale : 1.0f); }
+float LabelTextScale() { return g_labelTextScale.load(); }
+
+uint32_t LabelPixelSize(uint32_t fontSize) { return static_cast<uint32_t>(LabelTextScale() * static_cast<float>(fontSize)); }
+
+float LabelUnitsPerPoint() {
+  const float screen = CMapCamera::GetScreenScale();
+  return screen > 0 ? LabelTextScale() / screen : LabelTextScale();
+}
+
+int MeasureLabelText(const unsigned short* text, uint32_t fontSize, uint16_t* widths) {
+  VMeasureTextFn fn = g_measureText.load();
+  const float screen = CMapCamera::GetScreenScale();
+  if (!fn || screen <= 0 || !text || !widths) return 0;
+  const int r = fn(text, LabelPixelSize(fontSize), widths);
+  if (r) {
+    const int n = vi_wcslen(text);
+    for (int i = 0; i < n; ++i) widths[i] = static_cast<uint16_t>(std::lround(widths[i] / screen));
+  }
+  return r;
+}
+
+bool IsWordText(const unsigned short* text, int length) {
+  if (!text || length <= 0) return false;
+  for (int i = 0; i < length; ++i) {
+    const unsigned short c = text[i];
+    if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+        (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0xD800 && c <= 0xDFFF))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace _kestu_framework

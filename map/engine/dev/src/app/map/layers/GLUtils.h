@@ -38,6 +38,9 @@ GLuint CreateTexturePadded(GLuint* name, int width, int height, int bitsPerPixel
 void DeleteTexture(GLuint* name);
 // A triangle fan of `count` vertices (3 floats) with texture coordinates.
 void DrawTexturedQuad(float alpha, GLuint texture, const float* vertices, const float* texCoords, int count);
+// Triangles (`count` vertices of 3 floats) with texture coordinates, in one
+// draw with the state of DrawTexturedQuad.
+void DrawTexturedTriangles(float alpha, GLuint texture, const float* vertices, const float* texCoords, int count);
 
 // The process-wide copy of the camera's buffer-objects flag.
 void SetGLBufferObjectsFlag(int on);
@@ -56,5 +59,22 @@ uint32_t CreateTextTexture(uint32_t* textureId, const unsigned short* text, uint
                            uint32_t textColor, uint32_t haloColor, uint32_t backgroundColor, uint32_t haloWidth);
 // Widths of every prefix measured at fontSize x scale, given back in points.
 int MeasureTextScaled(const unsigned short* text, uint32_t fontSize, uint16_t* widths, float scale);
+
+// Label texts are drawn at their style's font size in points times the
+// device's screen scale (pixels per point); the layers' texture records keep
+// their sizes divided by the camera's screen scale (label units). The map
+// control sets the device's scale when it starts (1 until then).
+void SetLabelTextScale(float scale);
+float LabelTextScale();
+// The bitmap pixel size of a style font size.
+uint32_t LabelPixelSize(uint32_t fontSize);
+// Label units of one point of font size.
+float LabelUnitsPerPoint();
+// Widths of every prefix of a label at a style font size, in label units.
+int MeasureLabelText(const unsigned short* text, uint32_t fontSize, uint16_t* widths);
+// True when a label has no CJK character (Han, kana, Hangul, CJK symbols and
+// full-width forms): such texts are set along a line as one word, the others
+// character by character, upright.
+bool IsWordText(const unsigned short* text, int length);
 
 }  // namespace _kestu_framework

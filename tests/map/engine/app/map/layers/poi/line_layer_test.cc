@@ -120,42 +120,68 @@ TEST_F(LineLayer, TextsGoHalfALevelOutAndShieldsPointEight) {
   EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
+// A word follows its line and is never upside down: read from the left on
+// a mostly horizontal line, along the line on a vertical one (its tops on the
+// left going up the screen, on the right going down). CJK texts stand
+// upright, read from left to right and from top to bottom.
 TEST_F(LineLayer, GlyphsReadLeftToRightAndDownwards) {
   const uint8_t* first = kColours[0];
   const uint8_t* second = kColours[1];
+  enum Reading { kRight, kDown, kUp };
   // Each its own text: a label of the same key would be kept in its place.
   struct Case {
     const char* name;
     const char16_t* text;
     std::vector<std::pair<double, double>> px;
-    bool vertical;
+    Reading reading;
+    bool upright;
   } cases[] = {
-      {"up the screen", u"AB", {{0, -80}, {0, 80}}, true},
-      {"down the screen", u"CD", {{0, 80}, {0, -80}}, true},
-      {"to the right", u"EF", {{-80, 0}, {80, 0}}, false},
-      {"to the left", u"GH", {{80, 0}, {-80, 0}}, false},
+      {"word up the screen", u"AB", {{0, -80}, {0, 80}}, kUp, false},
+      {"word down the screen", u"CD", {{0, 80}, {0, -80}}, kDown, false},
+      {"word to the right", u"EF", {{-80, 0}, {80, 0}}, kRight, true},
+      {"word to the left", u"GH", {{80, 0}, {-80, 0}}, kRight, true},
+      {"CJK up the screen", u"\u4e0a\u4e0b", {{0, -80}, {0, 80}}, kDown, true},
+      {"CJK down the screen", u"\u4e2d\u6587", {{0, 80}, {0, -80}}, kDown, true},
+      {"CJK to the left", u"\u5de6\u53f3", {{80, 0}, {-80, 0}}, kRight, true},
   };
   for (const Case& c : cases) {
     lines_.Reset();
     lines_.Add(2, c.text, Pixels(18, c.px));
     Rebuild(18);
+    Frame(18);  // makes the text's texture
+    const uint64_t before = platform::gl::GLContext::currentContext()->frameStats().drawCalls;
     platform::gl::RGBAImage img = Frame(18);
+    // All the text's glyphs in one draw.
+    EXPECT_EQ(1u, platform::gl::GLContext::currentContext()->frameStats().drawCalls - before) << c.name;
     ASSERT_EQ(1u, layer_->DrawnData()->m_lines.size()) << c.name;
     Blob a = Find(img, first), b = Find(img, second);
     ASSERT_GT(a.count, 50) << c.name;
     ASSERT_GT(b.count, 50) << c.name;
-    if (c.vertical) {
-      EXPECT_LT(a.y + 5, b.y) << c.name;  // the first character on top
-      EXPECT_NEAR(a.x, b.x, 1) << c.name;
-    } else {
-      EXPECT_LT(a.x + 5, b.x) << c.name;
-      EXPECT_NEAR(a.y, b.y, 1) << c.name;
-    }
-    // Upright: the black top rows above the colours.
     static const uint8_t kBlack[3] = {0, 0, 0};
     Blob top = Find(img, kBlack);
     EXPECT_GT(top.count, 20) << c.name;
-    EXPECT_LT(top.y + 3, (a.y + b.y) / 2) << c.name;
+    switch (c.reading) {
+      case kRight:
+        EXPECT_LT(a.x + 5, b.x) << c.name;
+        EXPECT_NEAR(a.y, b.y, 1) << c.name;
+        break;
+      case kDown:
+        EXPECT_LT(a.y + 5, b.y) << c.name;  // the first character on top
+        EXPECT_NEAR(a.x, b.x, 1) << c.name;
+        break;
+      case kUp:
+        EXPECT_GT(a.y, b.y + 5) << c.name;  // the first character below
+        EXPECT_NEAR(a.x, b.x, 1) << c.name;
+        break;
+    }
+    if (c.upright) {
+      // The black top rows above the colours.
+      EXPECT_LT(top.y + 3, (a.y + b.y) / 2) << c.name;
+    } else if (c.reading == kUp) {
+      EXPECT_LT(top.x + 3, (a.x + b.x) / 2) << c.name;  // tops to the left
+    } else {
+      EXPECT_GT(top.x, (a.x + b.x) / 2 + 3) << c.name;  // tops to the right
+    }
   }
 }
 
