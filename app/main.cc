@@ -11,6 +11,7 @@
 #include "app/shell/shell.h"
 #include "app/shell/storyboards.h"
 #include "platform/foundation/console.h"
+#include "platform/foundation/sandbox.h"
 #include "platform/foundation/settings.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
@@ -29,6 +30,9 @@ bool startEmbeddedPeer(const app::shell::Options& options, std::ostream& err) {
   fqpeer::Options peerOptions;
   peerOptions.recordLimit = 64;
   peerOptions.recordBytes = 1u << 20;
+  // What the person changed on the service (points, submissions) outlives
+  // the program, as on a real server: kept beside the sandbox's folders.
+  peerOptions.stateDir = pf::Sandbox::home() + "/peer";
   auto peer = std::make_unique<fqpeer::Peer>(peerOptions);
   const std::vector<std::string> served = peer->hostKeys();
   for (const std::string& set : options.sets) {

@@ -1,6 +1,6 @@
 // fernquill-peer: the local service peer as a program.
 //
-//   fernquill-peer [--port N] [--data DIR] [--store DIR]
+//   fernquill-peer [--port N] [--data DIR] [--store DIR] [--state DIR]
 //
 // Serves every host the peer stands for, the first on port N and the others on
 // the ports after it (a free port each without --port), and prints one
@@ -19,10 +19,12 @@ namespace {
 
 int usage(const char* program, const std::string& error) {
   if (!error.empty()) std::cerr << program << ": " << error << "\n";
-  std::cerr << "usage: " << program << " [--port N] [--data DIR] [--store DIR]\n"
+  std::cerr << "usage: " << program << " [--port N] [--data DIR] [--store DIR] [--state DIR]\n"
             << "  --port N     first port of the listeners (default: free ports)\n"
             << "  --data DIR   fixture folder searched before the repository's tools/peer/data\n"
-            << "  --store DIR  folder for uploaded files (default: a temporary folder)\n";
+            << "  --store DIR  folder for uploaded files (default: a temporary folder)\n"
+            << "  --state DIR  folder where what clients changed (points, submissions) is kept across\n"
+            << "               runs (default: none, each run starts from the fixtures)\n";
   return 2;
 }
 
@@ -36,7 +38,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return usage(argv[0], "");
-    if (arg != "--port" && arg != "--data" && arg != "--store") return usage(argv[0], "unknown option " + arg);
+    if (arg != "--port" && arg != "--data" && arg != "--store" && arg != "--state") return usage(argv[0], "unknown option " + arg);
     if (i + 1 >= argc) return usage(argv[0], arg + " needs a value");
     std::string value = argv[++i];
     if (arg == "--port") {
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
       options.firstPort = port;
     } else if (arg == "--data") {
       options.dataDirs.push_back(value);
+    } else if (arg == "--state") {
+      options.stateDir = value;
     } else {
       options.storeDir = value;
     }

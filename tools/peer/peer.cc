@@ -394,6 +394,10 @@ bool Peer::start(std::string* error) {
     ModuleContext context;
     context.fixtures = fixtures_.get();
     context.storeDir = dir.string();
+    if (!options_.stateDir.empty()) {
+      fs::create_directories(options_.stateDir, ec);
+      context.stateFile = (fs::path(options_.stateDir) / (module->name() + ".json")).string();
+    }
     context.baseURL = [this](const std::string& k) { return baseURL(k); };
     // Each module its own stream of the seed.
     context.seed = seed ^ std::hash<std::string>{}(module->name());

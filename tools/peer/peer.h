@@ -136,6 +136,9 @@ class Peer;
 struct ModuleContext {
   const Fixtures* fixtures = nullptr;
   std::string storeDir;  // a folder of this module's own for files clients send
+  // Where the module keeps what clients changed so that a later peer on the
+  // same file goes on from it (Options::stateDir); "" when kept per instance.
+  std::string stateFile;
   // Base URL of a host key served by this peer ("http://127.0.0.1:P"); "" when none.
   std::function<std::string(const std::string& key)> baseURL;
   // The seed of the tokens modules issue (Options::seed).
@@ -192,6 +195,11 @@ struct Options {
   // Folder for files clients send (one subfolder per module); empty: a
   // temporary folder removed with the peer.
   std::string storeDir;
+  // Folder where modules keep what clients changed (<stateDir>/<module>.json),
+  // read at start and written on each change, so that a peer started later
+  // on the same folder goes on where this one stopped; empty: that state
+  // lives and dies with the peer.
+  std::string stateDir;
   // Fixed ports per host key; other keys take firstPort + their index in
   // order of the modules' hosts when firstPort > 0, else a free port.
   std::map<std::string, int> ports;

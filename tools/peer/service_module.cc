@@ -38,6 +38,65 @@ std::string safeFileName(const std::string& name) {
 
 // ---- ServiceModule ----
 
+void ServiceModule::attach(const ModuleContext& context) {
+  Module::attach(context);
+  user_.changed = [this] { save(); };
+  if (context_.stateFile.empty()) return;
+  std::ifstream in(context_.stateFile, std::ios::binary);
+  if (!in) return;
+  // An unreadable file starts afresh (and is replaced on the next change).
+  restore(nlohmann::json::parse(in, nullptr, false));
+}
+
+void ServiceModule::restore(const nlohmann::json& state) {
+  if (!state.is_object()) return;
+  auto ints = [&](const char* key) {
+    std::vector<int> out;
+    if (state.contains(key) && state[key].is_array())
+      for (const nlohmann::json& v : state[key])
+        if (v.is_number_integer()) out.push_back(v.get<int>());
+    return out;
+  };
+  std::lock_guard<std::mutex> lock(mu_);
+  if (state.contains("submissions") && state["submissions"].is_array())
+    for (const nlohmann::json& s : state["submissions"])
+      if (s.is_object()) submissions_.push_back(s);
+  applied_ = ints("applied");
+  votes_ = ints("votes");
+  if (state.contains("applications") && state["applications"].is_object())
+    for (const auto& [task, info] : state["applications"].items()) {
+      std::optional<long long> id = integer(std::optional<std::string>(task));
+      if (id && info.is_number_integer()) taskOfId_[static_cast<int>(*id)] = info.get<int>();
+    }
+  if (state.contains("next_task_id") && state["next_task_id"].is_number_integer())
+    nextTaskId_ = std::max(nextTaskId_, state["next_task_id"].get<int>());
+  for (const auto& [task, info] : taskOfId_) nextTaskId_ = std::max(nextTaskId_, task + 1);
+  user_.restore(state.value("user", nlohmann::json()));
+}
+
+void ServiceModule::save() {
+  if (context_.stateFile.empty()) return;
+  std::lock_guard<std::mutex> saving(saveMu_);
+  nlohmann::json state;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    nlohmann::json applications = nlohmann::json::object();
+    for (const auto& [task, info] : taskOfId_) applications[std::to_string(task)] = info;
+    state = {{"submissions", submissions_}, {"applied", applied_},     {"applications", applications},
+             {"votes", votes_},             {"next_task_id", nextTaskId_}};
+  }
+  state["user"] = user_.state();
+  // A whole file or none: written aside, then renamed over the old one.
+  const std::string aside = context_.stateFile + ".new";
+  {
+    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+    out << state.dump();
+    if (!out) return;
+  }
+  std::error_code ec;
+  fs::rename(aside, context_.stateFile, ec);
+}
+
 Reply ServiceModule::answer(const Request& r) {
   return r.host == "RW_HOST" ? answerUpload(r) : answerMain(r);
 }
@@ -87,8 +146,11 @@ Reply ServiceModule::answerMain(const Request& r) {
   if (p == "/app/appVoteUserChoice") {
     std::optional<long long> choice = integer(r.param("choice_id"));
     if (!choice || !r.param("user_id")) return serviceError(kBadParameters);
-    std::lock_guard<std::mutex> lock(mu_);
-    votes_.push_back(static_cast<int>(*choice));
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      votes_.push_back(static_cast<int>(*choice));
+    }
+    save();
     return serviceSuccess();
   }
   if (p == "/app/RecentUserQWInfo/detail") return fixture("new_info.json");
@@ -147,10 +209,14 @@ Reply ServiceModule::apply(const Request& r) {
                              ? (*info)["apply_code"].get<long long>()
                              : 0;
   if (code != 0) return serviceSuccess({{"task", {{"error_code", code}}}});
-  std::lock_guard<std::mutex> lock(mu_);
-  int taskId = nextTaskId_++;
-  applied_.push_back(static_cast<int>(infoId));
-  taskOfId_[taskId] = static_cast<int>(infoId);
+  int taskId = 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    taskId = nextTaskId_++;
+    applied_.push_back(static_cast<int>(infoId));
+    taskOfId_[taskId] = static_cast<int>(infoId);
+  }
+  save();
   nlohmann::json reply = {{"task_id", taskId}};
   if (info->contains("apply_code")) reply["task"] = {{"error_code", 0}, {"id", taskId}};
   return serviceSuccess(reply);
@@ -166,19 +232,29 @@ Reply ServiceModule::submit(const Request& r) {
   if (*token != md5Hex(*id + sep + *complete + sep + *time)) return serviceError(kBadToken);
   std::optional<long long> taskId = integer(id);
   nlohmann::json result = context_.fixtures->json(name(), "submit.json");
-  std::lock_guard<std::mutex> lock(mu_);
-  if (!taskId || !taskOfId_.count(static_cast<int>(*taskId))) return serviceError("任务未申请");
-  for (const nlohmann::json& input : body["input_list"]) {
-    if (!input.is_object() || !input.contains("files")) continue;
-    for (const nlohmann::json& f : input["files"]) {
-      std::string url = f.is_object() ? f.value("url", "") : "";
-      bool stored = std::any_of(uploads_.begin(), uploads_.end(), [&](const StoredFile& s) { return s.url == url; });
-      if (!stored) return serviceError("文件不存在: " + url);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!taskId || !taskOfId_.count(static_cast<int>(*taskId))) return serviceError("任务未申请");
+    for (const nlohmann::json& input : body["input_list"]) {
+      if (!input.is_object() || !input.contains("files")) continue;
+      for (const nlohmann::json& f : input["files"]) {
+        std::string url = f.is_object() ? f.value("url", "") : "";
+        bool stored = std::any_of(uploads_.begin(), uploads_.end(), [&](const StoredFile& s) { return s.url == url; });
+        if (!stored) return serviceError("文件不存在: " + url);
+      }
     }
+    submissions_.push_back(body);
+    taskOfId_.erase(static_cast<int>(*taskId));  // one submission per application
   }
-  submissions_.push_back(body);
-  taskOfId_.erase(static_cast<int>(*taskId));  // one submission per application
-  return serviceSuccess({{"score_result", result.is_object() ? result.value("score_result", nlohmann::json()) : nlohmann::json()}});
+  // The points earned go to the user; "total_score" is the user's score after them.
+  nlohmann::json score = result.is_object() ? result.value("score_result", nlohmann::json()) : nlohmann::json();
+  if (score.is_object() && score.contains("score_num") && score["score_num"].is_number_integer()) {
+    const int total = user_.addPoints(score["score_num"].get<int>(), context_);  // saves
+    if (score.contains("total_score")) score["total_score"] = total;
+  } else {
+    save();
+  }
+  return serviceSuccess({{"score_result", score}});
 }
 
 Reply ServiceModule::checkIn(const Request& r) {

@@ -6,6 +6,9 @@
 // call answers {"result": {"result": "Fail", "errMsg": text}} with status 200,
 // as the service does. Tokens are checked with the settings
 // FQ_TOKEN_SEPARATOR, FQ_CHECKIN_TOKEN_WORD and FQ_UPLOAD_TOKEN_WORD.
+// With a state file (Options::stateDir) the user's earned points, the
+// submissions, applications, votes and the bound phone are read from it at
+// start and written to it on each change.
 #pragma once
 
 #include <map>
@@ -35,6 +38,7 @@ class ServiceModule : public Module {
 
   std::string name() const override { return "service"; }
   std::vector<Host> hosts() const override { return {Host("FERNQUILL_HOST"), Host("RW_HOST")}; }
+  void attach(const ModuleContext& context) override;
   Reply answer(const Request& request) override;
 
   // What clients changed, in order.
@@ -56,6 +60,9 @@ class ServiceModule : public Module {
   Reply picture(const std::string& file) const;
   Reply perTaskInfo(const Request& r, const std::string& file, const std::string& fallback) const;
   nlohmann::json taskInfos() const;
+  // Writes the state file (when there is one) with the state as it is now.
+  void save();
+  void restore(const nlohmann::json& state);
 
   mutable std::mutex mu_;
   std::vector<StoredFile> uploads_;
@@ -66,6 +73,7 @@ class ServiceModule : public Module {
   int nextTaskId_ = 5001;
   int nextFile_ = 1;
   UserRoutes user_;
+  std::mutex saveMu_;  // one writer of the state file at a time; taken before mu_
 };
 
 class AppStoreModule : public Module {

@@ -70,7 +70,7 @@ bool isPhoneNumber(const std::string& phone) {
 
 std::optional<Reply> UserRoutes::answer(const Request& r, const ModuleContext& context) {
   const std::string& p = r.path();
-  if (p == "/app/appService/getCurrentScore") return fixture(context, "user.json");
+  if (p == "/app/appService/getCurrentScore") return user(context);
   if (p == "/app/appRank/listV2") return fixture(context, "rank.json");
   if (p == "/app/appService/getAllNotice") return notices(r, context);
   if (p == "/app/appUserLevel/add") {
@@ -152,12 +152,63 @@ Reply UserRoutes::verifyCode(const Request& r, const ModuleContext& context) {
   std::string phone = r.paramOr("phone_number");
   std::string code = fixture.is_object() ? fixture.value("code", "") : "";
   if (listed(fixture, "limit_phones", phone)) return serviceSuccess({{"veri_result", 4}});
-  std::lock_guard<std::mutex> lock(mu_);
-  if (sentCodePhone_.empty() || phone != sentCodePhone_) return serviceSuccess({{"veri_result", 1}});
-  if (code.empty() || r.paramOr("checknum") != code) return serviceSuccess({{"veri_result", 0}});
-  int result = boundPhone_ == phone ? 3 : 2;
-  boundPhone_ = phone;
+  int result = 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (sentCodePhone_.empty() || phone != sentCodePhone_) return serviceSuccess({{"veri_result", 1}});
+    if (code.empty() || r.paramOr("checknum") != code) return serviceSuccess({{"veri_result", 0}});
+    result = boundPhone_ == phone ? 3 : 2;
+    boundPhone_ = phone;
+  }
+  if (result == 2 && changed) changed();
   return serviceSuccess({{"veri_result", result}});
+}
+
+// user.json with the points earned since added to its scores.
+Reply UserRoutes::user(const ModuleContext& context) const {
+  nlohmann::json j = load(context, "user.json");
+  if (j.is_null()) return serviceError("服务暂不可用");
+  const int earned = earnedPoints();
+  if (j.is_object() && j.contains("result") && j["result"].is_object())
+    for (const char* key : {"score", "gift_score", "qw_score"})
+      if (j["result"].contains(key) && j["result"][key].is_number_integer())
+        j["result"][key] = j["result"][key].get<long long>() + earned;
+  return Reply::json(j.dump());
+}
+
+int UserRoutes::addPoints(int points, const ModuleContext& context) {
+  int earned = 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    earned = earned_ += points;
+  }
+  if (changed) changed();
+  nlohmann::json j = load(context, "user.json");
+  long long base = 0;
+  if (j.is_object() && j.contains("result") && j["result"].is_object() && j["result"].contains("score") &&
+      j["result"]["score"].is_number_integer())
+    base = j["result"]["score"].get<long long>();
+  return static_cast<int>(base + earned);
+}
+
+int UserRoutes::earnedPoints() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return earned_;
+}
+
+nlohmann::json UserRoutes::state() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return {{"earned_points", earned_}, {"bound_phone", boundPhone_}};
+}
+
+void UserRoutes::restore(const nlohmann::json& state) {
+  if (!state.is_object()) return;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (state.contains("earned_points") && state["earned_points"].is_number_integer())
+    earned_ = state["earned_points"].get<int>();
+  if (state.contains("bound_phone") && state["bound_phone"].is_string() &&
+      (state["bound_phone"].get<std::string>().empty() || isPhoneNumber(state["bound_phone"].get<std::string>())))
+    boundPhone_ = state["bound_phone"].get<std::string>();
 }
 
 // notices.json: every entry carries its "update_time" (seconds since 1970);

@@ -5,6 +5,7 @@
 // "{{FERNQUILL_HOST}}" reads as that host's base URL.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -24,16 +25,30 @@ class UserRoutes {
   // The phone bound through the SMS code ("" while none).
   std::string boundPhone() const;
 
+  // Points a submission earned: the user's "score", "gift_score" and
+  // "qw_score" answer the fixture's values plus every point earned. Answers
+  // the user's "score" after the addition.
+  int addPoints(int points, const ModuleContext& context);
+  int earnedPoints() const;
+
+  // What clients changed here, as kept in the module's state file.
+  nlohmann::json state() const;
+  void restore(const nlohmann::json& state);
+  // Called (without any lock held) after a client changed the state.
+  std::function<void()> changed;
+
  private:
   Reply sendMessage(const Request& r, const ModuleContext& context);
   Reply verifyCode(const Request& r, const ModuleContext& context);
   Reply notices(const Request& r, const ModuleContext& context);
   Reply uploadLog(const Request& r, const ModuleContext& context);
+  Reply user(const ModuleContext& context) const;
 
   mutable std::mutex mu_;
   std::string sentCodePhone_, boundPhone_;
   std::map<std::string, int> sends_;  // code requests per number
   int nextLog_ = 1;
+  int earned_ = 0;
 };
 
 }  // namespace fqpeer

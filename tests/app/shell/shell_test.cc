@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/ui/view_controller.h"
 #include "platform/ui/screenshot.h"
 #include "platform/ui/window.h"
+#include "tests/support/http_get.h"
 #include "tests/support/test_server.h"
 #include "tests/support/x_server.h"
 
@@ -431,6 +433,35 @@ TEST(ProgramTest, TalksToTheServiceHostItIsPointedAt) {
   EXPECT_EQ(log.find("local service peer: "), std::string::npos) << log;
   ASSERT_TRUE(service.waitForRequests(1));
   EXPECT_EQ(service.lastRequest("/app/actionLog/add").method, "POST");
+}
+
+// The embedded peer keeps what the person changed on the service in the
+// home: a later start on the same home answers the points earned before,
+// and a change made now is there for the next start.
+TEST(ProgramTest, ItsEmbeddedPeerKeepsTheServiceStateOfItsHome) {
+  const std::string home = pf::Sandbox::home() + "/../state-home";
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home + "/peer");
+  std::ofstream(home + "/peer/service.json") << R"({"user": {"earned_points": 20}})";
+  Child child = spawnProgram({"--home", home});
+  ASSERT_GT(child.pid, 0);
+  std::string log = readUntil(child.errFd, "sandbox: ");
+  const std::string mark = "local service peer: FERNQUILL_HOST = ";
+  const size_t at = log.find(mark);
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string base = log.substr(at + mark.size(), log.find('\n', at) - at - mark.size());
+  const std::string user = fqtest::HttpGet(base + "/app/appService/getCurrentScore");
+  const std::string vote = fqtest::HttpGet(base + "/app/appVoteUserChoice?choice_id=3&user_id=1");
+  kill(child.pid, SIGINT);
+  log += readUntil(child.errFd, "");
+  close(child.errFd);
+  ASSERT_EQ(waitExit(child.pid), 0) << log;
+  EXPECT_NE(user.find("\"gift_score\":50"), std::string::npos) << user;
+  EXPECT_NE(vote.find("Success"), std::string::npos) << vote;
+  std::ifstream in(home + "/peer/service.json");
+  const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(kept.find("\"votes\":[3]"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("\"earned_points\":20"), std::string::npos) << kept;
 }
 
 // On a display the program opens its window; closing it ends the program

@@ -175,5 +175,87 @@ TEST_F(ServiceModuleTest, StoreLookupAnswersTheApplicationsId) {
   EXPECT_TRUE(call(lookup + "?id=1")["results"].empty());
 }
 
+// The state a client changed, kept in a state folder: a later peer on the
+// same folder answers the user's points after the submission, knows the
+// submission and the bound phone, and hands out no task id twice. A peer
+// without the folder starts from the fixtures.
+TEST(ServiceStateTest, APeerOnTheSameStateFolderGoesOnFromIt) {
+  const fs::path dir = fs::temp_directory_path() / ("service-state-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const std::string sep = Settings::stringForKey("FQ_TOKEN_SEPARATOR");
+  auto user = [](Peer& p) { return call(p.url("FERNQUILL_HOST", "/app/appService/getCurrentScore"))["result"]; };
+  auto apply = [&](Peer& p) {
+    return call(p.url("FERNQUILL_HOST", "/app/appTaskV2/apply"),
+                "task_info_id=101&time=5&token=" + md5Hex("101" + sep + "5"))["result"];
+  };
+  auto submit = [&](Peer& p, const std::string& taskId) {
+    nlohmann::json b = {{"task_id", taskId}, {"complete_time", "1"}, {"time", "2"},
+                        {"input_list", {{{"name", "Remark"}, {"content", "好"}, {"extra", "{}"}, {"complete_time", "1"}}}}};
+    b["token"] = md5Hex(taskId + sep + "1" + sep + "2");
+    return call(p.url("FERNQUILL_HOST", "/app/appTaskV2/submit"), b.dump(), "application/json")["result"];
+  };
+  Options options;
+  options.stateDir = dir.string();
+  std::string pending;  // a task applied for and not yet handed in
+  {
+    Peer first(options);
+    ASSERT_TRUE(first.start());
+    ASSERT_EQ(user(first)["gift_score"], 30);
+    ASSERT_EQ(apply(first)["task_id"], 5001);
+    nlohmann::json done = submit(first, "5001");
+    ASSERT_EQ(done.value("result", ""), "Success") << done.dump();
+    EXPECT_EQ(done["score_result"]["score_num"], 20);
+    EXPECT_EQ(done["score_result"]["total_score"], 140);
+    nlohmann::json now = user(first);
+    EXPECT_EQ(now["gift_score"], 50);
+    EXPECT_EQ(now["qw_score"], 65);
+    EXPECT_EQ(now["score"], 140);
+    pending = std::to_string(apply(first)["task_id"].get<int>());
+    const std::string phone = "13800000000";
+    call(first.url("FERNQUILL_HOST", "/app/appUserPhone/sendMessage"), "phone_number=" + phone);
+    ASSERT_EQ(call(first.url("FERNQUILL_HOST", "/app/appUserPhone/verifyCode"),
+                   "phone_number=" + phone + "&checknum=100000")["result"]["veri_result"],
+              2);
+  }
+  EXPECT_TRUE(fs::exists(dir / "service.json"));
+  {
+    Peer second(options);
+    ASSERT_TRUE(second.start());
+    nlohmann::json now = user(second);
+    EXPECT_EQ(now["gift_score"], 50);
+    EXPECT_EQ(now["qw_score"], 65);
+    EXPECT_EQ(now["score"], 140);
+    auto& service = *second.module<ServiceModule>("service");
+    ASSERT_EQ(service.submissions().size(), 1u);
+    EXPECT_EQ(service.submissions()[0]["input_list"][0]["content"], "好");
+    EXPECT_EQ(service.boundPhone(), "13800000000");
+    EXPECT_EQ(service.appliedTaskInfos(), (std::vector<int>{101, 101}));
+    // The application made before goes on; the handed-in one stays handed in.
+    EXPECT_EQ(submit(second, "5001")["errMsg"], "任务未申请");
+    EXPECT_EQ(submit(second, pending)["score_result"]["total_score"], 160);
+    EXPECT_EQ(apply(second)["task_id"], std::stoi(pending) + 1);
+    EXPECT_EQ(user(second)["gift_score"], 70);
+  }
+  {
+    Peer fresh;
+    ASSERT_TRUE(fresh.start());
+    EXPECT_EQ(user(fresh)["gift_score"], 30);
+  }
+  // A damaged file starts afresh and is replaced by the next change.
+  std::ofstream(dir / "service.json", std::ios::trunc) << "{\"user\": {\"earned_points\": ";
+  {
+    Peer damaged(options);
+    ASSERT_TRUE(damaged.start());
+    EXPECT_EQ(user(damaged)["gift_score"], 30);
+    EXPECT_EQ(apply(damaged)["task_id"], 5001);
+  }
+  {
+    Peer after(options);
+    ASSERT_TRUE(after.start());
+    EXPECT_EQ(after.module<ServiceModule>("service")->appliedTaskInfos(), std::vector<int>{101});
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace fqpeer
