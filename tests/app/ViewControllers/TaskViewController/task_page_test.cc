@@ -360,7 +360,6 @@ TEST_F(PageTest, HostRelativePicturesLoadFromTheServiceHost) {
   EXPECT_FALSE(peer().requests("FERNQUILL_HOST", "/files/small.png").empty());
 }
 
-
 // Focusing a field moves the page only as far as the keyboard covers it:
 // not at all without a drawn keyboard, nor for a field above the keyboard.
 TEST_F(PageTest, FocusingAFieldMovesThePageOnlyAsFarAsTheKeyboardCoversIt) {
