@@ -2,6 +2,8 @@
 
 #include <qrencode.h>
 
+#include <algorithm>
+
 #include "app/screens/base/kqw_view_controller.h"
 #include "kits/social/KSSocialShareContent.h"
 #include "platform/ui/alert.h"
@@ -105,4 +107,13 @@ void KQWShowShareMenu(const std::string& link) {
             // up) is told, not dropped.
             if (code == KSSocialResultFailed && error) platform::ui::ProgressDisplay::showErrorWithStatus(error->localizedDescription());
           });
+}
+
+double KQWKeyboardLift(const ui::View& field, const ui::Rect& r, const ui::Rect& keyboard, double topLimit,
+                       double margin) {
+  if (keyboard.height() <= 0) return 0;
+  const ui::Rect w = field.convertRect_toView(r, nullptr);
+  const double covered = w.origin.y + w.height() + margin - keyboard.origin.y;
+  if (covered <= 0) return 0;
+  return std::max(0.0, std::min({covered, keyboard.height(), w.origin.y - topLimit}));
 }

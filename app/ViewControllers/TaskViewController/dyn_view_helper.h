@@ -28,3 +28,11 @@ platform::ui::ImagePtr KQWQRCodeImage(const std::string& link, int side);
 // application, the image "cov", the eight platforms, menu style 0. The
 // screens observe none of the kit's screen events: no UI delegate.
 void KQWShowShareMenu(const std::string& link);
+
+// How far a page must move up for `r` (in `field`'s coordinates) to end
+// `margin` above the keyboard's frame (window coordinates): 0 when it is
+// clear already or the keyboard has no height; never more than the
+// keyboard's height, nor so far that the rect's top goes above `topLimit`
+// (a window y).
+double KQWKeyboardLift(const platform::ui::View& field, const platform::ui::Rect& r,
+                       const platform::ui::Rect& keyboard, double topLimit, double margin = 5);

@@ -262,7 +262,6 @@ KQWRemarkCom::KQWRemarkCom() : KQWBaseCom(ui::Rect(0, 0, 290, 110)) {
   lbTitle = label(ui::Rect(0, 0, 290, 20), 14);
   tvRemark = std::make_shared<ui::TextView>(ui::Rect(0, 20, 290, 90));
   tvRemark->font = ui::Font::systemFontOfSize(14);
-  tvRemark->textColor = ui::Color::lightGray();
   tvRemark->layer().borderWidth = 1;
   tvRemark->layer().borderColor = ui::Color::lightGray();
   tvRemark->textViewDelegate = this;
@@ -272,7 +271,7 @@ KQWRemarkCom::KQWRemarkCom() : KQWBaseCom(ui::Rect(0, 0, 290, 110)) {
 
 void KQWRemarkCom::initDraw() {
   if (!com_) return;
-  tvRemark->setText(com_->hint);
+  tvRemark->placeholder = com_->hint;
   lbTitle->setText(com_->descStr);
   if (com_->height > 0) {
     ui::Rect f = frame();
@@ -292,12 +291,7 @@ bool KQWRemarkCom::textViewShouldBeginEditing(ui::TextView&) {
   return true;
 }
 
-void KQWRemarkCom::textViewDidBeginEditing(ui::TextView& v) {
-  if (com_ && v.text() == com_->hint) {
-    v.textColor = ui::Color::gray();
-    v.setText("");
-  }
-}
+void KQWRemarkCom::textViewDidBeginEditing(ui::TextView&) { touched_ = true; }
 
 void KQWRemarkCom::textViewDidChange(ui::TextView& v) {
   pf::Console::logf("tvremark is %s -->%zu", v.text().c_str(), v.text().size());
@@ -306,7 +300,9 @@ void KQWRemarkCom::textViewDidChange(ui::TextView& v) {
 }
 
 std::shared_ptr<FQUserInput> KQWRemarkCom::inputData() {
-  auto input = FQUserInput::buildUserInputWithType_andDetail(FQInputKindRemark, tvRemark->text());
+  // A remark never touched answers with its hint.
+  const std::string text = !touched_ && tvRemark->text().empty() && com_ ? com_->hint : tvRemark->text();
+  auto input = FQUserInput::buildUserInputWithType_andDetail(FQInputKindRemark, text);
   if (input) setExtrPropertyWithInput(*input);
   return input;
 }

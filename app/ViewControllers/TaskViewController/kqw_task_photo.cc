@@ -1,4 +1,5 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_photo.h"
+#include "app/ViewControllers/TaskViewController/dyn_view_helper.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -248,7 +249,7 @@ void KQWPhotoStepTwoViewController::viewDidLoad() {
                                                       ui::ControlEventEditingChanged);
   noteTextView = std::make_shared<ui::TextView>(ui::Rect(20, 112, W - 40, 100));
   noteTextView->textViewDelegate = this;
-  noteTextView->setText("记录你的心情~");
+  noteTextView->placeholder = "记录你的心情~";
   for (ui::View* v : std::initializer_list<ui::View*>{addressLocationTextField.get(), addressTextField.get(), noteTextView.get()}) {
     v->layer().borderColor = kBorderGrey;
     v->layer().borderWidth = 1;
@@ -273,11 +274,14 @@ void KQWPhotoStepTwoViewController::viewWillAppear(bool animated) {
     auto self = std::dynamic_pointer_cast<KQWPhotoStepTwoViewController>(weak.lock());
     if (!self) return;
     self->initRect = self->view()->frame();
-    const double keyboard = ui::keyboardFrameFromUserInfo(n.userInfo).height();
+    const ui::Rect keyboard = ui::keyboardFrameFromUserInfo(n.userInfo);
     const double duration = n.userInfo[ui::KeyboardAnimationDurationUserInfoKey].doubleValue();
     for (const auto& v : self->view()->subviews()) {
       if (!v->isFirstResponder()) continue;
-      const double up = std::min(std::max(0.0, v->frame().origin.y - 16), keyboard);
+      // Only as far as the keyboard covers the field (none drawn: no move),
+      // its top kept 16 below the view's.
+      const double top = self->view()->convertRect_toView(self->view()->bounds(), nullptr).origin.y;
+      const double up = KQWKeyboardLift(*v, v->bounds(), keyboard, top + 16);
       ui::Animator::beginAnimations_context("ResizeView", nullptr);
       ui::Animator::setAnimationDuration(duration);
       const ui::Rect f = self->view()->frame();
@@ -339,11 +343,7 @@ void KQWPhotoStepTwoViewController::textViewDidChange(ui::TextView& v) {
   updateNext();
 }
 
-void KQWPhotoStepTwoViewController::textViewDidBeginEditing(ui::TextView& v) {
-  if (v.text() != "记录你的心情~") return;
-  v.setText("");
-  v.textColor = ui::Color::lightGray();
-}
+void KQWPhotoStepTwoViewController::textViewDidBeginEditing(ui::TextView&) {}
 
 void KQWPhotoStepTwoViewController::touchesBegan_withEvent(const ui::TouchSet&, const ui::Event&) {
   view()->endEditing(true);

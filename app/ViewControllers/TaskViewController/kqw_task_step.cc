@@ -1,5 +1,6 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_step.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -323,21 +324,28 @@ void KQWStepContinousViewController::viewWillAppear(bool animated) {
   KQWStepBaseViewController::viewWillAppear(animated);
   auto center = pf::NotificationCenter::defaultCenter();
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  // The page moves up by no more than the keyboard covers of the field being
+  // edited: a keyboard of height 0 (none drawn) leaves it in place.
   auto move = [weak](bool show) {
     return [weak, show](const pf::Notification& n) {
       auto self = std::dynamic_pointer_cast<KQWStepContinousViewController>(weak.lock());
       if (!self) return;
-      double y = 0;
-      if (show) {
+      ui::Rect f = self->view()->frame();
+      self->view()->setFrame(ui::Rect(f.origin.x, 0, f.width(), f.height()));
+      double up = 0;
+      if (show)
         for (const auto& c : self->comArray)
           if (c->isActive) {
-            y = -c->frame().origin.y - c->activePostionY;
+            const ui::Rect b = c->bounds();
+            const double top = std::clamp(double(c->activePostionY), 0.0, b.height());
+            const double height = top > 0 ? std::min(44.0, b.height() - top) : b.height();
+            const double limit = self->view()->convertRect_toView(self->view()->bounds(), nullptr).origin.y;
+            up = KQWKeyboardLift(*c, ui::Rect(0, top, b.width(), height), ui::keyboardFrameFromUserInfo(n.userInfo),
+                                 limit);
             break;
           }
-        y += 5.0 + self->scrollView->contentOffset().y;
-      }
-      ui::Rect f = self->view()->frame();
-      self->view()->setFrame(ui::Rect(f.origin.x, y, f.width(), f.height()));
+      f = self->view()->frame();
+      self->view()->setFrame(ui::Rect(f.origin.x, -up, f.width(), f.height()));
     };
   };
   center->addObserver(&keyboardObserver_, move(true), ui::KeyboardWillShowNotification);

@@ -339,7 +339,7 @@ void KQWFeedbackViewController::viewDidLoad() {
   setTitle("意见反馈");
   const ui::Rect b = view()->bounds();
   content_ = std::make_shared<ui::TextView>(ui::Rect(10, 10, b.size.width - 20, 160));
-  content_->setText(kPlaceholder);
+  content_->placeholder = kPlaceholder;
   content_->textViewDelegate = this;
   content_->layer().borderWidth = 0.5;
   content_->layer().borderColor = kBorderGrey;
@@ -354,10 +354,7 @@ void KQWFeedbackViewController::viewDidLoad() {
 }
 
 bool KQWFeedbackViewController::textViewShouldBeginEditing(ui::TextView& v) {
-  if (v.tag() == 0) {
-    v.setText("");
-    v.setTag(1);
-  }
+  v.setTag(1);
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "kits/push/KPush.h"
 #include "kits/social/KSSocialShareContent.h"
 #include "tests/app/support/bar_contrast.h"
+#include "tests/app/support/typing_checks.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
@@ -504,6 +505,38 @@ TEST_F(UserTest, FeedbackSendsUpTo200CharactersAndKeepsTheTextAfterAFailure) {
   uit::answerAlert("OK");
   uit::pump();
   EXPECT_NE(nav_->topViewController(), f.get());
+}
+
+// The prompt is the text view's placeholder: an untouched field sends
+// nothing, typed text is drawn dark and sent alone.
+TEST_F(UserTest, FeedbackPromptIsAPlaceholderAndAnEmptyFieldSendsNothing) {
+  auto f = show(std::make_shared<KQWFeedbackViewController>());
+  EXPECT_EQ(f->content()->text(), "");
+  EXPECT_EQ(f->content()->placeholder, KQWFeedbackViewController::kPlaceholder);
+  const int prompt = apptest::darkestInside(*f->content());
+  EXPECT_LT(prompt, 235);
+  EXPECT_GE(prompt, 140);
+  f->submit();
+  ASSERT_TRUE(uit::topAlert());
+  EXPECT_EQ(uit::topAlert()->title, "提交失败");
+  uit::answerAlert("好的");
+  EXPECT_TRUE(peer().requests("FERNQUILL_HOST", "/app/appFeedback/add").empty());
+  const ui::Rect rest = f->view()->frame();
+  {
+    apptest::KeyboardHeight height(216);  // the field is above the keyboard: nothing moves
+    ASSERT_TRUE(uit::typeText(*f->content(), "很好用"));
+    uit::pump();
+    EXPECT_EQ(f->view()->frame(), rest);
+  }
+  EXPECT_EQ(f->content()->text(), "很好用");
+  EXPECT_LT(apptest::darkestInside(*f->content()), 80);
+  shot("user-feedback-typed.png");
+  f->submit();
+  ASSERT_TRUE(until([] { return uit::topAlert() != nullptr; }));
+  EXPECT_EQ(uit::topAlert()->title, "反馈成功");
+  EXPECT_EQ(lastRequest("/app/appFeedback/add").paramOr("content"), "很好用");
+  uit::answerAlert("OK");
+  uit::pump();
 }
 
 // ---- About

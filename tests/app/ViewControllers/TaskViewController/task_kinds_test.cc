@@ -7,6 +7,7 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/sandbox.h"
 #include "tools/peer/service_module.h"
+#include "tests/app/support/typing_checks.h"
 
 namespace {
 
@@ -274,6 +275,44 @@ TEST_F(PhotoTaskTest, TheHelpDecodesTheTaskDescription) {
   ASSERT_TRUE(uit::topAlert());
   EXPECT_EQ(uit::topAlert()->title, "随手拍");
   EXPECT_EQ(uit::topAlert()->message, "拍下门店");
+}
+
+// Step two's fields sit above the keyboard: focusing them moves nothing,
+// with or without a drawn keyboard. The note's prompt is a placeholder.
+TEST_F(PhotoTaskTest, StepTwoStaysInPlaceWhileTypingAndItsPromptIsAPlaceholder) {
+  auto pager = open<KQWTaskPhotoStepPageViewController>(38, 381);
+  ASSERT_TRUE(pager);
+  auto* one = step<KQWPhotoStepOneViewController>(*pager);
+  ASSERT_TRUE(one);
+  one->typeCollectionView->userSelectItem({0, 0});
+  uit::pump();
+  auto* two = step<KQWPhotoStepTwoViewController>(*pager);
+  ASSERT_TRUE(two);
+  ASSERT_TRUE(uit::pumpUntil([&] { return two->isMapSucc; }));
+  EXPECT_EQ(two->noteTextView->text(), "");
+  EXPECT_EQ(two->noteTextView->placeholder, "记录你的心情~");
+  const int prompt = apptest::darkestInside(*two->noteTextView);
+  EXPECT_LT(prompt, 235);
+  EXPECT_GE(prompt, 140);
+  const ui::Rect rest = two->view()->frame();
+  for (double keyboard : {0.0, 216.0})
+    for (ui::View* field : {static_cast<ui::View*>(two->addressTextField.get()),
+                            static_cast<ui::View*>(two->noteTextView.get())}) {
+      SCOPED_TRACE("keyboard " + std::to_string(keyboard));
+      apptest::KeyboardHeight height(keyboard);
+      ASSERT_TRUE(uit::tap(*field));
+      uit::pump();
+      ASSERT_TRUE(field->isFirstResponder());
+      EXPECT_EQ(two->view()->frame(), rest);
+      two->view()->endEditing(true);
+      uit::pump();
+      EXPECT_EQ(two->view()->frame(), rest);
+    }
+  ASSERT_TRUE(uit::typeText(*two->noteTextView, "新开的店"));
+  EXPECT_EQ(two->noteTextView->text(), "新开的店");
+  EXPECT_EQ(pager->task->note, "新开的店");
+  EXPECT_LT(apptest::darkestInside(*two->noteTextView), 80);
+  shot("photo-task-step-two-typed.png");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/ui/application.h"
 #include "tests/support/test_server.h"
 #include "tools/peer/service_module.h"
+#include "tests/app/support/typing_checks.h"
 
 #include "app/ViewControllers/TaskViewController/dyn_view_helper.h"
 #include "app/ViewControllers/TaskViewController/kqw_audio_list.h"
@@ -357,6 +358,73 @@ TEST_F(PageTest, HostRelativePicturesLoadFromTheServiceHost) {
   ASSERT_TRUE(uit::pumpUntil([&] { return img->smallView->image() != nullptr; }));
   EXPECT_EQ(img->smallView->image()->pixelWidth(), 80);
   EXPECT_FALSE(peer().requests("FERNQUILL_HOST", "/files/small.png").empty());
+}
+
+// Focusing a field moves the page only as far as the keyboard covers it:
+// not at all without a drawn keyboard, nor for a field above the keyboard.
+TEST_F(PageTest, FocusingAFieldMovesThePageOnlyAsFarAsTheKeyboardCoversIt) {
+  std::string views;
+  for (int i = 0; i < 4; ++i) views += std::string(i ? "," : "") + R"({"type":"input","category":"Remark","hint":"r)" +
+                                       std::to_string(i) + R"("})";
+  auto* p = open(R"([{"views":[)" + views + "]}]");
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->comArray.size(), 4u);
+  const double screenBottom = ui::Screen::bounds().height();
+  const ui::Rect rest = p->view()->frame();
+  const double pageTop = p->view()->convertRect_toView(p->view()->bounds(), nullptr).origin.y;
+  auto windowRect = [](ui::View& v) { return v.convertRect_toView(v.bounds(), nullptr); };
+  for (double keyboard : {0.0, 216.0})
+    for (size_t i : {size_t(0), size_t(3)}) {
+      SCOPED_TRACE("keyboard " + std::to_string(keyboard) + ", field " + std::to_string(i));
+      apptest::KeyboardHeight height(keyboard);
+      auto remark = std::dynamic_pointer_cast<KQWRemarkCom>(p->comArray[i]);
+      ASSERT_TRUE(remark);
+      const ui::Rect before = windowRect(*remark);
+      ASSERT_LT(before.origin.y + 20, screenBottom);  // a person can reach it
+      ASSERT_TRUE(uit::tap(*remark->tvRemark));
+      uit::pump();
+      ASSERT_TRUE(remark->tvRemark->isFirstResponder());
+      const ui::Rect moved = p->view()->frame();
+      const ui::Rect after = windowRect(*remark);
+      const double covered = before.origin.y + before.height() - (screenBottom - keyboard);
+      if (i == 3 && keyboard > 0) {
+        ASSERT_GT(covered, 0);  // the case that must move
+      }
+      if (keyboard == 0 || covered <= 0) {
+        EXPECT_EQ(moved, rest);
+      } else {
+        EXPECT_LE(after.origin.y + after.height(), screenBottom - keyboard);  // clear of the keyboard
+        EXPECT_GE(after.origin.y + after.height(), screenBottom - keyboard - 10);  // and no further
+        EXPECT_LE(rest.origin.y - moved.origin.y, keyboard);
+        EXPECT_GE(after.origin.y, pageTop);
+        shot("page-typing-over-keyboard.png");
+      }
+      p->view()->endEditing(true);
+      uit::pump();
+      EXPECT_EQ(p->view()->frame(), rest);
+    }
+}
+
+// A remark's hint is its placeholder: typed text is drawn in the text
+// colour and is all the field holds.
+TEST_F(PageTest, ARemarksHintIsAPlaceholderAndTypedTextIsDrawnDark) {
+  auto* p = open(R"([{"views":[{"type":"input","category":"Remark","hint":"请描述门头情况"}]}])");
+  ASSERT_TRUE(p);
+  auto remark = std::dynamic_pointer_cast<KQWRemarkCom>(p->comArray[0]);
+  ASSERT_TRUE(remark);
+  EXPECT_EQ(remark->tvRemark->text(), "");
+  EXPECT_EQ(remark->tvRemark->placeholder, "请描述门头情况");
+  const int hint = apptest::darkestInside(*remark->tvRemark);
+  EXPECT_LT(hint, 235);  // the hint is shown
+  EXPECT_GE(hint, 140);  // in the placeholder's grey
+  EXPECT_EQ(remark->inputData()->detail, "请描述门头情况");  // never touched
+  ASSERT_TRUE(uit::typeText(*remark->tvRemark, "门头完好"));
+  EXPECT_EQ(remark->tvRemark->text(), "门头完好");
+  EXPECT_LT(apptest::darkestInside(*remark->tvRemark), 80);  // typed: the text colour
+  shot("page-remark-typed.png");
+  EXPECT_EQ(remark->inputData()->detail, "门头完好");
+  remark->tvRemark->setText("");
+  EXPECT_EQ(remark->inputData()->detail, "");  // emptied by the person: nothing
 }
 
 }  // namespace
