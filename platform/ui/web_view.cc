@@ -48,23 +48,6 @@ std::string locationOrigin(const network::Origin& o) {
   return o.scheme + "://" + host + (defaultPort ? std::string() : ":" + std::to_string(o.port));
 }
 
-// A JavaScript string literal.
-std::string scriptString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
-}
 
 // The visible text of a page: tags, scripts and styles dropped.
 std::string visibleText(const std::string& html) {
@@ -103,6 +86,23 @@ std::string visibleText(const std::string& html) {
   return out;
 }
 }  // namespace
+
+std::string javaScriptStringLiteral(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
 
 void WebView::setPageProvider(std::function<std::shared_ptr<WebPage>(const std::string&)> p) {
   provider() = std::move(p);
@@ -401,7 +401,7 @@ std::string WebView::stringByEvaluatingJavaScriptFromString_inOrigins(const std:
     std::string condition;
     for (const auto& o : origins)
       condition += (condition.empty() ? "" : " || ") + std::string("location.origin === ") +
-                   scriptString(locationOrigin(o));
+                   javaScriptStringLiteral(locationOrigin(o));
     return stringByEvaluatingJavaScriptFromString("if (" + condition + ") {\n" + script + "\n}");
   }
   if (!network::URL::hasOriginIn(committedURL_, origins)) return {};

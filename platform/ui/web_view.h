@@ -22,6 +22,10 @@ namespace platform::ui {
 
 class WebView;
 
+// `text` as a JavaScript string literal, quotes included; also a JSON
+// string: quotes and backslashes escaped, control characters as \u escapes.
+std::string javaScriptStringLiteral(const std::string& text);
+
 enum class WebViewNavigationType { linkClicked, formSubmitted, backForward, reload, formResubmitted, other };
 
 class WebViewDelegate {

@@ -231,23 +231,6 @@ void pushCookies() {
   iterateUntil(a.done, 5);
 }
 
-// A JavaScript string literal (also a JSON string) of a text.
-std::string jsString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
-}
 
 // --- A page's own requests -------------------------------------------------
 
@@ -267,7 +250,7 @@ std::string contentRulesFor(const std::string& cleartextHosts, bool loopbackOnly
     return out;
   };
   auto rule = [](const std::string& filter, const char* action) {
-    return "{\"trigger\":{\"url-filter\":" + jsString(filter) + "},\"action\":{\"type\":\"" + action + "\"}}";
+    return "{\"trigger\":{\"url-filter\":" + javaScriptStringLiteral(filter) + "},\"action\":{\"type\":\"" + action + "\"}}";
   };
   std::vector<std::string> rules = {rule("^http:", "block"),
                                     rule("^http://127\\.[0-9]+\\.[0-9]+\\.[0-9]+[:/]", "ignore-previous-rules"),
@@ -762,7 +745,7 @@ class WebKitEngine : public WebViewEngine {
     evaluate("(function(t){var e=document.activeElement;if(!e)return;"
              "if(!document.execCommand('insertText',false,t)&&'value' in e)"
              "{e.value+=t;e.dispatchEvent(new Event('input',{bubbles:true}));}})(" +
-                 jsString(text) + ")",
+                 javaScriptStringLiteral(text) + ")",
              2);
   }
   void deleteBackward() override { evaluate("document.execCommand('delete',false,null)", 2); }

@@ -30,6 +30,7 @@
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/testing/audit.h"
 #include "platform/ui/testing/driver.h"
+#include "tests/app/support/app_session.h"
 #include "tests/support/program_peer.h"
 
 namespace {
@@ -202,17 +203,7 @@ class ScreenWalk : public ::testing::Test {
     std::cout << "screens walked (" << order_.size() << "):\n";
     for (size_t i = 0; i < order_.size(); ++i) std::cout << "  " << i + 1 << ". " << order_[i] << "\n";
     if (!failures_.empty()) std::cout << "audit findings:\n" << failures_;
-    auto& app = ui::Application::sharedApplication();
-    KQWMapManager::sharedManager()->stop();
-    for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
-    if (delegate_ && delegate_->window) {
-      delegate_->window->setRootViewController(nullptr);
-      delegate_->window.reset();
-    }
-    app.setDelegate(nullptr);
-    delegate_.reset();
-    uit::pump();
-    AudioUtil::resetForTesting();
+    apptest::endAppSession(delegate_);
   }
 
   ui::NavigationController* nav() {

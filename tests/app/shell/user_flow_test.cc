@@ -36,6 +36,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/testing/driver.h"
 #include "tests/app/ViewControllers/TaskViewController/map_view_checks.h"
+#include "tests/app/support/app_session.h"
 #include "tests/platform/media/make_video.h"
 #include "tests/support/program_peer.h"
 #include "tools/peer/peer.h"
@@ -138,17 +139,7 @@ class UserFlowTest : public ::testing::Test {
     });
   }
   void TearDown() override {
-    auto& app = ui::Application::sharedApplication();
-    KQWMapManager::sharedManager()->stop();
-    for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
-    if (delegate_ && delegate_->window) {
-      delegate_->window->setRootViewController(nullptr);
-      delegate_->window.reset();
-    }
-    app.setDelegate(nullptr);
-    delegate_.reset();
-    uit::pump();
-    AudioUtil::resetForTesting();
+    apptest::endAppSession(delegate_);
   }
 
   // The program's start, then the way to the task centre a first run takes:
