@@ -27,6 +27,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/testing/driver.h"
+#include "tests/app/support/app_session.h"
 #include "tests/support/program_peer.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
@@ -68,11 +69,7 @@ class AppDelegateTest : public ::testing::Test {
     });
     KPush::setNotificationSeat([this](const pf::Value& n) { notifications_.push_back(n); });
     // The account the sign-in host resumes.
-    auto account = std::make_shared<PEXOTOLoginModel>();
-    account->uname = "名字";
-    account->ksuss = "ksuss-kept";
-    account->uid = "1";
-    ASSERT_TRUE(PEXOMainManager::sharedManager()->loginShareService()->saveCurrentLoginModel(account));
+    ASSERT_TRUE(apptest::keepSignedInAccount());
   }
   void TearDown() override {
     auto& app = ui::Application::sharedApplication();

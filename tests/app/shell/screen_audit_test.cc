@@ -193,11 +193,7 @@ class ScreenWalk : public ::testing::Test {
     for (const std::string& key : {std::string("EVER-USE"), std::string("login_already"),
                                    KQWMainViewController::phoneBindKey()})
       pf::UserDefaults::standard()->removeObjectForKey(key);
-    auto account = std::make_shared<PEXOTOLoginModel>();
-    account->uname = "名字";
-    account->ksuss = "ksuss-kept";
-    account->uid = "1";
-    ASSERT_TRUE(PEXOMainManager::sharedManager()->loginShareService()->saveCurrentLoginModel(account));
+    ASSERT_TRUE(apptest::keepSignedInAccount());
   }
   void TearDown() override {
     std::cout << "screens walked (" << order_.size() << "):\n";

@@ -114,11 +114,7 @@ class UserFlowTest : public ::testing::Test {
                                    KQWMainViewController::phoneBindKey()})
       pf::UserDefaults::standard()->removeObjectForKey(key);
     // Signed in earlier: the sign-in host resumes the kept account.
-    auto account = std::make_shared<PEXOTOLoginModel>();
-    account->uname = "名字";
-    account->ksuss = "ksuss-kept";
-    account->uid = "1";
-    ASSERT_TRUE(PEXOMainManager::sharedManager()->loginShareService()->saveCurrentLoginModel(account));
+    ASSERT_TRUE(apptest::keepSignedInAccount());
     // The phone's camera, photo library and microphone; the position is the
     // profile's default one.
     dir_ = pf::Sandbox::tmpDir() + "user-flow/";

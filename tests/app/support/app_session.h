@@ -1,7 +1,6 @@
-// Ends the application session a test launched through its delegate: the
-// position listener stopped, open alerts closed, the window and its screens
-// released, the delegate detached and the audio state reset, so the next
-// test starts from a clean application.
+// The application session of a program test: the account an earlier
+// sign-in kept, and the end of a session a test launched through its
+// delegate.
 #pragma once
 
 #include <memory>
@@ -9,6 +8,8 @@
 #include "app/ViewControllers/TaskViewController/kqw_map_manager.h"
 #include "app/shell/audio_util.h"
 #include "app/shell/kqw_app_delegate.h"
+#include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
+#include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
 #include "platform/ui/testing/driver.h"
@@ -16,6 +17,19 @@
 
 namespace apptest {
 
+// Keeps the account of an earlier sign-in ("名字", uid 1), which the sign-in
+// host resumes at launch. False when it could not be stored.
+inline bool keepSignedInAccount() {
+  auto account = std::make_shared<PEXOTOLoginModel>();
+  account->uname = "名字";
+  account->ksuss = "ksuss-kept";
+  account->uid = "1";
+  return PEXOMainManager::sharedManager()->loginShareService()->saveCurrentLoginModel(account);
+}
+
+// Ends the session: the position listener stopped, open alerts closed, the
+// window and its screens released, the delegate detached and the audio
+// state reset, so the next test starts from a clean application.
 inline void endAppSession(std::shared_ptr<KQWAppDelegate>& delegate) {
   auto& app = platform::ui::Application::sharedApplication();
   KQWMapManager::sharedManager()->stop();

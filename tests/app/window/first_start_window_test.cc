@@ -33,6 +33,7 @@
 #include "platform/ui/snapshot.h"
 #include "platform/ui/testing/driver.h"
 #include "tests/app/ViewControllers/TaskViewController/map_view_checks.h"
+#include "tests/app/support/app_session.h"
 #include "tests/support/x_server.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
@@ -56,11 +57,7 @@ class FirstStartWindowTest : public fqtest::ProgramWindowTest {
   void SetUp() override {
     ProgramWindowTest::SetUp();
     // The account kept from an earlier sign-in, which the sign-in host resumes.
-    auto account = std::make_shared<PEXOTOLoginModel>();
-    account->uname = "名字";
-    account->ksuss = "ksuss-kept";
-    account->uid = "1";
-    ASSERT_TRUE(PEXOMainManager::sharedManager()->loginShareService()->saveCurrentLoginModel(account));
+    ASSERT_TRUE(apptest::keepSignedInAccount());
   }
 };
 
