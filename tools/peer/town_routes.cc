@@ -296,7 +296,8 @@ std::optional<std::vector<TownRoutePiece>> TownPlan(const Town& town, const Town
   best[size_t(S)] = 0;
   queue.push({0, S});
   while (!queue.empty()) {
-    auto [d, u] = queue.top();
+    const double d = queue.top().first;
+    const int u = queue.top().second;
     queue.pop();
     if (d > best[size_t(u)]) continue;
     if (u == E) break;
