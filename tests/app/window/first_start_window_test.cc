@@ -175,10 +175,15 @@ TEST_F(FirstStartWindowTest, FromTheGuideToATaskPageByMouseWithTheWindowShowingE
   EXPECT_TRUE(platform::gl::writePNG(png, std::string(dir && *dir ? dir : "/tmp") + "/first-start-task-page-window.png"));
 
   // The map page left alone: the position does not change, so nothing is
-  // drawn, neither the map nor the window.
-  Pump(1500);
+  // drawn, neither the map nor the window. First the page settles: its
+  // units and labels come in and are drawn (slower on a loaded machine).
   const auto& gl = map->glueView()->context();
   ASSERT_TRUE(gl);
+  for (uint64_t last = gl->framesPresented(), waited = 0; waited < 20000; waited += 1000) {
+    Pump(1000);
+    if (gl->framesPresented() == last) break;
+    last = gl->framesPresented();
+  }
   const uint64_t frames = gl->framesPresented(), screens = shown_->repaintCount();
   const double cpu = cpuSeconds();
   pf::ConsoleCapture console;
