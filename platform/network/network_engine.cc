@@ -66,17 +66,9 @@ struct TransportSettings {
   }
 };
 
-bool isLoopbackHost(const std::string& host) {
-  if (host == "localhost") return true;
-  in_addr v4{};
-  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
-}
-
 // Plain http is spoken only to loopback and the cleartext exceptions.
 bool transportAllows(const URL& url, const TransportSettings& settings) {
-  if (url.isHTTPS() || isLoopbackHost(url.host())) return true;
+  if (url.isHTTPS() || isLoopbackHostName(url.host())) return true;
   return std::find(settings.cleartextHosts.begin(), settings.cleartextHosts.end(), url.host()) !=
          settings.cleartextHosts.end();
 }

@@ -5,27 +5,20 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "platform/ui/image.h"
 #include "platform/ui/snapshot.h"
+#include "platform/ui/testing/audit.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 
 namespace apptest {
 
-inline double luminance(uint32_t rgba) {
-  auto channel = [](uint32_t v) {
-    const double c = double(v & 0xFF) / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(rgba >> 24) + 0.7152 * channel(rgba >> 16) + 0.0722 * channel(rgba >> 8);
-}
-
+// The contrast ratio of two RGBA pixels (red in the top byte).
 inline double contrast(uint32_t a, uint32_t b) {
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  auto c = [](uint32_t v, int shift) { return double((v >> shift) & 0xFF) / 255.0; };
+  return platform::ui::testing::contrastRatio(c(a, 24), c(a, 16), c(a, 8), c(b, 24), c(b, 16), c(b, 8));
 }
 
 // The contrast of `item` (a view on a navigation bar) against `bar`.

@@ -380,9 +380,16 @@ TEST_F(StepTaskTest, AnIdleMapPageDrawsAndLogsNothing) {
   auto* grid = maptest::gridOf(*map);
   ASSERT_TRUE(grid);
   ASSERT_TRUE(uit::pumpUntil([&] { return maptest::unitsLoaded(*grid); }, 5000));
-  uit::pumpUntil([] { return false; }, 2500);  // the first frames and fixes settle
   const auto& gl = map->glueView()->context();
   ASSERT_TRUE(gl);
+  // The first frames and fixes settle: no frame for a second (later on a
+  // loaded machine, where labels and units still come in).
+  uit::pumpUntil([] { return false; }, 2500);
+  for (uint64_t last = gl->framesPresented(), waited = 0; waited < 20000; waited += 1000) {
+    uit::pumpUntil([] { return false; }, 1000);
+    if (gl->framesPresented() == last) break;
+    last = gl->framesPresented();
+  }
   auto cpuSeconds = [] {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
