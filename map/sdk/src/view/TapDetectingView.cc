@@ -348,14 +348,18 @@ void TapDetectingView::touchesEnded_withEvent(const TouchSet& touches, const Eve
     if (!touches.empty()) {
       tapLocation_ = touches.front()->locationInView(this);
       int count = touches.front()->tapCount;
+      // A view on the map that takes its own taps (a pin) had this one.
+      const platform::ui::View* hit = touches.front()->view;
+      const bool taken = hit && hit != this && hit->blocksAncestorTaps();
       if (count == 1) {
         std::weak_ptr<View> weak = weak_from_this();
-        RunLoop::main().performAfterDelay(
-            kSingleTapDelay,
-            [weak] {
-              if (auto self = std::static_pointer_cast<TapDetectingView>(weak.lock())) self->handleSingleTap();
-            },
-            this);
+        if (!taken)
+          RunLoop::main().performAfterDelay(
+              kSingleTapDelay,
+              [weak] {
+                if (auto self = std::static_pointer_cast<TapDetectingView>(weak.lock())) self->handleSingleTap();
+              },
+              this);
       } else if (count == 2) {
         if (!enableZoomWithTap) {
           resetParas();

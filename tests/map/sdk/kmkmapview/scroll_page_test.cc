@@ -209,6 +209,12 @@ TEST_F(MapOnAPageTest, TapsOnAPlaceAndOnAPinReachTheDelegate) {
   EXPECT_TRUE(view->isSelected());
   EXPECT_EQ(Log(), (Lines{"select"}));
   EXPECT_EQ(0, pageTaps);
+  // The tap was the pin's: past the wait for a second tap the map reports
+  // no tap of its own, which would close the callout again.
+  RunLoop::main().runUntil([&] { return false; }, 400);
+  EXPECT_TRUE(view->isSelected());
+  EXPECT_TRUE(map_->isPaoPaoViewShow());
+  EXPECT_EQ(Log(), (Lines{"select"}));
 
   // Beside the map the page's tap is the page's.
   uit::tapAt(*window_, Point{160, 420});
