@@ -19,6 +19,7 @@
 #include "platform/network/memory_loader.h"
 #include "platform/network/url_connection.h"
 #include "platform/ui/glib_loop.h"
+#include "platform/ui/gtk_setup.h"
 #include "platform/ui/web_view.h"
 
 namespace platform::ui::web {
@@ -507,6 +508,12 @@ class WebKitEngine : public WebViewEngine {
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "settings", settings, nullptr));
     g_object_unref(settings);
     window_ = gtk_offscreen_window_new();
+    // The engine draws its view into the offscreen window's surface, which
+    // nothing reads (the view draws the page's snapshot, which the page's
+    // process makes): one pixel of memory, not a pixmap of the view's size
+    // on the X server, filled through a shared-memory pool of cairo's.
+    gtk_widget_realize(window_);
+    g_signal_connect(gtk_widget_get_window(window_), "create-surface", G_CALLBACK(onCreateSurface), nullptr);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_));
     resize(view.bounds().size);
     gtk_widget_show_all(window_);
@@ -520,6 +527,10 @@ class WebKitEngine : public WebViewEngine {
     // The page drew something new (a script, an answer, a caret): the view
     // is drawn again.
     g_signal_connect(window_, "damage-event", G_CALLBACK(onDamage), this);
+  }
+
+  static cairo_surface_t* onCreateSurface(GdkWindow*, gint, gint, gpointer) {
+    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   }
 
   ~WebKitEngine() override {
@@ -1066,7 +1077,7 @@ class WebKitEngine : public WebViewEngine {
 bool installWebEngine(std::string* error) {
   static bool gtkReady = false;
   if (!gtkReady) {
-    if (!gtk_init_check(nullptr, nullptr)) {
+    if (!initGtkWithoutGL()) {
       if (error) *error = "GTK cannot open the display";
       return false;
     }
