@@ -504,8 +504,15 @@ class WebKitEngine : public WebViewEngine {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
-    web_ = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "settings", settings, nullptr));
+    // Every view in one page process (by default each view starts its own,
+    // some 150 MB): a view is made related to one that lives.
+    if (liveViews().empty())
+      web_ = WEBKIT_WEB_VIEW(
+          g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "settings", settings, nullptr));
+    else
+      web_ = WEBKIT_WEB_VIEW(
+          g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", liveViews().front(), "settings", settings, nullptr));
+    liveViews().push_back(web_);
     g_object_unref(settings);
     window_ = gtk_offscreen_window_new();
     // The engine draws its view into the offscreen window's surface, which
@@ -533,7 +540,14 @@ class WebKitEngine : public WebViewEngine {
     return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   }
 
+  // The engine's views, oldest first.
+  static std::vector<WebKitWebView*>& liveViews() {
+    static std::vector<WebKitWebView*> views;
+    return views;
+  }
+
   ~WebKitEngine() override {
+    liveViews().erase(std::remove(liveViews().begin(), liveViews().end(), web_), liveViews().end());
     *alive_ = false;
     if (handle_) handle_->cancel();
     g_signal_handlers_disconnect_by_data(web_, this);

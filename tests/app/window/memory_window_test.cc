@@ -17,7 +17,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -58,38 +57,10 @@ struct Figures {
   long rssKb = -1, engineKb = -1;
 };
 
-// Resident kilobytes of the processes below this one whose name starts
-// with `prefix` (the web engine's page and network processes: "WebKit").
-long descendantsRssKb(const std::string& prefix) {
-  std::map<long, long> parentOf;
-  std::map<long, std::string> nameOf;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string stat;
-    std::getline(in, stat);
-    const size_t open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    long ppid = 0;
-    char state = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &ppid) != 2) continue;
-    parentOf[std::atol(pid.c_str())] = ppid;
-    nameOf[std::atol(pid.c_str())] = stat.substr(open + 1, close - open - 1);
-  }
+// Resident kilobytes of the web engine's page and network processes.
+long engineProcessesKb() {
   long kb = 0;
-  const long self = long(getpid());
-  for (const auto& [pid, ppid] : parentOf) {
-    if (nameOf[pid].rfind(prefix, 0) != 0) continue;
-    bool below = false;
-    for (long p = ppid, hops = 0; p > 1 && hops < 64 && !below; p = parentOf.count(p) ? parentOf[p] : 0, ++hops)
-      below = p == self;
-    if (!below) continue;
-    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    for (std::string line; std::getline(in, line);)
-      if (line.compare(0, 4, "Rss:") == 0) kb += std::atol(line.c_str() + 4);
-  }
+  for (long pid : fqtest::descendantsNamed("WebKit")) kb += fqtest::residentKbOfProcess(pid);
   return kb;
 }
 
@@ -162,7 +133,7 @@ class MemoryChild : public ::testing::Test {
       out << in.rdbuf();
     }
     std::printf("memory %s: rss %ld engine %ld\n", screen.c_str(), fqtest::rollupKb("Rss:"),
-                descendantsRssKb("WebKit"));
+                engineProcessesKb());
     std::fflush(stdout);
   }
 

@@ -415,6 +415,27 @@ TEST_F(WebEngineTest, APageIsShownWithoutAGLDriverOrSharedMemoryInThisProcess) {
   EXPECT_LE(fqtest::residentKbOfMappingsNamed("/SYSV"), 64);
 }
 
+// Web views share one page process: a second view with a page of its own
+// (another origin) starts none, and each view still runs its own page.
+TEST_F(WebEngineTest, WebViewsShareOnePageProcess) {
+  TestServer server;
+  server.on("/other", Reply::html("<title>other</title>"));
+  web_->loadHTMLString_baseURL("<title>first</title>", "");
+  ASSERT_TRUE(Finished(1));
+  Log secondLog;
+  auto second = std::make_shared<ui::WebView>(ui::Rect(0, 0, 320, 200));
+  window->addSubview(second);
+  second->delegate = &secondLog;
+  second->loadRequest(net::URLRequest(server.url("/other")));
+  ASSERT_TRUE(Until([&] { return secondLog.finishes >= 1; }));
+  EXPECT_EQ("first", Js("document.title"));
+  EXPECT_EQ("other", second->stringByEvaluatingJavaScriptFromString("document.title"));
+  // Processes of views of earlier tests may still be ending.
+  EXPECT_TRUE(Until([] { return fqtest::descendantsNamed("WebKitWebProc").size() == 1; }, 5000))
+      << fqtest::descendantsNamed("WebKitWebProc").size() << " page processes";
+  second->removeFromSuperview();
+}
+
 // At scale 2 the page is drawn with two device pixels a CSS pixel: a one
 // pixel line is two sharp device pixels, not a blurred 1x picture scaled up;
 // the layout keeps the view's width in CSS pixels and a finger still lands
