@@ -154,7 +154,8 @@ TEST(CVBundle, InitWithStringSkipsWhatGivesNoValue) {
 TEST(CVBundle, EntriesFollowTheMapModelThroughChanges) {
   const std::vector<std::u16string> keys = {
       u"a", u"r", u"ab", u"zz", u"q", u"name", u"\u4E2D", u"k10chars__", u"k11chars___", u"k12chars____",
-      u"k13chars_____", u"a-key-of-forty-units-for-a-block-of-its-", u"another-key-of-more-than-thirty-two-units"};
+      u"k13chars_____", u"k19chars___________", u"k20chars____________", u"k21chars_____________",
+      u"a-key-of-forty-units-for-a-block-of-its-", u"another-key-of-more-than-thirty-two-units"};
   struct Expected {
     int kind;
     double number;

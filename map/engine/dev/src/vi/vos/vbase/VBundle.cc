@@ -296,13 +296,18 @@ struct CVBundle::Entry {
   Entry* next;
   unsigned int chain;
   int length;
-  unsigned short* key;
   CVBundleValue* value;
   alignas(CVBundleValue) unsigned char space[sizeof(CVBundleValue)];
-  unsigned short inlineKey[kInlineUnits];
+  // The key's units and their zero: here when shorter than kInlineUnits,
+  // else in a block of their own.
+  union {
+    unsigned short inlineKey[kInlineUnits];
+    unsigned short* longKey;
+  };
 
+  const unsigned short* Key() const { return length < kInlineUnits ? inlineKey : longKey; }
   bool Holds(const unsigned short* k, int n) const {
-    return length == n && std::memcmp(key, k, static_cast<size_t>(n) * 2) == 0;
+    return length == n && std::memcmp(Key(), k, static_cast<size_t>(n) * 2) == 0;
   }
   bool InPlace() const { return value == reinterpret_cast<const CVBundleValue*>(space); }
   void DropValue() {
@@ -314,17 +319,22 @@ struct CVBundle::Entry {
   }
   // Copies n units and the terminating zero; false when memory runs out.
   bool StoreKey(const unsigned short* k, int n) {
-    key = n < kInlineUnits
-              ? inlineKey
-              : static_cast<unsigned short*>(CVMem::Allocate(static_cast<unsigned int>(n + 1) * 2, __FILE__, __LINE__));
-    if (!key) return false;
-    std::memcpy(key, k, static_cast<size_t>(n + 1) * 2);
+    unsigned short* to = inlineKey;
+    if (n >= kInlineUnits) {
+      to = static_cast<unsigned short*>(CVMem::Allocate(static_cast<unsigned int>(n + 1) * 2, __FILE__, __LINE__));
+      if (!to) {
+        length = 0;
+        return false;
+      }
+    }
+    std::memmove(to, k, static_cast<size_t>(n + 1) * 2);
+    if (n >= kInlineUnits) longKey = to;
     length = n;
     return true;
   }
   void DropKey() {
-    if (key != inlineKey) CVMem::Deallocate(key);
-    key = nullptr;
+    if (length >= kInlineUnits) CVMem::Deallocate(longKey);
+    length = 0;
   }
   // A bool, number or string value made in the entry.
   CVBundleValue* Place(unsigned int kind) {
@@ -472,7 +482,7 @@ void CVBundle::CopyFrom(const CVBundle& other) {
   other.ForEach([&](const Entry& o) {
     Entry* e = NewEntry();
     if (!e) return;
-    if (!e->StoreKey(o.key, o.length)) {
+    if (!e->StoreKey(o.Key(), o.length)) {
       e->next = m_pFree;
       m_pFree = e;
       return;
@@ -540,7 +550,7 @@ int CVBundle::GetType(const CVString& key) const {
 
 void CVBundle::GetKeys(CVArray<CVString, CVString&>& keys) const {
   ForEach([&](const Entry& e) {
-    CVString k(e.key, e.length);
+    CVString k(e.Key(), e.length);
     keys.Add(k);
   });
 }
@@ -1051,7 +1061,7 @@ VJsonItem* CVBundle::ToJsonObject() const {
     if (!ok) return;
     VJsonItem* item = e.value->ToJsonItem();
     if (!item) return;
-    char* name = VStringToCodePage0(CVString(e.key, e.length));
+    char* name = VStringToCodePage0(CVString(e.Key(), e.length));
     if (!name) {
       VJsonDelete(item);
       ok = false;
@@ -1222,7 +1232,7 @@ struct CVBundleTextWriter {
       if (!out.ok || !GivesItem(e.value)) return;
       if (!first) out.Put(',');
       first = false;
-      String(e.key, e.length);
+      String(e.Key(), e.length);
       out.Put(':');
       Value(e.value, depth + 1);
     });
