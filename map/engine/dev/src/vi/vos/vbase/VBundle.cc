@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VJson.h"
 #include "map/engine/dev/src/vi/vos/vbase/VJsonWriter.h"
@@ -719,6 +723,7 @@ struct CVBundleTextReader {
   CVBundleValue pending;
   UnitBuffer text;  // the last string's units (with `build`)
   UnitBuffer key;   // the last member name
+  const unsigned short* end = nullptr;  // of the text (its terminating zero)
 
   static bool IsDigit(unsigned short c) { return c >= '0' && c <= '9'; }
   static bool Is(const unsigned short* p, const char* word) {
@@ -734,10 +739,46 @@ struct CVBundleTextReader {
     while (*p && *p < 0x21) ++p;
     return *p >= 0x80 ? Fail(kLongWay) : p;
   }
+  // Past the units from q on that read as themselves (1 to 0x7F, neither a
+  // quote nor a backslash), eight at a time while eight lie before `end`;
+  // the rest is left to the unit-by-unit reading.
+  const unsigned short* PlainRun(const unsigned short* q) const {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi16('"'), backslash = _mm_set1_epi16('\\');
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
+    while (end - q >= 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash)),
+                                        _mm_cmpeq_epi16(v, zero));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF || _mm_movemask_epi8(stop)) break;
+      q += 8;
+    }
+#endif
+    return q;
+  }
+  // Copies the units from r on that stay as they are (below 0x80, no
+  // backslash), eight at a time while eight lie before q; their count.
+  static size_t PlainCopy(const unsigned short* r, const unsigned short* q, unsigned short* o) {
+    size_t n = 0;
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi16('\\');
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
+    while (q - (r + n) >= 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + n));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF ||
+          _mm_movemask_epi8(_mm_cmpeq_epi16(v, backslash)))
+        break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + n), v);
+      n += 8;
+    }
+#endif
+    return n;
+  }
+
   // A quoted string at p; with `build` its units are left in `text`.
   const unsigned short* String(const unsigned short* p) {
     const unsigned short* q = p + 1;
-    while (*q && *q != '"') {
+    while ((q = PlainRun(q)), *q && *q != '"') {
       if (*q != '\\') {
         // A unit without a code leaves nothing, joining what is around it.
         if (*q >= 0x80 && !roundTrip[*q]) return Fail(kLongWay);
@@ -755,6 +796,10 @@ struct CVBundleTextReader {
     if (static_cast<size_t>(q - p) > text.capacity && !text.Grow(static_cast<size_t>(q - p))) return Fail(kFailed);
     unsigned short* o = text.data;
     for (const unsigned short* r = p + 1; r < q;) {
+      size_t plain = PlainCopy(r, q, o);
+      r += plain;
+      o += plain;
+      if (r == q) break;
       unsigned short c = *r++;
       if (c >= 0x80) {
         if (unsigned short u = roundTrip[c]) *o++ = u;
@@ -1007,6 +1052,7 @@ struct CVBundleTextReader {
   Outcome Read(const CVString& json, CVBundle* bundle) {
     const unsigned short* start = json.GetBuffer();
     if (!start) return kFailed;
+    end = start + json.GetLength();
     for (int pass = 0; pass < 2; ++pass) {
       second = build = pass == 1;
       depth = 0;
