@@ -401,9 +401,11 @@ TEST(CVBundle, ReadingAndWritingAgreeWithTheTreeOnMixedTexts) {
 }
 
 // Long runs of plain units with one unit of another kind at every place,
-// in names and in values, up to the very end of the text.
+// in names and in values, up to the very end of the text, read and written
+// back.
 TEST(CVBundle, LongStringsReadAsTheTreeGivesThem) {
-  const std::u16string specials[] = {u"\\\"", u"\\\\", u"\\n", u"\\u4e2d", u"\\u0000", u"\u4E2D", u"\u00E9",
+  const std::u16string specials[] = {u"\\\"", u"\\\\", u"\\n",  u"\\t",     u"\\b",
+                                     u"\\u001f", u" ",    u"\\u4e2d", u"\\u0000", u"\u4E2D", u"\u00E9",
                                      u"\u0001", u"\uFFFF", u"\u007F", u"\u0080", std::u16string(1, u'\0'), u"\""};
   int read = 0;
   for (const std::u16string& special : specials) {
@@ -418,6 +420,7 @@ TEST(CVBundle, LongStringsReadAsTheTreeGivesThem) {
         const int ok = direct.InitWithString(json);
         ASSERT_EQ(ok, vtest::ReadThroughTree(tree, json)) << testing::PrintToString(text);
         ASSERT_EQ(TreeText(direct), TreeText(tree)) << testing::PrintToString(text);
+        EXPECT_EQ(Json(direct), TreeText(direct)) << testing::PrintToString(text);
         read += ok;
       }
     }

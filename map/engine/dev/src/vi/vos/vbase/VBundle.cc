@@ -1134,6 +1134,26 @@ struct CVBundleTextWriter {
     out.Put(buf, VJsonFormatNumber(d, buf));
   }
 
+  // Copies the units from p on that write as they stand (0x20 to 0x7F,
+  // neither a quote nor a backslash), eight at a time while eight of the n
+  // remain; their count.
+  static int PlainRun(const unsigned short* p, int n, unsigned short* o) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi16('"'), backslash = _mm_set1_epi16('\\'), space = _mm_set1_epi16(0x20);
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
+    while (n - i >= 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash)),
+                                        _mm_cmplt_epi16(v, space));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF || _mm_movemask_epi8(stop)) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), v);
+      i += 8;
+    }
+#endif
+    return i;
+  }
+
   // Quotes, backslashes and the control characters 8, 9, 10, 12, 13
   // escaped, other units below 0x20 left out; the text ends at a NUL unit.
   void String(const CVString& s) { String(s.GetBuffer(), s.GetLength()); }
@@ -1145,6 +1165,11 @@ struct CVBundleTextWriter {
     unsigned short* o = out.data + out.size;
     *o++ = '"';
     for (int i = 0; i < n; ++i) {
+      if (const int run = PlainRun(p + i, n - i, o)) {
+        i += run;
+        o += run;
+        if (i >= n) break;
+      }
       unsigned short u = p[i];
       if (u >= 0x80) {
         if (unsigned short r = roundTrip[u]) *o++ = r;
