@@ -147,8 +147,12 @@ struct KMKOverlayView::WideLine {
   Vertex capAt[2]{};
   std::vector<Vertex> caps[2];
 
-  bool BuiltFrom(const KMKMapPoint* p, size_t count, bool loop, float u, float w) const {
+  // Built from these points for this level and width, and the map has not
+  // moved so far (kFarPixels) that the shifted floats would lose precision.
+  bool BuiltFrom(const KMKMapPoint* p, size_t count, bool loop, float u, float w, const KMPoint& c) const {
+    constexpr double kFarPixels = 4096;
     return loop == looped && u == unit && w == width && count == points.size() &&
+           std::fabs(c.x - centre.x) <= kFarPixels * u && std::fabs(c.y - centre.y) <= kFarPixels * u &&
            std::equal(p, p + count, points.begin(),
                       [](const KMKMapPoint& a, const KMKMapPoint& b) { return a.x == b.x && a.y == b.y; });
   }
@@ -187,7 +191,8 @@ void KMKOverlayView::renderLinesWithPoints_pointCount_strokeColor_lineWidth_loop
   float width = static_cast<float>(screenScale_ * lineWidth * f.unit);
   if (!wideLine_) wideLine_ = std::make_unique<WideLine>();
   WideLine& line = *wideLine_;
-  if (!line.BuiltFrom(points, count, looped, f.unit, width)) line.Build(points, count, looped, f.unit, width, f.status);
+  if (!line.BuiltFrom(points, count, looped, f.unit, width, f.status.ptCenter))
+    line.Build(points, count, looped, f.unit, width, f.status);
   if (line.strip.empty()) return;
   // The vertices are relative to the centre they were built at: a map moved
   // since draws them shifted by the difference.

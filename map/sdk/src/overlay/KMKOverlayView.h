@@ -72,7 +72,8 @@ class KMKOverlayView : public platform::ui::View {
   // Wide line of `lineWidth` screen points; looped appends the first point.
   // The widened strip and its caps are kept between calls and built again
   // only when the points, the looped flag, the width or the map level
-  // differ from the last call's; a moved map centre only shifts them.
+  // differ from the last call's; a moved map centre only shifts them
+  // (a centre moved thousands of pixels away builds them again).
   void renderLinesWithPoints_pointCount_strokeColor_lineWidth_looped(const KMKMapPoint* points, size_t count,
                                                                      const std::optional<platform::ui::Color>& color,
                                                                      double lineWidth, bool looped);

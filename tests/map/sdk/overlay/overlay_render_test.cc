@@ -492,6 +492,8 @@ TEST_F(OverlayPicture, KeptWideLineFollowsZoomMovesWidthAndPoints) {
       {"wider line", [&] { view->setLineWidth(10 / scale); }},
       {"larger circle", [&] { circle->setRadius(20 * 32); }},
       {"circle moved", [&] { circle->setCoordinate(KMKCoordinateForMapPoint(At(8, -6))); }},
+      {"map moved far away", [&] { map_->status.ptCenter = KMPoint{home.x + 6000 * 16, home.y - 5000 * 16}; }},
+      {"map moved back", [&] { map_->status.ptCenter = KMPoint{home.x + 8 * 16, home.y - 4 * 16}; }},
       {"zoomed out a level, map back", [&] {
          map_->status.fLevel = kCoarseLevel;
          map_->status.ptCenter = home;
@@ -512,6 +514,10 @@ TEST_F(OverlayPicture, KeptWideLineFollowsZoomMovesWidthAndPoints) {
     const KMPoint p0 = PixelsOf(map_->status, KMKCoordinateForMapPoint(circle->points()[0]));
     const double r = std::hypot(p0.x - c.x, p0.y - c.y), h = view->lineWidth() * scale / 2;
     ASSERT_GT(r, 2 * h);
+    if (std::hypot(c.x, c.y) - r - h > kSize) {  // off the picture
+      Check([](double, double) { return false; });
+      continue;
+    }
     ASSERT_LT(r + h + std::hypot(c.x, c.y), kSize / 2.0);
     int red = Check([&](double x, double y) { return std::fabs(std::hypot(x - c.x, y - c.y) - r) <= h; });
     EXPECT_GT(red, M_PI * r * (2 * h - 3));
