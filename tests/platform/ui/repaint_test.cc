@@ -20,6 +20,7 @@
 namespace {
 
 namespace ui = platform::ui;
+namespace uit = platform::ui::testing;
 using ui::Color;
 using ui::Rect;
 
@@ -122,6 +123,8 @@ class RepaintTest : public UiTest {
 };
 
 TEST_F(RepaintTest, FrameAfterEachChangeEqualsAFullDrawing) {
+  // Changes made through the views' setters and public fields, through the
+  // layer, and through the test driver's fingers and keys.
   struct Change {
     const char* name;
     std::function<void(RepaintTest&)> apply;
@@ -173,6 +176,13 @@ TEST_F(RepaintTest, FrameAfterEachChangeEqualsAFullDrawing) {
       {"text field typed into", [](RepaintTest& t) { t.field->setText("typed more"); }},
       {"text field gets the caret", [](RepaintTest& t) { t.field->becomeFirstResponder(); }},
       {"pixels of its own", [](RepaintTest& t) { t.own->shade = 0.2; }},
+      {"scroll view dragged by a finger", [](RepaintTest& t) {
+         // The scroll view lies at (22, 170) to (292, 290) in the window.
+         uit::drag(*t.scroll->window(), {150, 270}, {150, 200});
+         EXPECT_GT(t.scroll->contentOffset().y, 0);
+       }},
+      {"typed into with the keys", [](RepaintTest& t) { EXPECT_TRUE(uit::typeText(*t.field, " and more")); }},
+      {"button tapped", [](RepaintTest& t) { EXPECT_TRUE(uit::tap(*t.button)); }},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
