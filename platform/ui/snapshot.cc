@@ -294,6 +294,7 @@ struct ScreenCompositor::Impl {
   bool full = true;
   std::unordered_map<const View*, Entry> entries;
   cairo_region_t* damage = nullptr;
+  std::function<cairo_surface_t*(int, int)> makeSurface;
 
   ~Impl() {
     if (damage) cairo_region_destroy(damage);
@@ -617,7 +618,15 @@ ScreenCompositor::PixelRect ScreenCompositor::Impl::update(int w, int h, double 
   w = std::max(1, w);
   h = std::max(1, h);
   if (!surface || w != width || h != height || s != scale) {
-    surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    cairo_surface_t* made = makeSurface ? makeSurface(w, h) : nullptr;
+    if (!made || cairo_surface_status(made) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(made) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(made) != CAIRO_FORMAT_ARGB32 ||
+        cairo_image_surface_get_width(made) != w || cairo_image_surface_get_height(made) != h) {
+      if (made) cairo_surface_destroy(made);
+      made = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    }
+    surface.reset(made);
     width = w;
     height = h;
     scale = s;
@@ -709,6 +718,10 @@ ScreenCompositor::PixelRect ScreenCompositor::update(int width, int height, doub
 cairo_surface_t* ScreenCompositor::surface() const { return impl_->surface.get(); }
 
 void ScreenCompositor::invalidate() { impl_->full = true; }
+
+void ScreenCompositor::setSurfaceMaker(std::function<cairo_surface_t*(int, int)> make) {
+  impl_->makeSurface = std::move(make);
+}
 
 size_t ScreenCompositor::keptContentCount() const {
   size_t n = 0;

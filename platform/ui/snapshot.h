@@ -1,6 +1,7 @@
 // Drawing view trees into images and PNG files.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,10 @@ class ScreenCompositor {
   cairo_surface_t* surface() const;
   // The next update draws everything again.
   void invalidate();
+  // Makes the picture's surface (an ARGB32 image surface of the size, e.g.
+  // the display's own kind), used from the next new size on; unset: a
+  // plain Cairo image.
+  void setSurfaceMaker(std::function<cairo_surface_t*(int width, int height)> make);
   // Number of kept content surfaces (tests).
   size_t keptContentCount() const;
 
