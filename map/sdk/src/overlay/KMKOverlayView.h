@@ -64,6 +64,8 @@ class KMKOverlayView : public platform::ui::View {
   // The map rect of `rect` at the map's whole level: drawMapRect with the
   // zoom scale 1 / 2^(18 - level) into the current context.
   void drawRect(const platform::ui::Rect& rect) override;
+  // The drawing follows the map's level: drawn on every screen update.
+  bool keepsDrawnContent() const override { return false; }
 
   // Whether the view draws itself with GL once per map frame.
   virtual bool respondsToGlRender() const { return false; }
