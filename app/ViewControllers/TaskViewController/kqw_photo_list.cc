@@ -9,6 +9,7 @@
 #include "app/core/util/device_util.h"
 #include "app/core/util/log_helper.h"
 #include "app/screens/base/kqw_view_controller.h"
+#include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/media/movie_player.h"
 #include "platform/ui/storyboard.h"
@@ -266,6 +267,46 @@ void KQWPhotoList::imagePickerController_didFinishPickingMediaWithInfo(ui::Image
     item.photo = IOUtil::fixOrientation(processed);
   }
   addItem(item);
+}
+
+int32_t KQWPhotoList::answerKind() const {
+  if (isVideo) return FQInputKindVideoUrlList;
+  return com_ && com_->category == "GPSPhotoUrlList" ? FQInputKindGPSPhotoUrlList : FQInputKindPhotoUrlList;
+}
+
+bool KQWPhotoList::savedItem(const pf::Value& element, FQMediaItem& made) const {
+  const std::string path = element["photo"].isString() ? element["photo"].string() : std::string();
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
+  if (isVideo) {
+    made.path = path;
+    made.photo = IOUtil::fixOrientation(IOUtil::getThumbnailImage(path));
+    return true;
+  }
+  made.photo = IOUtil::getImageWithAbsPath(path);
+  if (!made.photo) return false;
+  if (answerKind() == FQInputKindGPSPhotoUrlList) {
+    // A photo keeps its position; the list's answer needs one for each.
+    made.gps = KQWSavedFix(element["gps"]);
+    if (!made.gps) made.gps = FQGPS::buildQuickWithX_andY_andAccuray(0, 0, 0);
+  }
+  return true;
+}
+
+bool KQWPhotoList::restoreInput(const FQUserInput& input) {
+  if (input.uiType() != answerKind() || itemArray.empty()) return false;
+  auto parsed = pf::parseJson(input.detail);
+  if (!parsed.ok() || !parsed.value.isArray()) return false;
+  bool any = false;
+  for (const pf::Value& element : parsed.value) {
+    if (int64_t(capturedCount()) >= max) break;
+    FQMediaItem made;
+    if (!savedItem(element, made)) continue;
+    if (isVideo) videoPath = made.path;
+    addItem(std::move(made));
+    any = true;
+  }
+  return any;
 }
 
 void KQWPhotoList::addItem(FQMediaItem captured) {
