@@ -336,6 +336,8 @@ void KQWPhotoList::takeLibraryAssets(const std::vector<ui::LibraryAssetPtr>& ass
   pageChanged();
 }
 
+double KQWPhotoList::detailWidth() const { return DeviceUtil::getDeviceRect().width; }
+
 void KQWPhotoList::showDetailView(long index) {
   clickRow = index;
   auto r = DeviceUtil::getDeviceRect();

@@ -88,8 +88,9 @@ class KQWPhotoList : public KQWBaseCom,
   std::shared_ptr<platform::ui::ImagePickerController> picker;
 
  protected:
-  // The width of the detail overlay's bar and picture.
-  virtual double detailWidth() const { return 320; }
+  // The width of the detail overlay's bar and picture: the overlay's own,
+  // the screen's, so the bar spans it and the picture is centred in it.
+  double detailWidth() const;
   // The kind of answer the list gives.
   virtual int32_t answerKind() const;
   // The item of one element of a saved answer; false when its file is gone.
