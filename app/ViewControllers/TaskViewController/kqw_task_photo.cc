@@ -210,6 +210,11 @@ void KQWTaskPhotoTypeCollectionViewCell::render(const Value& type) {
   typeInfo = &type;
 }
 
+void KQWTaskPhotoTypeCollectionViewCell::setSelected(bool s) {
+  CollectionViewCell::setSelected(s);
+  iconImageView->setHighlighted(s);
+}
+
 KQWPhotoStepOneViewController::KQWPhotoStepOneViewController() {
   stepCount = 0;
   const std::string path = pf::Bundle::main()->pathForResource_ofType("TaskPhotoType", "plist");

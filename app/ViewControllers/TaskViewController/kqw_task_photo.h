@@ -65,6 +65,8 @@ class KQWTaskPhotoTypeCollectionViewCell : public platform::ui::CollectionViewCe
  public:
   KQWTaskPhotoTypeCollectionViewCell();
   void render(const platform::foundation::Value& type);
+  // The chosen type shows its highlighted icon.
+  void setSelected(bool s) override;
   std::shared_ptr<platform::ui::ImageView> iconImageView;
   std::shared_ptr<platform::ui::Label> titleLabel;
   const platform::foundation::Value* typeInfo = nullptr;  // not owned: an entry of the step's list

@@ -263,6 +263,11 @@ TEST_F(PhotoTaskTest, AReopenedPhotoTaskShowsItsDraftAndSavesOverIt) {
   const auto chosen = one->typeCollectionView->indexPathsForSelectedItems();
   ASSERT_EQ(chosen.size(), 1u);
   EXPECT_EQ(FQRead::textOf(one->types[size_t(chosen[0].row)]["name"]), "新店开业");
+  uit::pump();
+  auto* cell = dynamic_cast<KQWTaskPhotoTypeCollectionViewCell*>(one->typeCollectionView->cellForItemAtIndexPath(chosen[0]));
+  ASSERT_TRUE(cell);
+  EXPECT_TRUE(cell->iconImageView->isHighlighted());  // drawn chosen
+  shot("photo-task-reopened-step-one.png");
   one->typeCollectionView->userSelectItem(chosen[0]);
   uit::pump();
   auto* two = step<KQWPhotoStepTwoViewController>(*pager);
