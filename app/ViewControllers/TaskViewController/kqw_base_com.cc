@@ -458,6 +458,7 @@ void KQWAddressCom::initDraw() {
 void KQWAddressCom::refreshAddress() {
   if (auto page = parCtr()) lbAutoAddress->setText(page->address);
   takeSavedText();
+  if (typedFromDraft_) valueChanged();  // the saved text is complete once an address is found
 }
 
 bool KQWAddressCom::restoreInput(const FQUserInput& input) {
@@ -474,7 +475,10 @@ void KQWAddressCom::takeSavedText() {
   for (const std::string& automatic : {lbAutoAddress->text(), std::string("暂无位置信息"), std::string("无法获取位置"),
                                       std::string("无法解析到地址")}) {
     if (automatic.empty() || saved_->compare(0, automatic.size(), automatic) != 0) continue;
-    if (tfAddress->text().empty()) tfAddress->setText(saved_->substr(automatic.size()));
+    if (tfAddress->text().empty()) {
+      tfAddress->setText(saved_->substr(automatic.size()));
+      typedFromDraft_ = true;
+    }
     saved_.reset();
     valueChanged();
     return;

@@ -197,6 +197,7 @@ class KQWAddressCom : public KQWBaseCom, public platform::ui::TextFieldDelegate 
  private:
   void takeSavedText();
   std::optional<std::string> saved_;  // a saved answer not yet split
+  bool typedFromDraft_ = false;       // the typed text came from it
 };
 
 class KQWMapCom : public KQWBaseCom, public KMKMapViewDelegate {
