@@ -23,6 +23,7 @@ KQWFileCollectionViewCell::KQWFileCollectionViewCell() {
   setFrame(ui::Rect(0, 0, 70, 70));
   imgPhoto = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 70, 56));
   imgPhoto->setContentMode(ui::ViewContentMode::scaleAspectFill);
+  imgPhoto->setClipsToBounds(true);  // over its tag, never
   lbTitle = std::make_shared<ui::Label>(ui::Rect(0, 56, 70, 14));
   lbTitle->setFont(ui::Font::systemFontOfSize(11));
   lbTitle->setTextAlignment(ui::TextAlignment::center);

@@ -65,6 +65,7 @@ KQWPhotoCollectionViewCell::KQWPhotoCollectionViewCell() {
   setFrame(ui::Rect(0, 0, 70, 70));
   imgPhoto = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 70, 70));
   imgPhoto->setContentMode(ui::ViewContentMode::scaleAspectFill);
+  imgPhoto->setClipsToBounds(true);  // the filled picture stays inside its tile
   contentView()->addSubview(imgPhoto);
 }
 

@@ -297,6 +297,31 @@ TEST_F(PhotoListTest, VideosAreCopiedWholeAndAMissingRecordingAddsNothing) {
   EXPECT_FALSE(l->moviePlayerView);
 }
 
+TEST_F(PhotoListTest, ALandscapePhotoFillsItsTileAndStaysInside) {
+  auto* l = open(R"({"type":"input","category":"PhotoUrlList","hint":"门头","quality":1})");  // kept 800 x 600
+  ASSERT_TRUE(l);
+  ASSERT_TRUE(capture(*l));
+  ASSERT_EQ(l->itemArray[0].photo->size().width, 800);
+  // The tile shows the photo filled into it, nothing of it outside.
+  uit::pump();
+  auto* tile = l->myCollectionView->cellForItemAtIndexPath({0, 0});
+  ASSERT_TRUE(tile);
+  const ui::Rect r = tile->convertRect_toView(tile->bounds(), nullptr);
+  auto page = ui::snapshotScreen(1);
+  ASSERT_TRUE(page);
+  auto grey = [&](double x, double y) {
+    const uint32_t px = page->pixelAt(int(x), int(y));
+    const int red = int(px >> 24), green = int((px >> 16) & 0xFF);
+    return std::abs(red - 160) < 12 && std::abs(green - 160) < 12;  // the camera's grey
+  };
+  const double midY = r.origin.y + r.height() / 2, midX = r.origin.x + r.width() / 2;
+  EXPECT_TRUE(grey(midX, midY));
+  EXPECT_TRUE(grey(r.origin.x + 2, midY));
+  EXPECT_FALSE(grey(r.origin.x - 3, midY));
+  EXPECT_FALSE(grey(r.origin.x + r.width() + 2, midY));
+  EXPECT_FALSE(grey(midX, r.origin.y - 3));
+}
+
 TEST_F(PhotoListTest, TheDetailOverlayAtPhoneWidths) {
   for (double w : {320.0, 375.0}) {
     SCOPED_TRACE(w);
