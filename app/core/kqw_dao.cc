@@ -385,11 +385,8 @@ void KQWTaskDAO::deleteTaskById(int32_t localId) {
   if (!found.empty() || inputs) save();
 }
 
-std::vector<std::shared_ptr<FQTask>> KQWTaskDAO::getAllTaskList() {
-  FQ_DCHECK_MAIN_THREAD();
+std::vector<std::shared_ptr<FQTask>> KQWTaskDAO::draftsOfRecords(const std::vector<ManagedObjectPtr>& found) {
   std::vector<std::shared_ptr<FQTask>> out;
-  auto found = fetch(
-      FetchRequest::fetchRequestWithEntityName("Task").where("user_id", currentUserMid()).sortedBy("id", false));
   std::set<int32_t> ids;
   for (const auto& r : found) ids.insert(r->intForKey("id"));
   auto inputs = KQWUserInputDAO::sharedDAO()->userInputsByTask(ids);
@@ -409,6 +406,83 @@ std::vector<std::shared_ptr<FQTask>> KQWTaskDAO::getAllTaskList() {
     out.push_back(std::move(t));
   }
   return out;
+}
+
+namespace {
+
+// The photo paths of a GPS-photo answer's detail.
+std::set<std::string> gpsPhotoPaths(int32_t kind, const std::string& detail) {
+  std::set<std::string> out;
+  if (kind != FQInputKindGPSPhotoUrlList) return out;
+  for (const Value& item : platform::foundation::parseJson(detail).value) {
+    const Value& photo = item["photo"];
+    if (photo.isString() && !photo.string().empty()) out.insert(photo.string());
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<FQTask>> KQWTaskDAO::getAllTaskList() {
+  FQ_DCHECK_MAIN_THREAD();
+  return draftsOfRecords(fetch(
+      FetchRequest::fetchRequestWithEntityName("Task").where("user_id", currentUserMid()).sortedBy("id", false)));
+}
+
+std::shared_ptr<FQTask> KQWTaskDAO::getTaskByTaskInfoId(int32_t taskInfoId) {
+  FQ_DCHECK_MAIN_THREAD();
+  if (taskInfoId == 0) return nullptr;
+  auto found = fetch(FetchRequest::fetchRequestWithEntityName("Task")
+                         .where("user_id", currentUserMid())
+                         .where("taskinfo_id", taskInfoId)
+                         .sortedBy("id", false));
+  if (found.empty()) return nullptr;
+  found.resize(1);
+  return draftsOfRecords(found).front();
+}
+
+void KQWTaskDAO::updateTask_andTaskInfoId(const FQTask& task, int32_t taskInfoId) {
+  FQ_DCHECK_MAIN_THREAD();
+  auto context = getManagedObjectConext();
+  if (!context) return;
+  auto found = task.mid == 0 ? std::vector<ManagedObjectPtr>{}
+                             : fetch(FetchRequest::fetchRequestWithEntityName("Task")
+                                         .where("id", task.mid)
+                                         .where("user_id", currentUserMid()));
+  if (found.empty()) {
+    insertNewTask_andTaskInfoId(task, taskInfoId);
+    return;
+  }
+  if (!KQWTaskInfoDAO::sharedDAO()->isStored(taskInfoId))
+    LogHelper::log_as_fromTag("error can not find taskinfoId -- " + std::to_string(taskInfoId), LogHelper::kError,
+                              "KQWTaskDAO");
+  // Photos the new answers still name stay; the old answers' others go.
+  std::set<std::string> kept;
+  for (const auto& u : task.userinputList)
+    if (u) kept.merge(gpsPhotoPaths(u->uiType(), u->detail));
+  std::set<std::string> dropped;
+  auto old = fetch(FetchRequest::fetchRequestWithEntityName("UserInput").where("task_id", task.mid));
+  for (const auto& r : old) {
+    for (const auto& path : gpsPhotoPaths(r->intForKey("type"), r->stringForKey("detail")))
+      if (!kept.count(path)) dropped.insert(path);
+    context->deleteObject(r);
+  }
+  int32_t answers = 0;
+  for (const auto& u : task.userinputList) answers += u ? 1 : 0;
+  int32_t inputId = answers > 0 ? takeNextSeq(answers) - 1 : 0;
+  const auto& r = found.front();
+  r->setValue_forKey(dateValue(task.completeDate), "complete_date");
+  r->setValue_forKey(task.delFlag, "del_flag");
+  r->setValue_forKey(task.detail, "detail");
+  r->setValue_forKey(task.serverId, "server_id");
+  r->setValue_forKey(taskInfoId, "taskinfo_id");
+  auto inputs = KQWUserInputDAO::sharedDAO();
+  for (const auto& u : task.userinputList)
+    if (u) inputs->addUserInput(*u, task.mid, ++inputId);
+  // The draft, its answers and the counter in one transaction; the files
+  // once the records no longer name them.
+  save();
+  for (const auto& path : dropped) IOUtil::delWithAbsPath(path);
 }
 
 // ---- users

@@ -44,6 +44,25 @@ void KQWBaseCom::setExtrPropertyWithInput(FQUserInput& input) const {
   input.extraDesc = text;
 }
 
+bool KQWBaseCom::isAnswerOf(const FQUserInput& input) const {
+  auto parsed = pf::parseJson(input.extraDesc);
+  const Value& page = parsed.value["page"];
+  const Value& index = parsed.value["index"];
+  return parsed.ok() && page.isInteger() && index.isInteger() && page.integerValue() == extra_page &&
+         index.integerValue() == extra_index;
+}
+
+std::shared_ptr<FQGPS> KQWSavedFix(const Value& dic) {
+  if (!dic.isDictionary()) return nullptr;
+  for (const char* key : {"x", "y"})
+    if (!dic[key].isInteger() && !dic[key].isReal()) return nullptr;
+  auto gps = FQGPS::buildQuickWithX_andY_andAccuray(float(dic["x"].doubleValue()), float(dic["y"].doubleValue()),
+                                                    float(dic["radius"].doubleValue()));
+  if (dic["type"].isString()) gps->type = dic["type"].string();
+  gps->direction = int32_t(dic["direction"].integerValue());
+  return gps;
+}
+
 void KQWBaseCom::observe(const std::string& name, std::function<void(const pf::Notification&)> handler) {
   std::weak_ptr<ui::View> weak = shared_from_this();
   pf::NotificationCenter::defaultCenter()->addObserver(
@@ -299,6 +318,17 @@ void KQWRemarkCom::textViewDidChange(ui::TextView& v) {
   pageChanged();
 }
 
+bool KQWRemarkCom::restoreInput(const FQUserInput& input) {
+  if (input.uiType() != FQInputKindRemark) return false;
+  // An untouched remark was saved as its hint: the field stays as new.
+  if (com_ && !com_->hint.empty() && input.detail == com_->hint) return true;
+  tvRemark->setText(input.detail);
+  touched_ = true;
+  finishedInput = !input.detail.empty();
+  pageChanged();
+  return true;
+}
+
 std::shared_ptr<FQUserInput> KQWRemarkCom::inputData() {
   // A remark never touched answers with its hint.
   const std::string text = !touched_ && tvRemark->text().empty() && com_ ? com_->hint : tvRemark->text();
@@ -361,19 +391,37 @@ bool KQWGPSCom::drawToParent_andDivY(ui::View& parent, float y) {
   return true;
 }
 
+namespace {
+void showFix(ui::Label* line, const FQGPS* gps) {
+  if (!line) return;
+  char text[96];
+  if (gps)
+    std::snprintf(text, sizeof text, "已定位：经度 %.4f，纬度 %.4f", double(gps->x), double(gps->y));
+  else
+    std::snprintf(text, sizeof text, "未能获取位置");
+  line->setText(text);
+}
+}  // namespace
+
+bool KQWGPSCom::restoreInput(const FQUserInput& input) {
+  if (input.uiType() != FQInputKindGPS) return false;
+  auto gps = KQWSavedFix(pf::parseJson(input.detail).value);
+  if (!gps) return false;
+  seen_ = true;
+  mygps = gps;
+  showFix(lbInfo.get(), mygps.get());
+  pf::NotificationCenter::defaultCenter()->removeObserver(this);
+  finishedInput = true;
+  pageChanged();
+  return true;
+}
+
 void KQWGPSCom::refreshGPS() {
   if (seen_) return;
   seen_ = true;
   auto page = parCtr();
   mygps = page ? page->gps : nullptr;
-  if (lbInfo) {
-    char text[96];
-    if (mygps)
-      std::snprintf(text, sizeof text, "已定位：经度 %.4f，纬度 %.4f", double(mygps->x), double(mygps->y));
-    else
-      std::snprintf(text, sizeof text, "未能获取位置");
-    lbInfo->setText(text);
-  }
+  showFix(lbInfo.get(), mygps.get());
   auto alert = std::make_shared<ui::AlertView>("GPS定位成功！", "", nullptr, "确定", std::vector<std::string>{});
   alert->show();
   pf::NotificationCenter::defaultCenter()->removeObserver(this);
@@ -409,6 +457,32 @@ void KQWAddressCom::initDraw() {
 
 void KQWAddressCom::refreshAddress() {
   if (auto page = parCtr()) lbAutoAddress->setText(page->address);
+  takeSavedText();
+  if (typedFromDraft_) valueChanged();  // the saved text is complete once an address is found
+}
+
+bool KQWAddressCom::restoreInput(const FQUserInput& input) {
+  if (input.uiType() != FQInputKindAddress) return false;
+  saved_ = input.detail;
+  takeSavedText();
+  return true;
+}
+
+void KQWAddressCom::takeSavedText() {
+  if (!saved_) return;
+  // The answer is the address found then and the typed text, joined: it
+  // splits where an address it began with is known.
+  for (const std::string& automatic : {lbAutoAddress->text(), std::string("暂无位置信息"), std::string("无法获取位置"),
+                                      std::string("无法解析到地址")}) {
+    if (automatic.empty() || saved_->compare(0, automatic.size(), automatic) != 0) continue;
+    if (tfAddress->text().empty()) {
+      tfAddress->setText(saved_->substr(automatic.size()));
+      typedFromDraft_ = true;
+    }
+    saved_.reset();
+    valueChanged();
+    return;
+  }
 }
 
 bool KQWAddressCom::drawToParent_andDivY(ui::View& parent, float y) {
@@ -422,6 +496,7 @@ bool KQWAddressCom::textFieldShouldBeginEditing(ui::TextField&) {
 }
 
 void KQWAddressCom::valueChanged() {
+  if (!tfAddress->text().empty()) saved_.reset();  // typed over
   const std::string& automatic = lbAutoAddress->text();
   finishedInput = !tfAddress->text().empty() && automatic != "暂无位置信息" && automatic != "无法获取位置";
   pageChanged();

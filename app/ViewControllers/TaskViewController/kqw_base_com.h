@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/ViewControllers/TaskViewController/em_async_image_view.h"
@@ -37,6 +38,11 @@ class KQWBaseCom : public platform::ui::View {
   virtual bool drawToParent_andDivY(platform::ui::View& parent, float y) { return false; }
   // The answer, numbered by setExtrPropertyWithInput; the base none.
   virtual std::shared_ptr<FQUserInput> inputData() { return nullptr; }
+  // Shows a saved answer again (a draft reopened): answers whether the
+  // component took it. The base, and a kind not its own, take nothing.
+  virtual bool restoreInput(const FQUserInput& input) { return false; }
+  // Whether the answer's extra names this component's page and index.
+  bool isAnswerOf(const FQUserInput& input) const;
   void setExtraWithPage_andIndex_andName(int32_t page, int32_t index, const std::string& name);
   // extraDesc = {"page":p,"index":i,"name":n} written by the JSON writer.
   void setExtrPropertyWithInput(FQUserInput& input) const;
@@ -62,6 +68,9 @@ class KQWBaseCom : public platform::ui::View {
 
 // The main screen's application frame width.
 double KQWScreenWidth();
+// A position saved in an answer ("x", "y", "radius", "type", "direction");
+// none without numbers for x and y.
+std::shared_ptr<FQGPS> KQWSavedFix(const platform::foundation::Value& dic);
 
 // Factories of the components made by class, by class name. The display and
 // position components of this library register themselves; other kinds
@@ -132,6 +141,8 @@ class KQWRemarkCom : public KQWBaseCom, public platform::ui::TextViewDelegate {
   void initDraw() override;
   bool drawToParent_andDivY(platform::ui::View& parent, float y) override;
   std::shared_ptr<FQUserInput> inputData() override;
+  // Kind 2: the saved text (a saved hint leaves the field untouched).
+  bool restoreInput(const FQUserInput& input) override;
   bool textViewShouldBeginEditing(platform::ui::TextView& v) override;
   void textViewDidBeginEditing(platform::ui::TextView& v) override;
   void textViewDidChange(platform::ui::TextView& v) override;
@@ -160,6 +171,8 @@ class KQWGPSCom : public KQWBaseCom {
   bool drawToParent_andDivY(platform::ui::View& parent, float y) override;
   void refreshGPS();
   std::shared_ptr<FQUserInput> inputData() override;
+  // Kind 1: the saved position stands; no new fix replaces it.
+  bool restoreInput(const FQUserInput& input) override;
   std::shared_ptr<FQGPS> mygps;
   std::shared_ptr<platform::ui::Label> lbInfo;
 
@@ -176,7 +189,15 @@ class KQWAddressCom : public KQWBaseCom, public platform::ui::TextFieldDelegate 
   bool textFieldShouldBeginEditing(platform::ui::TextField& f) override;
   void valueChanged();
   std::shared_ptr<FQUserInput> inputData() override;
+  // Kind 3: the typed text, once the address found now is the one the saved
+  // answer begins with (or the answer began with no address found).
+  bool restoreInput(const FQUserInput& input) override;
   std::shared_ptr<platform::ui::TextField> lbAutoAddress, tfAddress;
+
+ private:
+  void takeSavedText();
+  std::optional<std::string> saved_;  // a saved answer not yet split
+  bool typedFromDraft_ = false;       // the typed text came from it
 };
 
 class KQWMapCom : public KQWBaseCom, public KMKMapViewDelegate {

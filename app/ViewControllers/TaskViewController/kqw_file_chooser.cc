@@ -23,6 +23,7 @@ KQWFileCollectionViewCell::KQWFileCollectionViewCell() {
   setFrame(ui::Rect(0, 0, 70, 70));
   imgPhoto = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 70, 56));
   imgPhoto->setContentMode(ui::ViewContentMode::scaleAspectFill);
+  imgPhoto->setClipsToBounds(true);  // over its tag, never
   lbTitle = std::make_shared<ui::Label>(ui::Rect(0, 56, 70, 14));
   lbTitle->setFont(ui::Font::systemFontOfSize(11));
   lbTitle->setTextAlignment(ui::TextAlignment::center);
@@ -162,6 +163,19 @@ void KQWFileChooser::assetsPickerController_didFinishPickingAssets(ui::AssetsPic
     made.tag = currentCategory;
     return Taken::added;
   });
+}
+
+bool KQWFileChooser::savedItem(const platform::foundation::Value& element, FQMediaItem& made) const {
+  const std::string path = element["photo"].isString() ? element["photo"].string() : std::string();
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
+  made.tag = element["tag"].isString() ? element["tag"].string() : std::string();
+  if (element["type"].isString() && element["type"].string() == "1") {
+    made.path = path;
+    return true;
+  }
+  made.photo = IOUtil::getImageWithAbsPath(path);
+  return made.photo != nullptr;
 }
 
 std::shared_ptr<FQUserInput> KQWFileChooser::inputData() {

@@ -13,6 +13,7 @@ KQWImageCollectionViewCell::KQWImageCollectionViewCell() {
   setFrame(ui::Rect(0, 0, 70, 70));
   imgChooser = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 70, 56));
   imgChooser->setContentMode(ui::ViewContentMode::scaleAspectFill);
+  imgChooser->setClipsToBounds(true);  // over its tag, never
   lbText = std::make_shared<ui::Label>(ui::Rect(0, 56, 70, 14));
   lbText->setFont(ui::Font::systemFontOfSize(11));
   lbText->setTextAlignment(ui::TextAlignment::center);

@@ -28,6 +28,9 @@ class KQWImageChooser : public KQWPhotoList, public platform::ui::AssetsPickerCo
   // None without photos; kind 11 with the photos in list order.
   std::shared_ptr<FQUserInput> inputData() override;
   std::shared_ptr<platform::ui::AssetsPickerController> assetsPicker;
+
+ protected:
+  int32_t answerKind() const override { return FQInputKindShootUploadUrlList; }
 };
 
 // Registers the nibs "KQWImageChooser" and "KQWImageCollectionViewCell".

@@ -9,6 +9,7 @@
 #include "app/core/util/device_util.h"
 #include "app/core/util/log_helper.h"
 #include "app/screens/base/kqw_view_controller.h"
+#include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/media/movie_player.h"
 #include "platform/ui/storyboard.h"
@@ -64,6 +65,7 @@ KQWPhotoCollectionViewCell::KQWPhotoCollectionViewCell() {
   setFrame(ui::Rect(0, 0, 70, 70));
   imgPhoto = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 70, 70));
   imgPhoto->setContentMode(ui::ViewContentMode::scaleAspectFill);
+  imgPhoto->setClipsToBounds(true);  // the filled picture stays inside its tile
   contentView()->addSubview(imgPhoto);
 }
 
@@ -268,6 +270,46 @@ void KQWPhotoList::imagePickerController_didFinishPickingMediaWithInfo(ui::Image
   addItem(item);
 }
 
+int32_t KQWPhotoList::answerKind() const {
+  if (isVideo) return FQInputKindVideoUrlList;
+  return com_ && com_->category == "GPSPhotoUrlList" ? FQInputKindGPSPhotoUrlList : FQInputKindPhotoUrlList;
+}
+
+bool KQWPhotoList::savedItem(const pf::Value& element, FQMediaItem& made) const {
+  const std::string path = element["photo"].isString() ? element["photo"].string() : std::string();
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
+  if (isVideo) {
+    made.path = path;
+    made.photo = IOUtil::fixOrientation(IOUtil::getThumbnailImage(path));
+    return true;
+  }
+  made.photo = IOUtil::getImageWithAbsPath(path);
+  if (!made.photo) return false;
+  if (answerKind() == FQInputKindGPSPhotoUrlList) {
+    // A photo keeps its position; the list's answer needs one for each.
+    made.gps = KQWSavedFix(element["gps"]);
+    if (!made.gps) made.gps = FQGPS::buildQuickWithX_andY_andAccuray(0, 0, 0);
+  }
+  return true;
+}
+
+bool KQWPhotoList::restoreInput(const FQUserInput& input) {
+  if (input.uiType() != answerKind() || itemArray.empty()) return false;
+  auto parsed = pf::parseJson(input.detail);
+  if (!parsed.ok() || !parsed.value.isArray()) return false;
+  bool any = false;
+  for (const pf::Value& element : parsed.value) {
+    if (int64_t(capturedCount()) >= max) break;
+    FQMediaItem made;
+    if (!savedItem(element, made)) continue;
+    if (isVideo) videoPath = made.path;
+    addItem(std::move(made));
+    any = true;
+  }
+  return any;
+}
+
 void KQWPhotoList::addItem(FQMediaItem captured) {
   itemArray.insert(itemArray.end() - 1, std::move(captured));
   myCollectionView->reloadData();
@@ -294,6 +336,8 @@ void KQWPhotoList::takeLibraryAssets(const std::vector<ui::LibraryAssetPtr>& ass
   if (int64_t(itemArray.size()) > min) finishedInput = true;
   pageChanged();
 }
+
+double KQWPhotoList::detailWidth() const { return DeviceUtil::getDeviceRect().width; }
 
 void KQWPhotoList::showDetailView(long index) {
   clickRow = index;

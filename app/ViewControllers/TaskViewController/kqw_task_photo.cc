@@ -60,7 +60,7 @@ void KQWTaskPhotoStepPageViewController::viewDidLoad() {
   FQ_DCHECK_MAIN_THREAD();
   KQWTaskBaseStepViewController::viewDidLoad();  // the "nav_back" button below version 8 comes with it
   view()->setBackgroundColor(ui::Color::whiteColor());
-  if (!task) task = std::make_shared<KQWPhotoTask>();
+  photoTask();
   const double W = view()->bounds().width();
   stepProgressView = std::make_shared<KQWStepProgressView>(ui::Rect(20, 8, W - 40, 15));
   stepNumberLabel = std::make_shared<ui::Label>(ui::Rect(W - 60, 24, 50, 20));
@@ -76,6 +76,34 @@ void KQWTaskPhotoStepPageViewController::viewDidLoad() {
   help->addTarget_action_forControlEvents(nullptr, [f = call(shared_from_this(), &KQWTaskPhotoStepPageViewController::onTaskHelpBarButtonClick)](ui::Control&, unsigned) { f(); },
                                           ui::ControlEventTouchUpInside);
   navigationItem()->setRightBarButtonItem(ui::BarButtonItem::initWithCustomView(help));
+}
+
+std::shared_ptr<KQWPhotoTask> KQWTaskPhotoStepPageViewController::photoTask() {
+  if (task) return task;
+  task = std::make_shared<KQWPhotoTask>();
+  auto draft = savedDraft();
+  if (!draft) return task;
+  task->draftMid = draft->mid;
+  for (const auto& u : draft->userinputList) {
+    if (!u) continue;
+    switch (u->uiType()) {
+      case FQInputKindChoice: task->typeName = u->detail; break;
+      case FQInputKindAddress: task->address = u->detail; break;
+      case FQInputKindRemark: task->note = u->detail; break;
+      case FQInputKindGPSPhotoUrlList:
+        for (const Value& element : pf::parseJson(u->detail).value) {
+          auto photo = element["photo"].isString() ? IOUtil::getImageWithAbsPath(element["photo"].string()) : nullptr;
+          if (!photo) continue;  // its file is gone
+          auto gps = KQWSavedFix(element["gps"]);
+          task->photos.push_back(std::const_pointer_cast<ui::Image>(photo));
+          task->photos_gps.push_back(gps ? gps : FQGPS::buildQuickWithX_andY_andAccuray(0, 0, 0));
+        }
+        task->hasPhotos = true;
+        break;
+      default: break;
+    }
+  }
+  return task;
 }
 
 void KQWTaskPhotoStepPageViewController::viewDidLayoutSubviews() {
@@ -154,8 +182,7 @@ void KQWPhotoStepBaseViewController::viewDidLoad() {
   KQWStepBaseViewController::viewDidLoad();
   view()->setBackgroundColor(ui::Color::whiteColor());
   if (auto* pager = pagerOf(*this)) {
-    if (!pager->task) pager->task = std::make_shared<KQWPhotoTask>();
-    task = pager->task;
+    task = pager->photoTask();
     setTaskInfo(pager->taskInfo());
   }
   if (!task) task = std::make_shared<KQWPhotoTask>();
@@ -183,6 +210,11 @@ void KQWTaskPhotoTypeCollectionViewCell::render(const Value& type) {
   typeInfo = &type;
 }
 
+void KQWTaskPhotoTypeCollectionViewCell::setSelected(bool s) {
+  CollectionViewCell::setSelected(s);
+  iconImageView->setHighlighted(s);
+}
+
 KQWPhotoStepOneViewController::KQWPhotoStepOneViewController() {
   stepCount = 0;
   const std::string path = pf::Bundle::main()->pathForResource_ofType("TaskPhotoType", "plist");
@@ -204,6 +236,12 @@ void KQWPhotoStepOneViewController::viewDidLoad() {
   typeCollectionView->dataSource = this;
   typeCollectionView->collectionDelegate = this;
   view()->addSubview(typeCollectionView);
+  // The type of a saved draft shows chosen.
+  for (size_t i = 0; i < types.count() && !task->typeName.empty(); ++i)
+    if (FQRead::textOf(types[i]["name"]) == task->typeName) {
+      typeCollectionView->selectItemAtIndexPath({0, long(i)});
+      break;
+    }
 }
 
 long KQWPhotoStepOneViewController::collectionView_numberOfItemsInSection(ui::CollectionView&, long) {
@@ -259,6 +297,8 @@ void KQWPhotoStepTwoViewController::viewDidLoad() {
   for (const auto& v : std::vector<std::shared_ptr<ui::View>>{addressLocationTextField, addressTextField, noteTextView,
                                                                nextStepButton})
     view()->addSubview(v);
+  addressTextField->setText(task->address);  // as saved, or typed before going back
+  noteTextView->setText(task->note);
   initRect = view()->frame();
   ui::ProgressDisplay::showWithStatus("正在获取当前位置");
   MapManager::sharedMapManager()->getLocationPointWithDelegate(
@@ -390,7 +430,8 @@ void KQWPhotoStepThreeViewController::viewDidLoad() {
     b->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     view()->addSubview(b);
   }
-  setButtons(false);
+  // The photos of a saved draft can be kept or handed in as they are.
+  setButtons(task->draftMid != 0 && !task->photos.empty());
 }
 
 void KQWPhotoStepThreeViewController::setButtons(bool enabled) {
@@ -501,7 +542,9 @@ std::shared_ptr<FQTask> KQWPhotoStepThreeViewController::makeTask() {
     items.push_back(std::move(item));
   }
   if (auto photos = FQUserInput::buildGPSPhotoUrlListWithArray(items)) inputs.push_back(photos);
-  return FQTask::buildTaskWithTaskId_andUserIputList(0, std::move(inputs));
+  auto made = FQTask::buildTaskWithTaskId_andUserIputList(0, std::move(inputs));
+  made->mid = task->draftMid;  // saved over, or dropped once handed in
+  return made;
 }
 
 void KQWPhotoStepThreeViewController::onSaveButtonClick() {

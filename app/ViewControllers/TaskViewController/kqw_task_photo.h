@@ -23,6 +23,8 @@ struct KQWPhotoTask {
   bool hasPhotos = false;
   std::vector<platform::ui::ImagePtr> photos;
   std::vector<std::shared_ptr<FQGPS>> photos_gps;
+  // The saved draft the steps were filled from (its local id; 0 for none).
+  int32_t draftMid = 0;
 };
 
 class KQWTaskPhotoStepPageViewController : public KQWTaskBaseStepViewController,
@@ -44,6 +46,9 @@ class KQWTaskPhotoStepPageViewController : public KQWTaskBaseStepViewController,
   std::shared_ptr<platform::ui::Label> stepNumberLabel;
   std::shared_ptr<KQWPhotoTask> task;
   std::shared_ptr<platform::ui::NavigationController> innerPageViewController;
+  // The steps' shared task, made on first use: from the saved draft of the
+  // task when there is one (type, address, note, photos with positions).
+  std::shared_ptr<KQWPhotoTask> photoTask();
 };
 
 class KQWPhotoStepBaseViewController : public KQWStepBaseViewController {
@@ -60,6 +65,8 @@ class KQWTaskPhotoTypeCollectionViewCell : public platform::ui::CollectionViewCe
  public:
   KQWTaskPhotoTypeCollectionViewCell();
   void render(const platform::foundation::Value& type);
+  // The chosen type shows its highlighted icon.
+  void setSelected(bool s) override;
   std::shared_ptr<platform::ui::ImageView> iconImageView;
   std::shared_ptr<platform::ui::Label> titleLabel;
   const platform::foundation::Value* typeInfo = nullptr;  // not owned: an entry of the step's list

@@ -380,6 +380,15 @@ void KQWStepContinousViewController::initWithCustom() {
       if (v->drawToParent_andDivY(*scrollView, y)) y = static_cast<float>(double(y) + (v->frame().height() + 4.0));
       comArray.push_back(v);
     }
+  // A saved draft's answers of this page fill its inputs again.
+  if (auto draft = pagerSavedDraft())
+    for (const auto& c : comArray)
+      if (c->com() && c->com()->type == "input")
+        for (const auto& u : draft->userinputList)
+          if (u && c->isAnswerOf(*u)) {
+            c->restoreInput(*u);
+            break;
+          }
   const double W = view()->frame().width();
   scrollView->setContentSize(ui::Size{W, y + 30.0});
   double h = y + 30;
@@ -553,7 +562,9 @@ std::shared_ptr<FQTask> KQWStepContinousViewController::makeTask() {
         if (auto input = c->inputData()) list.push_back(input);
     if (page == this) break;
   }
-  return FQTask::buildTaskWithTaskId_andUserIputList(0, std::move(list));
+  auto task = FQTask::buildTaskWithTaskId_andUserIputList(0, std::move(list));
+  if (auto draft = pagerSavedDraft()) task->mid = draft->mid;  // saved over, or dropped once handed in
+  return task;
 }
 
 void KQWStepContinousViewController::completeLocalGPS(const std::shared_ptr<FQGPS>& fix) {

@@ -71,6 +71,26 @@ TEST_F(FileChooserTest, StylesLabelThePhotosOfTheFollowingPick) {
   ASSERT_TRUE(pickAll(*f));
   ASSERT_EQ(f->capturedCount(), 1u);  // photos only
   EXPECT_EQ(f->itemArray[0].tag, "货架");
+  {
+    // The portrait photo fills the picture part of its tile and leaves its
+    // tag line as it is.
+    uit::pump();
+    auto* tile = dynamic_cast<KQWFileCollectionViewCell*>(f->myCollectionView->cellForItemAtIndexPath({0, 0}));
+    ASSERT_TRUE(tile);
+    const ui::Rect r = tile->imgPhoto->convertRect_toView(tile->imgPhoto->bounds(), nullptr);
+    auto page = ui::snapshotScreen(1);
+    ASSERT_TRUE(page);
+    const int midX = int(r.origin.x + r.width() / 2);
+    const uint32_t centre = page->pixelAt(midX, int(r.origin.y + r.height() / 2));
+    auto photo = [&](int y) {
+      const uint32_t px = page->pixelAt(midX, y);
+      for (int shift : {24, 16, 8})
+        if (std::abs(int((px >> shift) & 0xFF) - int((centre >> shift) & 0xFF)) > 6) return false;
+      return true;
+    };
+    EXPECT_TRUE(photo(int(r.origin.y) + 2));
+    EXPECT_FALSE(photo(int(r.origin.y + r.height()) + 4));
+  }
   shot("file-chooser-row.png");
   auto list = pf::parseJson(f->inputData()->detail).value;
   EXPECT_EQ(list[0]["tag"].stringValue(), "货架");

@@ -114,4 +114,59 @@ TEST_F(FullImageTest, DeleteNeedsTheHostsYesAndCloseAlwaysCloses) {
   EXPECT_FALSE(w->superview());
 }
 
+// On the default 375 x 667 profile the picture stays centred in the area
+// under the bar at every zoom: opened, pinched out and in, and after the end
+// of a pinch; what is drawn is where the frame says.
+TEST_F(FullImageTest, ThePictureStaysCentredAtEveryZoomOnTheDefaultProfile) {
+  ui::Screen::setBounds(ui::Rect(0, 0, 375, 667));
+  window_->setFrame(ui::Screen::bounds());
+  host_->setFrame(ui::Screen::bounds());
+  const ui::Point centre{375 / 2.0, 60 + (667 - 60) / 2.0};  // of the body, in the window
+  struct Step {
+    ui::GestureRecognizerState state;
+    double scale;
+  };
+  const std::vector<Step> steps = {{ui::GestureRecognizerState::began, 1.5},
+                                   {ui::GestureRecognizerState::changed, 1.2},
+                                   {ui::GestureRecognizerState::ended, 1},
+                                   {ui::GestureRecognizerState::changed, 0.6},
+                                   {ui::GestureRecognizerState::changed, 0.8},
+                                   {ui::GestureRecognizerState::ended, 1}};
+  for (auto [w, h] : {std::pair{1600, 1200}, {1200, 1600}, {600, 1600}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4, 200);
+    auto picture = std::make_shared<ui::ImageView>(ui::Rect(10, 100, 80, 60));
+    picture->setImage(ui::Image::fromRGBA(w, h, px, false));
+    host_->addSubview(picture);
+    auto v = std::make_shared<KQWFullImageView>();
+    v->buildWithConfig_andHostData({picture, host_}, 0);
+    window_->addSubview(v);
+    EXPECT_EQ(v->btnRemove->frame(), ui::Rect(375 - 40, 23, 27, 33));
+    for (size_t i = 0; i <= steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      if (i > 0) pinch(*v, steps[i - 1].state, steps[i - 1].scale);
+      const ui::Rect f = v->imageView->convertRect_toView(v->imageView->bounds(), nullptr);
+      EXPECT_NEAR(f.origin.x + f.width() / 2, centre.x, 0.01);
+      EXPECT_NEAR(f.origin.y + f.height() / 2, centre.y, 0.01);
+      // The lit box in the window's pixels (the overlay is near black), kept
+      // to what the window shows.
+      auto shot = ui::snapshotView(*window_, 1);
+      ASSERT_TRUE(shot);
+      auto lit = [&](int x, int y) { return ((shot->pixelAt(x, y) >> 24) & 0xFF) > 150; };
+      const int cy = int(centre.y), cx = int(centre.x);
+      int left = 0, right = 374, top = 60, bottom = 666;
+      while (left < 375 && !lit(left, cy)) ++left;
+      while (right > 0 && !lit(right, cy)) --right;
+      while (top < 667 && !lit(cx, top)) ++top;
+      while (bottom > 60 && !lit(cx, bottom)) --bottom;
+      EXPECT_NEAR(std::max(f.origin.x, 0.0), left, 1);
+      EXPECT_NEAR(std::min(f.origin.x + f.width(), 375.0), right + 1, 1);
+      EXPECT_NEAR(std::max(f.origin.y, 60.0), top, 1);
+      EXPECT_NEAR(std::min(f.origin.y + f.height(), 667.0), bottom + 1, 1);
+    }
+    v->returnToHost(1);
+    picture->removeFromSuperview();
+  }
+}
+
 }  // namespace

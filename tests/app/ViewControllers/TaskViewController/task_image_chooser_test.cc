@@ -86,6 +86,33 @@ TEST_F(ImageChooserTest, TheLibraryStopsAtTheMaximumAndCountsSmallPhotos) {
   }
 }
 
+// A portrait photo fills the picture part of its tile and leaves the tag
+// line under it, and the page above, as they are.
+TEST_F(ImageChooserTest, APortraitPhotoStaysInThePicturePartOfItsTile) {
+  auto* ch = open("");
+  ASSERT_TRUE(ch);
+  ASSERT_TRUE(camera(*ch));
+  ASSERT_EQ(ch->itemArray[0].photo->size(), ui::Size(320, 426));
+  uit::pump();
+  auto* tile = dynamic_cast<KQWImageCollectionViewCell*>(ch->myCollectionView->cellForItemAtIndexPath({0, 0}));
+  ASSERT_TRUE(tile);
+  const ui::Rect r = tile->imgChooser->convertRect_toView(tile->imgChooser->bounds(), nullptr);
+  auto page = ui::snapshotScreen(1);
+  ASSERT_TRUE(page);
+  const double midX = r.origin.x + r.width() / 2;
+  const uint32_t centre = page->pixelAt(int(midX), int(r.origin.y + r.height() / 2));  // the photo's colour
+  auto photo = [&](double x, double y) {
+    const uint32_t px = page->pixelAt(int(x), int(y));
+    for (int shift : {24, 16, 8})
+      if (std::abs(int((px >> shift) & 0xFF) - int((centre >> shift) & 0xFF)) > 6) return false;
+    return true;
+  };
+  EXPECT_FALSE(photo(midX, r.origin.y - 40));  // the page is not the photo's colour
+  EXPECT_TRUE(photo(midX, r.origin.y + 2));
+  EXPECT_FALSE(photo(midX, r.origin.y + r.height() + 4));  // the tag line
+  EXPECT_FALSE(photo(midX, r.origin.y - 3));
+}
+
 TEST_F(ImageChooserTest, CameraQualityTilesAndTheAnswer) {
   auto* ch = open(R"(,"min":1,"necessary":1,"max":2,"min_resolution_width":0,"min_resolution_height":5000)");
   ASSERT_TRUE(ch);

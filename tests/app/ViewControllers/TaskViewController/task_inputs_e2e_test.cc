@@ -11,6 +11,8 @@
 #include "app/ViewControllers/TaskViewController/kqw_file_chooser.h"
 #include "app/ViewControllers/TaskViewController/kqw_image_chooser.h"
 #include "app/ViewControllers/TaskViewController/kqw_photo_list.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_records.h"
+#include "app/core/io_util.h"
 #include "app/core/biz_facade.h"
 #include "app/shell/audio_util.h"
 #include "platform/foundation/clock.h"
@@ -86,6 +88,11 @@ class InputsEndToEndTest : public ScreenTest {
       if (auto* t = dynamic_cast<T*>(c.get()); t && n-- == 0) return t;
     return nullptr;
   }
+  // The save button, scrolled to when the page is longer than the window.
+  ui::View& revealedSave(KQWStepContinousViewController& p) {
+    uit::pump();
+    return *p.btnSave;
+  }
   bool pickerClosed(KQWStepContinousViewController& p) {
     return uit::pumpUntil([&] { return !p.presentedViewController(); });
   }
@@ -98,6 +105,91 @@ class InputsEndToEndTest : public ScreenTest {
       clock_->advanceMs(1000);
       pf::RunLoop::main().runUntilIdle();
     }
+  }
+  // Every component of the page answered through the driver: the choices,
+  // a camera photo and video, a library picture, a styled photo and a video
+  // attachment and a clip of three seconds (its bytes and the video's out).
+  void fillEveryKind(KQWStepContinousViewController& page, std::string& wav, std::string& capturedVideo) {
+    KQWStepContinousViewController* p = &page;
+    // Choose.
+    auto* grid = com<KQWChoiceCom>(*p);
+    ASSERT_TRUE(grid);
+    grid->myCollectionView->userSelectItem({0, 1});
+    auto* vertical = com<KQWVerticalChoice>(*p);
+    ASSERT_TRUE(vertical);
+    uit::tap(*vertical->chocieArray[1]->btnChoice);
+    uit::typeText(*vertical->chocieArray[1]->tfInput, "装修中");
+    vertical->chocieArray[1]->tfInput->resignFirstResponder();
+    auto* multi = com<KQWMultiChoice>(*p);
+    ASSERT_TRUE(multi);
+    // Below the fold: scrolled to, as a finger would.
+    auto revealed = [&](ui::View& v) -> ui::View& {
+      p->scrollView->scrollRectToVisible_animated(v.convertRect_toView(v.bounds(), p->scrollView.get()), false);
+      uit::pump();
+      return v;
+    };
+    uit::tap(revealed(*multi->chocieArray[2]->btnChoice));
+    multi->chocieArray[2]->tfInput->setText("收银");
+    uit::tap(revealed(*multi->chocieArray[0]->btnChoice));
+
+    // Capture: a photo and a video.
+    auto* photos = com<KQWPhotoList>(*p, 0);
+    auto* videos = com<KQWPhotoList>(*p, 1);
+    ASSERT_TRUE(photos && videos);
+    photos->myCollectionView->userSelectItem({0, 0});
+    ASSERT_TRUE(uit::answerSheet("拍照"));
+    uit::pump();
+    ASSERT_TRUE(photos->picker && photos->picker->takePicture() && pickerClosed(*p));
+    ASSERT_EQ(photos->capturedCount(), 1u);
+    videos->myCollectionView->userSelectItem({0, 0});
+    ASSERT_TRUE(uit::answerSheet("录像"));
+    uit::pump();
+    ASSERT_TRUE(videos->picker);
+    ui::PickedMediaInfo movie;
+    movie.mediaType = ui::kMediaTypeMovie;
+    movie.mediaURL = "file://" + dir_ + "clip.mov";
+    videos->imagePickerController_didFinishPickingMediaWithInfo(*videos->picker, movie);
+    ASSERT_TRUE(pickerClosed(*p));
+    ASSERT_EQ(videos->capturedCount(), 1u);
+
+    // Pick: a library picture, a styled photo attachment, a video attachment.
+    auto* chooser = com<KQWImageChooser>(*p);
+    ASSERT_TRUE(chooser);
+    chooser->myCollectionView->userSelectItem({0, 0});
+    ASSERT_TRUE(uit::answerSheet("选择照片"));
+    uit::pump();
+    ASSERT_TRUE(chooser->assetsPicker);
+    chooser->assetsPicker->toggleAssetAtIndex(0);
+    chooser->assetsPicker->finishPicking();
+    ASSERT_TRUE(pickerClosed(*p));
+    auto* styled = com<KQWFileChooser>(*p, 0);
+    auto* attachedVideo = com<KQWFileChooser>(*p, 1);
+    ASSERT_TRUE(styled && attachedVideo);
+    for (auto* f : {styled, attachedVideo}) {
+      f->myCollectionView->userSelectItem({0, 0});
+      if (f == styled) {
+        ASSERT_TRUE(uit::answerSheet("货架"));
+      }
+      uit::pump();
+      ASSERT_TRUE(f->assetsPicker);
+      for (size_t i = 0; i < f->assetsPicker->assets().size(); ++i) f->assetsPicker->toggleAssetAtIndex(i);
+      f->assetsPicker->finishPicking();
+      ASSERT_TRUE(pickerClosed(*p));
+      ASSERT_EQ(f->capturedCount(), 1u);
+    }
+
+    // Record a clip of three seconds.
+    auto* audio = com<KQWAudioList>(*p);
+    ASSERT_TRUE(audio);
+    audio->myCollectionView->userSelectItem({0, 0});
+    uit::pump();
+    ASSERT_TRUE(audio->isRecording);
+    ticks(3);
+    ASSERT_TRUE(uit::tapText("说完了"));
+    ASSERT_EQ(audio->clips.size(), 1u);
+    wav = bytesOf(audio->clips[0].path);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    capturedVideo = bytesOf(videos->videoPath);
   }
   std::shared_ptr<pf::ManualClock> clock_;
   std::string dir_;
@@ -119,85 +211,9 @@ TEST_F(InputsEndToEndTest, EveryAnswerKindIsSubmittedWithItsFiles) {
   dismissAlerts();
   p->gps = FQGPS::buildQuickWithX_andY_andAccuray(-73.9857f, 40.7484f, 5);  // the page's fix when the photo is taken
 
-  // Choose.
-  auto* grid = com<KQWChoiceCom>(*p);
-  ASSERT_TRUE(grid);
-  grid->myCollectionView->userSelectItem({0, 1});
-  auto* vertical = com<KQWVerticalChoice>(*p);
-  ASSERT_TRUE(vertical);
-  uit::tap(*vertical->chocieArray[1]->btnChoice);
-  uit::typeText(*vertical->chocieArray[1]->tfInput, "装修中");
-  vertical->chocieArray[1]->tfInput->resignFirstResponder();
-  auto* multi = com<KQWMultiChoice>(*p);
-  ASSERT_TRUE(multi);
-  // Below the fold: scrolled to, as a finger would.
-  auto revealed = [&](ui::View& v) -> ui::View& {
-    p->scrollView->scrollRectToVisible_animated(v.convertRect_toView(v.bounds(), p->scrollView.get()), false);
-    uit::pump();
-    return v;
-  };
-  uit::tap(revealed(*multi->chocieArray[2]->btnChoice));
-  multi->chocieArray[2]->tfInput->setText("收银");
-  uit::tap(revealed(*multi->chocieArray[0]->btnChoice));
-
-  // Capture: a photo and a video.
-  auto* photos = com<KQWPhotoList>(*p, 0);
-  auto* videos = com<KQWPhotoList>(*p, 1);
-  ASSERT_TRUE(photos && videos);
-  photos->myCollectionView->userSelectItem({0, 0});
-  ASSERT_TRUE(uit::answerSheet("拍照"));
-  uit::pump();
-  ASSERT_TRUE(photos->picker && photos->picker->takePicture() && pickerClosed(*p));
-  ASSERT_EQ(photos->capturedCount(), 1u);
-  videos->myCollectionView->userSelectItem({0, 0});
-  ASSERT_TRUE(uit::answerSheet("录像"));
-  uit::pump();
-  ASSERT_TRUE(videos->picker);
-  ui::PickedMediaInfo movie;
-  movie.mediaType = ui::kMediaTypeMovie;
-  movie.mediaURL = "file://" + dir_ + "clip.mov";
-  videos->imagePickerController_didFinishPickingMediaWithInfo(*videos->picker, movie);
-  ASSERT_TRUE(pickerClosed(*p));
-  ASSERT_EQ(videos->capturedCount(), 1u);
-
-  // Pick: a library picture, a styled photo attachment, a video attachment.
-  auto* chooser = com<KQWImageChooser>(*p);
-  ASSERT_TRUE(chooser);
-  chooser->myCollectionView->userSelectItem({0, 0});
-  ASSERT_TRUE(uit::answerSheet("选择照片"));
-  uit::pump();
-  ASSERT_TRUE(chooser->assetsPicker);
-  chooser->assetsPicker->toggleAssetAtIndex(0);
-  chooser->assetsPicker->finishPicking();
-  ASSERT_TRUE(pickerClosed(*p));
-  auto* styled = com<KQWFileChooser>(*p, 0);
-  auto* attachedVideo = com<KQWFileChooser>(*p, 1);
-  ASSERT_TRUE(styled && attachedVideo);
-  for (auto* f : {styled, attachedVideo}) {
-    f->myCollectionView->userSelectItem({0, 0});
-    if (f == styled) {
-      ASSERT_TRUE(uit::answerSheet("货架"));
-    }
-    uit::pump();
-    ASSERT_TRUE(f->assetsPicker);
-    for (size_t i = 0; i < f->assetsPicker->assets().size(); ++i) f->assetsPicker->toggleAssetAtIndex(i);
-    f->assetsPicker->finishPicking();
-    ASSERT_TRUE(pickerClosed(*p));
-    ASSERT_EQ(f->capturedCount(), 1u);
-  }
-
-  // Record a clip of three seconds.
-  auto* audio = com<KQWAudioList>(*p);
-  ASSERT_TRUE(audio);
-  audio->myCollectionView->userSelectItem({0, 0});
-  uit::pump();
-  ASSERT_TRUE(audio->isRecording);
-  ticks(3);
-  ASSERT_TRUE(uit::tapText("说完了"));
-  ASSERT_EQ(audio->clips.size(), 1u);
-  const std::string wav = bytesOf(audio->clips[0].path);
-  EXPECT_EQ(wav.substr(0, 4), "RIFF");
-  const std::string capturedVideo = bytesOf(videos->videoPath);
+  std::string wav, capturedVideo;
+  fillEveryKind(*p, wav, capturedVideo);
+  if (HasFatalFailure()) return;
   shot("inputs-e2e-page.png");
 
   // Submit.
@@ -253,6 +269,127 @@ TEST_F(InputsEndToEndTest, EveryAnswerKindIsSubmittedWithItsFiles) {
   ASSERT_EQ(clips.size(), 1u) << clips.dump();
   EXPECT_EQ(stored[text(clips[0], "audio")], wav);
   EXPECT_TRUE(uit::pumpUntil([&] { return nav_->topViewController() == root_.get(); }));
+}
+
+// A task filled with every answer kind and saved comes back filled when it
+// is opened again, and a second save writes over that one draft.
+TEST_F(InputsEndToEndTest, AReopenedTaskShowsItsSavedDraftAndSavesOverIt) {
+  auto tm = BizFacade::sharedBizFacade()->taskManager();
+  for (const auto& d : tm->getDraftTaskList()) tm->delTask(d->mid);
+  placeDevice(-73.9857, 40.7484);
+  auto openTask = [&]() -> KQWStepContinousViewController* {
+    auto task = info(211);  // read again, as the task list does
+    if (!task) return nullptr;
+    const size_t verified = peer().requests("FERNQUILL_HOST", "/app/appTaskV2/verify").size();
+    auto screen = KQWTaskBaseStepViewController::buildView(task);
+    if (!screen) return nullptr;
+    nav_->pushViewController_animated(screen, false);
+    EXPECT_TRUE(peer().waitFor("FERNQUILL_HOST", "/app/appTaskV2/verify", verified + 1));
+    uit::pump();
+    dismissAlerts();
+    auto* pager = dynamic_cast<KQWTaskStepPageViewController*>(screen.get());
+    return pager ? dynamic_cast<KQWStepContinousViewController*>(pager->innerPageViewController->topViewController())
+                 : nullptr;
+  };
+  auto* p = openTask();
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(p->btnSave->isEnabled());  // nothing answered yet
+  p->gps = FQGPS::buildQuickWithX_andY_andAccuray(-73.9857f, 40.7484f, 5);
+  std::string wav, capturedVideo;
+  fillEveryKind(*p, wav, capturedVideo);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(p->btnSave->isEnabled());
+  ASSERT_TRUE(uit::tap(*p->btnSave));
+  ASSERT_TRUE(uit::pumpUntil([&] { return nav_->topViewController() == root_.get(); }));
+  auto drafts = tm->getDraftTaskList();
+  ASSERT_EQ(drafts.size(), 1u);
+  const auto saved = drafts[0];
+  ASSERT_EQ(saved->userinputList.size(), 9u);
+  std::vector<std::string> firstPhotos;  // the saved copies of the photo answer
+  for (const auto& e : pf::parseJson(saved->userinputList[3]->detail).value) firstPhotos.push_back(e["photo"].string());
+  ASSERT_EQ(firstPhotos.size(), 1u);
+
+  // Opened again: every input shows what was saved.
+  p = openTask();
+  ASSERT_TRUE(p);
+  auto* grid = com<KQWChoiceCom>(*p);
+  ASSERT_TRUE(grid && grid->selectIndex);
+  EXPECT_EQ(grid->selectIndex->row, 1);
+  auto* vertical = com<KQWVerticalChoice>(*p);
+  ASSERT_TRUE(vertical && vertical->choice);
+  EXPECT_EQ(vertical->choice, vertical->chocieArray[1]);
+  EXPECT_TRUE(vertical->chocieArray[1]->btnChoice->isSelected());
+  EXPECT_EQ(vertical->chocieArray[1]->tfInput->text(), "装修中");
+  auto* multi = com<KQWMultiChoice>(*p);
+  ASSERT_TRUE(multi);
+  EXPECT_TRUE(multi->chocieArray[0]->btnChoice->isSelected());
+  EXPECT_FALSE(multi->chocieArray[1]->btnChoice->isSelected());
+  EXPECT_TRUE(multi->chocieArray[2]->btnChoice->isSelected());
+  EXPECT_EQ(multi->chocieArray[2]->tfInput->text(), "收银");
+  EXPECT_EQ(com<KQWPhotoList>(*p, 0)->capturedCount(), 1u);
+  EXPECT_EQ(com<KQWPhotoList>(*p, 1)->capturedCount(), 1u);
+  EXPECT_EQ(com<KQWImageChooser>(*p)->capturedCount(), 1u);
+  auto* styled = com<KQWFileChooser>(*p, 0);
+  ASSERT_EQ(styled->capturedCount(), 1u);
+  EXPECT_EQ(styled->itemArray[0].tag, "货架");
+  EXPECT_EQ(com<KQWFileChooser>(*p, 1)->capturedCount(), 1u);
+  auto* audio = com<KQWAudioList>(*p);
+  ASSERT_EQ(audio->clips.size(), 1u);
+  EXPECT_EQ(audio->clips[0].time, "00:03");
+  EXPECT_TRUE(p->btnSave->isEnabled());  // every required input answered
+  // The picture drawn in its tile is the saved one.
+  uit::pump();
+  auto* tile = com<KQWPhotoList>(*p, 0)->myCollectionView->cellForItemAtIndexPath({0, 0});
+  ASSERT_TRUE(tile);
+  auto* shown = dynamic_cast<KQWPhotoCollectionViewCell*>(tile);
+  ASSERT_TRUE(shown && shown->imgPhoto->image());
+  auto original = IOUtil::getImageWithAbsPath(firstPhotos[0]);
+  ASSERT_TRUE(original);
+  EXPECT_EQ(shown->imgPhoto->image()->size().width, original->size().width);
+  shot("inputs-e2e-reopened.png");
+
+  // Deleting the restored clip on the page keeps the draft's file.
+  const std::string clip = audio->clips[0].path;
+  audio->myCollectionView->userSelectItem({0, 0});
+  uit::pump();
+  ASSERT_TRUE(audio->detailView);
+  audio->delResource();  // the detail's delete button
+  ASSERT_TRUE(uit::answerSheet("确定"));
+  uit::pump();
+  EXPECT_TRUE(audio->clips.empty());
+  EXPECT_TRUE(fs::exists(clip));
+  audio->myCollectionView->userSelectItem({0, 0});
+  uit::pump();
+  ASSERT_TRUE(audio->isRecording);
+  ticks(2);
+  ASSERT_TRUE(uit::tapText("说完了"));
+  ASSERT_EQ(audio->clips.size(), 1u);
+
+  // Saved again: the one draft, its answers the new ones.
+  ASSERT_TRUE(uit::tap(revealedSave(*p)));
+  ASSERT_TRUE(uit::pumpUntil([&] { return nav_->topViewController() == root_.get(); }));
+  drafts = tm->getDraftTaskList();
+  ASSERT_EQ(drafts.size(), 1u);
+  EXPECT_EQ(drafts[0]->mid, saved->mid);
+  ASSERT_EQ(drafts[0]->userinputList.size(), 9u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(drafts[0]->userinputList[i]->detail, saved->userinputList[i]->detail) << i;
+  const pf::Value clips = pf::parseJson(drafts[0]->userinputList[8]->detail).value;
+  ASSERT_EQ(clips.count(), 1u);
+  EXPECT_NE(clips[0]["photo"].string(), clip);
+  // The photo answer's copies are the new ones; the first ones are gone.
+  const pf::Value photos = pf::parseJson(drafts[0]->userinputList[3]->detail).value;
+  ASSERT_EQ(photos.count(), 1u);
+  EXPECT_TRUE(fs::exists(photos[0]["photo"].string()));
+  EXPECT_FALSE(fs::exists(firstPhotos[0]));
+  EXPECT_NEAR(photos[0]["gps"]["x"].doubleValue(), -73.9857, 1e-4);  // the photo kept its position
+
+  // The drafts screen lists the task once.
+  auto pending = std::make_shared<KQWPendingTaskViewController>();
+  nav_->pushViewController_animated(pending, false);
+  uit::pump();
+  EXPECT_EQ(pending->mainTableView->numberOfRowsInSection(0), 1);
+  shot("inputs-e2e-drafts.png");
+  for (const auto& d : tm->getDraftTaskList()) tm->delTask(d->mid);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "task_test_support.h"
 #include "app/core/biz_facade.h"
+#include "app/core/kqw_dao.h"
 #include "app/core/server_api.h"
 #include "app/core/util/math_util.h"
 #include "app/shell/audio_util.h"
@@ -53,14 +54,16 @@ TEST(QRCodeDecoding, TheImageReadsBackAsTheLink) {
 class PageTest : public ScreenTest {
  protected:
   // A step pager for a task of the given pages (as the service sends them).
+  // A cached task (`cached`) has a local id, so its drafts are found.
   KQWStepContinousViewController* open(const std::string& pagesJson, const std::string& extra = "{}",
-                                       std::shared_ptr<FQScene> scene = nullptr) {
+                                       std::shared_ptr<FQScene> scene = nullptr, bool cached = false) {
     auto info = std::make_shared<FQTaskInfo>();
     info->category = "IOS_STEP";
     info->serverId = 191;
     info->extraDesc = extra;
     auto layout = pf::parseJson(R"({"app_version":1,"layout":{"pages":)" + pagesJson + "}}").value;
     info->viewArray = FQView::buildArrayWithDic(layout).value_or(std::vector<std::shared_ptr<FQView>>{});
+    if (cached) info->mid = KQWDAOFactory::createDAOWithType<KQWTaskInfoDAO>()->updateTaskInfo(*info);
     infos_.push_back(info);
     auto screen = KQWTaskBaseStepViewController::buildView(info);
     if (!screen) return nullptr;
@@ -170,6 +173,55 @@ TEST_F(PageTest, AFarTaskIsRefusedAtSubmitButItsDraftIsKept) {
   EXPECT_EQ(draft->userinputList[0]->detail, "门头招牌完好");
   EXPECT_EQ(nav_->topViewController(), root_.get());
   EXPECT_EQ(service->submissions().size(), submitted);
+  for (const auto& d : tm->getDraftTaskList()) tm->delTask(d->mid);
+}
+
+// A draft saved before any address was found keeps the typed text; reopened,
+// the text is back and the required address counts as answered once the
+// page's address comes. A remark saved as its untouched hint stays new.
+TEST_F(PageTest, AReopenedDraftsAddressTextCountsOnceAnAddressIsFound) {
+  const char* pages = R"([{"views":[{"type":"input","category":"Address","hint":"门牌","necessary":true},
+                                     {"type":"input","category":"Remark","hint":"备注"}]}])";
+  auto* p = open(pages, R"({"action_state":0})", nullptr, true);
+  ASSERT_TRUE(p);
+  const int32_t infoId = infos_.back()->mid;
+  ASSERT_NE(infoId, 0);
+  auto tm = BizFacade::sharedBizFacade()->taskManager();
+  for (const auto& d : tm->getDraftTaskList()) tm->delTask(d->mid);
+  auto address = FQUserInput::buildUserInputWithType_andDetail(FQInputKindAddress, "暂无位置信息二楼");
+  address->extraDesc = R"({"page":0,"index":0,"name":"no-title"})";
+  auto remark = FQUserInput::buildUserInputWithType_andDetail(FQInputKindRemark, "备注");
+  remark->extraDesc = R"({"page":0,"index":1,"name":"no-title"})";
+  tm->saveTask_andTaskInfoId(*FQTask::buildTaskWithTaskId_andUserIputList(0, {address, remark}), infoId);
+  nav_->popToRootViewControllerAnimated(false);
+  uit::pump();
+
+  p = open(pages, R"({"action_state":0})", nullptr, true);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(infos_.back()->mid, infoId);
+  auto com = std::dynamic_pointer_cast<KQWAddressCom>(p->comArray[0]);
+  auto note = std::dynamic_pointer_cast<KQWRemarkCom>(p->comArray[1]);
+  ASSERT_TRUE(com && note);
+  EXPECT_EQ(com->tfAddress->text(), "二楼");
+  EXPECT_EQ(note->tvRemark->text(), "");  // the hint, as a placeholder again
+  // The page's own address arrives (the peer's reverse geocoding of the
+  // device's fix), or is told when the page has no fix.
+  if (!uit::pumpUntil([&] { return com->lbAutoAddress->text() != "暂无位置信息"; }, 3000)) {
+    p->address = "纽约州 纽约 曼哈顿";
+    pf::NotificationCenter::defaultCenter()->postNotificationName("ADDRESS");
+  }
+  const std::string found = com->lbAutoAddress->text();
+  EXPECT_NE(found, "暂无位置信息");
+  EXPECT_EQ(com->tfAddress->text(), "二楼");
+  EXPECT_TRUE(com->finishedInput);
+  EXPECT_TRUE(p->btnSave->isEnabled());
+  ASSERT_TRUE(uit::tap(*p->btnSave));
+  uit::pump();
+  auto drafts = tm->getDraftTaskList();
+  ASSERT_EQ(drafts.size(), 1u);
+  ASSERT_EQ(drafts[0]->userinputList.size(), 2u);
+  EXPECT_EQ(drafts[0]->userinputList[0]->detail, found + "二楼");
+  EXPECT_EQ(drafts[0]->userinputList[1]->detail, "备注");
   for (const auto& d : tm->getDraftTaskList()) tm->delTask(d->mid);
 }
 

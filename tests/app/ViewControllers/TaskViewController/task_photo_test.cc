@@ -141,12 +141,13 @@ TEST_F(PhotoListTest, CountsMinimumAndDeletionThroughTheOverlay) {
   ASSERT_TRUE(l->detailView);
   EXPECT_EQ(l->detailView->superview(), window_.get());
   shot("photo-detail.png");
-  uit::tapAt(*window_, {300, 30});  // the delete area of the title bar
+  const double right = window_->frame().width();
+  uit::tapAt(*window_, {right - 20, 30});  // the delete area at the title bar's right end
   ASSERT_TRUE(uit::answerSheet("取消"));
   EXPECT_TRUE(l->detailView);
   for (int left = 6; left >= 1; --left) {
     l->myCollectionView->userSelectItem({0, 0});
-    uit::tapAt(*window_, {300, 30});
+    uit::tapAt(*window_, {right - 20, 30});
     ASSERT_TRUE(uit::answerSheet("确定"));
     EXPECT_FALSE(l->detailView);
     EXPECT_EQ(l->capturedCount(), size_t(left));
@@ -296,6 +297,31 @@ TEST_F(PhotoListTest, VideosAreCopiedWholeAndAMissingRecordingAddsNothing) {
   EXPECT_FALSE(l->moviePlayerView);
 }
 
+TEST_F(PhotoListTest, ALandscapePhotoFillsItsTileAndStaysInside) {
+  auto* l = open(R"({"type":"input","category":"PhotoUrlList","hint":"门头","quality":1})");  // kept 800 x 600
+  ASSERT_TRUE(l);
+  ASSERT_TRUE(capture(*l));
+  ASSERT_EQ(l->itemArray[0].photo->size().width, 800);
+  // The tile shows the photo filled into it, nothing of it outside.
+  uit::pump();
+  auto* tile = l->myCollectionView->cellForItemAtIndexPath({0, 0});
+  ASSERT_TRUE(tile);
+  const ui::Rect r = tile->convertRect_toView(tile->bounds(), nullptr);
+  auto page = ui::snapshotScreen(1);
+  ASSERT_TRUE(page);
+  auto grey = [&](double x, double y) {
+    const uint32_t px = page->pixelAt(int(x), int(y));
+    const int red = int(px >> 24), green = int((px >> 16) & 0xFF);
+    return std::abs(red - 160) < 12 && std::abs(green - 160) < 12;  // the camera's grey
+  };
+  const double midY = r.origin.y + r.height() / 2, midX = r.origin.x + r.width() / 2;
+  EXPECT_TRUE(grey(midX, midY));
+  EXPECT_TRUE(grey(r.origin.x + 2, midY));
+  EXPECT_FALSE(grey(r.origin.x - 3, midY));
+  EXPECT_FALSE(grey(r.origin.x + r.width() + 2, midY));
+  EXPECT_FALSE(grey(midX, r.origin.y - 3));
+}
+
 TEST_F(PhotoListTest, TheDetailOverlayAtPhoneWidths) {
   for (double w : {320.0, 375.0}) {
     SCOPED_TRACE(w);
@@ -309,8 +335,33 @@ TEST_F(PhotoListTest, TheDetailOverlayAtPhoneWidths) {
     l->myCollectionView->userSelectItem({0, 0});
     ASSERT_TRUE(l->detailView);
     EXPECT_EQ(l->detailView->frame(), ui::Rect(0, 0, w, h));  // covers the screen
-    EXPECT_EQ(l->detailView->subviews()[0]->frame().width(), 320);  // the bar keeps its width
-    EXPECT_EQ(l->detailView->subviews()[1]->center().x, w / 2);  // the picture is centred
+    auto bar = l->detailView->subviews()[0];
+    EXPECT_EQ(bar->frame(), ui::Rect(0, 0, w, 60));  // the bar spans the window
+    auto del = uit::findAll([&](ui::View& v) { return dynamic_cast<ui::Button*>(&v) && v.frame().width() == 27 &&
+                                                      v.frame().origin.x > 20; }, bar.get());
+    ASSERT_EQ(del.size(), 1u);
+    EXPECT_EQ(del[0]->frame(), ui::Rect(w - 40, 23, 27, 33));  // the delete button at its right end
+    EXPECT_EQ(l->detailView->subviews()[1]->frame(), ui::Rect(0, 60, w, h - 120));
+    // Where the picture is drawn: the photo fitted, aspect kept, in the area
+    // under the bar, centred both ways; the rest of the overlay is black.
+    const ui::Size photo = l->itemArray[0].photo->size();
+    const double scale = std::min(w / photo.width, (h - 120) / photo.height);
+    const ui::Rect expected((w - photo.width * scale) / 2, 60 + (h - 120 - photo.height * scale) / 2,
+                            photo.width * scale, photo.height * scale);
+    auto screen = ui::snapshotScreen(1);
+    ASSERT_TRUE(screen);
+    auto lit = [&](int x, int y) { return (screen->pixelAt(x, y) >> 8) != 0; };  // not black (0xRRGGBBAA)
+    const int midX = int(w / 2), midY = int(expected.origin.y + expected.height() / 2);
+    int left = 0, right = int(w) - 1, top = 61, bottom = int(h) - 1;
+    while (left < int(w) && !lit(left, midY)) ++left;
+    while (right >= 0 && !lit(right, midY)) --right;
+    while (top < int(h) && !lit(midX, top)) ++top;
+    while (bottom > 60 && !lit(midX, bottom)) --bottom;
+    EXPECT_NEAR(left, expected.origin.x, 1);
+    EXPECT_NEAR(right + 1, expected.origin.x + expected.width(), 1);
+    EXPECT_NEAR(top, expected.origin.y, 1);
+    EXPECT_NEAR(bottom + 1, expected.origin.y + expected.height(), 1);
+    EXPECT_NEAR((left + right + 1) / 2.0, w / 2, 1);  // centred in the window
     shot("photo-detail-" + std::to_string(int(w)) + ".png");
     l->detailView->removeFromSuperview();
     nav_->popToRootViewControllerAnimated(false);

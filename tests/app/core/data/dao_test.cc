@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <set>
 #include <thread>
 
 #include "app/core/io_util.h"
@@ -171,6 +172,86 @@ TEST_F(DaoTest, DeletingADraftRemovesItsGPSPhotos) {
   EXPECT_TRUE(KQWUserInputDAO::sharedDAO()->getUserInputListByTaskId(mid).empty());
   for (const auto& p : gpsPhotos) EXPECT_FALSE(FileManager::fileExists(p)) << p;
   EXPECT_TRUE(FileManager::fileExists(plainPhoto));
+}
+
+// A draft read back and saved again replaces its own record: one row per
+// task, its answers the new ones, the photos only the old answers named gone.
+TEST_F(DaoTest, ADraftSavedAgainReplacesItselfAndOnlyItsDroppedPhotos) {
+  FQUser alice;
+  alice.serverId = 100;
+  KQWUserDAO::sharedDAO()->updateUser(alice);
+  auto tasks = KQWTaskDAO::sharedDAO();
+  const int32_t infoId = KQWTaskInfoDAO::sharedDAO()->updateTaskInfo(*taskInfo(7, "info"));
+  const int32_t otherInfo = KQWTaskInfoDAO::sharedDAO()->updateTaskInfo(*taskInfo(8, "other"));
+  EXPECT_FALSE(tasks->getTaskByTaskInfoId(infoId));
+  EXPECT_FALSE(tasks->getTaskByTaskInfoId(0));
+
+  const std::string folder = AppFolderHelper::getPhotoCachePath();
+  const std::string keep = folder + "/keep.png", drop = folder + "/drop.png";
+  for (const auto& p : {keep, drop}) FileManager::writeAtomically(p, "x");
+  auto photos = [](const std::vector<std::string>& paths) {
+    Value list = Value::array();
+    for (const auto& p : paths) list.append(Value::dict({{"gps", Value::dictionary()}, {"photo", Value(p)}}));
+    return FQUserInput::buildUserInputWithType_andDetail(FQInputKindGPSPhotoUrlList,
+                                                         platform::foundation::toPrettyJson(list));
+  };
+  auto first = draft({"old remark"});
+  first->userinputList.push_back(photos({keep, drop}));
+  tasks->insertNewTask_andTaskInfoId(*first, infoId);
+  tasks->insertNewTask_andTaskInfoId(*draft({"another task"}), otherInfo);
+
+  auto stored = tasks->getTaskByTaskInfoId(infoId);
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->userinputList.size(), 2u);
+  EXPECT_EQ(stored->userinputList[0]->detail, "old remark");
+  ASSERT_TRUE(stored->taskInfo);
+  EXPECT_EQ(stored->taskInfo->serverId, 7);
+
+  auto again = draft({"new remark", "second"});
+  again->mid = stored->mid;
+  again->userinputList.push_back(photos({keep}));
+  tasks->updateTask_andTaskInfoId(*again, infoId);
+  EXPECT_TRUE(FileManager::fileExists(keep));
+  EXPECT_FALSE(FileManager::fileExists(drop));
+
+  KQWCDataManager::sharedCDataManager()->resetForTesting();  // read back from the file
+  auto list = tasks->getAllTaskList();
+  ASSERT_EQ(list.size(), 2u);
+  auto reread = tasks->getTaskByTaskInfoId(infoId);
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(reread->mid, stored->mid);
+  ASSERT_EQ(reread->userinputList.size(), 3u);
+  EXPECT_EQ(reread->userinputList[0]->detail, "new remark");
+  EXPECT_EQ(reread->userinputList[1]->detail, "second");
+  EXPECT_EQ(reread->userinputList[2]->uiType(), FQInputKindGPSPhotoUrlList);
+  // No two records share a local id: the new answers took fresh ones.
+  std::set<int32_t> ids;
+  for (const auto& t : list) {
+    EXPECT_TRUE(ids.insert(t->mid).second);
+    for (const auto& u : t->userinputList) EXPECT_TRUE(ids.insert(u->mid).second) << u->mid;
+  }
+  EXPECT_EQ(tasks->getTaskByTaskInfoId(otherInfo)->userinputList[0]->detail, "another task");
+
+  // Another user's draft, or one deleted meanwhile, is not written over:
+  // the task is kept as a new draft of the signed-in user.
+  FQUser bob;
+  bob.serverId = 200;
+  KQWUserDAO::sharedDAO()->updateUser(bob);
+  EXPECT_FALSE(tasks->getTaskByTaskInfoId(infoId));
+  tasks->updateTask_andTaskInfoId(*again, infoId);
+  ASSERT_EQ(tasks->getAllTaskList().size(), 1u);
+  EXPECT_NE(tasks->getAllTaskList()[0]->mid, stored->mid);
+  EXPECT_TRUE(FileManager::fileExists(keep));
+  KQWUserDAO::sharedDAO()->updateUser(alice);
+  EXPECT_EQ(tasks->getTaskByTaskInfoId(infoId)->userinputList[0]->detail, "new remark");
+  tasks->deleteTaskById(stored->mid);
+  auto gone = draft({"after the delete"});
+  gone->mid = stored->mid;
+  tasks->updateTask_andTaskInfoId(*gone, infoId);
+  auto fresh = tasks->getTaskByTaskInfoId(infoId);
+  ASSERT_TRUE(fresh);
+  EXPECT_NE(fresh->mid, stored->mid);
+  EXPECT_EQ(fresh->userinputList[0]->detail, "after the delete");
 }
 
 TEST_F(DaoTest, Notices) {
