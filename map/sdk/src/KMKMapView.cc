@@ -711,17 +711,17 @@ KMKMapRect KMKMapView::mapRectThatFits_edgePadding(const KMKMapRect& m, KMKEdgeI
 }
 
 KMKCoordinate KMKMapView::convertPoint_toCoordinateFromView(Point p, const ui::View* v) const {
-  const Point q = v && v != this ? convertPoint_fromView(p, v) : p;
+  const Point q = v != this ? convertPoint_fromView(p, v) : p;
   return ToCoordinate(m_mapView ? m_mapView->scrPtToGeoPoint(q) : KMPointMake(0, 0));
 }
 
 Point KMKMapView::convertCoordinate_toPointToView(KMKCoordinate c, const ui::View* v) const {
   const Point p = m_mapView ? m_mapView->geoPointToScrpt(ToEngine(c)) : Point{0, 0};
-  return v && v != this ? convertPoint_toView(p, v) : p;
+  return v != this ? convertPoint_toView(p, v) : p;
 }
 
 KMKMapRect KMKMapView::convertRect_toMapRectFromView(const Rect& r, const ui::View* v) const {
-  const Rect q = v && v != this ? convertRect_fromView(r, v) : r;
+  const Rect q = v != this ? convertRect_fromView(r, v) : r;
   if (!m_mapView) return KMKEngineRectToMapRect(_kestu_vi::CVRect(0, 0, 0, 0));
   const KMPoint a = m_mapView->scrPtToGeoPoint(q.origin);
   const KMPoint b = m_mapView->scrPtToGeoPoint(Point{q.origin.x + q.size.width, q.origin.y + q.size.height});
@@ -744,7 +744,7 @@ Rect KMKMapView::convertMapRect_toRectToView(const KMKMapRect& m, const ui::View
   const bool zeroW = box.size.width == 0, zeroH = box.size.height == 0;
   if (zeroW) box.size.width = 1;
   if (zeroH) box.size.height = 1;
-  Rect out = v && v != this ? convertRect_toView(box, v) : box;
+  Rect out = v != this ? convertRect_toView(box, v) : box;
   if (zeroW) out.size.width = 0;
   if (zeroH) out.size.height = 0;
   return out;

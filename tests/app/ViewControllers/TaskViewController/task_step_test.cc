@@ -21,6 +21,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "map/sdk/src/kit/KMMapViewManager.h"
+#include "map/sdk/src/view/KMKBundle.h"
 #include "map/sdk/src/view/MapView.h"
 #include "map/engine/dev/src/app/map/control/VMapControl.h"
 #include "map/engine/dev/src/app/map/layers/basemap/GridLayer.h"
@@ -371,6 +372,121 @@ TEST_F(StepTaskTest, TheMapShowsTheStylesColoursThePinAndTheUser) {
   ASSERT_GT(std::hypot(pin.x - user.x, pin.y - user.y), 30);  // apart enough to tell
   maptest::expectMapColours(*map, *grid, pin, user);
   maptest::expectPinAndUser(*map, pin, user);
+}
+
+// The task's pin on the step page's map, found where the map's conversion
+// puts the task's position on the screen: a tap there opens its callout
+// with the task's name above the pin, a tap on another place of the map
+// closes it, and a tap on the pin opens it again.
+TEST_F(StepTaskTest, ATapOnTheTasksPinOpensItsCalloutAndATapOnTheMapClosesIt) {
+  auto task = info(191);
+  ASSERT_TRUE(task && task->gps);
+  const double userLng = task->gps->x + 0.002, userLat = task->gps->y + 0.0008;
+  placeDevice(userLng, userLat);
+  auto* first = page(open(task));
+  ASSERT_TRUE(first);
+  // Located: the alerts answered as a person would, before touching the map.
+  ASSERT_TRUE(uit::pumpUntil([&] { return !first->address.empty(); }));
+  while (uit::topAlert()) ASSERT_TRUE(uit::answerAlertAtIndex(0));
+  auto* map = uit::findFirst<KMKMapView>(first->view().get());
+  ASSERT_TRUE(map);
+  ASSERT_TRUE(uit::pumpUntil([&] { return std::abs(map->centerCoordinate().longitude - userLng) < 1e-5; }, 3000));
+  // The page dragged up beside the map until the whole map is in view.
+  ASSERT_TRUE(first->scrollView);
+  const ui::Rect visible = first->scrollView->convertRect_toView(first->scrollView->bounds(), nullptr);
+  auto mapInView = [&] {
+    const ui::Rect r = map->convertRect_toView(map->bounds(), nullptr);
+    return visible.contains(ui::Point{r.minX(), r.minY()}) && visible.contains(ui::Point{r.maxX() - 1, r.maxY() - 1});
+  };
+  for (int i = 0; i < 4 && !mapInView(); ++i) {
+    uit::drag(*window_, ui::Point{visible.maxX() - 4, visible.maxY() - 40}, ui::Point{visible.maxX() - 4, visible.minY() + 40});
+    uit::pumpUntil([] { return false; }, 300);
+  }
+  ASSERT_TRUE(mapInView());
+  // One annotation, the task's: its view is made by a drawn frame.
+  ASSERT_EQ(map->annotations().size(), 1u);
+  const auto annotation = map->annotations()[0];
+  EXPECT_EQ(annotation->title(), task->name);
+  EXPECT_NEAR(annotation->coordinate().latitude, task->gps->y, 1e-9);
+  EXPECT_NEAR(annotation->coordinate().longitude, task->gps->x, 1e-9);
+  ASSERT_TRUE(uit::pumpUntil([&] { return map->viewForAnnotation(annotation) != nullptr; }, 3000));
+  uit::pumpUntil([] { return false; }, 100);
+  auto pin = map->viewForAnnotation(annotation);
+  ASSERT_TRUE(pin->image());
+
+  // The task's point on the screen: the map's conversion, which the
+  // projection from the map's centre and level confirms.
+  const ui::Point onMap = maptest::project(*map, task->gps->x, task->gps->y);
+  const ui::Point inMap = map->convertCoordinate_toPointToView(annotation->coordinate(), map);
+  EXPECT_NEAR(inMap.x, onMap.x, 1);
+  EXPECT_NEAR(inMap.y, onMap.y, 1);
+  const ui::Point tip = map->convertCoordinate_toPointToView(annotation->coordinate(), window_.get());
+  ASSERT_TRUE(map->convertRect_toView(map->bounds(), nullptr).contains(tip)) << tip.x << "," << tip.y;
+  ASSERT_TRUE(window_->bounds().contains(tip)) << tip.x << "," << tip.y;
+  // The pin stands on it: the middle of its bottom edge, and what a finger
+  // just above the tip meets.
+  const ui::Rect pinRect = pin->convertRect_toView(pin->bounds(), nullptr);
+  EXPECT_NEAR(pinRect.midX(), tip.x, 1);
+  EXPECT_NEAR(pinRect.maxY(), tip.y, 1);
+  const ui::Point onPin{tip.x, tip.y - pinRect.height() / 2};
+  ASSERT_EQ(window_->hitTest_withEvent(onPin, nullptr), pin.get());
+  EXPECT_FALSE(pin->paopaoView());
+
+  auto calloutShown = [&] {
+    const auto& c = pin->paopaoView();
+    return pin->isSelected() && c && c->window() == window_.get() && !c->isHidden();
+  };
+  uit::tapAt(*window_, onPin);
+  ASSERT_TRUE(uit::pumpUntil(calloutShown, 2000));
+  auto callout = std::dynamic_pointer_cast<KMKActionPaopaoView>(pin->paopaoView());
+  ASSERT_TRUE(callout);
+  EXPECT_EQ(callout->paopaoButton()->label()->text(), task->name);
+  EXPECT_TRUE(callout->paopaoButton()->detailLabel()->isHidden());
+  // Above the pin, the middle of its bottom edge on the pin's top, and in
+  // front of the map where it is.
+  uit::pumpUntil([] { return false; }, 100);
+  const ui::Rect pinNow = pin->convertRect_toView(pin->bounds(), nullptr);
+  const ui::Rect box = callout->convertRect_toView(callout->bounds(), nullptr);
+  EXPECT_NEAR(box.midX(), pinNow.midX(), 1);
+  EXPECT_NEAR(box.maxY(), pinNow.minY(), 1);
+  ASSERT_TRUE(window_->bounds().contains(ui::Point{box.midX(), box.midY()}));
+  ui::View* front = window_->hitTest_withEvent(ui::Point{box.midX(), box.midY()}, nullptr);
+  ASSERT_TRUE(front && (front == callout.get() || front->isDescendantOfView(callout.get())));
+  shot("step-map-callout.png");
+
+  // The user walks on: the map follows, the pin with its callout stays on
+  // the task's point.
+  const double walkedLng = userLng + 0.0015;
+  pushFix(walkedLng, userLat);
+  ASSERT_TRUE(uit::pumpUntil([&] { return std::abs(map->centerCoordinate().longitude - walkedLng) < 1e-5; }, 3000));
+  uit::pumpUntil([] { return false; }, 100);
+  const ui::Point tipNow = map->convertCoordinate_toPointToView(annotation->coordinate(), window_.get());
+  const ui::Rect pinMoved = pin->convertRect_toView(pin->bounds(), nullptr);
+  const ui::Rect boxMoved = callout->convertRect_toView(callout->bounds(), nullptr);
+  EXPECT_GT(std::abs(tipNow.x - tip.x), 10);
+  EXPECT_NEAR(pinMoved.midX(), tipNow.x, 1);
+  EXPECT_NEAR(pinMoved.maxY(), tipNow.y, 1);
+  EXPECT_NEAR(boxMoved.midX(), pinMoved.midX(), 1);
+  EXPECT_NEAR(boxMoved.maxY(), pinMoved.minY(), 1);
+  EXPECT_TRUE(calloutShown());
+
+  // A tap on a place of the map away from the pin, its callout and the
+  // user's mark closes the callout; the pin stays.
+  const ui::Rect mapRect = map->convertRect_toView(map->bounds(), nullptr);
+  const ui::Point elsewhere{mapRect.maxX() - 30, mapRect.minY() + 30};
+  ASSERT_FALSE(boxMoved.contains(elsewhere));
+  ASSERT_FALSE(pinMoved.contains(elsewhere));
+  uit::tapAt(*window_, elsewhere);
+  ASSERT_TRUE(uit::pumpUntil([&] { return !pin->isSelected() && !callout->superview(); }, 2000));
+  EXPECT_EQ(map->viewForAnnotation(annotation), pin);
+  EXPECT_EQ(pin->window(), window_.get());
+
+  // Again on the pin: the callout is back with the same name.
+  const ui::Rect pinAgain = pin->convertRect_toView(pin->bounds(), nullptr);
+  uit::tapAt(*window_, ui::Point{pinAgain.midX(), pinAgain.midY()});
+  ASSERT_TRUE(uit::pumpUntil(calloutShown, 2000));
+  EXPECT_EQ(std::dynamic_pointer_cast<KMKActionPaopaoView>(pin->paopaoView())->paopaoButton()->label()->text(),
+            task->name);
 }
 
 // A page with a map, an unchanged position and nobody touching: no map

@@ -459,6 +459,40 @@ TEST_F(KMKMapViewTest, FittingConversionsAndTheDegenerateRect) {
   EXPECT_TRUE(KMKMapRectContainsPoint(visible, c));
 }
 
+// The conversions take the view of the other side as the platform does: no
+// view is the window. The map stands away from the window's corner.
+TEST_F(KMKMapViewTest, ConversionsWithNoViewAreInTheWindow) {
+  map_->setFrame(Rect(20, 40, 320, 480));
+  Frame();
+  const Point offset{20, 40};
+  for (Point p : {Point{10, 10}, Point{160, 240}, Point{300, 470}}) {
+    const KMKCoordinate c = At(p.x, p.y);
+    const Point own = map_->convertCoordinate_toPointToView(c, map_.get());
+    const Point inWindow = map_->convertCoordinate_toPointToView(c, nullptr);
+    EXPECT_NEAR(inWindow.x, own.x + offset.x, 1e-6);
+    EXPECT_NEAR(inWindow.y, own.y + offset.y, 1e-6);
+    const Point viaWindow = map_->convertCoordinate_toPointToView(c, window_.get());
+    EXPECT_NEAR(inWindow.x, viaWindow.x, 1e-6);
+    EXPECT_NEAR(inWindow.y, viaWindow.y, 1e-6);
+    const KMKCoordinate back = map_->convertPoint_toCoordinateFromView(Point{p.x + offset.x, p.y + offset.y}, nullptr);
+    EXPECT_NEAR(back.latitude, c.latitude, 1e-9);
+    EXPECT_NEAR(back.longitude, c.longitude, 1e-9);
+  }
+  const Rect box(30, 50, 100, 80);
+  const KMKMapRect fromWindow = map_->convertRect_toMapRectFromView(box, nullptr);
+  const KMKMapRect fromOwn = map_->convertRect_toMapRectFromView(Rect(10, 10, 100, 80), map_.get());
+  EXPECT_EQ(fromWindow.origin.x, fromOwn.origin.x);
+  EXPECT_EQ(fromWindow.origin.y, fromOwn.origin.y);
+  EXPECT_EQ(fromWindow.size.width, fromOwn.size.width);
+  EXPECT_EQ(fromWindow.size.height, fromOwn.size.height);
+  const Rect back = map_->convertMapRect_toRectToView(fromOwn, nullptr);
+  const Rect backOwn = map_->convertMapRect_toRectToView(fromOwn, map_.get());
+  EXPECT_NEAR(back.origin.x, backOwn.origin.x + offset.x, 1e-6);
+  EXPECT_NEAR(back.origin.y, backOwn.origin.y + offset.y, 1e-6);
+  EXPECT_NEAR(back.size.width, backOwn.size.width, 1e-6);
+  EXPECT_NEAR(back.size.height, backOwn.size.height, 1e-6);
+}
+
 TEST_F(KMKMapViewTest, TouchPointCentreRevertsOnce) {
   auto st = std::make_shared<KMKMapStatus>();
   map_->setChangeWithTouchPointCenterEnabled(true);
