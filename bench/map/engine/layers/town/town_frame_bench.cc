@@ -3,7 +3,8 @@
 // pixel view at levels 12, 15 and 18, with and without labels, against a
 // plain GL pass over the same vertex arrays: per unit its land quad, and per
 // object one draw of its area triangles, one of its thin lines, one of its
-// wide-line triangles per pass (casing, fill) and one of its walls; with
+// wide-line ribbons per pass (casing, fill: indexed triangles, or the one
+// strip of an object built for buffer objects) and one of its walls; with
 // labels, the text quads of every placed label in one textured draw. Reports engine time / plain
 // time as "engine_over_raw" and the draw calls of each frame as
 // "engine_calls" and "raw_calls" (counted by the platform GL layer).
@@ -169,11 +170,17 @@ void RawGrid(CGridData* data, const CMapStatus& status) {
           glVertexPointer(3, GL_SHORT, 0, o->m_arrWallVertices.GetData());
           platform::gl::DrawArrays(GL_TRIANGLES, 0, o->m_arrWallVertices.GetSize());
         }
+        // Ribbons: indexed triangles, or one strip when they were built for
+        // buffer objects (no indices then).
         if (o->m_arrStripIndices.GetSize()) {
           glVertexPointer(3, GL_FLOAT, 0, o->m_arrStripVertices.GetData());
           for (int pass = 0; pass < 2; ++pass)
             platform::gl::DrawElements(GL_TRIANGLES, o->m_arrStripIndices.GetSize() / 3 * 3, GL_UNSIGNED_SHORT,
                                        o->m_arrStripIndices.GetData());
+        } else if (o->m_arrStripVertices.GetSize() > 2) {
+          glVertexPointer(3, GL_FLOAT, 0, o->m_arrStripVertices.GetData());
+          for (int pass = 0; pass < 2; ++pass)
+            platform::gl::DrawArrays(GL_TRIANGLE_STRIP, 0, o->m_arrStripVertices.GetSize());
         }
       }
       glPopMatrix();
