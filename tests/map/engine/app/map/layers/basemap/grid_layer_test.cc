@@ -334,6 +334,40 @@ TEST_F(GridLayerRender, ClientArraysGiveTheSamePicture) {
   EXPECT_TRUE(MatchesReference(buffers, "tests/map/engine/app/map/layers/basemap/reference/base-level16.png"));
 }
 
+// Frames cleared to the map's opaque background get no background quad per
+// unit, and look the same; a frame something was drawn into since its clear
+// keeps the quads.
+TEST_F(GridLayerRender, FramesClearedToTheBackgroundNeedNoQuads) {
+  auto calls = [&] { return ctx_->frameStats().drawCalls; };
+  const uint64_t c0 = calls();
+  const platform::gl::RGBAImage first = Frame(16, 1024, 512);
+  const uint64_t quads = calls() - c0;
+  const float* clear = camera_.ClearColor();
+  EXPECT_EQ(std::vector<float>(clear, clear + 4), std::vector<float>(style_.background, style_.background + 4));
+  const uint64_t c1 = calls();
+  const platform::gl::RGBAImage cleared = Frame(16, 1024, 512);
+  EXPECT_EQ(calls() - c1, quads - 1);  // one unit in view
+  ASSERT_EQ(first.width, cleared.width);
+  int differing = 0;
+  for (int y = 0; y < first.height; ++y)
+    for (int x = 0; x < first.width; ++x) differing += first.pixel(x, y) != cleared.pixel(x, y);
+  EXPECT_EQ(differing, 0);
+  // The unit's empty corner shows the background, bytes rounded from the
+  // style's colour.
+  const uint32_t p = cleared.pixel(20, 20);
+  for (int c = 0; c < 3; ++c)
+    EXPECT_EQ((p >> (24 - 8 * c)) & 0xFF, static_cast<uint32_t>(std::lround(style_.background[c] * 255))) << c;
+  // Something drawn since the clear: the quads are back.
+  SetStatus(16, 1024, 512);
+  layer_->ClearData();
+  layer_->PrepareData(status_);
+  camera_.BeginFrame(this);
+  camera_.MarkDrawn();
+  const uint64_t c2 = calls();
+  layer_->Draw(status_, 0);
+  EXPECT_EQ(calls() - c2, quads);
+}
+
 // Draw modes 2 and 3 leave the buildings out; satellite mode without the
 // overlay leaves areas and lines out but keeps the buildings.
 TEST_F(GridLayerRender, DrawModesAndOverlayFlag) {

@@ -65,7 +65,7 @@ class CGridLayer : public IVBasemaplayerInterface, public IGridDataOwner, public
   void LoadSubstituteUnits(CGridData* data);
   void DestroyCache();
   void DrawPlaceholder(const CKVDBID& id, const CMapStatus& status);
-  void DrawBackground(const GridDrawLayerMan& unit, const CMapStatus& status);
+  void DrawBackground(const GridDrawLayerMan& unit, const CMapStatus& status, const float colour[4]);
   void DrawImages(GridDrawObj& obj, const GridDrawLayerMan& unit, const CMapStatus& status);
   void DrawFlat(GridDrawObj& obj, const GridDrawLayerMan& unit, const CMapStatus& status, bool lines);
   void DrawWide(GridDrawObj& obj, const GridDrawLayerMan& unit, const CMapStatus& status, bool casing);
