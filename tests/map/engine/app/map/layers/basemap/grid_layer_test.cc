@@ -502,6 +502,93 @@ TEST_F(RoadAcrossUnits, KeepsItsWidthAcrossTheUnitBorder) {
   }
 }
 
+// A thin diagonal road (one pixel GL lines) and a railway (a plain ribbon
+// three pixels wide) in one unit, both black on white.
+class DiagonalLines : public GridLayerTest {
+ protected:
+  void SetUp() override {
+    GridLayerTest::SetUp();
+    MakeSurface(256, 256);
+    camera_.InitGLState();
+    camera_.SetViewport(256, 256);
+    pictures_.pictures["roadhat.png"] = SoftRoad({255, 255, 255}, {255, 255, 255});
+    pictures_.pictures["roadhalohat.png"] = SoftRoad({255, 255, 255}, {255, 255, 255});
+    control_.LoadRoadTextures(&pictures_);
+    layer_->SetMapControl(&control_);
+    for (LineStyleEntry* e : {&thin_, &rail_}) {
+      e->m_nKind = 1;
+      e->m_nColor = 0xFF000000u;
+    }
+    thin_.m_b[1] = 1;
+    rail_.m_b[0] = 0x10;
+    rail_.m_b[1] = 3;
+    style_.entries[{1, 1}] = &thin_;
+    style_.entries[{2, 1}] = &rail_;
+    CKVDBEntiy* e = Unit({}, 16);
+    e->m_id.m_cDataLevel = 18;
+    e->m_id.m_rcBound.Set(0, 1024, 1024, 0);
+    CKVDBGeoLayer lines;
+    lines.m_nType = 4;
+    AddPoly<CKVDBGeoBArc>(lines, 4, 1, {{100, 150, 0}, {900, 450, 0}});
+    AddPoly<CKVDBGeoBArc>(lines, 4, 2, {{100, 600, 0}, {900, 900, 0}});
+    e->AddLayerCopy(&lines);
+    engine_.units.push_back({e, true, false});
+  }
+  platform::gl::RGBAImage Frame() {
+    SetStatus(16, 512, 512);
+    layer_->ClearData();
+    layer_->PrepareData(status_);
+    float offset[2] = {0, 0};
+    camera_.SetupMatrices(offset, 256, 256, 0, 0, 0, 0.25f);
+    camera_.BeginFrame(this);
+    layer_->Draw(status_, 0);
+    return surface_->readPixels();
+  }
+  // Of the columns the line at unit points a .. b crosses (away from its
+  // ends), the share whose pixels near the line include one between the
+  // background and the line's colour (a tenth to nine tenths of the way),
+  // and the share where the line shows at all.
+  static std::pair<double, double> Shares(const platform::gl::RGBAImage& img, double ax, double ay, double bx,
+                                          double by) {
+    // Unit x, y to screen: 0 .. 1024 over the 256 columns; y downwards.
+    const int x0 = static_cast<int>(ax / 4) + 8, x1 = static_cast<int>(bx / 4) - 8;
+    int soft = 0, seen = 0;
+    for (int x = x0; x <= x1; ++x) {
+      const double ux = x * 4.0 + 2, uy = ay + (by - ay) * (ux - ax) / (bx - ax);
+      const int y = 255 - static_cast<int>(uy / 4);
+      bool mid = false, dark = false;
+      for (int dy = -6; dy <= 6; ++dy) {
+        const uint32_t p = img.pixel(x, y + dy);
+        int ink = 0;
+        for (int c = 0; c < 3; ++c) ink += 255 - static_cast<int>((p >> (24 - 8 * c)) & 0xFF);
+        mid |= ink > 76 && ink < 689;
+        dark |= ink > 76;
+      }
+      soft += mid;
+      seen += dark;
+    }
+    const double n = x1 - x0 + 1;
+    return {soft / n, seen / n};
+  }
+  LineStyleEntry thin_, rail_;
+  FakeStyle pictures_;
+  MessageRecorder control_;
+};
+
+// Both lines are drawn with soft edges: along a diagonal their edge pixels
+// take values between the background and the line, not stair steps of the
+// two colours only. The thin line, in the unit's first layer, also shows in
+// the first frame, whose background quad lies below it.
+TEST_F(DiagonalLines, EdgesAreSoftNotStairSteps) {
+  const platform::gl::RGBAImage img = Frame();
+  const auto [thinSoft, thinSeen] = Shares(img, 100, 150, 900, 450);
+  EXPECT_EQ(thinSeen, 1.0);
+  EXPECT_GE(thinSoft, 0.9);
+  const auto [railSoft, railSeen] = Shares(img, 100, 600, 900, 900);
+  EXPECT_EQ(railSeen, 1.0);
+  EXPECT_GE(railSoft, 0.9);
+}
+
 // The data thread builds, publishes and trims the cache while the main
 // thread draws frames: a unit in use is never freed under a frame.
 TEST_F(GridLayerRender, DataThreadMeetsFrames) {

@@ -368,6 +368,14 @@ void CGridLayer::DrawFlat(GridDrawObj& obj, const GridDrawLayerMan& unit, const 
   const float s = UnitScale(unit.m_id, status);
   glScalef(s, s, s);
   glDisable(GL_TEXTURE_2D);
+  if (lines) {
+    // Thin lines antialiased: GL covers each pixel by its share of the
+    // line, blended over what lies below.
+    glEnable(GL_LINE_SMOOTH);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
   const bool buffer = BindFlat(obj);
   const _kestu_vi::CVArray<tagDrawKey>& keys = lines ? obj.m_arrLineKeys : obj.m_arrAreaKeys;
   for (int k = 0; k < keys.GetSize(); ++k) {
@@ -380,6 +388,10 @@ void CGridLayer::DrawFlat(GridDrawObj& obj, const GridDrawLayerMan& unit, const 
   }
   if (buffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_VERTEX_ARRAY);
+  if (lines) {
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+  }
   glLineWidth(1);
   glColor4f(1, 1, 1, 1);
   glPopMatrix();
@@ -522,7 +534,9 @@ int CGridLayer::Draw(const CMapStatus& status, int) {
       for (int u = 0; u < list->GetSize(); ++u) {
         GridDrawLayerMan* unit = (*list)[u];
         if (!unit || !RectIntersectsPolygon(&tester, &unit->m_id.m_rcBound, quad, 4)) continue;
-        if (i == 0 && !cleared && unit->m_id.m_nDataKind == 1 && m_nDataKind == 1)
+        // Once per unit: the repeat visit of index 0 would cover its thin
+        // lines and casings.
+        if (i == 0 && visits == 0 && !cleared && unit->m_id.m_nDataKind == 1 && m_nDataKind == 1)
           DrawBackground(*unit, status, background);
         if (i >= unit->m_arrObjects.GetSize() || unit->IsEmptyUnit()) continue;
         GridDrawObj* obj = unit->m_arrObjects[i];
