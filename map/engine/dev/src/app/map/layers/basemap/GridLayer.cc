@@ -368,7 +368,8 @@ void CGridLayer::DrawFlat(GridDrawObj& obj, const GridDrawLayerMan& unit, const 
   const float s = UnitScale(unit.m_id, status);
   glScalef(s, s, s);
   glDisable(GL_TEXTURE_2D);
-  if (lines) {
+  const bool smooth = lines && m_bSmoothLines;
+  if (smooth) {
     // Thin lines antialiased: GL covers each pixel by its share of the
     // line, blended over what lies below.
     glEnable(GL_LINE_SMOOTH);
@@ -388,7 +389,7 @@ void CGridLayer::DrawFlat(GridDrawObj& obj, const GridDrawLayerMan& unit, const 
   }
   if (buffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_VERTEX_ARRAY);
-  if (lines) {
+  if (smooth) {
     glDisable(GL_LINE_SMOOTH);
     glDisable(GL_BLEND);
   }
