@@ -3,13 +3,17 @@
 // pixel view at levels 12, 15 and 18, with and without labels, against a
 // plain GL pass over the same vertex arrays: per unit its land quad, and per
 // object one draw of its area triangles, one of its thin lines, one of its
-// wide-line triangles per pass (casing, fill) and one of its walls; with
+// wide-line ribbons per pass (casing, fill: indexed triangles, or the one
+// strip of an object built for buffer objects) and one of its walls; with
 // labels, the text quads of every placed label in one textured draw. Reports engine time / plain
 // time as "engine_over_raw" and the draw calls of each frame as
-// "engine_calls" and "raw_calls" (counted by the platform GL layer).
+// "engine_calls" and "raw_calls" (counted by the platform GL layer), and
+// the cost of antialiased thin lines as "smooth_over_plain_lines" (the
+// frame with them over the frame with plain GL lines).
 // Run with LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=0.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -169,11 +173,17 @@ void RawGrid(CGridData* data, const CMapStatus& status) {
           glVertexPointer(3, GL_SHORT, 0, o->m_arrWallVertices.GetData());
           platform::gl::DrawArrays(GL_TRIANGLES, 0, o->m_arrWallVertices.GetSize());
         }
+        // Ribbons: indexed triangles, or one strip when they were built for
+        // buffer objects (no indices then).
         if (o->m_arrStripIndices.GetSize()) {
           glVertexPointer(3, GL_FLOAT, 0, o->m_arrStripVertices.GetData());
           for (int pass = 0; pass < 2; ++pass)
             platform::gl::DrawElements(GL_TRIANGLES, o->m_arrStripIndices.GetSize() / 3 * 3, GL_UNSIGNED_SHORT,
                                        o->m_arrStripIndices.GetData());
+        } else if (o->m_arrStripVertices.GetSize() > 2) {
+          glVertexPointer(3, GL_FLOAT, 0, o->m_arrStripVertices.GetData());
+          for (int pass = 0; pass < 2; ++pass)
+            platform::gl::DrawArrays(GL_TRIANGLE_STRIP, 0, o->m_arrStripVertices.GetSize());
         }
       }
       glPopMatrix();
@@ -275,7 +285,30 @@ void BM_TownFrame(benchmark::State& state) {
     glFinish();
     rawCalls = context->frameStats().drawCalls - before;
   };
+  // A few frames of each first: GL makes its programs for the frame's
+  // states on their first use.
+  for (int i = 0; i < 5; ++i) {
+    engine();
+    raw();
+  }
   fqbench::Alternate(state, "engine_over_raw", engine, raw);
+  // The share of antialiased thin lines: the frame with them over the frame
+  // with plain GL lines, alternately.
+  {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration smooth{}, plain{};
+    for (int i = 0; i < 20; ++i) {
+      for (bool on : {true, false}) {
+        grid->SetSmoothLines(on);
+        const auto t0 = Clock::now();
+        engine();
+        (on ? smooth : plain) += Clock::now() - t0;
+      }
+    }
+    grid->SetSmoothLines(true);
+    state.counters["smooth_over_plain_lines"] =
+        std::chrono::duration<double>(smooth) / std::chrono::duration<double>(plain);
+  }
   state.counters["engine_calls"] = static_cast<double>(engineCalls);
   state.counters["raw_calls"] = static_cast<double>(rawCalls);
   state.counters["units"] = static_cast<double>(data->m_arrUnits.GetSize());

@@ -158,10 +158,15 @@ void CMapCamera::SetupMatrices(const float* offset, int width, int height, int p
   std::memcpy(m_fModelView, m, sizeof m);
 }
 
+void CMapCamera::SetClearColor(const float rgba[4]) {
+  for (int i = 0; i < 4; ++i) m_fClearColor[i] = rgba[i];
+}
+
 int CMapCamera::BeginFrame(void* context) {
   if (!context) return -1;
-  glClearColor(0.96f, 0.95f, 0.94f, 1.0f);
+  glClearColor(m_fClearColor[0], m_fClearColor[1], m_fClearColor[2], m_fClearColor[3]);
   platform::gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  m_bFreshFrame = true;
   glLoadIdentity();
   if (m_nProjection == 0) {
     glTranslatef(0, 0, -m_fEyeDistance);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -334,6 +337,40 @@ TEST_F(GridLayerRender, ClientArraysGiveTheSamePicture) {
   EXPECT_TRUE(MatchesReference(buffers, "tests/map/engine/app/map/layers/basemap/reference/base-level16.png"));
 }
 
+// Frames cleared to the map's opaque background get no background quad per
+// unit, and look the same; a frame something was drawn into since its clear
+// keeps the quads.
+TEST_F(GridLayerRender, FramesClearedToTheBackgroundNeedNoQuads) {
+  auto calls = [&] { return ctx_->frameStats().drawCalls; };
+  const uint64_t c0 = calls();
+  const platform::gl::RGBAImage first = Frame(16, 1024, 512);
+  const uint64_t quads = calls() - c0;
+  const float* clear = camera_.ClearColor();
+  EXPECT_EQ(std::vector<float>(clear, clear + 4), std::vector<float>(style_.background, style_.background + 4));
+  const uint64_t c1 = calls();
+  const platform::gl::RGBAImage cleared = Frame(16, 1024, 512);
+  EXPECT_EQ(calls() - c1, quads - 1);  // one unit in view
+  ASSERT_EQ(first.width, cleared.width);
+  int differing = 0;
+  for (int y = 0; y < first.height; ++y)
+    for (int x = 0; x < first.width; ++x) differing += first.pixel(x, y) != cleared.pixel(x, y);
+  EXPECT_EQ(differing, 0);
+  // The unit's empty corner shows the background, bytes rounded from the
+  // style's colour.
+  const uint32_t p = cleared.pixel(20, 20);
+  for (int c = 0; c < 3; ++c)
+    EXPECT_EQ((p >> (24 - 8 * c)) & 0xFF, static_cast<uint32_t>(std::lround(style_.background[c] * 255))) << c;
+  // Something drawn since the clear: the quads are back.
+  SetStatus(16, 1024, 512);
+  layer_->ClearData();
+  layer_->PrepareData(status_);
+  camera_.BeginFrame(this);
+  camera_.MarkDrawn();
+  const uint64_t c2 = calls();
+  layer_->Draw(status_, 0);
+  EXPECT_EQ(calls() - c2, quads);
+}
+
 // Draw modes 2 and 3 leave the buildings out; satellite mode without the
 // overlay leaves areas and lines out but keeps the buildings.
 TEST_F(GridLayerRender, DrawModesAndOverlayFlag) {
@@ -350,6 +387,206 @@ TEST_F(GridLayerRender, DrawModesAndOverlayFlag) {
   platform::gl::RGBAImage sat = Frame(18, 520, 255);
   EXPECT_EQ(sat.pixel(x, y), roof);
   EXPECT_NE(sat.pixel(10, 250), flat);  // no area under the building
+}
+
+// Line texture of the map control's kind: a round profile (opaque core, a
+// ring towards `edge`, then clear) at 32 x 32, its smaller levels stacked
+// below it (32 x 64 in all).
+FakeStyle::Picture SoftRoad(const std::array<int, 3>& core, const std::array<int, 3>& edge) {
+  FakeStyle::Picture p{32, 64, std::vector<unsigned char>(32 * 64 * 4, 0)};
+  auto at = [&](int x, int y) { return &p.pixels[(static_cast<size_t>(y) * 32 + x) * 4]; };
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const double d = std::hypot(x - 15.5, y - 15.5) / 16.0;
+      const double ring = std::clamp((d - 0.7) / 0.25, 0.0, 1.0), fade = std::clamp((d - 0.95) / 0.05, 0.0, 1.0);
+      unsigned char* px = at(x, y);
+      for (int c = 0; c < 3; ++c) px[c] = static_cast<unsigned char>(std::lround(core[c] + (edge[c] - core[c]) * ring));
+      px[3] = static_cast<unsigned char>(std::lround(255 * (1 - fade)));
+    }
+  int row = 0;
+  for (int w = 32; w > 1; w /= 2) {
+    for (int y = 0; y < w / 2; ++y)
+      for (int x = 0; x < w / 2; ++x)
+        for (int c = 0; c < 4; ++c) {
+          int sum = 0;
+          for (int k = 0; k < 4; ++k) sum += at(2 * x + k % 2, row + 2 * y + k / 2)[c];
+          at(x, row + w + y)[c] = static_cast<unsigned char>((sum + 2) / 4);
+        }
+    row += w;
+  }
+  return p;
+}
+
+// One bordered road across the border of two units side by side: each
+// unit holds the piece the unit cut off.
+class RoadAcrossUnits : public GridLayerTest {
+ protected:
+  void SetUp() override {
+    GridLayerTest::SetUp();
+    MakeSurface(256, 256);
+    camera_.InitGLState();
+    camera_.SetViewport(256, 256);
+    pictures_.pictures["roadhat.png"] = SoftRoad({255, 255, 255}, {150, 150, 150});
+    pictures_.pictures["roadhalohat.png"] = SoftRoad({120, 120, 120}, {90, 90, 90});
+    control_.LoadRoadTextures(&pictures_);
+    layer_->SetMapControl(&control_);
+    road_.m_nKind = 1;
+    road_.m_nColor = 0xFF80E0FFu;
+    road_.m_nColor2 = 0xFF404040u;
+    road_.m_b[0] = 1;
+    road_.m_b[1] = 6;
+    road_.m_b[2] = 10;
+    style_.entries[{1, 1}] = &road_;
+    const std::vector<std::vector<_VPointS3>> pieces = {{{300, 512, 0}, {1024, 512, 0}}, {{0, 512, 0}, {700, 512, 0}}};
+    for (int col = 0; col < 2; ++col) {
+      CKVDBEntiy* e = Unit({}, 16);
+      e->m_id.m_cDataLevel = 18;
+      e->m_id.m_nBlock[0] = col;
+      e->m_id.m_rcBound.Set(col * 1024, 1024, col * 1024 + 1024, 0);
+      CKVDBGeoLayer roads;
+      roads.m_nType = 4;
+      AddPoly<CKVDBGeoBArc>(roads, 4, 1, pieces[col]);
+      e->AddLayerCopy(&roads);
+      engine_.units.push_back({e, true, false});
+    }
+  }
+  // The frame at level 16 centred on the border (screen column 128), the
+  // road along row 128.
+  platform::gl::RGBAImage Frame() {
+    SetStatus(16, 1024, 512);
+    layer_->ClearData();
+    float offset[2] = {0, 0};
+    camera_.SetupMatrices(offset, 256, 256, 0, 0, 0, 0.25f);
+    // A cycle of the data thread builds one unit at a time.
+    for (int cycle = 0; cycle < 6; ++cycle) {
+      layer_->PrepareData(status_);
+      camera_.BeginFrame(this);
+      layer_->Draw(status_, 0);
+      CGridData* drawn = layer_->DataAt(0);
+      if (drawn->m_arrUnits.GetSize() == 2 && drawn->m_arrMissing.GetSize() == 0) break;
+    }
+    return surface_->readPixels();
+  }
+  LineStyleEntry road_;
+  FakeStyle pictures_;
+  MessageRecorder control_;
+};
+
+// Across the border the road keeps its width and its shading: the pieces
+// meet end to end, no cap of either lies over the other.
+TEST_F(RoadAcrossUnits, KeepsItsWidthAcrossTheUnitBorder) {
+  const platform::gl::RGBAImage img = Frame();
+  ASSERT_EQ(layer_->DataAt(0)->m_arrUnits.GetSize(), 2);
+  // Per column: the rows the road covers, and its ink (distance from the
+  // white background summed over the rows and channels).
+  auto column = [&](int x) {
+    int rows = 0;
+    long ink = 0;
+    for (int y = 100; y < 156; ++y) {
+      const uint32_t p = img.pixel(x, y);
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d += 255 - static_cast<int>((p >> (24 - 8 * c)) & 0xFF);
+      rows += d > 6;
+      ink += d;
+    }
+    return std::pair{rows, ink};
+  };
+  // Far from the border and from the ends (columns 53 and 203).
+  const auto [rows, ink] = column(90);
+  ASSERT_GE(rows, 8);
+  EXPECT_EQ(column(170).first, rows);
+  for (int x = 112; x <= 144; ++x) {
+    const auto [r, k] = column(x);
+    EXPECT_NEAR(r, rows, 0) << "column " << x;
+    EXPECT_NEAR(static_cast<double>(k), static_cast<double>(ink), 0.02 * static_cast<double>(ink)) << "column " << x;
+  }
+}
+
+// A thin diagonal road (one pixel GL lines) and a railway (a plain ribbon
+// three pixels wide) in one unit, both black on white.
+class DiagonalLines : public GridLayerTest {
+ protected:
+  void SetUp() override {
+    GridLayerTest::SetUp();
+    MakeSurface(256, 256);
+    camera_.InitGLState();
+    camera_.SetViewport(256, 256);
+    pictures_.pictures["roadhat.png"] = SoftRoad({255, 255, 255}, {255, 255, 255});
+    pictures_.pictures["roadhalohat.png"] = SoftRoad({255, 255, 255}, {255, 255, 255});
+    control_.LoadRoadTextures(&pictures_);
+    layer_->SetMapControl(&control_);
+    for (LineStyleEntry* e : {&thin_, &rail_}) {
+      e->m_nKind = 1;
+      e->m_nColor = 0xFF000000u;
+    }
+    thin_.m_b[1] = 1;
+    rail_.m_b[0] = 0x10;
+    rail_.m_b[1] = 3;
+    style_.entries[{1, 1}] = &thin_;
+    style_.entries[{2, 1}] = &rail_;
+    CKVDBEntiy* e = Unit({}, 16);
+    e->m_id.m_cDataLevel = 18;
+    e->m_id.m_rcBound.Set(0, 1024, 1024, 0);
+    CKVDBGeoLayer lines;
+    lines.m_nType = 4;
+    AddPoly<CKVDBGeoBArc>(lines, 4, 1, {{100, 150, 0}, {900, 450, 0}});
+    AddPoly<CKVDBGeoBArc>(lines, 4, 2, {{100, 600, 0}, {900, 900, 0}});
+    e->AddLayerCopy(&lines);
+    engine_.units.push_back({e, true, false});
+  }
+  platform::gl::RGBAImage Frame() {
+    SetStatus(16, 512, 512);
+    layer_->ClearData();
+    layer_->PrepareData(status_);
+    float offset[2] = {0, 0};
+    camera_.SetupMatrices(offset, 256, 256, 0, 0, 0, 0.25f);
+    camera_.BeginFrame(this);
+    layer_->Draw(status_, 0);
+    return surface_->readPixels();
+  }
+  // Of the columns the line at unit points a .. b crosses (away from its
+  // ends), the share whose pixels near the line include one between the
+  // background and the line's colour (a tenth to nine tenths of the way),
+  // and the share where the line shows at all.
+  static std::pair<double, double> Shares(const platform::gl::RGBAImage& img, double ax, double ay, double bx,
+                                          double by) {
+    // Unit x, y to screen: 0 .. 1024 over the 256 columns; y downwards.
+    const int x0 = static_cast<int>(ax / 4) + 8, x1 = static_cast<int>(bx / 4) - 8;
+    int soft = 0, seen = 0;
+    for (int x = x0; x <= x1; ++x) {
+      const double ux = x * 4.0 + 2, uy = ay + (by - ay) * (ux - ax) / (bx - ax);
+      const int y = 255 - static_cast<int>(uy / 4);
+      bool mid = false, dark = false;
+      for (int dy = -6; dy <= 6; ++dy) {
+        const uint32_t p = img.pixel(x, y + dy);
+        int ink = 0;
+        for (int c = 0; c < 3; ++c) ink += 255 - static_cast<int>((p >> (24 - 8 * c)) & 0xFF);
+        mid |= ink > 76 && ink < 689;
+        dark |= ink > 76;
+      }
+      soft += mid;
+      seen += dark;
+    }
+    const double n = x1 - x0 + 1;
+    return {soft / n, seen / n};
+  }
+  LineStyleEntry thin_, rail_;
+  FakeStyle pictures_;
+  MessageRecorder control_;
+};
+
+// Both lines are drawn with soft edges: along a diagonal their edge pixels
+// take values between the background and the line, not stair steps of the
+// two colours only. The thin line, in the unit's first layer, also shows in
+// the first frame, whose background quad lies below it.
+TEST_F(DiagonalLines, EdgesAreSoftNotStairSteps) {
+  const platform::gl::RGBAImage img = Frame();
+  const auto [thinSoft, thinSeen] = Shares(img, 100, 150, 900, 450);
+  EXPECT_EQ(thinSeen, 1.0);
+  EXPECT_GE(thinSoft, 0.9);
+  const auto [railSoft, railSeen] = Shares(img, 100, 600, 900, 900);
+  EXPECT_EQ(railSeen, 1.0);
+  EXPECT_GE(railSoft, 0.9);
 }
 
 // The data thread builds, publishes and trims the cache while the main

@@ -373,6 +373,12 @@ void GridDrawObj::JoinPair(bool stripForm) {
 
 void GridDrawObj::AddWideLineStrip(float h, const _VPointS3* p, int n, bool caps, bool stripForm) {
   if (!p || n < 2) return;
+  // An end on the unit's border is where the unit cut the line: it goes on
+  // in the neighbouring unit, so it ends butt there (two caps overlapping at
+  // the border would show as a bump).
+  auto onBorder = [](const _VPointS3& q) { return q.x == 0 || q.x == 1024 || q.y == 0 || q.y == 1024; };
+  const bool startCap = caps && !onBorder(p[0]);
+  const bool endCap = caps && !onBorder(p[n - 1]);
   const double kTwoPi = static_cast<double>(6.2831855f);
   auto length = [](float dx, float dy) { return std::sqrt(dx * dx + dy * dy); };
   auto pair = [&](float x, float y, float z, float ox, float oy, float t) {
@@ -385,7 +391,7 @@ void GridDrawObj::AddWideLineStrip(float h, const _VPointS3* p, int n, bool caps
   float d0x = dx0 / l0, d0y = dy0 / l0;
   float n0x = -d0y * h, n0y = d0x * h;
   const float x0 = p[0].x, y0 = p[0].y, z0 = p[0].z;
-  if (!caps) {
+  if (!startCap) {
     if (stripForm) PushStrip(x0 - n0x, y0 - n0y, z0, 0, 0.5f);
     pair(x0, y0, z0, n0x, n0y, 0.5f);
   } else {
@@ -447,7 +453,7 @@ void GridDrawObj::AddWideLineStrip(float h, const _VPointS3* p, int n, bool caps
   }
   pair(ex, ey, ez, nx, ny, 0.5f);
   JoinPair(stripForm);
-  if (!caps) {
+  if (!endCap) {
     if (stripForm) PushStrip(ex + nx, ey + ny, ez, 0, 0.5f);
     return;
   }

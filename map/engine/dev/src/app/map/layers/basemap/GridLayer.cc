@@ -1,5 +1,6 @@
 #include "map/engine/dev/src/app/map/layers/basemap/GridLayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "map/engine/dev/inc/vi/vos/VTime.h"
@@ -288,10 +289,7 @@ void CGridLayer::DrawPlaceholder(const CKVDBID& id, const CMapStatus& status) {
   glPopMatrix();
 }
 
-void CGridLayer::DrawBackground(const GridDrawLayerMan& unit, const CMapStatus& status) {
-  if (!m_pStyle) return;
-  float c[4] = {0, 0, 0, 0};
-  m_pStyle->GetStyleColor(static_cast<int>(m_nStyleMode), c);
+void CGridLayer::DrawBackground(const GridDrawLayerMan& unit, const CMapStatus& status, const float c[4]) {
   if (c[3] <= 1e-5f) return;
   glPushMatrix();
   Place(unit.m_id.m_rcBound, status);
@@ -370,6 +368,15 @@ void CGridLayer::DrawFlat(GridDrawObj& obj, const GridDrawLayerMan& unit, const 
   const float s = UnitScale(unit.m_id, status);
   glScalef(s, s, s);
   glDisable(GL_TEXTURE_2D);
+  const bool smooth = lines && m_bSmoothLines;
+  if (smooth) {
+    // Thin lines antialiased: GL covers each pixel by its share of the
+    // line, blended over what lies below.
+    glEnable(GL_LINE_SMOOTH);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
   const bool buffer = BindFlat(obj);
   const _kestu_vi::CVArray<tagDrawKey>& keys = lines ? obj.m_arrLineKeys : obj.m_arrAreaKeys;
   for (int k = 0; k < keys.GetSize(); ++k) {
@@ -382,6 +389,10 @@ void CGridLayer::DrawFlat(GridDrawObj& obj, const GridDrawLayerMan& unit, const 
   }
   if (buffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_VERTEX_ARRAY);
+  if (smooth) {
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+  }
   glLineWidth(1);
   glColor4f(1, 1, 1, 1);
   glPopMatrix();
@@ -500,6 +511,19 @@ int CGridLayer::Draw(const CMapStatus& status, int) {
     const CKVDBID& id = data->m_arrMissing[i];
     if (m_nDataKind == 1 || id.m_nDataKind == 256) DrawPlaceholder(id, status);
   }
+  // An opaque background the frame was just cleared to needs no quad per
+  // unit; coarser substitutes drawn first would be covered by those quads,
+  // so with substitutes the quads stay. Once units are drawn, later frames
+  // are cleared to it.
+  float background[4] = {0, 0, 0, 0};
+  if (m_pStyle) m_pStyle->GetStyleColor(static_cast<int>(m_nStyleMode), background);
+  bool cleared = false;
+  if (m_pCamera && m_nDataKind == 1 && background[3] >= 1.0f && data->m_arrUnits.GetSize() > 0) {
+    const float* c = m_pCamera->ClearColor();
+    cleared = m_pCamera->FreshFrame() && data->m_arrSubstituteUnits.GetSize() == 0 &&
+              std::equal(background, background + 4, c);
+    m_pCamera->SetClearColor(background);
+  }
   static const GeoTester tester;
   _kestu_vi::_VPoint quad[4];
   for (int i = 0; i < 4; ++i) quad[i] = {status.m_mapRound[i].x, status.m_mapRound[i].y};
@@ -511,7 +535,10 @@ int CGridLayer::Draw(const CMapStatus& status, int) {
       for (int u = 0; u < list->GetSize(); ++u) {
         GridDrawLayerMan* unit = (*list)[u];
         if (!unit || !RectIntersectsPolygon(&tester, &unit->m_id.m_rcBound, quad, 4)) continue;
-        if (i == 0 && unit->m_id.m_nDataKind == 1 && m_nDataKind == 1) DrawBackground(*unit, status);
+        // Once per unit: the repeat visit of index 0 would cover its thin
+        // lines and casings.
+        if (i == 0 && visits == 0 && !cleared && unit->m_id.m_nDataKind == 1 && m_nDataKind == 1)
+          DrawBackground(*unit, status, background);
         if (i >= unit->m_arrObjects.GetSize() || unit->IsEmptyUnit()) continue;
         GridDrawObj* obj = unit->m_arrObjects[i];
         if (!obj) continue;

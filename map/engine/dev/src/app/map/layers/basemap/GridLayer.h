@@ -58,6 +58,8 @@ class CGridLayer : public IVBasemaplayerInterface, public IGridDataOwner, public
   // 0 draw, 1 ready, 2 loading.
   CGridData* DataAt(int i) { return static_cast<CGridData*>(m_dataControl.GetData(i)); }
   int ClearCount() const { return m_nClears; }
+  // Thin lines antialiased (the default) or drawn as plain GL lines.
+  void SetSmoothLines(bool on) { m_bSmoothLines = on; }
 
  private:
   void ReuseCachedUnits(CGridData* data, int substitute);
@@ -65,7 +67,7 @@ class CGridLayer : public IVBasemaplayerInterface, public IGridDataOwner, public
   void LoadSubstituteUnits(CGridData* data);
   void DestroyCache();
   void DrawPlaceholder(const CKVDBID& id, const CMapStatus& status);
-  void DrawBackground(const GridDrawLayerMan& unit, const CMapStatus& status);
+  void DrawBackground(const GridDrawLayerMan& unit, const CMapStatus& status, const float colour[4]);
   void DrawImages(GridDrawObj& obj, const GridDrawLayerMan& unit, const CMapStatus& status);
   void DrawFlat(GridDrawObj& obj, const GridDrawLayerMan& unit, const CMapStatus& status, bool lines);
   void DrawWide(GridDrawObj& obj, const GridDrawLayerMan& unit, const CMapStatus& status, bool casing);
@@ -84,6 +86,7 @@ class CGridLayer : public IVBasemaplayerInterface, public IGridDataOwner, public
   uint32_t m_nOverlay = 1;
   int m_nClears = 0;
   std::atomic<bool> m_bPublished{false};  // data was published since the last clear
+  bool m_bSmoothLines = true;
 };
 
 // Calls draw(first, n) over [first, first + count) in runs of at most 30000,
