@@ -176,7 +176,11 @@ void NavigationController::loadView() {
   v->setBackgroundColor(Color::whiteColor());
   setView(v);
   v->addSubview(std::shared_ptr<View>(navigationBar()->shared_from_this()));
-  if (!stack_.empty()) v->insertSubview_atIndex(stack_.back()->view(), 0);
+  if (!stack_.empty()) {
+    // The top is looked up after the root has loaded: loading may push.
+    stack_.back()->view();
+    v->insertSubview_atIndex(stack_.back()->view(), 0);
+  }
   v->setNeedsLayout();
 }
 

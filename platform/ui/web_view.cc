@@ -429,7 +429,8 @@ std::string WebView::defaultPageAnswer(const std::string& script) const {
 }
 
 void WebView::drawContentIntoSnapshot(GraphicsContext& ctx) {
-  if (auto* e = engine()) {
+  // Drawing alone makes no engine: a view that never loaded draws as empty.
+  if (auto* e = engine_ ? engine() : nullptr) {
     e->draw(ctx, bounds());
     return;
   }

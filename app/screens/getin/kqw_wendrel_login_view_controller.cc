@@ -52,8 +52,9 @@ void KQWWendrelLoginViewController::viewWillAppear(bool animated) {
 }
 
 void KQWWendrelLoginViewController::viewDidLoad() {
-  PEXOLoginViewController::viewDidLoad();
+  // Read first: with a kept account the base leaves the page unloaded.
   currentLoginModel_ = PEXOMainManager::sharedManager()->currentLoginModel();
+  PEXOLoginViewController::viewDidLoad();
   if (!currentLoginModel_) return;
   saveCookie(currentLoginModel_);
   ui::Rect frame = ui::Screen::bounds();
@@ -63,6 +64,17 @@ void KQWWendrelLoginViewController::viewDidLoad() {
   coverView_->setImage(KQWResourceImage(DeviceUtil::getDeviceHeight() < 500 ? "cov" : "cov-568"));
   view()->addSubview(coverView_);
   doActionAfterLogin(currentLoginModel_);
+}
+
+void KQWWendrelLoginViewController::viewDidAppear(bool animated) {
+  PEXOLoginViewController::viewDidAppear(animated);
+  loadLoginPageWhenSeen();
+}
+
+void KQWWendrelLoginViewController::loadLoginPageWhenSeen() {
+  if (loginPageAsked() || coverView_ || !isVisible() || presentedViewController()) return;
+  if (auto* nav = navigationController(); nav && nav->topViewController() != this) return;
+  loadLoginPageOnce();
 }
 
 void KQWWendrelLoginViewController::saveCookie(const std::shared_ptr<PEXOLoginModel>& model) {
@@ -78,6 +90,7 @@ void KQWWendrelLoginViewController::saveCookie(const std::shared_ptr<PEXOLoginMo
 void KQWWendrelLoginViewController::removeCover() {
   if (coverView_) coverView_->removeFromSuperview();
   coverView_.reset();
+  loadLoginPageWhenSeen();
 }
 
 void KQWWendrelLoginViewController::doActionAfterLogin(const std::shared_ptr<PEXOLoginModel>& model) {

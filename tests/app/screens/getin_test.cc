@@ -310,6 +310,75 @@ TEST_F(GetInTest, KitSignInShowsProgressWhileAnotherServicesSignInSkipsItAndTheN
   EXPECT_EQ(mainbase_->topViewController(), host);
 }
 
+// The kit's login page is asked for only when the host shows it: not while
+// a kept account resumes behind the cover and opens the main screen, but
+// when the host is back on top (a logout), when a failed resume takes the
+// cover away, when the fill-name screen is left, and at once without a kept
+// account. Once asked for, a page may come from the kit's page cache.
+TEST_F(GetInTest, TheKitsLoginPageLoadsOnlyWhenTheHostShowsIt) {
+  manualClock();
+  auto asks = [] { return peer().requests("PEXO_MOBILE_HOST", "/wendrel/login").size(); };
+  auto shown = [&](KQWWendrelLoginViewController* host) {
+    auto url = host->mainWebView()->currentURL();
+    return mainbase_->topViewController() == host && !host->coverView() && !host->mainWebView()->isHidden() &&
+           host->mainWebView()->viewLoaded() && url && url->find("/wendrel/login") != std::string::npos;
+  };
+  auto keep = [](const std::string& uname) {
+    PEXOMainManager::sharedManager()->loginShareService()->saveCurrentLoginModel(account(uname));
+  };
+  auto next = [&] {
+    mainbase_.reset();
+    peer().clearFaults();
+    peer().clearRecords();
+  };
+
+  // Resumed: the main screen opens and the cover goes with no page asked for.
+  keep("名字");
+  KQWWendrelLoginViewController* host = openHost();
+  ASSERT_TRUE(host && host->coverView());
+  ASSERT_TRUE(waitForMain());
+  pf::RunLoop::main().runFor(2100);
+  EXPECT_FALSE(host->coverView());
+  uit::pump();
+  EXPECT_EQ(0u, asks());
+  EXPECT_FALSE(host->loginPageAsked());
+  EXPECT_FALSE(host->mainWebView()->currentURL());
+  // Back on the host after a logout: the page loads, from the service.
+  mainbase_->popToRootViewControllerAnimated(false);
+  ASSERT_TRUE(uit::pumpUntil([&] { return shown(host); }));
+  EXPECT_EQ(1u, asks());
+  next();
+
+  // A failed resume shows the page.
+  replace("/app/appService/getCurrentScore", R"({"result":{"result":"Fail","errMsg":"no"}})");
+  host = openHost(false);
+  ASSERT_TRUE(host && host->coverView());
+  ASSERT_TRUE(uit::pumpUntil([] { return ui::ProgressDisplay::status() == "登录失败"; }));
+  ASSERT_TRUE(uit::pumpUntil([&] { return shown(host); }));
+  EXPECT_LE(asks(), 1u);
+  next();
+
+  // No name: the fill-name screen covers the host; leaving it shows the page.
+  keep("");
+  host = openHost();
+  ASSERT_TRUE(host && dynamic_cast<PEXOFillUnameViewController*>(mainbase_->topViewController()));
+  uit::pump();
+  EXPECT_EQ(0u, asks());
+  EXPECT_FALSE(host->loginPageAsked());
+  mainbase_->popViewControllerAnimated(false);
+  ASSERT_TRUE(uit::pumpUntil([&] { return shown(host); }));
+  EXPECT_LE(asks(), 1u);
+  next();
+
+  // Nobody kept: the page loads with the screen.
+  PEXOMainManager::sharedManager()->loginShareService()->removeCurrentLoginModel();
+  host = openHost();
+  ASSERT_TRUE(host);
+  EXPECT_TRUE(host->loginPageAsked());
+  ASSERT_TRUE(uit::pumpUntil([&] { return shown(host); }));
+  EXPECT_LE(asks(), 1u);
+}
+
 // ---- Base screen
 
 class RecordingScreen : public KQWViewController {};

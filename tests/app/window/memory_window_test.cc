@@ -258,10 +258,9 @@ std::map<std::string, Figures> runChild(const std::string& mode, std::string* ou
 }
 
 // In the window the program holds at most 1.3 times what it holds headless
-// on a task's page with its map, and at most 1.5 times on the task centre:
-// there the rest is the web engine's part of this process (its code and
-// heap, about 30 MB), which the account kit's sign-in page, loaded under the
-// start screen's cover, brings in.
+// on the task centre and on a task's page with its map. A kept account
+// resumes under the start screen's cover without the account kit's sign-in
+// page, so the task centre holds no web engine at all.
 TEST(MemoryWindowTest, TheWindowHoldsLittleMoreThanHeadlessOnTheSameScreens) {
   if (std::getenv(kModeVariable)) GTEST_SKIP() << "the child runs only its own test";
   std::string headlessOut, windowOut;
@@ -270,7 +269,7 @@ TEST(MemoryWindowTest, TheWindowHoldsLittleMoreThanHeadlessOnTheSameScreens) {
   auto window = runChild("window", &windowOut);
   ASSERT_EQ(2u, window.size()) << windowOut;
   std::printf("%-14s %10s %10s %6s %22s\n", "screen", "headless", "window", "ratio", "web engine processes");
-  const std::map<std::string, double> limits = {{"task-centre", 1.5}, {"task-page-map", 1.3}};
+  const std::map<std::string, double> limits = {{"task-centre", 1.3}, {"task-page-map", 1.3}};
   for (const auto& [screen, limit] : limits) {
     const Figures& h = headless[screen];
     const Figures& w = window[screen];

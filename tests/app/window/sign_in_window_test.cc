@@ -14,10 +14,13 @@
 #include "app/screens/getin/kqw_start_view_controllers.h"
 #include "app/screens/getin/kqw_wendrel_login_view_controller.h"
 #include "app/shell/kqw_main_view_controller.h"
+#include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
 #include "kits/account/PEXOLib/Classes/PEXOBridge/PEXOMainWebView.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/ui/web/web_engine.h"
+#include "tests/app/support/app_session.h"
 #include "tests/app/window/window_fixture.h"
 #include "tools/peer/account_module.h"
 
@@ -31,11 +34,41 @@ class SignInWindowTest : public ProgramWindowTest {
     ProgramWindowTest::SetUp();
     std::string error;
     ASSERT_TRUE(ui::web::installWebEngine(&error)) << error;
+    // A first start with no account kept from an earlier test.
+    pf::UserDefaults::standard()->removeObjectForKey("EVER-USE");
+    PEXOMainManager::sharedManager()->loginShareService()->removeCurrentLoginModel();
   }
   void TearDown() override {
     ProgramWindowTest::TearDown();
     ui::web::uninstallWebEngine();
   }
+
+  // From a first start to the sign-in host: the guide skipped, the start
+  // screen entered.
+  void ToSignInHost(KQWWendrelLoginViewController** login) {
+    KQWStartPageViewController* guide = nullptr;
+    ASSERT_TRUE(Until([&] { return (guide = dynamic_cast<KQWStartPageViewController*>(Root())) != nullptr; }));
+    const long pages = guide->presentationCountForPageViewController();
+    for (long page = 1; page < pages; ++page) {
+      Drag(Point{300, 330}, Point{60, 330});
+      ASSERT_TRUE(Until([&] { return guide->presentationIndexForPageViewController() == page; })) << page;
+    }
+    ClickView(*guide->pageviews().back()->skipButtonView());
+    KQWStartViewController* start = nullptr;
+    ASSERT_TRUE(Until([&] {
+      return (start = dynamic_cast<KQWStartViewController*>(guide->presentedViewController().get())) != nullptr;
+    }));
+    ClickView(*start->enterButton());
+    ASSERT_TRUE(Until([&] {
+      return Nav() && (*login = dynamic_cast<KQWWendrelLoginViewController*>(Nav()->viewControllers().front().get()));
+    })) << Texts();
+  }
+  // The login page's password form is shown.
+  bool LoginFormShown() {
+    return web_->viewLoaded() && Js("document.getElementById('login_form') ? "
+                                    "getComputedStyle(document.getElementById('login')).display : ''") == "block";
+  }
+  size_t LoginPageRequests() { return peer_.requests("PEXO_MOBILE_HOST", "/wendrel/login").size(); }
 
   std::string Js(const std::string& script) { return web_->stringByEvaluatingJavaScriptFromString(script); }
   // The window point at the middle of a page element.
@@ -71,32 +104,12 @@ TEST_F(SignInWindowTest, APersonTypesIntoTheKitsLoginPageAndSignsIn) {
   auto observation = pf::NotificationCenter::defaultCenter()->addObserverForName(
       kLoginSucceedNotification, nullptr, [&](const pf::Notification&) { ++succeeded; });
 
-  // To the sign-in host: the guide skipped, the start screen entered.
-  KQWStartPageViewController* guide = nullptr;
-  ASSERT_TRUE(Until([&] { return (guide = dynamic_cast<KQWStartPageViewController*>(Root())) != nullptr; }));
-  const long pages = guide->presentationCountForPageViewController();
-  for (long page = 1; page < pages; ++page) {
-    Drag(Point{300, 330}, Point{60, 330});
-    ASSERT_TRUE(Until([&] { return guide->presentationIndexForPageViewController() == page; })) << page;
-  }
-  ClickView(*guide->pageviews().back()->skipButtonView());
-  KQWStartViewController* start = nullptr;
-  ASSERT_TRUE(Until([&] {
-    return (start = dynamic_cast<KQWStartViewController*>(guide->presentedViewController().get())) != nullptr;
-  }));
-  ClickView(*start->enterButton());
   KQWWendrelLoginViewController* login = nullptr;
-  ASSERT_TRUE(Until([&] {
-    return Nav() && (login = dynamic_cast<KQWWendrelLoginViewController*>(Nav()->topViewController()));
-  })) << Texts();
+  ASSERT_NO_FATAL_FAILURE(ToSignInHost(&login));
   web_ = login->mainWebView();
   ASSERT_TRUE(web_ && web_->engine());
   // The login page of the peer's account pages, its password form shown.
-  ASSERT_TRUE(Until([&] {
-    return web_->viewLoaded() && Js("document.getElementById('login_form') ? "
-                                           "getComputedStyle(document.getElementById('login')).display : ''") ==
-                                            "block";
-  }, 20000)) << web_->pageURL();
+  ASSERT_TRUE(Until([&] { return LoginFormShown(); }, 20000)) << web_->pageURL();
   EXPECT_EQ(0u, web_->pageURL().rfind(peer_.baseURL("PEXO_MOBILE_HOST") + "/wendrel/login?", 0)) << web_->pageURL();
 
   // A wrong password: the page says so, nobody is signed in.
@@ -140,3 +153,22 @@ TEST_F(SignInWindowTest, APersonTypesIntoTheKitsLoginPageAndSignsIn) {
 }
 
 }  // namespace
+
+// A kept account whose user cannot be loaded: the cover goes and the login
+// page, not asked for while the account resumed, loads and shows its form.
+TEST_F(SignInWindowTest, AFailedResumeOfAKeptAccountShowsTheLoginPage) {
+  ASSERT_TRUE(apptest::keepSignedInAccount());
+  peer_.fault("FERNQUILL_HOST", "/app/appService/getCurrentScore",
+              fqpeer::Fault::replace(fqtest::Reply::json(R"({"result":{"result":"Fail","errMsg":"no"}})")));
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  KQWWendrelLoginViewController* login = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ToSignInHost(&login));
+  ASSERT_TRUE(Until([&] { return !login->coverView(); }, 15000)) << Texts();
+  EXPECT_EQ(login, Nav()->topViewController());
+  web_ = login->mainWebView();
+  ASSERT_TRUE(Until([&] { return LoginFormShown(); }, 20000)) << web_->pageURL();
+  EXPECT_EQ(1u, LoginPageRequests());
+  EXPECT_EQ(0u, web_->pageURL().rfind(peer_.baseURL("PEXO_MOBILE_HOST") + "/wendrel/login?", 0)) << web_->pageURL();
+  EXPECT_FALSE(PEXOMainManager::sharedManager()->currentLoginModel() == nullptr);
+  ExpectWindowShowsTheScreen("login page after a failed resume");
+}

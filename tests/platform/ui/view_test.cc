@@ -403,6 +403,36 @@ TEST(Controllers, NavigationLifeCycleOrderAndStack) {
   EXPECT_EQ(nav->presentedViewController(), nullptr);
 }
 
+// A root that pushes a screen while it loads stays out of sight under it
+// and appears once that screen is popped.
+TEST(Controllers, NavigationRootPushingWhileItLoadsAppearsOnlyWhenUncovered) {
+  Recorder rec;
+  auto b = std::make_shared<Screen>("B", &rec);
+  struct Pushing : Screen {
+    using Screen::Screen;
+    std::shared_ptr<ui::ViewController> next;
+    void viewDidLoad() override {
+      Screen::viewDidLoad();
+      navigationController()->pushViewController_animated(next, false);
+    }
+  };
+  auto a = std::make_shared<Pushing>("A", &rec);
+  a->next = b;
+  auto nav = std::make_shared<ui::NavigationController>(a);
+  auto window = std::make_shared<ui::Window>();
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  EXPECT_EQ(joined(rec.log), "A.load B.load B.willAppear B.didAppear");
+  EXPECT_EQ(nav->topViewController(), b.get());
+  EXPECT_EQ(a->view()->window(), nullptr);
+  EXPECT_EQ(b->view()->window(), window.get());
+  EXPECT_FALSE(a->isVisible());
+
+  nav->popViewControllerAnimated(false);
+  EXPECT_EQ(joined(rec.log), "B.willDisappear A.willAppear B.didDisappear A.didAppear");
+  EXPECT_EQ(a->view()->window(), window.get());
+}
+
 TEST(Controllers, RotationTellsEveryControllerBeforeAndAfter) {
   struct Turning : ui::ViewController {
     std::string name;

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/network/cookie_storage.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/web_view.h"
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/test_server.h"
@@ -151,6 +152,59 @@ TEST_F(UiTest, WebViewHtmlStringsAndStopping) {
   ASSERT_FALSE(d.errors.empty());
   EXPECT_EQ(d.errors.front(), net::URLErrorCancelled);
   EXPECT_EQ(web->html(), "fast");
+}
+
+// The engine is made by the first load, not by drawing: a view that never
+// loaded draws as an empty view.
+TEST_F(UiTest, WebViewDrawnBeforeAnyLoadMakesNoEngine) {
+  struct Engine : ui::WebViewEngine {
+    int* draws;
+    explicit Engine(int* d) : draws(d) {}
+    void load(const net::URLRequest&) override {}
+    void loadHTML(const std::string&, const std::string&) override {}
+    void stop() override {}
+    void reload() override {}
+    bool canGoBack() const override { return false; }
+    bool canGoForward() const override { return false; }
+    void goBack() override {}
+    void goForward() override {}
+    std::string evaluate(const std::string&, double) override { return {}; }
+    ui::WebViewNavigationSource navigationSource() override { return {}; }
+    void draw(ui::GraphicsContext& ctx, const Rect& b) override {
+      ++*draws;
+      ctx.setFillColor(ui::Color::rgba(1, 0, 0, 1));
+      ctx.fillRect(b);
+    }
+    void pointer(ui::TouchPhase, ui::Point) override {}
+    void insertText(const std::string&) override {}
+    void deleteBackward() override {}
+    void returnKey() override {}
+    void moveFocus(bool) override {}
+  };
+  int made = 0, draws = 0;
+  ui::WebView::setEngineFactory([&](ui::WebView&) -> std::unique_ptr<ui::WebViewEngine> {
+    ++made;
+    return std::make_unique<Engine>(&draws);
+  });
+  auto web = std::make_shared<ui::WebView>(Rect(0, 0, 40, 40));
+  web->setBackgroundColor(ui::Color::white(1));
+  window->addSubview(web);
+  auto blank = ui::snapshotView(*web, 1);
+  EXPECT_EQ(0, made);
+  EXPECT_EQ(0, draws);
+  ASSERT_TRUE(blank);
+  EXPECT_EQ(blank->pixelAt(20, 20), 0xFFFFFFFFu);
+
+  web->loadHTMLString_baseURL("<p>x</p>", "http://127.0.0.1/");
+  EXPECT_EQ(1, made);
+  auto drawn = ui::snapshotView(*web, 1);
+  EXPECT_EQ(1, made);
+  EXPECT_EQ(1, draws);
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(drawn->pixelAt(20, 20), 0xFF0000FFu);
+  web->removeFromSuperview();
+  web.reset();
+  ui::WebView::setEngineFactory(nullptr);
 }
 
 // Local files open only from a local page, however the chain of pages got
