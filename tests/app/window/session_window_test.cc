@@ -30,6 +30,9 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_base.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_list.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_step.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_records.h"
+#include "app/core/biz_facade.h"
+#include "app/core/env.h"
 #include "app/screens/base/kqw_view_controller.h"
 #include "app/screens/getin/kqw_start_view_controllers.h"
 #include "app/screens/getin/kqw_wendrel_login_view_controller.h"
@@ -56,6 +59,7 @@
 #include "tests/support/x_server.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
+#include "tools/peer/service_module.h"
 
 namespace {
 
@@ -147,6 +151,13 @@ class SessionWindowTest : public ::testing::Test {
     ui::View* v = uit::findByText(text);
     if (!v) return false;
     ClickView(*v);
+    return true;
+  }
+  // Clicks the shown view whose text begins with `prefix` ("Done (1)").
+  bool ClickTextStarting(const std::string& prefix) {
+    auto found = uit::findAll([&](ui::View& v) { return uit::textOf(v).rfind(prefix, 0) == 0; });
+    if (found.empty()) return false;
+    ClickView(*found.front());
     return true;
   }
   void Drag(Point from, Point to, int steps = 8, unsigned long modifier = 0) {
@@ -279,6 +290,10 @@ class SessionWindowTest : public ::testing::Test {
   void StoreTaskPageOne(KQWStepContinousViewController& p);
   void ClickFirstItem(KQWStepContinousViewController& p, ui::CollectionView& items);
   void StoreTaskPageTwo(KQWStepContinousViewController& p);
+  void TakePhoto(KQWStepContinousViewController& p, KQWPhotoList& photos, bool shoot);
+  void ChooseLibraryPicture(KQWStepContinousViewController& p, KQWImageChooser& chooser, bool shoot);
+  std::string ShownGiftPoints();
+  void DraftSavedAndSubmitted();
 
   fqtest::XServer* x_ = nullptr;
   std::unique_ptr<fqpeer::Peer> peer_;
@@ -288,6 +303,7 @@ class SessionWindowTest : public ::testing::Test {
   std::string home_, shots_;
   int shotCount_ = 0;
   KQWMainViewController* main_ = nullptr;
+  int giftPointsAtSignIn_ = 0;
 };
 
 // The guide swiped through and skipped, the start screen entered, the web
@@ -361,6 +377,8 @@ void SessionWindowTest::GuideAndSignIn() {
   ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main_; })) << Texts();
   ASSERT_TRUE(Until([&] { return uit::findByText("门店任务") != nullptr; })) << Texts();
   ASSERT_NO_FATAL_FAILURE(Shot("task-centre"));
+  ASSERT_TRUE(Env::sharedEnv()->currentUser());
+  giftPointsAtSignIn_ = Env::sharedEnv()->currentUser()->giftScore;
 }
 
 // From the task centre to the store task's step page, its position's alert
@@ -447,6 +465,38 @@ void SessionWindowTest::ClickFirstItem(KQWStepContinousViewController& p, ui::Co
   ClickView(*cell);
 }
 
+// A photo taken for `photos`: its "拍照", the camera's shutter, then "Use
+// Photo".
+void SessionWindowTest::TakePhoto(KQWStepContinousViewController& p, KQWPhotoList& photos, bool shoot) {
+  const size_t before = photos.capturedCount();
+  ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *photos.myCollectionView));
+  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(ClickText("拍照")) << Texts();
+  ASSERT_TRUE(Until([&] { return photos.picker && uit::findFirst<ui::CAMShutterButton>(); }, 3000)) << Texts();
+  if (shoot) {
+    ASSERT_NO_FATAL_FAILURE(Shot("camera"));
+  }
+  ClickView(*uit::findFirst<ui::CAMShutterButton>());
+  ASSERT_TRUE(Until([] { return uit::findByText("Use Photo") != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(ClickText("Use Photo"));
+  ASSERT_TRUE(Until([&] { return !p.presentedViewController() && photos.capturedCount() == before + 1; }, 5000))
+      << Texts();
+}
+
+// A library picture in the album picker: "选择照片", a tile, then "Done".
+void SessionWindowTest::ChooseLibraryPicture(KQWStepContinousViewController& p, KQWImageChooser& chooser, bool shoot) {
+  ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *chooser.myCollectionView));
+  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(ClickText("选择照片")) << Texts();
+  ASSERT_TRUE(Until([&] { return chooser.assetsPicker && uit::findFirst<ui::LibraryTile>(); }, 3000)) << Texts();
+  ClickView(*uit::findFirst<ui::LibraryTile>());
+  if (shoot) {
+    ASSERT_NO_FATAL_FAILURE(Shot("album-picker"));
+  }
+  ASSERT_TRUE(ClickTextStarting("Done")) << Texts();
+  ASSERT_TRUE(Until([&] { return !p.presentedViewController() && chooser.capturedCount() == 1; }, 5000)) << Texts();
+}
+
 // Page two: two photos taken with the camera (its shutter, then "Use
 // Photo"), a movie recorded with it, a library picture chosen in the album
 // picker, a video and a shelf photo attached from the library, a voice
@@ -461,20 +511,148 @@ void SessionWindowTest::StoreTaskPageTwo(KQWStepContinousViewController& p) {
   auto* shelf = Answering<KQWFileChooser>(p, "AttachmentUrlList", 1);
   auto* audio = Answering<KQWAudioList>(p, "");
   ASSERT_TRUE(located && inside && video && chooser && attachedVideo && shelf && audio);
-  for (auto* photos : {located, inside}) {
-    ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *photos->myCollectionView));
-    ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 3000)) << Texts();
-    ASSERT_TRUE(ClickText("拍照")) << Texts();
-    ASSERT_TRUE(Until([&] { return photos->picker && uit::findFirst<ui::CAMShutterButton>(); }, 3000)) << Texts();
-    if (photos == located) {
-      ASSERT_NO_FATAL_FAILURE(Shot("camera"));
-    }
-    ClickView(*uit::findFirst<ui::CAMShutterButton>());
-    ASSERT_TRUE(Until([] { return uit::findByText("Use Photo") != nullptr; }, 3000)) << Texts();
-    ASSERT_TRUE(ClickText("Use Photo"));
-    ASSERT_TRUE(Until([&] { return !p.presentedViewController() && photos->capturedCount() == 1; }, 5000)) << Texts();
-  }
+  for (auto* photos : {located, inside}) ASSERT_NO_FATAL_FAILURE(TakePhoto(p, *photos, photos == located));
   ASSERT_NO_FATAL_FAILURE(Shot("store-task-photos-taken"));
+
+  // The movie: the camera in video mode records the profile's movie source
+  // between two presses of the shutter.
+  ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *video->myCollectionView));
+  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(ClickText("录像")) << Texts();
+  ASSERT_TRUE(Until([&] { return video->picker && uit::findFirst<ui::CAMShutterButton>(); }, 3000)) << Texts();
+  ClickView(*uit::findFirst<ui::CAMShutterButton>());
+  ASSERT_TRUE(Until([&] { return video->picker->isCapturingVideo(); }, 3000));
+  Pump(1000);
+  ASSERT_NO_FATAL_FAILURE(Shot("camera-recording"));
+  ClickView(*uit::findFirst<ui::CAMShutterButton>());
+  ASSERT_TRUE(Until([&] { return !p.presentedViewController() && video->capturedCount() == 1; }, 10000)) << Texts();
+
+  ASSERT_NO_FATAL_FAILURE(ChooseLibraryPicture(p, *chooser, true));
+
+  // The attachments: the library's video for the first, a shelf photo
+  // (its kind chosen in the sheet) for the second.
+  for (auto* files : {attachedVideo, shelf}) {
+    ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *files->myCollectionView));
+    if (files == shelf) {
+      ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 3000)) << Texts();
+      ASSERT_TRUE(ClickText("货架")) << Texts();
+    }
+    ASSERT_TRUE(Until([&] { return files->assetsPicker && uit::findFirst<ui::LibraryTile>(); }, 3000)) << Texts();
+    ClickView(*uit::findFirst<ui::LibraryTile>());
+    ASSERT_NO_FATAL_FAILURE(Shot(files == shelf ? "album-picker-shelf-photo" : "album-picker-video"));
+    ASSERT_TRUE(ClickTextStarting("Done")) << Texts();
+    ASSERT_TRUE(Until([&] { return !p.presentedViewController() && files->capturedCount() == 1; }, 5000))
+        << (files == shelf ? "shelf " : "video ") << files->capturedCount() << Texts();
+  }
+
+  // The voice clip: recording from a click on its item to "说完了".
+  ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *audio->myCollectionView));
+  ASSERT_TRUE(Until([&] { return audio->isRecording; }, 3000)) << Texts();
+  Pump(1500);
+  ASSERT_NO_FATAL_FAILURE(Shot("recording"));
+  ASSERT_TRUE(ClickText("说完了")) << Texts();
+  ASSERT_TRUE(Until([&] { return audio->clips.size() == 1; }, 3000));
+  ASSERT_NO_FATAL_FAILURE(Shot("store-task-page-2-filled"));
+
+  // Submitted: the peer has the answers, the page leaves, the points come.
+  auto service = peer_->module<fqpeer::ServiceModule>("service");
+  const size_t before = service->submissions().size();
+  ASSERT_TRUE(p.btnCommit->isEnabled());
+  ClickView(*p.btnCommit);
+  ASSERT_TRUE(Until([&] { return service->submissions().size() == before + 1; }, 20000)) << Texts();
+  const nlohmann::json submitted = service->submissions().back();
+  std::vector<std::string> names;
+  for (const auto& input : submitted["input_list"]) names.push_back(input.value("name", ""));
+  EXPECT_EQ(names, (std::vector<std::string>{"Choice", "MultiChoice", "Choice", "Remark", "Address", "GPS",
+                                             "DeviceInfo", "GPSPhotoUrlList", "PhotoUrlList", "ShootUploadUrlList",
+                                             "VideoUrlList", "AudioUrlList", "AttachmentUrlList",
+                                             "AttachmentUrlList"}))
+      << submitted.dump();
+  EXPECT_NE(submitted.dump().find("招牌褪色"), std::string::npos);
+  EXPECT_NE(submitted.dump().find("东长安街1号"), std::string::npos);
+  EXPECT_NE(submitted.dump().find("货架"), std::string::npos);
+  ASSERT_TRUE(Until([&] { return uit::findByText("恭喜您获得20礼券!") != nullptr; }, 5000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("store-task-submitted"));
+  ASSERT_TRUE(Until([&] { return !Top<KQWTaskStepPageViewController>(); }, 8000)) << Texts();
+}
+
+// The user's own tab ("自宅"): its gift points.
+std::string SessionWindowTest::ShownGiftPoints() {
+  ui::View* caption = uit::findByText("礼券", Nav()->topViewController()->view().get());
+  if (!Until([&] { return (caption = uit::findByText("礼券", main_->view().get())) != nullptr; }, 3000)) return "";
+  // The number right of its caption.
+  const ui::Rect c = caption->convertRect_toView(caption->bounds(), nullptr);
+  for (ui::View* v : uit::findAll([](ui::View& v) { return dynamic_cast<ui::Label*>(&v) != nullptr; }, main_->view().get())) {
+    const ui::Rect r = v->convertRect_toView(v->bounds(), nullptr);
+    if (v != caption && std::abs(r.midY() - c.midY()) < 6 && r.minX() >= c.maxX() - 30 && r.minX() < c.maxX() + 60)
+      return uit::textOf(*v);
+  }
+  return "";
+}
+
+// A second store task saved as a draft on its second page, then handed in
+// from the user's pending list.
+void SessionWindowTest::DraftSavedAndSubmitted() {
+  ASSERT_NO_FATAL_FAILURE(OpenStoreTask());
+  KQWStepContinousViewController* p = Page();
+  ASSERT_TRUE(p);
+  auto* grid = Answering<KQWChoiceCom>(*p, "");
+  auto* vertical = Answering<KQWVerticalChoice>(*p, "");
+  auto* address = Answering<KQWAddressCom>(*p, "");
+  ASSERT_TRUE(grid && vertical && address);
+  ui::CollectionViewCell* first = grid->myCollectionView->cellForItemAtIndexPath({0, 0});
+  ASSERT_TRUE(first);
+  ASSERT_NO_FATAL_FAILURE(Reveal(*p->scrollView, *first));
+  ClickView(*first);
+  ASSERT_NO_FATAL_FAILURE(Reveal(*p->scrollView, *vertical->chocieArray[0]->btnChoice));
+  ClickView(*vertical->chocieArray[0]->btnChoice);
+  ASSERT_NO_FATAL_FAILURE(Reveal(*p->scrollView, *address->tfAddress));
+  ClickView(*address->tfAddress);
+  ASSERT_TRUE(Until([&] { return address->tfAddress->isFirstResponder(); }, 3000));
+  Type(U"西单2号");
+  ASSERT_TRUE(Until([&] { return p->nextStepButton->isEnabled(); }, 3000)) << Texts();
+  ClickView(*p->nextStepButton);
+  ASSERT_TRUE(Until([&] { return Page() && Page() != p; })) << Texts();
+  if (Until([] { return uit::topAlert() != nullptr; }, 3000)) {
+    ASSERT_TRUE(ClickText("确定"));
+  }
+  p = Page();
+  ASSERT_NO_FATAL_FAILURE(TakePhoto(*p, *Answering<KQWPhotoList>(*p, "GPSPhotoUrlList"), false));
+  ASSERT_NO_FATAL_FAILURE(ChooseLibraryPicture(*p, *Answering<KQWImageChooser>(*p, "ShootUploadUrlList"), false));
+  auto tasks = BizFacade::sharedBizFacade()->taskManager();
+  ASSERT_TRUE(tasks->getDraftTaskList().empty());
+  ClickView(*p->btnSave);
+  ASSERT_TRUE(Until([&] { return uit::findByText("任务已保存至自宅-待提交任务") != nullptr; }, 5000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("draft-saved"));
+  ASSERT_TRUE(Until([&] { return !Top<KQWTaskStepPageViewController>(); }, 8000)) << Texts();
+  ASSERT_EQ(1u, tasks->getDraftTaskList().size());
+
+  // The user's tab: the points of the first task, the pending list.
+  while (Nav()->topViewController() != main_) {
+    ClickView(*Nav()->navigationBar()->backButton());
+    ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main_; }, 3000)) << Texts();
+  }
+  ASSERT_TRUE(ClickText("自宅")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("待提交任务") != nullptr; }, 5000)) << Texts();
+  EXPECT_EQ(std::to_string(giftPointsAtSignIn_ + 20), ShownGiftPoints());
+  ASSERT_NO_FATAL_FAILURE(Shot("self-tab"));
+  ASSERT_TRUE(ClickText("待提交任务"));
+  KQWPendingTaskViewController* pending = nullptr;
+  ASSERT_TRUE(Until([&] { return (pending = Top<KQWPendingTaskViewController>()) != nullptr; }, 5000)) << Texts();
+  ASSERT_TRUE(Until([&] { return pending->mainTableView->visibleCells().size() == 1; }, 5000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("pending-list"));
+  auto service = peer_->module<fqpeer::ServiceModule>("service");
+  const size_t before = service->submissions().size();
+  ASSERT_TRUE(ClickText("全部提交")) << Texts();
+  ASSERT_TRUE(Until([&] { return service->submissions().size() == before + 1; }, 20000)) << Texts();
+  EXPECT_NE(service->submissions().back().dump().find("西单2号"), std::string::npos);
+  ASSERT_TRUE(Until([&] { return pending->mainTableView->visibleCells().empty() && tasks->getDraftTaskList().empty(); },
+                    8000))
+      << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("pending-list-submitted"));
+  ClickView(*Nav()->navigationBar()->backButton());
+  ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main_; }, 3000)) << Texts();
+  EXPECT_EQ(std::to_string(giftPointsAtSignIn_ + 40), ShownGiftPoints());
 }
 
 TEST_F(SessionWindowTest, APersonsSessionFromAFreshHomeToTheWindowClosed) {
@@ -484,6 +662,7 @@ TEST_F(SessionWindowTest, APersonsSessionFromAFreshHomeToTheWindowClosed) {
     ASSERT_NO_FATAL_FAILURE(OpenStoreTask());
     ASSERT_NO_FATAL_FAILURE(StoreTaskPageOne(*Page()));
     ASSERT_NO_FATAL_FAILURE(StoreTaskPageTwo(*Page()));
+    ASSERT_NO_FATAL_FAILURE(DraftSavedAndSubmitted());
   });
   EXPECT_EQ(0, rc);
   EXPECT_TRUE(console.contains("fernquill stopping (window closed)"));
