@@ -22,6 +22,9 @@
 #include <string>
 
 #include "app/ViewControllers/TaskViewController/kqw_audio_list.h"
+#include "app/marking/kqw_mark_do_task_view_controller.h"
+#include "app/marking/kqw_mark_q_single_view.h"
+#include "app/ViewControllers/TaskViewController/kqw_radio_button.h"
 #include "app/ViewControllers/TaskViewController/kqw_base_com.h"
 #include "app/ViewControllers/TaskViewController/kqw_choice_com.h"
 #include "app/ViewControllers/TaskViewController/kqw_file_chooser.h"
@@ -50,6 +53,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/pickers/assets_picker_controller.h"
+#include "platform/ui/pickers/compose_view_controller.h"
 #include "platform/ui/pickers/image_picker_controller.h"
 #include "platform/ui/pickers/picker_chrome.h"
 #include "platform/ui/snapshot.h"
@@ -59,6 +63,7 @@
 #include "tests/support/x_server.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
+#include "tools/peer/mark_module.h"
 #include "tools/peer/service_module.h"
 
 namespace {
@@ -147,8 +152,8 @@ class SessionWindowTest : public ::testing::Test {
   }
   void ClickView(ui::View& v) { Click(Centre(v)); }
   // Clicks the shown view holding `text`; false when there is none.
-  bool ClickText(const std::string& text) {
-    ui::View* v = uit::findByText(text);
+  bool ClickText(const std::string& text, ui::View* root = nullptr) {
+    ui::View* v = uit::findByText(text, root);
     if (!v) return false;
     ClickView(*v);
     return true;
@@ -294,6 +299,10 @@ class SessionWindowTest : public ::testing::Test {
   void ChooseLibraryPicture(KQWStepContinousViewController& p, KQWImageChooser& chooser, bool shoot);
   std::string ShownGiftPoints();
   void DraftSavedAndSubmitted();
+  void BackToMain();
+  void MarkQuestionnaire();
+  void Feedback();
+  void ShareBySmsCancelled();
 
   fqtest::XServer* x_ = nullptr;
   std::unique_ptr<fqpeer::Peer> peer_;
@@ -655,6 +664,121 @@ void SessionWindowTest::DraftSavedAndSubmitted() {
   EXPECT_EQ(std::to_string(giftPointsAtSignIn_ + 40), ShownGiftPoints());
 }
 
+// Back to the main screen by the bar's back button.
+void SessionWindowTest::BackToMain() {
+  while (Nav()->topViewController() != main_) {
+    ui::ViewController* was = Nav()->topViewController();
+    ClickView(*Nav()->navigationBar()->backButton());
+    ASSERT_TRUE(Until([&] { return Nav()->topViewController() != was; }, 3000)) << Texts();
+  }
+}
+
+// The task centre's marking tasks: one opened, "开始答题", its single
+// choice answered and the page submitted to the marking host.
+void SessionWindowTest::MarkQuestionnaire() {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("任务中心")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("标注任务") != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(ClickText("标注任务"));
+  ASSERT_TRUE(Until([&] { return uit::findByText("图片标注") != nullptr; }, 5000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("mark-tasks"));
+  ASSERT_TRUE(ClickText("图片标注"));
+  ASSERT_TRUE(Until([&] { return uit::findByText("开始答题") != nullptr; }, 5000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("mark-task-detail"));
+  ASSERT_TRUE(ClickText("开始答题"));
+  KQWMarkQSingleView* single = nullptr;
+  ASSERT_TRUE(Until([&] { return Top<KQWMarkDoTaskViewController>() && (single = uit::findFirst<KQWMarkQSingleView>()); },
+                    8000))
+      << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("questionnaire"));
+  ASSERT_FALSE(single->choiceViews.empty());
+  auto* radio = uit::findFirst<KQWRadioButton>(single->choiceViews.front().second.get());
+  ASSERT_TRUE(radio);
+  ClickView(*radio);
+  auto* step = dynamic_cast<KQWMarkDoTaskStepViewController*>(
+      Top<KQWMarkDoTaskViewController>()->innerPageViewController->topViewController());
+  ASSERT_TRUE(step);
+  // The page's one step answered: its submit ("下一步" before the last page).
+  ASSERT_TRUE(Until([&] { return step->btnCommit->isEnabled() && !step->btnCommit->isHidden(); }, 3000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("questionnaire-answered"));
+  auto marks = peer_->module<fqpeer::MarkModule>("mark");
+  const size_t before = marks->accepted().size();
+  ClickView(*step->btnCommit);
+  ASSERT_TRUE(Until([&] { return marks->accepted().size() == before + 1; }, 10000)) << Texts();
+  // The peer has no further page of this task: back to its detail, saying so.
+  ASSERT_TRUE(Until([&] { return !Top<KQWMarkDoTaskViewController>() && uit::findByText("当前任务已经没有可答的题目了"); },
+                    8000))
+      << Texts();
+  Pump(300);
+  ASSERT_NO_FATAL_FAILURE(Shot("questionnaire-submitted"));
+}
+
+// Settings' "意见反馈": a text typed and sent; the peer takes it and the
+// screen thanks the user.
+void SessionWindowTest::Feedback() {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("设置")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("意见反馈") != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(ClickText("意见反馈"));
+  ui::TextView* field = nullptr;
+  ASSERT_TRUE(Until([&] { return Nav()->topViewController() != main_ && (field = uit::findFirst<ui::TextView>(Nav()->topViewController()->view().get())); }, 3000))
+      << Texts();
+  ClickView(*field);
+  ASSERT_TRUE(Until([&] { return field->isFirstResponder(); }, 3000));
+  Type(U"地图很好用");
+  ASSERT_TRUE(Until([&] { return field->text() == "地图很好用"; }, 3000)) << "[" << field->text() << "] " << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("feedback-typed"));
+  ui::View* send = nullptr;
+  for (ui::View* v : uit::findAll([](ui::View& v) { return uit::textOf(v) == "提交"; }, Nav()->navigationBar()))
+    send = v;
+  ASSERT_TRUE(send) << Texts();
+  ClickView(*send);
+  ASSERT_TRUE(Until([&] { return uit::topAlert() && uit::topAlert()->title == "反馈成功"; }, 8000)) << Texts();
+  bool taken = false;
+  for (const auto& e : peer_->exchanges())
+    taken |= e.request.path == "/app/appFeedback/add" && e.body.find("反馈内容不能为空") == std::string::npos;
+  EXPECT_TRUE(taken);
+  ASSERT_NO_FATAL_FAILURE(Shot("feedback-sent"));
+  ASSERT_TRUE(ClickText("OK"));
+  ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main_; }, 3000)) << Texts();
+}
+
+// The own tab's "分享": the share menu, its SMS composer opened and
+// cancelled, nothing sent.
+void SessionWindowTest::ShareBySmsCancelled() {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("自宅")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("分享") != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(ClickText("分享"));
+  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 3000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("share-sheet"));
+  // The sheet's "分享", below the page's own.
+  ui::View* share = nullptr;
+  for (ui::View* v : uit::findAll([](ui::View& v) { return uit::textOf(v) == "分享"; }))
+    if (!share || Centre(*v).y > Centre(*share).y) share = v;
+  ASSERT_TRUE(share);
+  ClickView(*share);
+  ASSERT_TRUE(Until([&] { return uit::findByText("短信") != nullptr; }, 3000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("share-menu"));
+  ASSERT_TRUE(ClickText("短信"));
+  // The composer, with the share's text (the user's points) as its message.
+  const std::string message = "已经拥有了 " + std::to_string(giftPointsAtSignIn_ + 40) + "的礼券了";
+  ASSERT_TRUE(Until([&] { return uit::findByText("New Message") && Texts().find(message) != std::string::npos; }, 5000))
+      << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("sms-composer"));
+  const size_t sent = ui::MessageComposeViewController::sentMessages().size();
+  ASSERT_TRUE(ClickText("Cancel"));
+  // The composer and then the share's own window go: the program's window
+  // is the key one again.
+  ASSERT_TRUE(Until([&] { return !uit::findByText("New Message") && !uit::findByText("短信") &&
+                                 ui::Window::keyWindow() == delegate_->window.get(); },
+                    5000))
+      << Texts();
+  EXPECT_EQ(sent, ui::MessageComposeViewController::sentMessages().size());
+  EXPECT_EQ(main_, Nav()->topViewController());
+  ASSERT_NO_FATAL_FAILURE(Shot("sms-cancelled"));
+}
+
 TEST_F(SessionWindowTest, APersonsSessionFromAFreshHomeToTheWindowClosed) {
   pf::ConsoleCapture console;
   const int rc = RunProgram([&] {
@@ -663,6 +787,9 @@ TEST_F(SessionWindowTest, APersonsSessionFromAFreshHomeToTheWindowClosed) {
     ASSERT_NO_FATAL_FAILURE(StoreTaskPageOne(*Page()));
     ASSERT_NO_FATAL_FAILURE(StoreTaskPageTwo(*Page()));
     ASSERT_NO_FATAL_FAILURE(DraftSavedAndSubmitted());
+    ASSERT_NO_FATAL_FAILURE(MarkQuestionnaire());
+    ASSERT_NO_FATAL_FAILURE(Feedback());
+    ASSERT_NO_FATAL_FAILURE(ShareBySmsCancelled());
   });
   EXPECT_EQ(0, rc);
   EXPECT_TRUE(console.contains("fernquill stopping (window closed)"));
