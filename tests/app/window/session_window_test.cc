@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -60,6 +61,7 @@
 #include "platform/ui/testing/driver.h"
 #include "platform/ui/web/web_engine.h"
 #include "platform/ui/window.h"
+#include "tests/app/ViewControllers/TaskViewController/map_view_checks.h"
 #include "tests/support/x_server.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
@@ -303,6 +305,7 @@ class SessionWindowTest : public ::testing::Test {
   void MarkQuestionnaire();
   void Feedback();
   void ShareBySmsCancelled();
+  void MapGestures();
 
   fqtest::XServer* x_ = nullptr;
   std::unique_ptr<fqpeer::Peer> peer_;
@@ -779,6 +782,67 @@ void SessionWindowTest::ShareBySmsCancelled() {
   ASSERT_NO_FATAL_FAILURE(Shot("sms-cancelled"));
 }
 
+// A store task's page again: its map dragged by the mouse, zoomed with
+// Ctrl+wheel and pinched with an Alt-drag, each seen in the map's camera;
+// then the task left by the bar's back button.
+void SessionWindowTest::MapGestures() {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("任务中心")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("任务列表") != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(ClickText("任务列表"));
+  ASSERT_NO_FATAL_FAILURE(OpenStoreTask());
+  KQWStepContinousViewController* p = Page();
+  ASSERT_TRUE(p);
+  auto* map = uit::findFirst<KMKMapView>(p->view().get());
+  ASSERT_TRUE(map);
+  ASSERT_NO_FATAL_FAILURE(Reveal(*p->scrollView, *map));
+  auto* grid = maptest::gridOf(*map);
+  ASSERT_TRUE(grid);
+  ASSERT_TRUE(Until([&] { return maptest::unitsLoaded(*grid); }, 10000));
+  Pump(300);
+  ASSERT_NO_FATAL_FAILURE(Shot("task-map"));
+  const Point middle = Centre(*map);
+  const ui::Point inMap{map->bounds().width() / 2, map->bounds().height() / 2};
+
+  // A drag to the left: the place under the pointer moves left with it.
+  const KMKCoordinate held = map->centerCoordinate();
+  const double scrolledBefore = p->scrollView->contentOffset().y;
+  Drag(Point{middle.x + 60, middle.y}, Point{middle.x - 60, middle.y}, 12);
+  Pump(300);
+  const double moved = inMap.x - maptest::project(*map, held.longitude, held.latitude).x;
+  std::printf("map drag of 120 points moved the map %.1f points, the page %.1f points\n", moved,
+              p->scrollView->contentOffset().y - scrolledBefore);
+  EXPECT_GT(moved, 5);
+  ASSERT_NO_FATAL_FAILURE(Shot("task-map-dragged"));
+
+  // Ctrl+wheel up: zoomed in about the pointer, the page not scrolled.
+  const float zoom = map->zoomLevel();
+  const double offset = p->scrollView->contentOffset().y;
+  MoveTo(middle);
+  x_->key(XK_Control_L, true);
+  for (int i = 0; i < 3; ++i) {
+    x_->button(4, true);
+    x_->button(4, false);
+    Pump(60);
+  }
+  x_->key(XK_Control_L, false);
+  ASSERT_TRUE(Until([&] { return map->zoomLevel() > zoom + 0.2f; }, 3000)) << zoom << " -> " << map->zoomLevel();
+  EXPECT_EQ(offset, p->scrollView->contentOffset().y);
+  Pump(300);
+  ASSERT_NO_FATAL_FAILURE(Shot("task-map-wheel-zoomed"));
+
+  // An Alt-drag away from the middle: two fingers spreading, zoomed in.
+  const float beforePinch = map->zoomLevel();
+  Drag(Point{middle.x + 20, middle.y + 10}, Point{middle.x + 70, middle.y + 35}, 10, XK_Alt_L);
+  ASSERT_TRUE(Until([&] { return map->zoomLevel() > beforePinch + 0.2f; }, 3000))
+      << beforePinch << " -> " << map->zoomLevel();
+  Pump(300);
+  ASSERT_NO_FATAL_FAILURE(Shot("task-map-pinched"));
+
+  ClickView(*Nav()->navigationBar()->backButton());
+  ASSERT_TRUE(Until([&] { return !Top<KQWTaskStepPageViewController>(); }, 3000)) << Texts();
+}
+
 TEST_F(SessionWindowTest, APersonsSessionFromAFreshHomeToTheWindowClosed) {
   pf::ConsoleCapture console;
   const int rc = RunProgram([&] {
@@ -790,6 +854,7 @@ TEST_F(SessionWindowTest, APersonsSessionFromAFreshHomeToTheWindowClosed) {
     ASSERT_NO_FATAL_FAILURE(MarkQuestionnaire());
     ASSERT_NO_FATAL_FAILURE(Feedback());
     ASSERT_NO_FATAL_FAILURE(ShareBySmsCancelled());
+    ASSERT_NO_FATAL_FAILURE(MapGestures());
   });
   EXPECT_EQ(0, rc);
   EXPECT_TRUE(console.contains("fernquill stopping (window closed)"));
