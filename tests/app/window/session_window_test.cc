@@ -534,7 +534,11 @@ void SessionWindowTest::StoreTaskPageTwo(KQWStepContinousViewController& p) {
   ASSERT_TRUE(Until([&] { return video->picker && uit::findFirst<ui::CAMShutterButton>(); }, 3000)) << Texts();
   ClickView(*uit::findFirst<ui::CAMShutterButton>());
   ASSERT_TRUE(Until([&] { return video->picker->isCapturingVideo(); }, 3000));
-  Pump(1000);
+  // The camera shows the recording and its time.
+  ASSERT_TRUE(video->picker->recordingTimeLabel());
+  ASSERT_TRUE(Until([&] { return video->picker->recordingTimeLabel()->text() == "00:01"; }, 3000))
+      << video->picker->recordingTimeLabel()->text();
+  EXPECT_FALSE(video->picker->recordingTimeLabel()->isHidden());
   ASSERT_NO_FATAL_FAILURE(Shot("camera-recording"));
   ClickView(*uit::findFirst<ui::CAMShutterButton>());
   ASSERT_TRUE(Until([&] { return !p.presentedViewController() && video->capturedCount() == 1; }, 10000)) << Texts();
