@@ -173,6 +173,10 @@ class KMKAnnotationView : public platform::ui::View {
   void touchesMoved_withEvent(const platform::ui::TouchSet& touches, const platform::ui::Event& e) override;
   void touchesEnded_withEvent(const platform::ui::TouchSet& touches, const platform::ui::Event& e) override;
   void touchesCancelled_withEvent(const platform::ui::TouchSet& touches, const platform::ui::Event& e) override;
+  // An enabled view takes its taps: the map below it hears no tap of its
+  // own (which would close the callout the tap opened), nor do the taps of
+  // the views around the map.
+  bool blocksAncestorTaps() const override { return internal_.enabled; }
 
  private:
   // Touches go on to the views below unless the view is dragged.

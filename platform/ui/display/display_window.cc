@@ -15,6 +15,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/glib_loop.h"
+#include "platform/ui/gtk_setup.h"
 #include "platform/ui/notifications.h"
 #include "platform/ui/pasteboard.h"
 #include "platform/ui/scroll_view.h"
@@ -173,6 +174,20 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     return true;
   }
 
+  // An image the display can take as it is (on X, in shared memory): drawn
+  // onto the window without a staging copy, which cairo would otherwise
+  // make in a shared-memory pool of its own that grows as the drawn parts
+  // move about and is never given back.
+  cairo_surface_t* createScreenImage(int w, int h) {
+    GdkWindow* gw = area && gtk_widget_get_realized(area) ? gtk_widget_get_window(area) : nullptr;
+    if (gw) {
+      cairo_surface_t* s = gdk_window_create_similar_image_surface(gw, CAIRO_FORMAT_ARGB32, w, h, 1);
+      if (s && cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_data(s)) return s;
+      if (s) cairo_surface_destroy(s);
+    }
+    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  }
+
   void repaint() {
     int w = devicePixelWidth(), h = devicePixelHeight();
     for (cairo_surface_t** s : {&shown, &drawing}) {
@@ -180,7 +195,7 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
         cairo_surface_destroy(*s);
         *s = nullptr;
       }
-      if (!*s) *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+      if (!*s) *s = createScreenImage(w, h);
     }
     cairo_t* cr = cairo_create(drawing);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
@@ -529,7 +544,7 @@ DisplayWindow::DisplayWindow() : impl_(std::make_unique<Impl>()) {}
 DisplayWindow::~DisplayWindow() = default;
 
 std::unique_ptr<DisplayWindow> DisplayWindow::open(const WindowOptions& options, std::string* error) {
-  if (!gtk_init_check(nullptr, nullptr)) {
+  if (!initGtkWithoutGL()) {
     if (error) *error = "GTK cannot open the display";
     return nullptr;
   }

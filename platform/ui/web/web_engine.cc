@@ -19,6 +19,7 @@
 #include "platform/network/memory_loader.h"
 #include "platform/network/url_connection.h"
 #include "platform/ui/glib_loop.h"
+#include "platform/ui/gtk_setup.h"
 #include "platform/ui/web_view.h"
 
 namespace platform::ui::web {
@@ -503,10 +504,23 @@ class WebKitEngine : public WebViewEngine {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
-    web_ = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "settings", settings, nullptr));
+    // Every view in one page process (by default each view starts its own,
+    // some 150 MB): a view is made related to one that lives.
+    if (liveViews().empty())
+      web_ = WEBKIT_WEB_VIEW(
+          g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "settings", settings, nullptr));
+    else
+      web_ = WEBKIT_WEB_VIEW(
+          g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", liveViews().front(), "settings", settings, nullptr));
+    liveViews().push_back(web_);
     g_object_unref(settings);
     window_ = gtk_offscreen_window_new();
+    // The engine draws its view into the offscreen window's surface, which
+    // nothing reads (the view draws the page's snapshot, which the page's
+    // process makes): one pixel of memory, not a pixmap of the view's size
+    // on the X server, filled through a shared-memory pool of cairo's.
+    gtk_widget_realize(window_);
+    g_signal_connect(gtk_widget_get_window(window_), "create-surface", G_CALLBACK(onCreateSurface), nullptr);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_));
     resize(view.bounds().size);
     gtk_widget_show_all(window_);
@@ -522,7 +536,18 @@ class WebKitEngine : public WebViewEngine {
     g_signal_connect(window_, "damage-event", G_CALLBACK(onDamage), this);
   }
 
+  static cairo_surface_t* onCreateSurface(GdkWindow*, gint, gint, gpointer) {
+    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  }
+
+  // The engine's views, oldest first.
+  static std::vector<WebKitWebView*>& liveViews() {
+    static std::vector<WebKitWebView*> views;
+    return views;
+  }
+
   ~WebKitEngine() override {
+    liveViews().erase(std::remove(liveViews().begin(), liveViews().end(), web_), liveViews().end());
     *alive_ = false;
     if (handle_) handle_->cancel();
     g_signal_handlers_disconnect_by_data(web_, this);
@@ -1066,7 +1091,7 @@ class WebKitEngine : public WebViewEngine {
 bool installWebEngine(std::string* error) {
   static bool gtkReady = false;
   if (!gtkReady) {
-    if (!gtk_init_check(nullptr, nullptr)) {
+    if (!initGtkWithoutGL()) {
       if (error) *error = "GTK cannot open the display";
       return false;
     }

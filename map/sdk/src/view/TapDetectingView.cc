@@ -1,6 +1,7 @@
 #include "map/sdk/src/view/TapDetectingView.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "map/engine/dev/inc/vi/vos/VTime.h"
 #include "map/engine/dev/src/app/map/core/KMSDKDeviceInfo.h"
@@ -41,11 +42,47 @@ std::shared_ptr<TapDetectingView> TapDetectingView::initWithFrame(const platform
 TapDetectingView::TapDetectingView(const platform::ui::Rect& frame) : View(frame) {
   setUserInteractionEnabled(true);
   setMultipleTouchEnabled(true);
+  addRecognizers();
 }
 
 TapDetectingView::~TapDetectingView() {
   destroyLongPressTimer();
   RunLoop::main().cancelPerforms(this);
+  // A touch in progress keeps its recognisers beyond the view.
+  for (const auto& g : gestureRecognizers())
+    if (g->delegate == &together_) g->delegate = nullptr;
+}
+
+void TapDetectingView::addRecognizers() {
+  using platform::ui::GestureRecognizer;
+  pan_ = std::make_shared<platform::ui::PanGestureRecognizer>();
+  pan_->maximumNumberOfTouches = 1;
+  twoFingerPan_ = std::make_shared<platform::ui::PanGestureRecognizer>();
+  twoFingerPan_->minimumNumberOfTouches = 2;
+  twoFingerPan_->maximumNumberOfTouches = 2;
+  pinch_ = std::make_shared<platform::ui::PinchGestureRecognizer>();
+  tap_ = std::make_shared<platform::ui::TapGestureRecognizer>();
+  doubleTap_ = std::make_shared<platform::ui::TapGestureRecognizer>();
+  doubleTap_->numberOfTapsRequired = 2;
+  for (GestureRecognizer* g : std::initializer_list<GestureRecognizer*>{pan_.get(), twoFingerPan_.get(), pinch_.get(),
+                                                                       tap_.get(), doubleTap_.get()}) {
+    g->cancelsTouchesInView = false;
+    g->delaysTouchesEnded = false;
+    g->delegate = &together_;
+  }
+  addGestureRecognizer(pan_);
+  addGestureRecognizer(twoFingerPan_);
+  addGestureRecognizer(pinch_);
+  addGestureRecognizer(tap_);
+  addGestureRecognizer(doubleTap_);
+}
+
+bool TapDetectingView::gestureRecognizerShouldBegin(platform::ui::GestureRecognizer& g) {
+  if (&g == pan_.get()) return enterMoveEnable;
+  if (&g == twoFingerPan_.get()) return enterLookOverEnable;
+  if (&g == pinch_.get()) return enableZoom;
+  if (&g == doubleTap_.get()) return enableZoomWithTap;
+  return View::gestureRecognizerShouldBegin(g);
 }
 
 void TapDetectingView::initLongPressTimer() {
@@ -108,6 +145,7 @@ void TapDetectingView::touchesBegan_withEvent(const TouchSet& touches, const Eve
   if (n >= 2) multipleTouches_ = true;
   if (n >= 3) twoFingerTapIsPossible_ = false;
   if (n == 1 && !touches.empty()) {
+    moveReported_ = false;
     tapLocation_ = touches.front()->locationInView(this);
     initLongPressTimer();
     if (auto d = target()) d->tapDetectingView_beginTouchPoint(this, tapLocation_);
@@ -135,6 +173,7 @@ void TapDetectingView::touchesMoved_withEvent(const TouchSet& touches, const Eve
     tapLocation_ = event.allTouches.front()->locationInView(this);
     if (longPressTimer_ && Distance(tapLocation_, filingPointStart_) < kDeadZone) return;
     if (!enterMoveEnable) return;
+    moveReported_ = true;
     if (auto d = target()) d->tapDetectingView_moveTouchPoint(this, tapLocation_);
     destroyLongPressTimer();
     return;
@@ -309,14 +348,18 @@ void TapDetectingView::touchesEnded_withEvent(const TouchSet& touches, const Eve
     if (!touches.empty()) {
       tapLocation_ = touches.front()->locationInView(this);
       int count = touches.front()->tapCount;
+      // A view on the map that takes its own taps (a pin) had this one.
+      const platform::ui::View* hit = touches.front()->view;
+      const bool taken = hit && hit != this && hit->blocksAncestorTaps();
       if (count == 1) {
         std::weak_ptr<View> weak = weak_from_this();
-        RunLoop::main().performAfterDelay(
-            kSingleTapDelay,
-            [weak] {
-              if (auto self = std::static_pointer_cast<TapDetectingView>(weak.lock())) self->handleSingleTap();
-            },
-            this);
+        if (!taken)
+          RunLoop::main().performAfterDelay(
+              kSingleTapDelay,
+              [weak] {
+                if (auto self = std::static_pointer_cast<TapDetectingView>(weak.lock())) self->handleSingleTap();
+              },
+              this);
       } else if (count == 2) {
         if (!enableZoomWithTap) {
           resetParas();
@@ -352,12 +395,22 @@ void TapDetectingView::touchesEnded_withEvent(const TouchSet& touches, const Eve
     twoFingerTapIsPossible_ = true;
     multipleTouches_ = false;
     touching_ = false;
+    moveReported_ = false;
     lastTouchingTime_ = static_cast<int32_t>(VTime_GetTickCount());
   }
   resetParas();
 }
 
 void TapDetectingView::touchesCancelled_withEvent(const TouchSet&, const Event&) {
+  // A sequence that moved the map ends there: its end is reported, so the
+  // map's drag ends and the region change it announced is closed.
+  if (auto d = target()) {
+    if (isAlreadyCallregionWillChange_)
+      d->tapDetectingView_doubleEndTouchPoint(this, tapLocation_);
+    else if (moveReported_)
+      d->tapDetectingView_endTouchPoint(this, tapLocation_);
+  }
+  moveReported_ = false;
   // A cancelled sequence leaves nothing pending: no long press, no delayed
   // single tap, no touch or two-finger state.
   destroyLongPressTimer();

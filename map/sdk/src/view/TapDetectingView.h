@@ -1,6 +1,15 @@
 // A transparent view over the map that turns the raw touch stream into map
 // gestures: press, drag, fling, single, double and two-finger taps, long
 // press, and the two-finger scale, rotate and overlook.
+//
+// The view also carries recognisers of the platform for the map's pans,
+// pinches and taps. The window hands a touch to the recognisers of the hit
+// view and its ancestors innermost first, and one that recognises makes the
+// others of its touches fail: so on a map inside a scrolling page these
+// make the page's pan fail, and the touch stream goes on reaching this
+// view, which moves the map. They leave the touches to the view
+// (cancelsTouchesInView off) and take part only while their gesture is
+// switched on here: with the map's moving off a drag scrolls the page.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +18,7 @@
 #include "map/engine/dev/src/app/map/geom/KMPoint.h"
 #include "map/engine/dev/src/app/map/geom/VMapStatus.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/ui/gesture.h"
 #include "platform/ui/view.h"
 
 class TapDetectingView;
@@ -90,6 +100,17 @@ class TapDetectingView : public platform::ui::View {
   void touchesEnded_withEvent(const TouchSet& touches, const Event& event) override;
   void touchesCancelled_withEvent(const TouchSet& touches, const Event& event) override;
 
+  // The map's recognisers: one-finger pan (while enterMoveEnable), two-finger
+  // pan (the overlook, while enterLookOverEnable), pinch (while enableZoom),
+  // single tap, and double tap (while enableZoomWithTap). They recognise
+  // together with one another, never with those of other views.
+  const std::shared_ptr<platform::ui::PanGestureRecognizer>& panRecognizer() const { return pan_; }
+  const std::shared_ptr<platform::ui::PanGestureRecognizer>& twoFingerPanRecognizer() const { return twoFingerPan_; }
+  const std::shared_ptr<platform::ui::PinchGestureRecognizer>& pinchRecognizer() const { return pinch_; }
+  const std::shared_ptr<platform::ui::TapGestureRecognizer>& tapRecognizer() const { return tap_; }
+  const std::shared_ptr<platform::ui::TapGestureRecognizer>& doubleTapRecognizer() const { return doubleTap_; }
+  bool gestureRecognizerShouldBegin(platform::ui::GestureRecognizer& g) override;
+
   void notifyDrag() { destroyLongPressTimer(); }
   void notifyZoom() { destroyLongPressTimer(); }
   void initLongPressTimer();
@@ -106,6 +127,21 @@ class TapDetectingView : public platform::ui::View {
   void centreStatusOnFingers(_kestu_framework::CMapStatus& status) const;
   int touchesOnThisView(const Event& event) const;
   std::shared_ptr<TapDetectingViewDelegate> target() const { return delegate.lock(); }
+  void addRecognizers();
+
+  // The map's recognisers recognise together; a recogniser of another view
+  // on the same touches fails when one of them recognises.
+  class Together : public platform::ui::GestureRecognizerDelegate {
+   public:
+    bool gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(
+        platform::ui::GestureRecognizer& g, platform::ui::GestureRecognizer& other) override {
+      return g.view() && other.view() == g.view();
+    }
+  };
+  Together together_;
+  std::shared_ptr<platform::ui::PanGestureRecognizer> pan_, twoFingerPan_;
+  std::shared_ptr<platform::ui::PinchGestureRecognizer> pinch_;
+  std::shared_ptr<platform::ui::TapGestureRecognizer> tap_, doubleTap_;
 
   std::shared_ptr<platform::foundation::Timer> longPressTimer_;
   bool fireLongPressTimer_ = false;
@@ -127,4 +163,6 @@ class TapDetectingView : public platform::ui::View {
   bool isTwoFingerMove_ = false;
   bool isSecondFingerEnd_ = false;
   bool isAlreadyCallregionWillChange_ = false;
+  // A one-finger move was reported since the finger went down.
+  bool moveReported_ = false;
 };

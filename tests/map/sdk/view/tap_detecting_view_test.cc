@@ -294,6 +294,36 @@ TEST_F(TapDetectingViewTest, CancelLeavesNothingPending) {
   EXPECT_EQ(log().size(), before);
 }
 
+// A sequence that moved the map and is then cancelled reports its end, as a
+// lift would; one that never moved the map reports nothing.
+TEST_F(TapDetectingViewTest, ACancelAfterTheMapMovedReportsTheEnd) {
+  auto cancel = [&](const std::vector<std::shared_ptr<Touch>>& all) {
+    for (auto& t : all) t->phase = TouchPhase::cancelled;
+    send(all);
+  };
+  auto still = finger({100, 100});
+  down({still}, {still});
+  moveTo({still}, {{102, 101}});  // inside the dead zone
+  cancel({still});
+  EXPECT_EQ(log(), (Log{"begin 100,100"}));
+
+  log().clear();
+  auto f = finger({100, 100});
+  down({f}, {f});
+  moveTo({f}, {{120, 100}});
+  cancel({f});
+  EXPECT_EQ(log(), (Log{"begin 100,100", "move 120,100", "end 120,100"}));
+
+  log().clear();
+  auto a = finger({100, 200}), b = finger({200, 300});
+  down({a, b}, {a, b});
+  moveTo({a, b}, {{50, 150}, {250, 350}});
+  cancel({a, b});
+  EXPECT_EQ(log(), (Log{"dbegin", "dmove", "scale 10000", "dend"}));
+  advance(1000);
+  EXPECT_EQ(log().size(), 4u);
+}
+
 TEST_F(TapDetectingViewTest, NothingReachesAGoneDelegateOrView) {
   platform::ui::testing::tapAt(*window, Point{10, 10});
   auto f = finger({100, 100});

@@ -23,6 +23,7 @@
 #include "platform/ui/text_input.h"
 #include "platform/ui/view_controller.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/x_server.h"
 
 namespace {
@@ -515,5 +516,31 @@ TEST_F(DisplayWindowTest, ClosingTheWindowCallsTheCloseHandler) {
   shown_->setCloseHandler([&] { ++closed; });
   x_->closeWindow(xid_);
   ASSERT_TRUE(Until([&] { return closed == 1; }));
+}
+}  // namespace
+
+namespace {
+// The window holds no GL driver (GTK draws it with cairo). The display
+// reads the two screen images where they are, in shared memory: no staging
+// copy in a pool of its own, which grew as the drawn part moved about.
+TEST_F(DisplayWindowTest, TheWindowHoldsNoGLDriverAndItsScreenImagesAreTheSharedMemoryTheDisplayReads) {
+  auto box = std::make_shared<ui::View>(Rect(0, 0, 40, 30));
+  box->setBackgroundColor(ui::Color::rgba(0.9, 0.3, 0.1));
+  root_->view()->addSubview(box);
+  ASSERT_NO_FATAL_FAILURE(Open(2));
+  ASSERT_TRUE(WindowShowsTheScreen());
+  const long images = 2L * shown_->pixelWidth() * shown_->pixelHeight() * 4 / 1024;
+  EXPECT_NEAR(images, fqtest::residentKbOfMappingsNamed("/SYSV"), 64);
+  // The box moves and grows over the whole screen, each step drawn.
+  for (int i = 0; i < 40; ++i) {
+    box->setFrame(Rect(7 * (i % 40), 11 * i, 40 + 6 * i, 30 + 4 * i));
+    Pump(30);
+    shown_->repaintIfNeeded();
+  }
+  EXPECT_TRUE(WindowShowsTheScreen());
+  std::string gl;
+  for (const auto& m : fqtest::glDriverMappings()) gl += m + "\n";
+  EXPECT_EQ("", gl);
+  EXPECT_NEAR(images, fqtest::residentKbOfMappingsNamed("/SYSV"), 64);
 }
 }  // namespace

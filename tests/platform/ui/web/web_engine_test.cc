@@ -17,6 +17,7 @@
 #include "platform/ui/web_view.h"
 #include "tests/platform/ui/ui_fixture.h"
 #include "tests/support/memory_network.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/test_server.h"
 #include "tests/support/x_server.h"
 
@@ -392,6 +393,47 @@ TEST_F(WebEngineTest, ThePagesPixelsAppearInTheSnapshot) {
   ASSERT_TRUE(image);
   EXPECT_EQ(0x0000ffffu, image->pixelAt(160, 50));
   EXPECT_EQ(0xff0000ffu, image->pixelAt(160, 300));
+}
+
+// The page is loaded and drawn (at both scales, a script changing it in
+// between) without a GL driver in this process and without shared memory
+// of the view's size: the page's own process draws it.
+TEST_F(WebEngineTest, APageIsShownWithoutAGLDriverOrSharedMemoryInThisProcess) {
+  web_->loadHTMLString_baseURL(
+      "<body style='margin:0;background:#00ff00'><p id='p' style='font-size:40px'>text</p></body>", "");
+  ASSERT_TRUE(Finished(1));
+  for (double scale : {1.0, 2.0}) {
+    auto image = ui::snapshotView(*web_, scale);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(0x00ff00ffu, image->pixelAt(int(300 * scale), int(390 * scale))) << scale;
+    Js("document.getElementById('p').textContent='more text'");
+    pf::RunLoop::main().runFor(200);
+  }
+  std::string gl;
+  for (const auto& m : fqtest::glDriverMappings()) gl += m + "\n";
+  EXPECT_EQ("", gl);
+  EXPECT_LE(fqtest::residentKbOfMappingsNamed("/SYSV"), 64);
+}
+
+// Web views share one page process: a second view with a page of its own
+// (another origin) starts none, and each view still runs its own page.
+TEST_F(WebEngineTest, WebViewsShareOnePageProcess) {
+  TestServer server;
+  server.on("/other", Reply::html("<title>other</title>"));
+  web_->loadHTMLString_baseURL("<title>first</title>", "");
+  ASSERT_TRUE(Finished(1));
+  Log secondLog;
+  auto second = std::make_shared<ui::WebView>(ui::Rect(0, 0, 320, 200));
+  window->addSubview(second);
+  second->delegate = &secondLog;
+  second->loadRequest(net::URLRequest(server.url("/other")));
+  ASSERT_TRUE(Until([&] { return secondLog.finishes >= 1; }));
+  EXPECT_EQ("first", Js("document.title"));
+  EXPECT_EQ("other", second->stringByEvaluatingJavaScriptFromString("document.title"));
+  // Processes of views of earlier tests may still be ending.
+  EXPECT_TRUE(Until([] { return fqtest::descendantsNamed("WebKitWebProc").size() == 1; }, 5000))
+      << fqtest::descendantsNamed("WebKitWebProc").size() << " page processes";
+  second->removeFromSuperview();
 }
 
 // At scale 2 the page is drawn with two device pixels a CSS pixel: a one

@@ -1,0 +1,285 @@
+// What the program holds in memory in its window against headless, on the
+// same screens: the task centre, and a task's page with its map once the
+// map has settled. Each run is a child process of its own (this program
+// again, one test of it), reached from a first start on the local service
+// peer with the test driver, as the program starts: in the window the web
+// engine is installed, headless there is neither window nor engine. The
+// child reports its resident set (/proc/self/smaps_rollup) and that of the
+// web engine's processes it started; the parent prints both runs with the
+// ratio.
+//
+// FQ_MEMORY_SMAPS_DIR, when set, receives each child's /proc/self/smaps at
+// each screen (to see which mappings grew).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/ViewControllers/TaskViewController/kqw_task_base.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_center.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_list.h"
+#include "app/screens/getin/kqw_start_view_controllers.h"
+#include "app/shell/kqw_app_delegate.h"
+#include "app/shell/kqw_main_view_controller.h"
+#include "app/shell/storyboards.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/application.h"
+#include "platform/ui/display/display_window.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/testing/driver.h"
+#include "platform/ui/web/web_engine.h"
+#include "tests/app/ViewControllers/TaskViewController/map_view_checks.h"
+#include "tests/app/support/app_session.h"
+#include "tests/support/process_memory.h"
+#include "tests/support/x_server.h"
+#include "tools/peer/peer.h"
+#include "tools/peer/peer_settings.h"
+
+namespace {
+
+namespace pf = platform::foundation;
+namespace ui = platform::ui;
+namespace uit = platform::ui::testing;
+
+constexpr const char* kModeVariable = "FQ_MEMORY_CHILD";
+constexpr const char* kChildTest = "MemoryChild.Run";
+
+struct Figures {
+  long rssKb = -1, engineKb = -1;
+};
+
+// Resident kilobytes of the web engine's page and network processes.
+long engineProcessesKb() {
+  long kb = 0;
+  for (long pid : fqtest::descendantsNamed("WebKit")) kb += fqtest::residentKbOfProcess(pid);
+  return kb;
+}
+
+// The child: one run of the program to the two screens, reporting a line
+// "memory <screen>: rss <kB> engine <kB>" at each.
+class MemoryChild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* mode = std::getenv(kModeVariable);
+    if (!mode) GTEST_SKIP() << "run by MemoryWindowTest in a process of its own";
+    window_ = std::string(mode) == "window";
+    std::string error;
+    if (window_) {
+      ASSERT_TRUE(fqtest::XServer::forProgram(&error)) << error;
+    } else {
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+    }
+    ASSERT_TRUE(peer_.start(&error)) << error;
+    fqpeer::pointSettingsAtPeer(peer_);
+    ASSERT_TRUE(apptest::keepSignedInAccount());
+  }
+  void TearDown() override {
+    if (!std::getenv(kModeVariable)) return;
+    apptest::endAppSession(delegate_);
+    ui::Application::sharedApplication().terminate();
+    if (window_) ui::web::uninstallWebEngine();
+    shown_.reset();
+    pf::RunLoop::main().runUntilIdle();
+    peer_.stop();
+  }
+
+  // As the program starts: the window at the display's scale with the web
+  // engine, or nothing.
+  void Launch() {
+    if (window_) {
+      std::string error;
+      shown_ = ui::display::DisplayWindow::open(ui::display::WindowOptions{}, &error);
+      ASSERT_TRUE(shown_) << error;
+      ASSERT_TRUE(ui::web::installWebEngine(&error)) << error;
+    }
+    auto& app = ui::Application::sharedApplication();
+    app.resetForTesting();
+    app::shell::registerApplicationStoryboards();
+    delegate_ = std::make_shared<KQWAppDelegate>();
+    app.setDelegate(delegate_);
+    app.launchWithOptions(pf::Value());
+  }
+
+  bool Until(const std::function<bool()>& pred, int64_t ms = 15000) {
+    return pf::RunLoop::main().runUntil(pred, ms);
+  }
+  void Pump(int64_t ms) { pf::RunLoop::main().runFor(ms); }
+  std::string Texts() {
+    std::string all;
+    for (const auto& t : uit::visibleTexts()) all += "[" + t + "] ";
+    return all;
+  }
+  ui::NavigationController* Nav() {
+    return dynamic_cast<ui::NavigationController*>(delegate_->window->rootViewController().get());
+  }
+
+  // Lets the screen settle (two seconds of the run loop: loads, pictures
+  // and the engine's timers come in), then reports.
+  void Report(const std::string& screen) {
+    Pump(2000);
+    if (const char* dir = std::getenv("FQ_MEMORY_SMAPS_DIR")) {
+      std::ifstream in("/proc/self/smaps");
+      std::ofstream out(std::string(dir) + "/" + (window_ ? "window" : "headless") + "-" + screen + ".smaps");
+      out << in.rdbuf();
+    }
+    std::printf("memory %s: rss %ld engine %ld\n", screen.c_str(), fqtest::rollupKb("Rss:"),
+                engineProcessesKb());
+    std::fflush(stdout);
+  }
+
+  bool window_ = false;
+  fqpeer::Peer peer_;
+  std::shared_ptr<KQWAppDelegate> delegate_;
+  std::unique_ptr<ui::display::DisplayWindow> shown_;
+};
+
+TEST_F(MemoryChild, Run) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  KQWStartPageViewController* guide = nullptr;
+  ASSERT_TRUE(Until([&] {
+    return (guide = dynamic_cast<KQWStartPageViewController*>(delegate_->window->rootViewController().get()));
+  }));
+  const long pages = guide->presentationCountForPageViewController();
+  for (long page = 1; page < pages; ++page) {
+    uit::drag(*delegate_->window, ui::Point{300, 330}, ui::Point{60, 330}, 6);
+    ASSERT_TRUE(Until([&] { return guide->presentationIndexForPageViewController() == page; })) << page;
+  }
+  ASSERT_TRUE(uit::tap(*guide->pageviews().back()->skipButtonView()));
+  KQWStartViewController* start = nullptr;
+  ASSERT_TRUE(Until([&] {
+    return (start = dynamic_cast<KQWStartViewController*>(guide->presentedViewController().get())) != nullptr;
+  }));
+  ASSERT_TRUE(Until([&] { return start->enterButton()->window() != nullptr; }));
+  ASSERT_TRUE(uit::tap(*start->enterButton()));
+  KQWMainViewController* main = nullptr;
+  ASSERT_TRUE(Until([&] {
+    main = nullptr;
+    if (auto* nav = Nav())
+      for (const auto& vc : nav->viewControllers())
+        if (auto* m = dynamic_cast<KQWMainViewController*>(vc.get())) main = m;
+    return main && main->lawView();
+  })) << Texts();
+  ASSERT_TRUE(uit::tap(*main->btnAccetp()));
+  ASSERT_TRUE(Until([&] { return !main->lawView(); }));
+  ASSERT_TRUE(Until([&] { return Nav()->viewControllers().size() == 3; })) << Texts();
+  ASSERT_TRUE(uit::tap(*Nav()->navigationBar()->backButton()));
+  ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main; })) << Texts();
+  auto* centre = dynamic_cast<KQWTaskCenterViewController*>(main->selectedViewController());
+  ASSERT_TRUE(centre) << Texts();
+  ASSERT_TRUE(Until([&] {
+    return centre->taskListTableView && !centre->taskListTableView->visibleCells().empty();
+  })) << Texts();
+  Report("task-centre");
+
+  const size_t depth = Nav()->viewControllers().size();
+  ASSERT_TRUE(uit::tap(*centre->taskListTableView->visibleCells().front()));
+  ASSERT_TRUE(Until([&] { return Nav()->viewControllers().size() > depth; })) << Texts();
+  if (dynamic_cast<KQWBaseHelpViewController*>(Nav()->topViewController())) {
+    Pump(500);
+    ASSERT_TRUE(uit::tap(*Nav()->navigationBar()->backButton()));
+    ASSERT_TRUE(Until([&] { return !dynamic_cast<KQWBaseHelpViewController*>(Nav()->topViewController()); }));
+  }
+  if (auto* list = dynamic_cast<KQWTaskInfoListViewController*>(Nav()->topViewController())) {
+    ASSERT_TRUE(Until([&] { return !list->taskListTableView->visibleCells().empty(); })) << Texts();
+    Pump(500);
+    ASSERT_TRUE(uit::tap(*list->taskListTableView->visibleCells().front()));
+  }
+  ASSERT_TRUE(Until([&] {
+    return dynamic_cast<KQWTaskBaseStepViewController*>(Nav()->topViewController()) != nullptr;
+  })) << Texts();
+  auto* map = uit::findFirst<KMKMapView>(Nav()->topViewController()->view().get());
+  ASSERT_TRUE(map) << Texts();
+  auto* grid = maptest::gridOf(*map);
+  ASSERT_TRUE(grid);
+  ASSERT_TRUE(Until([&] { return maptest::unitsLoaded(*grid); }));
+  ASSERT_TRUE(Until([] { return uit::findByText("确定") != nullptr; }));
+  ASSERT_TRUE(uit::answerAlert("确定"));
+  ASSERT_TRUE(Until([] { return ui::AlertView::visibleAlerts().empty(); }));
+  // The map settles: its units and labels come in and are drawn.
+  const auto& gl = map->glueView()->context();
+  ASSERT_TRUE(gl);
+  for (uint64_t last = gl->framesPresented(), waited = 0; waited < 20000; waited += 1000) {
+    Pump(1000);
+    if (gl->framesPresented() == last) break;
+    last = gl->framesPresented();
+  }
+  Report("task-page-map");
+}
+
+// One child run: its report lines by screen, or an empty map with *output.
+std::map<std::string, Figures> runChild(const std::string& mode, std::string* output) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    dup2(fds[1], 2);
+    close(fds[0]);
+    close(fds[1]);
+    setenv(kModeVariable, mode.c_str(), 1);
+    // Under AddressSanitizer its quarantine of freed blocks would count as
+    // held: what the window draws often (a web view's snapshots) fills it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+                          "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+    std::string filter = std::string("--gtest_filter=") + kChildTest;
+    execl("/proc/self/exe", "memory-child", filter.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  *output = text;
+  std::map<std::string, Figures> figures;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return figures;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    char screen[64] = {};
+    Figures f;
+    if (std::sscanf(line.c_str(), "memory %63[^:]: rss %ld engine %ld", screen, &f.rssKb, &f.engineKb) == 3)
+      figures[screen] = f;
+  }
+  return figures;
+}
+
+// In the window the program holds at most 1.3 times what it holds headless
+// on a task's page with its map, and at most 1.5 times on the task centre:
+// there the rest is the web engine's part of this process (its code and
+// heap, about 30 MB), which the account kit's sign-in page, loaded under the
+// start screen's cover, brings in.
+TEST(MemoryWindowTest, TheWindowHoldsLittleMoreThanHeadlessOnTheSameScreens) {
+  if (std::getenv(kModeVariable)) GTEST_SKIP() << "the child runs only its own test";
+  std::string headlessOut, windowOut;
+  auto headless = runChild("headless", &headlessOut);
+  ASSERT_EQ(2u, headless.size()) << headlessOut;
+  auto window = runChild("window", &windowOut);
+  ASSERT_EQ(2u, window.size()) << windowOut;
+  std::printf("%-14s %10s %10s %6s %22s\n", "screen", "headless", "window", "ratio", "web engine processes");
+  const std::map<std::string, double> limits = {{"task-centre", 1.5}, {"task-page-map", 1.3}};
+  for (const auto& [screen, limit] : limits) {
+    const Figures& h = headless[screen];
+    const Figures& w = window[screen];
+    ASSERT_GT(h.rssKb, 0) << screen;
+    const double ratio = double(w.rssKb) / double(h.rssKb);
+    std::printf("%-14s %7.1f MB %7.1f MB %6.2f %19.1f MB\n", screen.c_str(), h.rssKb / 1024.0, w.rssKb / 1024.0,
+                ratio, w.engineKb / 1024.0);
+    EXPECT_LE(ratio, limit) << screen;
+  }
+}
+
+}  // namespace
