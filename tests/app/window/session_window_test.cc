@@ -808,7 +808,8 @@ void SessionWindowTest::MapGestures() {
   const Point middle = Centre(*map);
   const ui::Point inMap{map->bounds().width() / 2, map->bounds().height() / 2};
 
-  // A drag to the left: the place under the pointer moves left with it.
+  // A drag to the left: the place under the pointer moves left with it, the
+  // page stays.
   const KMKCoordinate held = map->centerCoordinate();
   const double scrolledBefore = p->scrollView->contentOffset().y;
   Drag(Point{middle.x + 60, middle.y}, Point{middle.x - 60, middle.y}, 12);
@@ -816,7 +817,8 @@ void SessionWindowTest::MapGestures() {
   const double moved = inMap.x - maptest::project(*map, held.longitude, held.latitude).x;
   std::printf("map drag of 120 points moved the map %.1f points, the page %.1f points\n", moved,
               p->scrollView->contentOffset().y - scrolledBefore);
-  EXPECT_GT(moved, 5);
+  EXPECT_NEAR(moved, 120, 12);
+  EXPECT_EQ(scrolledBefore, p->scrollView->contentOffset().y);
   ASSERT_NO_FATAL_FAILURE(Shot("task-map-dragged"));
 
   // Ctrl+wheel up: zoomed in about the pointer, the page not scrolled.
