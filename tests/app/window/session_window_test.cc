@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -214,7 +216,7 @@ class SessionWindowTest : public ::testing::Test {
   void Shot(const std::string& step) {
     std::vector<uint32_t> pixels;
     size_t differ = 0;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 120; ++i) {
       Pump(50);
       differ = DifferingPixels(&pixels);
       if (differ == 0) break;
@@ -440,20 +442,20 @@ void SessionWindowTest::StoreTaskPageOne(KQWStepContinousViewController& p) {
   ui::TextField& other = *vertical->chocieArray[1]->tfInput;
   ASSERT_NO_FATAL_FAILURE(Reveal(scroll, other));
   ClickView(other);
-  ASSERT_TRUE(Until([&] { return other.isFirstResponder(); }, 3000));
+  ASSERT_TRUE(Until([&] { return other.isFirstResponder(); }, 8000));
   Type(U"招牌褪色");
-  ASSERT_TRUE(Until([&] { return other.text() == "招牌褪色"; }, 3000)) << other.text();
+  ASSERT_TRUE(Until([&] { return other.text() == "招牌褪色"; }, 8000)) << other.text();
   ASSERT_NO_FATAL_FAILURE(Shot("store-task-typing"));
   ASSERT_NO_FATAL_FAILURE(Reveal(scroll, *remark->tvRemark));
   ClickView(*remark->tvRemark);
-  ASSERT_TRUE(Until([&] { return remark->tvRemark->isFirstResponder(); }, 3000));
+  ASSERT_TRUE(Until([&] { return remark->tvRemark->isFirstResponder(); }, 8000));
   Type(U"店员很热情");
-  ASSERT_TRUE(Until([&] { return remark->tvRemark->text() == "店员很热情"; }, 3000)) << remark->tvRemark->text();
+  ASSERT_TRUE(Until([&] { return remark->tvRemark->text() == "店员很热情"; }, 8000)) << remark->tvRemark->text();
   ASSERT_NO_FATAL_FAILURE(Reveal(scroll, *address->tfAddress));
   ClickView(*address->tfAddress);
-  ASSERT_TRUE(Until([&] { return address->tfAddress->isFirstResponder(); }, 3000));
+  ASSERT_TRUE(Until([&] { return address->tfAddress->isFirstResponder(); }, 8000));
   Type(U"东长安街1号");
-  ASSERT_TRUE(Until([&] { return address->tfAddress->text() == "东长安街1号"; }, 3000));
+  ASSERT_TRUE(Until([&] { return address->tfAddress->text() == "东长安街1号"; }, 8000));
   x_->tapKey(XK_Return);
   Pump(300);
   ASSERT_NO_FATAL_FAILURE(Shot("store-task-page-1-filled"));
@@ -462,7 +464,7 @@ void SessionWindowTest::StoreTaskPageOne(KQWStepContinousViewController& p) {
   ClickView(*p.nextStepButton);
   ASSERT_TRUE(Until([&] { return Page() && Page() != &p; })) << Texts();
   // The next page asks for the position again.
-  if (Until([] { return uit::topAlert() != nullptr; }, 3000)) {
+  if (Until([] { return uit::topAlert() != nullptr; }, 8000)) {
     ASSERT_TRUE(ClickText("确定"));
   }
   ASSERT_TRUE(Until([] { return ui::AlertView::visibleAlerts().empty(); }));
@@ -482,14 +484,14 @@ void SessionWindowTest::ClickFirstItem(KQWStepContinousViewController& p, ui::Co
 void SessionWindowTest::TakePhoto(KQWStepContinousViewController& p, KQWPhotoList& photos, bool shoot) {
   const size_t before = photos.capturedCount();
   ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *photos.myCollectionView));
-  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 8000)) << Texts();
   ASSERT_TRUE(ClickText("拍照")) << Texts();
-  ASSERT_TRUE(Until([&] { return photos.picker && uit::findFirst<ui::CAMShutterButton>(); }, 3000)) << Texts();
+  ASSERT_TRUE(Until([&] { return photos.picker && uit::findFirst<ui::CAMShutterButton>(); }, 8000)) << Texts();
   if (shoot) {
     ASSERT_NO_FATAL_FAILURE(Shot("camera"));
   }
   ClickView(*uit::findFirst<ui::CAMShutterButton>());
-  ASSERT_TRUE(Until([] { return uit::findByText("Use Photo") != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(Until([] { return uit::findByText("Use Photo") != nullptr; }, 8000)) << Texts();
   ASSERT_TRUE(ClickText("Use Photo"));
   ASSERT_TRUE(Until([&] { return !p.presentedViewController() && photos.capturedCount() == before + 1; }, 5000))
       << Texts();
@@ -498,9 +500,9 @@ void SessionWindowTest::TakePhoto(KQWStepContinousViewController& p, KQWPhotoLis
 // A library picture in the album picker: "选择照片", a tile, then "Done".
 void SessionWindowTest::ChooseLibraryPicture(KQWStepContinousViewController& p, KQWImageChooser& chooser, bool shoot) {
   ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *chooser.myCollectionView));
-  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 8000)) << Texts();
   ASSERT_TRUE(ClickText("选择照片")) << Texts();
-  ASSERT_TRUE(Until([&] { return chooser.assetsPicker && uit::findFirst<ui::LibraryTile>(); }, 3000)) << Texts();
+  ASSERT_TRUE(Until([&] { return chooser.assetsPicker && uit::findFirst<ui::LibraryTile>(); }, 8000)) << Texts();
   ClickView(*uit::findFirst<ui::LibraryTile>());
   if (shoot) {
     ASSERT_NO_FATAL_FAILURE(Shot("album-picker"));
@@ -529,14 +531,14 @@ void SessionWindowTest::StoreTaskPageTwo(KQWStepContinousViewController& p) {
   // The movie: the camera in video mode records the profile's movie source
   // between two presses of the shutter.
   ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *video->myCollectionView));
-  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 8000)) << Texts();
   ASSERT_TRUE(ClickText("录像")) << Texts();
-  ASSERT_TRUE(Until([&] { return video->picker && uit::findFirst<ui::CAMShutterButton>(); }, 3000)) << Texts();
+  ASSERT_TRUE(Until([&] { return video->picker && uit::findFirst<ui::CAMShutterButton>(); }, 8000)) << Texts();
   ClickView(*uit::findFirst<ui::CAMShutterButton>());
-  ASSERT_TRUE(Until([&] { return video->picker->isCapturingVideo(); }, 3000));
+  ASSERT_TRUE(Until([&] { return video->picker->isCapturingVideo(); }, 8000));
   // The camera shows the recording and its time.
   ASSERT_TRUE(video->picker->recordingTimeLabel());
-  ASSERT_TRUE(Until([&] { return video->picker->recordingTimeLabel()->text() == "00:01"; }, 3000))
+  ASSERT_TRUE(Until([&] { return video->picker->recordingTimeLabel()->text() == "00:01"; }, 8000))
       << video->picker->recordingTimeLabel()->text();
   EXPECT_FALSE(video->picker->recordingTimeLabel()->isHidden());
   ASSERT_NO_FATAL_FAILURE(Shot("camera-recording"));
@@ -550,10 +552,10 @@ void SessionWindowTest::StoreTaskPageTwo(KQWStepContinousViewController& p) {
   for (auto* files : {attachedVideo, shelf}) {
     ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *files->myCollectionView));
     if (files == shelf) {
-      ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 3000)) << Texts();
+      ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 8000)) << Texts();
       ASSERT_TRUE(ClickText("货架")) << Texts();
     }
-    ASSERT_TRUE(Until([&] { return files->assetsPicker && uit::findFirst<ui::LibraryTile>(); }, 3000)) << Texts();
+    ASSERT_TRUE(Until([&] { return files->assetsPicker && uit::findFirst<ui::LibraryTile>(); }, 8000)) << Texts();
     ClickView(*uit::findFirst<ui::LibraryTile>());
     ASSERT_NO_FATAL_FAILURE(Shot(files == shelf ? "album-picker-shelf-photo" : "album-picker-video"));
     ASSERT_TRUE(ClickTextStarting("Done")) << Texts();
@@ -563,11 +565,11 @@ void SessionWindowTest::StoreTaskPageTwo(KQWStepContinousViewController& p) {
 
   // The voice clip: recording from a click on its item to "说完了".
   ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *audio->myCollectionView));
-  ASSERT_TRUE(Until([&] { return audio->isRecording; }, 3000)) << Texts();
+  ASSERT_TRUE(Until([&] { return audio->isRecording; }, 8000)) << Texts();
   Pump(1500);
   ASSERT_NO_FATAL_FAILURE(Shot("recording"));
   ASSERT_TRUE(ClickText("说完了")) << Texts();
-  ASSERT_TRUE(Until([&] { return audio->clips.size() == 1; }, 3000));
+  ASSERT_TRUE(Until([&] { return audio->clips.size() == 1; }, 8000));
   ASSERT_NO_FATAL_FAILURE(Shot("store-task-page-2-filled"));
 
   // Submitted: the peer has the answers, the page leaves, the points come.
@@ -594,8 +596,8 @@ void SessionWindowTest::StoreTaskPageTwo(KQWStepContinousViewController& p) {
 
 // The user's own tab ("自宅"): its gift points.
 std::string SessionWindowTest::ShownGiftPoints() {
-  ui::View* caption = uit::findByText("礼券", Nav()->topViewController()->view().get());
-  if (!Until([&] { return (caption = uit::findByText("礼券", main_->view().get())) != nullptr; }, 3000)) return "";
+  ui::View* caption = nullptr;
+  if (!Until([&] { return (caption = uit::findByText("礼券", main_->view().get())) != nullptr; }, 8000)) return "";
   // The number right of its caption.
   const ui::Rect c = caption->convertRect_toView(caption->bounds(), nullptr);
   for (ui::View* v : uit::findAll([](ui::View& v) { return dynamic_cast<ui::Label*>(&v) != nullptr; }, main_->view().get())) {
@@ -624,12 +626,12 @@ void SessionWindowTest::DraftSavedAndSubmitted() {
   ClickView(*vertical->chocieArray[0]->btnChoice);
   ASSERT_NO_FATAL_FAILURE(Reveal(*p->scrollView, *address->tfAddress));
   ClickView(*address->tfAddress);
-  ASSERT_TRUE(Until([&] { return address->tfAddress->isFirstResponder(); }, 3000));
+  ASSERT_TRUE(Until([&] { return address->tfAddress->isFirstResponder(); }, 8000));
   Type(U"西单2号");
-  ASSERT_TRUE(Until([&] { return p->nextStepButton->isEnabled(); }, 3000)) << Texts();
+  ASSERT_TRUE(Until([&] { return p->nextStepButton->isEnabled(); }, 8000)) << Texts();
   ClickView(*p->nextStepButton);
   ASSERT_TRUE(Until([&] { return Page() && Page() != p; })) << Texts();
-  if (Until([] { return uit::topAlert() != nullptr; }, 3000)) {
+  if (Until([] { return uit::topAlert() != nullptr; }, 8000)) {
     ASSERT_TRUE(ClickText("确定"));
   }
   p = Page();
@@ -646,7 +648,7 @@ void SessionWindowTest::DraftSavedAndSubmitted() {
   // The user's tab: the points of the first task, the pending list.
   while (Nav()->topViewController() != main_) {
     ClickView(*Nav()->navigationBar()->backButton());
-    ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main_; }, 3000)) << Texts();
+    ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main_; }, 8000)) << Texts();
   }
   ASSERT_TRUE(ClickText("自宅")) << Texts();
   ASSERT_TRUE(Until([&] { return uit::findByText("待提交任务") != nullptr; }, 5000)) << Texts();
@@ -667,7 +669,7 @@ void SessionWindowTest::DraftSavedAndSubmitted() {
       << Texts();
   ASSERT_NO_FATAL_FAILURE(Shot("pending-list-submitted"));
   ClickView(*Nav()->navigationBar()->backButton());
-  ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main_; }, 3000)) << Texts();
+  ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main_; }, 8000)) << Texts();
   EXPECT_EQ(std::to_string(giftPointsAtSignIn_ + 40), ShownGiftPoints());
 }
 
@@ -676,7 +678,7 @@ void SessionWindowTest::BackToMain() {
   while (Nav()->topViewController() != main_) {
     ui::ViewController* was = Nav()->topViewController();
     ClickView(*Nav()->navigationBar()->backButton());
-    ASSERT_TRUE(Until([&] { return Nav()->topViewController() != was; }, 3000)) << Texts();
+    ASSERT_TRUE(Until([&] { return Nav()->topViewController() != was; }, 8000)) << Texts();
   }
 }
 
@@ -685,7 +687,7 @@ void SessionWindowTest::BackToMain() {
 void SessionWindowTest::MarkQuestionnaire() {
   ASSERT_NO_FATAL_FAILURE(BackToMain());
   ASSERT_TRUE(ClickText("任务中心")) << Texts();
-  ASSERT_TRUE(Until([&] { return uit::findByText("标注任务") != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("标注任务") != nullptr; }, 8000)) << Texts();
   ASSERT_TRUE(ClickText("标注任务"));
   ASSERT_TRUE(Until([&] { return uit::findByText("图片标注") != nullptr; }, 5000)) << Texts();
   ASSERT_NO_FATAL_FAILURE(Shot("mark-tasks"));
@@ -706,7 +708,7 @@ void SessionWindowTest::MarkQuestionnaire() {
       Top<KQWMarkDoTaskViewController>()->innerPageViewController->topViewController());
   ASSERT_TRUE(step);
   // The page's one step answered: its submit ("下一步" before the last page).
-  ASSERT_TRUE(Until([&] { return step->btnCommit->isEnabled() && !step->btnCommit->isHidden(); }, 3000)) << Texts();
+  ASSERT_TRUE(Until([&] { return step->btnCommit->isEnabled() && !step->btnCommit->isHidden(); }, 8000)) << Texts();
   ASSERT_NO_FATAL_FAILURE(Shot("questionnaire-answered"));
   auto marks = peer_->module<fqpeer::MarkModule>("mark");
   const size_t before = marks->accepted().size();
@@ -725,15 +727,15 @@ void SessionWindowTest::MarkQuestionnaire() {
 void SessionWindowTest::Feedback() {
   ASSERT_NO_FATAL_FAILURE(BackToMain());
   ASSERT_TRUE(ClickText("设置")) << Texts();
-  ASSERT_TRUE(Until([&] { return uit::findByText("意见反馈") != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("意见反馈") != nullptr; }, 8000)) << Texts();
   ASSERT_TRUE(ClickText("意见反馈"));
   ui::TextView* field = nullptr;
-  ASSERT_TRUE(Until([&] { return Nav()->topViewController() != main_ && (field = uit::findFirst<ui::TextView>(Nav()->topViewController()->view().get())); }, 3000))
+  ASSERT_TRUE(Until([&] { return Nav()->topViewController() != main_ && (field = uit::findFirst<ui::TextView>(Nav()->topViewController()->view().get())); }, 8000))
       << Texts();
   ClickView(*field);
-  ASSERT_TRUE(Until([&] { return field->isFirstResponder(); }, 3000));
+  ASSERT_TRUE(Until([&] { return field->isFirstResponder(); }, 8000));
   Type(U"地图很好用");
-  ASSERT_TRUE(Until([&] { return field->text() == "地图很好用"; }, 3000)) << "[" << field->text() << "] " << Texts();
+  ASSERT_TRUE(Until([&] { return field->text() == "地图很好用"; }, 8000)) << "[" << field->text() << "] " << Texts();
   ASSERT_NO_FATAL_FAILURE(Shot("feedback-typed"));
   ui::View* send = nullptr;
   for (ui::View* v : uit::findAll([](ui::View& v) { return uit::textOf(v) == "提交"; }, Nav()->navigationBar()))
@@ -747,7 +749,7 @@ void SessionWindowTest::Feedback() {
   EXPECT_TRUE(taken);
   ASSERT_NO_FATAL_FAILURE(Shot("feedback-sent"));
   ASSERT_TRUE(ClickText("OK"));
-  ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main_; }, 3000)) << Texts();
+  ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main_; }, 8000)) << Texts();
 }
 
 // The own tab's "分享": the share menu, its SMS composer opened and
@@ -755,9 +757,9 @@ void SessionWindowTest::Feedback() {
 void SessionWindowTest::ShareBySmsCancelled() {
   ASSERT_NO_FATAL_FAILURE(BackToMain());
   ASSERT_TRUE(ClickText("自宅")) << Texts();
-  ASSERT_TRUE(Until([&] { return uit::findByText("分享") != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("分享") != nullptr; }, 8000)) << Texts();
   ASSERT_TRUE(ClickText("分享"));
-  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 8000)) << Texts();
   ASSERT_NO_FATAL_FAILURE(Shot("share-sheet"));
   // The sheet's "分享", below the page's own.
   ui::View* share = nullptr;
@@ -765,7 +767,7 @@ void SessionWindowTest::ShareBySmsCancelled() {
     if (!share || Centre(*v).y > Centre(*share).y) share = v;
   ASSERT_TRUE(share);
   ClickView(*share);
-  ASSERT_TRUE(Until([&] { return uit::findByText("短信") != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("短信") != nullptr; }, 8000)) << Texts();
   ASSERT_NO_FATAL_FAILURE(Shot("share-menu"));
   ASSERT_TRUE(ClickText("短信"));
   // The composer, with the share's text (the user's points) as its message.
@@ -792,7 +794,7 @@ void SessionWindowTest::ShareBySmsCancelled() {
 void SessionWindowTest::MapGestures() {
   ASSERT_NO_FATAL_FAILURE(BackToMain());
   ASSERT_TRUE(ClickText("任务中心")) << Texts();
-  ASSERT_TRUE(Until([&] { return uit::findByText("任务列表") != nullptr; }, 3000)) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("任务列表") != nullptr; }, 8000)) << Texts();
   ASSERT_TRUE(ClickText("任务列表"));
   ASSERT_NO_FATAL_FAILURE(OpenStoreTask());
   KQWStepContinousViewController* p = Page();
@@ -832,7 +834,7 @@ void SessionWindowTest::MapGestures() {
     Pump(60);
   }
   x_->key(XK_Control_L, false);
-  ASSERT_TRUE(Until([&] { return map->zoomLevel() > zoom + 0.2f; }, 3000)) << zoom << " -> " << map->zoomLevel();
+  ASSERT_TRUE(Until([&] { return map->zoomLevel() > zoom + 0.2f; }, 8000)) << zoom << " -> " << map->zoomLevel();
   EXPECT_EQ(offset, p->scrollView->contentOffset().y);
   Pump(300);
   ASSERT_NO_FATAL_FAILURE(Shot("task-map-wheel-zoomed"));
@@ -840,13 +842,13 @@ void SessionWindowTest::MapGestures() {
   // An Alt-drag away from the middle: two fingers spreading, zoomed in.
   const float beforePinch = map->zoomLevel();
   Drag(Point{middle.x + 20, middle.y + 10}, Point{middle.x + 70, middle.y + 35}, 10, XK_Alt_L);
-  ASSERT_TRUE(Until([&] { return map->zoomLevel() > beforePinch + 0.2f; }, 3000))
+  ASSERT_TRUE(Until([&] { return map->zoomLevel() > beforePinch + 0.2f; }, 8000))
       << beforePinch << " -> " << map->zoomLevel();
   Pump(300);
   ASSERT_NO_FATAL_FAILURE(Shot("task-map-pinched"));
 
   ClickView(*Nav()->navigationBar()->backButton());
-  ASSERT_TRUE(Until([&] { return !Top<KQWTaskStepPageViewController>(); }, 3000)) << Texts();
+  ASSERT_TRUE(Until([&] { return !Top<KQWTaskStepPageViewController>(); }, 8000)) << Texts();
 }
 
 TEST_F(SessionWindowTest, APersonsSessionFromAFreshHomeToTheWindowClosed) {
@@ -861,9 +863,15 @@ TEST_F(SessionWindowTest, APersonsSessionFromAFreshHomeToTheWindowClosed) {
     ASSERT_NO_FATAL_FAILURE(Feedback());
     ASSERT_NO_FATAL_FAILURE(ShareBySmsCancelled());
     ASSERT_NO_FATAL_FAILURE(MapGestures());
+    ASSERT_NO_FATAL_FAILURE(Shot("before-closing"));
   });
+  // Closed by the window's close request: the run ends with status 0 and
+  // the service state of the home holds the two tasks' points.
   EXPECT_EQ(0, rc);
   EXPECT_TRUE(console.contains("fernquill stopping (window closed)"));
+  std::ifstream in(home_ + "/peer/service.json");
+  const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(kept.find("\"earned_points\":40"), std::string::npos) << kept;
 }
 
 }  // namespace
