@@ -714,6 +714,11 @@ void SessionWindowTest::MarkQuestionnaire() {
   const size_t before = marks->accepted().size();
   ClickView(*step->btnCommit);
   ASSERT_TRUE(Until([&] { return marks->accepted().size() == before + 1; }, 10000)) << Texts();
+  const auto page = marks->accepted().back();
+  EXPECT_EQ(11, page.markId);
+  // Question 1 answered with its first choice ("是").
+  EXPECT_EQ(1, page.answer["1"]["answer"]["1"].value("select_value", -1)) << page.answer.dump();
+  EXPECT_EQ(0, page.answer["1"]["answer"]["2"].value("select_value", -1)) << page.answer.dump();
   // The peer has no further page of this task: back to its detail, saying so.
   ASSERT_TRUE(Until([&] { return !Top<KQWMarkDoTaskViewController>() && uit::findByText("当前任务已经没有可答的题目了"); },
                     8000))
