@@ -92,7 +92,14 @@ void ImagePickerController::loadView() {
     preview_ = std::make_shared<ImageView>(bounds);
     preview_->setContentMode(ViewContentMode::scaleAspectFit);
     std::string ignored;
-    if (auto c = media::captureFromCamera(false, 0, &ignored)) preview_->setImage(livePicture_ = cameraPicture(*c));
+    // Movies preview the first frame of what the camera records.
+    std::optional<media::RgbaImage> first;
+    if (cameraCaptureMode() == ImagePickerCameraCaptureMode::video)
+      if (auto movie = media::cameraMovieSource()) first = media::videoFirstFrame(movie->path, true);
+    if (first)
+      preview_->setImage(livePicture_ = Image::fromRGBA(first->width, first->height, std::move(first->pixels), false));
+    else if (auto c = media::captureFromCamera(false, 0, &ignored))
+      preview_->setImage(livePicture_ = cameraPicture(*c));
     if (showsCameraControls) {
       auto camera = makeCameraControls(bounds);
       camera->insertSubview_atIndex(preview_, 0);

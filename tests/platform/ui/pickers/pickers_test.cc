@@ -280,6 +280,23 @@ TEST_F(PickersTest, CameraControlsShowARecordingAndItsTime) {
     EXPECT_TRUE(picker->recordingTimeLabel()->isHidden());
   }
   EXPECT_EQ(events->picked.size(), 1u);
+
+  // With a picture and a movie source, the camera for movies previews the
+  // movie's first frame, the one for photos the picture.
+  DeviceProfile::update([&](DeviceProfile& p) {
+    p.cameraSource = camera_;
+    p.cameraMovieSource = cameraVideo_;
+  });
+  auto movies = std::make_shared<ImagePickerController>();
+  movies->sourceType = ImagePickerSourceType::camera;
+  movies->mediaTypes = {kMediaTypeMovie};
+  ASSERT_TRUE(movies->view() && movies->previewView()->image());
+  EXPECT_EQ(movies->previewView()->image()->pixelWidth(), 64);
+  EXPECT_EQ(movies->previewView()->image()->pixelHeight(), 48);
+  auto photos = std::make_shared<ImagePickerController>();
+  photos->sourceType = ImagePickerSourceType::camera;
+  ASSERT_TRUE(photos->view() && photos->previewView()->image());
+  EXPECT_EQ(photos->previewView()->image()->pixelWidth(), 800);
 }
 
 TEST_F(PickersTest, LibraryPicksTheProfilesFilesInOrder) {
