@@ -3,11 +3,12 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/alternate.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/network/url_connection.h"
 #include "tests/support/test_server.h"
@@ -125,14 +126,37 @@ void BM_CurlOneEasyHandleReused(benchmark::State& state) {
 BENCHMARK(BM_CurlOneEasyHandleReused)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The sequential GETs of our connections against those of one reused easy
-// handle, alternately: `ours_over_curl` is the ratio of their times.
+// handle, alternately: `ours_over_curl` is the ratio of their times, and
+// `ratio_min`, `ratio_median` and `ratio_max` the spread of the ratios of
+// the single iterations (one run of each), `samples` their count.
 void BM_SequentialOverReusedHandle(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   URLRequest req(server().url("/small"));
   std::string url = server().url("/small");
   size_t bytes = 0;
-  fqbench::Alternate(
-      state, "ours_over_curl", [&] { OurSequentialGets(req, &bytes); }, [&] { CurlGetsOnOneHandle(url, &bytes); });
+  Clock::duration ours{}, theirs{};
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    OurSequentialGets(req, &bytes);
+    auto t1 = Clock::now();
+    CurlGetsOnOneHandle(url, &bytes);
+    auto t2 = Clock::now();
+    ours += t1 - t0;
+    theirs += t2 - t1;
+    if (t2 > t1) ratios.push_back(std::chrono::duration<double>(t1 - t0) / std::chrono::duration<double>(t2 - t1));
+  }
   benchmark::DoNotOptimize(bytes);
+  if (theirs.count() > 0)
+    state.counters["ours_over_curl"] = std::chrono::duration<double>(ours) / std::chrono::duration<double>(theirs);
+  if (!ratios.empty()) {
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_median"] = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    state.counters["ratio_max"] = ratios.back();
+    state.counters["samples"] = static_cast<double>(n);
+  }
 }
 BENCHMARK(BM_SequentialOverReusedHandle)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 

@@ -1,6 +1,6 @@
-// One repaint of the task centre in a window at scale 2 (the screen drawn
-// into the window's surface and the changed part found), against a plain
-// Cairo copy of a surface of the same size. The window is on an Xvfb of the
+// One repaint of the task centre in a window at scale 2 (what changed
+// composed again into the window's kept picture), against a plain Cairo
+// copy of a surface of the same size. The window is on an Xvfb of the
 // benchmark's own; the task centre shows the local service peer's scenes.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -16,6 +16,7 @@
 #include "platform/foundation/sandbox.h"
 #include "platform/ui/display/display_window.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/storyboard.h"
 #include "platform/ui/window.h"
 #include "tests/support/x_server.h"
@@ -29,11 +30,9 @@ namespace pf = platform::foundation;
 
 ui::display::DisplayWindow* gShown = nullptr;
 
-void BM_TaskCentreRepaintAtScale2(benchmark::State& state) {
-  int w = gShown->pixelWidth(), h = gShown->pixelHeight();
+// The copy's source: a picture (a gradient), copied pixel for pixel.
+cairo_surface_t* gradientSurface(int w, int h) {
   cairo_surface_t* from = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_surface_t* to = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  // The source holds a picture (a gradient), copied pixel for pixel.
   cairo_t* paint = cairo_create(from);
   cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, w, h);
   cairo_pattern_add_color_stop_rgba(gradient, 0, 0.9, 0.3, 0.1, 1);
@@ -42,6 +41,13 @@ void BM_TaskCentreRepaintAtScale2(benchmark::State& state) {
   cairo_paint(paint);
   cairo_pattern_destroy(gradient);
   cairo_destroy(paint);
+  return from;
+}
+
+void BM_TaskCentreRepaintAtScale2(benchmark::State& state) {
+  int w = gShown->pixelWidth(), h = gShown->pixelHeight();
+  cairo_surface_t* from = gradientSurface(w, h);
+  cairo_surface_t* to = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   fqbench::Alternate(
       state, "repaint_per_cairo_copy", [] { gShown->repaint(); },
       [&] {
@@ -56,6 +62,33 @@ void BM_TaskCentreRepaintAtScale2(benchmark::State& state) {
   cairo_surface_destroy(to);
 }
 BENCHMARK(BM_TaskCentreRepaintAtScale2)->Unit(benchmark::kMillisecond);
+
+// The same screen composed whole from the views' kept content (every
+// pixel cleared and composed again, no view drawn), against the same copy.
+void BM_TaskCentreComposeAllAtScale2(benchmark::State& state) {
+  int w = gShown->pixelWidth(), h = gShown->pixelHeight();
+  ui::ScreenCompositor compositor;
+  compositor.update(w, h, 2);
+  cairo_surface_t* from = gradientSurface(w, h);
+  cairo_surface_t* to = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  fqbench::Alternate(
+      state, "compose_all_per_cairo_copy",
+      [&] {
+        compositor.invalidate();
+        compositor.update(w, h, 2);
+      },
+      [&] {
+        cairo_t* cr = cairo_create(to);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, from, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(to);
+      });
+  cairo_surface_destroy(from);
+  cairo_surface_destroy(to);
+}
+BENCHMARK(BM_TaskCentreComposeAllAtScale2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

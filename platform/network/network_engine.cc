@@ -174,6 +174,10 @@ struct NetworkEngine::Impl {
   std::thread thread;
   mutable std::mutex mu;
   std::vector<std::function<void()>> commands;  // guarded by mu
+  // The thread blocks, or is about to, in curl_multi_poll (guarded by mu):
+  // only then does a new command need curl_multi_wakeup to reach it; while
+  // it works or looks for work it finds the command itself.
+  bool sleeping = false;
   std::atomic<bool> stopping{false};
   std::atomic<uint64_t> nextId{1};
   std::atomic<size_t> active{0};
@@ -258,8 +262,11 @@ struct NetworkEngine::Impl {
   // that moved a load on: a request just sent is often answered within that
   // moment (loopback, a near server), and after a load has ended the caller
   // often starts the next one at once (a chain of requests). Either then
-  // reaches the thread without it being woken and scheduled. True when
-  // something came.
+  // reaches the thread without it being woken and scheduled. While it looks
+  // it yields its processor to any thread waiting to run there: the thread
+  // it has just woken (the server of a loopback request, the main thread) is
+  // often placed on this processor and would otherwise wait behind the
+  // looking. True when something came.
   bool stayAwake() {
     constexpr auto kAwake = std::chrono::microseconds(150);
     auto until = std::chrono::steady_clock::now() + kAwake;
@@ -267,18 +274,38 @@ struct NetworkEngine::Impl {
       int ready = 0;
       curl_multi_poll(multi, nullptr, 0, 0, &ready);
       if (ready > 0 || stopping.load()) return true;
-      std::lock_guard<std::mutex> lock(mu);
-      if (!commands.empty()) return true;
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        if (!commands.empty()) return true;
+      }
+      std::this_thread::yield();
     } while (std::chrono::steady_clock::now() < until);
     return false;
   }
 
   void postCommand(std::function<void()> fn) {
+    bool wake;
     {
       std::lock_guard<std::mutex> lock(mu);
       commands.push_back(std::move(fn));
+      wake = sleeping;
     }
-    curl_multi_wakeup(multi);
+    if (wake) curl_multi_wakeup(multi);
+  }
+
+  // Blocks in curl_multi_poll for up to `ms` unless a command is waiting.
+  // True when a socket is ready.
+  bool sleepFor(int64_t ms) {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (!commands.empty()) return false;
+      sleeping = true;
+    }
+    int ready = 0;
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(ms), &ready);
+    std::lock_guard<std::mutex> lock(mu);
+    sleeping = false;
+    return ready > 0;
   }
 
   void run() {
@@ -312,9 +339,7 @@ struct NetworkEngine::Impl {
         moved = true;
         continue;
       }
-      int ready = 0;
-      if (wait > 0) curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), &ready);
-      moved = ready > 0;
+      moved = wait > 0 && sleepFor(wait);
     }
     for (auto& [id, t] : transfers) curl_multi_remove_handle(multi, t->easy);
     transfers.clear();

@@ -148,7 +148,8 @@ class CollectingSink : public detail::TransferSink {
   }
   void onData(Bytes&& chunk) override {
     FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
-    body_.insert(body_.end(), chunk.begin(), chunk.end());
+    if (body_.empty()) body_ = std::move(chunk);  // most answers come in one piece
+    else body_.insert(body_.end(), chunk.begin(), chunk.end());
   }
   void onFinish() override {
     FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());

@@ -150,6 +150,7 @@ class ProgressHUD : public View {
   bool isShown() const { return shown_; }
   void layoutSubviews() override;
   void drawRect(const Rect& rect) override;
+  bool keepsDrawnContent() const override { return false; }
 
  private:
   bool shown_ = false;
@@ -220,6 +221,7 @@ class PopTipView : public View {
     if (dismissesOnTap) dismissAnimated(true);
   }
   void drawRect(const Rect& rect) override;
+  bool keepsDrawnContent() const override { return false; }
 };
 
 }  // namespace platform::ui

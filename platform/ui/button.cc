@@ -146,4 +146,10 @@ void Button::drawRect(const Rect&) {
   ctx->drawImage(*bg, bounds(), isHighlighted() && adjustsImageWhenHighlighted ? 0.7 : 1);
 }
 
+void Button::addDrawingState(DrawingState& s) const {
+  Control::addDrawingState(s);
+  s.add(static_cast<const void*>(currentBackgroundImage().get()));
+  s.flag(isHighlighted() && adjustsImageWhenHighlighted);
+}
+
 }  // namespace platform::ui

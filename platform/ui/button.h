@@ -48,6 +48,7 @@ class Button : public Control {
   Size sizeThatFits(Size size) const override;
   void layoutSubviews() override;
   void drawRect(const Rect& rect) override;
+  void addDrawingState(DrawingState& s) const override;
 
  protected:
   void stateChanged() override;

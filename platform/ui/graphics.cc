@@ -9,6 +9,16 @@ namespace platform::ui {
 
 namespace {
 double g_screenScale = 2;
+uint64_t g_resampled = 0;
+
+bool whole(double v) { return v == std::floor(v); }
+
+// Counts a drawing of a source whose user space maps to device space by
+// `m` (source units to device pixels) unless it copies whole pixels.
+void noteSampling(const cairo_matrix_t& m) {
+  bool copy = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && whole(m.x0) && whole(m.y0);
+  if (!copy) ++g_resampled;
+}
 std::vector<GraphicsContext*>& contextStack() {
   static std::vector<GraphicsContext*> s;
   return s;
@@ -20,6 +30,7 @@ std::vector<std::unique_ptr<ImageContext>>& imageContextStack() {
 }  // namespace
 
 double mainScreenScale() { return g_screenScale; }
+uint64_t resampledDrawCount() { return g_resampled; }
 void setMainScreenScale(double scale) { g_screenScale = scale > 0 ? scale : 1; }
 
 GraphicsContext* currentContext() {
@@ -275,6 +286,12 @@ void setCairoSource(cairo_t* cr, const Color& c, double alpha) {
   double scale = img.scale() > 0 ? img.scale() : 1;
   cairo_matrix_init_scale(&m, scale, scale);
   cairo_pattern_set_matrix(p, &m);
+  // Source pixels to device pixels.
+  cairo_matrix_t toDevice, ctm;
+  cairo_get_matrix(cr, &ctm);
+  cairo_matrix_init_scale(&toDevice, 1 / scale, 1 / scale);
+  cairo_matrix_multiply(&toDevice, &toDevice, &ctm);
+  noteSampling(toDevice);
   cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
   cairo_set_source(cr, p);
   cairo_pattern_destroy(p);
@@ -404,6 +421,9 @@ void paintPart(cairo_t* cr, cairo_surface_t* s, double sx, double sy, double sw,
   cairo_clip(cr);
   cairo_translate(cr, dx, dy);
   cairo_scale(cr, dw / sw, dh / sh);
+  cairo_matrix_t toDevice;
+  cairo_get_matrix(cr, &toDevice);
+  noteSampling(toDevice);
   cairo_set_source_surface(cr, part, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
@@ -445,6 +465,7 @@ void GraphicsContext::drawLinearGradient(const std::vector<Color>& colors,
                                          const std::vector<double>& locations, Point start,
                                          Point end) {
   if (colors.empty()) return;
+  ++g_resampled;
   cairo_pattern_t* p = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
   for (size_t i = 0; i < colors.size(); ++i) {
     double at = i < locations.size() ? locations[i]

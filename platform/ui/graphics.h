@@ -150,6 +150,13 @@ void setCairoSource(cairo_t* cr, const Color& c, double alpha = 1);
 // keeping the path when preserve is set.
 void fillCairoPath(cairo_t* cr, const Color& c, double alpha = 1, bool preserve = false);
 
+// The number of images, pattern colours and gradients drawn so far (any
+// context) whose pixels are not whole source pixels copied to whole device
+// pixels: filtered, scaled or placed between pixels. Such pixels depend on
+// where the drawing lies in the device (a compositor keeps drawings free of
+// them). Main thread.
+uint64_t resampledDrawCount();
+
 // The context drawRect draws into (the top of the current-context stack),
 // or null outside drawing. Main thread.
 GraphicsContext* currentContext();

@@ -81,4 +81,9 @@ void ImageView::drawRect(const Rect&) {
   ctx->restoreGState();
 }
 
+void ImageView::addDrawingState(DrawingState& s) const {
+  View::addDrawingState(s);
+  s.add(static_cast<const void*>(displayedImage().get()));
+}
+
 }  // namespace platform::ui

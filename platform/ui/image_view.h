@@ -37,6 +37,7 @@ class ImageView : public View {
 
   Size sizeThatFits(Size size) const override;
   void drawRect(const Rect& rect) override;
+  void addDrawingState(DrawingState& s) const override;
 
  private:
   void tick();

@@ -86,4 +86,21 @@ void Label::drawRect(const Rect&) {
   ctx->restoreGState();
 }
 
+void Label::addDrawingState(DrawingState& s) const {
+  View::addDrawingState(s);
+  s.add(text_);
+  s.num(static_cast<long long>(runs_.size()));
+  s.add(font_);
+  s.add(textColor_);
+  s.num(static_cast<long long>(alignment_));
+  s.num(lines_);
+  s.num(static_cast<long long>(lineBreak_));
+  s.flag(enabled_);
+  s.flag(highlighted);
+  s.flag(highlightedTextColor.has_value());
+  if (highlightedTextColor) s.add(*highlightedTextColor);
+  s.flag(adjustsFontSizeToFitWidth);
+  s.add(minimumScaleFactor);
+}
+
 }  // namespace platform::ui

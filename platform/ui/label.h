@@ -54,6 +54,7 @@ class Label : public View {
   int displayedLineCount() const;
 
   void drawRect(const Rect& rect) override;
+  void addDrawingState(DrawingState& s) const override;
 
  private:
   TextStyle style() const;

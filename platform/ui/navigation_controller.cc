@@ -57,6 +57,11 @@ void NavigationBar::drawContentIntoSnapshot(GraphicsContext& ctx) {
   ctx.drawImage(*backgroundImage, Rect(b.x(), b.maxY() - h, b.width(), h));
 }
 
+void NavigationBar::addDrawingState(DrawingState& s) const {
+  View::addDrawingState(s);
+  s.add(static_cast<const void*>(backgroundImage.get()));
+}
+
 void NavigationBar::layoutSubviews() {
   for (auto& v : itemViews_) v->removeFromSuperview();
   itemViews_.clear();

@@ -36,6 +36,7 @@ class NavigationBar : public View {
   const std::vector<std::shared_ptr<View>>& itemViews() const { return itemViews_; }
   void layoutSubviews() override;
   void drawContentIntoSnapshot(GraphicsContext& ctx) override;
+  void addDrawingState(DrawingState& s) const override;
 
  private:
   friend class NavigationController;

@@ -1,6 +1,7 @@
 // Drawing view trees into images and PNG files.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,52 @@ bool writeSnapshotPNG(View& view, const std::string& path, double scale = 0);
 void drawScreen(GraphicsContext& ctx);
 // The same into one screen-sized image.
 std::shared_ptr<Image> snapshotScreen(double scale = 0);
+
+// A retained picture of the screen (every visible window, as drawScreen
+// draws them) that is brought up to date by drawing again only what
+// changed. Each view's drawn content (drawContentIntoSnapshot) is kept as a
+// surface of device pixels while its content version, its drawing state
+// (addDrawingState), bounds, tint and place in device pixels are the same;
+// a view that does not keep its content (keepsDrawnContent) is drawn on
+// every update. Every update also notes each visible view's look (geometry
+// in device pixels, clips, alphas, background, layer, order): the pixels of
+// views whose look or content changed, appeared or went away are cleared
+// and composed again from the tree and the kept surfaces; the rest of the
+// picture stays. Main thread.
+class ScreenCompositor {
+ public:
+  // A rectangle of device pixels.
+  struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+  };
+  ScreenCompositor();
+  ~ScreenCompositor();
+  ScreenCompositor(const ScreenCompositor&) = delete;
+  ScreenCompositor& operator=(const ScreenCompositor&) = delete;
+
+  // Brings the picture to the screen's present state on a surface of
+  // width x height pixels at `scale` pixels per point (windows are laid
+  // out first). Answers the bounding box of the pixels composed again;
+  // empty when nothing changed. A new size or scale draws everything.
+  PixelRect update(int width, int height, double scale);
+  // The picture (premultiplied ARGB32), owned by the compositor; null
+  // before the first update.
+  cairo_surface_t* surface() const;
+  // The next update draws everything again.
+  void invalidate();
+  // Makes the picture's surface (an ARGB32 image surface of the size, e.g.
+  // the display's own kind), used from the next new size on; unset: a
+  // plain Cairo image.
+  void setSurfaceMaker(std::function<cairo_surface_t*(int width, int height)> make);
+  // Number of kept content surfaces (tests).
+  size_t keptContentCount() const;
+
+  struct Impl;  // defined with the drawing
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
 
 // True while a view tree is being drawn (renderView, snapshots, the
 // screen). A web view's draw iterates GLib, where a display's input can

@@ -133,6 +133,13 @@ void TableViewCell::drawRect(const Rect&) {
   ctx->fillRect(Rect(separatorLeftInset, b.height() - 0.5, b.width() - separatorLeftInset, 0.5));
 }
 
+void TableViewCell::addDrawingState(DrawingState& s) const {
+  View::addDrawingState(s);
+  s.flag(separatorColor.has_value());
+  if (separatorColor) s.add(*separatorColor);
+  s.add(separatorLeftInset);
+}
+
 TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame), style_(style) {
   setBackgroundColor(style == TableViewStyle::grouped ? Color::rgb255(239, 239, 244) : Color::whiteColor());
   alwaysBounceVertical = true;

@@ -63,6 +63,7 @@ class TableViewCell : public View {
   virtual void prepareForReuse() {}
   void layoutSubviews() override;
   void drawRect(const Rect& rect) override;
+  void addDrawingState(DrawingState& s) const override;
   // The separator the table draws under the cell (none when empty).
   std::optional<Color> separatorColor;
   double separatorLeftInset = 15;

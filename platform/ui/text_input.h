@@ -104,6 +104,7 @@ class TextField : public Control {
   bool resignFirstResponder() override;
 
   void drawRect(const Rect& rect) override;
+  bool keepsDrawnContent() const override { return false; }
   void layoutSubviews() override;
   Rect textRectForBounds(const Rect& b) const;
 
@@ -170,6 +171,7 @@ class TextView : public ScrollView {
   bool resignFirstResponder() override;
   Size sizeThatFits(Size size) const override;
   void drawRect(const Rect& rect) override;
+  bool keepsDrawnContent() const override { return false; }
   void touchesEnded_withEvent(const TouchSet& t, const Event& e) override;
 
  private:

@@ -126,4 +126,42 @@ void ActivityIndicatorView::drawRect(const Rect&) {
   }
 }
 
+namespace {
+void addOptional(DrawingState& s, const std::optional<Color>& c) {
+  s.flag(c.has_value());
+  if (c) s.add(*c);
+}
+}  // namespace
+
+void Switch::addDrawingState(DrawingState& s) const {
+  Control::addDrawingState(s);
+  s.flag(on_);
+  addOptional(s, onTintColor);
+  addOptional(s, thumbTintColor);
+}
+
+void PageControl::addDrawingState(DrawingState& s) const {
+  Control::addDrawingState(s);
+  s.num(pages_);
+  s.num(current_);
+  s.flag(hidesForSinglePage);
+  addOptional(s, pageIndicatorTintColor);
+  addOptional(s, currentPageIndicatorTintColor);
+  s.add(static_cast<const void*>(pageIndicatorImage.get()));
+  s.add(static_cast<const void*>(currentPageIndicatorImage.get()));
+}
+
+void ProgressView::addDrawingState(DrawingState& s) const {
+  View::addDrawingState(s);
+  s.add(progress_);
+  addOptional(s, progressTintColor);
+  addOptional(s, trackTintColor);
+}
+
+void ActivityIndicatorView::addDrawingState(DrawingState& s) const {
+  View::addDrawingState(s);
+  s.num(static_cast<long long>(activityIndicatorViewStyle));
+  addOptional(s, color);
+}
+
 }  // namespace platform::ui

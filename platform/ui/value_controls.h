@@ -17,6 +17,7 @@ class Switch : public Control {
   std::optional<Color> onTintColor, thumbTintColor;
   Size sizeThatFits(Size) const override { return {51, 31}; }
   void drawRect(const Rect& rect) override;
+  void addDrawingState(DrawingState& s) const override;
 
  protected:
   void didTapInside() override;
@@ -40,6 +41,7 @@ class PageControl : public Control {
   ImagePtr pageIndicatorImage, currentPageIndicatorImage;
   Size sizeForNumberOfPages(long n) const { return {double(n) * 16, 37}; }
   void drawRect(const Rect& rect) override;
+  void addDrawingState(DrawingState& s) const override;
   void touchesEnded_withEvent(const TouchSet& t, const Event& e) override;
 
  private:
@@ -57,6 +59,7 @@ class ProgressView : public View {
   ProgressViewStyle progressViewStyle = ProgressViewStyle::defaultStyle;
   std::optional<Color> progressTintColor, trackTintColor;
   void drawRect(const Rect& rect) override;
+  void addDrawingState(DrawingState& s) const override;
 
  private:
   double progress_ = 0;
@@ -74,6 +77,7 @@ class ActivityIndicatorView : public View {
   void stopAnimating();
   bool isAnimating() const { return animating_; }
   void drawRect(const Rect& rect) override;
+  void addDrawingState(DrawingState& s) const override;
 
  private:
   bool animating_ = false;

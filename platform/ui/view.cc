@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <typeinfo>
 
 #include "platform/foundation/run_loop.h"
@@ -48,6 +49,7 @@ Rect rectForContentMode(ViewContentMode mode, Size c, const Rect& b) {
 
 namespace {
 bool g_layoutScheduled = false;
+uint64_t g_nextIdentity = 0;
 
 void scheduleLayoutPass() {
   if (g_layoutScheduled) return;
@@ -59,9 +61,9 @@ void scheduleLayoutPass() {
 }
 }  // namespace
 
-View::View() = default;
+View::View() : identity_(++g_nextIdentity) {}
 
-View::View(const Rect& frame) {
+View::View(const Rect& frame) : identity_(++g_nextIdentity) {
   Rect f = frame.standardized();
   bounds_ = Rect(0, 0, f.width(), f.height());
   center_ = {f.midX(), f.midY()};
@@ -451,7 +453,46 @@ void View::removeConstraint(const LayoutConstraint* c) {
 
 void View::setNeedsDisplay() {
   needsDisplay_ = true;
+  ++contentVersion_;
   noteDisplayChange();
+}
+
+void View::addDrawingState(DrawingState&) const {}
+
+void DrawingState::mix(uint64_t v) {
+  // FNV-1a over the value's bytes.
+  for (int i = 0; i < 8; ++i) {
+    h_ ^= (v >> (i * 8)) & 0xff;
+    h_ *= 1099511628211ull;
+  }
+}
+void DrawingState::add(double v) {
+  uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof v);
+  std::memcpy(&bits, &v, sizeof v);
+  mix(bits);
+}
+void DrawingState::num(long long v) { mix(static_cast<uint64_t>(v)); }
+void DrawingState::add(const std::string& s) {
+  mix(s.size());
+  for (unsigned char c : s) {
+    h_ ^= c;
+    h_ *= 1099511628211ull;
+  }
+}
+void DrawingState::add(const void* p) { mix(reinterpret_cast<uintptr_t>(p)); }
+void DrawingState::add(const Color& c) {
+  add(c.r);
+  add(c.g);
+  add(c.b);
+  add(c.a);
+  add(static_cast<const void*>(c.patternImage.get()));
+}
+void DrawingState::add(const Font& f) {
+  add(f.fontName());
+  add(f.familyName());
+  add(f.pointSize());
+  num(static_cast<long long>(f.weight()));
 }
 
 namespace {

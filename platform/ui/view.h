@@ -63,6 +63,25 @@ struct Layer {
   std::string name;
 };
 
+// The values a view's drawn content depends on, mixed into one key. A
+// compositor keeps a view's drawn content while its key, its bounds, its
+// tint, its place in device pixels and its display requests are unchanged.
+class DrawingState {
+ public:
+  void add(double v);
+  void flag(bool on) { num(on ? 1 : 0); }
+  void num(long long v);
+  void add(const std::string& s);
+  void add(const void* p);
+  void add(const Color& c);
+  void add(const Font& f);
+  uint64_t value() const { return h_; }
+
+ private:
+  void mix(uint64_t v);
+  uint64_t h_ = 1469598103934665603ull;
+};
+
 // The place of a rectangle of content inside bounds for a content mode.
 Rect rectForContentMode(ViewContentMode mode, Size content, const Rect& bounds);
 
@@ -203,6 +222,21 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   virtual void drawContentIntoSnapshot(GraphicsContext& ctx);
   // Number of times drawRect ran (tests).
   int drawCount() const { return drawCount_; }
+  // Moved by every setNeedsDisplay: content drawn before it is stale.
+  uint64_t contentVersion() const { return contentVersion_; }
+  // Adds to s every value drawContentIntoSnapshot reads that can change
+  // without setNeedsDisplay (public fields, state kept by the superclass).
+  // Overrides add their own after the superclass's.
+  virtual void addDrawingState(DrawingState& s) const;
+  // False for a view whose pixels change on their own (GL, a web page): a
+  // compositor draws its content on every frame instead of keeping it.
+  virtual bool keepsDrawnContent() const { return true; }
+  // True when drawContentIntoSnapshot draws inside the bounds only (a
+  // compositor need not find where content it draws on every update lies).
+  virtual bool drawsInsideBounds() const { return false; }
+  // A number given to no other view of the process (tells a view apart
+  // from a later one at the same address).
+  uint64_t drawingIdentity() const { return identity_; }
   // A count moved by every change that can alter what a window shows
   // (geometry, appearance, the tree, layout or display requested). A window
   // on a display repaints when it has moved. Main thread.
@@ -272,6 +306,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   bool autoresizesSubviews_ = true;
   unsigned autoresizingMask_ = AutoresizingNone;
   int drawCount_ = 0;
+  uint64_t contentVersion_ = 0;
+  uint64_t identity_;
   View* superview_ = nullptr;
   Window* window_ = nullptr;
   ViewController* controller_ = nullptr;

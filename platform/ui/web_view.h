@@ -195,6 +195,8 @@ class WebView : public ScrollView {
 
   void drawRect(const Rect& rect) override;
   void drawContentIntoSnapshot(GraphicsContext& ctx) override;
+  bool keepsDrawnContent() const override { return false; }
+  bool drawsInsideBounds() const override { return true; }
   void touchesBegan_withEvent(const TouchSet& touches, const Event& event) override;
   void touchesMoved_withEvent(const TouchSet& touches, const Event& event) override;
   void touchesEnded_withEvent(const TouchSet& touches, const Event& event) override;

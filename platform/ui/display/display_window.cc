@@ -83,9 +83,9 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
   double scale = 1;
   int factor = 1;  // GDK's own scale of the display
   Size screen;     // points
-  // The screen as last drawn and the one being drawn (device pixels).
-  cairo_surface_t* shown = nullptr;
-  cairo_surface_t* drawing = nullptr;
+  // The screen as last drawn (device pixels), kept up to date by
+  // drawing again only what changed.
+  ScreenCompositor compositor;
   uint64_t drawnGeneration = 0;
   bool drawnOnce = false;
   uint64_t repaints = 0;
@@ -149,8 +149,6 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     if (pf::RunLoop::main().waiter() == this) pf::RunLoop::main().setWaiter(nullptr);
     if (window) gtk_widget_destroy(window);
     if (im) g_object_unref(im);
-    if (shown) cairo_surface_destroy(shown);
-    if (drawing) cairo_surface_destroy(drawing);
     // What GTK still has to do for the destroyed window.
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
@@ -190,41 +188,18 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
 
   void repaint() {
     int w = devicePixelWidth(), h = devicePixelHeight();
-    for (cairo_surface_t** s : {&shown, &drawing}) {
-      if (*s && (cairo_image_surface_get_width(*s) != w || cairo_image_surface_get_height(*s) != h)) {
-        cairo_surface_destroy(*s);
-        *s = nullptr;
-      }
-      if (!*s) *s = createScreenImage(w, h);
-    }
-    cairo_t* cr = cairo_create(drawing);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_scale(cr, scale * factor, scale * factor);
-    {
-      GraphicsContext ctx(cr);
-      drawScreen(ctx);
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(drawing);
+    if (!drawnOnce) compositor.invalidate();
+    compositor.setSurfaceMaker([this](int sw, int sh) { return createScreenImage(sw, sh); });
+    ScreenCompositor::PixelRect changed = compositor.update(w, h, scale * factor);
     // Changes made while drawing (layout) are in this picture.
     drawnGeneration = View::displayGeneration();
     ++repaints;
-    int x0 = w, y0 = h, x1 = -1, y1 = -1;
-    if (!drawnOnce) {
-      x0 = y0 = 0;
-      x1 = w - 1;
-      y1 = h - 1;
-    } else {
-      findDamage(&x0, &y0, &x1, &y1);
-    }
     drawnOnce = true;
-    std::swap(shown, drawing);
-    if (x1 >= x0 && area) {
+    if (!changed.isEmpty() && area) {
       // In GDK's coordinates (device pixels / factor), rounded outwards.
-      int lx0 = x0 / factor, ly0 = y0 / factor;
-      int lx1 = (x1 + factor) / factor, ly1 = (y1 + factor) / factor;
+      int lx0 = changed.x / factor, ly0 = changed.y / factor;
+      int lx1 = (changed.x + changed.width - 1 + factor) / factor;
+      int ly1 = (changed.y + changed.height - 1 + factor) / factor;
       gtk_widget_queue_draw_area(area, lx0, ly0, lx1 - lx0, ly1 - ly0);
     }
     // Input held while drawing is delivered now; its changes are drawn on
@@ -232,29 +207,10 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     deliverPending();
   }
 
-  // The bounding box of the pixels that differ between drawing and shown.
-  void findDamage(int* x0, int* y0, int* x1, int* y1) const {
-    int w = cairo_image_surface_get_width(drawing), h = cairo_image_surface_get_height(drawing);
-    int stride = cairo_image_surface_get_stride(drawing);
-    const unsigned char* a = cairo_image_surface_get_data(drawing);
-    const unsigned char* b = cairo_image_surface_get_data(shown);
-    for (int y = 0; y < h; ++y) {
-      const auto* ra = reinterpret_cast<const uint32_t*>(a + size_t(y) * stride);
-      const auto* rb = reinterpret_cast<const uint32_t*>(b + size_t(y) * stride);
-      if (std::memcmp(ra, rb, size_t(w) * 4) == 0) continue;
-      *y0 = std::min(*y0, y);
-      *y1 = y;
-      int l = 0, r = w - 1;
-      while (ra[l] == rb[l]) ++l;
-      while (ra[r] == rb[r]) --r;
-      *x0 = std::min(*x0, l);
-      *x1 = std::max(*x1, r);
-    }
-  }
-
   gboolean draw(cairo_t* cr) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
+    cairo_surface_t* shown = compositor.surface();
     if (!shown) return TRUE;
     cairo_surface_set_device_scale(shown, factor, factor);
     cairo_set_source_surface(cr, shown, 0, 0);

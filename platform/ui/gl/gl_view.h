@@ -35,6 +35,8 @@ class GLLayerView : public View {
 
   // Paints displayedPixels() over the bounds (pixels / scale points).
   void drawContentIntoSnapshot(GraphicsContext& ctx) override;
+  bool keepsDrawnContent() const override { return false; }
+  bool drawsInsideBounds() const override { return true; }
 
  protected:
   void boundsSizeChanged(Size oldSize) override;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -372,6 +374,75 @@ TEST_F(URLConnectionTest, FiftyInFlightAtOnce) {
   }
   // They were in flight together: far more than one connection was used.
   EXPECT_GT(server_.connectionCount(), 10);
+}
+
+// One load after another keeps using the connection of its origin, across
+// loads to another origin and after an error status; a connection that the
+// server dropped is replaced by a new one.
+TEST_F(URLConnectionTest, SequentialLoadsReuseTheConnectionOfTheirOrigin) {
+  TestServer other;
+  server_.on("/a", Reply::text("a"));
+  server_.on("/error", Reply::text("broken", 500));
+  server_.on("/cut", Reply::refuse());
+  other.on("/b", Reply::text("b"));
+  struct Load {
+    TestServer* server;
+    const char* path;
+    int status;      // 0: the load fails
+    int connection;  // the server's connection number it must come on (0: any)
+  };
+  const Load loads[] = {
+      {&server_, "/a", 200, 1},   {&server_, "/a", 200, 1},     {&other, "/b", 200, 1},
+      {&server_, "/a", 200, 1},   {&server_, "/error", 500, 1}, {&server_, "/a", 200, 1},
+      {&server_, "/cut", 0, 0},   {&server_, "/a", 200, 0},     {&server_, "/a", 200, 0},
+  };
+  for (size_t i = 0; i < std::size(loads); ++i) {
+    const Load& l = loads[i];
+    SCOPED_TRACE(std::to_string(i) + " " + l.path);
+    auto rec = load(URLRequest(l.server->url(l.path)));
+    if (l.status) {
+      ASSERT_FALSE(rec->error) << rec->error->localizedDescription;
+      EXPECT_EQ(rec->response.statusCode, l.status);
+    } else {
+      ASSERT_TRUE(rec->error);
+      EXPECT_EQ(rec->error->code, URLErrorNetworkConnectionLost);
+    }
+    auto seen = l.server->requests();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().path, l.path);
+    if (l.connection) {
+      EXPECT_EQ(seen.back().connection, l.connection);
+    }
+  }
+  // After the cut: the two last loads share one new connection.
+  auto seen = server_.requests();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_GT(seen[seen.size() - 1].connection, 1);
+  EXPECT_EQ(seen[seen.size() - 1].connection, seen[seen.size() - 2].connection);
+  EXPECT_EQ(other.connectionCount(), 1);
+}
+
+// A load started while the network thread sleeps with nothing to do wakes
+// it: the load does not wait for the end of the thread's idle wait (a
+// second), from the main thread or from another.
+TEST_F(URLConnectionTest, LoadStartedWhileTheNetworkThreadIdlesWakesIt) {
+  using std::chrono::steady_clock;
+  server_.on("/w", Reply::text("w"));
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    RunLoop::main().runFor(5);  // long enough for the network thread to fall asleep
+    auto rec = std::make_shared<Recorder>();
+    const auto t0 = steady_clock::now();
+    if (i % 2) {
+      std::thread starter([&] { URLConnection::connectionWithRequest_delegate(URLRequest(server_.url("/w")), rec); });
+      starter.join();
+    } else {
+      URLConnection::connectionWithRequest_delegate(URLRequest(server_.url("/w")), rec);
+    }
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return rec->done; }, 10000));
+    EXPECT_FALSE(rec->error);
+    EXPECT_LT(steady_clock::now() - t0, std::chrono::milliseconds(500));
+  }
 }
 
 // Each load of the chain starts from the finish of the one before (the

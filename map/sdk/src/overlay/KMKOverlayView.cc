@@ -1,5 +1,6 @@
 #include "map/sdk/src/overlay/KMKOverlayView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -129,22 +130,79 @@ void KMKOverlayView::drawRect(const platform::ui::Rect& rect) {
   drawMapRect_zoomScale_inContext(m, zoomScale, *ctx);
 }
 
+// How far, in pixels, a point of a wide line may lie from the line through
+// the points kept around it and still be left out of the strip.
+constexpr double kSimplifyPixels = 0.125;
+
+// A widened line as last built: what it was built from, the map centre its
+// vertices are relative to, the strip and the two caps (each drawn about its
+// end vertex).
+struct KMKOverlayView::WideLine {
+  std::vector<KMKMapPoint> points;
+  bool looped = false;
+  float unit = 0;
+  float width = 0;
+  KMPoint centre{};
+  std::vector<Vertex> strip;
+  Vertex capAt[2]{};
+  std::vector<Vertex> caps[2];
+
+  // Built from these points for this level and width, and the map has not
+  // moved so far (kFarPixels) that the shifted floats would lose precision.
+  bool BuiltFrom(const KMKMapPoint* p, size_t count, bool loop, float u, float w, const KMPoint& c) const {
+    constexpr double kFarPixels = 4096;
+    return loop == looped && u == unit && w == width && count == points.size() &&
+           std::fabs(c.x - centre.x) <= kFarPixels * u && std::fabs(c.y - centre.y) <= kFarPixels * u &&
+           std::equal(p, p + count, points.begin(),
+                      [](const KMKMapPoint& a, const KMKMapPoint& b) { return a.x == b.x && a.y == b.y; });
+  }
+
+  void Build(const KMKMapPoint* p, size_t count, bool loop, float u, float w, const KMMapStatus& status) {
+    points.assign(p, p + count);
+    looped = loop;
+    unit = u;
+    width = w;
+    centre = status.ptCenter;
+    strip.clear();
+    for (auto& c : caps) c.clear();
+    std::vector<Vertex> v = Vertices(p, count, status);
+    if (loop) v.push_back(v.front());
+    // Points closer than an eighth of a pixel to the line through their
+    // neighbours change no pixel of the strip that a viewer could tell
+    // apart, but each costs two triangles every frame.
+    std::vector<Vertex> kept = kmk_overlay::SimplifyLine(v.data(), v.size(), kSimplifyPixels * u);
+    kmk_overlay::BuildLineStrip(strip, kept.data(), kept.size(), w);
+    if (strip.empty()) return;
+    // The caps face along the strip's own end segments.
+    const Vertex* ends[2][2] = {{&kept[0], &kept[1]}, {&kept[kept.size() - 1], &kept[kept.size() - 2]}};
+    for (int i = 0; i < 2; ++i) {
+      capAt[i] = *ends[i][0];
+      kmk_overlay::BuildRoundCap(caps[i], *ends[i][0], *ends[i][1], w);
+    }
+  }
+};
+
+KMKOverlayView::~KMKOverlayView() = default;
+
 void KMKOverlayView::renderLinesWithPoints_pointCount_strokeColor_lineWidth_looped(
     const KMKMapPoint* points, size_t count, const std::optional<Color>& color, double lineWidth, bool looped) {
   if (!color || !points || count == 0) return;
   Frame f = FrameOf(MapStatus());
-  std::vector<Vertex> v = Vertices(points, count, f.status);
-  if (looped) v.push_back(v.front());
   float width = static_cast<float>(screenScale_ * lineWidth * f.unit);
-  std::vector<Vertex> strip;
-  kmk_overlay::BuildLineStrip(strip, v.data(), v.size(), width);
-  if (strip.empty()) return;
-  Draw(f, *color, nullptr, 0, [&] { DrawArray(GL_TRIANGLE_STRIP, strip); });
-  const Vertex* ends[2][2] = {{&v[0], &v[1]}, {&v[v.size() - 1], &v[v.size() - 2]}};
-  for (auto& e : ends) {
-    std::vector<Vertex> cap;
-    kmk_overlay::BuildRoundCap(cap, *e[0], *e[1], width);
-    Draw(f, *color, e[0], 0, [&] { DrawArray(GL_TRIANGLE_FAN, cap); });
+  if (!wideLine_) wideLine_ = std::make_unique<WideLine>();
+  WideLine& line = *wideLine_;
+  if (!line.BuiltFrom(points, count, looped, f.unit, width, f.status.ptCenter))
+    line.Build(points, count, looped, f.unit, width, f.status);
+  if (line.strip.empty()) return;
+  // The vertices are relative to the centre they were built at: a map moved
+  // since draws them shifted by the difference.
+  const double dx = line.centre.x - f.status.ptCenter.x, dy = line.centre.y - f.status.ptCenter.y;
+  const Vertex shift{static_cast<float>(dx), static_cast<float>(dy), 0};
+  const bool moved = dx != 0 || dy != 0;
+  Draw(f, *color, moved ? &shift : nullptr, 0, [&] { DrawArray(GL_TRIANGLE_STRIP, line.strip); });
+  for (int i = 0; i < 2; ++i) {
+    const Vertex at{static_cast<float>(dx + line.capAt[i].x), static_cast<float>(dy + line.capAt[i].y), line.capAt[i].z};
+    Draw(f, *color, &at, 0, [&] { DrawArray(GL_TRIANGLE_FAN, line.caps[i]); });
   }
 }
 

@@ -37,6 +37,7 @@ class KMKOverlayView : public platform::ui::View {
  public:
   // A zero frame and a clear background; reads the screen scale.
   explicit KMKOverlayView(std::shared_ptr<KMKOverlay> overlay);
+  ~KMKOverlayView() override;
 
   const std::shared_ptr<KMKOverlay>& overlay() const { return overlay_; }
   void setGeometryDelegate(const std::shared_ptr<KMKBaseView>& mapView);
@@ -63,12 +64,18 @@ class KMKOverlayView : public platform::ui::View {
   // The map rect of `rect` at the map's whole level: drawMapRect with the
   // zoom scale 1 / 2^(18 - level) into the current context.
   void drawRect(const platform::ui::Rect& rect) override;
+  // The drawing follows the map's level: drawn on every screen update.
+  bool keepsDrawnContent() const override { return false; }
 
   // Whether the view draws itself with GL once per map frame.
   virtual bool respondsToGlRender() const { return false; }
   virtual void glRender() {}
 
   // Wide line of `lineWidth` screen points; looped appends the first point.
+  // The widened strip and its caps are kept between calls and built again
+  // only when the points, the looped flag, the width or the map level
+  // differ from the last call's; a moved map centre only shifts them
+  // (a centre moved thousands of pixels away builds them again).
   void renderLinesWithPoints_pointCount_strokeColor_lineWidth_looped(const KMKMapPoint* points, size_t count,
                                                                      const std::optional<platform::ui::Color>& color,
                                                                      double lineWidth, bool looped);
@@ -87,9 +94,12 @@ class KMKOverlayView : public platform::ui::View {
   KMMapStatus MapStatus() const;
 
  private:
+  struct WideLine;
   std::shared_ptr<KMKOverlay> overlay_;
   std::shared_ptr<KMKOverlayViewInternal> delegate_;
   int screenScale_ = 1;
+  // The last wide line built (see renderLinesWithPoints...).
+  std::unique_ptr<WideLine> wideLine_;
 };
 
 using KMKPathRef = std::shared_ptr<const platform::ui::Path>;

@@ -51,6 +51,56 @@ void BuildLineStrip(std::vector<Vertex>& out, const Vertex* p, size_t count, flo
   NormalPair(out, p[count - 1], p[count - 2], p[count - 1], h);
 }
 
+std::vector<Vertex> SimplifyLine(const Vertex* p, size_t count, double tolerance) {
+  if (count < 3) return std::vector<Vertex>(p, p + count);
+  // The first and last points stay, and so does a point equal to its
+  // neighbour: the strip collapses a pair onto it there.
+  std::vector<char> keep(count, 0);
+  keep[0] = keep[count - 1] = 1;
+  for (size_t i = 1; i < count; ++i)
+    if (p[i].x == p[i - 1].x && p[i].y == p[i - 1].y) keep[i - 1] = keep[i] = 1;
+  std::vector<std::pair<size_t, size_t>> spans;
+  for (size_t a = 0, b = 1; b < count; ++b)
+    if (keep[b]) {
+      spans.push_back({a, b});
+      a = b;
+    }
+  const double tol2 = tolerance * tolerance;
+  while (!spans.empty()) {
+    auto [a, b] = spans.back();
+    spans.pop_back();
+    if (b <= a + 1) continue;
+    const double ax = p[a].x, ay = p[a].y, vx = p[b].x - ax, vy = p[b].y - ay;
+    const double len2 = vx * vx + vy * vy;
+    double worst = -1;
+    size_t at = a;
+    for (size_t i = a + 1; i < b; ++i) {
+      const double wx = p[i].x - ax, wy = p[i].y - ay;
+      double d2;
+      if (len2 == 0) {
+        d2 = wx * wx + wy * wy;
+      } else {
+        const double t = std::clamp((wx * vx + wy * vy) / len2, 0.0, 1.0);
+        const double ex = wx - t * vx, ey = wy - t * vy;
+        d2 = ex * ex + ey * ey;
+      }
+      if (d2 > worst) {
+        worst = d2;
+        at = i;
+      }
+    }
+    if (worst > tol2) {
+      keep[at] = 1;
+      spans.push_back({a, at});
+      spans.push_back({at, b});
+    }
+  }
+  std::vector<Vertex> out;
+  for (size_t i = 0; i < count; ++i)
+    if (keep[i]) out.push_back(p[i]);
+  return out;
+}
+
 void BuildRoundCap(std::vector<Vertex>& out, const Vertex& cap, const Vertex& neighbour, float width) {
   float r = width / 2;
   float dx = neighbour.x - cap.x;

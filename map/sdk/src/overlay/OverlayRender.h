@@ -15,6 +15,10 @@ using Vertex = _kestu_vi::_VPointF3;
 // Appends the strip's vertex pairs of a line of `width` through `points`;
 // nothing with fewer than two.
 void BuildLineStrip(std::vector<Vertex>& out, const Vertex* points, size_t count, float width);
+// The points of a line that stay when every dropped point lies within
+// `tolerance` of the segment kept in its place. The first and last points
+// stay, and so do points equal to a neighbour.
+std::vector<Vertex> SimplifyLine(const Vertex* points, size_t count, double tolerance);
 // Appends a half disc of diameter `width` about the origin facing from `cap`
 // away from `neighbour` (vertices relative to `cap`).
 void BuildRoundCap(std::vector<Vertex>& out, const Vertex& cap, const Vertex& neighbour, float width);

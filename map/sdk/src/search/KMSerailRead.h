@@ -30,7 +30,22 @@ inline bool Read(const std::string& text, CVBundle& b) {
   return b.InitWithString(_kestu_vi::CVCMMap::Utf8ToUnicode(text.data(), static_cast<int>(text.size()))) != 0;
 }
 
-inline std::string Utf8(const CVString& s) { return _kestu_vi::CVCMMap::UnicodeToUtf8String(s); }
+// UTF-8 of the string, ending at its first zero unit. An ASCII text (path
+// texts, ids, numbers) is narrowed unit by unit.
+inline std::string Utf8(const CVString& s) {
+  const unsigned short* u = s.GetBuffer();
+  const int n = s.GetLength();
+  std::string out(static_cast<size_t>(n), '\0');
+  for (int i = 0; i < n; ++i) {
+    if (u[i] >= 0x80) return _kestu_vi::CVCMMap::UnicodeToUtf8String(s);
+    if (u[i] == 0) {
+      out.resize(static_cast<size_t>(i));
+      break;
+    }
+    out[static_cast<size_t>(i)] = static_cast<char>(u[i]);
+  }
+  return out;
+}
 
 // A string value; nothing when the key is missing or holds another kind.
 inline std::optional<std::string> TextIf(const CVBundle* b, const char* key) {

@@ -154,7 +154,8 @@ TEST(CVBundle, InitWithStringSkipsWhatGivesNoValue) {
 TEST(CVBundle, EntriesFollowTheMapModelThroughChanges) {
   const std::vector<std::u16string> keys = {
       u"a", u"r", u"ab", u"zz", u"q", u"name", u"\u4E2D", u"k10chars__", u"k11chars___", u"k12chars____",
-      u"k13chars_____", u"a-key-of-forty-units-for-a-block-of-its-", u"another-key-of-more-than-thirty-two-units"};
+      u"k13chars_____", u"k19chars___________", u"k20chars____________", u"k21chars_____________",
+      u"a-key-of-forty-units-for-a-block-of-its-", u"another-key-of-more-than-thirty-two-units"};
   struct Expected {
     int kind;
     double number;
@@ -397,6 +398,34 @@ TEST(CVBundle, ReadingAndWritingAgreeWithTheTreeOnMixedTexts) {
   }
   EXPECT_GT(read, 500);
   EXPECT_GT(longWay, 100);
+}
+
+// Long runs of plain units with one unit of another kind at every place,
+// in names and in values, up to the very end of the text, read and written
+// back.
+TEST(CVBundle, LongStringsReadAsTheTreeGivesThem) {
+  const std::u16string specials[] = {u"\\\"", u"\\\\", u"\\n",  u"\\t",     u"\\b",
+                                     u"\\u001f", u" ",    u"\\u4e2d", u"\\u0000", u"\u4E2D", u"\u00E9",
+                                     u"\u0001", u"\uFFFF", u"\u007F", u"\u0080", std::u16string(1, u'\0'), u"\""};
+  int read = 0;
+  for (const std::u16string& special : specials) {
+    for (int at = 0; at <= 40; ++at) {
+      std::u16string run(40, u'a');
+      for (int i = 0; i < 40; ++i) run[static_cast<size_t>(i)] = static_cast<char16_t>(u'a' + i % 26);
+      const std::u16string s = run.substr(0, static_cast<size_t>(at)) + special + run.substr(static_cast<size_t>(at));
+      for (const std::u16string& text : {u"{\"k\":\"" + s + u"\"}", u"{\"" + s + u"\":1,\"v\":[\"" + s + u"\"]}",
+                                         u"{\"k\":\"" + s}) {
+        CVString json(reinterpret_cast<const unsigned short*>(text.data()), static_cast<int>(text.size()));
+        CVBundle direct, tree;
+        const int ok = direct.InitWithString(json);
+        ASSERT_EQ(ok, vtest::ReadThroughTree(tree, json)) << testing::PrintToString(text);
+        ASSERT_EQ(TreeText(direct), TreeText(tree)) << testing::PrintToString(text);
+        EXPECT_EQ(Json(direct), TreeText(direct)) << testing::PrintToString(text);
+        read += ok;
+      }
+    }
+  }
+  EXPECT_GT(read, 600);
 }
 
 TEST(CVBundle, EveryUnitWritesAsThroughCodePage0) {

@@ -3,9 +3,13 @@
 // pixel against the shapes the test works out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "map/engine/dev/src/app/map/geom/VProjection.h"
@@ -104,6 +108,52 @@ TEST(LineStrip, FewerThanTwoPointsBuildNothing) {
   std::vector<Vertex> out;
   kmk_overlay::BuildLineStrip(out, &one, 1, 2.0f);
   EXPECT_TRUE(out.empty());
+}
+
+// Distance from (x, y) to the polyline through `pts`.
+double PolylineDist(double x, double y, const std::vector<Vertex>& pts);
+
+TEST(LineStrip, SimplifyingDropsOnlyPointsWithinTheTolerance) {
+  struct Case {
+    const char* name;
+    std::vector<Vertex> points;
+    double tolerance;
+    std::vector<size_t> kept;  // indices into points
+  };
+  const Case cases[] = {
+      {"collinear run", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, 0.1, {0, 3}},
+      {"bump above the tolerance", {{0, 0, 0}, {1, 0.2f, 0}, {2, 0, 0}}, 0.1, {0, 1, 2}},
+      {"bump below the tolerance", {{0, 0, 0}, {1, 0.2f, 0}, {2, 0, 0}}, 0.3, {0, 2}},
+      // The far point lies on the line through its neighbours but not
+      // between them.
+      {"doubling back", {{0, 0, 0}, {10, 0, 0}, {5, 0, 0}}, 0.1, {0, 1, 2}},
+      {"equal neighbours stay", {{0, 0, 0}, {5, 0, 0}, {5, 0, 0}, {10, 0, 0}}, 0.1, {0, 1, 2, 3}},
+      {"closed square", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}, 0.1, {0, 1, 2, 3, 4}},
+      {"two points", {{0, 0, 0}, {0, 0, 0}}, 1, {0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Vertex> out = kmk_overlay::SimplifyLine(c.points.data(), c.points.size(), c.tolerance);
+    ASSERT_EQ(out.size(), c.kept.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+      EXPECT_EQ(out[i].x, c.points[c.kept[i]].x);
+      EXPECT_EQ(out[i].y, c.points[c.kept[i]].y);
+    }
+  }
+  // A dense wobbly arc: far fewer points, every dropped one within the
+  // tolerance of what is kept.
+  std::vector<Vertex> arc;
+  for (int i = 0; i < 4000; ++i) {
+    const double t = M_PI * i / 3999, r = 100 + 3 * std::sin(20 * t);
+    arc.push_back({static_cast<float>(r * std::cos(t)), static_cast<float>(r * std::sin(t)), 0});
+  }
+  std::vector<Vertex> kept = kmk_overlay::SimplifyLine(arc.data(), arc.size(), 0.125);
+  EXPECT_LT(kept.size(), arc.size() / 4);
+  EXPECT_EQ(kept.front().x, arc.front().x);
+  EXPECT_EQ(kept.back().x, arc.back().x);
+  double worst = 0;
+  for (const auto& p : arc) worst = std::max(worst, PolylineDist(p.x, p.y, kept));
+  EXPECT_LE(worst, 0.125 + 1e-6);
 }
 
 TEST(RoundCap, HalfDiscFacesAwayFromTheNeighbour) {
@@ -243,12 +293,29 @@ class OverlayPicture : public ::testing::Test {
         uint32_t p = img.pixel(px, py);
         bool isRed = (p >> 24) > 200 && ((p >> 16) & 0xff) < 50;
         bool isBlack = (p >> 8) == 0;
-        if (in ? !isRed : !isBlack) ++wrong;
+        if (in ? !isRed : !isBlack) {
+          if (++wrong <= 5)
+            ADD_FAILURE() << "pixel at (" << x << ", " << y << ") is " << std::hex << p << std::dec
+                          << (in ? ", not red" : ", not black");
+        }
         red += in;
       }
     }
     EXPECT_EQ(wrong, 0);
+    if (wrong) SavePicture(img);
     return red;
+  }
+  // Writes a picture that failed its check to $FQ_RENDER_OUT (default: the
+  // temporary folder), named by the test and a running number.
+  static void SavePicture(const platform::gl::RGBAImage& img) {
+    const char* outEnv = std::getenv("FQ_RENDER_OUT");
+    std::filesystem::path out = outEnv ? outEnv : std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(out);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    static int n = 0;
+    std::string name = std::string("overlay-") + info->name() + "-" + std::to_string(++n) + ".png";
+    platform::gl::writePNG(img, (out / name).string());
+    ADD_FAILURE() << "picture written to " << (out / name).string();
   }
   std::shared_ptr<platform::gl::GLContext> ctx_;
   std::unique_ptr<platform::gl::GLSurface> surface_;
@@ -260,6 +327,13 @@ double SegDist(double x, double y, double ax, double ay, double bx, double by) {
   double vx = bx - ax, vy = by - ay;
   double t = std::clamp(((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
   return std::hypot(x - ax - t * vx, y - ay - t * vy);
+}
+
+double PolylineDist(double x, double y, const std::vector<Vertex>& pts) {
+  double best = pts.empty() ? INFINITY : std::hypot(x - pts[0].x, y - pts[0].y);
+  for (size_t i = 1; i < pts.size(); ++i)
+    best = std::min(best, SegDist(x, y, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y));
+  return best;
 }
 
 TEST_F(OverlayPicture, StraightLineWithRoundCapsAndStateRestored) {
@@ -379,6 +453,134 @@ TEST_F(OverlayPicture, RegionAboveSixteenBitIndicesIsDrawnWhole) {
   EXPECT_GE(ctx_->frameStats().drawCalls, 2u);
   int red = Check([](double x, double y) { return std::hypot(x, y) <= 50; });
   EXPECT_GT(red, 7000);
+}
+
+// The engine position of a coordinate, in pixels from the map's centre.
+KMPoint PixelsOf(const KMMapStatus& status, KMKLocationCoordinate c) {
+  const double unit = std::exp2(18 - status.fLevel);
+  KMPoint m = GeoToMercator(KMPoint{c.longitude, c.latitude});
+  return {(m.x - status.ptCenter.x) / unit, (m.y - status.ptCenter.y) / unit};
+}
+
+// The engine's round trip from map points through coordinates moves a point
+// by up to about 1.4 map units: the pictures below draw at levels where that
+// stays well under the spacing of the points (an outline whose points zigzag
+// gets notches at its sharp turns).
+constexpr double kCoarseLevel = 13;  // 32 map units a pixel
+
+TEST_F(OverlayPicture, KeptWideLineFollowsZoomMovesWidthAndPoints) {
+  // A circle outline drawn frame after frame by one view while the map
+  // zooms and moves, the width changes and the circle's points change.
+  map_->status.fLevel = kCoarseLevel;
+  auto circle = KMKCircle::circleWithCenterCoordinate_radius(KMKCoordinateForMapPoint(At(0, 0)), 16 * 32);
+  auto view = KMKCircleView::initWithOverlay(circle);
+  ASSERT_TRUE(view);
+  view->setGeometryDelegate(map_);
+  view->setStrokeColor(Color::red());
+  const double scale = view->screenScale();
+  view->setLineWidth(6 / scale);
+  const KMPoint home = map_->status.ptCenter;
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"first frame", [] {}},
+      {"the same frame again", [] {}},
+      {"zoomed in a level", [&] { map_->status.fLevel = kCoarseLevel + 1; }},
+      {"map moved", [&] { map_->status.ptCenter = KMPoint{home.x + 8 * 16, home.y - 4 * 16}; }},
+      {"wider line", [&] { view->setLineWidth(10 / scale); }},
+      {"larger circle", [&] { circle->setRadius(20 * 32); }},
+      {"circle moved", [&] { circle->setCoordinate(KMKCoordinateForMapPoint(At(8, -6))); }},
+      {"map moved far away", [&] { map_->status.ptCenter = KMPoint{home.x + 6000 * 16, home.y - 5000 * 16}; }},
+      {"map moved back", [&] { map_->status.ptCenter = KMPoint{home.x + 8 * 16, home.y - 4 * 16}; }},
+      {"zoomed out a level, map back", [&] {
+         map_->status.fLevel = kCoarseLevel;
+         map_->status.ptCenter = home;
+       }},
+  };
+  uint64_t calls = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    platform::gl::Clear(GL_COLOR_BUFFER_BIT);
+    view->glRender();
+    // One strip and two caps a frame.
+    EXPECT_EQ(ctx_->frameStats().drawCalls - calls, 3u);
+    calls = ctx_->frameStats().drawCalls;
+    // The ring the test expects: centre and radius from the circle itself
+    // at this frame's status, half the width on either side.
+    const KMPoint c = PixelsOf(map_->status, circle->coordinate());
+    const KMPoint p0 = PixelsOf(map_->status, KMKCoordinateForMapPoint(circle->points()[0]));
+    const double r = std::hypot(p0.x - c.x, p0.y - c.y), h = view->lineWidth() * scale / 2;
+    ASSERT_GT(r, 2 * h);
+    if (std::hypot(c.x, c.y) - r - h > kSize) {  // off the picture
+      Check([](double, double) { return false; });
+      continue;
+    }
+    ASSERT_LT(r + h + std::hypot(c.x, c.y), kSize / 2.0);
+    int red = Check([&](double x, double y) { return std::fabs(std::hypot(x - c.x, y - c.y) - r) <= h; });
+    EXPECT_GT(red, M_PI * r * (2 * h - 3));
+  }
+}
+
+// Distances to a path, kept on a lattice of half pixels over the picture
+// (the points OverlayPicture::Check samples), for points near the path.
+class PathDistance {
+ public:
+  PathDistance(const std::vector<KMPoint>& path, double reach) : d_(kCells * kCells, INFINITY) {
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+      const KMPoint &a = path[i], &b = path[i + 1];
+      const int x0 = Cell(std::min(a.x, b.x) - reach), x1 = Cell(std::max(a.x, b.x) + reach);
+      const int y0 = Cell(std::min(a.y, b.y) - reach), y1 = Cell(std::max(a.y, b.y) + reach);
+      for (int cy = std::max(y0, 0); cy <= std::min(y1, kCells - 1); ++cy)
+        for (int cx = std::max(x0, 0); cx <= std::min(x1, kCells - 1); ++cx) {
+          double& d = d_[static_cast<size_t>(cy) * kCells + cx];
+          d = std::min(d, SegDist(Coord(cx), Coord(cy), a.x, a.y, b.x, b.y));
+        }
+    }
+  }
+  double operator()(double x, double y) const {
+    const int cx = Cell(x), cy = Cell(y);
+    if (cx < 0 || cy < 0 || cx >= kCells || cy >= kCells) return INFINITY;
+    return d_[static_cast<size_t>(cy) * kCells + cx];
+  }
+
+ private:
+  static constexpr int kMargin = 8;  // pixels beyond the picture's edge
+  static constexpr int kCells = 2 * (kSize + 2 * kMargin) + 1;
+  static int Cell(double v) { return static_cast<int>(std::lround((v + kSize / 2.0 + kMargin) * 2)); }
+  static double Coord(int c) { return c / 2.0 - kSize / 2.0 - kMargin; }
+  std::vector<double> d_;
+};
+
+TEST_F(OverlayPicture, DensePolylineIsDrawnAlongItsPathAtEveryLevel) {
+  // 1,500 points on a wobbly half circle, a fifth of a pixel apart: the line
+  // drawn covers what lies within half its width of the path through the
+  // points (where the engine places them), round caps included, at each
+  // level, and only that.
+  map_->status.fLevel = kCoarseLevel;
+  std::vector<KMKMapPoint> pts;
+  for (int i = 0; i < 1500; ++i) {
+    const double t = M_PI * i / 1499, r = 24 + 2 * std::sin(5 * t);
+    pts.push_back(At(r * std::cos(t), r * std::sin(t) - 10));
+  }
+  auto view = KMKPolylineView::initWithOverlay(KMKPolyline::polylineWithPoints_count(pts.data(), pts.size()));
+  ASSERT_TRUE(view);
+  view->setGeometryDelegate(map_);
+  view->setStrokeColor(Color::red());
+  view->setLineWidth(8.0 / view->screenScale());
+  for (double level : {kCoarseLevel, kCoarseLevel + 1, kCoarseLevel - 1, kCoarseLevel}) {
+    SCOPED_TRACE(level);
+    map_->status.fLevel = level;
+    platform::gl::Clear(GL_COLOR_BUFFER_BIT);
+    view->glRender();
+    std::vector<KMPoint> path;
+    for (const auto& p : pts) path.push_back(PixelsOf(map_->status, KMKCoordinateForMapPoint(p)));
+    const PathDistance distance(path, 8);
+    int red = Check([&](double x, double y) { return distance(x, y) <= 4; });
+    EXPECT_GT(red, 300 * std::exp2(level - kCoarseLevel));
+  }
 }
 
 }  // namespace

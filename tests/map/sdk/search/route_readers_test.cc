@@ -3,8 +3,12 @@
 // the searcher hands them over (result bundles as JSON).
 #include <gtest/gtest.h>
 
+#include "map/engine/dev/inc/vi/vos/VCMMap.h"
+#include "map/engine/dev/src/app/map/core/KMAppTools.h"
+#include "map/sdk/src/search/KMPathPoints.h"
 #include "map/sdk/src/search/KMRouteModels.h"
 #include "map/sdk/src/search/KMSerail.h"
+#include "map/sdk/src/search/KMSerailRead.h"
 #include "tests/map/sdk/search/route_test_support.h"
 
 namespace routetest {
@@ -275,6 +279,73 @@ KMAddressList Choices(const std::string& text) {
   KMAddressList l;
   EXPECT_TRUE(KMSerail::parseRouteAddrResult_outPutResult(text, &l)) << text;
   return l;
+}
+
+// The points of a step's path text, each converted on its own: the text in
+// UTF-16, decoded through the engine's geometry reader.
+std::vector<KMKMapPoint> LongWayPoints(const std::optional<std::string>& path) {
+  const std::string text = path.value_or(std::string());
+  const _kestu_vi::CVString geo = _kestu_vi::CVCMMap::Utf8ToUnicode(text.data(), static_cast<int>(text.size()));
+  std::vector<KMPoint> points;
+  KMAppTools::TransGeoToPoints_points(&geo, &points);
+  std::vector<KMKMapPoint> out;
+  for (const KMPoint& p : points) out.push_back(Expected(p));
+  return out;
+}
+
+TEST(PathPointsTest, EveryPathTextGivesThePointsOfTheLongWay) {
+  const std::vector<KMPoint> track = Track(1000);
+  _kestu_vi::CComplexPt two;
+  two.m_nType = 2;
+  _kestu_vi::CVArray<_kestu_vi::_VPoint> part;
+  part.Add(_kestu_vi::_VPoint{1295816000, 482590700});
+  part.Add(_kestu_vi::_VPoint{1295817000, 482591700});
+  two.m_ptMin = part[0];
+  two.m_ptMax = part[1];
+  two.AddPart(&part);
+  two.AddPart(&part);
+  _kestu_vi::CVString twoText;
+  two.ToString(&twoText);
+  const std::string path = PathText(track);
+  const std::optional<std::string> cases[] = {
+      path, PathText(Track(1)), kA, Ascii(twoText), std::string(), std::nullopt, "x", "1|2|3", "|||",
+      path.substr(0, path.size() / 2), path + "\xE7\x82\xB9", "\xE7\x82\xB9" + path, path.substr(0, 20) + '\0' + path.substr(20),
+      path.substr(0, 17) + "\x80" + path.substr(17)};
+  for (const auto& c : cases) {
+    KMKDrivingStep step;
+    KMPathPoints::set(step, c);
+    const std::vector<KMKMapPoint> want = LongWayPoints(c);
+    ASSERT_EQ(static_cast<int>(want.size()), step.pointsCount()) << c.value_or("(none)");
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(want[i].x, step.points()[i].x) << i;
+      EXPECT_EQ(want[i].y, step.points()[i].y) << i;
+    }
+  }
+  // The whole track, in order, each point as the public point of its own.
+  KMKDrivingStep step;
+  KMPathPoints::set(step, path);
+  ASSERT_EQ(1000, step.pointsCount());
+  for (size_t i = 0; i < track.size(); i += 97) {
+    EXPECT_EQ(Expected(track[i]).x, step.points()[i].x) << i;
+    EXPECT_EQ(Expected(track[i]).y, step.points()[i].y) << i;
+  }
+}
+
+TEST(ReadRulesTest, TextsAsUtf8EndAtTheirFirstZeroUnit) {
+  const unsigned short zero[] = {'a', 0, 'b'};
+  const unsigned short high[] = {'a', 0x7F, 0x80, 0x4E2D, 'z'};
+  const unsigned short highThenZero[] = {0x4E2D, 0, 'b'};
+  const _kestu_vi::CVString cases[] = {_kestu_vi::CVString(),
+                                       _kestu_vi::CVString("path 1|a;b|"),
+                                       _kestu_vi::CVString(zero, 3),
+                                       _kestu_vi::CVString(high, 5),
+                                       _kestu_vi::CVString(highThenZero, 3),
+                                       _kestu_vi::CVCMMap::Utf8ToUnicode("沿高速公路行驶7公里", 28)};
+  const std::string want[] = {"", "path 1|a;b|", "a", "a\x7F\xC2\x80\xE4\xB8\xADz", "\xE4\xB8\xAD", "沿高速公路行驶7公里"};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(_kestu_vi::CVCMMap::UnicodeToUtf8String(cases[i]), kmread::Utf8(cases[i])) << i;
+    EXPECT_EQ(want[i], kmread::Utf8(cases[i])) << i;
+  }
 }
 
 TEST(ChoicesReaderTest, CandidatesSummaryAndWayPoints) {

@@ -540,15 +540,16 @@ TEST_F(DisplayWindowTest, ClosingTheWindowCallsTheCloseHandler) {
 
 namespace {
 // The window holds no GL driver (GTK draws it with cairo). The display
-// reads the two screen images where they are, in shared memory: no staging
-// copy in a pool of its own, which grew as the drawn part moved about.
-TEST_F(DisplayWindowTest, TheWindowHoldsNoGLDriverAndItsScreenImagesAreTheSharedMemoryTheDisplayReads) {
+// reads the window's kept screen image where it is, in shared memory: no
+// staging copy in a pool of its own, which grew as the drawn part moved
+// about.
+TEST_F(DisplayWindowTest, TheWindowHoldsNoGLDriverAndItsScreenImageIsTheSharedMemoryTheDisplayReads) {
   auto box = std::make_shared<ui::View>(Rect(0, 0, 40, 30));
   box->setBackgroundColor(ui::Color::rgba(0.9, 0.3, 0.1));
   root_->view()->addSubview(box);
   ASSERT_NO_FATAL_FAILURE(Open(2));
   ASSERT_TRUE(WindowShowsTheScreen());
-  const long images = 2L * shown_->pixelWidth() * shown_->pixelHeight() * 4 / 1024;
+  const long images = 1L * shown_->pixelWidth() * shown_->pixelHeight() * 4 / 1024;
   EXPECT_NEAR(images, fqtest::residentKbOfMappingsNamed("/SYSV"), 64);
   // The box moves and grows over the whole screen, each step drawn.
   for (int i = 0; i < 40; ++i) {

@@ -35,9 +35,10 @@ class CVBundleValue {
   VJsonItem* ToJsonItem() const;
 
   unsigned int m_nType = 0;
-  void* m_pData = nullptr;
-  // Payloads kept in the value itself.
+  // Payloads kept in the value itself (the bool beside the kind, so that
+  // the value packs into 48 bytes).
   uint32_t m_uBool = 0;
+  void* m_pData = nullptr;
   double m_dNumber = 0;
   CVString m_strText;
 };

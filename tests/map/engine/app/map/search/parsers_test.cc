@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VJson.h"
 #include "map/engine/dev/src/app/map/search/PoiParsers.h"
@@ -95,6 +96,37 @@ TEST(PoiParsersTest, ListEdgeCases) {
   CVBundle rule;
   Parse(ParseAreaResult, R"({"result":{},"place_info":{"d_sort_rule":""}})", rule);
   EXPECT_FALSE(rule.GetBundle(K("placeparam"))->ContainsKey(K("sortrule")));
+}
+
+// Records keep the order of the answer, repeats included, whatever items
+// stand between them; every item counts.
+TEST(PoiParsersTest, ListRecordsKeepTheirOrderAroundOtherItems) {
+  std::string content;
+  std::vector<std::string> uids;
+  int items = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::string uid = "u" + std::to_string(i % 50);  // every uid six times
+    content += (items++ ? "," : "") + std::string(R"({"uid":")") + uid + R"(","name":"店)" + std::to_string(i) + R"("})";
+    uids.push_back(uid);
+    if (i % 7 == 3) content += R"(,1,"x",[{"uid":"inner"}],null)", items += 4;
+  }
+  content += R"(,true)";
+  ++items;
+  CVBundle b;
+  ASSERT_EQ(1, Parse(ParsePoiListResult, R"({"result":{},"content":[)" + content + "]}", b));
+  EXPECT_EQ(items, b.GetInt(K("count")));
+  auto* pois = b.GetBundleArray(K("pois"));
+  ASSERT_NE(nullptr, pois);
+  ASSERT_EQ(300, pois->GetSize());
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(uids[static_cast<size_t>(i)], S((*pois)[i], "uid")) << i;
+    EXPECT_EQ("店" + std::to_string(i), S((*pois)[i], "name")) << i;
+  }
+  // A list of nothing but other items gives the count and no "pois".
+  CVBundle none;
+  ASSERT_EQ(1, Parse(ParsePoiListResult, R"({"result":{},"content":[1,2,"x"]})", none));
+  EXPECT_EQ(3, none.GetInt(K("count")));
+  EXPECT_FALSE(none.ContainsKey(K("pois")));
 }
 
 TEST(PoiParsersTest, TelephoneCuts) {

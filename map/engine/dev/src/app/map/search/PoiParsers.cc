@@ -90,14 +90,14 @@ void Pois(const VJsonItem* array, CVBundle& b, const char* key, bool writeCount)
   Bundles pois;
   int count = 0;
   if (array && array->type == VJson_Array) {
-    for (const VJsonItem* e = array->child; e; e = e->next) {
-      ++count;
-      // Read in place in the list; dropped again when the item is no record.
-      int at = pois.GetSize();
-      pois.SetSize(at + 1);
-      if (pois.GetSize() != at + 1) break;
-      if (!ParsePoiRecord(e, pois[at])) pois.SetSize(at);
-    }
+    // One list for every item, each record read in its place; the slots of
+    // items that are no record are given back at the end.
+    count = VJsonGetArraySize(array);
+    pois.SetSize(count);
+    int kept = 0;
+    for (const VJsonItem* e = array->child; e && kept < pois.GetSize(); e = e->next)
+      if (ParsePoiRecord(e, pois[kept])) ++kept;
+    pois.SetSize(kept);
   }
   if (writeCount) b.SetInt(K("count"), count);
   if (pois.GetSize()) b.TakeBundleArray(K(key), pois);

@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "map/engine/dev/inc/vi/vos/VCMMap.h"
 #include "map/engine/dev/inc/vi/vos/VJson.h"
 #include "map/engine/dev/src/vi/vos/vbase/VJsonWriter.h"
@@ -296,13 +300,18 @@ struct CVBundle::Entry {
   Entry* next;
   unsigned int chain;
   int length;
-  unsigned short* key;
   CVBundleValue* value;
   alignas(CVBundleValue) unsigned char space[sizeof(CVBundleValue)];
-  unsigned short inlineKey[kInlineUnits];
+  // The key's units and their zero: here when shorter than kInlineUnits,
+  // else in a block of their own.
+  union {
+    unsigned short inlineKey[kInlineUnits];
+    unsigned short* longKey;
+  };
 
+  const unsigned short* Key() const { return length < kInlineUnits ? inlineKey : longKey; }
   bool Holds(const unsigned short* k, int n) const {
-    return length == n && std::memcmp(key, k, static_cast<size_t>(n) * 2) == 0;
+    return length == n && std::memcmp(Key(), k, static_cast<size_t>(n) * 2) == 0;
   }
   bool InPlace() const { return value == reinterpret_cast<const CVBundleValue*>(space); }
   void DropValue() {
@@ -314,17 +323,22 @@ struct CVBundle::Entry {
   }
   // Copies n units and the terminating zero; false when memory runs out.
   bool StoreKey(const unsigned short* k, int n) {
-    key = n < kInlineUnits
-              ? inlineKey
-              : static_cast<unsigned short*>(CVMem::Allocate(static_cast<unsigned int>(n + 1) * 2, __FILE__, __LINE__));
-    if (!key) return false;
-    std::memcpy(key, k, static_cast<size_t>(n + 1) * 2);
+    unsigned short* to = inlineKey;
+    if (n >= kInlineUnits) {
+      to = static_cast<unsigned short*>(CVMem::Allocate(static_cast<unsigned int>(n + 1) * 2, __FILE__, __LINE__));
+      if (!to) {
+        length = 0;
+        return false;
+      }
+    }
+    std::memmove(to, k, static_cast<size_t>(n + 1) * 2);
+    if (n >= kInlineUnits) longKey = to;
     length = n;
     return true;
   }
   void DropKey() {
-    if (key != inlineKey) CVMem::Deallocate(key);
-    key = nullptr;
+    if (length >= kInlineUnits) CVMem::Deallocate(longKey);
+    length = 0;
   }
   // A bool, number or string value made in the entry.
   CVBundleValue* Place(unsigned int kind) {
@@ -472,7 +486,7 @@ void CVBundle::CopyFrom(const CVBundle& other) {
   other.ForEach([&](const Entry& o) {
     Entry* e = NewEntry();
     if (!e) return;
-    if (!e->StoreKey(o.key, o.length)) {
+    if (!e->StoreKey(o.Key(), o.length)) {
       e->next = m_pFree;
       m_pFree = e;
       return;
@@ -540,7 +554,7 @@ int CVBundle::GetType(const CVString& key) const {
 
 void CVBundle::GetKeys(CVArray<CVString, CVString&>& keys) const {
   ForEach([&](const Entry& e) {
-    CVString k(e.key, e.length);
+    CVString k(e.Key(), e.length);
     keys.Add(k);
   });
 }
@@ -709,6 +723,7 @@ struct CVBundleTextReader {
   CVBundleValue pending;
   UnitBuffer text;  // the last string's units (with `build`)
   UnitBuffer key;   // the last member name
+  const unsigned short* end = nullptr;  // of the text (its terminating zero)
 
   static bool IsDigit(unsigned short c) { return c >= '0' && c <= '9'; }
   static bool Is(const unsigned short* p, const char* word) {
@@ -724,10 +739,46 @@ struct CVBundleTextReader {
     while (*p && *p < 0x21) ++p;
     return *p >= 0x80 ? Fail(kLongWay) : p;
   }
+  // Past the units from q on that read as themselves (1 to 0x7F, neither a
+  // quote nor a backslash), eight at a time while eight lie before `end`;
+  // the rest is left to the unit-by-unit reading.
+  const unsigned short* PlainRun(const unsigned short* q) const {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi16('"'), backslash = _mm_set1_epi16('\\');
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
+    while (end - q >= 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash)),
+                                        _mm_cmpeq_epi16(v, zero));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF || _mm_movemask_epi8(stop)) break;
+      q += 8;
+    }
+#endif
+    return q;
+  }
+  // Copies the units from r on that stay as they are (below 0x80, no
+  // backslash), eight at a time while eight lie before q; their count.
+  static size_t PlainCopy(const unsigned short* r, const unsigned short* q, unsigned short* o) {
+    size_t n = 0;
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi16('\\');
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
+    while (q - (r + n) >= 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + n));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF ||
+          _mm_movemask_epi8(_mm_cmpeq_epi16(v, backslash)))
+        break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + n), v);
+      n += 8;
+    }
+#endif
+    return n;
+  }
+
   // A quoted string at p; with `build` its units are left in `text`.
   const unsigned short* String(const unsigned short* p) {
     const unsigned short* q = p + 1;
-    while (*q && *q != '"') {
+    while ((q = PlainRun(q)), *q && *q != '"') {
       if (*q != '\\') {
         // A unit without a code leaves nothing, joining what is around it.
         if (*q >= 0x80 && !roundTrip[*q]) return Fail(kLongWay);
@@ -745,6 +796,10 @@ struct CVBundleTextReader {
     if (static_cast<size_t>(q - p) > text.capacity && !text.Grow(static_cast<size_t>(q - p))) return Fail(kFailed);
     unsigned short* o = text.data;
     for (const unsigned short* r = p + 1; r < q;) {
+      size_t plain = PlainCopy(r, q, o);
+      r += plain;
+      o += plain;
+      if (r == q) break;
       unsigned short c = *r++;
       if (c >= 0x80) {
         if (unsigned short u = roundTrip[c]) *o++ = u;
@@ -997,6 +1052,7 @@ struct CVBundleTextReader {
   Outcome Read(const CVString& json, CVBundle* bundle) {
     const unsigned short* start = json.GetBuffer();
     if (!start) return kFailed;
+    end = start + json.GetLength();
     for (int pass = 0; pass < 2; ++pass) {
       second = build = pass == 1;
       depth = 0;
@@ -1051,7 +1107,7 @@ VJsonItem* CVBundle::ToJsonObject() const {
     if (!ok) return;
     VJsonItem* item = e.value->ToJsonItem();
     if (!item) return;
-    char* name = VStringToCodePage0(CVString(e.key, e.length));
+    char* name = VStringToCodePage0(CVString(e.Key(), e.length));
     if (!name) {
       VJsonDelete(item);
       ok = false;
@@ -1078,6 +1134,26 @@ struct CVBundleTextWriter {
     out.Put(buf, VJsonFormatNumber(d, buf));
   }
 
+  // Copies the units from p on that write as they stand (0x20 to 0x7F,
+  // neither a quote nor a backslash), eight at a time while eight of the n
+  // remain; their count.
+  static int PlainRun(const unsigned short* p, int n, unsigned short* o) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi16('"'), backslash = _mm_set1_epi16('\\'), space = _mm_set1_epi16(0x20);
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
+    while (n - i >= 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash)),
+                                        _mm_cmplt_epi16(v, space));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF || _mm_movemask_epi8(stop)) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), v);
+      i += 8;
+    }
+#endif
+    return i;
+  }
+
   // Quotes, backslashes and the control characters 8, 9, 10, 12, 13
   // escaped, other units below 0x20 left out; the text ends at a NUL unit.
   void String(const CVString& s) { String(s.GetBuffer(), s.GetLength()); }
@@ -1089,6 +1165,11 @@ struct CVBundleTextWriter {
     unsigned short* o = out.data + out.size;
     *o++ = '"';
     for (int i = 0; i < n; ++i) {
+      if (const int run = PlainRun(p + i, n - i, o)) {
+        i += run;
+        o += run;
+        if (i >= n) break;
+      }
       unsigned short u = p[i];
       if (u >= 0x80) {
         if (unsigned short r = roundTrip[u]) *o++ = r;
@@ -1222,7 +1303,7 @@ struct CVBundleTextWriter {
       if (!out.ok || !GivesItem(e.value)) return;
       if (!first) out.Put(',');
       first = false;
-      String(e.key, e.length);
+      String(e.Key(), e.length);
       out.Put(':');
       Value(e.value, depth + 1);
     });
