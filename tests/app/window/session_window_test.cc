@@ -849,6 +849,7 @@ void SessionWindowTest::MapGestures() {
   Drag(Point{middle.x + 20, middle.y + 10}, Point{middle.x + 70, middle.y + 35}, 10, XK_Alt_L);
   ASSERT_TRUE(Until([&] { return map->zoomLevel() > beforePinch + 0.2f; }, 8000))
       << beforePinch << " -> " << map->zoomLevel();
+  EXPECT_EQ(offset, p->scrollView->contentOffset().y);
   Pump(300);
   ASSERT_NO_FATAL_FAILURE(Shot("task-map-pinched"));
 
