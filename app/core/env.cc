@@ -16,6 +16,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/console.h"
 #include "platform/foundation/files.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/settings.h"
 #include "platform/foundation/user_defaults.h"
@@ -41,6 +42,13 @@ bool Env::decideIsProd(const Value& offlineDebug, bool revert) {
 
 Env::Env() {
   currentUser_ = std::make_shared<FQUser>();
+  pointsObservation_ = platform::foundation::NotificationCenter::defaultCenter()->addObserverForName(
+      "ADD-SCORE", nullptr, [this](const platform::foundation::Notification& n) {
+        auto points = n.objectAs<Value>();
+        if (!points || !currentUser_) return;
+        currentUser_->giftScore += int32_t(points->intValue());
+        currentUser_->qw_score += int32_t(points->intValue());
+      });
   bundleDic_ = platform::foundation::Bundle::main()->infoDictionary();
   isProd_ = decideIsProd();
   // The settings layer picks the .prod / .test variants by the same choice.

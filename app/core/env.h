@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/value.h"
 
 class FQUser;  // the service models (data layer)
@@ -67,6 +68,9 @@ class Env {
   Env();
 
   std::shared_ptr<FQUser> currentUser_;
+  // Points announced ("ADD-SCORE") go to the current user, so a screen
+  // made later shows them too.
+  std::shared_ptr<platform::foundation::Observation> pointsObservation_;
   platform::foundation::Value bundleDic_;
   std::optional<std::string> deviceToken_;
   std::shared_ptr<FQPush> pushModel_;

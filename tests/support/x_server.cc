@@ -147,7 +147,13 @@ void XServer::key(unsigned long keysym, bool down) {
       if (empty) code = KeyCode(k);
     }
     XFree(map);
+    if (code == 0 && !remapped_.empty()) {
+      // None left: the code given a keysym longest ago takes this one.
+      code = KeyCode(remapped_.front());
+      remapped_.erase(remapped_.begin());
+    }
     if (code == 0) return;
+    remapped_.push_back(code);
     KeySym sym = keysym;
     XChangeKeyboardMapping(dpy, code, 1, &sym, 1);
     XSync(dpy, False);

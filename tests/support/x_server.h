@@ -37,7 +37,8 @@ class XServer {
   void moveTo(unsigned long window, int x, int y);
   void button(int number, bool down);
   // A key by keysym, pressed or released; a keysym without a key (a Chinese
-  // character's, 0x1000000 + code point) is first given a spare key code.
+  // character's, 0x1000000 + code point) is first given a spare key code;
+  // once none is left, the one given a keysym longest ago is reused.
   void key(unsigned long keysym, bool down);
   // Press and release.
   void tapKey(unsigned long keysym);
@@ -52,7 +53,7 @@ class XServer {
   int pid_ = -1;
   std::string display_;
   void* dpy_ = nullptr;  // Display*
-  std::vector<int> remapped_;
+  std::vector<int> remapped_;  // spare key codes given a keysym, oldest first
 };
 
 }  // namespace fqtest

@@ -155,6 +155,8 @@ void KQWFileChooser::assetsPickerController_didFinishPickingAssets(ui::AssetsPic
       const std::string path = newVideoPath();
       if (!handleWrittenFile_tempFile(asset, path)) return Taken::skipped;
       made.path = path;
+      // The tile shows the video's first frame; the answer sends the copy.
+      made.photo = IOUtil::fixOrientation(IOUtil::getThumbnailImage(path));
     } else {
       auto processed = KQWProcessPhoto(asset.defaultRepresentation().fullScreenImage(), com_->quality);
       if (!processed || KQWBelowMinimumResolution(*com_, *processed)) return Taken::tooSmall;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/device/device_profile.h"
@@ -50,6 +51,7 @@ ImagePickerController::ImagePickerController() = default;
 
 ImagePickerController::~ImagePickerController() {
   if (recordTimer_) recordTimer_->invalidate();
+  if (tickTimer_) tickTimer_->invalidate();
 }
 
 bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
@@ -90,7 +92,14 @@ void ImagePickerController::loadView() {
     preview_ = std::make_shared<ImageView>(bounds);
     preview_->setContentMode(ViewContentMode::scaleAspectFit);
     std::string ignored;
-    if (auto c = media::captureFromCamera(false, 0, &ignored)) preview_->setImage(livePicture_ = cameraPicture(*c));
+    // Movies preview the first frame of what the camera records.
+    std::optional<media::RgbaImage> first;
+    if (cameraCaptureMode() == ImagePickerCameraCaptureMode::video)
+      if (auto movie = media::cameraMovieSource()) first = media::videoFirstFrame(movie->path, true);
+    if (first)
+      preview_->setImage(livePicture_ = Image::fromRGBA(first->width, first->height, std::move(first->pixels), false));
+    else if (auto c = media::captureFromCamera(false, 0, &ignored))
+      preview_->setImage(livePicture_ = cameraPicture(*c));
     if (showsCameraControls) {
       auto camera = makeCameraControls(bounds);
       camera->insertSubview_atIndex(preview_, 0);
@@ -181,6 +190,14 @@ std::shared_ptr<View> ImagePickerController::makeCameraControls(const Rect& boun
     shutter = std::make_shared<PLCameraButton>();
   shutter->layer().cornerRadius = 33;
   shutter->setBackgroundColor(Color::whiteColor());
+  shutter_ = shutter;
+  recordingTime_ = std::make_shared<Label>(Rect{w / 2 - 45, 10, 90, 26});
+  recordingTime_->setTextAlignment(TextAlignment::center);
+  recordingTime_->setTextColor(Color::whiteColor());
+  recordingTime_->setBackgroundColor(Color::rgb255(230, 40, 30));
+  recordingTime_->layer().cornerRadius = 6;
+  recordingTime_->setHidden(true);
+  camera->addSubview(recordingTime_);
   shutterBar_->addSubview(button(shutter, "", Rect{w / 2 - 33, 15, 66, 66}, [](ImagePickerController& p) {
     // In video mode the shutter starts a recording and a second press ends
     // it (the movie is sent then).
@@ -225,6 +242,7 @@ bool ImagePickerController::startVideoCapture() {
   if (cameraCaptureMode() != ImagePickerCameraCaptureMode::video || !allows(kMediaTypeMovie)) return false;
   recording_ = true;
   recordStartMs_ = foundation::monotonicMs();
+  showRecording(true);
   if (videoMaximumDuration > 0) {
     std::weak_ptr<ViewController> weak = weak_from_this();
     recordTimer_ = foundation::RunLoop::main().scheduleTimer(videoMaximumDuration, false, [weak](foundation::Timer&) {
@@ -238,8 +256,29 @@ void ImagePickerController::stopVideoCapture() {
   if (recording_) finishRecording();
 }
 
+void ImagePickerController::showRecording(bool on) {
+  if (tickTimer_) tickTimer_->invalidate();
+  tickTimer_.reset();
+  if (shutter_) shutter_->setBackgroundColor(on ? Color::rgb255(230, 40, 30) : Color::whiteColor());
+  if (!recordingTime_) return;
+  recordingTime_->setHidden(!on);
+  if (!on) return;
+  auto tick = [this] {
+    const int64_t s = std::max<int64_t>(0, (foundation::monotonicMs() - recordStartMs_) / 1000);
+    char text[48];
+    std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
+    recordingTime_->setText(text);
+  };
+  tick();
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  tickTimer_ = foundation::RunLoop::main().scheduleTimer(1.0, true, [weak, tick](foundation::Timer&) {
+    if (weak.lock()) tick();
+  });
+}
+
 void ImagePickerController::finishRecording() {
   recording_ = false;
+  showRecording(false);
   if (recordTimer_) recordTimer_->invalidate();
   recordTimer_.reset();
   double seconds = static_cast<double>(foundation::monotonicMs() - recordStartMs_) / 1000.0;
@@ -301,6 +340,7 @@ void ImagePickerController::cancel() {
     recording_ = false;
     if (recordTimer_) recordTimer_->invalidate();
     recordTimer_.reset();
+    showRecording(false);
   }
   auto keep = shared_from_this();
   auto d = delegate_.lock();

@@ -16,6 +16,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/image.h"
+#include "platform/ui/label.h"
 #include "platform/ui/pickers/library_asset.h"
 #include "platform/ui/view_controller.h"
 
@@ -136,6 +137,9 @@ class ImagePickerController : public ViewController {
 
   // The preview shown for the camera (the camera's picture or first frame).
   ImageView* previewView() const { return preview_.get(); }
+  // The camera controls' time of the recording under way ("00:07"), above
+  // the preview; hidden while not recording (null without the controls).
+  Label* recordingTimeLabel() const { return recordingTime_.get(); }
 
   void loadView() override;
   // Escape: as cancel.
@@ -154,6 +158,11 @@ class ImagePickerController : public ViewController {
   std::shared_ptr<View> shutterBar_, reviewBar_;
   ImagePtr livePicture_, shot_;
   void finishRecording();
+  // The controls while recording: a red shutter and the time, counting.
+  void showRecording(bool on);
+  std::shared_ptr<Button> shutter_;
+  std::shared_ptr<Label> recordingTime_;
+  std::shared_ptr<foundation::Timer> tickTimer_;
   std::optional<ImagePickerCameraCaptureMode> captureMode_;
   std::weak_ptr<ImagePickerControllerDelegate> delegate_;
   std::shared_ptr<View> overlay_;

@@ -105,6 +105,20 @@ TEST_F(UserTest, OwnPageShowsTheUserAndGrowsWithAnnouncedPoints) {
 
 // ---- Scores
 
+// Points earned before the own page was ever shown (a task handed in
+// first) are in it when it comes, and those after it are added once.
+TEST_F(UserTest, OwnPageShownAfterPointsWereAnnouncedCountsThem) {
+  auto center = pf::NotificationCenter::defaultCenter();
+  center->postNotificationName("ADD-SCORE", std::make_shared<pf::Value>(20));
+  auto tab = show(scene<KQWSelfTabViewController>("KQWSelfTabViewController"));
+  auto page = tab->page();
+  EXPECT_EQ(page->userScoreLabel()->text(), "30");
+  EXPECT_EQ(page->quarnWorkScoreLabel()->text(), "40");
+  center->postNotificationName("ADD-SCORE", std::make_shared<pf::Value>(5));
+  EXPECT_EQ(page->userScoreLabel()->text(), "35");
+  EXPECT_EQ(page->quarnWorkScoreLabel()->text(), "45");
+}
+
 TEST_F(UserTest, ScoresByTaskGroupAndByMonthOpenOneMonthAtATime) {
   auto s = show(scene<KQWScoreViewController>("KQWScoreViewController"));
   ASSERT_TRUE(until([&] { return !s->taskKeyArray().empty(); }));

@@ -111,7 +111,13 @@ TEST_F(FileChooserTest, VideosAreCopiedWholeAndAFailedCopyIsNotAdded) {
   const std::string copy = f->itemArray[0].path;
   EXPECT_GT(fs::file_size(dir_ + "library/b.mov"), 2 * 65636u);  // several chunks
   EXPECT_EQ(bytesOf(copy), bytesOf(dir_ + "library/b.mov"));
-  EXPECT_FALSE(f->itemArray[0].photo);
+  // Its tile shows the video's first frame; the answer names the copy.
+  ASSERT_TRUE(f->itemArray[0].photo);
+  EXPECT_EQ(f->itemArray[0].photo->pixelWidth(), 320);
+  EXPECT_EQ(f->itemArray[0].photo->pixelHeight(), 240);
+  auto* tile = dynamic_cast<KQWFileCollectionViewCell*>(f->myCollectionView->cellForItemAtIndexPath({0, 0}));
+  ASSERT_TRUE(tile);
+  EXPECT_EQ(tile->imgPhoto->image(), f->itemArray[0].photo);
   auto list = pf::parseJson(f->inputData()->detail).value;
   EXPECT_EQ(list[0]["photo"].stringValue(), copy);
   EXPECT_EQ(list[0]["type"].stringValue(), "1");

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/text.h"
 #include "platform/ui/button.h"
 #include "platform/ui/display/display_window.h"
 #include "platform/ui/gesture.h"
@@ -340,6 +341,24 @@ TEST_F(DisplayWindowTest, TypedTextAndInputMethodCommitsReachTheFieldDelegate) {
   EXPECT_EQ((std::vector<std::string>{"a", "b", "1", "", "中", "文", "贴"}), delegate.replacements);
   EXPECT_TRUE(WindowShowsTheScreen()) << DifferingPixels() << " pixels differ";
   ui::Pasteboard::generalPasteboard().clear();
+}
+
+// A long Chinese text, more characters than the server has spare key codes
+// for: every one arrives, in order.
+TEST_F(DisplayWindowTest, ALongChineseTextArrivesWhole) {
+  auto field = std::make_shared<ui::TextField>(Rect(20, 80, 280, 40));
+  root_->view()->addSubview(field);
+  ASSERT_NO_FATAL_FAILURE(Open(1));
+  Click(Point{160, 100});
+  ASSERT_TRUE(Until([&] { return field->isFirstResponder(); }));
+  const std::u32string text = U"春眠不觉晓处闻啼鸟夜来风雨声花落知多少白日依山尽黄河入海流欲穷千里目更上一层楼床前明月光疑是地上霜";
+  std::string expected;
+  for (char32_t c : text) {
+    x_->tapKey(0x1000000 + c);
+    Pump(10);
+    expected += platform::foundation::text::codePointToUtf8(c);
+  }
+  ASSERT_TRUE(Until([&] { return field->text() == expected; })) << field->text();
 }
 
 class RangeDelegate : public ui::TextFieldDelegate {

@@ -245,6 +245,60 @@ TEST_F(PickersTest, CameraRecordsMoviesByTheClockUpToTheLongestDuration) {
   EXPECT_EQ(events->cancels, 1);
 }
 
+// While the camera records, its controls say so: the shutter turns red and
+// the time recorded shows above the preview, counting by the clock; a
+// finished or cancelled recording takes both back.
+TEST_F(PickersTest, CameraControlsShowARecordingAndItsTime) {
+  namespace drv = platform::ui::testing;
+  DeviceProfile::update([&](DeviceProfile& p) { p.cameraSource = cameraVideo_; });
+  auto events = std::make_shared<PickerEvents>();
+  events->dismiss = false;
+  auto picker = presentPicker(ImagePickerSourceType::camera, events);
+  picker->mediaTypes = {kMediaTypeMovie};
+  View* root = picker->view().get();
+  auto* shutter = dynamic_cast<Control*>(drv::findByClass("CAMShutterButton", root));
+  ASSERT_TRUE(shutter);
+  ASSERT_TRUE(picker->recordingTimeLabel());
+  const auto idle = shutter->backgroundColor();
+  EXPECT_TRUE(picker->recordingTimeLabel()->isHidden());
+  for (int take = 0; take < 2; ++take) {
+    shutter->sendActionsForControlEvents(ControlEventTouchUpInside);
+    ASSERT_TRUE(picker->isCapturingVideo());
+    ASSERT_TRUE(shutter->backgroundColor());
+    EXPECT_GT(shutter->backgroundColor()->r, 0.8);
+    EXPECT_LT(shutter->backgroundColor()->g, 0.4);
+    EXPECT_FALSE(picker->recordingTimeLabel()->isHidden());
+    EXPECT_TRUE(drv::findByText("00:00", root));
+    RunLoop::main().runFor(2100);
+    EXPECT_TRUE(drv::findByText("00:02", root)) << picker->recordingTimeLabel()->text();
+    if (take == 0)
+      shutter->sendActionsForControlEvents(ControlEventTouchUpInside);
+    else
+      picker->cancel();
+    EXPECT_FALSE(picker->isCapturingVideo());
+    EXPECT_EQ(shutter->backgroundColor(), idle);
+    EXPECT_TRUE(picker->recordingTimeLabel()->isHidden());
+  }
+  EXPECT_EQ(events->picked.size(), 1u);
+
+  // With a picture and a movie source, the camera for movies previews the
+  // movie's first frame, the one for photos the picture.
+  DeviceProfile::update([&](DeviceProfile& p) {
+    p.cameraSource = camera_;
+    p.cameraMovieSource = cameraVideo_;
+  });
+  auto movies = std::make_shared<ImagePickerController>();
+  movies->sourceType = ImagePickerSourceType::camera;
+  movies->mediaTypes = {kMediaTypeMovie};
+  ASSERT_TRUE(movies->view() && movies->previewView()->image());
+  EXPECT_EQ(movies->previewView()->image()->pixelWidth(), 64);
+  EXPECT_EQ(movies->previewView()->image()->pixelHeight(), 48);
+  auto photos = std::make_shared<ImagePickerController>();
+  photos->sourceType = ImagePickerSourceType::camera;
+  ASSERT_TRUE(photos->view() && photos->previewView()->image());
+  EXPECT_EQ(photos->previewView()->image()->pixelWidth(), 800);
+}
+
 TEST_F(PickersTest, LibraryPicksTheProfilesFilesInOrder) {
   auto events = std::make_shared<PickerEvents>();
   auto picker = presentPicker(ImagePickerSourceType::photoLibrary, events);

@@ -1,0 +1,883 @@
+// A person's whole session with the program in its window, on an Xvfb of the
+// test's own, with real X input (XTest): the program started as its entry
+// starts it (the shell, a fresh home, the embedded service peer), then the
+// guide, the web sign-in (a wrong password, then the right one), a located
+// step task filled with every kind of answer and submitted, a draft saved
+// and submitted from the pending list, a marking questionnaire answered,
+// feedback sent, the share menu's SMS composer opened and cancelled, a task
+// page's map dragged, zoomed and pinched, and the window closed. Each step
+// writes a PNG of the window and checks what it changed on screen or in the
+// program's state.
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/ViewControllers/TaskViewController/kqw_audio_list.h"
+#include "app/marking/kqw_mark_do_task_view_controller.h"
+#include "app/marking/kqw_mark_q_single_view.h"
+#include "app/ViewControllers/TaskViewController/kqw_radio_button.h"
+#include "app/ViewControllers/TaskViewController/kqw_base_com.h"
+#include "app/ViewControllers/TaskViewController/kqw_choice_com.h"
+#include "app/ViewControllers/TaskViewController/kqw_file_chooser.h"
+#include "app/ViewControllers/TaskViewController/kqw_image_chooser.h"
+#include "app/ViewControllers/TaskViewController/kqw_photo_list.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_base.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_list.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_step.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_records.h"
+#include "app/core/biz_facade.h"
+#include "app/core/env.h"
+#include "app/screens/base/kqw_view_controller.h"
+#include "app/screens/getin/kqw_start_view_controllers.h"
+#include "app/screens/getin/kqw_wendrel_login_view_controller.h"
+#include "app/shell/kqw_app_delegate.h"
+#include "app/shell/kqw_main_view_controller.h"
+#include "app/shell/shell.h"
+#include "app/shell/storyboards.h"
+#include "kits/account/PEXOLib/Classes/PEXOBridge/PEXOMainWebView.h"
+#include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
+#include "platform/foundation/console.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/sandbox.h"
+#include "platform/gl/image.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/pickers/assets_picker_controller.h"
+#include "platform/ui/pickers/compose_view_controller.h"
+#include "platform/ui/pickers/image_picker_controller.h"
+#include "platform/ui/pickers/picker_chrome.h"
+#include "platform/ui/snapshot.h"
+#include "platform/ui/testing/driver.h"
+#include "platform/ui/web/web_engine.h"
+#include "platform/ui/window.h"
+#include "tests/app/ViewControllers/TaskViewController/map_view_checks.h"
+#include "tests/support/x_server.h"
+#include "tools/peer/peer.h"
+#include "tools/peer/peer_settings.h"
+#include "tools/peer/mark_module.h"
+#include "tools/peer/service_module.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pf = platform::foundation;
+namespace ui = platform::ui;
+namespace uit = platform::ui::testing;
+using ui::Point;
+
+constexpr int kWidth = 375, kHeight = 667;  // the window at scale 1
+
+class SessionWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    x_ = fqtest::XServer::forProgram(&error);
+    ASSERT_TRUE(x_) << error;
+    home_ = pf::Sandbox::home() + "/../session-home";
+    fs::remove_all(home_);
+    const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
+    shots_ = std::string(dir && *dir ? dir : (fs::temp_directory_path() / "fq-session-window").string()) + "/session";
+    fs::remove_all(shots_);
+    fs::create_directories(shots_);
+  }
+  void TearDown() override {
+    app::shell::setPrelaunchHook(nullptr);
+    app::shell::setApplicationDelegateFactory(nullptr);
+    if (peer_) peer_->stop();
+  }
+
+  // The program's run: its entry's hooks (the embedded peer keeping its
+  // state in the home, the application's delegate), the session played once
+  // the application is launched, then the window closed by its close
+  // button's request. Answers the program's exit status.
+  int RunProgram(const std::function<void()>& session) {
+    app::shell::setPrelaunchHook([this, session](const app::shell::Options&, std::ostream& err) {
+      fqpeer::Options options;
+      options.stateDir = pf::Sandbox::home() + "/peer";
+      peer_ = std::make_unique<fqpeer::Peer>(options);
+      std::string error;
+      if (!peer_->start(&error)) {
+        err << error << "\n";
+        return false;
+      }
+      fqpeer::pointSettingsAtPeer(*peer_);
+      // Runs once the launch is done: the first task of the run loop.
+      pf::RunLoop::main().post([this, session] {
+        xid_ = 0;
+        Until([&] { return (xid_ = x_->findWindow("fernquill")) != 0; });
+        EXPECT_NE(0u, xid_);
+        if (xid_) session();
+        if (xid_) x_->closeWindow(xid_);
+      });
+      return true;
+    });
+    app::shell::setApplicationDelegateFactory([this]() -> std::shared_ptr<ui::ApplicationDelegate> {
+      app::shell::registerApplicationStoryboards();
+      delegate_ = std::make_shared<KQWAppDelegate>();
+      return delegate_;
+    });
+    std::ostringstream out, err;
+    // The time limit only ends a run whose window could not be closed.
+    const int rc = app::shell::run({"fernquill", "--home", home_, "--scale", "1", "--seconds", "60"}, out, err);
+    EXPECT_EQ("", err.str());
+    delegate_.reset();
+    return rc;
+  }
+
+  bool Until(const std::function<bool()>& pred, int64_t ms = 10000) { return pf::RunLoop::main().runUntil(pred, ms); }
+  void Pump(int64_t ms) { pf::RunLoop::main().runFor(ms); }
+
+  // ---- Input, in screen points (the window is at scale 1).
+  Point Centre(ui::View& v) {
+    ui::Rect r = v.convertRect_toView(v.bounds(), nullptr);
+    return Point{r.midX(), r.midY()};
+  }
+  void MoveTo(Point p) { x_->moveTo(xid_, int(std::lround(p.x)), int(std::lround(p.y))); }
+  void Click(Point p) {
+    MoveTo(p);
+    Pump(16);
+    x_->button(1, true);
+    Pump(30);
+    x_->button(1, false);
+    Pump(30);
+  }
+  void ClickView(ui::View& v) { Click(Centre(v)); }
+  // Clicks the shown view holding `text`; false when there is none.
+  bool ClickText(const std::string& text, ui::View* root = nullptr) {
+    ui::View* v = uit::findByText(text, root);
+    if (!v) return false;
+    ClickView(*v);
+    return true;
+  }
+  // Clicks the shown view whose text begins with `prefix` ("Done (1)").
+  bool ClickTextStarting(const std::string& prefix) {
+    auto found = uit::findAll([&](ui::View& v) { return uit::textOf(v).rfind(prefix, 0) == 0; });
+    if (found.empty()) return false;
+    ClickView(*found.front());
+    return true;
+  }
+  void Drag(Point from, Point to, int steps = 8, unsigned long modifier = 0) {
+    if (modifier) x_->key(modifier, true);
+    MoveTo(from);
+    x_->button(1, true);
+    Pump(16);
+    for (int i = 1; i <= steps; ++i) {
+      MoveTo(Point{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+      Pump(16);
+    }
+    x_->button(1, false);
+    if (modifier) x_->key(modifier, false);
+    Pump(30);
+  }
+  // Keys as typed: ASCII by its keysym, other characters by their Unicode
+  // keysym (the input method's result).
+  void Type(const std::u32string& text) {
+    for (char32_t c : text) {
+      x_->tapKey(c < 0x80 ? static_cast<unsigned long>(c) : 0x1000000ul + c);
+      Pump(10);
+    }
+  }
+
+  // ---- What the window shows.
+  std::string Texts() {
+    std::string all;
+    for (const auto& t : uit::visibleTexts()) all += "[" + t + "] ";
+    return all;
+  }
+  size_t DifferingPixels(std::vector<uint32_t>* window = nullptr) {
+    auto snap = ui::snapshotScreen(1);
+    auto pixels = x_->windowPixels(xid_, kWidth, kHeight);
+    if (window) *window = pixels;
+    if (!snap || snap->pixelWidth() != kWidth || snap->pixelHeight() != kHeight) return size_t(-1);
+    if (pixels.size() != size_t(kWidth) * kHeight) return size_t(-1);
+    const auto& rgba = snap->rgba();
+    size_t differ = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      uint32_t expected = uint32_t(rgba[i * 4]) << 16 | uint32_t(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
+      if (pixels[i] != expected) ++differ;
+    }
+    return differ;
+  }
+  // The step's picture: once the window shows what the screen holds (it
+  // settled), its pixels as a PNG in the test's output folder.
+  void Shot(const std::string& step) {
+    std::vector<uint32_t> pixels;
+    size_t differ = 0;
+    for (int i = 0; i < 120; ++i) {
+      Pump(50);
+      differ = DifferingPixels(&pixels);
+      if (differ == 0) break;
+    }
+    EXPECT_EQ(0u, differ) << step << ": " << Texts();
+    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight) << step;
+    platform::gl::RGBAImage png;
+    png.width = kWidth;
+    png.height = kHeight;
+    for (uint32_t p : pixels)
+      for (int k : {16, 8, 0, 24}) png.pixels.push_back(k == 24 ? 0xff : uint8_t(p >> k));
+    char name[16];
+    std::snprintf(name, sizeof name, "%02d-", ++shotCount_);
+    EXPECT_TRUE(platform::gl::writePNG(png, shots_ + "/" + name + step + ".png")) << step;
+  }
+
+  ui::ViewController* Root() {
+    return delegate_ && delegate_->window ? delegate_->window->rootViewController().get() : nullptr;
+  }
+  ui::NavigationController* Nav() { return dynamic_cast<ui::NavigationController*>(Root()); }
+  template <typename T>
+  T* Top() {
+    return Nav() ? dynamic_cast<T*>(Nav()->topViewController()) : nullptr;
+  }
+
+  // ---- The web sign-in page.
+  std::string Js(const std::string& script) { return web_->stringByEvaluatingJavaScriptFromString(script); }
+  Point ElementCentre(const std::string& id) {
+    std::string at = Js("(function(){var r=document.getElementById('" + id +
+                        "').getBoundingClientRect();return (r.left+r.width/2)+','+(r.top+r.height/2);})()");
+    const size_t comma = at.find(',');
+    EXPECT_NE(std::string::npos, comma) << id;
+    if (comma == std::string::npos) return Point{};
+    ui::Rect r = web_->convertRect_toView(ui::Rect(std::stod(at), std::stod(at.substr(comma + 1)), 0, 0), nullptr);
+    return Point{r.x(), r.y()};
+  }
+  void ClickElement(const std::string& id) {
+    Click(ElementCentre(id));
+    ASSERT_TRUE(Until([&] { return Js("document.activeElement.id") == id; }, 5000)) << id;
+  }
+  std::string Value(const std::string& id) { return Js("document.getElementById('" + id + "').value"); }
+
+  // Scrolls `scroll` with the wheel over it until `v` lies inside its
+  // visible part (its middle, for a view taller than that).
+  void Reveal(ui::ScrollView& scroll, ui::View& v) {
+    for (int i = 0; i < 80; ++i) {
+      const ui::Rect r = v.convertRect_toView(v.bounds(), nullptr);
+      ui::Rect s = scroll.convertRect_toView(scroll.bounds(), nullptr);
+      const double top = std::max(0.0, s.minY()), bottom = std::min(double(kHeight), s.maxY());
+      const bool fits = r.height() <= bottom - top ? r.minY() >= top && r.maxY() <= bottom
+                                                   : r.midY() >= top + 20 && r.midY() <= bottom - 20;
+      if (fits) return;
+      MoveTo(Point{s.midX(), (top + bottom) / 2});
+      const int wheel = r.minY() < top ? 4 : 5;
+      x_->button(wheel, true);
+      x_->button(wheel, false);
+      Pump(40);
+    }
+    ADD_FAILURE() << "not scrolled into view: " << v.className();
+  }
+  // The step page on screen.
+  KQWStepContinousViewController* Page() {
+    auto* pager = Top<KQWTaskStepPageViewController>();
+    return pager && pager->innerPageViewController
+               ? dynamic_cast<KQWStepContinousViewController*>(pager->innerPageViewController->topViewController())
+               : nullptr;
+  }
+  template <typename T>
+  static T* Answering(KQWStepContinousViewController& p, const std::string& category, size_t n = 0) {
+    for (const auto& c : p.comArray)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && (category.empty() || (c->com() && c->com()->category == category)) &&
+                                               n-- == 0)
+        return t;
+    return nullptr;
+  }
+
+  // ---- The steps.
+  void GuideAndSignIn();
+  void OpenStoreTask();
+  void StoreTaskPageOne(KQWStepContinousViewController& p);
+  void ClickFirstItem(KQWStepContinousViewController& p, ui::CollectionView& items);
+  void StoreTaskPageTwo(KQWStepContinousViewController& p);
+  void TakePhoto(KQWStepContinousViewController& p, KQWPhotoList& photos, bool shoot);
+  void ChooseLibraryPicture(KQWStepContinousViewController& p, KQWImageChooser& chooser, bool shoot);
+  std::string ShownGiftPoints();
+  void DraftSavedAndSubmitted();
+  void BackToMain();
+  void MarkQuestionnaire();
+  void Feedback();
+  void ShareBySmsCancelled();
+  void MapGestures();
+
+  fqtest::XServer* x_ = nullptr;
+  std::unique_ptr<fqpeer::Peer> peer_;
+  std::shared_ptr<KQWAppDelegate> delegate_;
+  std::shared_ptr<PEXOMainWebView> web_;
+  unsigned long xid_ = 0;
+  std::string home_, shots_;
+  int shotCount_ = 0;
+  KQWMainViewController* main_ = nullptr;
+  int giftPointsAtSignIn_ = 0;
+};
+
+// The guide swiped through and skipped, the start screen entered, the web
+// sign-in page: a wrong password is refused on the page, the right one signs
+// the demo account in; the terms accepted and the phone binding left lead to
+// the task centre.
+void SessionWindowTest::GuideAndSignIn() {
+  KQWStartPageViewController* guide = nullptr;
+  ASSERT_TRUE(Until([&] { return (guide = dynamic_cast<KQWStartPageViewController*>(Root())) != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(Shot("guide"));
+  const long pages = guide->presentationCountForPageViewController();
+  ASSERT_GT(pages, 1);
+  for (long page = 1; page < pages; ++page) {
+    Drag(Point{300, 330}, Point{60, 330});
+    ASSERT_TRUE(Until([&] { return guide->presentationIndexForPageViewController() == page; })) << page;
+  }
+  ASSERT_NO_FATAL_FAILURE(Shot("guide-last-page"));
+  ClickView(*guide->pageviews().back()->skipButtonView());
+  KQWStartViewController* start = nullptr;
+  ASSERT_TRUE(Until([&] {
+    return (start = dynamic_cast<KQWStartViewController*>(guide->presentedViewController().get())) != nullptr;
+  }));
+  ASSERT_NO_FATAL_FAILURE(Shot("start"));
+  ClickView(*start->enterButton());
+
+  KQWWendrelLoginViewController* login = nullptr;
+  ASSERT_TRUE(Until([&] { return (login = Top<KQWWendrelLoginViewController>()) != nullptr; })) << Texts();
+  web_ = login->mainWebView();
+  ASSERT_TRUE(web_ && web_->engine());
+  ASSERT_TRUE(Until([&] {
+    return web_->viewLoaded() && Js("document.getElementById('login_form') ? "
+                                    "getComputedStyle(document.getElementById('login')).display : ''") == "block";
+  }, 20000)) << web_->pageURL();
+  ASSERT_NO_FATAL_FAILURE(ClickElement("username"));
+  Type(U"demo");
+  ASSERT_NO_FATAL_FAILURE(ClickElement("password"));
+  Type(U"wrong1");
+  ASSERT_TRUE(Until([&] { return Value("username") == "demo" && Value("password") == "wrong1"; }, 5000));
+  Click(ElementCentre("login_btn"));
+  ASSERT_TRUE(Until([&] { return Js("document.getElementById('login_error').textContent") == "帐号或密码错误"; },
+                    10000));
+  ASSERT_NO_FATAL_FAILURE(Shot("sign-in-wrong-password"));
+  EXPECT_FALSE(PEXOMainManager::sharedManager()->currentLoginModel());
+  EXPECT_EQ(login, Top<KQWWendrelLoginViewController>());
+
+  ASSERT_NO_FATAL_FAILURE(ClickElement("password"));
+  for (int i = 0; i < 6; ++i) x_->tapKey(XK_BackSpace);
+  Type(U"fern2026");
+  ASSERT_TRUE(Until([&] { return Value("password") == "fern2026"; }, 5000)) << Value("password");
+  Click(ElementCentre("login_btn"));
+  ASSERT_TRUE(Until([&] {
+    main_ = nullptr;
+    if (Nav())
+      for (const auto& vc : Nav()->viewControllers())
+        if (auto* m = dynamic_cast<KQWMainViewController*>(vc.get())) main_ = m;
+    return main_ && main_->lawView();
+  }, 20000)) << Texts();
+  web_.reset();
+  auto model = PEXOMainManager::sharedManager()->currentLoginModel();
+  ASSERT_TRUE(model);
+  EXPECT_EQ("demo", model->uname);
+  ASSERT_NO_FATAL_FAILURE(Shot("terms"));
+  ClickView(*main_->btnAccetp());
+  ASSERT_TRUE(Until([&] { return !main_->lawView(); }));
+  // The demo account has no phone bound: the binding screen is offered once.
+  ASSERT_TRUE(Until([&] { return Nav()->topViewController() != main_; }, 5000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("phone-binding"));
+  ui::Button* back = Nav()->navigationBar()->backButton();
+  ASSERT_TRUE(back && !back->isHidden());
+  ClickView(*back);
+  ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main_; })) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("门店任务") != nullptr; })) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("task-centre"));
+  ASSERT_TRUE(Env::sharedEnv()->currentUser());
+  giftPointsAtSignIn_ = Env::sharedEnv()->currentUser()->giftScore;
+}
+
+// From the task centre to the store task's step page, its position's alert
+// answered.
+void SessionWindowTest::OpenStoreTask() {
+  ASSERT_TRUE(Until([&] { return uit::findByText("门店任务") != nullptr; })) << Texts();
+  ASSERT_TRUE(ClickText("门店任务"));
+  ASSERT_TRUE(Until([&] { return Top<KQWBaseHelpViewController>() || Top<KQWTaskInfoListViewController>(); }))
+      << Texts();
+  if (Top<KQWBaseHelpViewController>()) {
+    // The scene's help opens by itself on the first visit.
+    ASSERT_NO_FATAL_FAILURE(Shot("scene-help"));
+    ClickView(*Nav()->navigationBar()->backButton());
+  }
+  ASSERT_TRUE(Until([&] { return Top<KQWTaskInfoListViewController>() && uit::findByText("门店调研"); })) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("store-scene"));
+  ASSERT_TRUE(ClickText("门店调研"));
+  ASSERT_TRUE(Until([&] { return Page() != nullptr; })) << Texts();
+  ASSERT_TRUE(Until([] { return uit::topAlert() != nullptr; })) << Texts();
+  EXPECT_EQ("GPS定位成功！", uit::topAlert()->title);
+  ASSERT_NO_FATAL_FAILURE(Shot("store-task-located"));
+  ASSERT_TRUE(ClickText("确定"));
+  ASSERT_TRUE(Until([] { return ui::AlertView::visibleAlerts().empty(); }));
+}
+
+// Page one: the grid's choice, two of the several choices, "其他" with its
+// text, a remark and the address's detail typed; then the next page.
+void SessionWindowTest::StoreTaskPageOne(KQWStepContinousViewController& p) {
+  ui::ScrollView& scroll = *p.scrollView;
+  EXPECT_FALSE(p.nextStepButton->isEnabled());  // the choices are required
+  auto* grid = Answering<KQWChoiceCom>(p, "");
+  auto* multi = Answering<KQWMultiChoice>(p, "");
+  auto* vertical = Answering<KQWVerticalChoice>(p, "");
+  auto* remark = Answering<KQWRemarkCom>(p, "");
+  auto* address = Answering<KQWAddressCom>(p, "");
+  ASSERT_TRUE(grid && multi && vertical && remark && address);
+  ui::CollectionViewCell* first = grid->myCollectionView->cellForItemAtIndexPath({0, 0});
+  ASSERT_TRUE(first);
+  ASSERT_NO_FATAL_FAILURE(Reveal(scroll, *first));
+  ClickView(*first);
+  for (size_t i : {1, 2}) {
+    ASSERT_NO_FATAL_FAILURE(Reveal(scroll, *multi->chocieArray[i]->btnChoice));
+    ClickView(*multi->chocieArray[i]->btnChoice);
+  }
+  ASSERT_NO_FATAL_FAILURE(Reveal(scroll, *vertical->chocieArray[1]->btnChoice));
+  ClickView(*vertical->chocieArray[1]->btnChoice);
+  ui::TextField& other = *vertical->chocieArray[1]->tfInput;
+  ASSERT_NO_FATAL_FAILURE(Reveal(scroll, other));
+  ClickView(other);
+  ASSERT_TRUE(Until([&] { return other.isFirstResponder(); }, 8000));
+  Type(U"招牌褪色");
+  ASSERT_TRUE(Until([&] { return other.text() == "招牌褪色"; }, 8000)) << other.text();
+  ASSERT_NO_FATAL_FAILURE(Shot("store-task-typing"));
+  ASSERT_NO_FATAL_FAILURE(Reveal(scroll, *remark->tvRemark));
+  ClickView(*remark->tvRemark);
+  ASSERT_TRUE(Until([&] { return remark->tvRemark->isFirstResponder(); }, 8000));
+  Type(U"店员很热情");
+  ASSERT_TRUE(Until([&] { return remark->tvRemark->text() == "店员很热情"; }, 8000)) << remark->tvRemark->text();
+  ASSERT_NO_FATAL_FAILURE(Reveal(scroll, *address->tfAddress));
+  ClickView(*address->tfAddress);
+  ASSERT_TRUE(Until([&] { return address->tfAddress->isFirstResponder(); }, 8000));
+  Type(U"东长安街1号");
+  ASSERT_TRUE(Until([&] { return address->tfAddress->text() == "东长安街1号"; }, 8000));
+  x_->tapKey(XK_Return);
+  Pump(300);
+  ASSERT_NO_FATAL_FAILURE(Shot("store-task-page-1-filled"));
+  EXPECT_FALSE(address->lbAutoAddress->text().empty());
+  ASSERT_TRUE(p.nextStepButton->isEnabled()) << Texts();
+  ClickView(*p.nextStepButton);
+  ASSERT_TRUE(Until([&] { return Page() && Page() != &p; })) << Texts();
+  // The next page asks for the position again.
+  if (Until([] { return uit::topAlert() != nullptr; }, 8000)) {
+    ASSERT_TRUE(ClickText("确定"));
+  }
+  ASSERT_TRUE(Until([] { return ui::AlertView::visibleAlerts().empty(); }));
+}
+
+// The first cell of a component's collection view, scrolled into view and
+// clicked.
+void SessionWindowTest::ClickFirstItem(KQWStepContinousViewController& p, ui::CollectionView& items) {
+  ui::CollectionViewCell* cell = items.cellForItemAtIndexPath({0, 0});
+  ASSERT_TRUE(cell);
+  ASSERT_NO_FATAL_FAILURE(Reveal(*p.scrollView, *cell));
+  ClickView(*cell);
+}
+
+// A photo taken for `photos`: its "拍照", the camera's shutter, then "Use
+// Photo".
+void SessionWindowTest::TakePhoto(KQWStepContinousViewController& p, KQWPhotoList& photos, bool shoot) {
+  const size_t before = photos.capturedCount();
+  ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *photos.myCollectionView));
+  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 8000)) << Texts();
+  ASSERT_TRUE(ClickText("拍照")) << Texts();
+  ASSERT_TRUE(Until([&] { return photos.picker && uit::findFirst<ui::CAMShutterButton>(); }, 8000)) << Texts();
+  if (shoot) {
+    ASSERT_NO_FATAL_FAILURE(Shot("camera"));
+  }
+  ClickView(*uit::findFirst<ui::CAMShutterButton>());
+  ASSERT_TRUE(Until([] { return uit::findByText("Use Photo") != nullptr; }, 8000)) << Texts();
+  ASSERT_TRUE(ClickText("Use Photo"));
+  ASSERT_TRUE(Until([&] { return !p.presentedViewController() && photos.capturedCount() == before + 1; }, 5000))
+      << Texts();
+}
+
+// A library picture in the album picker: "选择照片", a tile, then "Done".
+void SessionWindowTest::ChooseLibraryPicture(KQWStepContinousViewController& p, KQWImageChooser& chooser, bool shoot) {
+  ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *chooser.myCollectionView));
+  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 8000)) << Texts();
+  ASSERT_TRUE(ClickText("选择照片")) << Texts();
+  ASSERT_TRUE(Until([&] { return chooser.assetsPicker && uit::findFirst<ui::LibraryTile>(); }, 8000)) << Texts();
+  ClickView(*uit::findFirst<ui::LibraryTile>());
+  if (shoot) {
+    ASSERT_NO_FATAL_FAILURE(Shot("album-picker"));
+  }
+  ASSERT_TRUE(ClickTextStarting("Done")) << Texts();
+  ASSERT_TRUE(Until([&] { return !p.presentedViewController() && chooser.capturedCount() == 1; }, 5000)) << Texts();
+}
+
+// Page two: two photos taken with the camera (its shutter, then "Use
+// Photo"), a movie recorded with it, a library picture chosen in the album
+// picker, a video and a shelf photo attached from the library, a voice
+// clip; then submitted.
+void SessionWindowTest::StoreTaskPageTwo(KQWStepContinousViewController& p) {
+  ASSERT_NO_FATAL_FAILURE(Shot("store-task-page-2"));
+  auto* located = Answering<KQWPhotoList>(p, "GPSPhotoUrlList");
+  auto* inside = Answering<KQWPhotoList>(p, "PhotoUrlList");
+  auto* video = Answering<KQWPhotoList>(p, "VideoUrlList");
+  auto* chooser = Answering<KQWImageChooser>(p, "ShootUploadUrlList");
+  auto* attachedVideo = Answering<KQWFileChooser>(p, "AttachmentUrlList", 0);
+  auto* shelf = Answering<KQWFileChooser>(p, "AttachmentUrlList", 1);
+  auto* audio = Answering<KQWAudioList>(p, "");
+  ASSERT_TRUE(located && inside && video && chooser && attachedVideo && shelf && audio);
+  for (auto* photos : {located, inside}) ASSERT_NO_FATAL_FAILURE(TakePhoto(p, *photos, photos == located));
+  ASSERT_NO_FATAL_FAILURE(Shot("store-task-photos-taken"));
+
+  // The movie: the camera in video mode records the profile's movie source
+  // between two presses of the shutter.
+  ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *video->myCollectionView));
+  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 8000)) << Texts();
+  ASSERT_TRUE(ClickText("录像")) << Texts();
+  ASSERT_TRUE(Until([&] { return video->picker && uit::findFirst<ui::CAMShutterButton>(); }, 8000)) << Texts();
+  ClickView(*uit::findFirst<ui::CAMShutterButton>());
+  ASSERT_TRUE(Until([&] { return video->picker->isCapturingVideo(); }, 8000));
+  // The camera shows the recording and its time.
+  ASSERT_TRUE(video->picker->recordingTimeLabel());
+  ASSERT_TRUE(Until([&] { return video->picker->recordingTimeLabel()->text() == "00:01"; }, 8000))
+      << video->picker->recordingTimeLabel()->text();
+  EXPECT_FALSE(video->picker->recordingTimeLabel()->isHidden());
+  ASSERT_NO_FATAL_FAILURE(Shot("camera-recording"));
+  ClickView(*uit::findFirst<ui::CAMShutterButton>());
+  ASSERT_TRUE(Until([&] { return !p.presentedViewController() && video->capturedCount() == 1; }, 10000)) << Texts();
+
+  ASSERT_NO_FATAL_FAILURE(ChooseLibraryPicture(p, *chooser, true));
+
+  // The attachments: the library's video for the first, a shelf photo
+  // (its kind chosen in the sheet) for the second.
+  for (auto* files : {attachedVideo, shelf}) {
+    ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *files->myCollectionView));
+    if (files == shelf) {
+      ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 8000)) << Texts();
+      ASSERT_TRUE(ClickText("货架")) << Texts();
+    }
+    ASSERT_TRUE(Until([&] { return files->assetsPicker && uit::findFirst<ui::LibraryTile>(); }, 8000)) << Texts();
+    ClickView(*uit::findFirst<ui::LibraryTile>());
+    ASSERT_NO_FATAL_FAILURE(Shot(files == shelf ? "album-picker-shelf-photo" : "album-picker-video"));
+    ASSERT_TRUE(ClickTextStarting("Done")) << Texts();
+    ASSERT_TRUE(Until([&] { return !p.presentedViewController() && files->capturedCount() == 1; }, 5000))
+        << (files == shelf ? "shelf " : "video ") << files->capturedCount() << Texts();
+  }
+
+  // The voice clip: recording from a click on its item to "说完了".
+  ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *audio->myCollectionView));
+  ASSERT_TRUE(Until([&] { return audio->isRecording; }, 8000)) << Texts();
+  Pump(1500);
+  ASSERT_NO_FATAL_FAILURE(Shot("recording"));
+  ASSERT_TRUE(ClickText("说完了")) << Texts();
+  ASSERT_TRUE(Until([&] { return audio->clips.size() == 1; }, 8000));
+  ASSERT_NO_FATAL_FAILURE(Shot("store-task-page-2-filled"));
+
+  // Submitted: the peer has the answers, the page leaves, the points come.
+  auto service = peer_->module<fqpeer::ServiceModule>("service");
+  const size_t before = service->submissions().size();
+  ASSERT_TRUE(p.btnCommit->isEnabled());
+  ClickView(*p.btnCommit);
+  ASSERT_TRUE(Until([&] { return service->submissions().size() == before + 1; }, 20000)) << Texts();
+  const nlohmann::json submitted = service->submissions().back();
+  std::vector<std::string> names;
+  for (const auto& input : submitted["input_list"]) names.push_back(input.value("name", ""));
+  EXPECT_EQ(names, (std::vector<std::string>{"Choice", "MultiChoice", "Choice", "Remark", "Address", "GPS",
+                                             "DeviceInfo", "GPSPhotoUrlList", "PhotoUrlList", "ShootUploadUrlList",
+                                             "VideoUrlList", "AudioUrlList", "AttachmentUrlList",
+                                             "AttachmentUrlList"}))
+      << submitted.dump();
+  EXPECT_NE(submitted.dump().find("招牌褪色"), std::string::npos);
+  EXPECT_NE(submitted.dump().find("东长安街1号"), std::string::npos);
+  EXPECT_NE(submitted.dump().find("货架"), std::string::npos);
+  ASSERT_TRUE(Until([&] { return uit::findByText("恭喜您获得20礼券!") != nullptr; }, 5000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("store-task-submitted"));
+  ASSERT_TRUE(Until([&] { return !Top<KQWTaskStepPageViewController>(); }, 8000)) << Texts();
+}
+
+// The user's own tab ("自宅"): its gift points.
+std::string SessionWindowTest::ShownGiftPoints() {
+  ui::View* caption = nullptr;
+  if (!Until([&] { return (caption = uit::findByText("礼券", main_->view().get())) != nullptr; }, 8000)) return "";
+  // The number right of its caption.
+  const ui::Rect c = caption->convertRect_toView(caption->bounds(), nullptr);
+  for (ui::View* v : uit::findAll([](ui::View& v) { return dynamic_cast<ui::Label*>(&v) != nullptr; }, main_->view().get())) {
+    const ui::Rect r = v->convertRect_toView(v->bounds(), nullptr);
+    if (v != caption && std::abs(r.midY() - c.midY()) < 6 && r.minX() >= c.maxX() - 30 && r.minX() < c.maxX() + 60)
+      return uit::textOf(*v);
+  }
+  return "";
+}
+
+// A second store task saved as a draft on its second page, then handed in
+// from the user's pending list.
+void SessionWindowTest::DraftSavedAndSubmitted() {
+  ASSERT_NO_FATAL_FAILURE(OpenStoreTask());
+  KQWStepContinousViewController* p = Page();
+  ASSERT_TRUE(p);
+  auto* grid = Answering<KQWChoiceCom>(*p, "");
+  auto* vertical = Answering<KQWVerticalChoice>(*p, "");
+  auto* address = Answering<KQWAddressCom>(*p, "");
+  ASSERT_TRUE(grid && vertical && address);
+  ui::CollectionViewCell* first = grid->myCollectionView->cellForItemAtIndexPath({0, 0});
+  ASSERT_TRUE(first);
+  ASSERT_NO_FATAL_FAILURE(Reveal(*p->scrollView, *first));
+  ClickView(*first);
+  ASSERT_NO_FATAL_FAILURE(Reveal(*p->scrollView, *vertical->chocieArray[0]->btnChoice));
+  ClickView(*vertical->chocieArray[0]->btnChoice);
+  ASSERT_NO_FATAL_FAILURE(Reveal(*p->scrollView, *address->tfAddress));
+  ClickView(*address->tfAddress);
+  ASSERT_TRUE(Until([&] { return address->tfAddress->isFirstResponder(); }, 8000));
+  Type(U"西单2号");
+  ASSERT_TRUE(Until([&] { return p->nextStepButton->isEnabled(); }, 8000)) << Texts();
+  ClickView(*p->nextStepButton);
+  ASSERT_TRUE(Until([&] { return Page() && Page() != p; })) << Texts();
+  if (Until([] { return uit::topAlert() != nullptr; }, 8000)) {
+    ASSERT_TRUE(ClickText("确定"));
+  }
+  p = Page();
+  ASSERT_NO_FATAL_FAILURE(TakePhoto(*p, *Answering<KQWPhotoList>(*p, "GPSPhotoUrlList"), false));
+  ASSERT_NO_FATAL_FAILURE(ChooseLibraryPicture(*p, *Answering<KQWImageChooser>(*p, "ShootUploadUrlList"), false));
+  auto tasks = BizFacade::sharedBizFacade()->taskManager();
+  ASSERT_TRUE(tasks->getDraftTaskList().empty());
+  ClickView(*p->btnSave);
+  ASSERT_TRUE(Until([&] { return uit::findByText("任务已保存至自宅-待提交任务") != nullptr; }, 5000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("draft-saved"));
+  ASSERT_TRUE(Until([&] { return !Top<KQWTaskStepPageViewController>(); }, 8000)) << Texts();
+  ASSERT_EQ(1u, tasks->getDraftTaskList().size());
+
+  // The user's tab: the points of the first task, the pending list.
+  while (Nav()->topViewController() != main_) {
+    ClickView(*Nav()->navigationBar()->backButton());
+    ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main_; }, 8000)) << Texts();
+  }
+  ASSERT_TRUE(ClickText("自宅")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("待提交任务") != nullptr; }, 5000)) << Texts();
+  EXPECT_EQ(std::to_string(giftPointsAtSignIn_ + 20), ShownGiftPoints());
+  ASSERT_NO_FATAL_FAILURE(Shot("self-tab"));
+  ASSERT_TRUE(ClickText("待提交任务"));
+  KQWPendingTaskViewController* pending = nullptr;
+  ASSERT_TRUE(Until([&] { return (pending = Top<KQWPendingTaskViewController>()) != nullptr; }, 5000)) << Texts();
+  ASSERT_TRUE(Until([&] { return pending->mainTableView->visibleCells().size() == 1; }, 5000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("pending-list"));
+  auto service = peer_->module<fqpeer::ServiceModule>("service");
+  const size_t before = service->submissions().size();
+  ASSERT_TRUE(ClickText("全部提交")) << Texts();
+  ASSERT_TRUE(Until([&] { return service->submissions().size() == before + 1; }, 20000)) << Texts();
+  EXPECT_NE(service->submissions().back().dump().find("西单2号"), std::string::npos);
+  ASSERT_TRUE(Until([&] { return pending->mainTableView->visibleCells().empty() && tasks->getDraftTaskList().empty(); },
+                    8000))
+      << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("pending-list-submitted"));
+  ClickView(*Nav()->navigationBar()->backButton());
+  ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main_; }, 8000)) << Texts();
+  EXPECT_EQ(std::to_string(giftPointsAtSignIn_ + 40), ShownGiftPoints());
+}
+
+// Back to the main screen by the bar's back button.
+void SessionWindowTest::BackToMain() {
+  while (Nav()->topViewController() != main_) {
+    ui::ViewController* was = Nav()->topViewController();
+    ClickView(*Nav()->navigationBar()->backButton());
+    ASSERT_TRUE(Until([&] { return Nav()->topViewController() != was; }, 8000)) << Texts();
+  }
+}
+
+// The task centre's marking tasks: one opened, "开始答题", its single
+// choice answered and the page submitted to the marking host.
+void SessionWindowTest::MarkQuestionnaire() {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("任务中心")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("标注任务") != nullptr; }, 8000)) << Texts();
+  ASSERT_TRUE(ClickText("标注任务"));
+  ASSERT_TRUE(Until([&] { return uit::findByText("图片标注") != nullptr; }, 5000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("mark-tasks"));
+  ASSERT_TRUE(ClickText("图片标注"));
+  ASSERT_TRUE(Until([&] { return uit::findByText("开始答题") != nullptr; }, 5000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("mark-task-detail"));
+  ASSERT_TRUE(ClickText("开始答题"));
+  KQWMarkQSingleView* single = nullptr;
+  ASSERT_TRUE(Until([&] { return Top<KQWMarkDoTaskViewController>() && (single = uit::findFirst<KQWMarkQSingleView>()); },
+                    8000))
+      << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("questionnaire"));
+  ASSERT_FALSE(single->choiceViews.empty());
+  auto* radio = uit::findFirst<KQWRadioButton>(single->choiceViews.front().second.get());
+  ASSERT_TRUE(radio);
+  ClickView(*radio);
+  auto* step = dynamic_cast<KQWMarkDoTaskStepViewController*>(
+      Top<KQWMarkDoTaskViewController>()->innerPageViewController->topViewController());
+  ASSERT_TRUE(step);
+  // The page's one step answered: its submit ("下一步" before the last page).
+  ASSERT_TRUE(Until([&] { return step->btnCommit->isEnabled() && !step->btnCommit->isHidden(); }, 8000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("questionnaire-answered"));
+  auto marks = peer_->module<fqpeer::MarkModule>("mark");
+  const size_t before = marks->accepted().size();
+  ClickView(*step->btnCommit);
+  ASSERT_TRUE(Until([&] { return marks->accepted().size() == before + 1; }, 10000)) << Texts();
+  const auto page = marks->accepted().back();
+  EXPECT_EQ(11, page.markId);
+  // Question 1 answered with its first choice ("是").
+  EXPECT_EQ(1, page.answer["1"]["answer"]["1"].value("select_value", -1)) << page.answer.dump();
+  EXPECT_EQ(0, page.answer["1"]["answer"]["2"].value("select_value", -1)) << page.answer.dump();
+  // The peer has no further page of this task: back to its detail, saying so.
+  ASSERT_TRUE(Until([&] { return !Top<KQWMarkDoTaskViewController>() && uit::findByText("当前任务已经没有可答的题目了"); },
+                    8000))
+      << Texts();
+  Pump(300);
+  ASSERT_NO_FATAL_FAILURE(Shot("questionnaire-submitted"));
+}
+
+// Settings' "意见反馈": a text typed and sent; the peer takes it and the
+// screen thanks the user.
+void SessionWindowTest::Feedback() {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("设置")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("意见反馈") != nullptr; }, 8000)) << Texts();
+  ASSERT_TRUE(ClickText("意见反馈"));
+  ui::TextView* field = nullptr;
+  ASSERT_TRUE(Until([&] { return Nav()->topViewController() != main_ && (field = uit::findFirst<ui::TextView>(Nav()->topViewController()->view().get())); }, 8000))
+      << Texts();
+  ClickView(*field);
+  ASSERT_TRUE(Until([&] { return field->isFirstResponder(); }, 8000));
+  Type(U"地图很好用");
+  ASSERT_TRUE(Until([&] { return field->text() == "地图很好用"; }, 8000)) << "[" << field->text() << "] " << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("feedback-typed"));
+  ui::View* send = nullptr;
+  for (ui::View* v : uit::findAll([](ui::View& v) { return uit::textOf(v) == "提交"; }, Nav()->navigationBar()))
+    send = v;
+  ASSERT_TRUE(send) << Texts();
+  ClickView(*send);
+  ASSERT_TRUE(Until([&] { return uit::topAlert() && uit::topAlert()->title == "反馈成功"; }, 8000)) << Texts();
+  bool taken = false;
+  for (const auto& e : peer_->exchanges())
+    taken |= e.request.path == "/app/appFeedback/add" && e.body.find("反馈内容不能为空") == std::string::npos;
+  EXPECT_TRUE(taken);
+  ASSERT_NO_FATAL_FAILURE(Shot("feedback-sent"));
+  ASSERT_TRUE(ClickText("OK"));
+  ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main_; }, 8000)) << Texts();
+}
+
+// The own tab's "分享": the share menu, its SMS composer opened and
+// cancelled, nothing sent.
+void SessionWindowTest::ShareBySmsCancelled() {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("自宅")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("分享") != nullptr; }, 8000)) << Texts();
+  ASSERT_TRUE(ClickText("分享"));
+  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 8000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("share-sheet"));
+  // The sheet's "分享", below the page's own.
+  ui::View* share = nullptr;
+  for (ui::View* v : uit::findAll([](ui::View& v) { return uit::textOf(v) == "分享"; }))
+    if (!share || Centre(*v).y > Centre(*share).y) share = v;
+  ASSERT_TRUE(share);
+  ClickView(*share);
+  ASSERT_TRUE(Until([&] { return uit::findByText("短信") != nullptr; }, 8000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("share-menu"));
+  ASSERT_TRUE(ClickText("短信"));
+  // The composer, with the share's text (the user's points) as its message.
+  const std::string message = "已经拥有了 " + std::to_string(giftPointsAtSignIn_ + 40) + "的礼券了";
+  ASSERT_TRUE(Until([&] { return uit::findByText("New Message") && Texts().find(message) != std::string::npos; }, 5000))
+      << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("sms-composer"));
+  const size_t sent = ui::MessageComposeViewController::sentMessages().size();
+  ASSERT_TRUE(ClickText("Cancel"));
+  // The composer and then the share's own window go: the program's window
+  // is the key one again.
+  ASSERT_TRUE(Until([&] { return !uit::findByText("New Message") && !uit::findByText("短信") &&
+                                 ui::Window::keyWindow() == delegate_->window.get(); },
+                    5000))
+      << Texts();
+  EXPECT_EQ(sent, ui::MessageComposeViewController::sentMessages().size());
+  EXPECT_EQ(main_, Nav()->topViewController());
+  ASSERT_NO_FATAL_FAILURE(Shot("sms-cancelled"));
+}
+
+// A store task's page again: its map dragged by the mouse, zoomed with
+// Ctrl+wheel and pinched with an Alt-drag, each seen in the map's camera;
+// then the task left by the bar's back button.
+void SessionWindowTest::MapGestures() {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("任务中心")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("任务列表") != nullptr; }, 8000)) << Texts();
+  ASSERT_TRUE(ClickText("任务列表"));
+  ASSERT_NO_FATAL_FAILURE(OpenStoreTask());
+  KQWStepContinousViewController* p = Page();
+  ASSERT_TRUE(p);
+  auto* map = uit::findFirst<KMKMapView>(p->view().get());
+  ASSERT_TRUE(map);
+  ASSERT_NO_FATAL_FAILURE(Reveal(*p->scrollView, *map));
+  auto* grid = maptest::gridOf(*map);
+  ASSERT_TRUE(grid);
+  ASSERT_TRUE(Until([&] { return maptest::unitsLoaded(*grid); }, 10000));
+  Pump(300);
+  ASSERT_NO_FATAL_FAILURE(Shot("task-map"));
+  const Point middle = Centre(*map);
+  const ui::Point inMap{map->bounds().width() / 2, map->bounds().height() / 2};
+
+  // A drag to the left: the place under the pointer moves left with it, the
+  // page stays.
+  const KMKCoordinate held = map->centerCoordinate();
+  const double scrolledBefore = p->scrollView->contentOffset().y;
+  Drag(Point{middle.x + 60, middle.y}, Point{middle.x - 60, middle.y}, 12);
+  Pump(300);
+  const double moved = inMap.x - maptest::project(*map, held.longitude, held.latitude).x;
+  std::printf("map drag of 120 points moved the map %.1f points, the page %.1f points\n", moved,
+              p->scrollView->contentOffset().y - scrolledBefore);
+  EXPECT_NEAR(moved, 120, 12);
+  EXPECT_EQ(scrolledBefore, p->scrollView->contentOffset().y);
+  ASSERT_NO_FATAL_FAILURE(Shot("task-map-dragged"));
+
+  // Ctrl+wheel up: zoomed in about the pointer, the page not scrolled.
+  const float zoom = map->zoomLevel();
+  const double offset = p->scrollView->contentOffset().y;
+  MoveTo(middle);
+  x_->key(XK_Control_L, true);
+  for (int i = 0; i < 3; ++i) {
+    x_->button(4, true);
+    x_->button(4, false);
+    Pump(60);
+  }
+  x_->key(XK_Control_L, false);
+  ASSERT_TRUE(Until([&] { return map->zoomLevel() > zoom + 0.2f; }, 8000)) << zoom << " -> " << map->zoomLevel();
+  EXPECT_EQ(offset, p->scrollView->contentOffset().y);
+  Pump(300);
+  ASSERT_NO_FATAL_FAILURE(Shot("task-map-wheel-zoomed"));
+
+  // An Alt-drag away from the middle: two fingers spreading, zoomed in.
+  const float beforePinch = map->zoomLevel();
+  Drag(Point{middle.x + 20, middle.y + 10}, Point{middle.x + 70, middle.y + 35}, 10, XK_Alt_L);
+  ASSERT_TRUE(Until([&] { return map->zoomLevel() > beforePinch + 0.2f; }, 8000))
+      << beforePinch << " -> " << map->zoomLevel();
+  EXPECT_EQ(offset, p->scrollView->contentOffset().y);
+  Pump(300);
+  ASSERT_NO_FATAL_FAILURE(Shot("task-map-pinched"));
+
+  ClickView(*Nav()->navigationBar()->backButton());
+  ASSERT_TRUE(Until([&] { return !Top<KQWTaskStepPageViewController>(); }, 8000)) << Texts();
+}
+
+TEST_F(SessionWindowTest, APersonsSessionFromAFreshHomeToTheWindowClosed) {
+  pf::ConsoleCapture console;
+  const int rc = RunProgram([&] {
+    ASSERT_NO_FATAL_FAILURE(GuideAndSignIn());
+    ASSERT_NO_FATAL_FAILURE(OpenStoreTask());
+    ASSERT_NO_FATAL_FAILURE(StoreTaskPageOne(*Page()));
+    ASSERT_NO_FATAL_FAILURE(StoreTaskPageTwo(*Page()));
+    ASSERT_NO_FATAL_FAILURE(DraftSavedAndSubmitted());
+    ASSERT_NO_FATAL_FAILURE(MarkQuestionnaire());
+    ASSERT_NO_FATAL_FAILURE(Feedback());
+    ASSERT_NO_FATAL_FAILURE(ShareBySmsCancelled());
+    ASSERT_NO_FATAL_FAILURE(MapGestures());
+    ASSERT_NO_FATAL_FAILURE(Shot("before-closing"));
+  });
+  // Closed by the window's close request: the run ends with status 0 and
+  // the service state of the home holds the two tasks' points.
+  EXPECT_EQ(0, rc);
+  EXPECT_TRUE(console.contains("fernquill stopping (window closed)"));
+  std::ifstream in(home_ + "/peer/service.json");
+  const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(kept.find("\"earned_points\":40"), std::string::npos) << kept;
+}
+
+}  // namespace
