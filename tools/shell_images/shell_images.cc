@@ -283,6 +283,47 @@ void peerPictures(const std::string& out) {
     cairo_rectangle(cr, 28, 34, 8, 14);
     cairo_fill(cr);
   });
+  // The other scenes' icons, on the same green disc.
+  save("scene-vote.png", 64, 64, [](cairo_t* cr) {
+    disc(cr, 32, 32, 31, kGreen);
+    set(cr, kWhite);
+    roundedRect(cr, 18, 14, 28, 36, 4);
+    cairo_fill(cr);
+    tick(cr, 24, 24, 16, 4, kDarkGreen);
+  });
+  save("scene-app.png", 64, 64, [](cairo_t* cr) {
+    disc(cr, 32, 32, 31, kGreen);
+    set(cr, kWhite);
+    roundedRect(cr, 21, 12, 22, 40, 5);
+    cairo_fill(cr);
+    set(cr, kBlue);
+    cairo_rectangle(cr, 24, 17, 16, 26);
+    cairo_fill(cr);
+    disc(cr, 32, 47.5, 2, kDarkGreen);
+  });
+  save("scene-invite.png", 64, 64, [](cairo_t* cr) {
+    disc(cr, 32, 32, 31, kGreen);
+    for (const double x : {24.0, 40.0}) {
+      const Rgb c = x < 30 ? kWhite : kOrange;
+      disc(cr, x, 24, 7, c);
+      set(cr, c);
+      cairo_arc(cr, x, 48, 12, M_PI, 2 * M_PI);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+    }
+  });
+  save("scene-sight.png", 64, 64, [](cairo_t* cr) {
+    disc(cr, 32, 32, 31, kGreen);
+    set(cr, kWhite);
+    cairo_move_to(cr, 10, 48);
+    cairo_line_to(cr, 26, 22);
+    cairo_line_to(cr, 34, 34);
+    cairo_line_to(cr, 40, 26);
+    cairo_line_to(cr, 54, 48);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    pin(cr, 44, 24, 5, kOrange);
+  });
   save("sample-door.png", 320, 200, [](cairo_t* cr) { shopFront(cr, 320, 200); });
   save("big.png", 320, 240, [](cairo_t* cr) { shopFront(cr, 320, 240); });
   save("small.png", 80, 60, [](cairo_t* cr) { shopFront(cr, 80, 60); });

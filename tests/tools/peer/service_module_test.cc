@@ -160,6 +160,17 @@ TEST_F(ServiceModuleTest, ListsPagesScenesAndCheckIn) {
     for (const auto& v : pg["views"]) kinds.insert(v.value("category", v.value("type", "")));
   EXPECT_EQ(kinds.size(), 18u);  // subtitles ("sub_title") among them
   EXPECT_EQ(call(peer_.url("FERNQUILL_HOST", "/app/appTaskV2/querylist?action=Nope"))["result"]["result"], "Fail");
+  // Every scene has an icon, which the service host serves as a picture.
+  nlohmann::json all = call(peer_.url("FERNQUILL_HOST", "/app/appTaskV2/querylist?action=TaskScene&offset=0&limit=20"));
+  ASSERT_FALSE(all["result"]["list"].empty());
+  for (const auto& scene : all["result"]["list"]) {
+    nlohmann::json sceneExtra = scene["extra"].is_string() ? nlohmann::json::parse(scene["extra"].get<std::string>(), nullptr, false)
+                                                         : scene["extra"];
+    ASSERT_TRUE(sceneExtra.is_object()) << scene["title"];
+    const std::string icon = sceneExtra.value("icon", "");
+    ASSERT_FALSE(icon.empty()) << scene["title"];
+    EXPECT_EQ(call(peer_.url("FERNQUILL_HOST", icon)).get<std::string>().substr(0, 4), "\x89PNG") << icon;
+  }
   const std::string checkIn = peer_.url("FERNQUILL_HOST", "/app/appService/CheckIn");
   EXPECT_EQ(status(call(checkIn, "time=42&token=" + md5Hex("42" + Settings::stringForKey("FQ_CHECKIN_TOKEN_WORD")))),
             "Success");
