@@ -108,8 +108,19 @@ void KQWMakeCarousel(ui::View& parent, const ui::Rect& frame, ui::CollectionView
   layout.scrollDirection = ui::CollectionViewScrollDirection::horizontal;
   carousel = std::make_shared<ui::CollectionView>(frame, layout);
   carousel->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
-  carousel->registerClass_forCellWithReuseIdentifier([] { return std::make_shared<ui::CollectionViewCell>(); },
-                                                     "actCollectionViewCell");
+  // The carousel's one item shows the service's banner.
+  carousel->registerClass_forCellWithReuseIdentifier(
+      [] {
+        auto cell = std::make_shared<ui::CollectionViewCell>();
+        auto banner = std::make_shared<ui::ImageView>(cell->contentView()->bounds());
+        banner->setImage(KQWResourceImage("banner"));
+        banner->setContentMode(ui::ViewContentMode::scaleAspectFill);
+        banner->setClipsToBounds(true);
+        banner->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+        cell->contentView()->addSubview(banner);
+        return cell;
+      },
+      "actCollectionViewCell");
   carousel->dataSource = source;
   carousel->delegate = delegate;
   parent.addSubview(carousel);

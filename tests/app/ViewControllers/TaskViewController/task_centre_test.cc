@@ -3,11 +3,14 @@
 // rows and reward alerts.
 #include "lists_test_support.h"
 
+#include <array>
+
 #include "app/ViewControllers/TaskViewController/kqw_task_center.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_records.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_vote.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/storyboard.h"
 #include "tools/peer/service_module.h"
 
@@ -408,6 +411,33 @@ TEST_F(CentreTest, FromTheCentreThroughApplyToASubmittedTask) {
   uit::pumpUntil([] { return false; }, 100);
   EXPECT_EQ(nav_->viewControllers().back(), list);
   EXPECT_EQ(list->activityList[0]->leftNum, 4);  // "TASK_COMPLETE" lowered the row
+}
+
+// The carousels of the centre and of a scene's list show the banner picture
+// (green, with its white card in the middle), not an empty band.
+TEST_F(CentreTest, TheCarouselsShowTheBanner) {
+  auto expectBanner = [](ui::CollectionView& carousel, const char* where) {
+    auto snap = ui::snapshotView(carousel, 1);
+    ASSERT_TRUE(snap) << where;
+    auto rgb = [&](double x, double y) {
+      const uint32_t v = snap->pixelAt(static_cast<int>(x), static_cast<int>(y));
+      return std::array<int, 3>{int(v >> 24), int((v >> 16) & 0xff), int((v >> 8) & 0xff)};
+    };
+    const double w = carousel.bounds().width(), h = carousel.bounds().height();
+    for (const double x : {8.0, w - 8}) {
+      const auto c = rgb(x, h / 2);
+      EXPECT_GT(c[1], c[0] + 20) << where << ": green at x " << x;
+      EXPECT_GT(c[1], c[2] + 20) << where << ": green at x " << x;
+    }
+    const auto card = rgb(w / 2, h / 2);
+    EXPECT_GT(std::min({card[0], card[1], card[2]}), 230) << where << ": the white card in the middle";
+  };
+  nav_->navigationBar()->translucent = false;  // as the program's shell lays its screens out
+  auto centre = openCentre();
+  expectBanner(*centre->activityCollectionView, "centre");
+  auto list = openScene(31);
+  ASSERT_TRUE(list);
+  expectBanner(*list->activityCollectionView, "scene list");
 }
 
 TEST(CarouselPage, StaysWithinThePagesAndTakesNoNumberAsZero) {
