@@ -8,6 +8,7 @@
 #include "map/engine/dev/src/app/map/layers/poi/PoiMarkLayer.h"
 #include "platform/ui/scroll_view.h"
 #include "tests/map/sdk/kmkmapview/kmkmapview_fixture.h"
+#include "tests/support/two_fingers.h"
 
 namespace fqtest {
 namespace {
@@ -15,45 +16,6 @@ namespace {
 namespace uit = platform::ui::testing;
 using platform::ui::Touch;
 using platform::ui::TouchPhase;
-
-// Two fingers: down together, moved in steps, lifted together.
-class Fingers {
- public:
-  explicit Fingers(platform::ui::Window& w) : window_(w) {}
-  void Down(Point a, Point b) {
-    for (auto* t : {&a_, &b_}) *t = std::make_shared<Touch>();
-    a_->locationInWindow = a_->previousLocationInWindow = a;
-    b_->locationInWindow = b_->previousLocationInWindow = b;
-    Send(TouchPhase::began);
-  }
-  void Move(Point a, Point b) {
-    a_->previousLocationInWindow = a_->locationInWindow;
-    b_->previousLocationInWindow = b_->locationInWindow;
-    a_->locationInWindow = a;
-    b_->locationInWindow = b;
-    Send(TouchPhase::moved);
-  }
-  // From where they are to a and b in `steps` moves, then lifted.
-  void MoveAndLift(Point a, Point b, int steps) {
-    const Point a0 = a_->locationInWindow, b0 = b_->locationInWindow;
-    for (int i = 1; i <= steps; ++i) {
-      const double k = double(i) / steps;
-      Move(Point{a0.x + (a.x - a0.x) * k, a0.y + (a.y - a0.y) * k},
-           Point{b0.x + (b.x - b0.x) * k, b0.y + (b.y - b0.y) * k});
-    }
-    Send(TouchPhase::ended);
-  }
-
- private:
-  void Send(TouchPhase phase) {
-    a_->phase = b_->phase = phase;
-    platform::ui::Event e;
-    e.allTouches = {a_, b_};
-    window_.sendEvent(e);
-  }
-  platform::ui::Window& window_;
-  std::shared_ptr<Touch> a_, b_;
-};
 
 // The fixture's map, 320 x 240 points, 100 points down a page of 1400
 // points that scrolls vertically and fills the window.

@@ -8,12 +8,11 @@
 #include "platform/ui/testing/driver.h"
 #include "tests/map/sdk/mapview_e2e/e2e_fixture.h"
 #include "tests/support/render_compare.h"
+#include "tests/support/two_fingers.h"
 
 namespace fqtest {
 namespace {
 
-using platform::ui::Touch;
-using platform::ui::TouchPhase;
 namespace ui_testing = platform::ui::testing;
 
 TEST_F(TownTest, DrawsTheTownWithItsPlaceLabel) {
@@ -59,36 +58,6 @@ TEST_F(TownTest, DragMovesTheMapWithTheFinger) {
   EXPECT_NEAR(grabbed.y, under.y, 20);
   EXPECT_EQ(14, view_->getMapStatus().fLevel);
 }
-
-// Two fingers on the map view: down together, moved in steps, lifted together.
-class Fingers {
- public:
-  explicit Fingers(platform::ui::Window& w) : window_(w) {}
-  void Down(Point a, Point b) {
-    for (auto* t : {&a_, &b_}) *t = std::make_shared<Touch>();
-    a_->locationInWindow = a_->previousLocationInWindow = a;
-    b_->locationInWindow = b_->previousLocationInWindow = b;
-    Send(TouchPhase::began);
-  }
-  void Move(Point a, Point b) {
-    a_->previousLocationInWindow = a_->locationInWindow;
-    b_->previousLocationInWindow = b_->locationInWindow;
-    a_->locationInWindow = a;
-    b_->locationInWindow = b;
-    Send(TouchPhase::moved);
-  }
-  void Up() { Send(TouchPhase::ended); }
-
- private:
-  void Send(TouchPhase phase) {
-    a_->phase = b_->phase = phase;
-    platform::ui::Event e;
-    e.allTouches = {a_, b_};
-    window_.sendEvent(e);
-  }
-  platform::ui::Window& window_;
-  std::shared_ptr<Touch> a_, b_;
-};
 
 TEST_F(TownTest, PinchSpreadingTheFingersTwiceAsFarZoomsInOneLevel) {
   ASSERT_NO_FATAL_FAILURE(Settle());

@@ -65,13 +65,7 @@ class WindowPinchTest : public TownTest {
 
 TEST_F(WindowPinchTest, AltDragAwayFromTheCentreToTwiceTheDistanceZoomsInOneLevel) {
   ASSERT_NO_FATAL_FAILURE(Settle());
-  platform::ui::display::WindowOptions options;
-  options.scale = 1;
-  std::string error;
-  shown_ = platform::ui::display::DisplayWindow::open(options, &error);
-  ASSERT_TRUE(shown_) << error;
-  xid_ = shown_->nativeWindowId();
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return x_->findWindow("fernquill") == xid_; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_EQ(14, view_->getMapStatus().fLevel);
 
   // The view's centre is (160, 240): the mirrored finger goes from (190, 270)

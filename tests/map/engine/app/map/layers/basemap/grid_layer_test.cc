@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "map/engine/dev/src/app/map/data/engine/VDEQuery.h"
@@ -417,19 +418,30 @@ FakeStyle::Picture SoftRoad(const std::array<int, 3>& core, const std::array<int
   return p;
 }
 
-// One bordered road across the border of two units side by side: each
-// unit holds the piece the unit cut off.
-class RoadAcrossUnits : public GridLayerTest {
+// A 256 x 256 surface and the layer on a control whose road textures are
+// the pictures given.
+class RoadTexturesTest : public GridLayerTest {
  protected:
-  void SetUp() override {
-    GridLayerTest::SetUp();
+  void SetUpRoads(FakeStyle::Picture hat, FakeStyle::Picture halo) {
     MakeSurface(256, 256);
     camera_.InitGLState();
     camera_.SetViewport(256, 256);
-    pictures_.pictures["roadhat.png"] = SoftRoad({255, 255, 255}, {150, 150, 150});
-    pictures_.pictures["roadhalohat.png"] = SoftRoad({120, 120, 120}, {90, 90, 90});
+    pictures_.pictures["roadhat.png"] = std::move(hat);
+    pictures_.pictures["roadhalohat.png"] = std::move(halo);
     control_.LoadRoadTextures(&pictures_);
     layer_->SetMapControl(&control_);
+  }
+  FakeStyle pictures_;
+  MessageRecorder control_;
+};
+
+// One bordered road across the border of two units side by side: each
+// unit holds the piece the unit cut off.
+class RoadAcrossUnits : public RoadTexturesTest {
+ protected:
+  void SetUp() override {
+    GridLayerTest::SetUp();
+    SetUpRoads(SoftRoad({255, 255, 255}, {150, 150, 150}), SoftRoad({120, 120, 120}, {90, 90, 90}));
     road_.m_nKind = 1;
     road_.m_nColor = 0xFF80E0FFu;
     road_.m_nColor2 = 0xFF404040u;
@@ -468,8 +480,6 @@ class RoadAcrossUnits : public GridLayerTest {
     return surface_->readPixels();
   }
   LineStyleEntry road_;
-  FakeStyle pictures_;
-  MessageRecorder control_;
 };
 
 // Across the border the road keeps its width and its shading: the pieces
@@ -504,17 +514,11 @@ TEST_F(RoadAcrossUnits, KeepsItsWidthAcrossTheUnitBorder) {
 
 // A thin diagonal road (one pixel GL lines) and a railway (a plain ribbon
 // three pixels wide) in one unit, both black on white.
-class DiagonalLines : public GridLayerTest {
+class DiagonalLines : public RoadTexturesTest {
  protected:
   void SetUp() override {
     GridLayerTest::SetUp();
-    MakeSurface(256, 256);
-    camera_.InitGLState();
-    camera_.SetViewport(256, 256);
-    pictures_.pictures["roadhat.png"] = SoftRoad({255, 255, 255}, {255, 255, 255});
-    pictures_.pictures["roadhalohat.png"] = SoftRoad({255, 255, 255}, {255, 255, 255});
-    control_.LoadRoadTextures(&pictures_);
-    layer_->SetMapControl(&control_);
+    SetUpRoads(SoftRoad({255, 255, 255}, {255, 255, 255}), SoftRoad({255, 255, 255}, {255, 255, 255}));
     for (LineStyleEntry* e : {&thin_, &rail_}) {
       e->m_nKind = 1;
       e->m_nColor = 0xFF000000u;
@@ -571,8 +575,6 @@ class DiagonalLines : public GridLayerTest {
     return {soft / n, seen / n};
   }
   LineStyleEntry thin_, rail_;
-  FakeStyle pictures_;
-  MessageRecorder control_;
 };
 
 // Both lines are drawn with soft edges: along a diagonal their edge pixels
