@@ -44,20 +44,23 @@ cairo_surface_t* gradientSurface(int w, int h) {
   return from;
 }
 
+// The reference: one whole-surface copy through Cairo.
+void copySurface(cairo_surface_t* from, cairo_surface_t* to) {
+  cairo_t* cr = cairo_create(to);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, from, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(to);
+}
+
 void BM_TaskCentreRepaintAtScale2(benchmark::State& state) {
   int w = gShown->pixelWidth(), h = gShown->pixelHeight();
   cairo_surface_t* from = gradientSurface(w, h);
   cairo_surface_t* to = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   fqbench::Alternate(
       state, "repaint_per_cairo_copy", [] { gShown->repaint(); },
-      [&] {
-        cairo_t* cr = cairo_create(to);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, from, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(to);
-      });
+      [&] { copySurface(from, to); });
   cairo_surface_destroy(from);
   cairo_surface_destroy(to);
 }
@@ -77,14 +80,7 @@ void BM_TaskCentreComposeAllAtScale2(benchmark::State& state) {
         compositor.invalidate();
         compositor.update(w, h, 2);
       },
-      [&] {
-        cairo_t* cr = cairo_create(to);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, from, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(to);
-      });
+      [&] { copySurface(from, to); });
   cairo_surface_destroy(from);
   cairo_surface_destroy(to);
 }
