@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "app/marking/kqw_mark_q_audio_view.h"
 #include "app/marking/kqw_mark_q_image_view.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/testing/driver.h"
 #include "platform/ui/window.h"
 #include "mark_view_support.h"
+#include "tests/support/silent_wav.h"
 
 namespace {
 
@@ -430,24 +430,7 @@ TEST_F(MarkViewsTest, ClipTimesAndLimits) {
 std::string writeWav(const std::string& name, double seconds) {
   const std::string path = pf::Sandbox::cachesPath() + "/" + name;
   std::filesystem::create_directories(pf::Sandbox::cachesPath());
-  const uint32_t rate = 8000, samples = uint32_t(seconds * rate), bytes = samples * 2;
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out << "RIFF";
-  u32(36 + bytes);
-  out << "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate * 2);
-  u16(2);
-  u16(16);
-  out << "data";
-  u32(bytes);
-  out << std::string(bytes, '\0');
-  return path;
+  return fqtest::writeSilentWav(path, uint32_t(seconds * 8000));
 }
 
 TEST_F(MarkViewsTest, ClipsFromTheRecorderListRemoveAndRenumber) {

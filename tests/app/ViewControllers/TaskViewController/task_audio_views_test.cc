@@ -1,7 +1,6 @@
 // The record and playback overlays with the device's microphone and the
 // manual clock: time limits, results, progress and the host's say.
 #include <filesystem>
-#include <fstream>
 
 #include "app/ViewControllers/TaskViewController/kqw_audio_views.h"
 #include "app/core/io_util.h"
@@ -9,6 +8,7 @@
 #include "platform/foundation/sandbox.h"
 #include "platform/media/audio_session.h"
 #include "task_test_support.h"
+#include "tests/support/silent_wav.h"
 
 namespace {
 
@@ -34,19 +34,7 @@ struct PlayHost : FullAudioViewDelegate {
 
 // A silent mono 16-bit WAV of the given length.
 std::string writeWav(const std::string& path, int seconds, int rate = 8000) {
-  const uint32_t bytes = uint32_t(seconds) * uint32_t(rate) * 2;
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out << "RIFF";
-  u32(36 + bytes);
-  out << "WAVEfmt ";
-  u32(16), u16(1), u16(1), u32(uint32_t(rate)), u32(uint32_t(rate) * 2), u16(2), u16(16);
-  out << "data";
-  u32(bytes);
-  std::string zeros(bytes, '\0');
-  out.write(zeros.data(), std::streamsize(zeros.size()));
-  return path;
+  return fqtest::writeSilentWav(path, uint32_t(seconds) * uint32_t(rate), uint32_t(rate));
 }
 
 class AudioViewsTest : public ::testing::Test {

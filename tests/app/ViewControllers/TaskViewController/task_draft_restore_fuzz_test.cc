@@ -2,7 +2,6 @@
 // inputs: details and extras mutated from seeds, under the sanitizers. Every
 // input keeps within its limits and still answers.
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 #include "app/ViewControllers/TaskViewController/kqw_audio_list.h"
@@ -15,6 +14,7 @@
 #include "platform/foundation/sandbox.h"
 #include "tests/platform/media/make_video.h"
 #include "tests/support/seeded_mutation.h"
+#include "tests/support/silent_wav.h"
 
 namespace {
 
@@ -22,20 +22,7 @@ using namespace tasktest;
 namespace pf = platform::foundation;
 namespace fs = std::filesystem;
 
-std::string writeWav(const std::string& path) {
-  const uint32_t bytes = 8000 * 2;
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out << "RIFF";
-  u32(36 + bytes);
-  out << "WAVEfmt ";
-  u32(16), u16(1), u16(1), u32(8000), u32(16000), u16(2), u16(16);
-  out << "data";
-  u32(bytes);
-  out << std::string(bytes, '\0');
-  return path;
-}
+std::string writeWav(const std::string& path) { return fqtest::writeSilentWav(path, 8000); }
 
 class DraftRestoreFuzz : public InputTest {};
 
