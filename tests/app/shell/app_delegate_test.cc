@@ -87,12 +87,7 @@ class AppDelegateTest : public ::testing::Test {
   static std::shared_ptr<pf::UserDefaults> defaults() { return pf::UserDefaults::standard(); }
 
   void launch() {
-    auto& app = ui::Application::sharedApplication();
-    app.resetForTesting();
-    app::shell::registerApplicationStoryboards();
-    delegate_ = std::make_shared<KQWAppDelegate>();
-    app.setDelegate(delegate_);
-    app.launchWithOptions(pf::Value());
+    apptest::launchApp(delegate_);
     uit::pump();
   }
   // The main screen once it is shown: a first run is led through the guide

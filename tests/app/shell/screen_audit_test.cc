@@ -380,12 +380,7 @@ class ScreenWalk : public ::testing::Test {
 
   // The first run to the main screen, each first-run screen audited.
   ui::TabBarController* launchToMain() {
-    auto& app = ui::Application::sharedApplication();
-    app.resetForTesting();
-    app::shell::registerApplicationStoryboards();
-    delegate_ = std::make_shared<KQWAppDelegate>();
-    app.setDelegate(delegate_);
-    app.launchWithOptions(pf::Value());
+    apptest::launchApp(delegate_);
     uit::pump();
     // The first run: the guide, the start picture, the terms, the phone binding.
     if (!uit::pumpUntil([] { return uit::findByText("跳过"); })) return nullptr;

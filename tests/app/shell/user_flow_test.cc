@@ -141,12 +141,7 @@ class UserFlowTest : public ::testing::Test {
   // The program's start, then the way to the task centre a first run takes:
   // the guide, the terms, and back from the phone binding it offers.
   void startToTaskCentre() {
-    auto& app = ui::Application::sharedApplication();
-    app.resetForTesting();
-    app::shell::registerApplicationStoryboards();
-    delegate_ = std::make_shared<KQWAppDelegate>();
-    app.setDelegate(delegate_);
-    app.launchWithOptions(pf::Value());
+    apptest::launchApp(delegate_);
     uit::pump();
     ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("跳过"); }));
     ASSERT_TRUE(uit::tapText("跳过"));

@@ -6,12 +6,17 @@
 #include <memory>
 
 #include "app/ViewControllers/TaskViewController/kqw_map_manager.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_center.h"
 #include "app/shell/audio_util.h"
 #include "app/shell/kqw_app_delegate.h"
+#include "app/shell/kqw_main_view_controller.h"
+#include "app/shell/storyboards.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
+#include "platform/foundation/value.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/testing/driver.h"
 #include "platform/ui/window.h"
 
@@ -25,6 +30,31 @@ inline bool keepSignedInAccount() {
   account->ksuss = "ksuss-kept";
   account->uid = "1";
   return PEXOMainManager::sharedManager()->loginShareService()->saveCurrentLoginModel(account);
+}
+
+// Starts the program as its entry does: the application reset, the
+// storyboards registered, a new delegate launched.
+inline void launchApp(std::shared_ptr<KQWAppDelegate>& delegate) {
+  auto& app = platform::ui::Application::sharedApplication();
+  app.resetForTesting();
+  app::shell::registerApplicationStoryboards();
+  delegate = std::make_shared<KQWAppDelegate>();
+  app.setDelegate(delegate);
+  app.launchWithOptions(platform::foundation::Value());
+}
+
+// The main screen in the navigation's stack (the last one), or null.
+inline KQWMainViewController* mainScreenIn(platform::ui::NavigationController* nav) {
+  KQWMainViewController* main = nullptr;
+  if (nav)
+    for (const auto& vc : nav->viewControllers())
+      if (auto* m = dynamic_cast<KQWMainViewController*>(vc.get())) main = m;
+  return main;
+}
+
+// The task centre's list has rows on the screen.
+inline bool taskListShown(const KQWTaskCenterViewController& centre) {
+  return centre.taskListTableView && !centre.taskListTableView->visibleCells().empty();
 }
 
 // Ends the session: the position listener stopped, open alerts closed, the

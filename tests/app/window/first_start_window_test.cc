@@ -86,10 +86,7 @@ TEST_F(FirstStartWindowTest, FromTheGuideToATaskPageByMouseWithTheWindowShowingE
   ClickView(*start->enterButton());
   KQWMainViewController* main = nullptr;
   ASSERT_TRUE(Until([&] {
-    main = nullptr;
-    if (auto* nav = Nav())
-      for (const auto& vc : nav->viewControllers())
-        if (auto* m = dynamic_cast<KQWMainViewController*>(vc.get())) main = m;
+    main = apptest::mainScreenIn(Nav());
     return main && main->lawView();
   })) << Texts();
   ExpectWindowShowsTheScreen("terms overlay");
@@ -106,9 +103,7 @@ TEST_F(FirstStartWindowTest, FromTheGuideToATaskPageByMouseWithTheWindowShowingE
 
   auto* centre = dynamic_cast<KQWTaskCenterViewController*>(main->selectedViewController());
   ASSERT_TRUE(centre) << Texts();
-  ASSERT_TRUE(Until([&] {
-    return centre->taskListTableView && !centre->taskListTableView->visibleCells().empty();
-  })) << Texts();
+  ASSERT_TRUE(Until([&] { return apptest::taskListShown(*centre); })) << Texts();
   ExpectWindowShowsTheScreen("task centre");
 
   // Ten seconds with nothing changing.

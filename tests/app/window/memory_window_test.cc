@@ -102,12 +102,7 @@ class MemoryChild : public ::testing::Test {
       ASSERT_TRUE(shown_) << error;
       ASSERT_TRUE(ui::web::installWebEngine(&error)) << error;
     }
-    auto& app = ui::Application::sharedApplication();
-    app.resetForTesting();
-    app::shell::registerApplicationStoryboards();
-    delegate_ = std::make_shared<KQWAppDelegate>();
-    app.setDelegate(delegate_);
-    app.launchWithOptions(pf::Value());
+    apptest::launchApp(delegate_);
   }
 
   bool Until(const std::function<bool()>& pred, int64_t ms = 15000) {
@@ -163,10 +158,7 @@ TEST_F(MemoryChild, Run) {
   ASSERT_TRUE(uit::tap(*start->enterButton()));
   KQWMainViewController* main = nullptr;
   ASSERT_TRUE(Until([&] {
-    main = nullptr;
-    if (auto* nav = Nav())
-      for (const auto& vc : nav->viewControllers())
-        if (auto* m = dynamic_cast<KQWMainViewController*>(vc.get())) main = m;
+    main = apptest::mainScreenIn(Nav());
     return main && main->lawView();
   })) << Texts();
   ASSERT_TRUE(uit::tap(*main->btnAccetp()));
@@ -176,9 +168,7 @@ TEST_F(MemoryChild, Run) {
   ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main; })) << Texts();
   auto* centre = dynamic_cast<KQWTaskCenterViewController*>(main->selectedViewController());
   ASSERT_TRUE(centre) << Texts();
-  ASSERT_TRUE(Until([&] {
-    return centre->taskListTableView && !centre->taskListTableView->visibleCells().empty();
-  })) << Texts();
+  ASSERT_TRUE(Until([&] { return apptest::taskListShown(*centre); })) << Texts();
   Report("task-centre");
 
   const size_t depth = Nav()->viewControllers().size();

@@ -64,6 +64,7 @@
 #include "platform/ui/web/web_engine.h"
 #include "platform/ui/window.h"
 #include "tests/app/ViewControllers/TaskViewController/map_view_checks.h"
+#include "tests/app/window/window_fixture.h"
 #include "tests/support/x_server.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
@@ -171,14 +172,7 @@ class SessionWindowTest : public ::testing::Test {
   }
   void Drag(Point from, Point to, int steps = 8, unsigned long modifier = 0) {
     if (modifier) x_->key(modifier, true);
-    MoveTo(from);
-    x_->button(1, true);
-    Pump(16);
-    for (int i = 1; i <= steps; ++i) {
-      MoveTo(Point{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
-      Pump(16);
-    }
-    x_->button(1, false);
+    fqtest::DragButton(*x_, [this](Point p) { MoveTo(p); }, from, to, steps);
     if (modifier) x_->key(modifier, false);
     Pump(30);
   }
@@ -201,15 +195,7 @@ class SessionWindowTest : public ::testing::Test {
     auto snap = ui::snapshotScreen(1);
     auto pixels = x_->windowPixels(xid_, kWidth, kHeight);
     if (window) *window = pixels;
-    if (!snap || snap->pixelWidth() != kWidth || snap->pixelHeight() != kHeight) return size_t(-1);
-    if (pixels.size() != size_t(kWidth) * kHeight) return size_t(-1);
-    const auto& rgba = snap->rgba();
-    size_t differ = 0;
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      uint32_t expected = uint32_t(rgba[i * 4]) << 16 | uint32_t(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
-      if (pixels[i] != expected) ++differ;
-    }
-    return differ;
+    return fqtest::DifferingPixels(pixels, snap, kWidth, kHeight);
   }
   // The step's picture: once the window shows what the screen holds (it
   // settled), its pixels as a PNG in the test's output folder.
@@ -244,15 +230,7 @@ class SessionWindowTest : public ::testing::Test {
 
   // ---- The web sign-in page.
   std::string Js(const std::string& script) { return web_->stringByEvaluatingJavaScriptFromString(script); }
-  Point ElementCentre(const std::string& id) {
-    std::string at = Js("(function(){var r=document.getElementById('" + id +
-                        "').getBoundingClientRect();return (r.left+r.width/2)+','+(r.top+r.height/2);})()");
-    const size_t comma = at.find(',');
-    EXPECT_NE(std::string::npos, comma) << id;
-    if (comma == std::string::npos) return Point{};
-    ui::Rect r = web_->convertRect_toView(ui::Rect(std::stod(at), std::stod(at.substr(comma + 1)), 0, 0), nullptr);
-    return Point{r.x(), r.y()};
-  }
+  Point ElementCentre(const std::string& id) { return fqtest::PageElementCentre(*web_, id).value_or(Point{}); }
   void ClickElement(const std::string& id) {
     Click(ElementCentre(id));
     ASSERT_TRUE(Until([&] { return Js("document.activeElement.id") == id; }, 5000)) << id;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "app/screens/getin/kqw_start_view_controllers.h"
@@ -73,14 +74,10 @@ class SignInWindowTest : public ProgramWindowTest {
   std::string Js(const std::string& script) { return web_->stringByEvaluatingJavaScriptFromString(script); }
   // The window point at the middle of a page element.
   Point ElementCentre(const std::string& id) {
-    std::string at = Js("(function(){var r=document.getElementById('" + id +
-                        "').getBoundingClientRect();return (r.left+r.width/2)+','+(r.top+r.height/2);})()");
-    const size_t comma = at.find(',');
-    EXPECT_NE(std::string::npos, comma) << id;
-    if (comma == std::string::npos) return Point{};
-    ui::Rect r = web_->convertRect_toView(ui::Rect(std::stod(at), std::stod(at.substr(comma + 1)), 0, 0), nullptr);
+    const std::optional<Point> p = PageElementCentre(*web_, id);
+    if (!p) return Point{};
     ui::Rect f = web_->window()->frame();
-    return Point{r.x() + f.x(), r.y() + f.y()};
+    return Point{p->x + f.x(), p->y + f.y()};
   }
   void ClickElement(const std::string& id) {
     Click(ElementCentre(id));

@@ -7,16 +7,20 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/shell/kqw_app_delegate.h"
 #include "app/shell/storyboards.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/display/display_window.h"
+#include "platform/ui/image.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/testing/driver.h"
+#include "tests/app/support/app_session.h"
 #include "tests/support/x_server.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
@@ -27,6 +31,48 @@ namespace pf = platform::foundation;
 namespace ui = platform::ui;
 namespace uit = platform::ui::testing;
 using ui::Point;
+
+// How many of the window's pixels (0xRRGGBB, as read from X) differ from
+// the screen's snapshot; size_t(-1) when either is not w x h.
+inline size_t DifferingPixels(const std::vector<uint32_t>& pixels, const std::shared_ptr<ui::Image>& snap, int w,
+                              int h) {
+  if (!snap || snap->pixelWidth() != w || snap->pixelHeight() != h) return size_t(-1);
+  if (pixels.size() != size_t(w) * h) return size_t(-1);
+  const auto& rgba = snap->rgba();
+  size_t differ = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    uint32_t expected = uint32_t(rgba[i * 4]) << 16 | uint32_t(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
+    if (pixels[i] != expected) ++differ;
+  }
+  return differ;
+}
+
+// The left button pressed at `from`, moved to `to` in `steps` moves of
+// 16 ms each, released; `moveTo` puts the pointer at a window point.
+inline void DragButton(XServer& x, const std::function<void(Point)>& moveTo, Point from, Point to, int steps) {
+  moveTo(from);
+  x.button(1, true);
+  pf::RunLoop::main().runFor(16);
+  for (int i = 1; i <= steps; ++i) {
+    moveTo(Point{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+    pf::RunLoop::main().runFor(16);
+  }
+  x.button(1, false);
+}
+
+// The middle of a page element of a web view, in its window's points; a
+// failure and none when the page has no such element.
+template <typename Web>
+std::optional<Point> PageElementCentre(Web& web, const std::string& id) {
+  std::string at = web.stringByEvaluatingJavaScriptFromString(
+      "(function(){var r=document.getElementById('" + id +
+      "').getBoundingClientRect();return (r.left+r.width/2)+','+(r.top+r.height/2);})()");
+  const size_t comma = at.find(',');
+  EXPECT_NE(std::string::npos, comma) << id;
+  if (comma == std::string::npos) return std::nullopt;
+  ui::Rect r = web.convertRect_toView(ui::Rect(std::stod(at), std::stod(at.substr(comma + 1)), 0, 0), nullptr);
+  return Point{r.x(), r.y()};
+}
 
 class ProgramWindowTest : public ::testing::Test {
  protected:
@@ -57,12 +103,7 @@ class ProgramWindowTest : public ::testing::Test {
     ASSERT_TRUE(shown_) << error;
     xid_ = shown_->nativeWindowId();
     ASSERT_TRUE(Until([&] { return x_->findWindow("fernquill") == xid_; }));
-    auto& app = ui::Application::sharedApplication();
-    app.resetForTesting();
-    app::shell::registerApplicationStoryboards();
-    delegate_ = std::make_shared<KQWAppDelegate>();
-    app.setDelegate(delegate_);
-    app.launchWithOptions(pf::Value());
+    apptest::launchApp(delegate_);
   }
 
   bool Until(const std::function<bool()>& pred, int64_t ms = 10000) {
@@ -84,29 +125,14 @@ class ProgramWindowTest : public ::testing::Test {
   }
   void ClickView(ui::View& v) { Click(Centre(v)); }
   void Drag(Point from, Point to, int steps = 6) {
-    MoveTo(from);
-    x_->button(1, true);
-    Pump(16);
-    for (int i = 1; i <= steps; ++i) {
-      MoveTo(Point{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
-      Pump(16);
-    }
-    x_->button(1, false);
+    DragButton(*x_, [this](Point p) { MoveTo(p); }, from, to, steps);
   }
 
   size_t DifferingPixels() {
     auto snap = ui::snapshotScreen(shown_->scale());
     int w = shown_->pixelWidth(), h = shown_->pixelHeight();
     if (!snap || snap->pixelWidth() != w || snap->pixelHeight() != h) return size_t(-1);
-    auto pixels = x_->windowPixels(xid_, w, h);
-    if (pixels.size() != size_t(w) * h) return size_t(-1);
-    const auto& rgba = snap->rgba();
-    size_t differ = 0;
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      uint32_t expected = uint32_t(rgba[i * 4]) << 16 | uint32_t(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
-      if (pixels[i] != expected) ++differ;
-    }
-    return differ;
+    return fqtest::DifferingPixels(x_->windowPixels(xid_, w, h), snap, w, h);
   }
   // The window shows what the headless snapshot of the screen shows, once
   // the screen has settled.
