@@ -61,6 +61,10 @@ class ScrollView : public View {
   Point minimumContentOffset() const;
   Point maximumContentOffset() const;
   PanGestureRecognizer* panGestureRecognizer() const { return pan_.get(); }
+  // The pan does not begin for a movement along an axis this view cannot
+  // scroll when an enclosing scroll view can take it (a horizontal strip in
+  // a vertical page leaves vertical drags to the page).
+  bool gestureRecognizerShouldBegin(GestureRecognizer& g) override;
 
  protected:
   // Subclasses (tables) lay out for the new offset.
