@@ -66,6 +66,35 @@ void BM_TaskCentreRepaintAtScale2(benchmark::State& state) {
 }
 BENCHMARK(BM_TaskCentreRepaintAtScale2)->Unit(benchmark::kMillisecond);
 
+// A repaint after one label changed (the first row's award, as a reward
+// alters it): that label draws again and its neighbourhood is composed.
+KQWSceneListTableViewCell* gFirstRow = nullptr;
+
+void BM_TaskCentreRepaintOneLabelAtScale2(benchmark::State& state) {
+  int w = gShown->pixelWidth(), h = gShown->pixelHeight();
+  cairo_surface_t* from = gradientSurface(w, h);
+  cairo_surface_t* to = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  bool flip = false;
+  fqbench::Alternate(
+      state, "changed_label_repaint_per_cairo_copy",
+      [&] {
+        flip = !flip;
+        gFirstRow->awardNumberLabelView->setText(flip ? "25" : "20");
+        gShown->repaint();
+      },
+      [&] {
+        cairo_t* cr = cairo_create(to);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, from, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(to);
+      });
+  cairo_surface_destroy(from);
+  cairo_surface_destroy(to);
+}
+BENCHMARK(BM_TaskCentreRepaintOneLabelAtScale2)->Unit(benchmark::kMillisecond);
+
 // The same screen composed whole from the views' kept content (every
 // pixel cleared and composed again, no view drawn), against the same copy.
 void BM_TaskCentreComposeAllAtScale2(benchmark::State& state) {
@@ -118,10 +147,16 @@ int main(int argc, char** argv) {
   }
   pf::RunLoop::main().runFor(300);
   gShown = shown.get();
+  gFirstRow = dynamic_cast<KQWSceneListTableViewCell*>(centre->taskListTableView->cellForRowAtIndexPath({0, 0}));
+  if (!gFirstRow) {
+    std::fprintf(stderr, "window_repaint_bench: the task centre shows no first row\n");
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   gShown = nullptr;
+  gFirstRow = nullptr;
   shown.reset();
   window->setRootViewController(nullptr);
   window.reset();

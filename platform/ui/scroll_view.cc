@@ -84,6 +84,20 @@ void ScrollView::scrollRectToVisible_animated(const Rect& r, bool animated) {
   setContentOffset_animated(clamp(o), animated);
 }
 
+bool ScrollView::gestureRecognizerShouldBegin(GestureRecognizer& g) {
+  if (&g != pan_.get()) return View::gestureRecognizerShouldBegin(g);
+  Point t = pan_->translationInView(nullptr);
+  bool vertical = std::abs(t.y) > std::abs(t.x);
+  bool scrolls = vertical ? contentSize_.height > bounds().height() || alwaysBounceVertical
+                          : contentSize_.width > bounds().width() || alwaysBounceHorizontal;
+  if (scrolls) return true;
+  for (View* v = superview(); v; v = v->superview()) {
+    auto* outer = dynamic_cast<ScrollView*>(v);
+    if (outer && outer->isScrollEnabled()) return false;
+  }
+  return true;
+}
+
 void ScrollView::handlePan(PanGestureRecognizer& g) {
   auto keep = weak_from_this().lock();
   switch (g.state()) {

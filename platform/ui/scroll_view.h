@@ -61,6 +61,11 @@ class ScrollView : public View {
   Point minimumContentOffset() const;
   Point maximumContentOffset() const;
   PanGestureRecognizer* panGestureRecognizer() const { return pan_.get(); }
+  // The pan does not begin for a movement along an axis this view cannot
+  // scroll when an enclosing scroll view may take it (a horizontal strip in
+  // a vertical page leaves vertical drags to the page). The outermost scroll
+  // view always takes its drags, so a drag never ends as a tap.
+  bool gestureRecognizerShouldBegin(GestureRecognizer& g) override;
 
  protected:
   // Subclasses (tables) lay out for the new offset.

@@ -511,10 +511,20 @@ std::shared_ptr<FQUserInput> KQWAddressCom::inputData() {
 
 // ---- KQWMapCom ----
 
+double KQWMapComWidth(double dataWidth, double screenWidth) {
+  const double full = screenWidth - 20;
+  if (dataWidth <= 0) return full;
+  // 290 to 300 is the whole 320-point screen less its margins: on a wider
+  // screen such a map takes the whole width too.
+  const bool fullOn320 = dataWidth >= 290 && dataWidth <= 300;
+  if (fullOn320 && screenWidth > 320) return full;
+  return dataWidth;
+}
+
 std::shared_ptr<KQWBaseCom> KQWMapCom::initWithCom(const std::shared_ptr<FQComponent>& com) {
   if (!com) return nullptr;
   const double h = com->height;
-  const double w = com->width > 0 ? com->width : KQWScreenWidth() - 20;
+  const double w = KQWMapComWidth(com->width, KQWScreenWidth());
   auto v = std::make_shared<KQWMapCom>(ui::Rect(0, 0, w, h));
   v->mapView = std::make_shared<KMKMapView>(ui::Rect(10, 0, w, h));
   v->mapView->setZoomLevel(16.0f);

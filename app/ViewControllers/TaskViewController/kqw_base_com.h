@@ -200,6 +200,12 @@ class KQWAddressCom : public KQWBaseCom, public platform::ui::TextFieldDelegate 
   bool typedFromDraft_ = false;       // the typed text came from it
 };
 
+// The map component's width: the screen's width less 20 for a width of 0,
+// and for a width that filled the 320-point screen (290 to 300) on a wider
+// screen; any other width as given. The map sits 10 in from the left, so a
+// map of the screen's width less 20 has even margins.
+double KQWMapComWidth(double dataWidth, double screenWidth);
+
 class KQWMapCom : public KQWBaseCom, public KMKMapViewDelegate {
  public:
   using KQWBaseCom::KQWBaseCom;

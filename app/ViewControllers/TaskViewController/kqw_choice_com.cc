@@ -200,7 +200,11 @@ bool KQWChoiceRow::textFieldShouldBeginEditing(ui::TextField&) {
   return true;
 }
 
-void KQWChoiceRow::touchesBegan_withEvent(const ui::TouchSet&, const ui::Event&) {
+void KQWChoiceRow::touchesBegan_withEvent(const ui::TouchSet&, const ui::Event&) {}
+
+void KQWChoiceRow::touchesCancelled_withEvent(const ui::TouchSet&, const ui::Event&) {}
+
+void KQWChoiceRow::touchesEnded_withEvent(const ui::TouchSet&, const ui::Event&) {
   tfInput->resignFirstResponder();
   if (auto p = parent.lock())
     if (auto page = p->parCtr()) page->disableAllComActive();

@@ -65,7 +65,11 @@ class KQWChoiceRow : public platform::ui::View, public platform::ui::TextFieldDe
   KQWChoiceRow();
   void click(platform::ui::Button& sender);
   bool textFieldShouldBeginEditing(platform::ui::TextField& f) override;
+  // A tap on the row (its touch not taken by the page's scrolling) chooses it;
+  // a touch down or a drag never does.
   void touchesBegan_withEvent(const platform::ui::TouchSet& touches, const platform::ui::Event& event) override;
+  void touchesEnded_withEvent(const platform::ui::TouchSet& touches, const platform::ui::Event& event) override;
+  void touchesCancelled_withEvent(const platform::ui::TouchSet& touches, const platform::ui::Event& event) override;
   // The label's text, with "%$%" and the field's text for a row with a field.
   std::string answerText() const;
   // Whether a saved answer text is this row's; fills the field from it.

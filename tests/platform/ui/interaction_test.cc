@@ -274,6 +274,54 @@ TEST_F(UiTest, AViewWithItsOwnGesturesInsideAScrollViewTakesThem) {
   EXPECT_EQ(1, taps);
 }
 
+// A strip that scrolls sideways inside a page that scrolls up and down (a
+// row of choices on a task page): an up-and-down drag starting on it moves
+// the page, a sideways one the strip, and neither presses what it started on;
+// a tap still does.
+TEST_F(UiTest, AStripScrollingSidewaysLeavesUpAndDownDragsToItsPage) {
+  auto page = std::make_shared<ui::ScrollView>(Rect(0, 0, 320, 480));
+  page->setContentSize({320, 1400});
+  window->addSubview(page);
+  auto strip = std::make_shared<ui::ScrollView>(Rect(0, 100, 320, 100));
+  strip->setContentSize({960, 100});
+  page->addSubview(strip);
+  auto button = ui::Button::buttonWithType(ui::ButtonType::custom);
+  button->setFrame(Rect(10, 10, 100, 80));
+  int presses = 0;
+  button->addTarget_action_forControlEvents(
+      this, [&](ui::Control&, unsigned) { ++presses; }, ui::ControlEventTouchUpInside);
+  strip->addSubview(button);
+
+  struct Case {
+    ui::Point from, to, page, strip;
+  } cases[] = {
+      {{60, 180}, {60, 60}, {0, 120}, {0, 0}},   // up: the page
+      {{60, 150}, {40, 60}, {0, 90}, {0, 0}},    // mostly up
+      {{200, 150}, {80, 150}, {0, 0}, {120, 0}},  // sideways: the strip
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from.y);
+    page->setContentOffset({0, 0});
+    strip->setContentOffset({0, 0});
+    drv::drag(*window, c.from, c.to);
+    EXPECT_NEAR(c.page.y, page->contentOffset().y, 0.5);
+    EXPECT_NEAR(c.strip.x, strip->contentOffset().x, 0.5);
+    EXPECT_EQ(0, presses);
+  }
+  page->setContentOffset({0, 0});
+  strip->setContentOffset({0, 0});
+  drv::tapAt(*window, {60, 150});
+  EXPECT_EQ(1, presses);
+
+  // Alone, a view that cannot scroll still takes a drag: nothing under it is pressed.
+  page->removeFromSuperview();
+  strip->removeFromSuperview();
+  strip->setFrame(Rect(0, 0, 320, 100));
+  window->addSubview(strip);
+  drv::drag(*window, {60, 60}, {60, 20});
+  EXPECT_EQ(1, presses);
+}
+
 namespace {
 struct FieldDelegate : ui::TextFieldDelegate {
   std::vector<std::string> log;

@@ -200,6 +200,69 @@ TEST_F(ChoiceTest, TheGridShowsIconsAndAnswersTheChosenTitle) {
   EXPECT_EQ(input->detail, "蓝");
 }
 
+// A finger that lands on a choice and drags scrolls the page and leaves the
+// answers as they were; a tap on the same place chooses.
+TEST_F(ChoiceTest, ADragStartingOnAChoiceScrollsThePageAndChoosesNothing) {
+  std::string many;
+  for (int i = 0; i < 10; ++i) many += std::string(i ? "," : "") + R"({"title":"选项)" + std::to_string(i) + R"("})";
+  auto* p = open(R"([{"views":[
+      {"type":"input","category":"Choice","sub_type":"horizontal","title":{"name":"营业？"},
+       "options":[{"title":"是"},{"title":"否","more":"1"}]},
+      {"type":"input","category":"MultiChoice","title":{"name":"服务"},"options":[{"title":"外卖"},{"title":"堂食"}]},
+      {"type":"input","category":"Choice","sub_type":"vertical","title":{"name":"招牌"},
+       "options":[{"title":"完好"},{"title":"其他","more":"1"}]},
+      {"type":"input","category":"Choice","sub_type":"vertical","options":[)" + many + "]}]}]");
+  auto* grid = com<KQWChoiceCom>(p, 0);
+  auto* multi = com<KQWMultiChoice>(p, 1);
+  auto* vertical = com<KQWVerticalChoice>(p, 2);
+  ASSERT_TRUE(grid && multi && vertical);
+  auto& page = *p->scrollView;
+  auto answers = [&] {
+    std::string several;  // the multiple choice's JSON array without its layout
+    const auto chosen = multi->inputData();
+    for (char ch : chosen->detail)
+      if (ch != '\n' && ch != ' ') several += ch;
+    return std::vector<std::string>{grid->inputData()->detail, several, vertical->inputData()->detail};
+  };
+  const auto unanswered = answers();
+  struct Case {
+    const char* name;
+    ui::View* target;
+    size_t answer;
+    std::string chosen;
+  } cases[] = {
+      {"grid cell", grid->myCollectionView->cellForItemAtIndexPath({0, 0}), 0, "是"},
+      {"multi label", multi->chocieArray[0]->lbText.get(), 1, R"(["外卖"])"},
+      {"multi button", multi->chocieArray[1]->btnChoice.get(), 1, R"(["外卖","堂食"])"},
+      {"vertical label", vertical->chocieArray[0]->lbText.get(), 2, "完好"},
+      {"vertical button", vertical->chocieArray[1]->btnChoice.get(), 2, "其他%$%"},
+  };
+  auto centre = [](ui::View* v, const ui::View* in) {
+    return v->convertPoint_toView({v->bounds().width() / 2, v->bounds().height() / 2}, in);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.target);
+    page.setContentOffset({0, std::max(0.0, centre(c.target, &page).y - 250)});
+    uit::pump();
+    const auto before = answers();
+    const double offset = page.contentOffset().y;
+    const ui::Point at = centre(c.target, nullptr);
+    uit::drag(*window_, at, {at.x, at.y - 120});
+    EXPECT_NEAR(offset + 120, page.contentOffset().y, 0.5);
+    EXPECT_EQ(before, answers());
+
+    page.setContentOffset({0, offset});
+    uit::pump();
+    uit::tapAt(*window_, at);
+    auto after = answers();
+    EXPECT_EQ(c.chosen, after[c.answer]);
+    after[c.answer] = before[c.answer];
+    EXPECT_EQ(before, after);
+  }
+  EXPECT_NE(unanswered, answers());
+}
+
 TEST_F(ChoiceTest, ABranchCollectsOnlyThePagesOnItsWay) {
   auto remark = [](int page) {
     return R"({"type":"input","category":"Remark","hint":"p)" + std::to_string(page) + R"("})";

@@ -333,6 +333,41 @@ TEST_F(PageTest, TheStandardBackItemLeavesTheTaskAsThePagerBackDoes) {
   ASSERT_TRUE(uit::pumpUntil([&] { return next->gps != nullptr; }));
 }
 
+// The map takes the window's width less 10 on each side, also when its width
+// was written for the 320-point screen; a narrower width of its own is kept.
+TEST_F(PageTest, TheMapSpansTheWindowWithEvenMargins) {
+  placeDevice(116.404, 39.915);
+  const double W = window_->bounds().width();
+  ASSERT_GT(W, 320);
+  struct Case {
+    int width;
+    double expected;
+  } cases[] = {{0, W - 20}, {290, W - 20}, {300, W - 20}, {200, 200}, {280, 280}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    auto* p = open(R"([{"views":[{"type":"map","hint":"m","width":)" + std::to_string(c.width) +
+                   R"(,"height":160}]}])");
+    ASSERT_TRUE(p);
+    auto map = std::dynamic_pointer_cast<KQWMapCom>(p->comArray.at(0));
+    ASSERT_TRUE(map);
+    window_->layoutIfNeeded();
+    const ui::Rect onWindow = map->mapView->convertRect_toView(map->mapView->bounds(), nullptr);
+    EXPECT_EQ(onWindow.origin.x, 10);
+    EXPECT_EQ(onWindow.width(), c.expected);
+    EXPECT_EQ(onWindow.height(), 160);
+    if (c.expected == W - 20) {
+      EXPECT_EQ(W - onWindow.maxX(), 10);
+    }
+    EXPECT_EQ(map->frame().width(), c.expected);
+    nav_->popToRootViewControllerAnimated(false);
+    uit::pump();
+  }
+  // On the 320-point screen the width is the component's own.
+  EXPECT_EQ(KQWMapComWidth(0, 320), 300);
+  EXPECT_EQ(KQWMapComWidth(290, 320), 290);
+  EXPECT_EQ(KQWMapComWidth(290, 414), 394);
+}
+
 // Leaving past the deadline ends the page's tracking and a recording still
 // running on it, whose clip is deleted.
 TEST_F(PageTest, LeavingAtTheDeadlineEndsTrackingAndRecording) {
