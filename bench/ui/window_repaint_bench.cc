@@ -82,14 +82,7 @@ void BM_TaskCentreRepaintOneLabelAtScale2(benchmark::State& state) {
         gFirstRow->awardNumberLabelView->setText(flip ? "25" : "20");
         gShown->repaint();
       },
-      [&] {
-        cairo_t* cr = cairo_create(to);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, from, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(to);
-      });
+      [&] { copySurface(from, to); });
   cairo_surface_destroy(from);
   cairo_surface_destroy(to);
 }
