@@ -104,10 +104,7 @@ void KQWMarkDoTaskViewController::viewDidLayoutSubviews() {
   ui::ViewController::viewDidLayoutSubviews();
   ui::View* container = view()->viewWithTag(kContainerTag);
   if (!container) return;
-  auto* nav = navigationController();
-  const double top = nav && !nav->isNavigationBarHidden() && nav->navigationBar()->translucent
-                         ? nav->navigationBar()->frame().origin.y + nav->navigationBar()->frame().height()
-                         : 0;
+  const double top = topLayoutGuideLength();
   const ui::Rect b = view()->bounds();
   const ui::Rect f(0, top, b.width(), std::max(0.0, b.height() - top));
   if (container->frame() != f) container->setFrame(f);

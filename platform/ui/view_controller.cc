@@ -163,6 +163,13 @@ NavigationController* ViewController::navigationController() const {
   return nullptr;
 }
 
+double ViewController::topLayoutGuideLength() const {
+  auto* nav = navigationController();
+  if (!nav || nav->isNavigationBarHidden() || !nav->navigationBar()->translucent) return 0;
+  const Rect bar = nav->navigationBar()->frame();
+  return bar.origin.y + bar.height();
+}
+
 TabBarController* ViewController::tabBarController() const {
   for (ViewController* p = parent_; p; p = p->parent_)
     if (auto* t = dynamic_cast<TabBarController*>(p)) return t;

@@ -131,6 +131,9 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   virtual bool navigationShouldPopOnBackItem() { return true; }
   // The nearest navigation / tab bar controller above this one, or null.
   NavigationController* navigationController() const;
+  // How far a translucent navigation bar shown over this screen covers its
+  // view from the top (0 under an opaque or hidden bar, or without one).
+  double topLayoutGuideLength() const;
   TabBarController* tabBarController() const;
 
   // Modal presentation. Refused (false, logged) when this controller (or the

@@ -214,10 +214,7 @@ void KQWTaskCenterViewController::viewDidLoad() {
 void KQWTaskCenterViewController::viewDidLayoutSubviews() {
   ui::ViewController::viewDidLayoutSubviews();
   if (!content_) return;
-  auto* nav = navigationController();
-  const double top = nav && !nav->isNavigationBarHidden() && nav->navigationBar()->translucent
-                         ? nav->navigationBar()->frame().origin.y + nav->navigationBar()->frame().height()
-                         : 0;
+  const double top = topLayoutGuideLength();
   const ui::Rect b = view()->bounds();
   const ui::Rect f(0, top, b.width(), b.height() - top);
   if (content_->frame() != f) content_->setFrame(f);

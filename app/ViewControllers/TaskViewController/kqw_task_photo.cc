@@ -109,10 +109,7 @@ std::shared_ptr<KQWPhotoTask> KQWTaskPhotoStepPageViewController::photoTask() {
 void KQWTaskPhotoStepPageViewController::viewDidLayoutSubviews() {
   KQWTaskBaseStepViewController::viewDidLayoutSubviews();
   // The progress and the steps lie below a translucent navigation bar.
-  auto* nav = navigationController();
-  const double top = nav && !nav->isNavigationBarHidden() && nav->navigationBar()->translucent
-                         ? nav->navigationBar()->frame().origin.y + nav->navigationBar()->frame().height()
-                         : 0;
+  const double top = topLayoutGuideLength();
   const ui::Rect b = view()->bounds();
   if (stepProgressView) {
     const ui::Rect p(20, top + 8, b.width() - 40, 15), l(b.width() - 60, top + 24, 50, 20);

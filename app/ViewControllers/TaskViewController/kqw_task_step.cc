@@ -135,10 +135,7 @@ void KQWTaskStepPageViewController::viewDidLoad() {
 void KQWTaskStepPageViewController::viewDidLayoutSubviews() {
   KQWTaskBaseStepViewController::viewDidLayoutSubviews();
   if (!innerPageViewController || !innerPageViewController->isViewLoaded()) return;
-  auto* nav = navigationController();
-  const double top = nav && !nav->isNavigationBarHidden() && nav->navigationBar()->translucent
-                         ? nav->navigationBar()->frame().origin.y + nav->navigationBar()->frame().height()
-                         : 0;
+  const double top = topLayoutGuideLength();
   const ui::Rect b = view()->bounds();
   const ui::Rect f(0, top, b.width(), b.height() - top);
   if (innerPageViewController->view()->frame() != f) innerPageViewController->view()->setFrame(f);

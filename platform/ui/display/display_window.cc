@@ -130,6 +130,17 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     }
     deliverPending();
   }
+  // A key event: handled at once when it can be (its answer tells GTK
+  // whether it was taken), else a copy is queued like any input.
+  gboolean key(GdkEventKey* e, gboolean (Impl::*handle)(GdkEventKey*)) {
+    if (!isDrawing() && (pending.empty() || delivering)) return (this->*handle)(e);
+    auto* copy = gdk_event_copy(reinterpret_cast<GdkEvent*>(e));
+    deliver([this, copy, handle] {
+      (this->*handle)(reinterpret_cast<GdkEventKey*>(copy));
+      gdk_event_free(copy);
+    });
+    return TRUE;
+  }
   void deliverPending() {
     if (delivering) return;
     delivering = true;
@@ -577,25 +588,11 @@ std::unique_ptr<DisplayWindow> DisplayWindow::open(const WindowOptions& options,
                    })), p);
   g_signal_connect(d.area, "key-press-event",
                    G_CALLBACK((+[](GtkWidget*, GdkEventKey* e, gpointer u) -> gboolean {
-                     auto* impl = static_cast<Impl*>(u);
-                     if (!isDrawing() && (impl->pending.empty() || impl->delivering)) return impl->keyPress(e);
-                     auto* copy = gdk_event_copy(reinterpret_cast<GdkEvent*>(e));
-                     impl->deliver([impl, copy] {
-                       impl->keyPress(reinterpret_cast<GdkEventKey*>(copy));
-                       gdk_event_free(copy);
-                     });
-                     return TRUE;
+                     return static_cast<Impl*>(u)->key(e, &Impl::keyPress);
                    })), p);
   g_signal_connect(d.area, "key-release-event",
                    G_CALLBACK((+[](GtkWidget*, GdkEventKey* e, gpointer u) -> gboolean {
-                     auto* impl = static_cast<Impl*>(u);
-                     if (!isDrawing() && (impl->pending.empty() || impl->delivering)) return impl->keyRelease(e);
-                     auto* copy = gdk_event_copy(reinterpret_cast<GdkEvent*>(e));
-                     impl->deliver([impl, copy] {
-                       impl->keyRelease(reinterpret_cast<GdkEventKey*>(copy));
-                       gdk_event_free(copy);
-                     });
-                     return TRUE;
+                     return static_cast<Impl*>(u)->key(e, &Impl::keyRelease);
                    })), p);
   g_signal_connect(d.area, "focus-in-event",
                    G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer u) -> gboolean {

@@ -38,6 +38,18 @@ class LayoutTest : public ListScreenTest {
     KQWSetMarkTaskScreenBuilder(nullptr);
     ListScreenTest::TearDown();
   }
+  // A draft with one remark of the first task of scene 31.
+  void saveDraftOfTheFirstStoreTask() {
+    auto tm = BizFacade::sharedBizFacade()->taskManager();
+    auto r = std::make_shared<Recorder>();
+    tm->getTaskInfoWithDelegate_andSceneId(r, 31);
+    ASSERT_TRUE(uit::pumpUntil([&] { return !r->calls.empty(); }));
+    auto infos = std::any_cast<std::vector<std::shared_ptr<FQTaskInfo>>>(r->calls[0].second);
+    ASSERT_FALSE(infos.empty());
+    auto draft = FQTask::buildTaskWithTaskId_andUserIputList(
+        0, {FQUserInput::buildUserInputWithType_andDetail(FQInputKindRemark, "门头完好")});
+    tm->saveTask_andTaskInfoId(*draft, infos.front()->mid);
+  }
 };
 
 TEST_F(LayoutTest, StartOnTheMarkingDetailIsReachedAndTapped) {
@@ -66,14 +78,7 @@ TEST_F(LayoutTest, StartOnTheMarkingDetailIsReachedAndTapped) {
 
 TEST_F(LayoutTest, SubmitAllOnThePendingListIsReachedAndTapped) {
   auto tm = BizFacade::sharedBizFacade()->taskManager();
-  auto r = std::make_shared<Recorder>();
-  tm->getTaskInfoWithDelegate_andSceneId(r, 31);
-  ASSERT_TRUE(uit::pumpUntil([&] { return !r->calls.empty(); }));
-  auto infos = std::any_cast<std::vector<std::shared_ptr<FQTaskInfo>>>(r->calls[0].second);
-  ASSERT_FALSE(infos.empty());
-  auto draft = FQTask::buildTaskWithTaskId_andUserIputList(
-      0, {FQUserInput::buildUserInputWithType_andDetail(FQInputKindRemark, "门头完好")});
-  tm->saveTask_andTaskInfoId(*draft, infos.front()->mid);
+  ASSERT_NO_FATAL_FAILURE(saveDraftOfTheFirstStoreTask());
   auto pending = show(std::make_shared<KQWPendingTaskViewController>());
   ASSERT_EQ(pending->mainTableView->numberOfRowsInSection(0), 1);
   ASSERT_TRUE(reachable(*pending->submitAllButton));
@@ -114,14 +119,7 @@ TEST_F(LayoutTest, VoteOnTheChoiceDetailIsReached) {
 TEST_F(LayoutTest, TheDraftsSubmitStandsOutFromTheBar) {
   nav_->navigationBar()->backgroundImage = KQWResourceImage("navi_background");
   auto tm = BizFacade::sharedBizFacade()->taskManager();
-  auto r = std::make_shared<Recorder>();
-  tm->getTaskInfoWithDelegate_andSceneId(r, 31);
-  ASSERT_TRUE(uit::pumpUntil([&] { return !r->calls.empty(); }));
-  auto infos = std::any_cast<std::vector<std::shared_ptr<FQTaskInfo>>>(r->calls[0].second);
-  ASSERT_FALSE(infos.empty());
-  auto draft = FQTask::buildTaskWithTaskId_andUserIputList(
-      0, {FQUserInput::buildUserInputWithType_andDetail(FQInputKindRemark, "门头完好")});
-  tm->saveTask_andTaskInfoId(*draft, infos.front()->mid);
+  ASSERT_NO_FATAL_FAILURE(saveDraftOfTheFirstStoreTask());
   auto saved = tm->getDraftTaskList();
   ASSERT_EQ(saved.size(), 1u);
   auto detail = KQWTaskBaseDetailViewController::buildView_andReadonly(saved.front(), false);
