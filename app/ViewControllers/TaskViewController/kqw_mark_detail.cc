@@ -192,8 +192,9 @@ void KQWTaskDetailViewController::placeBottomViews() {
   // The guide fills the page down to the button, which sits at the bottom
   // of the laid-out view.
   const double h = view()->bounds().height();
-  const ui::Rect web(10, 165, 300, std::max(0.0, h - 225));
-  const ui::Rect button(10, h - 50, 300, 40);
+  const double w = std::max(0.0, view()->bounds().width() - 20);
+  const ui::Rect web(10, 165, w, std::max(0.0, h - 225));
+  const ui::Rect button(10, h - 50, w, 40);
   if (webViewTaskDescription->frame() != web) webViewTaskDescription->setFrame(web);
   if (doBtn->frame() != button) doBtn->setFrame(button);
 }
@@ -270,7 +271,8 @@ void KQWTaskDetailViewController::completeGetTaskRankListWithState_andData(int32
     taskRankList = rows ? *rows : std::vector<std::shared_ptr<CMarkTaskRank>>{};
   }
   ui::Rect f = taskRankListTableView->frame();
-  taskRankListTableView->setFrame(ui::Rect(f.origin.x, f.origin.y, f.width(), double(taskRankList.size()) * 40 + 40));
+  taskRankListTableView->setFrame(ui::Rect(f.origin.x, f.origin.y, webViewTaskDescription->frame().width(),
+                                           double(taskRankList.size()) * 40 + 40));
   taskRankListTableView->reloadData();
 }
 

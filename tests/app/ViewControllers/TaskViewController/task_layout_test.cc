@@ -71,6 +71,10 @@ TEST_F(LayoutTest, StartOnTheMarkingDetailIsReachedAndTapped) {
   ASSERT_TRUE(reachable(*detail->doBtn));
   const ui::Rect web = detail->webViewTaskDescription->frame();
   EXPECT_LE(web.origin.y + web.height(), detail->doBtn->frame().origin.y);  // the guide ends above it
+  const ui::Rect button = detail->doBtn->frame();
+  const double width = detail->view()->bounds().width();
+  EXPECT_DOUBLE_EQ(button.midX(), width / 2);  // centred, 10 points in from either side
+  EXPECT_DOUBLE_EQ(button.width(), width - 20);
   shot("layout-mark-detail.png");
   EXPECT_TRUE(uit::tapText("开始答题"));
   ASSERT_TRUE(uit::pumpUntil([&] { return nav_->viewControllers().back() == screen; }));
