@@ -86,8 +86,8 @@ TEST_F(ImageChooserTest, TheLibraryStopsAtTheMaximumAndCountsSmallPhotos) {
   }
 }
 
-// A portrait photo fills the picture part of its tile and leaves the tag
-// line under it, and the page above, as they are.
+// A portrait photo fills its tile and leaves the page above and the row
+// under it as they are.
 TEST_F(ImageChooserTest, APortraitPhotoStaysInThePicturePartOfItsTile) {
   auto* ch = open("");
   ASSERT_TRUE(ch);
@@ -125,6 +125,7 @@ TEST_F(ImageChooserTest, CameraQualityTilesAndTheAnswer) {
   auto* addCell = dynamic_cast<KQWImageCollectionViewCell*>(ch->myCollectionView->cellForItemAtIndexPath({0, 2}));
   ASSERT_TRUE(addCell);
   EXPECT_EQ(addCell->lbText->text(), "");
+  EXPECT_EQ(addCell->imgChooser->frame(), addCell->bounds());  // the add picture is not cut to the tag line
   shot("image-chooser-row.png");
   tapAdd(*ch);
   EXPECT_EQ(ui::ProgressDisplay::status(), "数量已达到上限");
