@@ -54,8 +54,7 @@ ui::CollectionViewCellPtr KQWFileChooser::collectionView_cellForItemAtIndexPath(
   auto cell = std::dynamic_pointer_cast<KQWFileCollectionViewCell>(
       c.dequeueReusableCellWithReuseIdentifier_forIndexPath(kCellId, ip));
   if (!cell) cell = std::make_shared<KQWFileCollectionViewCell>();
-  cell->imgPhoto->setImage(itemArray[size_t(ip.row)].photo);
-  cell->lbTitle->setText(itemArray[size_t(ip.row)].tag);
+  KQWShowTaggedTile(*cell->imgPhoto, *cell->lbTitle, itemArray[size_t(ip.row)]);
   return cell;
 }
 

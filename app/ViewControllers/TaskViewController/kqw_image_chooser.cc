@@ -32,13 +32,7 @@ ui::CollectionViewCellPtr KQWImageChooser::collectionView_cellForItemAtIndexPath
   auto cell = std::dynamic_pointer_cast<KQWImageCollectionViewCell>(
       c.dequeueReusableCellWithReuseIdentifier_forIndexPath(kCellId, ip));
   if (!cell) cell = std::make_shared<KQWImageCollectionViewCell>();
-  const FQMediaItem& shown = itemArray[size_t(ip.row)];
-  // A tile without a tag (the add tile among them) shows its picture whole.
-  const bool tagged = !shown.tag.empty();
-  cell->imgChooser->setFrame(ui::Rect(0, 0, 70, tagged ? 56 : 70));
-  cell->imgChooser->setImage(shown.photo);
-  cell->lbText->setText(shown.tag);
-  cell->lbText->setHidden(!tagged);
+  KQWShowTaggedTile(*cell->imgChooser, *cell->lbText, itemArray[size_t(ip.row)]);
   return cell;
 }
 

@@ -90,6 +90,14 @@ void KQWBuildTileRow(ui::View& owner, std::shared_ptr<ui::Label>& title, std::sh
   owner.addSubview(row);
 }
 
+void KQWShowTaggedTile(ui::ImageView& picture, ui::Label& tag, const FQMediaItem& item) {
+  const bool tagged = !item.tag.empty();
+  picture.setFrame(ui::Rect(0, 0, 70, tagged ? 56 : 70));
+  picture.setImage(item.photo);
+  tag.setText(item.tag);
+  tag.setHidden(!tagged);
+}
+
 void KQWRegisterCellNib(ui::CollectionView& row, const std::string& nib, const std::string& identifier) {
   row.registerClass_forCellWithReuseIdentifier(
       [nib] {

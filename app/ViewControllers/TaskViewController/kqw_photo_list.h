@@ -36,6 +36,9 @@ bool KQWBelowMinimumResolution(const FQComponent& com, const platform::ui::Image
 void KQWBuildTileRow(platform::ui::View& owner, std::shared_ptr<platform::ui::Label>& title,
                      std::shared_ptr<platform::ui::CollectionView>& row, platform::ui::CollectionViewDataSource* source,
                      platform::ui::CollectionViewDelegate* delegate);
+// Shows a media item in a 70-point tile of a picture and a tag line under
+// it; an item without a tag (the add tile among them) has its picture whole.
+void KQWShowTaggedTile(platform::ui::ImageView& picture, platform::ui::Label& tag, const FQMediaItem& item);
 // Registers the cell nib under the reuse identifier.
 void KQWRegisterCellNib(platform::ui::CollectionView& row, const std::string& nib, const std::string& identifier);
 

@@ -90,6 +90,12 @@ TEST_F(FileChooserTest, StylesLabelThePhotosOfTheFollowingPick) {
     };
     EXPECT_TRUE(photo(int(r.origin.y) + 2));
     EXPECT_FALSE(photo(int(r.origin.y + r.height()) + 4));
+    // The add tile has no tag: its picture is not cut to a tag line.
+    auto* add = dynamic_cast<KQWFileCollectionViewCell*>(f->myCollectionView->cellForItemAtIndexPath({0, 1}));
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->imgPhoto->frame(), add->bounds());
+    EXPECT_TRUE(add->lbTitle->isHidden());
+    EXPECT_LT(tile->imgPhoto->frame().height(), tile->bounds().height());
   }
   shot("file-chooser-row.png");
   auto list = pf::parseJson(f->inputData()->detail).value;
