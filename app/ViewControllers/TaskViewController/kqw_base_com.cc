@@ -284,6 +284,8 @@ KQWRemarkCom::KQWRemarkCom() : KQWBaseCom(ui::Rect(0, 0, 290, 110)) {
   tvRemark->layer().borderWidth = 1;
   tvRemark->layer().borderColor = ui::Color::lightGray();
   tvRemark->textViewDelegate = this;
+  lbTitle->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+  tvRemark->setAutoresizingMask(ui::AutoresizingFlexibleWidth);  // the page's width, once placed
   addSubview(lbTitle);
   addSubview(tvRemark);
 }
@@ -446,6 +448,8 @@ KQWAddressCom::KQWAddressCom() : KQWBaseCom(ui::Rect(0, 0, 290, 80)) {
   tfAddress->delegate = this;
   tfAddress->addTarget_action_forControlEvents(this, [this](ui::Control&, unsigned) { valueChanged(); },
                                                ui::ControlEventEditingChanged);
+  lbAutoAddress->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+  tfAddress->setAutoresizingMask(ui::AutoresizingFlexibleWidth);  // the page's width, once placed
   addSubview(lbAutoAddress);
   addSubview(tfAddress);
 }

@@ -208,6 +208,24 @@ TEST(Components, RemarkDeviceAndAddressAnswers) {
   }
 }
 
+// Placed on pages of either width, the text boxes run to the page's
+// margin like the other components.
+TEST(Components, RemarkAndAddressBoxesTakeThePagesWidth) {
+  for (double width : {320.0, 375.0, 414.0}) {
+    ui::View page(ui::Rect(0, 0, width, 600));
+    auto remark = std::make_shared<KQWRemarkCom>();
+    remark->setCom(component("备注"));
+    ASSERT_TRUE(remark->drawToParent_andDivY(page, 10));
+    EXPECT_EQ(remark->frame().width(), width - 30);
+    EXPECT_EQ(remark->tvRemark->frame().width(), width - 30) << width;
+    auto address = std::make_shared<KQWAddressCom>();
+    address->setCom(component("门店地址"));
+    ASSERT_TRUE(address->drawToParent_andDivY(page, 200));
+    EXPECT_EQ(address->tfAddress->frame().width(), address->frame().width()) << width;
+    EXPECT_EQ(address->lbAutoAddress->frame().width(), address->frame().width()) << width;
+  }
+}
+
 TEST(StepProgressView, DotsAndBarsFollowTheStep) {
   KQWStepProgressView one(ui::Rect(0, 0, 280, 15));
   one.initDrawWithCount(1);
