@@ -108,17 +108,28 @@ void DecimalText(const VJsonItem* o, const char* name, CVBundle& b, const char* 
   if (m && m->type == VJson_Number) {
     char digits[16];
     *std::to_chars(digits, digits + sizeof digits - 1, m->valueint).ptr = 0;
-    b.SetString(K(name), CVString(digits));
+    b.SetString(K(name), digits);
   } else {
-    b.SetString(K(name), CVString(m ? notNumber : absent));
+    b.SetString(K(name), m ? notNumber : absent);
   }
 }
 
-void NonEmptyStrings(const VJsonItem* o, CVBundle& b, std::initializer_list<const char*> names) {
-  for (const char* n : names) {
-    CVString s;
-    if (JsonUtil_GetString(o, n, s) && !s.IsEmpty()) b.SetString(K(n), std::move(s));
+// A string member whose text gives at least one unit, under its own name.
+void NonEmptyString(const VJsonItem* o, const char* n, CVBundle& b) {
+  const VJsonItem* m = JsonUtil_Member(o, n, VJson_String);
+  if (!m || !m->valuestring || !*m->valuestring) return;
+  const char* p = m->valuestring;
+  while (*p && static_cast<unsigned char>(*p) < 0x80) ++p;
+  if (!*p) {
+    b.SetString(K(n), m->valuestring);  // plain ASCII: one unit a byte
+    return;
   }
+  CVString s(m->valuestring);
+  if (!s.IsEmpty()) b.SetString(K(n), std::move(s));
+}
+
+void NonEmptyStrings(const VJsonItem* o, CVBundle& b, std::initializer_list<const char*> names) {
+  for (const char* n : names) NonEmptyString(o, n, b);
 }
 
 }  // namespace
@@ -181,7 +192,7 @@ int ParsePoiRecord(const VJsonItem* item, CVBundle& r) {
   char tel[80];
   if (JsonUtil_GetStringToBuffer(item, "tel", tel, sizeof tel, 0)) {
     JsonUtil_CutAtNonAscii(tel);
-    r.SetString(K("tel"), CVString(tel));
+    r.SetString(K("tel"), tel);
   }
   JsonUtil_CopyBool(item, "detail", "detail", r);
   int poiType = 0;
@@ -190,11 +201,10 @@ int ParsePoiRecord(const VJsonItem* item, CVBundle& r) {
   JsonUtil_CopyString(item, "indoor_pano", "indoor_pano", r);
   JsonUtil_CopyInt(item, "pano", "pano", r);
   if (const VJsonItem* ext = Obj(item, "ext")) {
-    CVString src;
-    if (JsonUtil_GetString(ext, "src_name", src) && !src.IsEmpty()) {
-      CVBundle place;
-      place.Reserve(VJsonGetArraySize(VJsonGetObjectItem(ext, "detail_info")) + 7);
-      place.SetString(K("src_name"), std::move(src));
+    CVBundle place;
+    place.Reserve(VJsonGetArraySize(VJsonGetObjectItem(ext, "detail_info")) + 7);
+    NonEmptyString(ext, "src_name", place);
+    if (place.GetType(K("src_name"))) {
       ParsePlaceDetail(VJsonGetObjectItem(ext, "detail_info"), place);
       r.TakeBundle(K("place"), place);
     }
