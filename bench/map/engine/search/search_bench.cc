@@ -2,7 +2,9 @@
 // text to the result JSON text (JSON reader, list parser, result bundle
 // written as JSON) against the JSON reader alone on the same text,
 // alternating; the ratio is "result_per_parse" and "us_per_place" the cost
-// of one place, which stays flat while the cost grows linearly.
+// of one place, which stays flat while the cost grows linearly. Each side's
+// own cost of one place is "result_us_per_place" (JSON reader, list parser
+// and result text) and "parse_us_per_place" (the reader alone).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -42,10 +44,13 @@ const std::string& ListAnswer(int places) {
 void BM_ListAnswerToResultText(benchmark::State& state) {
   const int places = static_cast<int>(state.range(0));
   const std::string& text = ListAnswer(places);
-  const auto start = std::chrono::steady_clock::now();
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  Clock::duration result{}, parse{};
   fqbench::Alternate(
       state, "result_per_parse",
       [&] {
+        const auto t0 = Clock::now();
         VJsonItem* root = VJsonParse(text.c_str());
         _kestu_vi::CVBundle b;
         b.SetInt(_kestu_vi::CVString("result_type"), 11);
@@ -54,18 +59,35 @@ void BM_ListAnswerToResultText(benchmark::State& state) {
         b.SerializeToString(json);
         benchmark::DoNotOptimize(json.GetLength());
         VJsonDelete(root);
+        json.Empty();
+        b.Clear();
+        result += Clock::now() - t0;
       },
       [&] {
+        const auto t0 = Clock::now();
         VJsonItem* root = VJsonParse(text.c_str());
         benchmark::DoNotOptimize(root);
         VJsonDelete(root);
+        parse += Clock::now() - t0;
       });
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double perPlace = 1e6 / static_cast<double>(state.iterations()) / places;
   // Both sides together, per place: grows with the result side.
-  state.counters["us_per_place"] = seconds * 1e6 / static_cast<double>(state.iterations()) / places;
+  state.counters["us_per_place"] = seconds * perPlace;
+  state.counters["result_us_per_place"] = std::chrono::duration<double>(result).count() * perPlace;
+  state.counters["parse_us_per_place"] = std::chrono::duration<double>(parse).count() * perPlace;
 }
 
 }  // namespace
 
-BENCHMARK(BM_ListAnswerToResultText)->Arg(10)->Arg(50)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// Long enough for ten and more runs of the largest answer, after a warm-up.
+BENCHMARK(BM_ListAnswerToResultText)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->MinWarmUpTime(0.5)
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <random>
 #include <string>
@@ -474,4 +475,97 @@ TEST(CVBundle, NumbersWriteAsPrintfDoes) {
     ASSERT_EQ(Json(b), std::u16string(expected.begin(), expected.end())) << d;
     ASSERT_EQ(TreeText(b), std::u16string(expected.begin(), expected.end())) << d;
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+// Heap bytes in use (the sanitizer's count under ASan).
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+}  // namespace
+
+// A value set from code-page-0 bytes (whose units the bundle may keep in
+// its own blocks) reads, writes, copies and changes as one set from the
+// CVString of the same bytes.
+TEST(CVBundle, TextFromBytesActsAsTheStringOfTheBytes) {
+  int n = 0;
+  char* chinese = CVCMMap::Utf8ToCodePage0("北京市东城区\"\t", static_cast<int>(std::strlen("北京市东城区\"\t")), &n);
+  std::string longText(5000, 'x');
+  const std::vector<const char*> texts = {"4.5", "", nullptr, chinese, "\x81", longText.c_str(),
+                                          "1|12958160.97,4825907.73;12958160.97,4825907.73|"};
+  CVBundle bytes, strings;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    CVString key;
+    key.Format("k%d", static_cast<int>(i));
+    bytes.SetString(key, texts[i]);
+    strings.SetString(key, CVString(texts[i]));
+    // Enough keys for the kept text to outgrow the first block.
+    for (int j = 0; j < 40; ++j) {
+      CVString more;
+      more.Format("k%d_%d", static_cast<int>(i), j);
+      bytes.SetString(more, texts[i]);
+      strings.SetString(more, CVString(texts[i]));
+    }
+  }
+  EXPECT_EQ(Json(bytes), Json(strings));
+  EXPECT_EQ(TreeText(bytes), TreeText(strings));
+  // Copies own their texts: the source may go first.
+  auto* source = new CVBundle(bytes);
+  CVBundle copy;
+  copy.SetBundle("in", *source);
+  CVBundle assigned;
+  assigned = *source;
+  delete source;
+  EXPECT_EQ(Json(*copy.GetBundle("in")), Json(strings));
+  EXPECT_EQ(Json(assigned), Json(strings));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    CVString key;
+    key.Format("k%d", static_cast<int>(i));
+    ASSERT_NE(bytes.GetString(key), nullptr);
+    EXPECT_EQ(Str(*bytes.GetString(key)), Str(*strings.GetString(key))) << i;
+    EXPECT_EQ(bytes.GetType(key), CVBundleValue::kString);
+  }
+  // A string read out can be changed in place, and the change is written.
+  *bytes.GetString("k0") += "!";
+  *strings.GetString("k0") += "!";
+  EXPECT_EQ(Str(*bytes.GetString("k0")), u"4.5!");
+  EXPECT_EQ(Json(bytes), Json(strings));
+  CVBundle swapped;
+  swapped.Swap(bytes);
+  EXPECT_EQ(Json(swapped), Json(strings));
+  CVBundle taken;
+  taken.TakeBundle("t", swapped);
+  EXPECT_EQ(Json(*taken.GetBundle("t")), Json(strings));
+  CVCMMap::FreeCodePage0(chinese);
+}
+
+// Setting a key again and again keeps the bundle's memory bounded.
+TEST(CVBundle, OverwrittenTextsDoNotPileUp) {
+  CVBundle b;
+  b.Reserve(4);
+  b.SetString("other", "kept");
+  const size_t before = HeapInUse();
+  char text[40];
+  for (int i = 0; i < 100000; ++i) {
+    std::snprintf(text, sizeof text, "value number %d of many", i);
+    b.SetString("k", text);
+    if (i % 3 == 0) {
+      b.Remove("r");
+      b.SetString("r", text);
+    }
+  }
+  EXPECT_LT(HeapInUse(), before + 16 * 1024);
+  EXPECT_EQ(Str(*b.GetString("k")), u"value number 99999 of many");
+  EXPECT_EQ(Str(*b.GetString("r")), u"value number 99999 of many");
+  EXPECT_EQ(Str(*b.GetString("other")), u"kept");
 }

@@ -69,6 +69,8 @@ class CVBundle {
   double GetDouble(const CVString& key) const;
   uint64_t GetHandle(const CVString& key) const;
   // Values lent by the bundle: valid until the key changes or the bundle dies.
+  // A string value whose units the bundle keeps in its own blocks becomes a
+  // CVString of its own here (so a read changes the bundle).
   CVString* GetString(const CVString& key) const;
   CVBundle* GetBundle(const CVString& key) const;
   CVArray<double, double&>* GetDoubleArray(const CVString& key) const;
@@ -83,6 +85,9 @@ class CVBundle {
   void SetString(const CVString& key, const CVString& value);
   // Takes the text of `value` without a copy.
   void SetString(const CVString& key, CVString&& value);
+  // As SetString(key, CVString(text)): code-page-0 bytes, null as "". Short
+  // texts keep their units in the bundle's own blocks.
+  void SetString(const CVString& key, const char* text);
   void SetBundle(const CVString& key, const CVBundle& value);
   void SetDoubleArray(const CVString& key, const CVArray<double, double&>& value);
   void SetStringArray(const CVString& key, const CVArray<CVString, CVString&>& value);
@@ -109,7 +114,9 @@ class CVBundle {
  private:
   // Entries (key text and value in one record) are taken from blocks owned
   // by the bundle; the first block also holds the 17 chain heads. Order:
-  // chains ascending, newest key first within a chain.
+  // chains ascending, newest key first within a chain. Blocks also hold
+  // the units of short string values (kept text), up to a share per entry
+  // made, so that overwriting a key again and again cannot grow them.
   struct Entry;
   struct Block;
 
@@ -122,6 +129,9 @@ class CVBundle {
   Entry* Claim(const unsigned short* key);
   Entry* NewEntry();
   bool Grow(int count);
+  // Room for `units` units of kept text, or null (then the value is a
+  // CVString of its own).
+  unsigned short* TextRoom(int units);
   template <class Each>
   void ForEach(Each each) const;
   friend struct CVBundleTextWriter;
@@ -131,6 +141,7 @@ class CVBundle {
   Entry* m_pFree = nullptr;
   Block* m_pBlocks = nullptr;
   int m_nCount = 0;
+  int m_nTextLeft = 0;  // units of kept text still allowed
 };
 
 }  // namespace _kestu_vi

@@ -129,6 +129,43 @@ TEST(PoiParsersTest, ListRecordsKeepTheirOrderAroundOtherItems) {
   EXPECT_FALSE(none.ContainsKey(K("pois")));
 }
 
+// A record's members are found with letters in any case, the first of a
+// repeated name winning, at every level a place list reads.
+TEST(PoiParsersTest, RecordsReadTheFirstMemberOfEachNameInAnyCase) {
+  CVBundle b;
+  ASSERT_EQ(1, Parse(ParsePoiListResult,
+                     R"({"result":{},"content":[{"NAME":"a","name":"b","Geo":"g","geo":"h","DIS":5,"dis":6,)"
+                     R"("poitype":3,"poiType":1,"Tel":"1","tel":"2","show":{"IMAGE":1,"image":0,"Map_Button":4},)"
+                     R"("EXT":{"SRC_name":"cater","detail_info":{"Price":"9","price":"8","PREMIUM_FLAG":2,)"
+                     R"("premium_flag":7,"flag":["x"],"FLAG":["y"]}}}]})",
+                     b));
+  auto* pois = b.GetBundleArray(K("pois"));
+  ASSERT_NE(nullptr, pois);
+  const CVBundle& r = (*pois)[0];
+  EXPECT_EQ("a", S(r, "name"));
+  EXPECT_EQ("g", S(r, "geo"));
+  EXPECT_EQ("1", S(r, "tel"));
+  EXPECT_EQ(5, r.GetInt(K("distance")));
+  EXPECT_EQ(3, r.GetInt(K("type")));
+  EXPECT_EQ(1, r.GetBundle(K("show"))->GetInt(K("image")));
+  EXPECT_EQ(4, r.GetBundle(K("show"))->GetInt(K("map_button")));
+  CVBundle* place = r.GetBundle(K("place"));
+  ASSERT_NE(nullptr, place);
+  EXPECT_EQ("cater", S(*place, "src_name"));
+  EXPECT_EQ("9", S(*place, "price"));
+  EXPECT_EQ("2", S(*place, "premium_flag"));
+  ASSERT_NE(nullptr, place->GetStringArray(K("flag")));
+  EXPECT_EQ("x", U8((*place->GetStringArray(K("flag")))[0]));
+  // Members without a name of the lists change nothing.
+  CVBundle plain, extra;
+  const std::string record = R"({"uid":"u","name":"n","show":{"name":1},"ext":{"src_name":"s","detail_info":{"price":"1"}}})";
+  ASSERT_EQ(1, Parse(ParsePoiListResult, R"({"result":{},"content":[)" + record + "]}", plain));
+  std::string padded = record;
+  padded.insert(1, R"("zz":1,"uidx":"v","Na":"m",)");
+  ASSERT_EQ(1, Parse(ParsePoiListResult, R"({"result":{},"content":[)" + padded + "]}", extra));
+  EXPECT_EQ(Json(*plain.GetBundleArray(K("pois"))->GetData()), Json(*extra.GetBundleArray(K("pois"))->GetData()));
+}
+
 TEST(PoiParsersTest, TelephoneCuts) {
   std::string hundred(100, '5');
   CVBundle a, b;

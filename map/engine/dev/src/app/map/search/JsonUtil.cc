@@ -122,7 +122,7 @@ int JsonUtil_CopyString(const VJsonItem* object, const char* name, const char* k
   const VJsonItem* m = JsonUtil_Member(object, name, VJson_String);
   if (!m) return 0;
   if (!collapse) {
-    bundle.SetString(JsonUtil_Key(key), CVString(m->valuestring));
+    bundle.SetString(JsonUtil_Key(key), m->valuestring);
     return 1;
   }
   std::vector<char> copy(m->valuestring, m->valuestring + std::strlen(m->valuestring) + 1);

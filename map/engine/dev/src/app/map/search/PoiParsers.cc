@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VJson.h"
 #include "map/engine/dev/src/app/map/search/JsonUtil.h"
@@ -103,42 +105,136 @@ void Pois(const VJsonItem* array, CVBundle& b, const char* key, bool writeCount)
   if (pois.GetSize()) b.TakeBundleArray(K(key), pois);
 }
 
-void DecimalText(const VJsonItem* o, const char* name, CVBundle& b, const char* absent, const char* notNumber) {
-  const VJsonItem* m = VJsonGetObjectItem(o, name);
+// The members of an object item that carry names of a fixed list, read in
+// one pass: for each name the first member so named (ASCII case ignored),
+// the member VJsonGetObjectItem finds.
+class MemberNames {
+ public:
+  MemberNames(std::initializer_list<const char*> names) : names_(names) {
+    for (size_t i = 0; i < names_.size(); ++i) {
+      unsigned h = Hash(names_[i]) % kSlots;
+      while (slots_[h]) h = (h + 1) % kSlots;
+      slots_[h] = static_cast<unsigned char>(i + 1);
+    }
+  }
+  // Fills at[0..size) for the object; the number of its children.
+  int Pick(const VJsonItem* object, const VJsonItem** at) const {
+    int children = 0;
+    for (size_t i = 0; i < names_.size(); ++i) at[i] = nullptr;
+    for (const VJsonItem* c = object->child; c; c = c->next) {
+      ++children;
+      if (!c->string) continue;
+      for (unsigned h = Hash(c->string) % kSlots; slots_[h]; h = (h + 1) % kSlots) {
+        const int i = slots_[h] - 1;
+        if (SameNoCase(c->string, names_[i])) {
+          if (!at[i]) at[i] = c;
+          break;
+        }
+      }
+    }
+    return children;
+  }
+
+ private:
+  static constexpr unsigned kSlots = 64;
+  static unsigned char Fold(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
+  }
+  static unsigned Hash(const char* s) {
+    unsigned h = 2166136261u;
+    for (; *s; ++s) h = (h ^ Fold(*s)) * 16777619u;
+    return h;
+  }
+  static bool SameNoCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+      if (Fold(*a) != Fold(*b)) return false;
+      if (!*a) return true;
+    }
+  }
+  std::vector<const char*> names_;
+  unsigned char slots_[kSlots] = {};
+};
+
+const VJsonItem* OfKind(const VJsonItem* m, int kind) { return m && m->type == kind ? m : nullptr; }
+
+// The JsonUtil copies from a member found already.
+void StringAt(const VJsonItem* m, const char* key, CVBundle& b) {
+  if ((m = OfKind(m, VJson_String))) b.SetString(K(key), m->valuestring);
+}
+void IntAt(const VJsonItem* m, const char* key, CVBundle& b) {
+  if ((m = OfKind(m, VJson_Number))) b.SetInt(K(key), m->valueint);
+}
+void BoolAt(const VJsonItem* m, const char* key, CVBundle& b) {
+  if ((m = OfKind(m, VJson_Number))) b.SetBool(K(key), m->valuedouble != 0);
+}
+void StringArrayAt(const VJsonItem* m, const char* key, CVBundle& b) {
+  if (!(m = OfKind(m, VJson_Array))) return;
+  CVArray<CVString, CVString&> texts;
+  for (const VJsonItem* e = m->child; e; e = e->next)
+    if (e->type == VJson_String) {
+      CVString s(e->valuestring);
+      texts.Add(s);
+    }
+  if (texts.GetSize()) b.SetStringArray(K(key), texts);
+}
+
+void DecimalAt(const VJsonItem* m, const char* name, CVBundle& b, const char* absent, const char* notNumber) {
   if (m && m->type == VJson_Number) {
     char digits[16];
     *std::to_chars(digits, digits + sizeof digits - 1, m->valueint).ptr = 0;
-    b.SetString(K(name), CVString(digits));
+    b.SetString(K(name), digits);
   } else {
-    b.SetString(K(name), CVString(m ? notNumber : absent));
+    b.SetString(K(name), m ? notNumber : absent);
   }
 }
 
-void NonEmptyStrings(const VJsonItem* o, CVBundle& b, std::initializer_list<const char*> names) {
-  for (const char* n : names) {
-    CVString s;
-    if (JsonUtil_GetString(o, n, s) && !s.IsEmpty()) b.SetString(K(n), std::move(s));
+// A string member whose text gives at least one unit, under its own name.
+void NonEmptyAt(const VJsonItem* m, const char* n, CVBundle& b) {
+  if (!(m = OfKind(m, VJson_String)) || !m->valuestring || !*m->valuestring) return;
+  const char* p = m->valuestring;
+  while (*p && static_cast<unsigned char>(*p) < 0x80) ++p;
+  if (!*p) {
+    b.SetString(K(n), m->valuestring);  // plain ASCII: one unit a byte
+    return;
   }
+  CVString s(m->valuestring);
+  if (!s.IsEmpty()) b.SetString(K(n), std::move(s));
 }
 
 }  // namespace
 
 int ParsePlaceDetail(const VJsonItem* d, CVBundle& b) {
   if (!d || d->type != VJson_Object) return 0;
-  b.Reserve(VJsonGetArraySize(d) + 6);  // room for the members and the decimal texts of absent ones
-  JsonUtil_CopyStringArray(d, "flag", b);
-  NonEmptyStrings(d, b, {"overall_rating", "image", "price", "price_text", "tag", "ota_price",
-                         "wise_realtime_price_flag", "wise_realtime_price", "show_info"});
-  for (const char* n : {"premium_flag", "discount_total", "groupon_total"}) DecimalText(d, n, b, "0", "0");
-  if (const VJsonItem* pi = Obj(d, "premium_info")) Strings(pi, b, {"discount_content", "discount_dl", "discount_id", "name"});
-  NonEmptyStrings(d, b, {"comment_num"});
-  DecimalText(d, "movie_flag", b, "0", "0");
-  DecimalText(d, "movie_film_count", b, "-1", "0");
-  DecimalText(d, "groupon_flag", b, "0", "0");
-  if (const VJsonItem* gi = Obj(d, "groupon_info"))
+  enum {
+    kFlag, kOverallRating, kImage, kPrice, kPriceText, kTag, kOtaPrice, kWiseFlag, kWisePrice, kShowInfo,
+    kPremiumFlag, kDiscountTotal, kGrouponTotal, kPremiumInfo, kCommentNum, kMovieFlag, kMovieFilmCount,
+    kGrouponFlag, kGrouponInfo, kOrilInfo, kWapBookable, kBookInfo, kNames
+  };
+  static const MemberNames names{"flag", "overall_rating", "image", "price", "price_text", "tag", "ota_price",
+                                 "wise_realtime_price_flag", "wise_realtime_price", "show_info", "premium_flag",
+                                 "discount_total", "groupon_total", "premium_info", "comment_num", "movie_flag",
+                                 "movie_film_count", "groupon_flag", "groupon_info", "oril_info", "wap_bookable",
+                                 "book_info"};
+  const VJsonItem* m[kNames];
+  b.Reserve(names.Pick(d, m) + 6);  // room for the members and the decimal texts of absent ones
+  StringArrayAt(m[kFlag], "flag", b);
+  static const char* const texts[] = {"overall_rating", "image", "price", "price_text", "tag", "ota_price",
+                                      "wise_realtime_price_flag", "wise_realtime_price", "show_info"};
+  for (int i = kOverallRating; i <= kShowInfo; ++i) NonEmptyAt(m[i], texts[i - kOverallRating], b);
+  DecimalAt(m[kPremiumFlag], "premium_flag", b, "0", "0");
+  DecimalAt(m[kDiscountTotal], "discount_total", b, "0", "0");
+  DecimalAt(m[kGrouponTotal], "groupon_total", b, "0", "0");
+  if (const VJsonItem* pi = OfKind(m[kPremiumInfo], VJson_Object))
+    Strings(pi, b, {"discount_content", "discount_dl", "discount_id", "name"});
+  NonEmptyAt(m[kCommentNum], "comment_num", b);
+  DecimalAt(m[kMovieFlag], "movie_flag", b, "0", "0");
+  DecimalAt(m[kMovieFilmCount], "movie_film_count", b, "-1", "0");
+  DecimalAt(m[kGrouponFlag], "groupon_flag", b, "0", "0");
+  if (const VJsonItem* gi = OfKind(m[kGrouponInfo], VJson_Object))
     Strings(gi, b, {"groupon_num", "groupon_price", "groupon_title", "groupon_image", "regular_price",
                     "groupon_url_mobile"});
-  if (const VJsonItem* od = Arr(Obj(d, "oril_info"), "oril_detail")) {
+  if (const VJsonItem* od = Arr(OfKind(m[kOrilInfo], VJson_Object), "oril_detail")) {
     Bundles list;
     for (const VJsonItem* e = od->child; e; e = e->next) {
       if (e->type != VJson_Object) continue;
@@ -148,8 +244,8 @@ int ParsePlaceDetail(const VJsonItem* d, CVBundle& b) {
     }
     if (list.GetSize()) b.TakeBundleArray(K("oril_detail"), list);
   }
-  NonEmptyStrings(d, b, {"wap_bookable"});
-  if (const VJsonItem* bi = VJsonGetObjectItem(d, "book_info")) {
+  NonEmptyAt(m[kWapBookable], "wap_bookable", b);
+  if (const VJsonItem* bi = m[kBookInfo]) {
     CVBundle book;
     for (const char* n : {"tel", "web"})
       if (const VJsonItem* part = Obj(bi, n)) {
@@ -164,38 +260,54 @@ int ParsePlaceDetail(const VJsonItem* d, CVBundle& b) {
 
 int ParsePoiRecord(const VJsonItem* item, CVBundle& r) {
   if (!item || item->type != VJson_Object) return 0;
-  r.Reserve(VJsonGetArraySize(item) + 1);
-  Strings(item, r, {"geo", "name", "uid"});
-  JsonUtil_CopyInt(item, "dis", "distance", r);
-  JsonUtil_CopyInt(item, "acc_flag", "acc_flag", r);
-  Strings(item, r, {"addr", "rp_des", "sep_char"});
-  JsonUtil_CopyStringArray(item, "rec_reason", r);
-  JsonUtil_CopyString(item, "aoi", "aoi", r);
-  if (const VJsonItem* show = Obj(item, "show")) {
+  enum {
+    kGeo, kName, kUid, kDis, kAccFlag, kAddr, kRpDes, kSepChar, kRecReason, kAoi, kShow, kTel, kDetail, kPoiType,
+    kIndoorPano, kPano, kExt, kNames
+  };
+  static const MemberNames names{"geo", "name", "uid", "dis", "acc_flag", "addr", "rp_des", "sep_char", "rec_reason",
+                                 "aoi", "show", "tel", "detail", "poiType", "indoor_pano", "pano", "ext"};
+  const VJsonItem* m[kNames];
+  r.Reserve(names.Pick(item, m) + 1);
+  StringAt(m[kGeo], "geo", r);
+  StringAt(m[kName], "name", r);
+  StringAt(m[kUid], "uid", r);
+  IntAt(m[kDis], "distance", r);
+  IntAt(m[kAccFlag], "acc_flag", r);
+  StringAt(m[kAddr], "addr", r);
+  StringAt(m[kRpDes], "rp_des", r);
+  StringAt(m[kSepChar], "sep_char", r);
+  StringArrayAt(m[kRecReason], "rec_reason", r);
+  StringAt(m[kAoi], "aoi", r);
+  if (const VJsonItem* show = OfKind(m[kShow], VJson_Object)) {
+    static const MemberNames flagNames{"image",   "name",      "icon",         "distance",   "address",   "overall_rating",
+                                       "price",   "ep_char",   "ec_reason",    "phone_button", "map_button", "book_info"};
+    static const char* const flagKeys[] = {"image",   "name",      "icon",         "distance",   "address",   "overall_rating",
+                                           "price",   "ep_char",   "ec_reason",    "phone_button", "map_button", "book_info"};
+    const VJsonItem* f[std::size(flagKeys)];
     CVBundle flags;
-    flags.Reserve(VJsonGetArraySize(show));
-    Ints(show, flags, {"image", "name", "icon", "distance", "address", "overall_rating", "price", "ep_char",
-                       "ec_reason", "phone_button", "map_button", "book_info"});
+    flags.Reserve(flagNames.Pick(show, f));
+    for (size_t i = 0; i < std::size(flagKeys); ++i) IntAt(f[i], flagKeys[i], flags);
     r.TakeBundle(K("show"), flags);
   }
-  char tel[80];
-  if (JsonUtil_GetStringToBuffer(item, "tel", tel, sizeof tel, 0)) {
+  if (const VJsonItem* t = OfKind(m[kTel], VJson_String); t && t->valuestring) {
+    // At most 79 bytes, cut at the first byte from 0x80 up.
+    char tel[80] = {0};
+    std::memcpy(tel, t->valuestring, std::min<size_t>(std::strlen(t->valuestring), sizeof tel - 1));
     JsonUtil_CutAtNonAscii(tel);
-    r.SetString(K("tel"), CVString(tel));
+    r.SetString(K("tel"), tel);
   }
-  JsonUtil_CopyBool(item, "detail", "detail", r);
-  int poiType = 0;
-  JsonUtil_GetInt(item, "poiType", &poiType);
-  r.SetInt(K("type"), JsonUtil_PoiTypeFromAnswer(poiType));
-  JsonUtil_CopyString(item, "indoor_pano", "indoor_pano", r);
-  JsonUtil_CopyInt(item, "pano", "pano", r);
-  if (const VJsonItem* ext = Obj(item, "ext")) {
-    CVString src;
-    if (JsonUtil_GetString(ext, "src_name", src) && !src.IsEmpty()) {
-      CVBundle place;
-      place.Reserve(VJsonGetArraySize(VJsonGetObjectItem(ext, "detail_info")) + 7);
-      place.SetString(K("src_name"), std::move(src));
-      ParsePlaceDetail(VJsonGetObjectItem(ext, "detail_info"), place);
+  BoolAt(m[kDetail], "detail", r);
+  const VJsonItem* poiType = OfKind(m[kPoiType], VJson_Number);
+  r.SetInt(K("type"), JsonUtil_PoiTypeFromAnswer(poiType ? poiType->valueint : 0));
+  StringAt(m[kIndoorPano], "indoor_pano", r);
+  IntAt(m[kPano], "pano", r);
+  if (const VJsonItem* ext = OfKind(m[kExt], VJson_Object)) {
+    const VJsonItem* detail = VJsonGetObjectItem(ext, "detail_info");
+    CVBundle place;
+    place.Reserve(VJsonGetArraySize(detail) + 7);
+    NonEmptyAt(JsonUtil_Member(ext, "src_name", VJson_String), "src_name", place);
+    if (place.GetType(K("src_name"))) {
+      ParsePlaceDetail(detail, place);
       r.TakeBundle(K("place"), place);
     }
   }
