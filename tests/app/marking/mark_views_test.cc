@@ -475,6 +475,32 @@ TEST_F(MarkViewsTest, ClipsFromTheRecorderListRemoveAndRenumber) {
   EXPECT_EQ(v->audioItemList.size(), 2u);  // the tiles stay
 }
 
+// A clip tile's time reads on the light tile: the label's rectangle holds
+// dark text pixels.
+TEST_F(MarkViewsTest, ClipTimeReadsOnItsTile) {
+  auto q = questionFrom(R"({"id": 14, "type": "app_audio", "required": false, "content": "<p>环境音</p>",
+      "extra": {"min": 0, "max": 2, "max_time": 60}})");
+  auto v = show<KQWMarkQAudioView>(q);
+  const std::string a = writeWav("1766800000003.wav", 8);
+  KQWAudioRecordView recorder;
+  v->audioRecordView_ret_withState(recorder, Value::dict({{"filePath", a}, {"fileName", "1766800000003.wav"}}), 2);
+  ASSERT_EQ(v->audioItemList.size(), 1u);
+  uit::pump();
+  auto shotOf = ui::snapshotView(*v, 2);
+  ASSERT_TRUE(shotOf);
+  const ui::Rect label = v->audioItemList[0]->labelLastTime->frame();
+  int dark = 0;
+  for (int y = int(label.origin.y * 2); y < int((label.origin.y + label.height()) * 2); ++y)
+    for (int x = int(label.origin.x * 2); x < int((label.origin.x + label.width()) * 2); ++x) {
+      const uint32_t p = shotOf->pixelAt(x, y);
+      const double lum = 0.299 * double(p >> 24) + 0.587 * double((p >> 16) & 0xFF) + 0.114 * double((p >> 8) & 0xFF);
+      if (lum < 120) ++dark;
+    }
+  EXPECT_GT(dark, 20);
+  shot("mark_clip_time.png");
+  std::filesystem::remove(a);
+}
+
 // The record button opens the recorder over the window; its time limit
 // keeps the clip (microphone tone, manual clock).
 TEST_F(MarkViewsTest, RecordButtonRecordsAClipUntilItsLongestTime) {
