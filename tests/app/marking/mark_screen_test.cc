@@ -235,6 +235,32 @@ TEST_F(MarkScreenTest, TheQuestionsTakeTheWidthOfTheScreen) {
   }
 }
 
+// A window made wider after the page came: the page, its rows and its
+// picture grid follow the new width.
+TEST_F(MarkScreenTest, AWiderWindowWidensThePage) {
+  platform::device::DeviceProfile::update([](platform::device::DeviceProfile& p) { p.screenBounds = {0, 0, 320, 568}; });
+  newWindow();
+  open(31);
+  window_->setFrame(ui::Rect(0, 0, 414, 568));
+  window_->layoutIfNeeded();
+  uit::pump();
+  ASSERT_EQ(step_->scrollView->bounds().width(), 414);
+  EXPECT_EQ(step_->scrollView->contentSize().width, 414);
+  EXPECT_EQ(step_->briefView->frame().width(), 414);
+  auto* page = step_->pageView();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->frame().origin.x, 20);
+  EXPECT_EQ(page->frame().width(), 374);
+  for (auto& q : page->qViewList) EXPECT_EQ(q->frame().width(), 374);
+  auto* single = dynamic_cast<KQWMarkQSingleView*>(questionView(1));
+  ASSERT_NE(single, nullptr);
+  for (auto& [id, row] : single->choiceViews) EXPECT_EQ(row->frame().width(), 374) << id;
+  auto* pictures = dynamic_cast<KQWMarkQImageView*>(questionView(3));
+  ASSERT_NE(pictures, nullptr);
+  EXPECT_DOUBLE_EQ(pictures->btnAppendImageItem->frame().width(), KQWMarkGrid::side(374, 4, 10));
+  EXPECT_DOUBLE_EQ(step_->btnReject->frame().origin.x + step_->btnReject->frame().width(), 414 - 15);
+}
+
 TEST_F(MarkScreenTest, PagesOneAfterAnotherWithTheirTitlesAndButtons) {
   open(31);
   const auto get = peer().requests("FERNQUILL_MARK_HOST", "/mark/app/getPage");

@@ -563,6 +563,12 @@ TEST_F(MarkViewsTest, SamplePageScreenShowsThreeQuestions) {
   EXPECT_EQ(page->state, 1);
   EXPECT_TRUE(uit::tapText("获取答案"));
   shot("mark_sample_page.png");
+  // The page keeps 20 points either side, its button spans the view.
+  const double W = sample->view()->bounds().width();
+  EXPECT_EQ(page->frame().origin.x, 20);
+  EXPECT_EQ(page->frame().width(), W - 40);
+  for (auto& q : page->qViewList) EXPECT_EQ(q->frame().width(), W - 40);
+  EXPECT_EQ(sample->view()->subviews().back()->frame().width(), W);  // the button
 }
 
 }  // namespace
