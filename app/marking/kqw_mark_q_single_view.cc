@@ -5,6 +5,7 @@
 
 #include "app/core/util/strings.h"
 #include "platform/foundation/json.h"
+#include "platform/ui/window.h"
 
 namespace ui = platform::ui;
 namespace pf = platform::foundation;
@@ -69,7 +70,8 @@ std::shared_ptr<ui::View> KQWMarkQSingleView::initChoiceViewWithChoice_andGroupI
   std::weak_ptr<KQWRadioButton> weakRadio = radio;
   row->addTarget_action_forControlEvents(
       nullptr,
-      [weakRadio](ui::Control&, unsigned) {
+      [weakRadio](ui::Control& sender, unsigned) {
+        if (ui::Window* w = sender.window()) w->endEditing(true);  // the tap ends typing elsewhere
         if (auto r = weakRadio.lock()) r->handleButtonTap(r->button());
       },
       ui::ControlEventTouchUpInside);

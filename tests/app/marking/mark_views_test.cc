@@ -20,6 +20,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/testing/driver.h"
+#include "platform/ui/text_input.h"
 #include "platform/ui/window.h"
 #include "mark_view_support.h"
 #include "tests/support/silent_wav.h"
@@ -238,6 +239,26 @@ TEST_F(MarkViewsTest, ChoiceAnswersFollowTheSelection) {
   EXPECT_EQ(answerOf(*q)["id"].intValue(), 1);
   EXPECT_EQ(answerOf(*q)["text"].stringValue(), "");
   EXPECT_FALSE(radio2->isChosen());
+}
+
+// A tap on the right part of a choice row, over its text, chooses it and
+// ends typing in another field.
+TEST_F(MarkViewsTest, ATapOnAChoiceRowChoosesItAndEndsTyping) {
+  auto q = questionFrom(kChoice);
+  auto v = show<KQWMarkQSingleView>(q);
+  auto other = std::make_shared<ui::TextView>(ui::Rect(20, 400, 280, 40));
+  root_->view()->addSubview(other);
+  uit::pump();
+  ASSERT_TRUE(other->becomeFirstResponder());
+  auto row = v->choiceView("1");
+  const ui::Rect r = row->convertRect_toView(row->bounds(), nullptr);
+  const ui::Point at{r.origin.x + r.width() - 20, r.origin.y + 20};
+  EXPECT_EQ(window_->hitTest_withEvent(at, nullptr), row.get());
+  uit::tapAt(*window_, at);
+  uit::pump();
+  EXPECT_EQ(v->selectedId, 1);
+  EXPECT_EQ(v->state, 2);
+  EXPECT_FALSE(other->isFirstResponder());
 }
 
 TEST_F(MarkViewsTest, ChoiceRestoresASavedAnswerAndAGoneViewIgnoresItsGroup) {
