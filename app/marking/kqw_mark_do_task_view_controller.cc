@@ -1,5 +1,6 @@
 #include "app/marking/kqw_mark_do_task_view_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/ViewControllers/TaskViewController/kqw_mark_detail.h"
@@ -233,7 +234,7 @@ void KQWMarkDoTaskStepViewController::viewDidLoad() {
   view()->addSubview(scrollView);
   keyboardControl = ui::Button::buttonWithType(ui::ButtonType::custom);
   keyboardControl->setBackgroundColor(ui::Color::clear());
-  keyboardControl->setFrame(ui::Rect(0, 0, 320, 300));
+  keyboardControl->setFrame(ui::Rect(0, 0, scrollView->bounds().width(), 300));
   keyboardControl->addTarget_action_forControlEvents(
       this, [this](ui::Control&, unsigned) {
         if (scrollView) scrollView->endEditing(true);
@@ -247,14 +248,28 @@ void KQWMarkDoTaskStepViewController::viewDidLoad() {
 void KQWMarkDoTaskStepViewController::viewDidLayoutSubviews() {
   ui::ViewController::viewDidLayoutSubviews();
   if (!scrollView || !btnSave) return;
-  // The list ends 76 points above the bottom, the buttons sit 68 above it.
+  // The list ends 76 points above the bottom, the buttons sit 68 above it,
+  // three in a row across the view's width.
   const ui::Rect b = view()->bounds();
   const ui::Rect list(0, 0, b.width(), std::max(0.0, b.height() - 76));
+  const bool resized = scrollView->frame().size != list.size;
   if (scrollView->frame() != list) scrollView->setFrame(list);
-  for (auto* button : {btnSave.get(), btnCommit.get(), nextStepButton.get(), btnReject.get()}) {
-    const ui::Rect f = button->frame();
-    if (f.origin.y != b.height() - 68) button->setFrame(ui::Rect(f.origin.x, b.height() - 68, f.width(), f.height()));
+  if (headerView) {
+    const ui::Rect header(0, 0, b.width(), 30);
+    if (headerView->frame() != header) headerView->setFrame(header);
+    if (pageCount) pageCount->setFrame(ui::Rect(15, 0, std::max(0.0, b.width() - 30), 30));
   }
+  const double w = std::max(0.0, (b.width() - 50) / 3);
+  const double y = b.height() - 68;
+  auto place = [&](ui::Button* button, double x) {
+    const ui::Rect f(x, y, w, button->frame().height());
+    if (button->frame() != f) button->setFrame(f);
+  };
+  place(btnSave.get(), 15);
+  place(btnCommit.get(), 25 + w);
+  place(nextStepButton.get(), 25 + w);
+  place(btnReject.get(), 35 + 2 * w);
+  if (resized) resizeScrollViewContentSize();
 }
 
 void KQWMarkDoTaskStepViewController::touchesBegan_withEvent(const ui::TouchSet& touches, const ui::Event& event) {
@@ -333,9 +348,12 @@ void KQWMarkDoTaskStepViewController::completeMarkWithState_andData(int32_t stat
         briefView->delegate = nullptr;
         briefView->removeFromSuperview();
       }
-      briefView = std::make_shared<ui::WebView>(ui::Rect(0, 0, 320, 1000));
+      // The brief spans the list; its pictures keep 10 points either side.
+      const double listWidth = scrollView->bounds().width();
+      briefView = std::make_shared<ui::WebView>(ui::Rect(0, 0, listWidth, 1000));
+      briefView->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
       briefView->delegate = this;
-      briefView->loadHTMLString_baseURL(KQWMarkHTML(markPage->brief, 300), "");
+      briefView->loadHTMLString_baseURL(KQWMarkHTML(markPage->brief, int(std::max(0.0, listWidth - 20))), "");
       briefView->setBackgroundColor(ui::Color::clear());
       briefView->setTag(kBriefTag);
       scrollView->addSubview(briefView);
@@ -381,7 +399,9 @@ void KQWMarkDoTaskStepViewController::refreshQuestionScrollViewWithStep(int32_t 
     const auto& steps = markPage->stepArray;
     shownStep_ = std::make_shared<CMarkQuestionList>(
         size_t(pageStep) < steps.size() ? steps[size_t(pageStep)] : CMarkQuestionList());
-    auto page = std::make_shared<KQWMarkPageView>(ui::Rect(20, 20, 280, 400));
+    // The page keeps 20 points either side of the list.
+    const double width = std::max(0.0, scrollView->bounds().width() - 40);
+    auto page = std::make_shared<KQWMarkPageView>(ui::Rect(20, 20, width, 400));
     page->markPageViewDelegate = std::dynamic_pointer_cast<MarkPageViewDelegate>(
         std::static_pointer_cast<KQWMarkDoTaskStepViewController>(shared_from_this()));
     page->setTag(kPageViewTag);
@@ -403,19 +423,24 @@ KQWMarkPageView* KQWMarkDoTaskStepViewController::pageView() const {
 void KQWMarkDoTaskStepViewController::resizeScrollViewContentSize() {
   if (!scrollView) return;
   const double deviceHeight = DeviceUtil::getDeviceHeight();
+  const double width = scrollView->bounds().width();
+  if (briefView) {
+    const ui::Rect f = briefView->frame();
+    if (f.width() != width) briefView->setFrame(ui::Rect(f.origin.x, f.origin.y, width, f.height()));
+  }
   const double b = briefView ? std::trunc(briefView->frame().height()) : 0;
   double p = 0;
   if (auto* page = pageView()) {
     const ui::Rect f = page->frame();
-    page->setFrame(ui::Rect(f.origin.x, b, f.width(), f.height()));
-    p = f.height();
+    page->setFrame(ui::Rect(20, b, std::max(0.0, width - 40), f.height()));
+    p = page->frame().height();
   }
   const double content = std::max(deviceHeight, b + p);
-  scrollView->setContentSize(ui::Size{320, content});
+  scrollView->setContentSize(ui::Size{width, content});
   if (keyboardControl) {
     double h = content + 30;
     if (deviceHeight - 110 > h) h = deviceHeight - 110;
-    keyboardControl->setFrame(ui::Rect(0, 0, view()->frame().width(), h));
+    keyboardControl->setFrame(ui::Rect(0, 0, width, h));
   }
 }
 

@@ -94,7 +94,7 @@ class KQWMarkDoTaskStepViewController : public platform::ui::ViewController,
   int32_t pageStep = 0;
 
   void loadView() override;
-  // The list and the bottom buttons from the laid-out height.
+  // The list, the header and the bottom buttons from the laid-out size.
   void viewDidLayoutSubviews() override;
   void viewDidLoad() override;
 

@@ -69,7 +69,7 @@ bool KQWMarkQAudioView::appendAudioItem(const std::string& path) {
   label->setText(time);
   label->setTextAlignment(ui::TextAlignment::center);
   label->adjustsFontSizeToFitWidth = true;
-  label->setTextColor(ui::Color::whiteColor());
+  label->setTextColor(ui::Color::rgb255(90, 90, 90));  // the tile is light
   addSubview(label);
   audioItemList.push_back(std::make_shared<ClipItem>(ClipItem{"", path, tile, label, time}));
   refreshLayout();

@@ -1,5 +1,6 @@
 #include "app/marking/kqw_mark_question_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -70,9 +71,11 @@ void KQWMarkQuestionView::releaseData() {
 }
 
 void KQWMarkQuestionView::initTitleViewWithString(const std::string& content) {
-  titleView = std::make_shared<ui::WebView>(ui::Rect(0, 0, frame().width(), 10));
+  const double width = frame().width();
+  titleView = std::make_shared<ui::WebView>(ui::Rect(0, 0, width, 10));
+  titleView->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   titleView->delegate = this;
-  titleView->loadHTMLString_baseURL(KQWMarkHTML(content, 300), "");
+  titleView->loadHTMLString_baseURL(KQWMarkHTML(content, int(width)), "");
   titleView->setBackgroundColor(ui::Color::clear());
   addSubview(titleView);
 }
@@ -135,8 +138,9 @@ bool KQWMarkPageView::build(const std::shared_ptr<CMarkQuestionList>& list) {
     for (const auto& q : *list) {
       if (!q) continue;
       const double y = 20 + double(qViewList.size()) * (20 + 200);
-      auto view = viewForType(q->questionType, ui::Rect(0, y, 280, 200));
+      auto view = viewForType(q->questionType, ui::Rect(0, y, frame().width(), 200));
       if (!view) continue;
+      view->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
       qViewList.push_back(view);
       view->setTag(10000 + int(qViewList.size()));
       view->markQuestionViewDelegate = self;
@@ -217,7 +221,9 @@ std::shared_ptr<CMarkQuestionList> KQWMarkDoPageViewController::sampleQuestions(
 
 void KQWMarkDoPageViewController::viewDidLoad() {
   sample_ = sampleQuestions();
-  auto page = std::make_shared<KQWMarkPageView>(ui::Rect(20, 20, 280, 400));
+  const double width = view()->bounds().width();
+  auto page = std::make_shared<KQWMarkPageView>(ui::Rect(20, 20, std::max(0.0, width - 40), 400));
+  page->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   page->markPageViewDelegate =
       std::dynamic_pointer_cast<MarkPageViewDelegate>(std::static_pointer_cast<KQWMarkDoPageViewController>(shared_from_this()));
   page->setTag(101);
@@ -225,7 +231,8 @@ void KQWMarkDoPageViewController::viewDidLoad() {
   view()->addSubview(page);
   ui::ViewController::viewDidLoad();
   auto button = KQWButton::buttonWithType(ui::ButtonType::system);
-  button->setFrame(ui::Rect(0, 0, 320, 20));
+  button->setFrame(ui::Rect(0, 0, width, 20));
+  button->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   button->setTitle_forState("获取答案", ui::ControlStateNormal);
   button->setTitleColor_forState(ui::Color::orange(), ui::ControlStateNormal);
   button->setBackgroundColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);

@@ -38,13 +38,9 @@ class MarkScreenTest : public PeerTest {
  protected:
   void SetUp() override {
     PeerTest::SetUp();
+    profile_ = platform::device::DeviceProfile::current();
     ui::WebView::setPageProvider([](const std::string&) { return std::make_shared<SetHeightPage>(); });
-    root_ = std::make_shared<ui::ViewController>();
-    nav_ = std::make_shared<ui::NavigationController>(root_);
-    window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
-    window_->setRootViewController(nav_);
-    window_->makeKeyAndVisible();
-    uit::pump();
+    newWindow();
   }
   void TearDown() override {
     ui::ProgressDisplay::dismiss();
@@ -52,7 +48,19 @@ class MarkScreenTest : public PeerTest {
     window_->setRootViewController(nullptr);
     window_.reset();
     uit::pump();
+    platform::device::DeviceProfile::setCurrent(profile_);
+    ui::Screen::useDeviceProfile();
     PeerTest::TearDown();
+  }
+  // A window of the screen's size with a navigation controller.
+  void newWindow() {
+    if (window_) window_->setRootViewController(nullptr);
+    root_ = std::make_shared<ui::ViewController>();
+    nav_ = std::make_shared<ui::NavigationController>(root_);
+    window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
+    window_->setRootViewController(nav_);
+    window_->makeKeyAndVisible();
+    uit::pump();
   }
   // Pushes the pager of a task and waits for its first answer.
   void open(int32_t markId, bool waitPage = true) {
@@ -104,6 +112,7 @@ class MarkScreenTest : public PeerTest {
     EXPECT_TRUE(uit::screenshot(artifact(name)));
   }
 
+  platform::device::DeviceProfile profile_;
   std::shared_ptr<ui::ViewController> root_;
   std::shared_ptr<ui::NavigationController> nav_;
   std::shared_ptr<ui::Window> window_;
@@ -135,6 +144,121 @@ TEST_F(MarkScreenTest, TheBottomButtonsLieInTheWindowUnderAnOpaqueBar) {
   const ui::Rect container = pager_->view()->viewWithTag(KQWMarkDoTaskViewController::kContainerTag)->frame();
   EXPECT_EQ(container.origin.y, 0);  // nothing to leave room for
   shot("mark_screen_opaque_bar.png");
+}
+
+// On phones of 320, 375 and 414 points the page keeps 20 points either side
+// of the list: its question views, their titles, choice rows and fields
+// follow its width (pictures in the HTML at most as wide as their view),
+// the brief and the content span the list, and a tap on the right part of
+// a choice row chooses it.
+TEST_F(MarkScreenTest, TheQuestionsTakeTheWidthOfTheScreen) {
+  auto maxWidth = [](const ui::View* v) {
+    auto* web = dynamic_cast<const ui::WebView*>(v);
+    const std::string html = web ? web->html() : std::string();
+    const size_t at = html.find("max-width: ");
+    return at == std::string::npos ? -1 : std::atoi(html.c_str() + at + 11);
+  };
+  for (const ui::Size screen : {ui::Size{320, 568}, ui::Size{375, 667}, ui::Size{414, 736}}) {
+    const double W = screen.width;
+    SCOPED_TRACE(W);
+    platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) {
+      p.screenBounds = {0, 0, screen.width, screen.height};
+    });
+    newWindow();
+    open(31);
+    ui::ScrollView& list = *step_->scrollView;
+    EXPECT_EQ(list.frame(), ui::Rect(0, 0, W, list.frame().height()));
+    EXPECT_EQ(list.contentSize().width, W);
+    EXPECT_EQ(step_->headerView->frame().width(), W);
+    EXPECT_DOUBLE_EQ(step_->btnReject->frame().origin.x + step_->btnReject->frame().width(), W - 15);
+    const ui::Rect brief = step_->briefView->frame();
+    EXPECT_EQ(brief.origin.x, 0);
+    EXPECT_EQ(brief.width(), W);
+    EXPECT_EQ(maxWidth(step_->briefView.get()), W - 20);
+    // Where a view lies in the list.
+    auto inList = [&](ui::View& v) { return v.convertRect_toView(v.bounds(), &list); };
+    auto* page = step_->pageView();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(inList(*page).origin.x, 20);
+    EXPECT_EQ(inList(*page).width(), W - 40);
+    ASSERT_EQ(page->qViewList.size(), 5u);
+    for (auto& q : page->qViewList) {
+      SCOPED_TRACE(q->tag());
+      EXPECT_EQ(inList(*q).origin.x, 20);
+      EXPECT_EQ(inList(*q).width(), W - 40);
+      ASSERT_TRUE(q->titleView);
+      EXPECT_EQ(q->titleView->frame().width(), W - 40);
+      EXPECT_EQ(maxWidth(q->titleView.get()), W - 40);
+    }
+    auto* text = dynamic_cast<KQWMarkQTextView*>(questionView(2));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(inList(*text->textCom).origin.x, 21);
+    EXPECT_EQ(inList(*text->textCom).width(), W - 42);
+    auto* pictures = dynamic_cast<KQWMarkQImageView*>(questionView(3));
+    ASSERT_NE(pictures, nullptr);
+    EXPECT_DOUBLE_EQ(pictures->btnAppendImageItem->frame().width(), KQWMarkGrid::side(W - 40, 4, 10));
+    auto* single = dynamic_cast<KQWMarkQSingleView*>(questionView(1));
+    ASSERT_NE(single, nullptr);
+    ASSERT_EQ(single->choiceViews.size(), 3u);
+    for (auto& [id, row] : single->choiceViews) {
+      SCOPED_TRACE(id);
+      EXPECT_EQ(inList(*row).origin.x, 20);
+      EXPECT_EQ(inList(*row).width(), W - 40);
+      ui::View* choiceText = row->viewWithTag(std::atoi(id.c_str()));
+      ASSERT_NE(choiceText, nullptr);
+      EXPECT_EQ(inList(*choiceText).origin.x, 50);
+      EXPECT_EQ(inList(*choiceText).width(), W - 70);
+      EXPECT_EQ(maxWidth(choiceText), W - 70);
+      if (ui::View* field = row->viewWithTag(std::atoi(id.c_str()) + 1000)) {
+        EXPECT_EQ(inList(*field).origin.x, 50);
+        EXPECT_EQ(inList(*field).origin.x + inList(*field).width(), W - 30);
+      }
+    }
+    // Taps at x = W - 40 on a row's text choose that row.
+    for (const char* id : {"13", "11"}) {
+      SCOPED_TRACE(id);
+      auto row = single->choiceView(id);
+      auto* radio = dynamic_cast<KQWRadioButton*>(row->subviews()[0].get());
+      ASSERT_NE(radio, nullptr);
+      const ui::Rect r = row->convertRect_toView(row->bounds(), nullptr);
+      const ui::Point at{W - 40, r.origin.y + 20};
+      ui::View* hit = window_->hitTest_withEvent(at, nullptr);
+      EXPECT_TRUE(hit && (hit == row.get() || hit->isDescendantOfView(radio)));
+      uit::tapAt(*window_, at);
+      uit::pump();
+      EXPECT_TRUE(radio->isChosen());
+      EXPECT_EQ(single->selectedId, std::atoi(id));
+    }
+    shot("mark_screen_width_" + std::to_string(int(W)) + ".png");
+    nav_->popViewControllerAnimated(false);
+    uit::pump();
+  }
+}
+
+// A window made wider after the page came: the page, its rows and its
+// picture grid follow the new width.
+TEST_F(MarkScreenTest, AWiderWindowWidensThePage) {
+  platform::device::DeviceProfile::update([](platform::device::DeviceProfile& p) { p.screenBounds = {0, 0, 320, 568}; });
+  newWindow();
+  open(31);
+  window_->setFrame(ui::Rect(0, 0, 414, 568));
+  window_->layoutIfNeeded();
+  uit::pump();
+  ASSERT_EQ(step_->scrollView->bounds().width(), 414);
+  EXPECT_EQ(step_->scrollView->contentSize().width, 414);
+  EXPECT_EQ(step_->briefView->frame().width(), 414);
+  auto* page = step_->pageView();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->frame().origin.x, 20);
+  EXPECT_EQ(page->frame().width(), 374);
+  for (auto& q : page->qViewList) EXPECT_EQ(q->frame().width(), 374);
+  auto* single = dynamic_cast<KQWMarkQSingleView*>(questionView(1));
+  ASSERT_NE(single, nullptr);
+  for (auto& [id, row] : single->choiceViews) EXPECT_EQ(row->frame().width(), 374) << id;
+  auto* pictures = dynamic_cast<KQWMarkQImageView*>(questionView(3));
+  ASSERT_NE(pictures, nullptr);
+  EXPECT_DOUBLE_EQ(pictures->btnAppendImageItem->frame().width(), KQWMarkGrid::side(374, 4, 10));
+  EXPECT_DOUBLE_EQ(step_->btnReject->frame().origin.x + step_->btnReject->frame().width(), 414 - 15);
 }
 
 TEST_F(MarkScreenTest, PagesOneAfterAnotherWithTheirTitlesAndButtons) {

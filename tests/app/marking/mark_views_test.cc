@@ -20,6 +20,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/testing/driver.h"
+#include "platform/ui/text_input.h"
 #include "platform/ui/window.h"
 #include "mark_view_support.h"
 #include "tests/support/silent_wav.h"
@@ -238,6 +239,26 @@ TEST_F(MarkViewsTest, ChoiceAnswersFollowTheSelection) {
   EXPECT_EQ(answerOf(*q)["id"].intValue(), 1);
   EXPECT_EQ(answerOf(*q)["text"].stringValue(), "");
   EXPECT_FALSE(radio2->isChosen());
+}
+
+// A tap on the right part of a choice row, over its text, chooses it and
+// ends typing in another field.
+TEST_F(MarkViewsTest, ATapOnAChoiceRowChoosesItAndEndsTyping) {
+  auto q = questionFrom(kChoice);
+  auto v = show<KQWMarkQSingleView>(q);
+  auto other = std::make_shared<ui::TextView>(ui::Rect(20, 400, 280, 40));
+  root_->view()->addSubview(other);
+  uit::pump();
+  ASSERT_TRUE(other->becomeFirstResponder());
+  auto row = v->choiceView("1");
+  const ui::Rect r = row->convertRect_toView(row->bounds(), nullptr);
+  const ui::Point at{r.origin.x + r.width() - 20, r.origin.y + 20};
+  EXPECT_EQ(window_->hitTest_withEvent(at, nullptr), row.get());
+  uit::tapAt(*window_, at);
+  uit::pump();
+  EXPECT_EQ(v->selectedId, 1);
+  EXPECT_EQ(v->state, 2);
+  EXPECT_FALSE(other->isFirstResponder());
 }
 
 TEST_F(MarkViewsTest, ChoiceRestoresASavedAnswerAndAGoneViewIgnoresItsGroup) {
@@ -475,6 +496,32 @@ TEST_F(MarkViewsTest, ClipsFromTheRecorderListRemoveAndRenumber) {
   EXPECT_EQ(v->audioItemList.size(), 2u);  // the tiles stay
 }
 
+// A clip tile's time reads on the light tile: the label's rectangle holds
+// dark text pixels.
+TEST_F(MarkViewsTest, ClipTimeReadsOnItsTile) {
+  auto q = questionFrom(R"({"id": 14, "type": "app_audio", "required": false, "content": "<p>环境音</p>",
+      "extra": {"min": 0, "max": 2, "max_time": 60}})");
+  auto v = show<KQWMarkQAudioView>(q);
+  const std::string a = writeWav("1766800000003.wav", 8);
+  KQWAudioRecordView recorder;
+  v->audioRecordView_ret_withState(recorder, Value::dict({{"filePath", a}, {"fileName", "1766800000003.wav"}}), 2);
+  ASSERT_EQ(v->audioItemList.size(), 1u);
+  uit::pump();
+  auto shotOf = ui::snapshotView(*v, 2);
+  ASSERT_TRUE(shotOf);
+  const ui::Rect label = v->audioItemList[0]->labelLastTime->frame();
+  int dark = 0;
+  for (int y = int(label.origin.y * 2); y < int((label.origin.y + label.height()) * 2); ++y)
+    for (int x = int(label.origin.x * 2); x < int((label.origin.x + label.width()) * 2); ++x) {
+      const uint32_t p = shotOf->pixelAt(x, y);
+      const double lum = 0.299 * double(p >> 24) + 0.587 * double((p >> 16) & 0xFF) + 0.114 * double((p >> 8) & 0xFF);
+      if (lum < 120) ++dark;
+    }
+  EXPECT_GT(dark, 20);
+  shot("mark_clip_time.png");
+  std::filesystem::remove(a);
+}
+
 // The record button opens the recorder over the window; its time limit
 // keeps the clip (microphone tone, manual clock).
 TEST_F(MarkViewsTest, RecordButtonRecordsAClipUntilItsLongestTime) {
@@ -537,6 +584,12 @@ TEST_F(MarkViewsTest, SamplePageScreenShowsThreeQuestions) {
   EXPECT_EQ(page->state, 1);
   EXPECT_TRUE(uit::tapText("获取答案"));
   shot("mark_sample_page.png");
+  // The page keeps 20 points either side, its button spans the view.
+  const double W = sample->view()->bounds().width();
+  EXPECT_EQ(page->frame().origin.x, 20);
+  EXPECT_EQ(page->frame().width(), W - 40);
+  for (auto& q : page->qViewList) EXPECT_EQ(q->frame().width(), W - 40);
+  EXPECT_EQ(sample->view()->subviews().back()->frame().width(), W);  // the button
 }
 
 }  // namespace
