@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,38 @@ class TwoTextStyle : public StubStyle {
     }
     place.m_nTextColor = place.m_nBackColor = 0xFF0000E6u;
     road.m_nTextColor = road.m_nBackColor = 0xFFE60000u;
+    icon.m_nKind = 0;
+    icon.m_strName = CVString("shield.png");
+    icon.m_cFlag = 1;
+    icon.m_nExtra = 4u | (16u << 8) | (4u << 16) | (16u << 24);
   }
   tagStyleEntry* GetStyle(uint32_t id, uint32_t, int kind, uint32_t) override {
+    if (kind == 0) return id == 2 && shields ? &icon : nullptr;
     if (kind != 4) return nullptr;
     return id == 3 ? &place : id == 2 ? &road : nullptr;
   }
+  // With `shields` the road name is set on a blue 20 x 20 icon stretched
+  // around it (cuts 4 from each edge).
+  int GetImageRes(tagImageRes* image) override {
+    image->m_nWidth = image->m_nHeight = 20;
+    image->m_nTexWidth = image->m_nTexHeight = 32;
+    image->m_nBitsPerPixel = 32;
+    if (!image->m_pPixels) {
+      auto* px = static_cast<unsigned char*>(_kestu_vi::CVMem::Allocate(32 * 32 * 4, __FILE__, __LINE__));
+      std::memset(px, 0, 32 * 32 * 4);
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+          unsigned char* p = px + (y * 32 + x) * 4;
+          p[2] = 230;
+          p[3] = 255;
+        }
+      image->m_pPixels = px;
+    }
+    return 1;
+  }
   TextStyleEntry place, road;
+  tagImageRes icon;
+  bool shields = false;
 };
 
 struct Box {
@@ -234,6 +261,35 @@ TEST_F(LabelCollision, RoadNamesNeverCoverPlaceNamesAtAnyScreenScale) {
       }
     }
     EXPECT_TRUE(shownWhenClear) << dev.name << ": the road name has room 2.5 text rows below";
+  }
+}
+
+// The road name on a shield stretched around it: placed at the size it is
+// drawn (never at the bare icon's), so it stays off the place name too.
+TEST_F(LabelCollision, ShieldsNeverCoverPlaceNamesAtAnyScreenScale) {
+  style_.shields = true;
+  for (const Device& dev : kDevices) {
+    bool shownWhenClear = false;
+    for (double rows = 0.5; rows <= 3.01; rows += 0.25) {
+      Start(dev);
+      const double below = rows * LabelPixelSize(kFont);
+      Scene(below);
+      const std::string what = std::string(dev.name) + ", road " + std::to_string(below) + " px below";
+      for (int build = 0; build < 2; ++build) {
+        Build();
+        platform::gl::RGBAImage points = Frame(1), lines = Frame(2);
+        CPOIData* d = layer_->DrawnData();
+        ASSERT_TRUE(d) << what;
+        ASSERT_EQ(1u, d->m_points.size()) << what << " build " << build;
+        Box red = Ink(points, 0), blue = Ink(lines, 2);
+        ASSERT_FALSE(red.Empty()) << what;
+        EXPECT_EQ(d->m_lines.empty(), blue.Empty()) << what;
+        EXPECT_FALSE(red.Meets(blue)) << what << " build " << build << ": red " << red.Text() << " blue "
+                                      << blue.Text();
+        if (build == 1 && rows >= 2.5) shownWhenClear = shownWhenClear || !d->m_lines.empty();
+      }
+    }
+    EXPECT_TRUE(shownWhenClear) << dev.name << ": the shield has room 2.5 text rows below";
   }
 }
 
