@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "map/engine/dev/src/app/map/control/VMapControl.h"
+#include "map/engine/dev/src/app/map/layers/GLUtils.h"
 #include "tests/map/engine/app/map/layers/map_gl_fixture.h"
 
 namespace fqtest {
@@ -184,24 +185,53 @@ TEST_F(LayerBase, GarbageRecordsAreReusedAndResetForgetsNames) {
   EXPECT_EQ(1, buffers);
 }
 
+// Until its texture exists a text's record holds the size it will be drawn
+// at, in label units (bitmap pixels over the screen scale): one em a
+// character (or the measured advance), a line 1.3 ems high, the halo above
+// and below; texts of several lines as the text drawing sets them.
 TEST_F(LayerBase, TextSizesAreEstimatedFromTheText) {
   TextStyleEntry text;
   text.m_nKind = 4;
   text.m_cFontSize = 12;
   struct Case {
     const char* text;
+    float screen, pixelsPerPoint;
+    uint8_t halo;
+    bool measured;
     uint32_t w, h;
-  } cases[] = {{"abcd", 48, 12},
-               {"ab\\cdef", 6 + 12 * 5, 6 + 24},  // the last line is the longest
-               {"a\\bcd\\e", 6 + 12 * 4, 6 + 36},
-               {"abcdef\\g", 6 + 12 * 6, 6 + 24}};
+  } cases[] = {
+      {"abcd", 1, 1, 0, false, 48, 16},
+      {"ab\\cdef", 1, 1, 0, false, 6 + 12 * 5, 6 + 24},  // the last line is the longest
+      {"a\\bcd\\e", 1, 1, 0, false, 6 + 12 * 4, 6 + 36},
+      {"abcdef\\g", 1, 1, 0, false, 6 + 12 * 6, 6 + 24},
+      {"abcd", 1, 2, 0, false, 96, 32},       // 24-pixel bitmaps
+      {"abcd", 2, 2, 0, false, 48, 16},       // drawn twice as large
+      {"abcd", 2, 1, 0, false, 24, 8},
+      {"abcd", 2, 2, 1, false, 48, 18},       // a 2-pixel halo above and below
+      {"ab\\cdef", 1, 2, 1, false, 12 + 24 * 5, 12 + 48 + 4},
+      {"abcd", 1, 1, 0, true, 4 * 7, 16},     // 7 pixels a character measured
+      {"abcd", 2, 1, 0, true, 2 * 7, 8},
+  };
   for (const Case& c : cases) {
+    CMapCamera::SetScreenScale(c.screen);
+    SetLabelTextScale(c.pixelsPerPoint);
+    SetTextBridge(nullptr, c.measured ? +[](const unsigned short* t, uint32_t, uint16_t* widths) {
+      for (int i = 0; t[i]; ++i) widths[i] = static_cast<uint16_t>(7 * (i + 1));
+      return 1;
+    } : nullptr);
+    text.m_cHaloWidth = c.halo;
+    text.m_nHaloColor = c.halo ? 0xFFFFFFFFu : 0;
     CVString key(c.text);
     GLResourceRecord* r = layer_->ReserveTexture(key, &text, nullptr);
     ASSERT_TRUE(r) << c.text;
-    EXPECT_EQ(c.w, r->m_nWidth) << c.text;
-    EXPECT_EQ(c.h, r->m_nHeight) << c.text;
+    EXPECT_EQ(c.w, r->m_nWidth) << c.text << " " << c.screen << " " << c.pixelsPerPoint;
+    EXPECT_EQ(c.h, r->m_nHeight) << c.text << " " << c.screen << " " << c.pixelsPerPoint;
+    layer_->ReleaseTexture(key);  // unused: the next reservation sizes it again
   }
+  SetTextBridge(nullptr, nullptr);
+  SetLabelTextScale(1);
+  CMapCamera::SetScreenScale(1);
+  layer_->ReserveTexture(CVString("abcd"), &text, nullptr);
   EXPECT_EQ(layer_->ReserveTexture(CVString("abcd"), nullptr, nullptr)->m_nUseCount, 2);
   EXPECT_EQ(nullptr, layer_->ReserveTexture(CVString("unknown"), nullptr, nullptr));
 }

@@ -1,7 +1,8 @@
 // Label data of a view built from label entities through a real camera: new
 // labels refused where they would overlap, kept labels claiming their places
 // before new ones, keys kept across a level change while the styles agree,
-// texture uses given back at the clear.
+// texture uses given back at the clear, stretched icons placed as the
+// shields they are drawn as.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -143,6 +144,32 @@ TEST_F(LabelBuild, AKeptLabelKeepsItsLevelAndMovesItsTextWhenItsSideIsTaken) {
   EXPECT_EQ(kTextAbove, c.m_points.begin()->second->m_nTextSide);
   EXPECT_EQ(0.0f, c.m_points.begin()->second->Opacity());
   c.Clear();
+}
+
+TEST_F(LabelBuild, StretchedIconsTakeTheShieldTheyAreDrawnAs) {
+  // Cuts 4 from each edge of the 20 x 20 icon: around the text (20 x 13
+  // estimated) the shield is 28 x 21, centred on the label's point (200,
+  // 150), whatever the side asked for; new and kept alike.
+  style_.icon.m_cFlag = 1;
+  style_.icon.m_nExtra = 4u | (16u << 8) | (4u << 16) | (16u << 24);
+  Add(0, 0, 1, "AB", kTextBelow);
+  auto taken = [](int x, int y) { return LabelGrid().m_pCells[y * LabelGrid().m_nWidth + x] != 0; };
+  for (int build = 0; build < 2; ++build) {
+    if (build == 0) {
+      Build(a_, nullptr);
+    } else {
+      Build(b_, &a_);
+    }
+    ASSERT_TRUE(Has(build ? b_ : a_, 0, 0, "AB")) << build;
+    // Marked with the 4-pixel margin: x 182..217, y 135..163.
+    EXPECT_TRUE(taken(182, 150)) << build;
+    EXPECT_TRUE(taken(217, 150)) << build;
+    EXPECT_FALSE(taken(181, 150)) << build;
+    EXPECT_FALSE(taken(218, 150)) << build;
+    EXPECT_TRUE(taken(200, 135)) << build;
+    EXPECT_TRUE(taken(200, 163)) << build;
+    EXPECT_FALSE(taken(200, 164)) << build;  // no text below the shield
+  }
 }
 
 }  // namespace

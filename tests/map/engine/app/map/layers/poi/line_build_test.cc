@@ -141,9 +141,10 @@ TEST_F(LineBuild, TextsDoNotBendByMoreThanFifteenDegrees) {
 }
 
 TEST_F(LineBuild, StretchedShieldsTakeThePaddedSizeOfTheirText) {
-  // Cuts 4 across and 4 down: the 60 x 10 text makes a 68 x 18 shield; a
-  // plain icon takes its own 20 x 20. Shields stand at the first point tried,
-  // the left end of the line (screen x 50).
+  // Cuts 4 across and 4 down: the text, estimated 60 x 13 (ten points a
+  // character, its line 1.3 ems high), makes a 68 x 21 shield; a plain icon
+  // with the text drawn across it takes 60 x 20. Shields stand at the first
+  // point tried, the left end of the line (screen x 50).
   struct Case {
     uint8_t stretch;
     bool wide;
@@ -160,11 +161,13 @@ TEST_F(LineBuild, StretchedShieldsTakeThePaddedSizeOfTheirText) {
     EXPECT_TRUE(m->m_arrGlyphPos.empty());
     EXPECT_NEAR(-150, m->m_nX, 1);
     EXPECT_NEAR(0, m->m_nY, 1);
-    // Marked with the 4-pixel margin: x 12..88 padded, 36..64 plain.
+    // Marked with the 4-pixel margin: x 12..88 padded, 16..84 plain.
     EXPECT_EQ(c.wide, Taken(14, 150)) << int(c.stretch);
+    EXPECT_TRUE(Taken(17, 150));
     EXPECT_TRUE(Taken(38, 150));
     EXPECT_FALSE(Taken(90, 150));
-    EXPECT_FALSE(Taken(50, 135));  // 18 high padded, 20 plain
+    EXPECT_EQ(c.wide, Taken(50, 135));  // 21 high padded (from 139), 20 plain
+    EXPECT_FALSE(Taken(50, 134));
   }
 }
 

@@ -1,5 +1,6 @@
 // Point label placement on the label grid: the text on each side of its icon
-// and the search order when a side is taken, labels without icon or text,
+// (half the icon's larger side away) and the search order when a side is
+// taken, labels without icon or text,
 // the text on its icon, sides that place nothing, the 4-pixel margin, the
 // widening on large screens and the raised top edge of a tilted view.
 #include "map/engine/dev/src/app/map/layers/poi/POIData.h"
@@ -92,6 +93,29 @@ TEST_F(Placement, TextSidesAndTheSearchOrderBelowAboveRightLeft) {
   side = kTextAnySide;
   EXPECT_FALSE(PlacePointLabel(nullptr, 100, 100, &side, &icon_, &text_, status_));
   EXPECT_EQ(kTextAnySide, side);
+}
+
+TEST_F(Placement, TextsStandOffAWideIconByHalfItsWidth) {
+  // A 40 x 20 icon at (100, 100): its text is drawn half the larger side
+  // (20) from the point, so it is placed there too.
+  GLResourceRecord wide;
+  wide.m_nWidth = 40;
+  wide.m_nHeight = 20;
+  struct Case {
+    uint32_t side;
+    int l, t, r, b;  // the text box as drawn
+    int fx, fy;      // just beyond its 4-pixel margin
+  } cases[] = {{kTextBelow, 80, 120, 120, 130, 100, 134}, {kTextRight, 120, 95, 160, 105, 164, 100},
+               {kTextAbove, 80, 70, 120, 80, 100, 65}, {kTextLeft, 40, 95, 80, 105, 35, 100}};
+  for (const Case& c : cases) {
+    Screen(400, 300);
+    uint32_t s = c.side;
+    ASSERT_TRUE(PlacePointLabel(nullptr, 100, 100, &s, &wide, &text_, status_)) << c.side;
+    EXPECT_EQ(c.side, s);
+    EXPECT_TRUE(Taken(c.l, c.t)) << c.side;
+    EXPECT_TRUE(Taken(c.r - 1, c.b - 1)) << c.side;
+    EXPECT_FALSE(Taken(c.fx, c.fy)) << c.side;
+  }
 }
 
 TEST_F(Placement, OnlyIconOrOnlyTextIgnoresTheSideTextOnIconIgnoresItsSize) {

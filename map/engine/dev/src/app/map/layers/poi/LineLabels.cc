@@ -68,6 +68,17 @@ bool Beyond(const double* a, const double* b, const double* p) {
   return std::hypot(p[0] - a[0], p[1] - a[1]) > std::hypot(b[0] - a[0], b[1] - a[1]);
 }
 
+// The box a shield is drawn in (label units): a stretched icon around its
+// text, the icon's cuts outside the text box; else the icon with its text
+// centred on it, whichever is larger.
+GLResourceRecord ShieldSize(const tagImageRes* image, const GLResourceRecord& icon, const GLResourceRecord& text) {
+  if (image && (image->m_cFlag & 1)) return StretchedShieldSize(*image, icon, &text);
+  GLResourceRecord box;
+  box.m_nWidth = std::max(icon.m_nWidth, text.m_nWidth);
+  box.m_nHeight = std::max(icon.m_nHeight, text.m_nHeight);
+  return box;
+}
+
 // The first index after i whose point differs from point i; -1 when none.
 int NextDistinct(const double* w, int n, int i) {
   for (int j = i + 1; j < n; ++j)
@@ -135,22 +146,27 @@ void CPOIData::AddLineLabels(CPOIData* previous, CKVDBEntiy* entity, const CMapS
       m->m_strText = text;
       if (pass == 0) {
         const tagLineMark& p = *earlier;
-        if (!m_pLayer->ReserveTexture(p.m_strTextKey, nullptr, nullptr)) {
+        GLResourceRecord* tex = m_pLayer->ReserveTexture(p.m_strTextKey, nullptr, nullptr);
+        if (!tex) {
           delete m;
           continue;
         }
         *m = p;
         bool kept = false;
         if (p.m_strIconKey.IsEmpty()) {
-          kept = p.m_fLevel == exact && OccupyGlyphBox(*m, status);
+          kept = p.m_fLevel == exact && OccupyGlyphBox(*m, *tex, status);
         } else {
           GLResourceRecord* icon = m_pLayer->ReserveTexture(p.m_strIconKey, nullptr, nullptr);
           if (!icon) m->m_strIconKey = CVString();
           const int anchor[3] = {p.m_nX, p.m_nY, p.m_nZ};
           int64_t at = 0;
           uint32_t side = kTextAnySide;
+          tagStyleEntry* iconEntry = m_pStyle ? m_pStyle->GetStyle(style, level, 0, styleFile) : nullptr;
+          tagImageRes* image = iconEntry && iconEntry->m_nKind == 0 ? static_cast<tagImageRes*>(iconEntry) : nullptr;
+          GLResourceRecord shield;
+          if (icon) shield = ShieldSize(image, *icon, *tex);
           kept = icon && p.m_fLevel == exact && m_pCamera->WorldToScreenArrayI(&at, anchor, 1, centre) &&
-                 PlacePointLabel(m_pCamera, _kestu_vi::VPackedX(at), _kestu_vi::VPackedY(at), &side, icon, nullptr,
+                 PlacePointLabel(m_pCamera, _kestu_vi::VPackedX(at), _kestu_vi::VPackedY(at), &side, &shield, nullptr,
                                  status);
         }
         if (!kept) {
@@ -180,15 +196,8 @@ void CPOIData::AddLineLabels(CPOIData* previous, CKVDBEntiy* entity, const CMapS
       }
       bool placed = false;
       if (icon) {
-        auto* image = static_cast<tagImageRes*>(iconEntry);
-        if (image->m_cFlag & 1) {
-          int left = static_cast<int8_t>(image->m_nExtra & 0xFF), top = static_cast<int8_t>((image->m_nExtra >> 16) & 0xFF);
-          GLResourceRecord padded;
-          padded.m_nWidth = static_cast<uint32_t>(static_cast<int>(tex->m_nWidth) + 2 * left);
-          padded.m_nHeight = static_cast<uint32_t>(static_cast<int>(tex->m_nHeight) + 2 * top);
-          placed = PlaceIconOnLine(*m, padded, sc.clipped.data(), k, status);
-        }
-        if (!placed) placed = PlaceIconOnLine(*m, *icon, sc.clipped.data(), k, status);
+        GLResourceRecord shield = ShieldSize(static_cast<tagImageRes*>(iconEntry), *icon, *tex);
+        placed = PlaceIconOnLine(*m, shield, sc.clipped.data(), k, status);
       } else {
         placed = PlaceTextOnLine(*m, *tex, sc.clipped.data(), k, status);
       }
@@ -241,7 +250,7 @@ bool CPOIData::PlaceIconOnLine(tagLineMark& mark, const GLResourceRecord& size, 
   return false;
 }
 
-bool CPOIData::PlaceTextOnLine(tagLineMark& mark, const GLResourceRecord&, const _VPoint* p, int n,
+bool CPOIData::PlaceTextOnLine(tagLineMark& mark, const GLResourceRecord& text, const _VPoint* p, int n,
                                const CMapStatus& status) {
   const int chars = mark.m_strText.GetLength();
   const double em = static_cast<double>(mark.m_nFontSize) * LabelUnitsPerPoint();
@@ -263,10 +272,12 @@ bool CPOIData::PlaceTextOnLine(tagLineMark& mark, const GLResourceRecord&, const
   }
   if (mark.m_fLevel > 15 && n > 1) {
     const int m = n / 2;
+    // The text's length on the screen: world units times the pixels of one.
+    const double pixels = length * CMapCamera::GetScreenScale() / Units(mark.m_fLevel);
     auto trySegment = [&](int a) {
       if (IsSeparator(p[a]) || IsSeparator(p[a + 1])) return false;
       double dx = static_cast<double>(p[a + 1].x) - p[a].x, dy = static_cast<double>(p[a + 1].y) - p[a].y;
-      return length <= std::sqrt(dx * dx + dy * dy) && FitTextOnRun(mark, p + a, 2, status, length);
+      return pixels <= std::sqrt(dx * dx + dy * dy) && FitTextOnRun(mark, text, p + a, 2, status, length);
     };
     for (int i = 0; i < m; ++i) {
       if (trySegment(m - 1 - i)) return true;
@@ -276,13 +287,14 @@ bool CPOIData::PlaceTextOnLine(tagLineMark& mark, const GLResourceRecord&, const
   for (int start = 0; start < n;) {
     int end = start;
     while (end < n && !IsSeparator(p[end])) ++end;
-    if (end - start >= 3 && FitTextOnRun(mark, p + start, end - start, status, length)) return true;
+    if (end - start >= 3 && FitTextOnRun(mark, text, p + start, end - start, status, length)) return true;
     start = end + 1;
   }
   return false;
 }
 
-bool CPOIData::FitTextOnRun(tagLineMark& mark, const _VPoint* r, int n, const CMapStatus& status, float length) {
+bool CPOIData::FitTextOnRun(tagLineMark& mark, const GLResourceRecord& text, const _VPoint* r, int n,
+                            const CMapStatus& status, float length) {
   if (n < 2 || !m_pCamera) return false;
   LineScratch& sc = Scratch();
   sc.projected.resize(n);
@@ -337,7 +349,7 @@ bool CPOIData::FitTextOnRun(tagLineMark& mark, const _VPoint* r, int n, const CM
       pos[1] = w[3 * a + 1];
     }
     if (complete && LayOutGlyphsOnPolyline(mark, sc.path.data(), static_cast<int>(sc.path.size() / 3), chars, advance) &&
-        OccupyGlyphBox(mark, status))
+        OccupyGlyphBox(mark, text, status))
       return true;
     if (s == n - 1 || step <= 0) return false;
     d += step;
@@ -443,32 +455,57 @@ bool CPOIData::LayOutGlyphsOnPolyline(tagLineMark& mark, const double* P, int m,
   return i == chars;
 }
 
-bool CPOIData::OccupyGlyphBox(const tagLineMark& mark, const CMapStatus& status) {
+bool CPOIData::OccupyGlyphBox(const tagLineMark& mark, const GLResourceRecord& text, const CMapStatus& status) {
   if (!m_pCamera || mark.m_arrGlyphPos.empty()) return false;
   LineScratch& sc = Scratch();
-  size_t n = mark.m_arrGlyphPos.size();
-  sc.glyphs.resize(n * 3);
+  const size_t n = mark.m_arrGlyphPos.size();
+  // Every glyph's centre and a point four ems further along its angle.
+  const float scale = CMapCamera::GetScreenScale();
+  const double em = LabelPixelSize(mark.m_nFontSize);  // pixels
+  const double ahead = 4 * em * Units(mark.m_fLevel) / (scale > 0 ? scale : 1.0f);  // world units
+  sc.glyphs.resize(n * 6);
   for (size_t i = 0; i < n; ++i) {
-    sc.glyphs[3 * i] = mark.m_arrGlyphPos[i].x;
-    sc.glyphs[3 * i + 1] = mark.m_arrGlyphPos[i].y;
-    sc.glyphs[3 * i + 2] = 0;
+    const double a = mark.m_arrGlyphAngle.size() == n ? mark.m_arrGlyphAngle[i] * M_PI / 180.0 : 0.0;
+    const float x = mark.m_arrGlyphPos[i].x, y = mark.m_arrGlyphPos[i].y;
+    const float at[6] = {x, y, 0, static_cast<float>(x + ahead * std::cos(a)),
+                         static_cast<float>(y + ahead * std::sin(a)), 0};
+    std::copy(at, at + 6, sc.glyphs.begin() + static_cast<std::ptrdiff_t>(6 * i));
   }
   // The offsets against the centre seen from the anchor keep the
   // projection in small numbers.
   const double centre[3] = {status.m_dCenterX - mark.m_nX, status.m_dCenterY - mark.m_nY, 0};
-  sc.projected.resize(n);
-  if (!m_pCamera->WorldToScreenArrayF(sc.projected.data(), sc.glyphs.data(), static_cast<int>(n), centre)) return false;
-  _kestu_vi::CVRect box(_kestu_vi::VPackedX(sc.projected[0]), _kestu_vi::VPackedY(sc.projected[0]),
-                        _kestu_vi::VPackedX(sc.projected[0]), _kestu_vi::VPackedY(sc.projected[0]));
-  for (size_t i = 1; i < n; ++i) {
-    int x = _kestu_vi::VPackedX(sc.projected[i]), y = _kestu_vi::VPackedY(sc.projected[i]);
-    box.left = std::min(box.left, x);
-    box.right = std::max(box.right, x);
-    box.top = std::min(box.top, y);
-    box.bottom = std::max(box.bottom, y);
+  sc.projected.resize(2 * n);
+  if (!m_pCamera->WorldToScreenArrayF(sc.projected.data(), sc.glyphs.data(), static_cast<int>(2 * n), centre))
+    return false;
+  // A glyph is drawn as a quad one em wide at most and as high as the text's
+  // texture, turned to its line's direction on the screen; a text that is no
+  // word may stand it upright on a steep line, so both turns count for it.
+  const double cellW = em, cellH = std::max(em, static_cast<double>(text.m_nHeight) * scale);
+  double l = 0, t = 0, r = 0, b = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double x = _kestu_vi::VPackedX(sc.projected[2 * i]), y = _kestu_vi::VPackedY(sc.projected[2 * i]);
+    const double dx = _kestu_vi::VPackedX(sc.projected[2 * i + 1]) - x;
+    const double dy = _kestu_vi::VPackedY(sc.projected[2 * i + 1]) - y;
+    const double len = std::hypot(dx, dy);
+    const double c = len > 0 ? std::fabs(dx) / len : 1, s = len > 0 ? std::fabs(dy) / len : 0;
+    const int point[2] = {static_cast<int>(x), static_cast<int>(y)};
+    const double k = m_pCamera->GetOverlookScaleFromStatus(point, status.m_fOverlook);
+    double ex = c * cellW + s * cellH, ey = s * cellW + c * cellH;
+    if (!mark.m_bWord) {
+      ex = std::max(ex, s * cellW + c * cellH);
+      ey = std::max(ey, c * cellW + s * cellH);
+    }
+    ex *= k / 2;
+    ey *= k / 2;
+    if (i == 0 || x - ex < l) l = x - ex;
+    if (i == 0 || y - ey < t) t = y - ey;
+    if (i == 0 || x + ex > r) r = x + ex;
+    if (i == 0 || y + ey > b) b = y + ey;
   }
-  int half = static_cast<int>(static_cast<float>(mark.m_nFontSize) * LabelUnitsPerPoint() / 2);
-  return OccupyScreenBox(box, status, half, half);
+  // Marked half an em beyond its glyphs, as far as the screen goes.
+  _kestu_vi::CVRect box(static_cast<int>(std::floor(l)), static_cast<int>(std::floor(t)),
+                        static_cast<int>(std::ceil(r)), static_cast<int>(std::ceil(b)));
+  return OccupyScreenBox(box, status, 0, static_cast<int>(em / 2));
 }
 
 }  // namespace _kestu_framework

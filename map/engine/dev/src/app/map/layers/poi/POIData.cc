@@ -75,7 +75,8 @@ bool Place(const CMapCamera* camera, float x, float y, uint32_t* side, const GLR
   float iw = icon ? icon->m_nWidth * s : 0, ih = icon ? icon->m_nHeight * s : 0;
   float tw = text ? text->m_nWidth * s : 0, th = text ? text->m_nHeight * s : 0;
   float il = c(x - iw / 2), it = c(y - ih / 2), ir = c(il + iw), ib = c(it + ih);
-  float half = ih * 0.5f;
+  // The text stands off the icon by half its larger side, as it is drawn.
+  float half = icon ? static_cast<float>(std::max(icon->m_nWidth, icon->m_nHeight) / 2) * s : 0;
   if (!icon) {
     float l = c(x - tw / 2), t = c(y - th / 2);
     const float box[4] = {l, t, c(l + tw), c(t + th)};
@@ -160,6 +161,19 @@ bool PlacePointLabel(const CMapCamera* camera, int x, int y, uint32_t* side, con
 bool PlacePointLabelF(const CMapCamera* camera, float x, float y, uint32_t* side, const GLResourceRecord* icon,
                       const GLResourceRecord* text, const CMapStatus& status) {
   return side && Place<false>(camera, x, y, side, icon, text, status);
+}
+
+GLResourceRecord StretchedShieldSize(const tagImageRes& image, const GLResourceRecord& icon,
+                                     const GLResourceRecord* text) {
+  const uint32_t cuts = image.m_nExtra;
+  const int l = static_cast<int8_t>(cuts & 0xFF), r = static_cast<int8_t>((cuts >> 8) & 0xFF);
+  const int t = static_cast<int8_t>((cuts >> 16) & 0xFF), b = static_cast<int8_t>(cuts >> 24);
+  const int w = (text ? static_cast<int>(text->m_nWidth) : 0) + l + (static_cast<int>(icon.m_nWidth) - r);
+  const int h = (text ? static_cast<int>(text->m_nHeight) : 0) + t + (static_cast<int>(icon.m_nHeight) - b);
+  GLResourceRecord box;
+  box.m_nWidth = static_cast<uint32_t>(std::max(w, 0));
+  box.m_nHeight = static_cast<uint32_t>(std::max(h, 0));
+  return box;
 }
 
 int RaisedTopEdge(const CMapStatus& status) {
@@ -253,7 +267,13 @@ void CPOIData::AddPointLabels(CPOIData* previous, CKVDBEntiy* entity, const CMap
         if (!icon) m->m_strIconKey = CVString();
         if (!tex) m->m_strTextKey = CVString();
         uint32_t side = m->m_nTextSide;
-        if (!PlacePointLabel(m_pCamera, rx, ry, &side, icon, tex, status)) {
+        // A stretched icon is drawn as a shield around its text.
+        GLResourceRecord shield;
+        const bool stretched = icon && iconEntry && iconEntry->m_nKind == 0 &&
+                               (static_cast<tagImageRes*>(iconEntry)->m_cFlag & 1);
+        if (stretched) shield = StretchedShieldSize(*static_cast<tagImageRes*>(iconEntry), *icon, tex);
+        if (!PlacePointLabel(m_pCamera, rx, ry, &side, stretched ? &shield : icon, stretched ? nullptr : tex,
+                             status)) {
           DeleteMark(m);
           continue;
         }
@@ -286,7 +306,12 @@ void CPOIData::AddPointLabels(CPOIData* previous, CKVDBEntiy* entity, const CMap
           if (tex) m->m_strTextKey = textKey;
         }
         uint32_t side = m->m_nTextSide;
-        if (!PlacePointLabelF(m_pCamera, sx, sy, &side, icon, tex, status)) {
+        GLResourceRecord shield;
+        const bool stretched = icon && iconEntry && iconEntry->m_nKind == 0 &&
+                               (static_cast<tagImageRes*>(iconEntry)->m_cFlag & 1);
+        if (stretched) shield = StretchedShieldSize(*static_cast<tagImageRes*>(iconEntry), *icon, tex);
+        if (!PlacePointLabelF(m_pCamera, sx, sy, &side, stretched ? &shield : icon, stretched ? nullptr : tex,
+                              status)) {
           DeleteMark(m);
           continue;
         }

@@ -120,6 +120,11 @@ bool PlacePointLabel(const CMapCamera* camera, int x, int y, uint32_t* side, con
 bool PlacePointLabelF(const CMapCamera* camera, float x, float y, uint32_t* side, const GLResourceRecord* icon,
                       const GLResourceRecord* text, const CMapStatus& status);
 
+// The box of a shield drawn with a stretched icon: the text (or nothing)
+// with the icon's cuts around it, in label units.
+GLResourceRecord StretchedShieldSize(const tagImageRes& image, const GLResourceRecord& icon,
+                                     const GLResourceRecord* text);
+
 // The top edge of a tilted view's screen rectangle: labels stay out of the
 // far band.
 int RaisedTopEdge(const CMapStatus& status);
@@ -141,9 +146,11 @@ class CPOIData : public CBaseLayerData {
   // Line placement on clipped screen points (stretches apart by (-1, -1)).
   bool PlaceTextOnLine(tagLineMark& mark, const GLResourceRecord& text, const _kestu_vi::_VPoint* points, int count,
                        const CMapStatus& status);
-  bool FitTextOnRun(tagLineMark& mark, const _kestu_vi::_VPoint* run, int count, const CMapStatus& status,
-                    float length);
-  bool OccupyGlyphBox(const tagLineMark& mark, const CMapStatus& status);
+  bool FitTextOnRun(tagLineMark& mark, const GLResourceRecord& text, const _kestu_vi::_VPoint* run, int count,
+                    const CMapStatus& status, float length);
+  // Occupies the screen box of the glyphs as drawn (the text's record gives
+  // their height) when it is free.
+  bool OccupyGlyphBox(const tagLineMark& mark, const GLResourceRecord& text, const CMapStatus& status);
   bool PlaceIconOnLine(tagLineMark& mark, const GLResourceRecord& size, const _kestu_vi::_VPoint* points, int count,
                        const CMapStatus& status);
   // Glyph i at (i + 1) x advance along the path (x, y, z triples); fails
