@@ -71,6 +71,7 @@ KQWRankCell::KQWRankCell() : TableViewCell(ui::TableViewCellStyle::defaultStyle,
   contentView()->addSubview(userImage);
   userName = addLabel(*contentView(), ui::Rect(104, 10, 200, 22), 15);
   taskCount = addLabel(*contentView(), ui::Rect(104, 34, 200, 18), 12, ui::Color::rgb255(118, 118, 118));
+  for (const auto& l : {userName, taskCount}) l->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
 }
 
 void KQWRankCell::initWithRank(const FQRank& rank) {
@@ -163,6 +164,10 @@ KQWFollowCell::KQWFollowCell() : TableViewCell(ui::TableViewCellStyle::defaultSt
   lbUserName = addLabel(*contentView(), ui::Rect(64, 10, 160, 22), 15);
   lbGiftScore = addLabel(*contentView(), ui::Rect(64, 34, 160, 18), 12, ui::Color::rgb255(210, 90, 30));
   lbFollowNum = addLabel(*contentView(), ui::Rect(230, 20, 70, 22), 13, ui::Color::rgb255(118, 118, 118));
+  // Laid out on a 320-point row: the names take the extra width, the count
+  // keeps to the right edge.
+  for (const auto& l : {lbUserName, lbGiftScore}) l->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+  lbFollowNum->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
 }
 
 void KQWFollowCell::initWithRank(const FQUser& user) {
