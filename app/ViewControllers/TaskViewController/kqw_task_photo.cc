@@ -61,6 +61,7 @@ void KQWTaskPhotoStepPageViewController::viewDidLoad() {
   FQ_DCHECK_MAIN_THREAD();
   KQWTaskBaseStepViewController::viewDidLoad();  // the "nav_back" button below version 8 comes with it
   view()->setBackgroundColor(ui::Color::whiteColor());
+  if (auto info = taskInfo()) navigationItem()->setTitle(info->name);  // named after the task
   photoTask();
   const double W = view()->bounds().width();
   stepProgressView = std::make_shared<KQWStepProgressView>(ui::Rect(20, 8, W - 40, 15));

@@ -194,14 +194,17 @@ class PhotoTaskTest : public KindsTest {
   std::string camera_;
 };
 
-// The photo types fill their lines from edge to edge on every phone: the
-// margin after the last of a line is the one before the first.
-TEST_F(PhotoTaskTest, TheTypesFillTheirLinesOnEveryWidth) {
+// The pager is named after its task, and the photo types fill their lines
+// from edge to edge on every phone: the margin after the last of a line is
+// the one before the first.
+TEST_F(PhotoTaskTest, TheNamedPagersTypesFillTheirLinesOnEveryWidth) {
   for (double width : apptest::kPhoneWidths) {
     SCOPED_TRACE(width);
     apptest::PhoneWidth phone(width, *window_);
     auto pager = open<KQWTaskPhotoStepPageViewController>(38, 381);
     ASSERT_TRUE(pager);
+    EXPECT_EQ(pager->navigationItem()->title(), pager->taskInfo()->name);  // not an empty bar
+    EXPECT_FALSE(pager->taskInfo()->name.empty());
     auto* one = step<KQWPhotoStepOneViewController>(*pager);
     ASSERT_TRUE(one);
     ui::CollectionView& grid = *one->typeCollectionView;
