@@ -41,6 +41,12 @@ std::optional<std::string> pictureUrl(const std::string& url) {
   return url.empty() ? std::nullopt : std::optional<std::string>(url);
 }
 
+// A user without a picture of their own shows the default one.
+void showPortrait(EMAsyncImageView& view, const std::string& url) {
+  view.setImageUrl(pictureUrl(url));
+  if (url.empty()) view.setImage(KQWResourceImage("default_avatar"));
+}
+
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // Every occurrence of `name` in `text` as it stands (its characters are not a
@@ -78,7 +84,7 @@ void KQWRankCell::initWithRank(const FQRank& rank) {
   rankId->setText(std::to_string(rank.rank));
   userName->setText(rank.user ? rank.user->name : "");
   taskCount->setText("通过审核数:" + std::to_string(rank.passCount));
-  userImage->setImageUrl(pictureUrl(rank.user ? rank.user->urlPortrait : ""));
+  showPortrait(*userImage, rank.user ? rank.user->urlPortrait : "");
 }
 
 void KQWRankCell::prepareForReuse() {
@@ -174,7 +180,7 @@ void KQWFollowCell::initWithRank(const FQUser& user) {
   lbGiftScore->setText(std::to_string(user.giftScore) + "礼券");
   lbUserName->setText(user.name);
   lbFollowNum->setText(std::to_string(user.score) + "人");
-  userImage->setImageUrl(pictureUrl(user.urlPortrait));
+  showPortrait(*userImage, user.urlPortrait);
 }
 
 void KQWFollowCell::prepareForReuse() {

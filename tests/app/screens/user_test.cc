@@ -298,6 +298,33 @@ TEST_F(UserTest, RankListShowsOwnRankCappedAt200AndThePassedCount) {
 
 // ---- Followers
 
+// A ranked user or follower without a picture of their own shows the default
+// one rather than an empty square.
+TEST_F(UserTest, UsersWithoutAPictureShowTheDefaultOne) {
+  replace("/app/appRank/listV2", R"({"result":{"result":"Success","list":[{"rank":1,"user_id":11,"user_name":"第一名","avatar_url":"","pass_count":120}],"rank":3,"pass_count":9}})");
+  auto rank = show(std::make_shared<KQWInnerRankViewController>());
+  ASSERT_TRUE(until([&] { return rank->rankTable()->numberOfRowsInSection(0) == 1; }));
+  uit::pump();
+  auto* ranked = dynamic_cast<KQWRankCell*>(rank->rankTable()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(ranked);
+  EXPECT_TRUE(ranked->userImage->image());
+  nav_->popViewControllerAnimated(false);
+  auto r = show(scene<KQWRelationViewController>("RelationViewController"));
+  ASSERT_TRUE(until([&] { return r->myTableView()->numberOfRowsInSection(0) > 0; }));
+  uit::pump();
+  bool plain = false;
+  for (long i = 0; i < r->myTableView()->numberOfRowsInSection(0); ++i) {
+    auto* row = dynamic_cast<KQWFollowCell*>(r->myTableView()->cellForRowAtIndexPath({0, i}));
+    ASSERT_TRUE(row);
+    if (row->userImage->imageUrl().empty()) {
+      plain = true;
+      EXPECT_TRUE(row->userImage->image()) << row->lbUserName->text();
+    }
+  }
+  EXPECT_TRUE(plain) << "the peer's followers include one without a picture";
+  shot("user-relation-portraits.png");
+}
+
 TEST_F(UserTest, FollowerLevelTextColoursDigitsAndNamesTakenLiterally) {
   auto r = show(scene<KQWRelationViewController>("RelationViewController"));
   ASSERT_TRUE(until([&] { return !r->lbTitle()->text().empty(); }));
