@@ -274,6 +274,12 @@ void KQWNoticesListViewController::viewDidLoad() {
   ui::ProgressDisplay::dismiss();
 }
 
+void KQWNoticesListViewController::viewWillAppear(bool animated) {
+  KQWViewController::viewWillAppear(animated);
+  noticeData_ = messages()->getAllMessage();
+  noticeList_->reloadData();
+}
+
 long KQWNoticesListViewController::tableView_numberOfRowsInSection(ui::TableView&, long) {
   return noticeData_.empty() ? 1 : long(noticeData_.size());
 }

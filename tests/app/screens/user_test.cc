@@ -480,6 +480,21 @@ TEST_F(UserTest, SettingsSynchroniseNoticesSinceTheNewestStoredOne) {
   EXPECT_EQ(dao->getNewMessage().size(), 1u);
 }
 
+// The notice list (the 通知 tab stays loaded) shows, when it appears again,
+// the notices the settings screen brought in meanwhile.
+TEST_F(UserTest, TheNoticeListShownAgainListsTheNoticesBroughtInMeanwhile) {
+  auto list = show(std::make_shared<KQWNoticesListViewController>());
+  EXPECT_TRUE(list->noticeData().empty());
+  EXPECT_TRUE(uit::findByText("暂无通知", list->noticeList()));
+  auto settings = show(scene<KQWLogisticsViewController>("KQWLogisticsViewController"));
+  ASSERT_TRUE(until([&] { return settings->noticeCountClone() == "2"; }));
+  nav_->popViewControllerAnimated(false);
+  uit::pump();
+  EXPECT_EQ(list->noticeData().size(), 2u);
+  EXPECT_EQ(list->noticeList()->numberOfRowsInSection(0), 2);
+  EXPECT_FALSE(uit::findByText("暂无通知", list->noticeList()));
+}
+
 TEST_F(UserTest, UpdateCheckComparesVersionsNumberByNumber) {
   auto settings = show(scene<KQWLogisticsViewController>("KQWLogisticsViewController"));
   auto lookup = [](const std::string& body) {
