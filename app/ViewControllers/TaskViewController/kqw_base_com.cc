@@ -119,6 +119,8 @@ KQWSubTitleCom::KQWSubTitleCom() : KQWBaseCom(ui::Rect(0, 0, 320, 36)) {
   lbIndex = label(ui::Rect(15, 6, 30, 24), 16);
   lbIndex->setTextColor(ui::Color::rgb255(214, 90, 0));
   lbTitle = label(ui::Rect(45, 6, 260, 24), 16);
+  // Made 320 points wide, then given the page's width: the title takes it.
+  lbTitle->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   addSubview(lbIndex);
   addSubview(lbTitle);
 }
@@ -254,6 +256,11 @@ KQWAppTest::KQWAppTest() : KQWBaseCom(ui::Rect(0, 0, 320, 70)) {
   lbDesc = label(ui::Rect(75, 36, 230, 24), 13);
   auto button = std::make_shared<ui::Button>(ui::Rect(0, 0, 320, 70));
   button->addTarget_action_forControlEvents(this, [this](ui::Control&, unsigned) { click(); }, ui::ControlEventTouchUpInside);
+  // Made 320 points wide, then given the page's width: the whole row stays a
+  // button and the texts take the width.
+  button->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+  lbHint->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+  lbDesc->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   addSubview(button);
   addSubview(imgIcon);
   addSubview(lbHint);

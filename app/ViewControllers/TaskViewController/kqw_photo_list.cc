@@ -86,6 +86,9 @@ void KQWBuildTileRow(ui::View& owner, std::shared_ptr<ui::Label>& title, std::sh
   row->setBackgroundColor(ui::Color::clear());
   row->dataSource = source;
   row->collectionDelegate = delegate;
+  // The owner is made 320 points wide and then given the page's width.
+  title->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+  row->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   owner.addSubview(title);
   owner.addSubview(row);
 }

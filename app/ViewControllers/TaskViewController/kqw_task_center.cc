@@ -61,6 +61,7 @@ KQWSceneListTableViewCell::KQWSceneListTableViewCell()
   descriptionLabelView = label(c, ui::Rect(70, 28, 170, 40), 12);
   descriptionLabelView->setNumberOfLines(0);
   descriptionLabelView->setTextColor(ui::Color::rgb255(120, 120, 120));
+  for (const auto& l : {titleLabelView, descriptionLabelView}) l->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   KQWMakeAwardLabels(c, awardNumberLabelView, awardTypeLabelView, lbExtra);
   imgAction = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 30, 30));
   c.addSubview(imgAction);

@@ -59,6 +59,8 @@ void KQWTaskChannelViewController::askDetail() {
 void KQWTaskChannelViewController::viewDidLoad() {
   FQ_DCHECK_MAIN_THREAD();
   KQWTaskBaseStepViewController::viewDidLoad();
+  // Named after the task, which the next screen's back button says too.
+  if (auto info = taskInfo()) navigationItem()->setTitle(info->name);
   ui::View& v = *view();
   v.setBackgroundColor(ui::Color::whiteColor());
   scrollView = std::make_shared<ui::ScrollView>(ui::Rect(0, 0, 320, 520));

@@ -85,6 +85,8 @@ void KQWMakeAwardLabels(ui::View& parent, std::shared_ptr<ui::Label>& number, st
   extra = KQWMakeLabel(parent, ui::Rect(240, 20, 70, 30), 12);
   extra->setTextAlignment(ui::TextAlignment::right);
   extra->setTextColor(orange);
+  // Laid out on a 320-point row: the award keeps to the row's right edge.
+  for (const auto& l : {number, type, extra}) l->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
 }
 
 void KQWShowAward(const FQAward& award, ui::Label& number, ui::Label& type, ui::Label& extra) {
@@ -265,6 +267,7 @@ KQWTaskListTableViewCell::KQWTaskListTableViewCell()
   descriptionLabelView = label(c, ui::Rect(26, 26, 210, 44), 12);
   descriptionLabelView->setNumberOfLines(0);
   descriptionLabelView->setTextColor(ui::Color::rgb255(120, 120, 120));
+  for (const auto& l : {titleLabelView, descriptionLabelView}) l->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   KQWMakeAwardLabels(c, awardNumberLabelView, awardTypeLabelView, lbExtra);
   awardNumberLabelView->setText("0");
   awardTypeLabelView->setText("礼券");

@@ -2,6 +2,7 @@
 #include "app/ViewControllers/TaskViewController/dyn_view_helper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/core/biz_facade.h"
@@ -60,6 +61,7 @@ void KQWTaskPhotoStepPageViewController::viewDidLoad() {
   FQ_DCHECK_MAIN_THREAD();
   KQWTaskBaseStepViewController::viewDidLoad();  // the "nav_back" button below version 8 comes with it
   view()->setBackgroundColor(ui::Color::whiteColor());
+  if (auto info = taskInfo()) navigationItem()->setTitle(info->name);  // named after the task
   photoTask();
   const double W = view()->bounds().width();
   stepProgressView = std::make_shared<KQWStepProgressView>(ui::Rect(20, 8, W - 40, 15));
@@ -226,6 +228,12 @@ void KQWPhotoStepOneViewController::viewDidLoad() {
   ui::CollectionViewFlowLayout layout;
   layout.itemSize = {90, 84};
   layout.sectionInset = {20, 10, 10, 10};
+  // The types fill each line from edge to edge, however wide the screen.
+  const double line = view()->bounds().width() - layout.sectionInset.left - layout.sectionInset.right;
+  const double columns = std::max(1.0, std::floor((line + layout.minimumInteritemSpacing) /
+                                                  (layout.itemSize.width + layout.minimumInteritemSpacing)));
+  if (columns > 1)
+    layout.minimumInteritemSpacing = std::floor((line - columns * layout.itemSize.width) / (columns - 1));
   typeCollectionView = std::make_shared<ui::CollectionView>(view()->bounds(), layout);
   typeCollectionView->setBackgroundColor(ui::Color::whiteColor());
   typeCollectionView->registerClass_forCellWithReuseIdentifier(

@@ -219,6 +219,9 @@ KQWPendingTaskTableViewCell::KQWPendingTaskTableViewCell()
   descriptionLabel->setTextColor(ui::Color::rgb255(214, 90, 0));
   dateTimeLabel = label(*contentView(), ui::Rect(200, 30, 110, 18), 11);
   dateTimeLabel->setTextAlignment(ui::TextAlignment::right);
+  // Laid out on a 320-point row: the time keeps to the row's right edge.
+  titleLabel->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+  dateTimeLabel->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
 }
 
 void KQWPendingTaskTableViewCell::render(const std::shared_ptr<FQTask>& t) {
@@ -403,6 +406,10 @@ KQWHistoryTableViewCell::KQWHistoryTableViewCell()
   statusIcon = std::make_shared<ui::ImageView>(ui::Rect(240, 8, 16, 16));
   contentView()->addSubview(statusIcon);
   statusLabel = label(*contentView(), ui::Rect(258, 6, 52, 20), 12);
+  // Laid out on a 320-point row: time and state keep to the row's right edge.
+  titleLabel->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+  for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{dateTimeLabel, statusIcon, statusLabel})
+    v->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
 }
 
 void KQWHistoryTableViewCell::render(const std::shared_ptr<FQTask>& t) {

@@ -54,13 +54,18 @@ KQWVoteTableViewCell::KQWVoteTableViewCell() : ui::TableViewCell(ui::TableViewCe
   btnVote->addTarget_action_forControlEvents(this, [this](ui::Control&, unsigned) { vote(); },
                                              ui::ControlEventTouchUpInside);
   c.addSubview(btnVote);
+  // Laid out on a 320-point row: the count and the button keep to its right edge.
+  lbNum->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
+  btnVote->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
+  for (const auto& l : {lbName, lbPingying, lbIntroductiion}) l->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
 }
 
 void KQWVoteTableViewCell::adjustPlace(bool right) {
   const double w = imgPortrait->frame().width();
   for (const auto& l : {lbName, lbPingying, lbIntroductiion}) {
     const ui::Rect f = l->frame();
-    l->setFrame(ui::Rect(f.origin.x + (right ? w : -w), f.origin.y, f.width(), f.height()));
+    // The texts give the picture their room and still end before the count.
+    l->setFrame(ui::Rect(f.origin.x + (right ? w : -w), f.origin.y, f.width() + (right ? -w : w), f.height()));
   }
 }
 

@@ -56,6 +56,9 @@ void KQWPhoneViewController::viewDidLoad() {
     f->setBackgroundColor(ui::Color::whiteColor());
     f->layer().borderWidth = 0.5;
     f->layer().borderColor = ui::Color::rgb255(207, 207, 207);
+    // The text stands off the drawn border.
+    f->leftView = std::make_shared<ui::View>(ui::Rect(0, 0, 8, 40));
+    f->leftViewMode = ui::TextFieldViewMode::always;
     std::weak_ptr<ui::ViewController> weak = shared_from_this();
     f->addTarget_action_forControlEvents(
         this,

@@ -41,6 +41,12 @@ std::optional<std::string> pictureUrl(const std::string& url) {
   return url.empty() ? std::nullopt : std::optional<std::string>(url);
 }
 
+// A user without a picture of their own shows the default one.
+void showPortrait(EMAsyncImageView& view, const std::string& url) {
+  view.setImageUrl(pictureUrl(url));
+  if (url.empty()) view.setImage(KQWResourceImage("default_avatar"));
+}
+
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // Every occurrence of `name` in `text` as it stands (its characters are not a
@@ -71,13 +77,14 @@ KQWRankCell::KQWRankCell() : TableViewCell(ui::TableViewCellStyle::defaultStyle,
   contentView()->addSubview(userImage);
   userName = addLabel(*contentView(), ui::Rect(104, 10, 200, 22), 15);
   taskCount = addLabel(*contentView(), ui::Rect(104, 34, 200, 18), 12, ui::Color::rgb255(118, 118, 118));
+  for (const auto& l : {userName, taskCount}) l->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
 }
 
 void KQWRankCell::initWithRank(const FQRank& rank) {
   rankId->setText(std::to_string(rank.rank));
   userName->setText(rank.user ? rank.user->name : "");
   taskCount->setText("通过审核数:" + std::to_string(rank.passCount));
-  userImage->setImageUrl(pictureUrl(rank.user ? rank.user->urlPortrait : ""));
+  showPortrait(*userImage, rank.user ? rank.user->urlPortrait : "");
 }
 
 void KQWRankCell::prepareForReuse() {
@@ -163,13 +170,17 @@ KQWFollowCell::KQWFollowCell() : TableViewCell(ui::TableViewCellStyle::defaultSt
   lbUserName = addLabel(*contentView(), ui::Rect(64, 10, 160, 22), 15);
   lbGiftScore = addLabel(*contentView(), ui::Rect(64, 34, 160, 18), 12, ui::Color::rgb255(210, 90, 30));
   lbFollowNum = addLabel(*contentView(), ui::Rect(230, 20, 70, 22), 13, ui::Color::rgb255(118, 118, 118));
+  // Laid out on a 320-point row: the names take the extra width, the count
+  // keeps to the right edge.
+  for (const auto& l : {lbUserName, lbGiftScore}) l->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+  lbFollowNum->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
 }
 
 void KQWFollowCell::initWithRank(const FQUser& user) {
   lbGiftScore->setText(std::to_string(user.giftScore) + "礼券");
   lbUserName->setText(user.name);
   lbFollowNum->setText(std::to_string(user.score) + "人");
-  userImage->setImageUrl(pictureUrl(user.urlPortrait));
+  showPortrait(*userImage, user.urlPortrait);
 }
 
 void KQWFollowCell::prepareForReuse() {

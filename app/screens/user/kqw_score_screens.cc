@@ -49,6 +49,13 @@ void rowIcon(EMAsyncImageView& view, const Value& extra, const std::string& titl
   showIcon(view, KQWRowIconOf(extra, title));
 }
 
+// Rows are laid out on 320 points: the title takes the extra width, the
+// score keeps to the right edge.
+void keepToTheRight(ui::View& title, ui::View& score) {
+  title.setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+  score.setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
+}
+
 const char* const kTaskCell = "scoretaskcell";
 const char* const kDayCell = "scoremonthcell";
 
@@ -59,6 +66,7 @@ class KQWScoreTaskCell : public ui::TableViewCell {
     contentView()->addSubview(imgIcon);
     lbTitle = cellLabel(*this, ui::Rect(62, 20, 180, 24), 15);
     lbScore = cellLabel(*this, ui::Rect(240, 20, 70, 24), 15, ui::Color::rgb255(210, 90, 30));
+    keepToTheRight(*lbTitle, *lbScore);
   }
   void initWithData(const Value& d) {
     data = d;
@@ -85,6 +93,9 @@ class KQWScoreDayCell : public ui::TableViewCell {
     splite3 = std::make_shared<ui::View>(ui::Rect(0, 63, 320, 1));
     splite3->setBackgroundColor(ui::Color::rgb255(207, 207, 207));
     contentView()->addSubview(splite3);
+    keepToTheRight(*lbTitle, *lbScore);
+    lbDesc->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    splite3->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   }
   // Row `row` of a month's records.
   void initWithData(const Value& records, size_t row) {
@@ -111,6 +122,8 @@ class KQWScoreDetailCell : public ui::TableViewCell {
     lbTitle = cellLabel(*this, ui::Rect(12, 8, 220, 22), 15);
     lbTime = cellLabel(*this, ui::Rect(12, 32, 220, 18), 12, ui::Color::rgb255(118, 118, 118));
     lbScore = cellLabel(*this, ui::Rect(240, 16, 70, 24), 15, ui::Color::rgb255(210, 90, 30));
+    keepToTheRight(*lbTitle, *lbScore);
+    lbTime->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   }
   void initWithData(const Value& d) {
     data = d;

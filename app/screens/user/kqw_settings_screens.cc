@@ -236,6 +236,10 @@ class KQWNoticeListTableViewCell : public ui::TableViewCell {
     title = add(ui::Rect(52, 8, 180, 22), 15);
     summary = add(ui::Rect(52, 34, 250, 30), 12);
     time = add(ui::Rect(230, 8, 80, 18), 11);
+    // Laid out on a 320-point row: the date keeps to the right edge.
+    title->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    summary->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    time->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
   }
   void initWithNotices(const std::shared_ptr<FQMessage>& n) {
     notice = n;
@@ -268,6 +272,12 @@ void KQWNoticesListViewController::viewDidLoad() {
   noticeList_->registerClass_forCellReuseIdentifier([] { return std::make_shared<KQWNoticeListTableViewCell>(); }, "cell");
   view()->addSubview(noticeList_);
   ui::ProgressDisplay::dismiss();
+}
+
+void KQWNoticesListViewController::viewWillAppear(bool animated) {
+  KQWViewController::viewWillAppear(animated);
+  noticeData_ = messages()->getAllMessage();
+  noticeList_->reloadData();
 }
 
 long KQWNoticesListViewController::tableView_numberOfRowsInSection(ui::TableView&, long) {

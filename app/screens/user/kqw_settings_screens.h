@@ -65,6 +65,9 @@ class KQWNoticesListViewController : public KQWViewController,
                                      public platform::ui::TableViewDelegate {
  public:
   void viewDidLoad() override;
+  // The store again: as a tab the list stays loaded while the settings
+  // screen brings notices in.
+  void viewWillAppear(bool animated) override;
   long tableView_numberOfRowsInSection(platform::ui::TableView& t, long section) override;
   platform::ui::TableViewCellPtr tableView_cellForRowAtIndexPath(platform::ui::TableView& t,
                                                                  platform::ui::IndexPath ip) override;

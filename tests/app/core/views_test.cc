@@ -157,6 +157,27 @@ TEST_F(CustomCameraTest, GuideGeometryAndFadeInByTheClock) {
   EXPECT_TRUE(green(px(x0 + W / 2), px(y0 + H)));
 }
 
+// The frame stands in the middle of the screen on every phone width, the
+// hint across it.
+TEST_F(CustomCameraTest, TheGuideIsCentredOnScreensOfEveryWidth) {
+  for (double width : {320.0, 375.0, 414.0}) {
+    SCOPED_TRACE(width);
+    const Rect screen(0, 0, width, 568);
+    ui::Screen::setBounds(screen);
+    window->setFrame(screen);
+    DeviceProfile::update([&](DeviceProfile& p) { p.screenBounds = {0, 0, width, 568}; });
+    auto camera = present(std::make_shared<Events>());
+    auto guide = camera->cameraOverlayView();
+    ASSERT_TRUE(guide);
+    EXPECT_EQ(guide->frame(), Rect(0, 0, width, 494));
+    const Rect left = guide->subviews()[0]->frame(), right = guide->subviews()[2]->frame();
+    EXPECT_NEAR((left.origin.x + right.origin.x) / 2, width / 2, 1e-9);
+    EXPECT_NEAR(guide->subviews()[4]->center().x, width / 2, 1e-9);
+    camera->dismissViewControllerAnimated_completion(false, nullptr);
+    drv::pump();
+  }
+}
+
 TEST_F(CustomCameraTest, ShutterHidesTheGuideAndRetakeShowsItAgain) {
   auto events = std::make_shared<Events>();
   auto camera = present(events);

@@ -445,6 +445,17 @@ TEST_F(PhoneTest, NumbersAreCheckedBeforeAnyRequest) {
   EXPECT_EQ(s->btnConfirm()->backgroundColor(), ui::Color::rgb255(210, 90, 30));
 }
 
+// The number and the code stand off the fields' drawn borders.
+TEST_F(PhoneTest, TheFieldsTextStandsOffTheirBorders) {
+  auto s = open();
+  for (ui::TextField* f : {s->tfPhone(), s->tfVerid()}) {
+    ASSERT_GT(f->layer().borderWidth, 0);
+    EXPECT_GE(f->textRectForBounds(f->bounds()).x(), 6) << f->placeholder;
+  }
+  ASSERT_TRUE(uit::typeText(*s->tfPhone(), "13800138000"));
+  shot("phone-fields.png");
+}
+
 TEST_F(PhoneTest, CodeSentCountsDownOnceEvenForTwoAnswersAndResumesAfterLeaving) {
   auto clock = manualClock();
   auto s = open();

@@ -7,6 +7,7 @@
 
 #include "app/core/kqw_dao.h"
 #include "app/core/util/log_helper.h"
+#include "app/core/util/strings.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_base.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_list.h"
 #include "app/screens/user/kqw_settings_screens.h"
@@ -18,6 +19,7 @@
 #include "kits/push/KPush.h"
 #include "kits/social/KSSocialShareContent.h"
 #include "tests/app/support/bar_contrast.h"
+#include "tests/app/support/phone_width.h"
 #include "tests/app/support/typing_checks.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
 #include "platform/foundation/json.h"
@@ -296,6 +298,33 @@ TEST_F(UserTest, RankListShowsOwnRankCappedAt200AndThePassedCount) {
 
 // ---- Followers
 
+// A ranked user or follower without a picture of their own shows the default
+// one rather than an empty square.
+TEST_F(UserTest, UsersWithoutAPictureShowTheDefaultOne) {
+  replace("/app/appRank/listV2", R"({"result":{"result":"Success","list":[{"rank":1,"user_id":11,"user_name":"第一名","avatar_url":"","pass_count":120}],"rank":3,"pass_count":9}})");
+  auto rank = show(std::make_shared<KQWInnerRankViewController>());
+  ASSERT_TRUE(until([&] { return rank->rankTable()->numberOfRowsInSection(0) == 1; }));
+  uit::pump();
+  auto* ranked = dynamic_cast<KQWRankCell*>(rank->rankTable()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(ranked);
+  EXPECT_TRUE(ranked->userImage->image());
+  nav_->popViewControllerAnimated(false);
+  auto r = show(scene<KQWRelationViewController>("RelationViewController"));
+  ASSERT_TRUE(until([&] { return r->myTableView()->numberOfRowsInSection(0) > 0; }));
+  uit::pump();
+  bool plain = false;
+  for (long i = 0; i < r->myTableView()->numberOfRowsInSection(0); ++i) {
+    auto* row = dynamic_cast<KQWFollowCell*>(r->myTableView()->cellForRowAtIndexPath({0, i}));
+    ASSERT_TRUE(row);
+    if (row->userImage->imageUrl().empty()) {
+      plain = true;
+      EXPECT_TRUE(row->userImage->image()) << row->lbUserName->text();
+    }
+  }
+  EXPECT_TRUE(plain) << "the peer's followers include one without a picture";
+  shot("user-relation-portraits.png");
+}
+
 TEST_F(UserTest, FollowerLevelTextColoursDigitsAndNamesTakenLiterally) {
   auto r = show(scene<KQWRelationViewController>("RelationViewController"));
   ASSERT_TRUE(until([&] { return !r->lbTitle()->text().empty(); }));
@@ -346,6 +375,68 @@ TEST_F(UserTest, TheChannelButtonReturnsToTheChannelScreenBelow) {
   EXPECT_EQ(nav_->topViewController(), below.get());
 }
 
+// Rows are laid out on 320 points; on every phone their right column (the
+// score, the follower count, the date) keeps to the row's right edge and the
+// separator under a day spans the row.
+TEST_F(UserTest, RowsKeepTheirRightColumnAtTheRightEdgeOnEveryWidth) {
+  auto cellOf = [](ui::View* v) {
+    while (v && !dynamic_cast<ui::TableViewCell*>(v)) v = v->superview();
+    return v;
+  };
+  auto gapOf = [&](const std::string& text, ui::View* root) {
+    ui::View* label = uit::findByText(text, root);
+    ui::View* cell = cellOf(label);
+    EXPECT_TRUE(cell) << text;
+    return cell ? apptest::rightGap(*label, *cell) : -1.0;
+  };
+  auto dao = KQWMessageDAO::sharedDAO();
+  for (double width : apptest::kPhoneWidths) {
+    SCOPED_TRACE(width);
+    apptest::PhoneWidth phone(width, *window_);
+    auto s = show(scene<KQWScoreViewController>("KQWScoreViewController"));
+    ASSERT_TRUE(until([&] { return !s->taskKeyArray().empty(); }));
+    uit::pump();
+    EXPECT_DOUBLE_EQ(gapOf("+20", s->myTableView()), 10);
+    s->changeShowType();
+    ASSERT_TRUE(until([&] { return s->recordsOf("2014-05").count() == 4; }));
+    uit::pump();
+    EXPECT_DOUBLE_EQ(gapOf("+5", s->myTableView()), 10);
+    auto lines = uit::findAll([&](ui::View& v) { return v.frame().height() == 1 && cellOf(&v); }, s->myTableView());
+    ASSERT_FALSE(lines.empty());
+    for (ui::View* line : lines) EXPECT_DOUBLE_EQ(line->frame().width(), cellOf(line)->frame().width());
+    if (width == 414) shot("user-rows-month-414.png");
+    auto detail = std::make_shared<KQWScoreDetailController>();
+    detail->setSceneDic(pf::Value::dict({{"id", 101}, {"title", "门店调研"}}));
+    show(detail);
+    ASSERT_TRUE(until([&] { return detail->myTableView()->numberOfRowsInSection(0) == 2; }));
+    uit::pump();
+    EXPECT_DOUBLE_EQ(gapOf("+10", detail->myTableView()), 10);
+
+    auto r = show(scene<KQWRelationViewController>("RelationViewController"));
+    ASSERT_TRUE(until([&] { return r->myTableView()->numberOfRowsInSection(0) > 0; }));
+    uit::pump();
+    auto* follower = dynamic_cast<KQWFollowCell*>(r->myTableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(follower);
+    EXPECT_DOUBLE_EQ(apptest::rightGap(*follower->lbFollowNum, *follower), 20);
+
+    for (const auto& m : dao->getAllMessage()) dao->delMessage(*m);
+    auto settings = show(scene<KQWLogisticsViewController>("KQWLogisticsViewController"));
+    ASSERT_TRUE(until([&] { return settings->noticeCountClone() == "2"; }));
+    auto list = std::make_shared<KQWNoticesListViewController>();
+    list->logViewController = settings;
+    show(list);
+    ASSERT_EQ(list->noticeData().size(), 2u);
+    uit::pump();
+    ui::View* row = list->noticeList()->cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(row);
+    ui::View* date = uit::findByText(NSDate_QW::toStandardYYYYMMDD(*list->noticeData()[0]->publishDate), row);
+    ASSERT_TRUE(date);
+    EXPECT_DOUBLE_EQ(apptest::rightGap(*date, *row), 10);
+    nav_->popToRootViewControllerAnimated(false);
+    uit::pump();
+  }
+}
+
 // ---- Settings and notices
 
 TEST_F(UserTest, SettingsSynchroniseNoticesSinceTheNewestStoredOne) {
@@ -387,6 +478,21 @@ TEST_F(UserTest, SettingsSynchroniseNoticesSinceTheNewestStoredOne) {
   ASSERT_TRUE(until([&] { return dao->getAllMessage().size() == 1; }));
   EXPECT_EQ(lastRequest("/app/appService/getAllNotice").paramOr("update_time"), std::to_string(since));
   EXPECT_EQ(dao->getNewMessage().size(), 1u);
+}
+
+// The notice list (the 通知 tab stays loaded) shows, when it appears again,
+// the notices the settings screen brought in meanwhile.
+TEST_F(UserTest, TheNoticeListShownAgainListsTheNoticesBroughtInMeanwhile) {
+  auto list = show(std::make_shared<KQWNoticesListViewController>());
+  EXPECT_TRUE(list->noticeData().empty());
+  EXPECT_TRUE(uit::findByText("暂无通知", list->noticeList()));
+  auto settings = show(scene<KQWLogisticsViewController>("KQWLogisticsViewController"));
+  ASSERT_TRUE(until([&] { return settings->noticeCountClone() == "2"; }));
+  nav_->popViewControllerAnimated(false);
+  uit::pump();
+  EXPECT_EQ(list->noticeData().size(), 2u);
+  EXPECT_EQ(list->noticeList()->numberOfRowsInSection(0), 2);
+  EXPECT_FALSE(uit::findByText("暂无通知", list->noticeList()));
 }
 
 TEST_F(UserTest, UpdateCheckComparesVersionsNumberByNumber) {

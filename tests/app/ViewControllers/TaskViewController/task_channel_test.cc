@@ -85,6 +85,19 @@ TEST_F(ChannelTest, LevelsAndTheAwardOnceADay) {
   }
 }
 
+// The screen is named after its task: the follower screen's back button
+// says where it goes back to.
+TEST_F(ChannelTest, TheScreenIsNamedAfterItsTask) {
+  auto* c = open();
+  ASSERT_TRUE(c);
+  ui::ModalPopupView::shared().hide(false);
+  EXPECT_EQ(c->navigationItem()->title(), "渠道推广");
+  nav_->pushViewController_animated(std::make_shared<ui::ViewController>(), false);
+  uit::pump();
+  EXPECT_TRUE(uit::findByText("< 渠道推广", nav_->navigationBar()));
+  EXPECT_FALSE(uit::findByText("< Back", nav_->navigationBar()));
+}
+
 TEST_F(ChannelTest, ShareFlagsAndTheLink) {
   auto* c = open(R"({"share_flag":1})");
   ASSERT_TRUE(c);

@@ -2,6 +2,7 @@
 #include <random>
 
 #include "app/ViewControllers/TaskViewController/dyn_view_helper.h"
+#include "app/ViewControllers/TaskViewController/kqw_photo_list.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/ui/alert.h"
@@ -223,6 +224,44 @@ TEST(Components, RemarkAndAddressBoxesTakeThePagesWidth) {
     ASSERT_TRUE(address->drawToParent_andDivY(page, 200));
     EXPECT_EQ(address->tfAddress->frame().width(), address->frame().width()) << width;
     EXPECT_EQ(address->lbAutoAddress->frame().width(), address->frame().width()) << width;
+  }
+}
+
+// Components are made 320 points wide and then given the page's width: their
+// titles run to the page's margin and the app row is a button all across.
+TEST(Components, TitlesAndTheAppRowTakeThePagesWidth) {
+  KQWRegisterComponents();
+  auto nib = [](const std::string& name, const std::shared_ptr<FQComponent>& com) {
+    auto views = ui::Nib::loadNibNamed_owner(name, nullptr);
+    auto v = views.empty() ? nullptr : std::dynamic_pointer_cast<KQWBaseCom>(views.front());
+    if (v) v->setCom(com);
+    return v;
+  };
+  auto gap = [](ui::View& v, ui::View& page) {
+    const ui::Rect r = v.convertRect_toView(v.bounds(), &page);
+    return page.bounds().width() - (r.origin.x + r.width());
+  };
+  for (double width : {320.0, 375.0, 414.0}) {
+    SCOPED_TRACE(width);
+    ui::View page(ui::Rect(0, 0, width, 600));
+    auto sub = std::make_shared<KQWSubTitleCom>();
+    sub->setCom(component("请在门店内完成以下问题"));
+    ASSERT_TRUE(sub->drawToParent_andDivY(page, 0));
+    EXPECT_EQ(gap(*sub->lbTitle, page), 15);
+    auto photos = std::dynamic_pointer_cast<KQWPhotoList>(nib("KQWPhotoList", component("店内照片")));
+    ASSERT_TRUE(photos);
+    ASSERT_TRUE(photos->drawToParent_andDivY(page, 40));
+    EXPECT_EQ(gap(*photos->lbTitle, page), 15);
+    auto app = std::make_shared<KQWAppTest>();
+    auto com = component("下载测试应用");
+    com->downloadUrl = "http://127.0.0.1:9/app";
+    app->setCom(com);
+    ASSERT_TRUE(app->drawToParent_andDivY(page, 160));
+    EXPECT_EQ(gap(*app->lbHint, page), 15);
+    ui::View* hit = page.hitTest_withEvent(ui::Point{width - 5, 160 + 35}, nullptr);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(dynamic_cast<ui::Button*>(hit)) << hit->className();
+    EXPECT_TRUE(hit->isDescendantOfView(app.get()));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/sandbox.h"
 #include "tools/peer/service_module.h"
+#include "tests/app/support/phone_width.h"
 #include "tests/app/support/typing_checks.h"
 
 namespace {
@@ -192,6 +193,37 @@ class PhotoTaskTest : public KindsTest {
   }
   std::string camera_;
 };
+
+// The pager is named after its task, and the photo types fill their lines
+// from edge to edge on every phone: the margin after the last of a line is
+// the one before the first.
+TEST_F(PhotoTaskTest, TheNamedPagersTypesFillTheirLinesOnEveryWidth) {
+  for (double width : apptest::kPhoneWidths) {
+    SCOPED_TRACE(width);
+    apptest::PhoneWidth phone(width, *window_);
+    auto pager = open<KQWTaskPhotoStepPageViewController>(38, 381);
+    ASSERT_TRUE(pager);
+    EXPECT_EQ(pager->navigationItem()->title(), pager->taskInfo()->name);  // not an empty bar
+    EXPECT_FALSE(pager->taskInfo()->name.empty());
+    auto* one = step<KQWPhotoStepOneViewController>(*pager);
+    ASSERT_TRUE(one);
+    ui::CollectionView& grid = *one->typeCollectionView;
+    grid.layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(grid.frame().width(), width);
+    ASSERT_GE(grid.numberOfItemsInSection(0), 3);
+    const ui::Rect first = grid.frameForItemAtIndexPath({0, 0});
+    ui::Rect last = first;
+    for (long i = 1; i < grid.numberOfItemsInSection(0); ++i) {
+      const ui::Rect r = grid.frameForItemAtIndexPath({0, i});
+      if (r.origin.y != first.origin.y) break;
+      last = r;
+    }
+    EXPECT_NEAR(width - (last.origin.x + last.width()), first.origin.x, 1.0);
+    if (width == 414) shot("photo-task-types-414.png");
+    nav_->popToRootViewControllerAnimated(false);
+    uit::pump();
+  }
+}
 
 TEST_F(PhotoTaskTest, ThreePhotosWithOnePositionAreSavedAsADraft) {
   auto pager = open<KQWTaskPhotoStepPageViewController>(38, 381);

@@ -5,10 +5,12 @@
 
 #include "app/ViewControllers/TaskViewController/kqw_mark_detail.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_center.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_list.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_records.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_vote.h"
 #include "platform/ui/storyboard.h"
 #include "tests/app/support/bar_contrast.h"
+#include "tests/app/support/phone_width.h"
 
 namespace {
 
@@ -37,6 +39,30 @@ class LayoutTest : public ListScreenTest {
   void TearDown() override {
     KQWSetMarkTaskScreenBuilder(nullptr);
     ListScreenTest::TearDown();
+  }
+  std::shared_ptr<KQWTaskCenterViewController> openCentre() {
+    auto board = ui::Storyboard::storyboardWithName_bundle("Main_iPhone");
+    auto centre = std::dynamic_pointer_cast<KQWTaskCenterViewController>(
+        board->instantiateViewControllerWithIdentifier("TaskCenterViewController"));
+    EXPECT_TRUE(centre);
+    if (!centre) return nullptr;
+    show(centre);
+    EXPECT_TRUE(uit::pumpUntil([&] { return !centre->sceneList.empty(); }));
+    return centre;
+  }
+  std::shared_ptr<FQTaskInfo> taskOfScene(int32_t scene, int32_t id) {
+    auto r = std::make_shared<Recorder>();
+    BizFacade::sharedBizFacade()->taskManager()->getTaskInfoWithDelegate_andSceneId(r, scene);
+    EXPECT_TRUE(uit::pumpUntil([&] { return !r->calls.empty(); }));
+    if (r->calls.empty()) return nullptr;
+    for (const auto& i : std::any_cast<std::vector<std::shared_ptr<FQTaskInfo>>>(r->calls[0].second))
+      if (i->serverId == id) return i;
+    return nullptr;
+  }
+  template <class Cell>
+  static Cell* firstRow(ui::TableView& table) {
+    table.layoutIfNeeded();
+    return dynamic_cast<Cell*>(table.cellForRowAtIndexPath({0, 0}));
   }
   // A draft with one remark of the first task of scene 31.
   void saveDraftOfTheFirstStoreTask() {
@@ -135,6 +161,64 @@ TEST_F(LayoutTest, TheDraftsSubmitStandsOutFromTheBar) {
   std::printf("draft 提交 against the bar: %.2f:1\n", ratio);
   EXPECT_GE(ratio, 3.0);
   shot("layout-draft-bar.png");
+}
+
+// Rows are laid out on 320 points; on every phone their right column (the
+// award, the time, the vote) keeps to the row's right edge and the texts
+// take the width between.
+TEST_F(LayoutTest, RowsKeepTheirRightColumnAtTheRightEdgeOnEveryWidth) {
+  ASSERT_NO_FATAL_FAILURE(saveDraftOfTheFirstStoreTask());
+  auto vote = taskOfScene(35, 351);
+  ASSERT_TRUE(vote);
+  for (double width : apptest::kPhoneWidths) {
+    SCOPED_TRACE(width);
+    apptest::PhoneWidth phone(width, *window_);
+    auto centre = openCentre();
+    ASSERT_TRUE(centre);
+    auto* scene = firstRow<KQWSceneListTableViewCell>(*centre->taskListTableView);
+    ASSERT_TRUE(scene);
+    EXPECT_DOUBLE_EQ(scene->frame().width(), width);
+    EXPECT_DOUBLE_EQ(apptest::rightGap(*scene->awardNumberLabelView, *scene), 10);
+    EXPECT_DOUBLE_EQ(apptest::rightGap(*scene->awardTypeLabelView, *scene), 10);
+    EXPECT_DOUBLE_EQ(apptest::rightGap(*scene->titleLabelView, *scene), 80);  // up to the award
+    if (width == 414) shot("layout-rows-centre-414.png");
+
+    for (size_t i = 0; i < centre->sceneList.size(); ++i)
+      if (centre->sceneList[i]->serverId == 31) uit::tapRow(*centre->taskListTableView, {0, long(i)});
+    uit::pump();
+    if (std::dynamic_pointer_cast<KQWBaseHelpViewController>(nav_->viewControllers().back()))
+      nav_->popViewControllerAnimated(false);  // the scene's help on the first visit
+    uit::pump();
+    auto list = std::dynamic_pointer_cast<KQWTaskInfoListViewController>(nav_->viewControllers().back());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(uit::pumpUntil([&] { return !list->activityList.empty(); }));
+    auto* task = firstRow<KQWTaskListTableViewCell>(*list->taskListTableView);
+    ASSERT_TRUE(task);
+    EXPECT_DOUBLE_EQ(apptest::rightGap(*task->awardNumberLabelView, *task), 10);
+    EXPECT_DOUBLE_EQ(apptest::rightGap(*task->titleLabelView, *task), 84);
+
+    auto pending = show(std::make_shared<KQWPendingTaskViewController>());
+    auto* draft = firstRow<KQWPendingTaskTableViewCell>(*pending->mainTableView);
+    ASSERT_TRUE(draft);
+    EXPECT_DOUBLE_EQ(apptest::rightGap(*draft->dateTimeLabel, *draft), 10);
+    EXPECT_DOUBLE_EQ(apptest::rightGap(*draft->titleLabel, *draft), 20);
+
+    auto votes = std::dynamic_pointer_cast<KQWTaskVoteViewController>(KQWTaskBaseStepViewController::buildView(vote));
+    ASSERT_TRUE(votes);
+    show(votes);
+    ASSERT_TRUE(uit::pumpUntil([&] { return !votes->rawVoteChoiceArray.empty(); }));
+    auto* choice = firstRow<KQWVoteTableViewCell>(*votes->myTableView);
+    ASSERT_TRUE(choice);
+    EXPECT_DOUBLE_EQ(apptest::rightGap(*choice->btnVote, *choice), 8);
+    EXPECT_DOUBLE_EQ(apptest::rightGap(*choice->lbNum, *choice), 60);
+    // The texts end before the count.
+    const double countX = choice->lbNum->frame().origin.x;
+    for (const auto& l : {choice->lbName, choice->lbPingying, choice->lbIntroductiion})
+      EXPECT_LE(l->frame().origin.x + l->frame().width(), countX);
+    EXPECT_TRUE(uit::tap(*choice->btnVote));
+    nav_->popToRootViewControllerAnimated(false);
+    uit::pump();
+  }
 }
 
 }  // namespace
