@@ -182,6 +182,7 @@ KQWChoiceRow::KQWChoiceRow() : View(ui::Rect(0, 0, 320, 64)) {
   lbText->setBackgroundColor(ui::Color::clear());
   tfInput = std::make_shared<ui::TextField>(ui::Rect(150, 17, 125, 30));
   tfInput->borderStyle = ui::TextBorderStyle::roundedRect;
+  tfInput->setAutoresizingMask(ui::AutoresizingFlexibleWidth);  // keeps its right margin on wider rows
   tfInput->delegate = this;
   addSubview(btnChoice);
   addSubview(lbText);

@@ -4,6 +4,7 @@
 #include "app/ViewControllers/TaskViewController/kqw_radio_button.h"
 #include "platform/foundation/json.h"
 #include "task_test_support.h"
+#include "tests/app/support/phone_width.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -94,6 +95,28 @@ TEST_F(ChoiceTest, HeadingHeightsAndTheIconPlace) {
       ASSERT_TRUE(icon);
       EXPECT_EQ(icon->frame(), ui::Rect(15, c.iconY, 260, c.iconHeight));
     }
+    nav_->popToRootViewControllerAnimated(false);
+  }
+}
+
+// The "other" text field runs to the same margin before the row's right
+// edge on every phone width.
+TEST_F(ChoiceTest, TheOtherFieldKeepsItsRightMarginOnEveryWidth) {
+  double gapOn320 = -1;
+  for (double width : apptest::kPhoneWidths) {
+    SCOPED_TRACE(width);
+    apptest::PhoneWidth phone(width, *window_);
+    auto* p = open(R"([{"views":[{"type":"input","category":"Choice","sub_type":"vertical",)"
+                   R"("options":[{"title":"完好"},{"title":"其他","more":1}]}]}])");
+    auto* v = com<KQWVerticalChoice>(p, 0);
+    ASSERT_TRUE(v);
+    KQWChoiceRow& other = *v->chocieArray[1];
+    EXPECT_DOUBLE_EQ(other.frame().width(), v->frame().width());
+    const double gap = apptest::rightGap(*other.tfInput, other);
+    if (gapOn320 < 0) gapOn320 = gap;
+    EXPECT_DOUBLE_EQ(gap, gapOn320);
+    EXPECT_GT(gap, 0);
+    EXPECT_GT(other.tfInput->frame().origin.x, other.lbText->frame().origin.x);
     nav_->popToRootViewControllerAnimated(false);
   }
 }
