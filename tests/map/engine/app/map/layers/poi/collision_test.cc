@@ -121,6 +121,7 @@ class LabelCollision : public MapGLTest {
     CMapCamera::SetScreenScale(1.0f);
     MapGLTest::TearDown();
   }
+  void ExpectRoadNeverCoversThePlace(bool boxes, const char* road);
   // A fresh layer (no texture made yet) for a device.
   void Start(const Device& d) {
     VDELETE(layer_);
@@ -231,15 +232,16 @@ class LabelCollision : public MapGLTest {
 // The road name runs from one character height under the place name to
 // clear of it: it is left out while it would cover the place name, in the
 // first build (texture sizes still estimated) and in the next (drawn sizes),
-// and shown once there is room.
-TEST_F(LabelCollision, RoadNamesNeverCoverPlaceNamesAtAnyScreenScale) {
+// and shown once there is room. `boxes` also compares the boxes the layer
+// worked out, besides the painted pixels.
+void LabelCollision::ExpectRoadNeverCoversThePlace(bool boxes, const char* road) {
   for (const Device& dev : kDevices) {
     bool shownWhenClear = false;
     for (double rows = 0.5; rows <= 3.01; rows += 0.25) {
       Start(dev);
       const double below = rows * LabelPixelSize(kFont);
       Scene(below);
-      const std::string what = std::string(dev.name) + ", road " + std::to_string(below) + " px below";
+      const std::string what = std::string(dev.name) + ", " + road + " " + std::to_string(below) + " px below";
       for (int build = 0; build < 2; ++build) {
         Build();
         // Each pass on its own frame: a label painted over the other would
@@ -248,10 +250,12 @@ TEST_F(LabelCollision, RoadNamesNeverCoverPlaceNamesAtAnyScreenScale) {
         CPOIData* d = layer_->DrawnData();
         ASSERT_TRUE(d) << what;
         ASSERT_EQ(1u, d->m_points.size()) << what << " build " << build;  // the place name goes first
-        Box place = PlaceBox(*d), road = RoadBox(*d);
-        ASSERT_FALSE(place.Empty()) << what;
-        EXPECT_FALSE(place.Meets(road)) << what << " build " << build << ": place " << place.Text() << " road "
-                                        << road.Text();
+        if (boxes) {
+          Box place = PlaceBox(*d), line = RoadBox(*d);
+          ASSERT_FALSE(place.Empty()) << what;
+          EXPECT_FALSE(place.Meets(line)) << what << " build " << build << ": place " << place.Text() << " road "
+                                          << line.Text();
+        }
         Box red = Ink(points, 0), blue = Ink(lines, 2);
         ASSERT_FALSE(red.Empty()) << what;
         EXPECT_EQ(d->m_lines.empty(), blue.Empty()) << what;
@@ -260,37 +264,17 @@ TEST_F(LabelCollision, RoadNamesNeverCoverPlaceNamesAtAnyScreenScale) {
         if (build == 1 && rows >= 2.5) shownWhenClear = shownWhenClear || !d->m_lines.empty();
       }
     }
-    EXPECT_TRUE(shownWhenClear) << dev.name << ": the road name has room 2.5 text rows below";
+    EXPECT_TRUE(shownWhenClear) << dev.name << ": the " << road << " has room 2.5 text rows below";
   }
 }
+
+TEST_F(LabelCollision, RoadNamesNeverCoverPlaceNamesAtAnyScreenScale) { ExpectRoadNeverCoversThePlace(true, "road"); }
 
 // The road name on a shield stretched around it: placed at the size it is
 // drawn (never at the bare icon's), so it stays off the place name too.
 TEST_F(LabelCollision, ShieldsNeverCoverPlaceNamesAtAnyScreenScale) {
   style_.shields = true;
-  for (const Device& dev : kDevices) {
-    bool shownWhenClear = false;
-    for (double rows = 0.5; rows <= 3.01; rows += 0.25) {
-      Start(dev);
-      const double below = rows * LabelPixelSize(kFont);
-      Scene(below);
-      const std::string what = std::string(dev.name) + ", road " + std::to_string(below) + " px below";
-      for (int build = 0; build < 2; ++build) {
-        Build();
-        platform::gl::RGBAImage points = Frame(1), lines = Frame(2);
-        CPOIData* d = layer_->DrawnData();
-        ASSERT_TRUE(d) << what;
-        ASSERT_EQ(1u, d->m_points.size()) << what << " build " << build;
-        Box red = Ink(points, 0), blue = Ink(lines, 2);
-        ASSERT_FALSE(red.Empty()) << what;
-        EXPECT_EQ(d->m_lines.empty(), blue.Empty()) << what;
-        EXPECT_FALSE(red.Meets(blue)) << what << " build " << build << ": red " << red.Text() << " blue "
-                                      << blue.Text();
-        if (build == 1 && rows >= 2.5) shownWhenClear = shownWhenClear || !d->m_lines.empty();
-      }
-    }
-    EXPECT_TRUE(shownWhenClear) << dev.name << ": the shield has room 2.5 text rows below";
-  }
+  ExpectRoadNeverCoversThePlace(false, "shield");
 }
 
 }  // namespace
