@@ -132,6 +132,16 @@ class ListScreenTest : public ::testing::Test {
     EXPECT_TRUE(peer().waitFor("FERNQUILL_HOST", path, n)) << path << " " << n;
     uit::pumpUntil([] { return false; }, 150);
   }
+  // The task of the scene's list with the server id, or null.
+  std::shared_ptr<FQTaskInfo> taskOfScene(int32_t scene, int32_t id) {
+    auto r = std::make_shared<Recorder>();
+    BizFacade::sharedBizFacade()->taskManager()->getTaskInfoWithDelegate_andSceneId(r, scene);
+    EXPECT_TRUE(uit::pumpUntil([&] { return !r->calls.empty(); }));
+    if (r->calls.empty()) return nullptr;
+    for (const auto& i : std::any_cast<std::vector<std::shared_ptr<FQTaskInfo>>>(r->calls[0].second))
+      if (i->serverId == id) return i;
+    return nullptr;
+  }
   // Taps the load-more button (tag 9) of the table's last row.
   static bool tapLoadMore(ui::TableView& table) {
     const long rows = table.numberOfRowsInSection(0);

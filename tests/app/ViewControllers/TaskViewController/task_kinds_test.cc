@@ -26,18 +26,9 @@ fqpeer::Fault votes(const std::string& choices, int count) {
 
 class KindsTest : public ListScreenTest {
  protected:
-  std::shared_ptr<FQTaskInfo> info(int32_t scene, int32_t id) {
-    auto r = std::make_shared<Recorder>();
-    BizFacade::sharedBizFacade()->taskManager()->getTaskInfoWithDelegate_andSceneId(r, scene);
-    EXPECT_TRUE(uit::pumpUntil([&] { return !r->calls.empty(); }));
-    if (r->calls.empty()) return nullptr;
-    for (const auto& i : std::any_cast<std::vector<std::shared_ptr<FQTaskInfo>>>(r->calls[0].second))
-      if (i->serverId == id) return i;
-    return nullptr;
-  }
   template <class T>
   std::shared_ptr<T> open(int32_t scene, int32_t id) {
-    auto screen = std::dynamic_pointer_cast<T>(KQWTaskBaseStepViewController::buildView(info(scene, id)));
+    auto screen = std::dynamic_pointer_cast<T>(KQWTaskBaseStepViewController::buildView(taskOfScene(scene, id)));
     EXPECT_TRUE(screen);
     if (screen) show(screen);
     return screen;

@@ -50,15 +50,6 @@ class LayoutTest : public ListScreenTest {
     EXPECT_TRUE(uit::pumpUntil([&] { return !centre->sceneList.empty(); }));
     return centre;
   }
-  std::shared_ptr<FQTaskInfo> taskOfScene(int32_t scene, int32_t id) {
-    auto r = std::make_shared<Recorder>();
-    BizFacade::sharedBizFacade()->taskManager()->getTaskInfoWithDelegate_andSceneId(r, scene);
-    EXPECT_TRUE(uit::pumpUntil([&] { return !r->calls.empty(); }));
-    if (r->calls.empty()) return nullptr;
-    for (const auto& i : std::any_cast<std::vector<std::shared_ptr<FQTaskInfo>>>(r->calls[0].second))
-      if (i->serverId == id) return i;
-    return nullptr;
-  }
   template <class Cell>
   static Cell* firstRow(ui::TableView& table) {
     table.layoutIfNeeded();
