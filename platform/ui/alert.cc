@@ -34,10 +34,13 @@ Live& live() {
 }
 
 // A dimmed alert-level window with a box of title, message and buttons.
+// The title colour of a sheet's destructive button.
+const Color kDestructiveRed = Color::rgb255(255, 59, 48);
+
 std::shared_ptr<Window> makeBoxWindow(const std::string& title, const std::string& message,
                                       const std::vector<std::string>& buttons, bool sheet,
                                       std::function<void(long)> click,
-                                      TextAlignment messageAlignment = TextAlignment::center) {
+                                      TextAlignment messageAlignment = TextAlignment::center, long destructive = -1) {
   auto w = std::make_shared<Window>(Screen::bounds());
   w->setWindowLevel(WindowLevelAlert);
   w->setBackgroundColor(Color::white(0, 0.4));
@@ -68,6 +71,7 @@ std::shared_ptr<Window> makeBoxWindow(const std::string& title, const std::strin
     auto b = Button::buttonWithType(ButtonType::system);
     b->setTitle_forState(buttons[i], ControlStateNormal);
     b->titleLabel()->setFont(Font::systemFontOfSize(17));
+    if (long(i) == destructive) b->setTitleColor_forState(kDestructiveRed, ControlStateNormal);
     b->setTag(int(i) + 1);
     if (row) b->setFrame(Rect(i == 0 ? 0 : bw / 2, y, bw / 2, 44));
     else b->setFrame(Rect(0, y + 44 * double(i), bw, 44));
@@ -234,9 +238,12 @@ void ActionSheet::showInView(View*) {
   visible_ = true;
   sheets().push_back(self);
   std::weak_ptr<ActionSheet> weak = self;
-  window_ = makeBoxWindow(title, "", buttons_, true, [weak](long i) {
-    if (auto s = weak.lock()) s->clickButtonAtIndex(i);
-  });
+  window_ = makeBoxWindow(
+      title, "", buttons_, true,
+      [weak](long i) {
+        if (auto s = weak.lock()) s->clickButtonAtIndex(i);
+      },
+      TextAlignment::center, destructive_);
   notifyScreenChanged();
 }
 

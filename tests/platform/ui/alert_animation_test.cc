@@ -56,6 +56,16 @@ TEST_F(UiTest, AlertsAreReadAndClicked) {
   EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
   EXPECT_EQ(sheet->cancelButtonIndex(), 3);
   EXPECT_EQ(sheet->firstOtherButtonIndex(), 1);
+  // The destructive button reads red, the others in the tint.
+  auto titleColour = [](const std::string& text) {
+    ui::View* found = drv::findByText(text);
+    auto* button = dynamic_cast<ui::Button*>(found);
+    if (!button && found) button = dynamic_cast<ui::Button*>(found->superview());
+    return button ? button->currentTitleColor() : ui::Color::clear();
+  };
+  EXPECT_EQ(titleColour("删除"), ui::Color::rgb255(255, 59, 48));
+  EXPECT_NE(titleColour("拍照"), titleColour("删除"));
+  EXPECT_NE(titleColour("拍照"), ui::Color::clear());
   EXPECT_TRUE(drv::answerSheet("相册"));
   EXPECT_EQ(d.log, (std::vector<std::string>{"sheet 相册"}));
   EXPECT_FALSE(sheet->isVisible());
