@@ -265,7 +265,6 @@ std::string KQWNoticesListViewController::iconName(const FQMessage& n) {
 void KQWNoticesListViewController::viewDidLoad() {
   KQWViewController::viewDidLoad();
   setTitle("通知");
-  noticeData_ = messages()->getAllMessage();
   noticeList_ = std::make_shared<ui::TableView>(view()->bounds());
   noticeList_->dataSource = this;
   noticeList_->tableDelegate = this;
@@ -274,6 +273,7 @@ void KQWNoticesListViewController::viewDidLoad() {
   ui::ProgressDisplay::dismiss();
 }
 
+// The list reads the store each time it is shown.
 void KQWNoticesListViewController::viewWillAppear(bool animated) {
   KQWViewController::viewWillAppear(animated);
   noticeData_ = messages()->getAllMessage();

@@ -1,10 +1,21 @@
 // A step page holding one answer component, opened on the peer.
 #pragma once
 
+#include <cstdint>
+#include <cstdlib>
+
 #include "platform/foundation/json.h"
 #include "task_test_support.h"
 
 namespace tasktest {
+
+// Two snapshot pixels of nearly one colour: each of the three colour
+// channels within 6 of the other's.
+inline bool nearColour(uint32_t a, uint32_t b) {
+  for (int shift : {24, 16, 8})
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 6) return false;
+  return true;
+}
 
 class InputTest : public ScreenTest {
  protected:

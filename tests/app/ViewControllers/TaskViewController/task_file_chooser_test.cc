@@ -82,12 +82,7 @@ TEST_F(FileChooserTest, StylesLabelThePhotosOfTheFollowingPick) {
     ASSERT_TRUE(page);
     const int midX = int(r.origin.x + r.width() / 2);
     const uint32_t centre = page->pixelAt(midX, int(r.origin.y + r.height() / 2));
-    auto photo = [&](int y) {
-      const uint32_t px = page->pixelAt(midX, y);
-      for (int shift : {24, 16, 8})
-        if (std::abs(int((px >> shift) & 0xFF) - int((centre >> shift) & 0xFF)) > 6) return false;
-      return true;
-    };
+    auto photo = [&](int y) { return nearColour(page->pixelAt(midX, y), centre); };
     EXPECT_TRUE(photo(int(r.origin.y) + 2));
     EXPECT_FALSE(photo(int(r.origin.y + r.height()) + 4));
     // The add tile has no tag: its picture is not cut to a tag line.

@@ -101,12 +101,7 @@ TEST_F(ImageChooserTest, APortraitPhotoStaysInThePicturePartOfItsTile) {
   ASSERT_TRUE(page);
   const double midX = r.origin.x + r.width() / 2;
   const uint32_t centre = page->pixelAt(int(midX), int(r.origin.y + r.height() / 2));  // the photo's colour
-  auto photo = [&](double x, double y) {
-    const uint32_t px = page->pixelAt(int(x), int(y));
-    for (int shift : {24, 16, 8})
-      if (std::abs(int((px >> shift) & 0xFF) - int((centre >> shift) & 0xFF)) > 6) return false;
-    return true;
-  };
+  auto photo = [&](double x, double y) { return nearColour(page->pixelAt(int(x), int(y)), centre); };
   EXPECT_FALSE(photo(midX, r.origin.y - 40));  // the page is not the photo's colour
   EXPECT_TRUE(photo(midX, r.origin.y + 2));
   EXPECT_FALSE(photo(midX, r.origin.y + r.height() + 4));  // the tag line

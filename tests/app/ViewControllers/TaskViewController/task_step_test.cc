@@ -39,6 +39,11 @@ struct Recorder : TaskManageDelegate {
   void completeWithState_andData(int32_t state, const std::any& data) override { calls.emplace_back(state, data); }
 };
 
+// Waits until the map's centre is at the longitude (the map follows a fix).
+bool centredOn(const KMKMapView& map, double lng) {
+  return uit::pumpUntil([&] { return std::abs(map.centerCoordinate().longitude - lng) < 1e-5; }, 3000);
+}
+
 class StepTaskTest : public ScreenTest {
  protected:
   // The task infos of scene 19, stored with their local ids.
@@ -356,7 +361,7 @@ TEST_F(StepTaskTest, TheMapShowsTheStylesColoursThePinAndTheUser) {
   ASSERT_TRUE(grid);
   // The map follows the user: centred on the device's position, with the
   // units there loaded.
-  ASSERT_TRUE(uit::pumpUntil([&] { return std::abs(map->centerCoordinate().longitude - userLng) < 1e-5; }, 3000));
+  ASSERT_TRUE(centredOn(*map, userLng));
   ASSERT_TRUE(uit::pumpUntil([&] { return maptest::unitsLoaded(*grid); }, 5000))
       << grid->DataAt(0)->m_arrMissing.GetSize() << " missing";
   // A frame drawn with everything in.
@@ -390,7 +395,7 @@ TEST_F(StepTaskTest, ATapOnTheTasksPinOpensItsCalloutAndATapOnTheMapClosesIt) {
   while (uit::topAlert()) ASSERT_TRUE(uit::answerAlertAtIndex(0));
   auto* map = uit::findFirst<KMKMapView>(first->view().get());
   ASSERT_TRUE(map);
-  ASSERT_TRUE(uit::pumpUntil([&] { return std::abs(map->centerCoordinate().longitude - userLng) < 1e-5; }, 3000));
+  ASSERT_TRUE(centredOn(*map, userLng));
   // The page dragged up beside the map until the whole map is in view.
   ASSERT_TRUE(first->scrollView);
   const ui::Rect visible = first->scrollView->convertRect_toView(first->scrollView->bounds(), nullptr);
@@ -458,7 +463,7 @@ TEST_F(StepTaskTest, ATapOnTheTasksPinOpensItsCalloutAndATapOnTheMapClosesIt) {
   // the task's point.
   const double walkedLng = userLng + 0.0015;
   pushFix(walkedLng, userLat);
-  ASSERT_TRUE(uit::pumpUntil([&] { return std::abs(map->centerCoordinate().longitude - walkedLng) < 1e-5; }, 3000));
+  ASSERT_TRUE(centredOn(*map, walkedLng));
   uit::pumpUntil([] { return false; }, 100);
   const ui::Point tipNow = map->convertCoordinate_toPointToView(annotation->coordinate(), window_.get());
   const ui::Rect pinMoved = pin->convertRect_toView(pin->bounds(), nullptr);

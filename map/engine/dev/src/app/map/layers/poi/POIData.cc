@@ -252,6 +252,18 @@ void CPOIData::AddPointLabels(CPOIData* previous, CKVDBEntiy* entity, const CMap
       std::u16string k(reinterpret_cast<const char16_t*>(key.GetBuffer()), static_cast<size_t>(key.GetLength()));
       tagStyleEntry* iconEntry = m_pStyle ? m_pStyle->GetStyle(p->m_nStyle, level, 0, styleFile) : nullptr;
       tagStyleEntry* textEntry = m_pStyle ? m_pStyle->GetStyle(p->m_nStyle, level, 4, styleFile) : nullptr;
+      // Kept labels keep their whole-pixel place, new ones take the exact
+      // one; a stretched icon is placed as the shield it is drawn as.
+      auto place = [&](bool kept, GLResourceRecord* icon, GLResourceRecord* tex, uint32_t* side) {
+        GLResourceRecord shield;
+        const bool stretched = icon && iconEntry && iconEntry->m_nKind == 0 &&
+                               (static_cast<tagImageRes*>(iconEntry)->m_cFlag & 1);
+        if (stretched) shield = StretchedShieldSize(*static_cast<tagImageRes*>(iconEntry), *icon, tex);
+        GLResourceRecord* shown = stretched ? &shield : icon;
+        GLResourceRecord* beside = stretched ? nullptr : tex;
+        return kept ? PlacePointLabel(m_pCamera, rx, ry, side, shown, beside, status)
+                    : PlacePointLabelF(m_pCamera, sx, sy, side, shown, beside, status);
+      };
       if (pass == 0) {
         auto prev = previous->m_points.find(k);
         if (prev == previous->m_points.end() || m_points.count(k)) continue;
@@ -267,13 +279,7 @@ void CPOIData::AddPointLabels(CPOIData* previous, CKVDBEntiy* entity, const CMap
         if (!icon) m->m_strIconKey = CVString();
         if (!tex) m->m_strTextKey = CVString();
         uint32_t side = m->m_nTextSide;
-        // A stretched icon is drawn as a shield around its text.
-        GLResourceRecord shield;
-        const bool stretched = icon && iconEntry && iconEntry->m_nKind == 0 &&
-                               (static_cast<tagImageRes*>(iconEntry)->m_cFlag & 1);
-        if (stretched) shield = StretchedShieldSize(*static_cast<tagImageRes*>(iconEntry), *icon, tex);
-        if (!PlacePointLabel(m_pCamera, rx, ry, &side, stretched ? &shield : icon, stretched ? nullptr : tex,
-                             status)) {
+        if (!place(true, icon, tex, &side)) {
           DeleteMark(m);
           continue;
         }
@@ -306,12 +312,7 @@ void CPOIData::AddPointLabels(CPOIData* previous, CKVDBEntiy* entity, const CMap
           if (tex) m->m_strTextKey = textKey;
         }
         uint32_t side = m->m_nTextSide;
-        GLResourceRecord shield;
-        const bool stretched = icon && iconEntry && iconEntry->m_nKind == 0 &&
-                               (static_cast<tagImageRes*>(iconEntry)->m_cFlag & 1);
-        if (stretched) shield = StretchedShieldSize(*static_cast<tagImageRes*>(iconEntry), *icon, tex);
-        if (!PlacePointLabelF(m_pCamera, sx, sy, &side, stretched ? &shield : icon, stretched ? nullptr : tex,
-                              status)) {
+        if (!place(false, icon, tex, &side)) {
           DeleteMark(m);
           continue;
         }
