@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include "platform/foundation/clock.h"
 #include "platform/foundation/thread_check.h"
 
@@ -26,21 +30,68 @@ struct RunLoop::Impl {
   bool stopRequested = false;
   uint64_t wakeCount = 0;
   std::atomic<RunLoopWaiter*> waiter{nullptr};
+  // Main thread only.
+  RunLoopSource* source = nullptr;
+  // The loop's own sleep on a source's descriptor: it polls this eventfd
+  // beside the descriptor, and a change made meanwhile writes it. Set under
+  // mu, so a change made after the loop looked finds it set.
+  int wakeFd = -1;
+  std::atomic<bool> polling{false};
+
+  Impl() { wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+  ~Impl() {
+    if (wakeFd >= 0) ::close(wakeFd);
+  }
 
   // Wakes a sleeping loop (called after the change, outside the lock).
   void notify() {
     cv.notify_all();
     if (RunLoopWaiter* w = waiter.load(std::memory_order_acquire)) w->wake();
+    if (polling.load(std::memory_order_acquire)) {
+      uint64_t one = 1;
+      (void)!::write(wakeFd, &one, sizeof(one));
+    }
   }
-  // Sleeps until woken() holds or timeoutMs (negative: no limit) passed;
+  // The active source's descriptor and the wait shortened to its deadline
+  // (main thread); -1 without one.
+  int sourceDescriptor(int64_t& timeoutMs) const {
+    if (!source || !source->isActive()) return -1;
+    int64_t due = source->deadlineSteadyMs();
+    if (due >= 0) {
+      int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+      int64_t left = std::max<int64_t>(0, due - now);
+      timeoutMs = timeoutMs < 0 ? left : std::min(timeoutMs, left);
+    }
+    return source->descriptor();
+  }
+  // Performs an active source (main thread, lock not held).
+  void performSource() {
+    if (source && source->isActive()) source->perform();
+  }
+  // Sleeps until woken() holds or timeoutMs (negative: no limit) passed,
+  // or an active source's descriptor is readable or its deadline came;
   // with a waiter the lock is released around its wait.
   template <class Pred>
   void sleep(std::unique_lock<std::mutex>& lock, int64_t timeoutMs, Pred woken) {
+    const int fd = sourceDescriptor(timeoutMs);
     if (RunLoopWaiter* w = waiter.load(std::memory_order_acquire)) {
       if (woken()) return;
       lock.unlock();
-      w->wait(timeoutMs);
+      w->wait(timeoutMs, fd);
       lock.lock();
+    } else if (fd >= 0 && wakeFd >= 0) {
+      if (woken()) return;
+      polling.store(true, std::memory_order_release);
+      lock.unlock();
+      pollfd fds[2] = {{wakeFd, POLLIN, 0}, {fd, POLLIN, 0}};
+      if (::poll(fds, 2, static_cast<int>(std::min<int64_t>(timeoutMs, 1 << 30))) > 0 && fds[0].revents) {
+        uint64_t count;
+        (void)!::read(wakeFd, &count, sizeof(count));
+      }
+      lock.lock();
+      polling.store(false, std::memory_order_release);
     } else if (timeoutMs < 0) {
       cv.wait(lock, woken);
     } else {
@@ -167,6 +218,7 @@ void Timer::fire() {
 
 size_t RunLoop::runUntilIdle() {
   FQ_DCHECK_MAIN_THREAD();
+  impl_->performSource();
   size_t count = 0;
   for (;;) {
     Task task;
@@ -306,6 +358,33 @@ void RunLoop::setWaiter(RunLoopWaiter* waiter) {
 }
 
 RunLoopWaiter* RunLoop::waiter() const { return impl_->waiter.load(std::memory_order_acquire); }
+
+bool RunLoop::runSourceUntil(const std::function<bool()>& pred, int64_t timeoutMs) {
+  FQ_DCHECK_MAIN_THREAD();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    impl_->performSource();
+    if (pred()) return true;
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return pred();
+    int64_t wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    // Short sleeps: what pred() waits for may come from another thread.
+    wait = std::min<int64_t>(wait, 5);
+    const int fd = impl_->sourceDescriptor(wait);
+    if (fd < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+      continue;
+    }
+    pollfd p{fd, POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(wait));
+  }
+}
+
+void RunLoop::setSource(RunLoopSource* source) {
+  FQ_DCHECK_MAIN_THREAD();
+  impl_->source = source;
+  wakeUp();
+}
 
 size_t RunLoop::pendingCount() const {
   std::lock_guard<std::mutex> lock(impl_->mu);

@@ -19,10 +19,31 @@ class RunLoopWaiter {
  public:
   virtual ~RunLoopWaiter() = default;
   // Main thread: sleeps until woken, until something of the waiter's own
-  // arrives, or for timeoutMs (negative: no limit). May return early.
-  virtual void wait(int64_t timeoutMs) = 0;
+  // arrives, until `descriptor` (unless -1) is readable, or for timeoutMs
+  // (negative: no limit). May return early.
+  virtual void wait(int64_t timeoutMs, int descriptor) = 0;
   // Any thread: makes a wait in progress, or the next one, return at once.
   virtual void wake() = 0;
+};
+
+// Work the main thread does on a descriptor of its own (the sockets of the
+// loads it runs): while the source is active the run loop sleeps on the
+// descriptor as well, and performs the source whenever it runs its tasks
+// (runUntilIdle), so after the descriptor turns readable and at the
+// source's deadline. Every call is made on the main thread.
+class RunLoopSource {
+ public:
+  virtual ~RunLoopSource() = default;
+  // True while the source waits for its descriptor or its deadline.
+  virtual bool isActive() const = 0;
+  // Readable when the source has work.
+  virtual int descriptor() const = 0;
+  // When the source must be performed at the latest, on the steady clock
+  // (std::chrono::steady_clock, milliseconds; real time even while a test
+  // holds the platform clock); -1: no deadline.
+  virtual int64_t deadlineSteadyMs() const = 0;
+  // Does what is ready, without blocking.
+  virtual void perform() = 0;
 };
 
 // A timer scheduled on the main run loop. Returned as a shared pointer; the
@@ -114,6 +135,15 @@ class RunLoop {
   // use); null restores the loop's own. Main thread.
   void setWaiter(RunLoopWaiter* waiter);
   RunLoopWaiter* waiter() const;
+
+  // Adds the one source of the loop (not owned; null removes it). Main
+  // thread.
+  void setSource(RunLoopSource* source);
+  // Main thread only. Serves only the source (no task or timer runs: what
+  // the source posts stays queued) until pred() is true or `timeoutMs` of
+  // real time have passed; answers pred's last value. A wait of the main
+  // thread on something its own loads bring about.
+  bool runSourceUntil(const std::function<bool()>& pred, int64_t timeoutMs = 10000);
 
   // Number of queued tasks plus scheduled timers (for tests).
   size_t pendingCount() const;

@@ -4,6 +4,8 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -149,6 +151,8 @@ struct Transfer {
   bool inHead = false;
   bool responseSent = false;
   std::optional<URL> redirectTo;
+  // The thread of the engine that runs the transfer.
+  const foundation::ThreadChecker* thread = nullptr;
 
   ~Transfer() { release(); }
   void release() {
@@ -159,19 +163,31 @@ struct Transfer {
   }
 };
 
-// Bound to the network thread when it starts; its own functions check it.
-foundation::ThreadChecker gNetworkThread;
-foundation::ThreadChecker& networkThreadChecker() { return gNetworkThread; }
-
 size_t onHeader(char* data, size_t size, size_t n, void* userp);
 size_t onBody(char* data, size_t size, size_t n, void* userp);
 int onProgress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow);
 
 }  // namespace
 
-struct NetworkEngine::Impl {
+// Two kinds of engine share this: the network thread's, which runs
+// libcurl's multi interface in a loop on a thread of its own, and the main
+// run loop's, which drives it on its socket interface as a source of the
+// run loop (an epoll set of libcurl's sockets), so that its loads send and
+// read on the main thread.
+struct NetworkEngine::Impl : foundation::RunLoopSource {
   CURLM* multi = nullptr;
-  std::thread thread;
+  // The thread that runs the engine's turns: the network thread, or the
+  // main thread for the main run loop's engine.
+  foundation::ThreadChecker thread;
+  std::thread worker;
+  const bool onMainLoop;
+  // The main run loop's engine: the epoll set of libcurl's sockets, when
+  // libcurl wants its timeout action (steady ms; -1: none), whether a turn
+  // runs, and the starts and cancels made during one (main thread only).
+  int epollFd = -1;
+  int64_t curlDueMs = -1;
+  bool inTurn = false;
+  std::vector<std::function<void()>> mainCommands;
   mutable std::mutex mu;
   std::vector<std::function<void()>> commands;  // guarded by mu
   // The thread blocks, or is about to, in curl_multi_poll (guarded by mu):
@@ -200,8 +216,100 @@ struct NetworkEngine::Impl {
   std::mutex mainMu;
   std::deque<std::function<void()>> mainQueue;
 
-  ~Impl() {
+  explicit Impl(bool mainLoop) : onMainLoop(mainLoop) {}
+  ~Impl() override {
     for (CURL* e : idleHandles) curl_easy_cleanup(e);
+    if (epollFd >= 0) ::close(epollFd);
+  }
+
+  // The main run loop's engine.
+
+  static int onSocket(CURL*, curl_socket_t s, int what, void* userp, void* socketp) {
+    auto* impl = static_cast<Impl*>(userp);
+    epoll_event ev{};
+    ev.data.fd = s;
+    if (what == CURL_POLL_REMOVE) {
+      if (socketp) epoll_ctl(impl->epollFd, EPOLL_CTL_DEL, s, &ev);
+      return 0;
+    }
+    ev.events = (what & CURL_POLL_IN ? EPOLLIN : 0u) | (what & CURL_POLL_OUT ? EPOLLOUT : 0u);
+    if (socketp) {
+      epoll_ctl(impl->epollFd, EPOLL_CTL_MOD, s, &ev);
+    } else {
+      epoll_ctl(impl->epollFd, EPOLL_CTL_ADD, s, &ev);
+      curl_multi_assign(impl->multi, s, impl);  // marks the socket as in the set
+    }
+    return 0;
+  }
+
+  static int onTimer(CURLM*, long timeoutMs, void* userp) {
+    auto* impl = static_cast<Impl*>(userp);
+    impl->curlDueMs = timeoutMs < 0 ? -1 : steadyMs() + timeoutMs;
+    return 0;
+  }
+
+  // One turn on the main thread: `work`, then libcurl's timer while it is
+  // due (a request just added leaves at once), the ended loads, the idle
+  // checks, and the turn's tasks for the main run loop.
+  template <class Work>
+  void mainTurn(Work&& work) {
+    FQ_DCHECK_ON_THREAD(thread);
+    inTurn = true;
+    work();
+    for (int i = 0; i <= kMaxRedirects && curlDueMs >= 0 && curlDueMs <= steadyMs(); ++i) {
+      curlDueMs = -1;
+      int running = 0;
+      curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+      drainMessages();
+    }
+    drainMessages();
+    checkIdle();
+    inTurn = false;
+    flushMainOutbox();
+  }
+
+  // Runs `command` in a turn now, or after the turn under way, or on the
+  // main thread when called on another.
+  void onMainThread(std::function<void()> command) {
+    if (!foundation::RunLoop::isMainThread()) {
+      foundation::RunLoop::main().post([this, command = std::move(command)]() mutable {
+        onMainThread(std::move(command));
+      });
+    } else if (inTurn) {
+      mainCommands.push_back(std::move(command));
+    } else {
+      mainTurn(command);
+    }
+  }
+
+  bool isActive() const override { return !transfers.empty() || !mainCommands.empty(); }
+  int descriptor() const override { return epollFd; }
+  int64_t deadlineSteadyMs() const override {
+    if (!mainCommands.empty()) return 0;
+    int64_t due = curlDueMs;
+    for (auto& [id, t] : transfers) {
+      int64_t idle = t->lastActivityMs + t->idleLimitMs;
+      due = due < 0 ? idle : std::min(due, idle);
+    }
+    return due;
+  }
+  void perform() override {
+    if (inTurn) return;
+    constexpr int kMaxEvents = 64;
+    epoll_event events[kMaxEvents];
+    int ready = epoll_wait(epollFd, events, kMaxEvents, 0);
+    mainTurn([&] {
+      std::vector<std::function<void()>> cmds;
+      cmds.swap(mainCommands);
+      for (auto& c : cmds) c();
+      for (int i = 0; i < ready; ++i) {
+        uint32_t got = events[i].events;
+        int mask = (got & EPOLLIN ? CURL_CSELECT_IN : 0) | (got & EPOLLOUT ? CURL_CSELECT_OUT : 0) |
+                   (got & (EPOLLERR | EPOLLHUP) ? CURL_CSELECT_ERR : 0);
+        int running = 0;
+        curl_multi_socket_action(multi, events[i].data.fd, mask, &running);
+      }
+    });
   }
 
   const std::shared_ptr<const TransportSettings>& currentTransport() {
@@ -309,7 +417,7 @@ struct NetworkEngine::Impl {
   }
 
   void run() {
-    FQ_DCHECK_ON_THREAD(networkThreadChecker());
+    FQ_DCHECK_ON_THREAD(thread);
     // This turn started or cancelled a load, or data moved on a socket: a
     // turn woken only by a timer does not keep the thread awake.
     bool moved = false;
@@ -346,7 +454,7 @@ struct NetworkEngine::Impl {
   }
 
   void fail(uint64_t id, int code, const std::string& detail = {}) {
-    FQ_DCHECK_ON_THREAD(networkThreadChecker());
+    FQ_DCHECK_ON_THREAD(thread);
     auto it = transfers.find(id);
     if (it == transfers.end()) return;
     std::unique_ptr<Transfer> t = std::move(it->second);
@@ -393,7 +501,7 @@ struct NetworkEngine::Impl {
   // A load the installed memory loader takes: its answer (or error) in
   // place of the wire's. The transfer has no handle in the multi handle.
   void answerFromMemory(Transfer* t, const MemoryLoader::Answer& answer) {
-    FQ_DCHECK_ON_THREAD(networkThreadChecker());
+    FQ_DCHECK_ON_THREAD(thread);
     if (answer.errorCode) return fail(t->id, *answer.errorCode, "answered from memory");
     URLResponse r;
     r.statusCode = answer.statusCode;
@@ -413,7 +521,7 @@ struct NetworkEngine::Impl {
   }
 
   void finish(uint64_t id) {
-    FQ_DCHECK_ON_THREAD(networkThreadChecker());
+    FQ_DCHECK_ON_THREAD(thread);
     auto it = transfers.find(id);
     if (it == transfers.end()) return;
     std::unique_ptr<Transfer> t = std::move(it->second);
@@ -426,7 +534,7 @@ struct NetworkEngine::Impl {
   }
 
   void checkIdle() {
-    FQ_DCHECK_ON_THREAD(networkThreadChecker());
+    FQ_DCHECK_ON_THREAD(thread);
     int64_t now = steadyMs();
     std::vector<uint64_t> late;
     for (auto& [id, t] : transfers)
@@ -435,7 +543,7 @@ struct NetworkEngine::Impl {
   }
 
   void drainMessages() {
-    FQ_DCHECK_ON_THREAD(networkThreadChecker());
+    FQ_DCHECK_ON_THREAD(thread);
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
@@ -460,7 +568,7 @@ struct NetworkEngine::Impl {
   }
 
   void followRedirect(Transfer* t) {
-    FQ_DCHECK_ON_THREAD(networkThreadChecker());
+    FQ_DCHECK_ON_THREAD(thread);
     curl_multi_remove_handle(multi, t->easy);
     recycle(*t);
     if (++t->redirects > kMaxRedirects) return fail(t->id, URLErrorHTTPTooManyRedirects);
@@ -545,10 +653,11 @@ struct NetworkEngine::Impl {
   // Sets up an easy handle (one kept from an ended transfer, or a new one)
   // for the transfer's current URL and adds it.
   bool configure(Transfer* t) {
-    FQ_DCHECK_ON_THREAD(networkThreadChecker());
+    FQ_DCHECK_ON_THREAD(thread);
     t->easy = takeHandle();
     if (!t->easy) return false;
     CURL* e = t->easy;
+    t->thread = &thread;
     t->status = 0;
     t->headers = HTTPHeaders();
     t->inHead = false;
@@ -643,7 +752,7 @@ struct NetworkEngine::Impl {
   }
 
   void startTransfer(std::unique_ptr<Transfer> t) {
-    FQ_DCHECK_ON_THREAD(networkThreadChecker());
+    FQ_DCHECK_ON_THREAD(thread);
     uint64_t id = t->id;
     Transfer* raw = t.get();
     transfers[id] = std::move(t);
@@ -667,7 +776,7 @@ struct NetworkEngine::Impl {
   }
 
   void cancelTransfer(uint64_t id) {
-    FQ_DCHECK_ON_THREAD(networkThreadChecker());
+    FQ_DCHECK_ON_THREAD(thread);
     auto it = transfers.find(id);
     if (it == transfers.end()) return;
     std::unique_ptr<Transfer> t = std::move(it->second);
@@ -688,7 +797,7 @@ std::string_view trimLine(std::string_view s) {
 }
 
 void headEnded(Transfer* t) {
-  FQ_DCHECK_ON_THREAD(networkThreadChecker());
+  FQ_DCHECK_ON_THREAD(*t->thread);
   t->inHead = false;
   if (t->status >= 100 && t->status < 200) return;  // interim answer
   if (t->request.HTTPShouldHandleCookies()) {
@@ -725,8 +834,8 @@ void headEnded(Transfer* t) {
 }
 
 size_t onHeader(char* data, size_t size, size_t n, void* userp) {
-  FQ_DCHECK_ON_THREAD(networkThreadChecker());
   auto* t = static_cast<Transfer*>(userp);
+  FQ_DCHECK_ON_THREAD(*t->thread);
   size_t len = size * n;
   t->lastActivityMs = steadyMs();
   std::string_view line(data, len);
@@ -758,8 +867,8 @@ size_t onHeader(char* data, size_t size, size_t n, void* userp) {
 }
 
 size_t onBody(char* data, size_t size, size_t n, void* userp) {
-  FQ_DCHECK_ON_THREAD(networkThreadChecker());
   auto* t = static_cast<Transfer*>(userp);
+  FQ_DCHECK_ON_THREAD(*t->thread);
   size_t len = size * n;
   t->lastActivityMs = steadyMs();
   t->answerBytes += static_cast<int64_t>(len);
@@ -773,8 +882,8 @@ size_t onBody(char* data, size_t size, size_t n, void* userp) {
 }
 
 int onProgress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
-  FQ_DCHECK_ON_THREAD(networkThreadChecker());
   auto* t = static_cast<Transfer*>(userp);
+  FQ_DCHECK_ON_THREAD(*t->thread);
   if (ulnow != t->lastUploaded) {
     t->lastUploaded = ulnow;
     t->lastActivityMs = steadyMs();
@@ -787,27 +896,46 @@ int onProgress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow
 // Destroyed at exit, which stops and joins the network thread before the
 // statics made before it go; what that thread reads is never destroyed.
 NetworkEngine& NetworkEngine::shared() {
-  static NetworkEngine engine;
+  static NetworkEngine engine(false);
   return engine;
 }
 
-NetworkEngine::NetworkEngine() : impl_(std::make_unique<Impl>()) {
+// Never destroyed: the run loop keeps it as its source, and connections may
+// still end while the process exits.
+NetworkEngine& NetworkEngine::mainLoop() {
+  static NetworkEngine* engine = new NetworkEngine(true);
+  return *engine;
+}
+
+NetworkEngine::NetworkEngine(bool onMainLoop) : impl_(std::make_unique<Impl>(onMainLoop)) {
   // Before libcurl initialises OpenSSL: no exit-time cleanup of OpenSSL, so
   // transfers still running while the process exits find it intact.
   OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr);
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  impl_->multi = curl_multi_init();
-  curl_multi_setopt(impl_->multi, CURLMOPT_MAXCONNECTS, 64L);
-  impl_->thread = std::thread([this] {
-    networkThreadChecker().bindToCurrentThread();
-    impl_->run();
+  Impl* impl = impl_.get();
+  impl->multi = curl_multi_init();
+  curl_multi_setopt(impl->multi, CURLMOPT_MAXCONNECTS, 64L);
+  if (onMainLoop) {
+    impl->epollFd = epoll_create1(EPOLL_CLOEXEC);
+    if (impl->epollFd < 0) std::abort();
+    curl_multi_setopt(impl->multi, CURLMOPT_SOCKETFUNCTION, &Impl::onSocket);
+    curl_multi_setopt(impl->multi, CURLMOPT_SOCKETDATA, impl);
+    curl_multi_setopt(impl->multi, CURLMOPT_TIMERFUNCTION, &Impl::onTimer);
+    curl_multi_setopt(impl->multi, CURLMOPT_TIMERDATA, impl);
+    impl->thread.bindToCurrentThread();
+    foundation::RunLoop::main().setSource(impl);
+    return;
+  }
+  impl->worker = std::thread([impl] {
+    impl->thread.bindToCurrentThread();
+    impl->run();
   });
 }
 
 NetworkEngine::~NetworkEngine() {
   impl_->stopping.store(true);
   curl_multi_wakeup(impl_->multi);
-  if (impl_->thread.joinable()) impl_->thread.join();
+  if (impl_->worker.joinable()) impl_->worker.join();
   curl_multi_cleanup(impl_->multi);
 }
 
@@ -827,25 +955,27 @@ uint64_t NetworkEngine::start(URLRequest request, std::shared_ptr<TransferSink> 
   impl_->active.fetch_add(1);
   Impl* impl = impl_.get();
   auto holder = std::make_shared<std::unique_ptr<Transfer>>(std::move(t));
-  impl_->postCommand([impl, holder] { impl->startTransfer(std::move(*holder)); });
+  auto command = [impl, holder] { impl->startTransfer(std::move(*holder)); };
+  if (impl->onMainLoop) impl->onMainThread(command);
+  else impl->postCommand(command);
   return id;
 }
 
 void NetworkEngine::cancel(uint64_t id) {
   Impl* impl = impl_.get();
-  impl_->postCommand([impl, id] { impl->cancelTransfer(id); });
+  auto command = [impl, id] { impl->cancelTransfer(id); };
+  if (impl->onMainLoop) impl->onMainThread(command);
+  else impl->postCommand(command);
 }
 
 void NetworkEngine::postToMain(std::function<void()> task) {
-  FQ_DCHECK_ON_THREAD(networkThreadChecker());
+  FQ_DCHECK_ON_THREAD(impl_->thread);
   impl_->mainOutbox.push_back(std::move(task));
 }
 
-bool NetworkEngine::isNetworkThread() const { return networkThreadChecker().isCurrent(); }
+bool NetworkEngine::isNetworkThread() const { return impl_->thread.isCurrent(); }
 
-const foundation::ThreadChecker& NetworkEngine::networkThread() const {
-  return networkThreadChecker();
-}
+const foundation::ThreadChecker& NetworkEngine::networkThread() const { return impl_->thread; }
 
 size_t NetworkEngine::activeCount() const { return impl_->active.load(); }
 

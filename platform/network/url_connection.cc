@@ -24,43 +24,51 @@ Executor executorFor(std::shared_ptr<foundation::OperationQueue> queue) {
   return [queue](std::function<void()> task) { queue->addOperationWithBlock(std::move(task)); };
 }
 
-// Hands the network thread's events to the main run loop (one post for all
-// the events of a turn of the network thread).
+// Hands an engine's events to the main run loop (one post for all the
+// events of a turn of the engine).
 class ConnectionSink : public detail::TransferSink {
  public:
-  explicit ConnectionSink(std::shared_ptr<URLConnection> c) : connection_(std::move(c)) {}
+  ConnectionSink(NetworkEngine& engine, std::shared_ptr<URLConnection> c)
+      : engine_(engine), connection_(std::move(c)) {}
   void onResponse(const URLResponse& response) override {
-    FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
+    FQ_DCHECK_ON_THREAD(engine_.networkThread());
     auto c = connection_;
-    NetworkEngine::shared().postToMain([c, response] {
+    engine_.postToMain([c, response] {
       if (auto d = c->liveDelegate()) d->connection_didReceiveResponse(*c, response);
     });
   }
   void onData(Bytes&& chunk) override {
-    FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
+    FQ_DCHECK_ON_THREAD(engine_.networkThread());
     auto c = connection_;
-    NetworkEngine::shared().postToMain([c, data = std::move(chunk)] {
+    engine_.postToMain([c, data = std::move(chunk)] {
       if (auto d = c->liveDelegate()) d->connection_didReceiveData(*c, data);
     });
   }
   void onFinish() override {
-    FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
+    FQ_DCHECK_ON_THREAD(engine_.networkThread());
     auto c = std::move(connection_);
-    NetworkEngine::shared().postToMain([c] {
+    engine_.postToMain([c] {
       if (auto d = c->end()) d->connectionDidFinishLoading(*c);
     });
   }
   void onFail(const URLError& error) override {
-    FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
+    FQ_DCHECK_ON_THREAD(engine_.networkThread());
     auto c = std::move(connection_);
-    NetworkEngine::shared().postToMain([c, error] {
+    engine_.postToMain([c, error] {
       if (auto d = c->end()) d->connection_didFailWithError(*c, error);
     });
   }
 
  private:
+  NetworkEngine& engine_;
   std::shared_ptr<URLConnection> connection_;
 };
+
+// A load started on the main thread for the main thread runs on the main
+// run loop's engine; every other on the network thread.
+NetworkEngine& engineForCaller() {
+  return RunLoop::isMainThread() ? NetworkEngine::mainLoop() : NetworkEngine::shared();
+}
 
 URLConnection::URLConnection(const URLRequest& request,
                              std::shared_ptr<URLConnectionDelegate> delegate)
@@ -87,13 +95,16 @@ void URLConnection::start() {
     if (started_ || ended_) return;
     started_ = true;
   }
-  uint64_t id = NetworkEngine::shared().start(request_, std::make_shared<ConnectionSink>(shared_from_this()));
+  NetworkEngine& engine = engineForCaller();
+  uint64_t id = engine.start(request_, std::make_shared<ConnectionSink>(engine, shared_from_this()));
   std::lock_guard<std::mutex> lock(mu_);
+  engine_ = &engine;
   transferId_ = id;
 }
 
 void URLConnection::cancel() {
   uint64_t id = 0;
+  NetworkEngine* engine = nullptr;
   std::shared_ptr<URLConnectionDelegate> dropped;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -101,8 +112,9 @@ void URLConnection::cancel() {
     ended_ = true;
     dropped = std::move(delegate_);
     id = transferId_;
+    engine = engine_;
   }
-  if (id) NetworkEngine::shared().cancel(id);
+  if (id && engine) engine->cancel(id);
   // `dropped` goes here, outside the lock: its destructor may call back.
 }
 
@@ -141,26 +153,27 @@ class CollectingSink : public detail::TransferSink {
  public:
   using Done = std::function<void(std::optional<URLResponse>, std::optional<Bytes>,
                                   std::optional<URLError>)>;
-  explicit CollectingSink(Done done) : done_(std::move(done)) {}
+  CollectingSink(NetworkEngine& engine, Done done) : engine_(engine), done_(std::move(done)) {}
   void onResponse(const URLResponse& response) override {
-    FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
+    FQ_DCHECK_ON_THREAD(engine_.networkThread());
     response_ = response;
   }
   void onData(Bytes&& chunk) override {
-    FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
+    FQ_DCHECK_ON_THREAD(engine_.networkThread());
     if (body_.empty()) body_ = std::move(chunk);  // most answers come in one piece
     else body_.insert(body_.end(), chunk.begin(), chunk.end());
   }
   void onFinish() override {
-    FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
+    FQ_DCHECK_ON_THREAD(engine_.networkThread());
     done_(std::move(response_), std::move(body_), std::nullopt);
   }
   void onFail(const URLError& error) override {
-    FQ_DCHECK_ON_THREAD(NetworkEngine::shared().networkThread());
+    FQ_DCHECK_ON_THREAD(engine_.networkThread());
     done_(std::nullopt, std::nullopt, error);
   }
 
  private:
+  NetworkEngine& engine_;
   Done done_;
   std::optional<URLResponse> response_;
   Bytes body_;
@@ -171,8 +184,10 @@ class LoadHandle : public URLLoadHandle {
   void cancel() override {
     cancelled.store(true);
     uint64_t id = transferId.load();
-    if (id) NetworkEngine::shared().cancel(id);
+    if (id) engine->cancel(id);
   }
+  explicit LoadHandle(NetworkEngine& e) : engine(&e) {}
+  NetworkEngine* const engine;
   std::atomic<bool> cancelled{false};
   std::atomic<uint64_t> transferId{0};
 };
@@ -198,7 +213,7 @@ std::optional<Bytes> URLConnection::sendSynchronousRequest_returningResponse_err
   };
   auto state = std::make_shared<State>();
   engine.start(request, std::make_shared<CollectingSink>(
-                            [state](std::optional<URLResponse> r, std::optional<Bytes> d,
+                            engine, [state](std::optional<URLResponse> r, std::optional<Bytes> d,
                                     std::optional<URLError> e) {
                               std::lock_guard<std::mutex> lock(state->mu);
                               state->response = std::move(r);
@@ -216,8 +231,11 @@ std::optional<Bytes> URLConnection::sendSynchronousRequest_returningResponse_err
 
 std::shared_ptr<URLLoadHandle> URLConnection::sendAsynchronousRequest_queue_completionHandler(
     const URLRequest& request, Executor queue, CompletionHandler handler) {
+  // Delivered on the main run loop: the load runs there too when the main
+  // thread starts it.
+  NetworkEngine& engine = queue ? NetworkEngine::shared() : engineForCaller();
   if (!queue) queue = mainQueue();
-  auto handle = std::make_shared<LoadHandle>();
+  auto handle = std::make_shared<LoadHandle>(engine);
   auto deliver = [handle, queue, handler](std::optional<URLResponse> r, std::optional<Bytes> d,
                                           std::optional<URLError> e) mutable {
     if (handle->cancelled.load()) return;
@@ -226,8 +244,7 @@ std::shared_ptr<URLLoadHandle> URLConnection::sendAsynchronousRequest_queue_comp
       if (handler) handler(std::move(r), std::move(d), std::move(e));
     });
   };
-  handle->transferId.store(
-      NetworkEngine::shared().start(request, std::make_shared<CollectingSink>(std::move(deliver))));
+  handle->transferId.store(engine.start(request, std::make_shared<CollectingSink>(engine, std::move(deliver))));
   return handle;
 }
 

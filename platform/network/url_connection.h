@@ -1,6 +1,7 @@
 // URL connections: asynchronous loads with delegate events on the main run
 // loop, completion-handler loads delivered on a queue, and synchronous loads.
-// All transfers run on the one network thread (see network_engine.h).
+// Loads the main thread starts for itself run on its run loop, every other
+// load on the network thread (see network_engine.h).
 //
 // What callers get for each failure: a URLError (domain "NSURLErrorDomain",
 // a code of url_request.h, a one-line description, the failing URL):
@@ -48,6 +49,9 @@
 namespace platform::network {
 
 class URLConnection;
+namespace detail {
+class NetworkEngine;
+}
 
 // Events of a connection, on the main run loop, in order: one response, data
 // in pieces, then finished; or failed (after or instead of any of them).
@@ -150,6 +154,7 @@ class URLConnection : public std::enable_shared_from_this<URLConnection> {
   bool started_ = false;
   bool ended_ = false;
   uint64_t transferId_ = 0;
+  detail::NetworkEngine* engine_ = nullptr;  // the engine of the transfer
 };
 
 // The transport rule for plain http, for loads outside the URL loading

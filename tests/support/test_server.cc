@@ -1,5 +1,7 @@
 #include "tests/support/test_server.h"
 
+#include "platform/foundation/run_loop.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -442,6 +444,16 @@ RecordedRequest TestServer::lastRequest(std::string_view path) const {
 }
 
 bool TestServer::waitForRequests(size_t n, int timeoutMs) const {
+  if (platform::foundation::RunLoop::isMainThread()) {
+    // The main thread's own loads move on while it waits; what they bring
+    // stays queued for its run loop.
+    return platform::foundation::RunLoop::main().runSourceUntil(
+        [&] {
+          std::lock_guard<std::mutex> lock(mu_);
+          return received_ >= n;
+        },
+        timeoutMs);
+  }
   std::unique_lock<std::mutex> lock(mu_);
   return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                       [&] { return received_ >= n; });

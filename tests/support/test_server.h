@@ -161,8 +161,10 @@ class TestServer {
   size_t requestCount() const;
   // The last request to that path; an empty one when none came.
   RecordedRequest lastRequest(std::string_view path) const;
-  // Waits (without sleeping) until at least n requests have been received or
-  // timeoutMs passes; true when they came.
+
+  // Waits until at least n requests have been received or timeoutMs passes;
+  // true when they came. On the main thread the loads of its run loop move
+  // on meanwhile, and what they bring stays queued there.
   bool waitForRequests(size_t n, int timeoutMs = 5000) const;
   // Connections accepted so far.
   int connectionCount() const { return connections_.load(); }

@@ -167,10 +167,10 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
 
   // The run loop's sleep: the screen drawn if it changed, then one
   // iteration of GLib's main context, bounded by the run loop's next timer.
-  void wait(int64_t timeoutMs) override {
+  void wait(int64_t timeoutMs, int descriptor) override {
     deliverPending();
     repaintIfNeeded();
-    iterateGLibMainContext(timeoutMs);
+    iterateGLibMainContext(timeoutMs, descriptor);
   }
   void wake() override { g_main_context_wakeup(nullptr); }
 

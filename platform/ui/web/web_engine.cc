@@ -32,7 +32,9 @@ namespace net = platform::network;
 // The run loop's sleep in GLib's main context while no window provides it
 // (headless): one iteration, bounded by the run loop's next timer.
 struct GLibWaiter : pf::RunLoopWaiter {
-  void wait(int64_t timeoutMs) override { platform::ui::iterateGLibMainContext(timeoutMs); }
+  void wait(int64_t timeoutMs, int descriptor) override {
+    platform::ui::iterateGLibMainContext(timeoutMs, descriptor);
+  }
   void wake() override { g_main_context_wakeup(nullptr); }
 };
 

@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/foundation/clock.h"
 
 using namespace platform::foundation;
@@ -139,9 +142,10 @@ namespace {
 // and counts how it was woken.
 class RecordingWaiter : public RunLoopWaiter {
  public:
-  void wait(int64_t timeoutMs) override {
+  void wait(int64_t timeoutMs, int descriptor) override {
     std::unique_lock<std::mutex> lock(mu_);
     ++waits;
+    descriptors.push_back(descriptor);
     timeouts.push_back(timeoutMs);
     if (timeoutMs < 0) sleepingUnbounded = true;
     auto woken = [&] { return wakeups_ > seen_; };
@@ -158,6 +162,7 @@ class RecordingWaiter : public RunLoopWaiter {
   }
   int waits = 0;  // main thread only
   std::vector<int64_t> timeouts;
+  std::vector<int> descriptors;
   std::atomic<bool> sleepingUnbounded{false};
 
  private:
@@ -198,6 +203,133 @@ TEST(RunLoopWaiterTest, TheLoopSleepsInTheWaiterWhichPostsFromOtherThreadsWake) 
   loop.setWaiter(nullptr);
   EXPECT_EQ(nullptr, loop.waiter());
   loop.reset();
+}
+
+}  // namespace
+
+namespace {
+
+int64_t steadyNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A source on a pipe: readable when another thread writes a byte; perform
+// reads what came.
+class PipeSource : public RunLoopSource {
+ public:
+  PipeSource() {
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+      readFd = fds[0];
+      writeFd = fds[1];
+    }
+  }
+  ~PipeSource() override {
+    ::close(readFd);
+    ::close(writeFd);
+  }
+  bool isActive() const override { return active; }
+  int descriptor() const override { return readFd; }
+  int64_t deadlineSteadyMs() const override { return deadline; }
+  void perform() override {
+    ++performs;
+    char c;
+    while (::read(readFd, &c, 1) == 1) ++bytes;
+    if (deadline >= 0 && steadyNowMs() >= deadline) {
+      deadlineMet = true;
+      deadline = -1;
+    }
+  }
+  void send() { (void)!::write(writeFd, "x", 1); }
+  int readFd = -1, writeFd = -1;
+  bool active = true;
+  int64_t deadline = -1;
+  int performs = 0, bytes = 0;
+  bool deadlineMet = false;
+};
+
+class RunLoopSourceTest : public RunLoopTest {
+ protected:
+  void TearDown() override {
+    loop().setSource(nullptr);
+    RunLoopTest::TearDown();
+  }
+};
+
+// The loop sleeps on the descriptor of an active source, beside posts and
+// timers: a byte written by another thread wakes it (nothing else would
+// before the 5 s limit), and the source is performed before any task runs.
+TEST_F(RunLoopSourceTest, AnActiveSourceWakesTheLoopAndIsPerformedWhenReadable) {
+  PipeSource source;
+  loop().setSource(&source);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    std::thread writer([&] { source.send(); });
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(loop().runUntil([&] { return source.bytes == round; }, 5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+    writer.join();
+  }
+  // Performed whenever the loop runs its tasks; an inactive one not at all,
+  // nor read.
+  int before = source.performs;
+  loop().runUntilIdle();
+  EXPECT_EQ(before + 1, source.performs);
+  source.active = false;
+  source.send();
+  loop().runUntilIdle();
+  loop().runFor(10);
+  EXPECT_EQ(before + 1, source.performs);
+  EXPECT_EQ(3, source.bytes);
+}
+
+// The source's deadline is kept in real time while the platform clock
+// stands still, and a post still wakes a loop sleeping on the descriptor.
+TEST_F(RunLoopSourceTest, TheDeadlineIsRealTimeAndPostsStillWake) {
+  PipeSource source;
+  loop().setSource(&source);
+  source.deadline = steadyNowMs() + 30;
+  EXPECT_TRUE(loop().runUntil([&] { return source.deadlineMet; }, 5000));
+  EXPECT_EQ(0, source.bytes);
+  bool ran = false;
+  std::thread poster([&] { loop().post([&] { ran = true; }); });
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(loop().runUntil([&] { return ran; }, 5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+  poster.join();
+}
+
+// runSourceUntil serves the source only: a task posted meanwhile waits for
+// the run loop.
+TEST_F(RunLoopSourceTest, RunSourceUntilRunsNoTask) {
+  PipeSource source;
+  loop().setSource(&source);
+  bool ran = false;
+  loop().post([&] { ran = true; });
+  std::thread writer([&] { source.send(); });
+  EXPECT_TRUE(loop().runSourceUntil([&] { return source.bytes == 1; }, 5000));
+  writer.join();
+  EXPECT_FALSE(ran);
+  loop().runUntilIdle();
+  EXPECT_TRUE(ran);
+}
+
+// A waiter sleeps on the active source's descriptor too; without an
+// active source it is given none.
+TEST_F(RunLoopSourceTest, AWaiterIsGivenTheDescriptorOfAnActiveSource) {
+  RecordingWaiter waiter;
+  PipeSource source;
+  loop().setWaiter(&waiter);
+  loop().setSource(&source);
+  source.deadline = steadyNowMs() + 20;
+  loop().runUntil([&] { return source.deadlineMet; }, 5000);
+  ASSERT_FALSE(waiter.descriptors.empty());
+  EXPECT_EQ(source.readFd, waiter.descriptors.back());
+  source.active = false;
+  loop().runUntil([] { return false; }, 20);
+  EXPECT_EQ(-1, waiter.descriptors.back());
+  loop().setWaiter(nullptr);
 }
 
 }  // namespace

@@ -317,15 +317,31 @@ TEST_F(URLConnectionTest, CancelStopsEveryCallbackAndDropsTheDelegate) {
   EXPECT_TRUE(weak.expired());
 }
 
+// Started on the main thread the load runs on the main run loop, from
+// another thread on the network thread: either way, a cancel made while its
+// answer is under way, before the run loop ran, means no event.
 TEST_F(URLConnectionTest, CancelBeforeAnyEventMeansNoEvents) {
   server_.on("/x", Reply::text("x"));
-  auto rec = std::make_shared<Recorder>();
-  auto c = URLConnection::connectionWithRequest_delegate(URLRequest(server_.url("/x")), rec);
-  // Wait off the run loop until the whole answer is queued for main.
-  ASSERT_TRUE(server_.waitForRequests(1));
-  c->cancel();
-  RunLoop::main().runFor(300);
-  EXPECT_TRUE(rec->events.empty());
+  for (bool fromMain : {true, false}) {
+    SCOPED_TRACE(fromMain ? "started on main" : "started on another thread");
+    server_.clearRequests();
+    auto rec = std::make_shared<Recorder>();
+    std::shared_ptr<URLConnection> c;
+    auto start = [&] { c = URLConnection::connectionWithRequest_delegate(URLRequest(server_.url("/x")), rec); };
+    if (fromMain) {
+      start();
+    } else {
+      std::thread starter(start);
+      starter.join();
+    }
+    // Waits off the run loop until the answer is on its way to main (the
+    // main thread's own load moves on meanwhile; its events stay queued).
+    ASSERT_TRUE(server_.waitForRequests(1));
+    RunLoop::main().runSourceUntil([] { return false; }, 50);
+    c->cancel();
+    RunLoop::main().runFor(300);
+    EXPECT_TRUE(rec->events.empty());
+  }
 }
 
 TEST_F(URLConnectionTest, DelegateReleasedAfterFinishAndNotStartedUntilStart) {
@@ -422,9 +438,9 @@ TEST_F(URLConnectionTest, SequentialLoadsReuseTheConnectionOfTheirOrigin) {
   EXPECT_EQ(other.connectionCount(), 1);
 }
 
-// A load started while the network thread sleeps with nothing to do wakes
-// it: the load does not wait for the end of the thread's idle wait (a
-// second), from the main thread or from another.
+// A load started while its engine has nothing to do does not wait for the
+// end of an idle wait (a second): the network thread is woken for a load of
+// another thread, the main thread's own load leaves at once.
 TEST_F(URLConnectionTest, LoadStartedWhileTheNetworkThreadIdlesWakesIt) {
   using std::chrono::steady_clock;
   server_.on("/w", Reply::text("w"));
@@ -445,12 +461,13 @@ TEST_F(URLConnectionTest, LoadStartedWhileTheNetworkThreadIdlesWakesIt) {
   }
 }
 
-// Each load of the chain starts from the finish of the one before (the
-// network thread is then still looking for work), while other threads load
-// synchronously and start and cancel connections of their own.
+// Each load of the chain starts from the finish of the one before, while
+// other threads load synchronously, start and cancel connections of their
+// own, and cancel loads the main thread runs.
 TEST_F(URLConnectionTest, ChainedLoadsWhileOtherThreadsLoadAndCancel) {
   server_.on("/c/*", [](const fqtest::RecordedRequest& r) { return Reply::text("chain " + r.path); });
   server_.on("/slow", Reply::text("late").withBodyDelay(20));
+  server_.on("/slower", Reply::text("later").withBodyDelay(5000));
   struct Chain : URLConnectionDelegate {
     TestServer* server = nullptr;
     int next = 0, total = 0;
@@ -499,11 +516,20 @@ TEST_F(URLConnectionTest, ChainedLoadsWhileOtherThreadsLoadAndCancel) {
     }
   });
   std::vector<std::shared_ptr<Recorder>> cancelled(kSide);
+  // Loads of the main thread's own, cancelled from the other thread while
+  // the main thread runs them.
+  std::vector<std::shared_ptr<Recorder>> cancelledOfMain(kSide);
+  std::vector<std::shared_ptr<URLConnection>> ofMain;
+  for (auto& rec : cancelledOfMain) {
+    rec = std::make_shared<Recorder>();
+    ofMain.push_back(URLConnection::connectionWithRequest_delegate(URLRequest(server_.url("/slower")), rec));
+  }
   std::thread canceller([&] {
     for (auto& rec : cancelled) {
       rec = std::make_shared<Recorder>();
       URLConnection::connectionWithRequest_delegate(URLRequest(server_.url("/slow")), rec)->cancel();
     }
+    for (auto& c : ofMain) c->cancel();
   });
   chain->load();
   bool done = RunLoop::main().runUntil([&] { return chain->next >= kChain; }, 60000);
@@ -524,6 +550,11 @@ TEST_F(URLConnectionTest, ChainedLoadsWhileOtherThreadsLoadAndCancel) {
   for (auto& rec : cancelled) {
     EXPECT_FALSE(rec->offMain);
     EXPECT_FALSE(rec->done);
+  }
+  for (size_t i = 0; i < ofMain.size(); ++i) {
+    EXPECT_TRUE(ofMain[i]->isEnded());
+    EXPECT_FALSE(cancelledOfMain[i]->offMain);
+    EXPECT_FALSE(cancelledOfMain[i]->done);
   }
   chain->self.reset();
 }
