@@ -17,9 +17,16 @@ KMKMapSize WorldSize() {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+inline int32_t Saturate(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
 // Half the world, as 32-bit integers.
-int64_t W2() { return KMKSaturateToInt32(KMKMapSizeWorld.width / 2); }
-int64_t H2() { return KMKSaturateToInt32(KMKMapSizeWorld.height / 2); }
+int64_t W2() { return Saturate(KMKMapSizeWorld.width / 2); }
+int64_t H2() { return Saturate(KMKMapSizeWorld.height / 2); }
 
 // The engine point of a map point.
 KMPoint EnginePoint(KMKMapPoint p) {
@@ -61,18 +68,14 @@ void KMKInitWorldMapSize() {
 
 bool KMKMapRectIsNull(const KMKMapRect& r) { return std::isinf(r.origin.x) || std::isinf(r.origin.y); }
 
-int32_t KMKSaturateToInt32(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
+int32_t KMKSaturateToInt32(double v) { return Saturate(v); }
 
 KMKLocationCoordinate KMKCoordinateForMapPoint(KMKMapPoint p) { return Coordinate(p); }
 
+KMKMapPoint KMKMapPointForEnginePoint(KMPoint p) { return MapPoint(Saturate(p.x), Saturate(p.y)); }
+
 KMKMapPoint KMKMapPointForCoordinate(KMKLocationCoordinate c) {
-  KMPoint m = GeoToMercator(KMPoint{c.longitude, c.latitude});
-  return MapPoint(KMKSaturateToInt32(m.x), KMKSaturateToInt32(m.y));
+  return KMKMapPointForEnginePoint(GeoToMercator(KMPoint{c.longitude, c.latitude}));
 }
 
 bool KMKMapRectIntersectsRect(const KMKMapRect& a, const KMKMapRect& b) {

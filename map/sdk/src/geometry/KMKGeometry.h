@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "map/engine/dev/src/app/map/geom/KMPoint.h"
 #include "map/engine/dev/src/app/map/geom/VPointRect.h"
 #include "platform/location/location.h"
 
@@ -52,6 +53,10 @@ int32_t KMKSaturateToInt32(double v);
 
 KMKLocationCoordinate KMKCoordinateForMapPoint(KMKMapPoint p);
 KMKMapPoint KMKMapPointForCoordinate(KMKLocationCoordinate c);
+// The map point of an engine map point, its coordinates first saturated to
+// 32-bit integers (KMKMapPointForCoordinate gives this of the coordinate's
+// GeoToMercator).
+KMKMapPoint KMKMapPointForEnginePoint(KMPoint p);
 
 bool KMKMapRectIntersectsRect(const KMKMapRect& a, const KMKMapRect& b);
 bool KMKMapRectContainsPoint(const KMKMapRect& r, KMKMapPoint p);

@@ -290,7 +290,7 @@ std::shared_ptr<KMKTransitRouteResult> KMKRouteSearch::transitResult(const KMBus
 
 void KMKRouteSearch::onGetBusRouteResult(const std::string& text) {
   KMBusRoute route;
-  if (!KMSerail::parseBusRouteResult_outPutResult(text, &route) || route.total < 1) {
+  if (!KMSerail::readBusRoute(text, &route) || route.total < 1) {
     report(kTransit, nullptr, KMK_SEARCH_RESULT_NOT_FOUND);
     return;
   }
@@ -323,7 +323,7 @@ std::shared_ptr<KMKWalkingRouteResult> KMKRouteSearch::walkingResult(const KMCar
 
 void KMKRouteSearch::onGetCarRouteResult(const std::string& text) {
   KMCarRoute route;
-  if (!KMSerail::parseCarOrFootRouteResult_outPutResult(text, &route) || route.total < 1) {
+  if (!KMSerail::readCarOrFootRoute(text, &route) || route.total < 1) {
     report(kDriving, nullptr, KMK_SEARCH_RESULT_NOT_FOUND);
     return;
   }
@@ -332,7 +332,7 @@ void KMKRouteSearch::onGetCarRouteResult(const std::string& text) {
 
 void KMKRouteSearch::onGetFootRouteResult(const std::string& text) {
   KMCarRoute route;
-  if (!KMSerail::parseCarOrFootRouteResult_outPutResult(text, &route) || route.total < 1) {
+  if (!KMSerail::readCarOrFootRoute(text, &route) || route.total < 1) {
     report(kWalking, nullptr, KMK_SEARCH_RESULT_NOT_FOUND);
     return;
   }

@@ -10,11 +10,27 @@
 
 namespace {
 
-// Bytes 1 to 127 only: the text is its own code-page-0 form.
+// Bytes 1 to 127 only: the text is its own code-page-0 form. Scanned
+// without early exits, so that the loop vectorises.
 bool PlainAscii(const std::string& s) {
-  for (unsigned char c : s)
-    if (c == 0 || c >= 0x80) return false;
-  return true;
+  // Bit 7 of a byte or of the byte less one: a byte 0 or from 0x80.
+  unsigned char bits = 0;
+  for (unsigned char c : s) bits |= static_cast<unsigned char>(c | (c - 1));
+  return (bits & 0x80) == 0;
+}
+
+// The public map points of `count` points in map units, each the map point
+// of its coordinate (the coordinate's projection taken straight back).
+// `point(i)` gives the i-th point. Two passes over independent points, so
+// that the projections of several points overlap: `out` holds the
+// coordinates (x longitude, y latitude) in between.
+template <class Point>
+void PublicPoints(int count, Point point, KMKMapPoint* out) {
+  for (int i = 0; i < count; ++i) {
+    const KMPoint g = MercatorToGeo(point(i));
+    out[i] = KMKMapPoint{g.x, g.y};
+  }
+  for (int i = 0; i < count; ++i) out[i] = KMKMapPointForEnginePoint(GeoToMercator(KMPoint{out[i].x, out[i].y}));
 }
 
 }  // namespace
@@ -32,7 +48,7 @@ void KMPathPoints::set(KMKRouteStep& step, const std::optional<std::string>& pat
     std::vector<KMPoint> points;
     KMAppTools::TransGeoToPoints_points(&geo, &points);
     auto out = std::make_unique<KMKMapPoint[]>(points.size());
-    for (size_t i = 0; i < points.size(); ++i) out[i] = KMKMapPointForCoordinate(coordinate(points[i]));
+    PublicPoints(static_cast<int>(points.size()), [&](int i) { return points[static_cast<size_t>(i)]; }, out.get());
     step.setPoints(std::move(out), static_cast<int>(points.size()));
     return;
   }
@@ -43,9 +59,12 @@ void KMPathPoints::set(KMKRouteStep& step, const std::optional<std::string>& pat
   const _kestu_vi::CVArray<_kestu_vi::_VPoint>* part = read ? shape.GetPart(0) : nullptr;
   const int count = part ? part->GetSize() : 0;
   auto out = std::make_unique<KMKMapPoint[]>(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const _kestu_vi::_VPoint& p = (*part)[i];
-    out[i] = KMKMapPointForCoordinate(coordinate(KMPoint{p.x / 100.0, p.y / 100.0}));
-  }
+  PublicPoints(
+      count,
+      [part](int i) {
+        const _kestu_vi::_VPoint& p = (*part)[i];
+        return KMPoint{p.x / 100.0, p.y / 100.0};
+      },
+      out.get());
   step.setPoints(std::move(out), count);
 }

@@ -65,6 +65,9 @@ class KMSerail {
   // is not JSON. Bus lines (18): false also for an empty text.
   static bool parseBusRouteResult_outPutResult(const KMSearchText& text, KMBusRoute* route);
   static bool parseCarOrFootRouteResult_outPutResult(const KMSearchText& text, KMCarRoute* route);
+  // The same readers for a text at hand, without copying it into a KMSearchText.
+  static bool readBusRoute(const std::string& text, KMBusRoute* route);
+  static bool readCarOrFootRoute(const std::string& text, KMCarRoute* route);
   static bool parseRouteAddrResult_outPutResult(const KMSearchText& text, KMAddressList* list);
   static bool parseBusLineDetailResult_outPutResult(const KMSearchText& text, KMBusLine* line);
 };

@@ -30,12 +30,21 @@ inline bool Read(const std::string& text, CVBundle& b) {
   return b.InitWithString(_kestu_vi::CVCMMap::Utf8ToUnicode(text.data(), static_cast<int>(text.size()))) != 0;
 }
 
-// UTF-8 of the string, ending at its first zero unit. An ASCII text (path
-// texts, ids, numbers) is narrowed unit by unit.
+// UTF-8 of the string, ending at its first zero unit. A text of units 1 to
+// 127 only (path texts, ids, numbers) is narrowed unit by unit; the scan for
+// other units runs without early exits, so that both loops vectorise.
 inline std::string Utf8(const CVString& s) {
   const unsigned short* u = s.GetBuffer();
   const int n = s.GetLength();
+  // Bit 7 or above of a unit or of the unit less one: a unit 0 or from 0x80.
+  unsigned short bits = 0;
+  for (int i = 0; i < n; ++i) bits |= static_cast<unsigned short>(u[i] | (u[i] - 1));
   std::string out(static_cast<size_t>(n), '\0');
+  if ((bits & 0xFF80) == 0) {
+    char* __restrict to = out.data();
+    for (int i = 0; i < n; ++i) to[i] = static_cast<char>(u[i]);
+    return out;
+  }
   for (int i = 0; i < n; ++i) {
     if (u[i] >= 0x80) return _kestu_vi::CVCMMap::UnicodeToUtf8String(s);
     if (u[i] == 0) {

@@ -168,9 +168,13 @@ std::vector<std::shared_ptr<KMAddressInfoNode>> PlaceCandidates(const Bundles& a
 }  // namespace
 
 bool KMSerail::parseBusRouteResult_outPutResult(const KMSearchText& answer, KMBusRoute* route) {
-  if (!answer || answer->empty() || !route) return false;
+  return answer && readBusRoute(*answer, route);
+}
+
+bool KMSerail::readBusRoute(const std::string& answer, KMBusRoute* route) {
+  if (answer.empty() || !route) return false;
   CVBundle b;
-  Read(*answer, b);
+  Read(answer, b);
   route->total = Int(&b, "total");
   route->sy = Int(&b, "strategy");
   route->planKind = Int(&b, "plankind");
@@ -191,9 +195,13 @@ bool KMSerail::parseBusRouteResult_outPutResult(const KMSearchText& answer, KMBu
 }
 
 bool KMSerail::parseCarOrFootRouteResult_outPutResult(const KMSearchText& answer, KMCarRoute* route) {
-  if (!answer || !route) return false;
+  return answer && readCarOrFootRoute(*answer, route);
+}
+
+bool KMSerail::readCarOrFootRoute(const std::string& answer, KMCarRoute* route) {
+  if (!route) return false;
   CVBundle b;
-  Read(*answer, b);
+  Read(answer, b);
   route->total = Int(&b, "total");
   route->avoid_jam = Int(&b, "avoid_jam") != 0;
   route->sy = Int(&b, "strategy");

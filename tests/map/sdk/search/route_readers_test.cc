@@ -335,13 +335,25 @@ TEST(ReadRulesTest, TextsAsUtf8EndAtTheirFirstZeroUnit) {
   const unsigned short zero[] = {'a', 0, 'b'};
   const unsigned short high[] = {'a', 0x7F, 0x80, 0x4E2D, 'z'};
   const unsigned short highThenZero[] = {0x4E2D, 0, 'b'};
+  // One unit outside 1 to 127 among plain ones, at each end of the range.
+  const unsigned short only80[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0x80, 'j'};
+  const unsigned short only100[] = {'a', 0x100, 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o'};
   const _kestu_vi::CVString cases[] = {_kestu_vi::CVString(),
                                        _kestu_vi::CVString("path 1|a;b|"),
                                        _kestu_vi::CVString(zero, 3),
                                        _kestu_vi::CVString(high, 5),
                                        _kestu_vi::CVString(highThenZero, 3),
-                                       _kestu_vi::CVCMMap::Utf8ToUnicode("沿高速公路行驶7公里", 28)};
-  const std::string want[] = {"", "path 1|a;b|", "a", "a\x7F\xC2\x80\xE4\xB8\xADz", "\xE4\xB8\xAD", "沿高速公路行驶7公里"};
+                                       _kestu_vi::CVCMMap::Utf8ToUnicode("沿高速公路行驶7公里", 28),
+                                       _kestu_vi::CVString(only80, 11),
+                                       _kestu_vi::CVString(only100, 16)};
+  const std::string want[] = {"",
+                              "path 1|a;b|",
+                              "a",
+                              "a\x7F\xC2\x80\xE4\xB8\xADz",
+                              "\xE4\xB8\xAD",
+                              "沿高速公路行驶7公里",
+                              "abcdefghi\xC2\x80j",
+                              "a\xC4\x80" "bcdefghijklmno"};
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(_kestu_vi::CVCMMap::UnicodeToUtf8String(cases[i]), kmread::Utf8(cases[i])) << i;
     EXPECT_EQ(want[i], kmread::Utf8(cases[i])) << i;
