@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -36,9 +37,11 @@ std::vector<Vertex> Vertices(const KMKMapPoint* points, size_t count, const KMMa
 }
 
 // The common drawing sequence around `draw`: the map's tilt and rotation, an
-// optional translation in pixels, the scale from map units, blending on, the
-// colour; afterwards blending and the vertex array off, the matrix back and
-// the colour white. A line width > 0 is set before the colour and reset to 1.
+// optional translation in pixels, the scale from map units, blending by the
+// colour's alpha, the colour; afterwards blending and the vertex array off,
+// the matrix back and the colour white. A line width > 0 is set before the
+// colour and reset to 1. An opaque colour is drawn without blending: it
+// would give the same pixels, only slower.
 void Draw(const Frame& f, const Color& c, const Vertex* translate, float lineWidth,
           const std::function<void()>& draw) {
   glPushMatrix();
@@ -47,13 +50,17 @@ void Draw(const Frame& f, const Color& c, const Vertex* translate, float lineWid
   if (translate) glTranslatef(translate->x / f.unit, translate->y / f.unit, 0);
   glScalef(1 / f.unit, 1 / f.unit, 1 / f.unit);
   glEnableClientState(GL_VERTEX_ARRAY);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const GLfloat alpha = static_cast<GLfloat>(c.a);
+  if (alpha < 1) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
   if (lineWidth > 0) glLineWidth(lineWidth);
-  glColor4f(static_cast<GLfloat>(c.r), static_cast<GLfloat>(c.g), static_cast<GLfloat>(c.b),
-            static_cast<GLfloat>(c.a));
+  glColor4f(static_cast<GLfloat>(c.r), static_cast<GLfloat>(c.g), static_cast<GLfloat>(c.b), alpha);
   draw();
-  glDisable(GL_BLEND);
+  if (alpha < 1) glDisable(GL_BLEND);
   if (lineWidth > 0) glLineWidth(1);
   glDisableClientState(GL_VERTEX_ARRAY);
   glPopMatrix();
@@ -134,27 +141,28 @@ void KMKOverlayView::drawRect(const platform::ui::Rect& rect) {
 // the points kept around it and still be left out of the strip.
 constexpr double kSimplifyPixels = 0.125;
 
+// How far, in pixels, the rim of a round cap may lie inside its circle.
+constexpr double kCapPixels = 1.0 / 32;
+
 // A widened line as last built: what it was built from, the map centre its
-// vertices are relative to, the strip and the two caps (each drawn about its
-// end vertex).
+// vertices are relative to, and the one triangle strip of the line and its
+// caps (x, y pairs in map units).
 struct KMKOverlayView::WideLine {
   std::vector<KMKMapPoint> points;
   bool looped = false;
   float unit = 0;
   float width = 0;
   KMPoint centre{};
-  std::vector<Vertex> strip;
-  Vertex capAt[2]{};
-  std::vector<Vertex> caps[2];
+  std::vector<GLfloat> xy;
 
   // Built from these points for this level and width, and the map has not
   // moved so far (kFarPixels) that the shifted floats would lose precision.
   bool BuiltFrom(const KMKMapPoint* p, size_t count, bool loop, float u, float w, const KMPoint& c) const {
     constexpr double kFarPixels = 4096;
+    static_assert(sizeof(KMKMapPoint) == 2 * sizeof(double), "map points compared as bytes");
     return loop == looped && u == unit && w == width && count == points.size() &&
            std::fabs(c.x - centre.x) <= kFarPixels * u && std::fabs(c.y - centre.y) <= kFarPixels * u &&
-           std::equal(p, p + count, points.begin(),
-                      [](const KMKMapPoint& a, const KMKMapPoint& b) { return a.x == b.x && a.y == b.y; });
+           std::memcmp(p, points.data(), count * sizeof(KMKMapPoint)) == 0;
   }
 
   void Build(const KMKMapPoint* p, size_t count, bool loop, float u, float w, const KMMapStatus& status) {
@@ -163,21 +171,21 @@ struct KMKOverlayView::WideLine {
     unit = u;
     width = w;
     centre = status.ptCenter;
-    strip.clear();
-    for (auto& c : caps) c.clear();
+    xy.clear();
     std::vector<Vertex> v = Vertices(p, count, status);
     if (loop) v.push_back(v.front());
     // Points closer than an eighth of a pixel to the line through their
     // neighbours change no pixel of the strip that a viewer could tell
     // apart, but each costs two triangles every frame.
     std::vector<Vertex> kept = kmk_overlay::SimplifyLine(v.data(), v.size(), kSimplifyPixels * u);
-    kmk_overlay::BuildLineStrip(strip, kept.data(), kept.size(), w);
-    if (strip.empty()) return;
     // The caps face along the strip's own end segments.
-    const Vertex* ends[2][2] = {{&kept[0], &kept[1]}, {&kept[kept.size() - 1], &kept[kept.size() - 2]}};
-    for (int i = 0; i < 2; ++i) {
-      capAt[i] = *ends[i][0];
-      kmk_overlay::BuildRoundCap(caps[i], *ends[i][0], *ends[i][1], w);
+    std::vector<Vertex> strip;
+    kmk_overlay::BuildCappedLine(strip, kept.data(), kept.size(), w, kCapPixels * u);
+    // Drawn as x, y pairs: every z of a line is 0.
+    xy.reserve(2 * strip.size());
+    for (const Vertex& q : strip) {
+      xy.push_back(q.x);
+      xy.push_back(q.y);
     }
   }
 };
@@ -193,17 +201,16 @@ void KMKOverlayView::renderLinesWithPoints_pointCount_strokeColor_lineWidth_loop
   WideLine& line = *wideLine_;
   if (!line.BuiltFrom(points, count, looped, f.unit, width, f.status.ptCenter))
     line.Build(points, count, looped, f.unit, width, f.status);
-  if (line.strip.empty()) return;
+  if (line.xy.empty()) return;
   // The vertices are relative to the centre they were built at: a map moved
   // since draws them shifted by the difference.
   const double dx = line.centre.x - f.status.ptCenter.x, dy = line.centre.y - f.status.ptCenter.y;
   const Vertex shift{static_cast<float>(dx), static_cast<float>(dy), 0};
   const bool moved = dx != 0 || dy != 0;
-  Draw(f, *color, moved ? &shift : nullptr, 0, [&] { DrawArray(GL_TRIANGLE_STRIP, line.strip); });
-  for (int i = 0; i < 2; ++i) {
-    const Vertex at{static_cast<float>(dx + line.capAt[i].x), static_cast<float>(dy + line.capAt[i].y), line.capAt[i].z};
-    Draw(f, *color, &at, 0, [&] { DrawArray(GL_TRIANGLE_FAN, line.caps[i]); });
-  }
+  Draw(f, *color, moved ? &shift : nullptr, 0, [&] {
+    glVertexPointer(2, GL_FLOAT, 0, line.xy.data());
+    platform::gl::DrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(line.xy.size() / 2));
+  });
 }
 
 void KMKOverlayView::renderRegionWithPoints_pointCount_fillColor_usingTriangleFan(

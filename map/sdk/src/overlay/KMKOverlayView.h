@@ -72,7 +72,9 @@ class KMKOverlayView : public platform::ui::View {
   virtual void glRender() {}
 
   // Wide line of `lineWidth` screen points; looped appends the first point.
-  // The widened strip and its caps are kept between calls and built again
+  // The line and its two round caps are one triangle strip, drawn in one
+  // call (blended only for a translucent colour). It is kept between calls
+  // and built again
   // only when the points, the looped flag, the width or the map level
   // differ from the last call's; a moved map centre only shifts them
   // (a centre moved thousands of pixels away builds them again).

@@ -23,6 +23,21 @@ std::vector<Vertex> SimplifyLine(const Vertex* points, size_t count, double tole
 // away from `neighbour` (vertices relative to `cap`).
 void BuildRoundCap(std::vector<Vertex>& out, const Vertex& cap, const Vertex& neighbour, float width);
 
+// Appends one triangle strip of a line of `width` through `points` with a
+// round cap at either end: the start cap's half disc, the strip of
+// BuildLineStrip, the end cap's half disc. A cap's diameter is its end's
+// normal pair of the strip, the same vertices, so strip and caps meet on a
+// shared edge and no pixel there is drawn twice. Each half disc has as many
+// rim segments as keep the rim within `capTolerance` of the circle (at least
+// 4, at most 180). A cap faces away from the nearest point that differs from
+// its end; a line of one repeated point gets a whole disc. Nothing with
+// fewer than two points.
+void BuildCappedLine(std::vector<Vertex>& out, const Vertex* points, size_t count, float width,
+                     double capTolerance);
+// The rim segments of a half disc of `radius` kept within `tolerance` of the
+// circle.
+int CapSegments(double radius, double tolerance);
+
 // Triangles to draw with 16-bit indices into their own vertices.
 struct TriangleBatch {
   std::vector<Vertex> vertices;

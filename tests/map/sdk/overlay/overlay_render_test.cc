@@ -175,6 +175,91 @@ TEST(RoundCap, HalfDiscFacesAwayFromTheNeighbour) {
   }
 }
 
+// Summed area of the triangles of a strip (each counted once, overlaps
+// twice, degenerate ones not at all).
+double StripArea(const std::vector<Vertex>& v) {
+  double area = 0;
+  for (size_t i = 0; i + 2 < v.size(); ++i) {
+    const Vertex &p = v[i], &q = v[i + 1], &r = v[i + 2];
+    area += std::fabs((static_cast<double>(q.x) - p.x) * (static_cast<double>(r.y) - p.y) -
+                      (static_cast<double>(r.x) - p.x) * (static_cast<double>(q.y) - p.y)) / 2;
+  }
+  return area;
+}
+
+TEST(CappedLine, CapSegmentsKeepTheRimWithinTheTolerance) {
+  struct Case {
+    double radius, tolerance;
+  };
+  const Case cases[] = {{2, 1.0 / 32}, {6, 1.0 / 32}, {50, 1.0 / 32}, {200, 0.125}, {1e4, 1e-4}, {0.01, 1.0 / 32}};
+  auto sagitta = [](double r, int k) { return r * (1 - std::cos(M_PI / (2 * k))); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.radius);
+    const int k = kmk_overlay::CapSegments(c.radius, c.tolerance);
+    EXPECT_GE(k, 4);
+    EXPECT_LE(k, 180);
+    // Within the tolerance unless at the most segments; one fewer would not
+    // be, unless already at the fewest.
+    if (k < 180) {
+      EXPECT_LE(sagitta(c.radius, k), c.tolerance + 1e-12);
+    }
+    if (k > 4) {
+      EXPECT_GT(sagitta(c.radius, k - 1), c.tolerance);
+    }
+  }
+}
+
+TEST(CappedLine, OneStripTilesTheLineAndItsHalfDiscs) {
+  // h = 3; the strip's triangles cover the line's rectangles and its half
+  // discs once each: their summed area is that of the stadium less what the
+  // rim's chords cut off, and no more.
+  const float width = 6;
+  const double h = 3, tol = 1.0 / 32;
+  struct Case {
+    const char* name;
+    std::vector<Vertex> points;
+    double length;  // of the path
+    bool disc;      // every point the same: a whole disc
+  };
+  const double c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6);
+  const Case cases[] = {
+      {"two points", {{-20, 0, 0}, {20, 0, 0}}, 40, false},
+      {"straight through a middle point", {{0, 0, 0}, {10, 0, 0}, {30, 0, 0}}, 30, false},
+      {"at 30 degrees", {{0, 0, 0}, {static_cast<float>(40 * c30), static_cast<float>(40 * s30), 0}}, 40, false},
+      {"backwards, south-west", {{10, 10, 0}, {-20, -30, 0}}, 50, false},
+      {"repeated first and last points", {{0, 0, 0}, {0, 0, 0}, {25, 0, 0}, {25, 0, 0}}, 25, false},
+      {"one repeated point", {{5, 5, 0}, {5, 5, 0}, {5, 5, 0}}, 0, true},
+  };
+  const int k = kmk_overlay::CapSegments(h, tol);
+  const double cut = k * h * h * (M_PI / k - std::sin(M_PI / k)) / 2;  // chords' segments of one half disc
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Vertex> out;
+    kmk_overlay::BuildCappedLine(out, c.points.data(), c.points.size(), width, tol);
+    ASSERT_GE(out.size(), 4u);
+    const double expected = 2 * h * c.length + M_PI * h * h - 2 * cut;
+    EXPECT_NEAR(StripArea(out), expected, 1e-3 * expected);
+    // Every vertex lies on the rectangles' edges or on a rim: at h from the
+    // path, none farther.
+    const Vertex &a = c.points.front(), &b = c.points.back();
+    for (const auto& v : out) {
+      const double d = c.disc ? Dist(a, v.x, v.y) : PolylineDist(v.x, v.y, c.points);
+      EXPECT_NEAR(d, h, 1e-4) << v.x << "," << v.y;
+    }
+    // The first vertex is a start cap's, behind the first point; the last
+    // an end cap's, beyond the last.
+    if (!c.disc) {
+      const double dx = b.x - a.x, dy = b.y - a.y;
+      EXPECT_LT((out.front().x - a.x) * dx + (out.front().y - a.y) * dy, 0);
+      EXPECT_GT((out.back().x - b.x) * dx + (out.back().y - b.y) * dy, 0);
+    }
+  }
+  // Fewer than two points: nothing.
+  std::vector<Vertex> out;
+  kmk_overlay::BuildCappedLine(out, cases[0].points.data(), 1, width, tol);
+  EXPECT_TRUE(out.empty());
+}
+
 // Area of the batches' triangles.
 double Area(const std::vector<kmk_overlay::TriangleBatch>& batches) {
   double area = 0;
@@ -279,6 +364,15 @@ class OverlayPicture : public ::testing::Test {
   // answers the red pixels checked.
   int Check(const std::function<bool(double, double)>& inside,
             const std::function<bool(double, double)>& skip = nullptr) {
+    return CheckColours(
+        inside, [](uint32_t p) { return (p >> 24) > 200 && ((p >> 16) & 0xff) < 50; },
+        [](uint32_t p) { return (p >> 8) == 0; }, skip);
+  }
+  // Check with the colours inside and outside told by `isIn` and `isOut`
+  // (pixels as 0xRRGGBBAA).
+  int CheckColours(const std::function<bool(double, double)>& inside, const std::function<bool(uint32_t)>& isIn,
+                   const std::function<bool(uint32_t)>& isOut,
+                   const std::function<bool(double, double)>& skip = nullptr) {
     auto img = platform::gl::readPixels(0, 0, kSize, kSize);
     int red = 0, wrong = 0;
     for (int py = 0; py < kSize; ++py) {
@@ -291,12 +385,10 @@ class OverlayPicture : public ::testing::Test {
           for (double dy : {-1.5, 0.0, 1.5}) sure = sure && inside(x + dx, y + dy) == in;
         if (!sure) continue;
         uint32_t p = img.pixel(px, py);
-        bool isRed = (p >> 24) > 200 && ((p >> 16) & 0xff) < 50;
-        bool isBlack = (p >> 8) == 0;
-        if (in ? !isRed : !isBlack) {
+        if (in ? !isIn(p) : !isOut(p)) {
           if (++wrong <= 5)
             ADD_FAILURE() << "pixel at (" << x << ", " << y << ") is " << std::hex << p << std::dec
-                          << (in ? ", not red" : ", not black");
+                          << (in ? ", not the line's colour" : ", not the background");
         }
         red += in;
       }
@@ -343,8 +435,8 @@ TEST_F(OverlayPicture, StraightLineWithRoundCapsAndStateRestored) {
   const KMKMapPoint pts[] = {At(-40, -10), At(0, -10), At(40, -10)};
   double lineWidth = 12.0 / v->screenScale();  // 12 pixels
   v->renderLinesWithPoints_pointCount_strokeColor_lineWidth_looped(pts, 3, Color::red(), lineWidth, false);
-  // One strip and two fans.
-  EXPECT_EQ(ctx_->frameStats().drawCalls, 3u);
+  // One strip: the line and both caps.
+  EXPECT_EQ(ctx_->frameStats().drawCalls, 1u);
   int red = Check([](double x, double y) { return SegDist(x, y, -40, -10, 40, -10) <= 6; });
   EXPECT_GT(red, 700);
   glGetFloatv(GL_MODELVIEW_MATRIX, after);
@@ -356,6 +448,58 @@ TEST_F(OverlayPicture, StraightLineWithRoundCapsAndStateRestored) {
   GLfloat color[4];
   glGetFloatv(GL_CURRENT_COLOR, color);
   EXPECT_EQ(color[0] + color[1] + color[2] + color[3], 4.0f);
+}
+
+TEST_F(OverlayPicture, TranslucentLineIsBlendedOnceWithRoundCaps) {
+  // Black at half alpha over white: every pixel of the line, caps and the
+  // seams where they meet the strip included, is blended once (128); one
+  // blended twice would be darker (64). Within 6 pixels of the path (12
+  // wide, round caps) and nowhere else.
+  struct Case {
+    const char* name;
+    std::vector<Vertex> path;  // pixels from the centre
+  };
+  const double c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6);
+  const Case cases[] = {
+      {"level", {{-40, 10, 0}, {40, 10, 0}}},
+      {"at 30 degrees", {{static_cast<float>(-40 * c30), static_cast<float>(-40 * s30), 0},
+                         {static_cast<float>(40 * c30), static_cast<float>(40 * s30), 0}}},
+      {"bent by 28 degrees, mitred", {{40, -10, 0}, {0, 0, 0}, {-40, -10, 0}}},
+  };
+  const double h = 6;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    glClearColor(1, 1, 1, 1);
+    platform::gl::Clear(GL_COLOR_BUFFER_BIT);
+    auto v = View();
+    std::vector<KMKMapPoint> pts;
+    for (const auto& p : c.path) pts.push_back(At(p.x, p.y));
+    v->renderLinesWithPoints_pointCount_strokeColor_lineWidth_looped(pts.data(), pts.size(), Color::rgba(0, 0, 0, 0.5),
+                                                                     2 * h / v->screenScale(), false);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    auto grey = [](uint32_t p) {
+      for (int shift : {24, 16, 8})
+        if (std::abs(static_cast<int>((p >> shift) & 0xff) - 128) > 3) return false;
+      return true;
+    };
+    auto white = [](uint32_t p) { return (p >> 8) == 0xffffff; };
+    // Pixels beyond the ends, in the caps, are counted on their own.
+    const Vertex &a = c.path.front(), &a1 = c.path[1], &b = c.path.back(), &b1 = c.path[c.path.size() - 2];
+    auto beyond = [](const Vertex& end, const Vertex& next, double x, double y) {
+      return (x - end.x) * (end.x - next.x) + (y - end.y) * (end.y - next.y) > 0;
+    };
+    int capPixels = 0;
+    const int in = CheckColours(
+        [&](double x, double y) { return PolylineDist(x, y, c.path) <= h; }, grey, white,
+        // The outer side of a mitred corner is not round: left out.
+        [&](double x, double y) {
+          if (c.path.size() > 2 && Dist(c.path[1], x, y) < h + 4) return true;
+          if (PolylineDist(x, y, c.path) <= h - 2.2 && (beyond(a, a1, x, y) || beyond(b, b1, x, y))) ++capPixels;
+          return false;
+        });
+    EXPECT_GT(in, 450);
+    EXPECT_GT(capPixels, 2 * 20);
+  }
 }
 
 TEST_F(OverlayPicture, CornerOf120DegreesHasItsMitreTip) {
@@ -505,8 +649,8 @@ TEST_F(OverlayPicture, KeptWideLineFollowsZoomMovesWidthAndPoints) {
     step.change();
     platform::gl::Clear(GL_COLOR_BUFFER_BIT);
     view->glRender();
-    // One strip and two caps a frame.
-    EXPECT_EQ(ctx_->frameStats().drawCalls - calls, 3u);
+    // One strip with both caps a frame.
+    EXPECT_EQ(ctx_->frameStats().drawCalls - calls, 1u);
     calls = ctx_->frameStats().drawCalls;
     // The ring the test expects: centre and radius from the circle itself
     // at this frame's status, half the width on either side.
