@@ -266,8 +266,20 @@ int ParsePoiRecord(const VJsonItem* item, CVBundle& r) {
   };
   static const MemberNames names{"geo", "name", "uid", "dis", "acc_flag", "addr", "rp_des", "sep_char", "rec_reason",
                                  "aoi", "show", "tel", "detail", "poiType", "indoor_pano", "pano", "ext"};
+  static const MemberNames flagNames{"image",   "name",      "icon",         "distance",   "address",   "overall_rating",
+                                     "price",   "ep_char",   "ec_reason",    "phone_button", "map_button", "book_info"};
+  static const char* const flagKeys[] = {"image",   "name",      "icon",         "distance",   "address",   "overall_rating",
+                                         "price",   "ep_char",   "ec_reason",    "phone_button", "map_button", "book_info"};
   const VJsonItem* m[kNames];
-  r.Reserve(names.Pick(item, m) + 1);
+  const int members = names.Pick(item, m);
+  // The "show" and "place" bundles are made in the record's own block.
+  const VJsonItem* show = OfKind(m[kShow], VJson_Object);
+  const VJsonItem* f[std::size(flagKeys)];
+  const int flagCount = show ? flagNames.Pick(show, f) : 0;
+  const VJsonItem* ext = OfKind(m[kExt], VJson_Object);
+  const VJsonItem* detail = ext ? VJsonGetObjectItem(ext, "detail_info") : nullptr;
+  const int placeCount = ext ? VJsonGetArraySize(detail) + 7 : 0;
+  r.Reserve(members + 1, (show ? 1 : 0) + (ext ? 1 : 0), flagCount + placeCount);
   StringAt(m[kGeo], "geo", r);
   StringAt(m[kName], "name", r);
   StringAt(m[kUid], "uid", r);
@@ -278,16 +290,9 @@ int ParsePoiRecord(const VJsonItem* item, CVBundle& r) {
   StringAt(m[kSepChar], "sep_char", r);
   StringArrayAt(m[kRecReason], "rec_reason", r);
   StringAt(m[kAoi], "aoi", r);
-  if (const VJsonItem* show = OfKind(m[kShow], VJson_Object)) {
-    static const MemberNames flagNames{"image",   "name",      "icon",         "distance",   "address",   "overall_rating",
-                                       "price",   "ep_char",   "ec_reason",    "phone_button", "map_button", "book_info"};
-    static const char* const flagKeys[] = {"image",   "name",      "icon",         "distance",   "address",   "overall_rating",
-                                           "price",   "ep_char",   "ec_reason",    "phone_button", "map_button", "book_info"};
-    const VJsonItem* f[std::size(flagKeys)];
-    CVBundle flags;
-    flags.Reserve(flagNames.Pick(show, f));
-    for (size_t i = 0; i < std::size(flagKeys); ++i) IntAt(f[i], flagKeys[i], flags);
-    r.TakeBundle(K("show"), flags);
+  if (show) {
+    if (CVBundle* flags = r.NewBundle(K("show"), flagCount))
+      for (size_t i = 0; i < std::size(flagKeys); ++i) IntAt(f[i], flagKeys[i], *flags);
   }
   if (const VJsonItem* t = OfKind(m[kTel], VJson_String); t && t->valuestring) {
     // At most 79 bytes, cut at the first byte from 0x80 up.
@@ -301,14 +306,14 @@ int ParsePoiRecord(const VJsonItem* item, CVBundle& r) {
   r.SetInt(K("type"), JsonUtil_PoiTypeFromAnswer(poiType ? poiType->valueint : 0));
   StringAt(m[kIndoorPano], "indoor_pano", r);
   IntAt(m[kPano], "pano", r);
-  if (const VJsonItem* ext = OfKind(m[kExt], VJson_Object)) {
-    const VJsonItem* detail = VJsonGetObjectItem(ext, "detail_info");
-    CVBundle place;
-    place.Reserve(VJsonGetArraySize(detail) + 7);
-    NonEmptyAt(JsonUtil_Member(ext, "src_name", VJson_String), "src_name", place);
-    if (place.GetType(K("src_name"))) {
-      ParsePlaceDetail(detail, place);
-      r.TakeBundle(K("place"), place);
+  if (const VJsonItem* src = ext ? JsonUtil_Member(ext, "src_name", VJson_String) : nullptr;
+      src && src->valuestring && *src->valuestring) {
+    if (CVBundle* place = r.NewBundle(K("place"), placeCount)) {
+      NonEmptyAt(src, "src_name", *place);
+      if (place->GetType(K("src_name")))
+        ParsePlaceDetail(detail, *place);
+      else
+        r.Remove(K("place"));  // no text of its own
     }
   }
   return 1;

@@ -337,7 +337,10 @@ VJsonItem* CVBundleValue::ToJsonItem() const {
 struct CVBundle::Entry {
   static constexpr int kInlineUnits = 20;
   Entry* next;
-  unsigned int chain;
+  unsigned short chain;
+  // The value lives in a block of the bundle (NewBundle): destroyed in
+  // place, its memory released with the block.
+  unsigned short lent;
   int length;
   CVBundleValue* value;
   alignas(CVBundleValue) unsigned char space[sizeof(CVBundleValue)];
@@ -357,10 +360,13 @@ struct CVBundle::Entry {
     if (InPlace()) {
       // A bool, number or kept text owns nothing.
       if (value->m_strText.m_pchData) value->~CVBundleValue();
+    } else if (lent) {
+      value->~CVBundleValue();
     } else {
       VDELETE(value);
     }
     value = nullptr;
+    lent = 0;
   }
   // Copies n units and the terminating zero; false when memory runs out.
   bool StoreKey(const unsigned short* k, int n) {
@@ -413,8 +419,9 @@ struct CVBundle::Entry {
   }
 };
 
-// Entries, then room for kept text; a block made for text alone has no
-// entries.
+// Entries, then room for kept text, then room for bundles made in place
+// (NewBundle); a block made for text alone has no entries. A borrowed block
+// lies in the room of another bundle's block and is released with that one.
 struct CVBundle::Block {
   Block* next;
   int count;
@@ -423,6 +430,10 @@ struct CVBundle::Block {
   unsigned short* text;
   int textRoom;
   int textUsed;
+  unsigned char* nest;
+  int nestRoom;
+  int nestUsed;
+  bool borrowed;
 };
 
 namespace {
@@ -463,14 +474,23 @@ CVBundle& CVBundle::operator=(const CVBundle& other) {
 
 CVBundle::~CVBundle() { Clear(); }
 
-bool CVBundle::Grow(int count) {
+size_t CVBundle::BlockBytes(int count, bool first, size_t nest) {
+  if (count < 1 || count > 0x1000000 || nest > 0x40000000) return 0;
+  size_t head = sizeof(Block) + (first ? kChains * sizeof(Entry*) : 0);
+  size_t bytes = head + (sizeof(Entry) + kTextPerEntry * 2) * static_cast<size_t>(count) + nest;
+  return bytes > 0x7FFFFFFF ? 0 : bytes;
+}
+
+size_t CVBundle::NestBytes(int count) {
+  size_t block = BlockBytes(count, true, 0);
+  return block ? (sizeof(ValueWith<CVBundle>) + block + 7) / 8 * 8 : 0;
+}
+
+void CVBundle::Adopt(unsigned char* raw, int count, size_t nest, bool borrowed) {
   bool first = !m_pChains;
   size_t head = sizeof(Block) + (first ? kChains * sizeof(Entry*) : 0);
   size_t entries = sizeof(Entry) * static_cast<size_t>(count);
-  size_t bytes = head + entries + static_cast<size_t>(count) * kTextPerEntry * 2;
-  if (count < 1 || bytes > 0x7FFFFFFF) return false;
-  auto* raw = static_cast<unsigned char*>(CVMem::Allocate(static_cast<unsigned int>(bytes), __FILE__, __LINE__));
-  if (!raw) return false;
+  size_t text = static_cast<size_t>(count) * kTextPerEntry * 2;
   auto* block = reinterpret_cast<Block*>(raw);
   block->next = m_pBlocks;
   block->count = count;
@@ -479,13 +499,31 @@ bool CVBundle::Grow(int count) {
   block->text = reinterpret_cast<unsigned short*>(raw + head + entries);
   block->textRoom = count * kTextPerEntry;
   block->textUsed = 0;
+  block->nest = raw + head + entries + text;
+  block->nestRoom = static_cast<int>(nest);
+  block->nestUsed = 0;
+  block->borrowed = borrowed;
   if (first) {
     m_pChains = reinterpret_cast<Entry**>(raw + sizeof(Block));
     std::memset(m_pChains, 0, kChains * sizeof(Entry*));
   }
   m_pBlocks = block;
   if (m_nTextLeft < 0x3FFFFFFF - count * kTextAllowedPerEntry) m_nTextLeft += count * kTextAllowedPerEntry;
+}
+
+bool CVBundle::Grow(int count, size_t nest) {
+  size_t bytes = BlockBytes(count, !m_pChains, nest);
+  if (!bytes) return false;
+  auto* raw = static_cast<unsigned char*>(CVMem::Allocate(static_cast<unsigned int>(bytes), __FILE__, __LINE__));
+  if (!raw) return false;
+  Adopt(raw, count, nest, false);
   return true;
+}
+
+bool CVBundle::Lent() const {
+  for (const Block* b = m_pBlocks; b; b = b->next)
+    if (b->borrowed) return true;
+  return false;
 }
 
 unsigned short* CVBundle::TextRoom(int units) {
@@ -505,6 +543,9 @@ unsigned short* CVBundle::TextRoom(int units) {
     b->text = reinterpret_cast<unsigned short*>(raw + sizeof(Block));
     b->textRoom = room;
     b->textUsed = 0;
+    b->nest = nullptr;
+    b->nestRoom = b->nestUsed = 0;
+    b->borrowed = false;
     b->next = m_pBlocks->next;
     m_pBlocks->next = b;
   }
@@ -514,8 +555,44 @@ unsigned short* CVBundle::TextRoom(int units) {
   return room;
 }
 
-void CVBundle::Reserve(int count) {
-  if (count > 0 && (!m_pBlocks || m_pBlocks->count - m_pBlocks->used < count)) Grow(count);
+void CVBundle::Reserve(int count, int bundles, int bundleKeys) {
+  size_t nest = 0;
+  if (bundles > 0 && bundleKeys >= 0) {
+    // Each bundle's keys rounded up to whole ones, at least one apiece.
+    size_t each = NestBytes(bundleKeys / bundles + 1);
+    nest = each && bundles < 0x10000 ? each * static_cast<size_t>(bundles) : 0;
+  }
+  bool entries = count > 0 && (!m_pBlocks || m_pBlocks->count - m_pBlocks->used < count);
+  bool room = nest && (!m_pBlocks || static_cast<size_t>(m_pBlocks->nestRoom - m_pBlocks->nestUsed) < nest);
+  if (entries || room) Grow(count > 0 ? count : 1, nest);
+}
+
+CVBundle* CVBundle::NewBundle(const CVString& key, int count) {
+  if (key.IsEmpty()) return nullptr;
+  Entry* e = Claim(key.GetBuffer());
+  if (!e) return nullptr;
+  size_t need = count > 0 ? NestBytes(count) : 0;
+  for (Block* b = m_pBlocks; b && need; b = b->next) {
+    if (static_cast<size_t>(b->nestRoom - b->nestUsed) < need) continue;
+    unsigned char* raw = b->nest + b->nestUsed;
+    b->nestUsed += static_cast<int>(need);
+    auto* v = new (raw) ValueWith<CVBundle>;
+    v->m_nType = CVBundleValue::kBundle;
+    v->m_pData = &v->payload;
+    v->payload.Adopt(raw + (sizeof(ValueWith<CVBundle>) + 7) / 8 * 8, count, 0, true);
+    e->value = v;
+    e->lent = 1;
+    return &v->payload;
+  }
+  CVBundleValue* v = NewValue(CVBundleValue::kBundle);
+  if (!v) {
+    Remove(key);
+    return nullptr;
+  }
+  e->value = v;
+  auto* bundle = static_cast<CVBundle*>(v->m_pData);
+  bundle->Reserve(count);
+  return bundle;
 }
 
 CVBundle::Entry* CVBundle::NewEntry() {
@@ -528,6 +605,7 @@ CVBundle::Entry* CVBundle::NewEntry() {
   }
   Entry* e = &m_pBlocks->entries[m_pBlocks->used++];
   e->value = nullptr;  // a free entry holds no value
+  e->lent = 0;
   return e;
 }
 
@@ -600,14 +678,18 @@ void CVBundle::CopyFrom(const CVBundle& other) {
 
 void CVBundle::Clear() {
   // Block by block in memory order; a free entry holds neither value nor key.
-  for (Block* b = m_pBlocks; b;) {
+  // Every value goes before any block, as one block may hold a value made
+  // in place whose entry lies in another.
+  for (Block* b = m_pBlocks; b; b = b->next) {
     for (int i = 0; i < b->used; ++i) {
       Entry& e = b->entries[i];
       e.DropValue();
       e.DropKey();
     }
+  }
+  for (Block* b = m_pBlocks; b;) {
     Block* next = b->next;
-    CVMem::Deallocate(b);
+    if (!b->borrowed) CVMem::Deallocate(b);
     b = next;
   }
   m_pBlocks = nullptr;
@@ -794,6 +876,16 @@ void CVBundle::TakeBundleArray(const CVString& key, CVArray<CVBundle, CVBundle&>
 }
 
 void CVBundle::Swap(CVBundle& other) {
+  if (this == &other) return;
+  if (Lent() || other.Lent()) {
+    // Borrowed blocks stay with their bundle: the contents move as copies.
+    CVBundle mine(*this), theirs(other);
+    Clear();
+    other.Clear();
+    Swap(theirs);
+    other.Swap(mine);
+    return;
+  }
   std::swap(m_pChains, other.m_pChains);
   std::swap(m_pFree, other.m_pFree);
   std::swap(m_pBlocks, other.m_pBlocks);
