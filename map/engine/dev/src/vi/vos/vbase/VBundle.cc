@@ -177,6 +177,15 @@ struct UnitBuffer {
     capacity = want;
     return true;
   }
+  // Room for `total` units in all, in one step (a guess of the final size,
+  // so that a long text is not copied at every doubling).
+  void Reserve(size_t total) {
+    if (total <= capacity || total > 0x3FFFFFF0 || !ok) return;
+    auto* grown = static_cast<unsigned short*>(CVMem::Reallocate(data, static_cast<unsigned int>(total * 2)));
+    if (!grown) return;  // the doubling goes on as before
+    data = grown;
+    capacity = total;
+  }
   void Put(unsigned short u) {
     if (size == capacity && !Grow(1)) return;
     data[size++] = u;
@@ -1463,11 +1472,20 @@ struct CVBundleTextWriter {
         // The first entries of the bundles some places ahead are fetched
         // from memory while the nearer ones are written.
         constexpr int kAhead = 16;
+        constexpr int kGuessAfter = 16;
         auto& a = *static_cast<BundleArray*>(v->m_pData);
         for (int i = 0; i < kAhead && i < a.GetSize(); ++i) Touch(a[i]);
         int next = 0;
+        const size_t start = out.size;
         Array(a, [&](const CVBundle& b) {
           if (next + kAhead < a.GetSize()) Touch(a[next + kAhead]);
+          // A long list: room for the rest as long as the first bundles'
+          // text, with an eighth more.
+          if (next == kGuessAfter && a.GetSize() > 4 * kGuessAfter) {
+            const size_t each = (out.size - start) / kGuessAfter + 1;
+            const size_t rest = each * static_cast<size_t>(a.GetSize() - next);
+            out.Reserve(out.size + rest + rest / 8 + 64);
+          }
           ++next;
           Bundle(b, depth + 1);
         });
