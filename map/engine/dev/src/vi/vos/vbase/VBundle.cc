@@ -1479,6 +1479,7 @@ struct CVBundleTextWriter {
         const size_t start = out.size;
         Array(a, [&](const CVBundle& b) {
           if (next + kAhead < a.GetSize()) Touch(a[next + kAhead]);
+          if (next + kAhead / 2 < a.GetSize()) TouchRest(a[next + kAhead / 2]);
           // A long list: room for the rest as long as the first bundles'
           // text, with an eighth more.
           if (next == kGuessAfter && a.GetSize() > 4 * kGuessAfter) {
@@ -1501,6 +1502,17 @@ struct CVBundleTextWriter {
     const char* p = reinterpret_cast<const char*>(b.m_pChains);
     if (!p) return;
     for (int i = 0; i < 20; ++i) __builtin_prefetch(p + 64 * i);
+  }
+  // Some places after Touch, when the block's head has come: the rest of
+  // that block (the bundles made in it), up to 8 KB.
+  static void TouchRest(const CVBundle& b) {
+    const char* p = reinterpret_cast<const char*>(b.m_pChains);
+    if (!p) return;
+    const char* start = p - sizeof(CVBundle::Block);
+    const auto* block = reinterpret_cast<const CVBundle::Block*>(start);
+    size_t bytes = CVBundle::BlockBytes(block->count, true, static_cast<size_t>(block->nestUsed));
+    if (bytes > 8192) bytes = 8192;
+    for (size_t at = sizeof(CVBundle::Block) + 20 * 64; at < bytes; at += 64) __builtin_prefetch(start + at);
   }
 
   // Starts fetching what the entries' values point to: string texts,
@@ -1550,11 +1562,12 @@ struct CVBundleTextWriter {
 };
 
 namespace {
-// Empties the bundles in order, each one's first entry fetched from memory
-// sixteen places ahead.
+// Empties the bundles in order, each one's first entries fetched from memory
+// sixteen places ahead and the rest of its first block eight places ahead.
 void EmptyInOrder(BundleArray& a) {
   for (int i = 0; i < a.GetSize(); ++i) {
     if (i + 16 < a.GetSize()) CVBundleTextWriter::Touch(a[i + 16]);
+    if (i + 8 < a.GetSize()) CVBundleTextWriter::TouchRest(a[i + 8]);
     a[i].Clear();
   }
 }
