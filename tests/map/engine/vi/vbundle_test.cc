@@ -661,6 +661,23 @@ TEST(CVBundle, BundlesMadeInPlaceOutliveTheirParentWhenMovedOut) {
   }
 }
 
+// Room reserved for bundles of different sizes holds each of them: making
+// and filling them takes no memory of its own.
+TEST(CVBundle, RoomForBundlesHoldsBundlesOfDifferentSizes) {
+  CVBundle b;
+  b.Reserve(3, 2, 1 + 5);
+  b.SetInt("before", 1);
+  const size_t before = HeapInUse();
+  CVBundle* small = b.NewBundle("small", 1);
+  CVBundle* large = b.NewBundle("large", 5);
+  ASSERT_TRUE(small && large);
+  small->SetInt("x", 1);
+  for (const char* k : {"a", "b", "c", "d", "e"}) large->SetString(k, "short");
+  EXPECT_EQ(HeapInUse(), before);
+  EXPECT_EQ(Json(b), u"{\"small\":{\"x\":1},\"large\":{\"a\":\"short\",\"b\":\"short\",\"c\":\"short\","
+                     u"\"d\":\"short\",\"e\":\"short\"},\"before\":1}");
+}
+
 // Making the bundle under one key again and again keeps the memory bounded.
 TEST(CVBundle, BundlesMadeInPlaceAgainDoNotPileUp) {
   CVBundle b;

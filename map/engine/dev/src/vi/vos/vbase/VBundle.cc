@@ -491,6 +491,7 @@ size_t CVBundle::BlockBytes(int count, bool first, size_t nest) {
 }
 
 size_t CVBundle::NestBytes(int count) {
+  static_assert((sizeof(Entry) + kTextPerEntry * 2) % 8 == 0, "a key adds the same bytes to every bundle");
   size_t block = BlockBytes(count, true, 0);
   return block ? (sizeof(ValueWith<CVBundle>) + block + 7) / 8 * 8 : 0;
 }
@@ -566,10 +567,11 @@ unsigned short* CVBundle::TextRoom(int units) {
 
 void CVBundle::Reserve(int count, int bundles, int bundleKeys) {
   size_t nest = 0;
-  if (bundles > 0 && bundleKeys >= 0) {
-    // Each bundle's keys rounded up to whole ones, at least one apiece.
-    size_t each = NestBytes(bundleKeys / bundles + 1);
-    nest = each && bundles < 0x10000 ? each * static_cast<size_t>(bundles) : 0;
+  if (bundles > 0 && bundles < 0x10000 && bundleKeys >= 0 && bundleKeys < 0x1000000) {
+    // A bundle's bytes grow by the same step a key (at least one key each).
+    const size_t first = NestBytes(1), step = NestBytes(2) - first;
+    const int keys = bundleKeys > bundles ? bundleKeys : bundles;
+    nest = first * static_cast<size_t>(bundles) + step * static_cast<size_t>(keys - bundles);
   }
   bool entries = count > 0 && (!m_pBlocks || m_pBlocks->count - m_pBlocks->used < count);
   bool room = nest && (!m_pBlocks || static_cast<size_t>(m_pBlocks->nestRoom - m_pBlocks->nestUsed) < nest);
