@@ -569,3 +569,129 @@ TEST(CVBundle, OverwrittenTextsDoNotPileUp) {
   EXPECT_EQ(Str(*b.GetString("r")), u"value number 99999 of many");
   EXPECT_EQ(Str(*b.GetString("other")), u"kept");
 }
+
+// A bundle made in its parent's block (NewBundle) acts as one set with
+// SetBundle: copies, swaps and takes of it, or of lists holding such
+// parents, outlive the parent; filling it past its room and making it again
+// and again are sound.
+TEST(CVBundle, BundlesMadeInPlaceOutliveTheirParentWhenMovedOut) {
+  auto fill = [](CVBundle& in) {
+    in.SetInt("x", 1);
+    in.SetString("name", "place name");
+    in.SetString("long", "a text longer than the room that each key of the block has beside it");
+  };
+  CVBundle expected;
+  {
+    CVBundle in;
+    fill(in);
+    expected.SetInt("before", 1);
+    expected.SetBundle("in", in);
+    expected.SetInt("after", 2);
+  }
+  struct Case {
+    const char* name;
+    int bundles, keys;  // room reserved in the parent
+    int count;          // keys asked of NewBundle
+  };
+  const Case cases[] = {
+      {"room for it", 1, 3, 3},
+      {"room for fewer keys", 1, 3, 1},
+      {"more keys than its room", 1, 1, 8},
+      {"no room", 0, 0, 3},
+      {"no keys", 1, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto make = [&](CVBundle& parent) {
+      parent.Reserve(3, c.bundles, c.keys);
+      parent.SetInt("before", 1);
+      CVBundle* in = parent.NewBundle("in", c.count);
+      ASSERT_NE(in, nullptr);
+      fill(*in);
+      parent.SetInt("after", 2);
+    };
+    auto* parent = new CVBundle;
+    make(*parent);
+    EXPECT_EQ(Json(*parent), Json(expected));
+    CVBundle copy(*parent), swapped, swappedIn, taken;
+    swapped.SetInt("other", 3);
+    swapped.Swap(*parent->GetBundle("in"));
+    EXPECT_EQ(Json(*parent->GetBundle("in")), u"{\"other\":3}");
+    swappedIn.SetInt("y", 4);
+    parent->GetBundle("in")->Swap(swappedIn);
+    EXPECT_EQ(Json(swappedIn), u"{\"other\":3}");
+    taken.TakeBundle("t", *parent->GetBundle("in"));
+    EXPECT_EQ(Json(*parent->GetBundle("in")), u"{}");
+    // Filled again past its room, then replaced by a key of another kind.
+    for (int i = 0; i < 20; ++i) {
+      CVString key;
+      key.Format("k%d", i);
+      parent->GetBundle("in")->SetString(key, "again");
+    }
+    EXPECT_EQ(Str(*parent->GetBundle("in")->GetString("k19")), u"again");
+    parent->SetInt("in", 5);
+    delete parent;
+    EXPECT_EQ(Json(copy), Json(expected));
+    EXPECT_EQ(Json(swapped), Json(*expected.GetBundle("in")));
+    EXPECT_EQ(Str(*swapped.GetString("long")), u"a text longer than the room that each key of the block has beside it");
+    EXPECT_EQ(Json(*taken.GetBundle("t")), u"{\"y\":4}");
+
+    // Lists of such parents: taken out, copied and grown, then the source
+    // is cleared or destroyed.
+    for (bool destroy : {false, true}) {
+      auto* source = new CVBundle;
+      CVArray<CVBundle, CVBundle&> made;
+      made.SetSize(3);
+      for (int i = 0; i < made.GetSize(); ++i) make(made[i]);
+      source->TakeBundleArray("list", made);
+      CVArray<CVBundle, CVBundle&> out, copied;
+      out.Swap(*source->GetBundleArray("list"));
+      copied = out;
+      out.SetSize(40);  // moves the parents
+      if (destroy)
+        delete source;
+      else
+        source->Clear();
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Json(out[i]), Json(expected)) << i;
+        EXPECT_EQ(Json(copied[i]), Json(expected)) << i;
+      }
+      if (!destroy) delete source;
+    }
+  }
+}
+
+// Room reserved for bundles of different sizes holds each of them: making
+// and filling them takes no memory of its own.
+TEST(CVBundle, RoomForBundlesHoldsBundlesOfDifferentSizes) {
+  CVBundle b;
+  b.Reserve(3, 2, 1 + 5);
+  b.SetInt("before", 1);
+  const size_t before = HeapInUse();
+  CVBundle* small = b.NewBundle("small", 1);
+  CVBundle* large = b.NewBundle("large", 5);
+  ASSERT_TRUE(small && large);
+  small->SetInt("x", 1);
+  for (const char* k : {"a", "b", "c", "d", "e"}) large->SetString(k, "short");
+  EXPECT_EQ(HeapInUse(), before);
+  EXPECT_EQ(Json(b), u"{\"small\":{\"x\":1},\"large\":{\"a\":\"short\",\"b\":\"short\",\"c\":\"short\","
+                     u"\"d\":\"short\",\"e\":\"short\"},\"before\":1}");
+}
+
+// Making the bundle under one key again and again keeps the memory bounded.
+TEST(CVBundle, BundlesMadeInPlaceAgainDoNotPileUp) {
+  CVBundle b;
+  b.Reserve(2, 1, 4);
+  b.SetInt("other", 1);
+  const size_t before = HeapInUse();
+  for (int i = 0; i < 100000; ++i) {
+    CVBundle* in = b.NewBundle("in", 4);
+    ASSERT_NE(in, nullptr);
+    in->SetInt("i", i);
+    in->SetString("t", "text");
+    if (i % 3 == 1) b.Remove("in");
+  }
+  EXPECT_LT(HeapInUse(), before + 16 * 1024);
+  EXPECT_EQ(b.GetBundle("in")->GetInt("i"), 99999);
+  EXPECT_EQ(b.NewBundle("", 4), nullptr);
+}
