@@ -1,7 +1,6 @@
 // The engine's typed key/value bundle with its JSON text form.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "map/engine/dev/inc/vi/vos/VMapTempl.h"
@@ -99,16 +98,8 @@ class CVBundle {
   void TakeBundleArray(const CVString& key, CVArray<CVBundle, CVBundle&>& value);
   // Exchanges the contents of the two bundles.
   void Swap(CVBundle& other);
-  // Room for `count` more keys in one block (a bundle about to be filled),
-  // and in the same block room for `bundles` bundles of NewBundle holding
-  // `bundleKeys` keys in all.
-  void Reserve(int count, int bundles = 0, int bundleKeys = 0);
-  // An empty bundle under `key` (replacing its value), lent as GetBundle
-  // gives it; null for an empty key or when memory runs out. With room left
-  // by Reserve it is made there, room for its first `count` keys with it:
-  // one block holds a bundle and those made in it. It behaves as any bundle
-  // (copies, Swap and TakeBundle of it move copies of its contents).
-  CVBundle* NewBundle(const CVString& key, int count);
+  // Room for `count` more keys in one block (a bundle about to be filled).
+  void Reserve(int count);
 
   // Fills the bundle from JSON text (through code page 0); 1 on success, 0
   // when the text does not parse or its root is no object.
@@ -137,16 +128,7 @@ class CVBundle {
   // value is destroyed); null for a null key or when memory runs out.
   Entry* Claim(const unsigned short* key);
   Entry* NewEntry();
-  bool Grow(int count, size_t nest = 0);
-  // Bytes of a block of `count` entries (with the chain heads when first)
-  // and `nest` bytes of room for bundles; 0 when too large.
-  static size_t BlockBytes(int count, bool first, size_t nest);
-  // Bytes of a bundle made in place with a first block of `count` entries.
-  static size_t NestBytes(int count);
-  // Makes the memory at `raw` (BlockBytes of it) the bundle's newest block.
-  void Adopt(unsigned char* raw, int count, size_t nest, bool borrowed);
-  // Whether a block of the bundle lies in another bundle's block.
-  bool Lent() const;
+  bool Grow(int count);
   // Room for `units` units of kept text, or null (then the value is a
   // CVString of its own).
   unsigned short* TextRoom(int units);

@@ -164,24 +164,6 @@ TEST(PoiParsersTest, RecordsReadTheFirstMemberOfEachNameInAnyCase) {
   padded.insert(1, R"("zz":1,"uidx":"v","Na":"m",)");
   ASSERT_EQ(1, Parse(ParsePoiListResult, R"({"result":{},"content":[)" + padded + "]}", extra));
   EXPECT_EQ(Json(*plain.GetBundleArray(K("pois"))->GetData()), Json(*extra.GetBundleArray(K("pois"))->GetData()));
-  // The same for the members of "ext" and of the group-buying details; a
-  // first "src_name" of another kind, or an empty one, gives no "place".
-  CVBundle nested;
-  ASSERT_EQ(1, Parse(ParsePoiListResult,
-                     R"({"result":{},"content":[{"ext":{"Detail_Info":{"groupon_info":{"GROUPON_NUM":"3",)"
-                     R"("groupon_num":"4","Groupon_Price":"5"}},"detail_info":{},"src_name":"s","SRC_NAME":"t"}},)"
-                     R"({"ext":{"src_name":1,"SRC_NAME":"t","detail_info":{"price":"1"}}},)"
-                     R"({"ext":{"src_name":"","detail_info":{"price":"1"}}},{"ext":{"detail_info":{"price":"1"}}}]})",
-                     nested));
-  pois = nested.GetBundleArray(K("pois"));
-  ASSERT_NE(nullptr, pois);
-  ASSERT_EQ(4, pois->GetSize());
-  place = (*pois)[0].GetBundle(K("place"));
-  ASSERT_NE(nullptr, place);
-  EXPECT_EQ("s", S(*place, "src_name"));
-  EXPECT_EQ("3", S(*place, "groupon_num"));
-  EXPECT_EQ("5", S(*place, "groupon_price"));
-  for (int i = 1; i < 4; ++i) EXPECT_FALSE((*pois)[i].ContainsKey(K("place"))) << i;
 }
 
 TEST(PoiParsersTest, TelephoneCuts) {

@@ -110,10 +110,7 @@ void Pois(const VJsonItem* array, CVBundle& b, const char* key, bool writeCount)
 // the member VJsonGetObjectItem finds.
 class MemberNames {
  public:
-  MemberNames(std::initializer_list<const char*> names) : MemberNames(names.begin(), names.size()) {}
-  template <size_t N>
-  explicit MemberNames(const char* const (&names)[N]) : MemberNames(names, N) {}
-  MemberNames(const char* const* names, size_t count) : names_(names, names + count) {
+  MemberNames(std::initializer_list<const char*> names) : names_(names) {
     for (size_t i = 0; i < names_.size(); ++i) {
       unsigned h = Hash(names_[i]) % kSlots;
       while (slots_[h]) h = (h + 1) % kSlots;
@@ -161,43 +158,17 @@ class MemberNames {
 
 const VJsonItem* OfKind(const VJsonItem* m, int kind) { return m && m->type == kind ? m : nullptr; }
 
-template <size_t N>
-class KeyList;
-void StringAt(const VJsonItem* m, const CVString& key, CVBundle& b);
-
-// Each string member of the names under its own name (keys[i] for name i),
-// in the names' order.
-template <size_t N>
-void StringsAt(const VJsonItem* o, const MemberNames& names, const KeyList<N>& keys, CVBundle& b) {
-  const VJsonItem* m[N];
-  names.Pick(o, m);
-  for (size_t i = 0; i < N; ++i) StringAt(m[i], keys[i], b);
-}
-
 // The JsonUtil copies from a member found already.
-// Keys made once from literals, only read after (threads share them).
-template <size_t N>
-class KeyList {
- public:
-  explicit KeyList(const char* const (&names)[N]) {
-    for (size_t i = 0; i < N; ++i) keys_[i] = CVString(names[i]);
-  }
-  const CVString& operator[](size_t i) const { return keys_[i]; }
-
- private:
-  CVString keys_[N];
-};
-
-void StringAt(const VJsonItem* m, const CVString& key, CVBundle& b) {
-  if ((m = OfKind(m, VJson_String))) b.SetString(key, m->valuestring);
+void StringAt(const VJsonItem* m, const char* key, CVBundle& b) {
+  if ((m = OfKind(m, VJson_String))) b.SetString(K(key), m->valuestring);
 }
-void IntAt(const VJsonItem* m, const CVString& key, CVBundle& b) {
-  if ((m = OfKind(m, VJson_Number))) b.SetInt(key, m->valueint);
+void IntAt(const VJsonItem* m, const char* key, CVBundle& b) {
+  if ((m = OfKind(m, VJson_Number))) b.SetInt(K(key), m->valueint);
 }
-void BoolAt(const VJsonItem* m, const CVString& key, CVBundle& b) {
-  if ((m = OfKind(m, VJson_Number))) b.SetBool(key, m->valuedouble != 0);
+void BoolAt(const VJsonItem* m, const char* key, CVBundle& b) {
+  if ((m = OfKind(m, VJson_Number))) b.SetBool(K(key), m->valuedouble != 0);
 }
-void StringArrayAt(const VJsonItem* m, const CVString& key, CVBundle& b) {
+void StringArrayAt(const VJsonItem* m, const char* key, CVBundle& b) {
   if (!(m = OfKind(m, VJson_Array))) return;
   CVArray<CVString, CVString&> texts;
   for (const VJsonItem* e = m->child; e; e = e->next)
@@ -205,30 +176,30 @@ void StringArrayAt(const VJsonItem* m, const CVString& key, CVBundle& b) {
       CVString s(e->valuestring);
       texts.Add(s);
     }
-  if (texts.GetSize()) b.SetStringArray(key, texts);
+  if (texts.GetSize()) b.SetStringArray(K(key), texts);
 }
 
-void DecimalAt(const VJsonItem* m, const CVString& key, CVBundle& b, const char* absent, const char* notNumber) {
+void DecimalAt(const VJsonItem* m, const char* name, CVBundle& b, const char* absent, const char* notNumber) {
   if (m && m->type == VJson_Number) {
     char digits[16];
     *std::to_chars(digits, digits + sizeof digits - 1, m->valueint).ptr = 0;
-    b.SetString(key, digits);
+    b.SetString(K(name), digits);
   } else {
-    b.SetString(key, m ? notNumber : absent);
+    b.SetString(K(name), m ? notNumber : absent);
   }
 }
 
 // A string member whose text gives at least one unit, under its own name.
-void NonEmptyAt(const VJsonItem* m, const CVString& key, CVBundle& b) {
+void NonEmptyAt(const VJsonItem* m, const char* n, CVBundle& b) {
   if (!(m = OfKind(m, VJson_String)) || !m->valuestring || !*m->valuestring) return;
   const char* p = m->valuestring;
   while (*p && static_cast<unsigned char>(*p) < 0x80) ++p;
   if (!*p) {
-    b.SetString(key, m->valuestring);  // plain ASCII: one unit a byte
+    b.SetString(K(n), m->valuestring);  // plain ASCII: one unit a byte
     return;
   }
   CVString s(m->valuestring);
-  if (!s.IsEmpty()) b.SetString(key, std::move(s));
+  if (!s.IsEmpty()) b.SetString(K(n), std::move(s));
 }
 
 }  // namespace
@@ -240,35 +211,29 @@ int ParsePlaceDetail(const VJsonItem* d, CVBundle& b) {
     kPremiumFlag, kDiscountTotal, kGrouponTotal, kPremiumInfo, kCommentNum, kMovieFlag, kMovieFilmCount,
     kGrouponFlag, kGrouponInfo, kOrilInfo, kWapBookable, kBookInfo, kNames
   };
-  // Each member goes under its own name.
-  static const char* const detailNames[] = {
-      "flag", "overall_rating", "image", "price", "price_text", "tag", "ota_price", "wise_realtime_price_flag",
-      "wise_realtime_price", "show_info", "premium_flag", "discount_total", "groupon_total", "premium_info",
-      "comment_num", "movie_flag", "movie_film_count", "groupon_flag", "groupon_info", "oril_info", "wap_bookable",
-      "book_info"};
-  static_assert(std::size(detailNames) == kNames);
-  static const MemberNames names(detailNames);
-  static const KeyList<kNames> keys(detailNames);
-  static const char* const premiumNames[] = {"discount_content", "discount_dl", "discount_id", "name"};
-  static const KeyList<std::size(premiumNames)> premiumKeys(premiumNames);
-  static const MemberNames premiumMembers(premiumNames);
-  static const char* const grouponNames[] = {"groupon_num",   "groupon_price", "groupon_title",
-                                             "groupon_image", "regular_price", "groupon_url_mobile"};
-  static const KeyList<std::size(grouponNames)> grouponKeys(grouponNames);
-  static const MemberNames grouponMembers(grouponNames);
+  static const MemberNames names{"flag", "overall_rating", "image", "price", "price_text", "tag", "ota_price",
+                                 "wise_realtime_price_flag", "wise_realtime_price", "show_info", "premium_flag",
+                                 "discount_total", "groupon_total", "premium_info", "comment_num", "movie_flag",
+                                 "movie_film_count", "groupon_flag", "groupon_info", "oril_info", "wap_bookable",
+                                 "book_info"};
   const VJsonItem* m[kNames];
   b.Reserve(names.Pick(d, m) + 6);  // room for the members and the decimal texts of absent ones
-  StringArrayAt(m[kFlag], keys[kFlag], b);
-  for (int i = kOverallRating; i <= kShowInfo; ++i) NonEmptyAt(m[i], keys[i], b);
-  DecimalAt(m[kPremiumFlag], keys[kPremiumFlag], b, "0", "0");
-  DecimalAt(m[kDiscountTotal], keys[kDiscountTotal], b, "0", "0");
-  DecimalAt(m[kGrouponTotal], keys[kGrouponTotal], b, "0", "0");
-  if (const VJsonItem* pi = OfKind(m[kPremiumInfo], VJson_Object)) StringsAt(pi, premiumMembers, premiumKeys, b);
-  NonEmptyAt(m[kCommentNum], keys[kCommentNum], b);
-  DecimalAt(m[kMovieFlag], keys[kMovieFlag], b, "0", "0");
-  DecimalAt(m[kMovieFilmCount], keys[kMovieFilmCount], b, "-1", "0");
-  DecimalAt(m[kGrouponFlag], keys[kGrouponFlag], b, "0", "0");
-  if (const VJsonItem* gi = OfKind(m[kGrouponInfo], VJson_Object)) StringsAt(gi, grouponMembers, grouponKeys, b);
+  StringArrayAt(m[kFlag], "flag", b);
+  static const char* const texts[] = {"overall_rating", "image", "price", "price_text", "tag", "ota_price",
+                                      "wise_realtime_price_flag", "wise_realtime_price", "show_info"};
+  for (int i = kOverallRating; i <= kShowInfo; ++i) NonEmptyAt(m[i], texts[i - kOverallRating], b);
+  DecimalAt(m[kPremiumFlag], "premium_flag", b, "0", "0");
+  DecimalAt(m[kDiscountTotal], "discount_total", b, "0", "0");
+  DecimalAt(m[kGrouponTotal], "groupon_total", b, "0", "0");
+  if (const VJsonItem* pi = OfKind(m[kPremiumInfo], VJson_Object))
+    Strings(pi, b, {"discount_content", "discount_dl", "discount_id", "name"});
+  NonEmptyAt(m[kCommentNum], "comment_num", b);
+  DecimalAt(m[kMovieFlag], "movie_flag", b, "0", "0");
+  DecimalAt(m[kMovieFilmCount], "movie_film_count", b, "-1", "0");
+  DecimalAt(m[kGrouponFlag], "groupon_flag", b, "0", "0");
+  if (const VJsonItem* gi = OfKind(m[kGrouponInfo], VJson_Object))
+    Strings(gi, b, {"groupon_num", "groupon_price", "groupon_title", "groupon_image", "regular_price",
+                    "groupon_url_mobile"});
   if (const VJsonItem* od = Arr(OfKind(m[kOrilInfo], VJson_Object), "oril_detail")) {
     Bundles list;
     for (const VJsonItem* e = od->child; e; e = e->next) {
@@ -279,7 +244,7 @@ int ParsePlaceDetail(const VJsonItem* d, CVBundle& b) {
     }
     if (list.GetSize()) b.TakeBundleArray(K("oril_detail"), list);
   }
-  NonEmptyAt(m[kWapBookable], keys[kWapBookable], b);
+  NonEmptyAt(m[kWapBookable], "wap_bookable", b);
   if (const VJsonItem* bi = m[kBookInfo]) {
     CVBundle book;
     for (const char* n : {"tel", "web"})
@@ -301,63 +266,49 @@ int ParsePoiRecord(const VJsonItem* item, CVBundle& r) {
   };
   static const MemberNames names{"geo", "name", "uid", "dis", "acc_flag", "addr", "rp_des", "sep_char", "rec_reason",
                                  "aoi", "show", "tel", "detail", "poiType", "indoor_pano", "pano", "ext"};
-  // The record's key of each member; "src_name" after them.
-  static const char* const keyNames[] = {"geo",    "name", "uid",  "distance", "acc_flag",    "addr", "rp_des",
-                                         "sep_char", "rec_reason", "aoi", "show", "tel", "detail", "type",
-                                         "indoor_pano", "pano", "place", "src_name"};
-  static_assert(std::size(keyNames) == kNames + 1);
-  static const KeyList<kNames + 1> keys(keyNames);
-  static const char* const flagKeys[] = {"image",   "name",      "icon",         "distance",   "address",   "overall_rating",
-                                         "price",   "ep_char",   "ec_reason",    "phone_button", "map_button", "book_info"};
-  static const MemberNames flagNames(flagKeys);
-  static const KeyList<std::size(flagKeys)> flags(flagKeys);
   const VJsonItem* m[kNames];
-  const int members = names.Pick(item, m);
-  // The "show" and "place" bundles are made in the record's own block.
-  const VJsonItem* show = OfKind(m[kShow], VJson_Object);
-  const VJsonItem* f[std::size(flagKeys)];
-  const int flagCount = show ? flagNames.Pick(show, f) : 0;
-  const VJsonItem* ext = OfKind(m[kExt], VJson_Object);
-  static const MemberNames extNames{"src_name", "detail_info"};
-  const VJsonItem* x[2] = {nullptr, nullptr};
-  if (ext) extNames.Pick(ext, x);
-  const VJsonItem* detail = x[1];
-  const int placeCount = ext ? VJsonGetArraySize(detail) + 7 : 0;
-  r.Reserve(members + 1, (show ? 1 : 0) + (ext ? 1 : 0), flagCount + placeCount);
-  StringAt(m[kGeo], keys[kGeo], r);
-  StringAt(m[kName], keys[kName], r);
-  StringAt(m[kUid], keys[kUid], r);
-  IntAt(m[kDis], keys[kDis], r);
-  IntAt(m[kAccFlag], keys[kAccFlag], r);
-  StringAt(m[kAddr], keys[kAddr], r);
-  StringAt(m[kRpDes], keys[kRpDes], r);
-  StringAt(m[kSepChar], keys[kSepChar], r);
-  StringArrayAt(m[kRecReason], keys[kRecReason], r);
-  StringAt(m[kAoi], keys[kAoi], r);
-  if (show) {
-    if (CVBundle* shown = r.NewBundle(keys[kShow], flagCount))
-      for (size_t i = 0; i < std::size(flagKeys); ++i) IntAt(f[i], flags[i], *shown);
+  r.Reserve(names.Pick(item, m) + 1);
+  StringAt(m[kGeo], "geo", r);
+  StringAt(m[kName], "name", r);
+  StringAt(m[kUid], "uid", r);
+  IntAt(m[kDis], "distance", r);
+  IntAt(m[kAccFlag], "acc_flag", r);
+  StringAt(m[kAddr], "addr", r);
+  StringAt(m[kRpDes], "rp_des", r);
+  StringAt(m[kSepChar], "sep_char", r);
+  StringArrayAt(m[kRecReason], "rec_reason", r);
+  StringAt(m[kAoi], "aoi", r);
+  if (const VJsonItem* show = OfKind(m[kShow], VJson_Object)) {
+    static const MemberNames flagNames{"image",   "name",      "icon",         "distance",   "address",   "overall_rating",
+                                       "price",   "ep_char",   "ec_reason",    "phone_button", "map_button", "book_info"};
+    static const char* const flagKeys[] = {"image",   "name",      "icon",         "distance",   "address",   "overall_rating",
+                                           "price",   "ep_char",   "ec_reason",    "phone_button", "map_button", "book_info"};
+    const VJsonItem* f[std::size(flagKeys)];
+    CVBundle flags;
+    flags.Reserve(flagNames.Pick(show, f));
+    for (size_t i = 0; i < std::size(flagKeys); ++i) IntAt(f[i], flagKeys[i], flags);
+    r.TakeBundle(K("show"), flags);
   }
   if (const VJsonItem* t = OfKind(m[kTel], VJson_String); t && t->valuestring) {
     // At most 79 bytes, cut at the first byte from 0x80 up.
     char tel[80] = {0};
     std::memcpy(tel, t->valuestring, std::min<size_t>(std::strlen(t->valuestring), sizeof tel - 1));
     JsonUtil_CutAtNonAscii(tel);
-    r.SetString(keys[kTel], tel);
+    r.SetString(K("tel"), tel);
   }
-  BoolAt(m[kDetail], keys[kDetail], r);
+  BoolAt(m[kDetail], "detail", r);
   const VJsonItem* poiType = OfKind(m[kPoiType], VJson_Number);
-  r.SetInt(keys[kPoiType], JsonUtil_PoiTypeFromAnswer(poiType ? poiType->valueint : 0));
-  StringAt(m[kIndoorPano], keys[kIndoorPano], r);
-  IntAt(m[kPano], keys[kPano], r);
-  if (const VJsonItem* src = OfKind(x[0], VJson_String);
-      src && src->valuestring && *src->valuestring) {
-    if (CVBundle* place = r.NewBundle(keys[kExt], placeCount)) {
-      NonEmptyAt(src, keys[kNames], *place);
-      if (place->GetType(keys[kNames]))
-        ParsePlaceDetail(detail, *place);
-      else
-        r.Remove(keys[kExt]);  // no text of its own
+  r.SetInt(K("type"), JsonUtil_PoiTypeFromAnswer(poiType ? poiType->valueint : 0));
+  StringAt(m[kIndoorPano], "indoor_pano", r);
+  IntAt(m[kPano], "pano", r);
+  if (const VJsonItem* ext = OfKind(m[kExt], VJson_Object)) {
+    const VJsonItem* detail = VJsonGetObjectItem(ext, "detail_info");
+    CVBundle place;
+    place.Reserve(VJsonGetArraySize(detail) + 7);
+    NonEmptyAt(JsonUtil_Member(ext, "src_name", VJson_String), "src_name", place);
+    if (place.GetType(K("src_name"))) {
+      ParsePlaceDetail(detail, place);
+      r.TakeBundle(K("place"), place);
     }
   }
   return 1;

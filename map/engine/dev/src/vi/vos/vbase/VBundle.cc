@@ -177,15 +177,6 @@ struct UnitBuffer {
     capacity = want;
     return true;
   }
-  // Room for `total` units in all, in one step (a guess of the final size,
-  // so that a long text is not copied at every doubling).
-  void Reserve(size_t total) {
-    if (total <= capacity || total > 0x3FFFFFF0 || !ok) return;
-    auto* grown = static_cast<unsigned short*>(CVMem::Reallocate(data, static_cast<unsigned int>(total * 2)));
-    if (!grown) return;  // the doubling goes on as before
-    data = grown;
-    capacity = total;
-  }
   void Put(unsigned short u) {
     if (size == capacity && !Grow(1)) return;
     data[size++] = u;
@@ -346,10 +337,7 @@ VJsonItem* CVBundleValue::ToJsonItem() const {
 struct CVBundle::Entry {
   static constexpr int kInlineUnits = 20;
   Entry* next;
-  unsigned short chain;
-  // The value lives in a block of the bundle (NewBundle): destroyed in
-  // place, its memory released with the block.
-  unsigned short lent;
+  unsigned int chain;
   int length;
   CVBundleValue* value;
   alignas(CVBundleValue) unsigned char space[sizeof(CVBundleValue)];
@@ -369,13 +357,10 @@ struct CVBundle::Entry {
     if (InPlace()) {
       // A bool, number or kept text owns nothing.
       if (value->m_strText.m_pchData) value->~CVBundleValue();
-    } else if (lent) {
-      value->~CVBundleValue();
     } else {
       VDELETE(value);
     }
     value = nullptr;
-    lent = 0;
   }
   // Copies n units and the terminating zero; false when memory runs out.
   bool StoreKey(const unsigned short* k, int n) {
@@ -428,9 +413,8 @@ struct CVBundle::Entry {
   }
 };
 
-// Entries, then room for kept text, then room for bundles made in place
-// (NewBundle); a block made for text alone has no entries. A borrowed block
-// lies in the room of another bundle's block and is released with that one.
+// Entries, then room for kept text; a block made for text alone has no
+// entries.
 struct CVBundle::Block {
   Block* next;
   int count;
@@ -439,10 +423,6 @@ struct CVBundle::Block {
   unsigned short* text;
   int textRoom;
   int textUsed;
-  unsigned char* nest;
-  int nestRoom;
-  int nestUsed;
-  bool borrowed;
 };
 
 namespace {
@@ -483,24 +463,14 @@ CVBundle& CVBundle::operator=(const CVBundle& other) {
 
 CVBundle::~CVBundle() { Clear(); }
 
-size_t CVBundle::BlockBytes(int count, bool first, size_t nest) {
-  if (count < 1 || count > 0x1000000 || nest > 0x40000000) return 0;
-  size_t head = sizeof(Block) + (first ? kChains * sizeof(Entry*) : 0);
-  size_t bytes = head + (sizeof(Entry) + kTextPerEntry * 2) * static_cast<size_t>(count) + nest;
-  return bytes > 0x7FFFFFFF ? 0 : bytes;
-}
-
-size_t CVBundle::NestBytes(int count) {
-  static_assert((sizeof(Entry) + kTextPerEntry * 2) % 8 == 0, "a key adds the same bytes to every bundle");
-  size_t block = BlockBytes(count, true, 0);
-  return block ? (sizeof(ValueWith<CVBundle>) + block + 7) / 8 * 8 : 0;
-}
-
-void CVBundle::Adopt(unsigned char* raw, int count, size_t nest, bool borrowed) {
+bool CVBundle::Grow(int count) {
   bool first = !m_pChains;
   size_t head = sizeof(Block) + (first ? kChains * sizeof(Entry*) : 0);
   size_t entries = sizeof(Entry) * static_cast<size_t>(count);
-  size_t text = static_cast<size_t>(count) * kTextPerEntry * 2;
+  size_t bytes = head + entries + static_cast<size_t>(count) * kTextPerEntry * 2;
+  if (count < 1 || bytes > 0x7FFFFFFF) return false;
+  auto* raw = static_cast<unsigned char*>(CVMem::Allocate(static_cast<unsigned int>(bytes), __FILE__, __LINE__));
+  if (!raw) return false;
   auto* block = reinterpret_cast<Block*>(raw);
   block->next = m_pBlocks;
   block->count = count;
@@ -509,31 +479,13 @@ void CVBundle::Adopt(unsigned char* raw, int count, size_t nest, bool borrowed) 
   block->text = reinterpret_cast<unsigned short*>(raw + head + entries);
   block->textRoom = count * kTextPerEntry;
   block->textUsed = 0;
-  block->nest = raw + head + entries + text;
-  block->nestRoom = static_cast<int>(nest);
-  block->nestUsed = 0;
-  block->borrowed = borrowed;
   if (first) {
     m_pChains = reinterpret_cast<Entry**>(raw + sizeof(Block));
     std::memset(m_pChains, 0, kChains * sizeof(Entry*));
   }
   m_pBlocks = block;
   if (m_nTextLeft < 0x3FFFFFFF - count * kTextAllowedPerEntry) m_nTextLeft += count * kTextAllowedPerEntry;
-}
-
-bool CVBundle::Grow(int count, size_t nest) {
-  size_t bytes = BlockBytes(count, !m_pChains, nest);
-  if (!bytes) return false;
-  auto* raw = static_cast<unsigned char*>(CVMem::Allocate(static_cast<unsigned int>(bytes), __FILE__, __LINE__));
-  if (!raw) return false;
-  Adopt(raw, count, nest, false);
   return true;
-}
-
-bool CVBundle::Lent() const {
-  for (const Block* b = m_pBlocks; b; b = b->next)
-    if (b->borrowed) return true;
-  return false;
 }
 
 unsigned short* CVBundle::TextRoom(int units) {
@@ -553,9 +505,6 @@ unsigned short* CVBundle::TextRoom(int units) {
     b->text = reinterpret_cast<unsigned short*>(raw + sizeof(Block));
     b->textRoom = room;
     b->textUsed = 0;
-    b->nest = nullptr;
-    b->nestRoom = b->nestUsed = 0;
-    b->borrowed = false;
     b->next = m_pBlocks->next;
     m_pBlocks->next = b;
   }
@@ -565,45 +514,8 @@ unsigned short* CVBundle::TextRoom(int units) {
   return room;
 }
 
-void CVBundle::Reserve(int count, int bundles, int bundleKeys) {
-  size_t nest = 0;
-  if (bundles > 0 && bundles < 0x10000 && bundleKeys >= 0 && bundleKeys < 0x1000000) {
-    // A bundle's bytes grow by the same step a key (at least one key each).
-    const size_t first = NestBytes(1), step = NestBytes(2) - first;
-    const int keys = bundleKeys > bundles ? bundleKeys : bundles;
-    nest = first * static_cast<size_t>(bundles) + step * static_cast<size_t>(keys - bundles);
-  }
-  bool entries = count > 0 && (!m_pBlocks || m_pBlocks->count - m_pBlocks->used < count);
-  bool room = nest && (!m_pBlocks || static_cast<size_t>(m_pBlocks->nestRoom - m_pBlocks->nestUsed) < nest);
-  if (entries || room) Grow(count > 0 ? count : 1, nest);
-}
-
-CVBundle* CVBundle::NewBundle(const CVString& key, int count) {
-  if (key.IsEmpty()) return nullptr;
-  Entry* e = Claim(key.GetBuffer());
-  if (!e) return nullptr;
-  size_t need = count > 0 ? NestBytes(count) : 0;
-  for (Block* b = m_pBlocks; b && need; b = b->next) {
-    if (static_cast<size_t>(b->nestRoom - b->nestUsed) < need) continue;
-    unsigned char* raw = b->nest + b->nestUsed;
-    b->nestUsed += static_cast<int>(need);
-    auto* v = new (raw) ValueWith<CVBundle>;
-    v->m_nType = CVBundleValue::kBundle;
-    v->m_pData = &v->payload;
-    v->payload.Adopt(raw + (sizeof(ValueWith<CVBundle>) + 7) / 8 * 8, count, 0, true);
-    e->value = v;
-    e->lent = 1;
-    return &v->payload;
-  }
-  CVBundleValue* v = NewValue(CVBundleValue::kBundle);
-  if (!v) {
-    Remove(key);
-    return nullptr;
-  }
-  e->value = v;
-  auto* bundle = static_cast<CVBundle*>(v->m_pData);
-  bundle->Reserve(count);
-  return bundle;
+void CVBundle::Reserve(int count) {
+  if (count > 0 && (!m_pBlocks || m_pBlocks->count - m_pBlocks->used < count)) Grow(count);
 }
 
 CVBundle::Entry* CVBundle::NewEntry() {
@@ -616,7 +528,6 @@ CVBundle::Entry* CVBundle::NewEntry() {
   }
   Entry* e = &m_pBlocks->entries[m_pBlocks->used++];
   e->value = nullptr;  // a free entry holds no value
-  e->lent = 0;
   return e;
 }
 
@@ -689,18 +600,14 @@ void CVBundle::CopyFrom(const CVBundle& other) {
 
 void CVBundle::Clear() {
   // Block by block in memory order; a free entry holds neither value nor key.
-  // Every value goes before any block, as one block may hold a value made
-  // in place whose entry lies in another.
-  for (Block* b = m_pBlocks; b; b = b->next) {
+  for (Block* b = m_pBlocks; b;) {
     for (int i = 0; i < b->used; ++i) {
       Entry& e = b->entries[i];
       e.DropValue();
       e.DropKey();
     }
-  }
-  for (Block* b = m_pBlocks; b;) {
     Block* next = b->next;
-    if (!b->borrowed) CVMem::Deallocate(b);
+    CVMem::Deallocate(b);
     b = next;
   }
   m_pBlocks = nullptr;
@@ -887,16 +794,6 @@ void CVBundle::TakeBundleArray(const CVString& key, CVArray<CVBundle, CVBundle&>
 }
 
 void CVBundle::Swap(CVBundle& other) {
-  if (this == &other) return;
-  if (Lent() || other.Lent()) {
-    // Borrowed blocks stay with their bundle: the contents move as copies.
-    CVBundle mine(*this), theirs(other);
-    Clear();
-    other.Clear();
-    Swap(theirs);
-    other.Swap(mine);
-    return;
-  }
   std::swap(m_pChains, other.m_pChains);
   std::swap(m_pFree, other.m_pFree);
   std::swap(m_pBlocks, other.m_pBlocks);
@@ -1474,21 +1371,11 @@ struct CVBundleTextWriter {
         // The first entries of the bundles some places ahead are fetched
         // from memory while the nearer ones are written.
         constexpr int kAhead = 16;
-        constexpr int kGuessAfter = 16;
         auto& a = *static_cast<BundleArray*>(v->m_pData);
         for (int i = 0; i < kAhead && i < a.GetSize(); ++i) Touch(a[i]);
         int next = 0;
-        const size_t start = out.size;
         Array(a, [&](const CVBundle& b) {
           if (next + kAhead < a.GetSize()) Touch(a[next + kAhead]);
-          if (next + kAhead / 2 < a.GetSize()) TouchRest(a[next + kAhead / 2]);
-          // A long list: room for the rest as long as the first bundles'
-          // text, with an eighth more.
-          if (next == kGuessAfter && a.GetSize() > 4 * kGuessAfter) {
-            const size_t each = (out.size - start) / kGuessAfter + 1;
-            const size_t rest = each * static_cast<size_t>(a.GetSize() - next);
-            out.Reserve(out.size + rest + rest / 8 + 64);
-          }
           ++next;
           Bundle(b, depth + 1);
         });
@@ -1504,17 +1391,6 @@ struct CVBundleTextWriter {
     const char* p = reinterpret_cast<const char*>(b.m_pChains);
     if (!p) return;
     for (int i = 0; i < 20; ++i) __builtin_prefetch(p + 64 * i);
-  }
-  // Some places after Touch, when the block's head has come: the rest of
-  // that block (the bundles made in it), up to 8 KB.
-  static void TouchRest(const CVBundle& b) {
-    const char* p = reinterpret_cast<const char*>(b.m_pChains);
-    if (!p) return;
-    const char* start = p - sizeof(CVBundle::Block);
-    const auto* block = reinterpret_cast<const CVBundle::Block*>(start);
-    size_t bytes = CVBundle::BlockBytes(block->count, true, static_cast<size_t>(block->nestUsed));
-    if (bytes > 8192) bytes = 8192;
-    for (size_t at = sizeof(CVBundle::Block) + 20 * 64; at < bytes; at += 64) __builtin_prefetch(start + at);
   }
 
   // Starts fetching what the entries' values point to: string texts,
@@ -1564,12 +1440,11 @@ struct CVBundleTextWriter {
 };
 
 namespace {
-// Empties the bundles in order, each one's first entries fetched from memory
-// sixteen places ahead and the rest of its first block eight places ahead.
+// Empties the bundles in order, each one's first entry fetched from memory
+// sixteen places ahead.
 void EmptyInOrder(BundleArray& a) {
   for (int i = 0; i < a.GetSize(); ++i) {
     if (i + 16 < a.GetSize()) CVBundleTextWriter::Touch(a[i + 16]);
-    if (i + 8 < a.GetSize()) CVBundleTextWriter::TouchRest(a[i + 8]);
     a[i].Clear();
   }
 }
