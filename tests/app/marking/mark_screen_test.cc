@@ -19,6 +19,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/testing/driver.h"
 #include "platform/ui/window.h"
+#include "tests/app/support/navigation_window.h"
 
 namespace marktest {
 namespace {
@@ -55,11 +56,7 @@ class MarkScreenTest : public PeerTest {
   // A window of the screen's size with a navigation controller.
   void newWindow() {
     if (window_) window_->setRootViewController(nullptr);
-    root_ = std::make_shared<ui::ViewController>();
-    nav_ = std::make_shared<ui::NavigationController>(root_);
-    window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
-    window_->setRootViewController(nav_);
-    window_->makeKeyAndVisible();
+    apptest::showNavigationWindow(root_, nav_, window_);
     uit::pump();
   }
   // Pushes the pager of a task and waits for its first answer.

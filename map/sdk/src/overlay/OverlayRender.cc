@@ -206,17 +206,6 @@ std::vector<Vertex> SimplifyLine(const Vertex* p, size_t count, double tolerance
   return out;
 }
 
-void BuildRoundCap(std::vector<Vertex>& out, const Vertex& cap, const Vertex& neighbour, float width) {
-  float r = width / 2;
-  float dx = neighbour.x - cap.x;
-  if (dx == 0) dx = 1e-5f;
-  float base = static_cast<float>(std::atan((neighbour.y - cap.y) / dx));
-  float a = dx > 0 ? base + static_cast<float>(kHalfPi) : base - static_cast<float>(kHalfPi);
-  float end = a + 3.1415927f;
-  for (float t = a; t <= end; t += 0.017453292f)
-    out.push_back({r * std::cos(t), r * std::sin(t), 0});
-}
-
 std::vector<TriangleBatch> TriangulateRegion(const Vertex* points, size_t count, size_t maxBatch) {
   std::vector<TriangleBatch> batches;
   if (count < 3 || maxBatch < 3) return batches;

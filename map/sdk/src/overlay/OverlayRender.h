@@ -19,9 +19,6 @@ void BuildLineStrip(std::vector<Vertex>& out, const Vertex* points, size_t count
 // `tolerance` of the segment kept in its place. The first and last points
 // stay, and so do points equal to a neighbour.
 std::vector<Vertex> SimplifyLine(const Vertex* points, size_t count, double tolerance);
-// Appends a half disc of diameter `width` about the origin facing from `cap`
-// away from `neighbour` (vertices relative to `cap`).
-void BuildRoundCap(std::vector<Vertex>& out, const Vertex& cap, const Vertex& neighbour, float width);
 
 // Appends one triangle strip of a line of `width` through `points` with a
 // round cap at either end: the start cap's half disc, the strip of

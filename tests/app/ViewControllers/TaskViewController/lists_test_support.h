@@ -26,6 +26,7 @@
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
 #include "task_test_support.h"
+#include "tests/app/support/navigation_window.h"
 
 namespace liststest {
 
@@ -97,11 +98,7 @@ class ListScreenTest : public ::testing::Test {
     for (const char* key : {"NeedRefresh", "NEW-DATE", "31", "32", "33"}) defaults->removeObjectForKey(key);
     auto tm = BizFacade::sharedBizFacade()->taskManager();
     for (const auto& d : tm->getDraftTaskList()) tm->delTask(d->mid);
-    root_ = std::make_shared<ui::ViewController>();
-    nav_ = std::make_shared<ui::NavigationController>(root_);
-    window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
-    window_->setRootViewController(nav_);
-    window_->makeKeyAndVisible();
+    apptest::showNavigationWindow(root_, nav_, window_);
     uit::pump();
   }
   void TearDown() override {

@@ -24,6 +24,7 @@
 #include "tests/support/program_peer.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
+#include "tests/app/support/navigation_window.h"
 
 namespace tasktest {
 
@@ -78,11 +79,7 @@ class ScreenTest : public ::testing::Test {
     s.authorizationStatus = loc::AuthorizationStatus::AuthorizedWhenInUse;
     loc::setLocationSettings(s);
     KQWRegisterTaskStepStoryboard();
-    root_ = std::make_shared<ui::ViewController>();
-    nav_ = std::make_shared<ui::NavigationController>(root_);
-    window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
-    window_->setRootViewController(nav_);
-    window_->makeKeyAndVisible();
+    apptest::showNavigationWindow(root_, nav_, window_);
     mapsearchtest::startMapKit();
     mapsearchtest::searchModule(peer())->put("rgc", "",
                                              mapsearchtest::reverseAnswer("纽约 第五大道 350号", "纽约州", "纽约", "曼哈顿"));

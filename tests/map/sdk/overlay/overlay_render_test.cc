@@ -156,22 +156,27 @@ TEST(LineStrip, SimplifyingDropsOnlyPointsWithinTheTolerance) {
   EXPECT_LE(worst, 0.125 + 1e-6);
 }
 
-TEST(RoundCap, HalfDiscFacesAwayFromTheNeighbour) {
-  struct Case {
-    Vertex neighbour;
-    double facingX, facingY;  // direction the half disc lies in
-  };
-  const Case cases[] = {{{10, 0, 0}, -1, 0}, {{-10, 0, 0}, 1, 0}, {{0, 10, 0}, 0, -1}, {{3, -4, 0}, -0.6, 0.8}};
-  for (const auto& c : cases) {
-    std::vector<Vertex> cap;
-    kmk_overlay::BuildRoundCap(cap, {0, 0, 0}, c.neighbour, 4.0f);
-    // Half a turn in steps of one degree summed in single precision.
-    EXPECT_GE(cap.size(), 180u);
-    EXPECT_LE(cap.size(), 181u);
-    for (const auto& v : cap) {
-      EXPECT_NEAR(std::hypot(v.x, v.y), 2.0, 1e-4);
-      EXPECT_GE(v.x * c.facingX + v.y * c.facingY, -0.05) << c.neighbour.x << "," << c.neighbour.y;
+// Each cap lies beyond its end, facing away from the other end: the line
+// reaches half its width past either end (within the rim's tolerance) and
+// nowhere farther from the segment.
+TEST(CappedLine, CapsFaceAwayFromTheLine) {
+  const Vertex ends[] = {{10, 0, 0}, {-10, 0, 0}, {0, 10, 0}, {3, -4, 0}};
+  for (const Vertex& e : ends) {
+    const Vertex line[] = {{0, 0, 0}, e};
+    std::vector<Vertex> out;
+    kmk_overlay::BuildCappedLine(out, line, 2, 4.0f, 1.0 / 32);
+    ASSERT_FALSE(out.empty());
+    const double length = std::hypot(e.x, e.y), ux = e.x / length, uy = e.y / length;
+    double behind = 0, beyond = 0;
+    for (const auto& v : out) {
+      const double along = v.x * ux + v.y * uy;
+      behind = std::max(behind, -along);
+      beyond = std::max(beyond, along - length);
+      const double t = std::clamp(along, 0.0, length);
+      EXPECT_LE(std::hypot(v.x - t * ux, v.y - t * uy), 2.0 + 1e-4) << e.x << "," << e.y;
     }
+    EXPECT_NEAR(behind, 2.0, 1.0 / 32) << e.x << "," << e.y;
+    EXPECT_NEAR(beyond, 2.0, 1.0 / 32) << e.x << "," << e.y;
   }
 }
 

@@ -3,7 +3,10 @@
 // from it and answer what their tests need.
 #pragma once
 
+#include <cstring>
+
 #include "map/engine/dev/inc/vi/vos/VCom.h"
+#include "map/engine/dev/inc/vi/vos/VMem.h"
 #include "map/engine/dev/src/app/map/layers/IVStyleInterface.h"
 
 namespace fqtest {
@@ -36,6 +39,27 @@ class StubStyle : public _kestu_framework::IVStyleInterface {
   _kestu_framework::tagLineStyle* GetStyleEntry32(int) override { return nullptr; }
   void* GetStyleEntry48(int) override { return nullptr; }
   void* GetStyleEntry28(int) override { return nullptr; }
+
+ protected:
+  // A 20 x 20 blue icon in a 32 x 32 texture, its first `darkRows` rows
+  // dark; the pixels are made on the first call. Answers 1.
+  static int BlueIcon(_kestu_framework::tagImageRes* image, int darkRows) {
+    image->m_nWidth = image->m_nHeight = 20;
+    image->m_nTexWidth = image->m_nTexHeight = 32;
+    image->m_nBitsPerPixel = 32;
+    if (!image->m_pPixels) {
+      auto* px = static_cast<unsigned char*>(_kestu_vi::CVMem::Allocate(32 * 32 * 4, __FILE__, __LINE__));
+      std::memset(px, 0, 32 * 32 * 4);
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+          unsigned char* p = px + (y * 32 + x) * 4;
+          p[2] = y < darkRows ? 60 : 230;
+          p[3] = 255;
+        }
+      image->m_pPixels = px;
+    }
+    return 1;
+  }
 };
 
 }  // namespace fqtest

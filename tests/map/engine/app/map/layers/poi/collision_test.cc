@@ -55,23 +55,7 @@ class TwoTextStyle : public StubStyle {
   }
   // With `shields` the road name is set on a blue 20 x 20 icon stretched
   // around it (cuts 4 from each edge).
-  int GetImageRes(tagImageRes* image) override {
-    image->m_nWidth = image->m_nHeight = 20;
-    image->m_nTexWidth = image->m_nTexHeight = 32;
-    image->m_nBitsPerPixel = 32;
-    if (!image->m_pPixels) {
-      auto* px = static_cast<unsigned char*>(_kestu_vi::CVMem::Allocate(32 * 32 * 4, __FILE__, __LINE__));
-      std::memset(px, 0, 32 * 32 * 4);
-      for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x) {
-          unsigned char* p = px + (y * 32 + x) * 4;
-          p[2] = 230;
-          p[3] = 255;
-        }
-      image->m_pPixels = px;
-    }
-    return 1;
-  }
+  int GetImageRes(tagImageRes* image) override { return BlueIcon(image, 0); }
   TextStyleEntry place, road;
   tagImageRes icon;
   bool shields = false;

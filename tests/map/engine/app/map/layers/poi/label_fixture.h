@@ -39,23 +39,7 @@ class LabelStyle : public StubStyle {
     return nullptr;
   }
   // A 20 x 20 icon, blue with a dark top row, in a 32 x 32 texture.
-  int GetImageRes(tagImageRes* image) override {
-    image->m_nWidth = image->m_nHeight = 20;
-    image->m_nTexWidth = image->m_nTexHeight = 32;
-    image->m_nBitsPerPixel = 32;
-    if (!image->m_pPixels) {
-      auto* px = static_cast<unsigned char*>(_kestu_vi::CVMem::Allocate(32 * 32 * 4, __FILE__, __LINE__));
-      std::memset(px, 0, 32 * 32 * 4);
-      for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x) {
-          unsigned char* p = px + (y * 32 + x) * 4;
-          p[2] = y < 3 ? 60 : 230;
-          p[3] = 255;
-        }
-      image->m_pPixels = px;
-    }
-    return 1;
-  }
+  int GetImageRes(tagImageRes* image) override { return BlueIcon(image, 3); }
 
   tagImageRes icon;
   TextStyleEntry text;
