@@ -1,4 +1,5 @@
 #include "platform/ui/bar_items.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 
@@ -43,14 +44,14 @@ void BarButtonItem::activate() {
 std::string BarButtonItem::displayTitle() const {
   if (!title.empty()) return title;
   switch (systemItem) {
-    case BarButtonSystemItem::done: return "Done";
-    case BarButtonSystemItem::cancel: return "Cancel";
-    case BarButtonSystemItem::edit: return "Edit";
-    case BarButtonSystemItem::save: return "Save";
+    case BarButtonSystemItem::done: return systemText("Done");
+    case BarButtonSystemItem::cancel: return systemText("Cancel");
+    case BarButtonSystemItem::edit: return systemText("Edit");
+    case BarButtonSystemItem::save: return systemText("Save");
     case BarButtonSystemItem::add: return "+";
-    case BarButtonSystemItem::search: return "Search";
-    case BarButtonSystemItem::refresh: return "Refresh";
-    case BarButtonSystemItem::trash: return "Delete";
+    case BarButtonSystemItem::search: return systemText("Search");
+    case BarButtonSystemItem::refresh: return systemText("Refresh");
+    case BarButtonSystemItem::trash: return systemText("Delete");
     default: return {};
   }
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
 #include "platform/foundation/thread_check.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 
@@ -111,7 +112,7 @@ void NavigationBar::layoutSubviews() {
     }
   } else if (NavigationItem* back = backItem(); back && !top->hidesBackButton()) {
     std::string t = back->backBarButtonItem() ? back->backBarButtonItem()->title : back->title();
-    if (t.empty()) t = "Back";
+    if (t.empty()) t = systemText("Back");
     auto b = Button::buttonWithType(ButtonType::system);
     b->setTitle_forState("< " + t, ControlStateNormal);
     b->titleLabel()->setFont(Font::systemFontOfSize(17));

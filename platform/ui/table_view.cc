@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include "platform/foundation/thread_check.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 
@@ -481,7 +482,7 @@ bool TableView::showDeleteConfirmationForRow(IndexPath ip) {
   TableViewCell* cell = cellForRowAtIndexPath(ip);
   if (!cell) return false;
   hideDeleteConfirmation();
-  std::string title = "Delete";
+  std::string title = systemText("Delete");
   if (tableDelegate)
     if (auto t = tableDelegate->tableView_titleForDeleteConfirmationButtonForRowAtIndexPath(*this, ip)) title = *t;
   auto b = std::make_shared<Button>(Rect(0, 0, 80, cell->bounds().height()));

@@ -5,6 +5,7 @@
 #include "platform/ui/color.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/window.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 
@@ -63,7 +64,7 @@ void AssetsPickerController::refreshSelection() {
   if (bar_ && bar_->rightButton()) {
     bar_->rightButton()->setEnabled(!selected_.empty());
     bar_->rightButton()->setTitle_forState(
-        selected_.empty() ? "Done" : "Done (" + std::to_string(selected_.size()) + ")", ControlStateNormal);
+        selected_.empty() ? systemText("Done") : systemText("Done") + " (" + std::to_string(selected_.size()) + ")", ControlStateNormal);
   }
 }
 
@@ -83,7 +84,7 @@ void AssetsPickerController::loadView() {
   grid->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   root->addSubview(grid);
   bar_ = std::make_shared<PickerBar>(
-      screen.width(), "Photos", "Cancel",
+      screen.width(), systemText("Photos"), systemText("Cancel"),
       [self] {
         if (auto p = self()) p->cancel();
       },

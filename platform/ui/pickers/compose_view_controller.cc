@@ -2,6 +2,7 @@
 
 #include "platform/device/device_profile.h"
 #include "platform/ui/window.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 
@@ -61,9 +62,9 @@ void addBarItems(Composer& composer) {
     };
   };
   item->setLeftBarButtonItem(
-      BarButtonItem::initWithTitle_style_action("Cancel", BarButtonItemStyle::plain, run(&Composer::cancel)));
+      BarButtonItem::initWithTitle_style_action(systemText("Cancel"), BarButtonItemStyle::plain, run(&Composer::cancel)));
   item->setRightBarButtonItem(
-      BarButtonItem::initWithTitle_style_action("Send", BarButtonItemStyle::done, run(&Composer::send)));
+      BarButtonItem::initWithTitle_style_action(systemText("Send"), BarButtonItemStyle::done, run(&Composer::send)));
 }
 
 void showBody(Label& label, const std::string& text) {
@@ -80,7 +81,7 @@ void showBody(Label& label, const std::string& text) {
 // ---- Text messages.
 
 MessageComposeViewController::MessageComposeViewController() {
-  setViewControllers_animated({composeScreen("New Message", recipientsLabel_, bodyLabel_)}, false);
+  setViewControllers_animated({composeScreen(systemText("New Message"), recipientsLabel_, bodyLabel_)}, false);
 }
 
 bool MessageComposeViewController::canSendText() { return device::DeviceProfile::current().canSendText; }
@@ -96,7 +97,7 @@ bool MessageComposeViewController::addAttachmentData_typeIdentifier_filename(std
 void MessageComposeViewController::viewWillAppear(bool animated) {
   NavigationController::viewWillAppear(animated);
   addBarItems(*this);
-  recipientsLabel_->setText("To: " + joined(recipients));
+  recipientsLabel_->setText(systemText("To: ") + joined(recipients));
   showBody(*bodyLabel_, subject.empty() ? body : subject + "\n" + body);
 }
 
@@ -135,7 +136,7 @@ void MessageComposeViewController::resetSentMessages() { messageLog().clear(); }
 // ---- Mail.
 
 MailComposeViewController::MailComposeViewController() {
-  setViewControllers_animated({composeScreen("New Mail", subjectLabel_, bodyLabel_)}, false);
+  setViewControllers_animated({composeScreen(systemText("New Mail"), subjectLabel_, bodyLabel_)}, false);
 }
 
 bool MailComposeViewController::canSendMail() { return device::DeviceProfile::current().canSendMail; }
@@ -151,8 +152,8 @@ void MailComposeViewController::viewWillAppear(bool animated) {
   NavigationController::viewWillAppear(animated);
   addBarItems(*this);
   subjectLabel_->setText(mail_.subject);
-  std::string header = "To: " + joined(mail_.toRecipients);
-  if (!mail_.ccRecipients.empty()) header += "\nCc: " + joined(mail_.ccRecipients);
+  std::string header = systemText("To: ") + joined(mail_.toRecipients);
+  if (!mail_.ccRecipients.empty()) header += "\n" + systemText("Cc: ") + joined(mail_.ccRecipients);
   // HTML bodies are shown as their text; tags are not interpreted.
   showBody(*bodyLabel_, header + "\n\n" + mail_.body);
 }

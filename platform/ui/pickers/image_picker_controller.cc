@@ -14,6 +14,7 @@
 #include "platform/ui/pickers/picker_chrome.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/ui/window.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 
@@ -120,7 +121,7 @@ void ImagePickerController::loadView() {
         nullptr);
     root->addSubview(grid);
     root->addSubview(std::make_shared<PickerBar>(
-        bounds.size.width, sourceType == ImagePickerSourceType::savedPhotosAlbum ? "Moments" : "Photos", "Cancel",
+        bounds.size.width, systemText(sourceType == ImagePickerSourceType::savedPhotosAlbum ? "Moments" : "Photos"), systemText("Cancel"),
         [self] {
           if (auto p = self()) p->cancel();
         },
@@ -210,19 +211,19 @@ std::shared_ptr<View> ImagePickerController::makeCameraControls(const Rect& boun
     }
     if (auto shot = p.capturePicture()) p.showReview(std::move(shot));
   }));
-  shutterBar_->addSubview(button(std::make_shared<PLCameraButton>(), "Cancel", Rect{10, 28, 80, 40},
+  shutterBar_->addSubview(button(std::make_shared<PLCameraButton>(), systemText("Cancel"), Rect{10, 28, 80, 40},
                                  [](ImagePickerController& p) { p.cancel(); }));
 
   reviewBar_ = bar(std::make_shared<PLCropOverlayBottomBar>());
   reviewBar_->setHidden(true);
   auto group = std::make_shared<View>(Rect{0, 0, w, kBar});
-  group->addSubview(button(std::make_shared<Button>(), "Retake", Rect{10, 28, 90, 40}, [](ImagePickerController& p) {
+  group->addSubview(button(std::make_shared<Button>(), systemText("Retake"), Rect{10, 28, 90, 40}, [](ImagePickerController& p) {
     p.shot_.reset();
     p.preview_->setImage(p.livePicture_);
     p.reviewBar_->setHidden(true);
     p.shutterBar_->setHidden(false);
   }));
-  group->addSubview(button(std::make_shared<Button>(), "Use Photo", Rect{w - 110, 28, 100, 40},
+  group->addSubview(button(std::make_shared<Button>(), systemText("Use Photo"), Rect{w - 110, 28, 100, 40},
                            [](ImagePickerController& p) {
                              if (auto shot = std::move(p.shot_)) p.sendPhoto(shot, "");
                            }));

@@ -5,6 +5,7 @@
 #include "platform/ui/color.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/window.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 
@@ -54,7 +55,7 @@ void MoviePlayerViewController::loadView() {
   root->addSubview(frame_);
   done_ = Button::buttonWithType(ButtonType::system);
   done_->setFrame(Rect{8, 20, 60, 32});
-  done_->setTitle_forState("Done", ControlStateNormal);
+  done_->setTitle_forState(systemText("Done"), ControlStateNormal);
   std::weak_ptr<media::MoviePlayer> weak = player_;
   done_->addTarget_action_forControlEvents(
       this,

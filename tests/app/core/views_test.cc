@@ -187,14 +187,14 @@ TEST_F(CustomCameraTest, ShutterHidesTheGuideAndRetakeShowsItAgain) {
   ASSERT_TRUE(shutter);
   ASSERT_TRUE(drv::tap(*shutter));
   EXPECT_TRUE(guide->isHidden());
-  ASSERT_TRUE(drv::tapText("Retake"));
+  ASSERT_TRUE(drv::tapText("重拍"));
   EXPECT_FALSE(guide->isHidden());
   // Appearing again attaches nothing twice: one tap, one hide.
   camera->addSomeElements(*camera);
   ASSERT_TRUE(drv::tap(*drv::findByClass("CAMShutterButton")));
   EXPECT_TRUE(guide->isHidden());
   EXPECT_EQ(events->picked, 0);
-  ASSERT_TRUE(drv::tapText("Use Photo"));
+  ASSERT_TRUE(drv::tapText("使用照片"));
   EXPECT_EQ(events->picked, 1);
   EXPECT_EQ(root_->presentedViewController(), nullptr);
 }

@@ -163,7 +163,7 @@ class SessionWindowTest : public ::testing::Test {
     ClickView(*v);
     return true;
   }
-  // Clicks the shown view whose text begins with `prefix` ("Done (1)").
+  // Clicks the shown view whose text begins with `prefix` ("完成 (1)").
   bool ClickTextStarting(const std::string& prefix) {
     auto found = uit::findAll([&](ui::View& v) { return uit::textOf(v).rfind(prefix, 0) == 0; });
     if (found.empty()) return false;
@@ -457,8 +457,8 @@ void SessionWindowTest::ClickFirstItem(KQWStepContinousViewController& p, ui::Co
   ClickView(*cell);
 }
 
-// A photo taken for `photos`: its "拍照", the camera's shutter, then "Use
-// Photo".
+// A photo taken for `photos`: its "拍照", the camera's shutter, then
+// "使用照片".
 void SessionWindowTest::TakePhoto(KQWStepContinousViewController& p, KQWPhotoList& photos, bool shoot) {
   const size_t before = photos.capturedCount();
   ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *photos.myCollectionView));
@@ -469,13 +469,13 @@ void SessionWindowTest::TakePhoto(KQWStepContinousViewController& p, KQWPhotoLis
     ASSERT_NO_FATAL_FAILURE(Shot("camera"));
   }
   ClickView(*uit::findFirst<ui::CAMShutterButton>());
-  ASSERT_TRUE(Until([] { return uit::findByText("Use Photo") != nullptr; }, 8000)) << Texts();
-  ASSERT_TRUE(ClickText("Use Photo"));
+  ASSERT_TRUE(Until([] { return uit::findByText("使用照片") != nullptr; }, 8000)) << Texts();
+  ASSERT_TRUE(ClickText("使用照片"));
   ASSERT_TRUE(Until([&] { return !p.presentedViewController() && photos.capturedCount() == before + 1; }, 5000))
       << Texts();
 }
 
-// A library picture in the album picker: "选择照片", a tile, then "Done".
+// A library picture in the album picker: "选择照片", a tile, then "完成".
 void SessionWindowTest::ChooseLibraryPicture(KQWStepContinousViewController& p, KQWImageChooser& chooser, bool shoot) {
   ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *chooser.myCollectionView));
   ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 8000)) << Texts();
@@ -485,12 +485,12 @@ void SessionWindowTest::ChooseLibraryPicture(KQWStepContinousViewController& p, 
   if (shoot) {
     ASSERT_NO_FATAL_FAILURE(Shot("album-picker"));
   }
-  ASSERT_TRUE(ClickTextStarting("Done")) << Texts();
+  ASSERT_TRUE(ClickTextStarting("完成")) << Texts();
   ASSERT_TRUE(Until([&] { return !p.presentedViewController() && chooser.capturedCount() == 1; }, 5000)) << Texts();
 }
 
-// Page two: two photos taken with the camera (its shutter, then "Use
-// Photo"), a movie recorded with it, a library picture chosen in the album
+// Page two: two photos taken with the camera (its shutter, then
+// "使用照片"), a movie recorded with it, a library picture chosen in the album
 // picker, a video and a shelf photo attached from the library, a voice
 // clip; then submitted.
 void SessionWindowTest::StoreTaskPageTwo(KQWStepContinousViewController& p) {
@@ -536,7 +536,7 @@ void SessionWindowTest::StoreTaskPageTwo(KQWStepContinousViewController& p) {
     ASSERT_TRUE(Until([&] { return files->assetsPicker && uit::findFirst<ui::LibraryTile>(); }, 8000)) << Texts();
     ClickView(*uit::findFirst<ui::LibraryTile>());
     ASSERT_NO_FATAL_FAILURE(Shot(files == shelf ? "album-picker-shelf-photo" : "album-picker-video"));
-    ASSERT_TRUE(ClickTextStarting("Done")) << Texts();
+    ASSERT_TRUE(ClickTextStarting("完成")) << Texts();
     ASSERT_TRUE(Until([&] { return !p.presentedViewController() && files->capturedCount() == 1; }, 5000))
         << (files == shelf ? "shelf " : "video ") << files->capturedCount() << Texts();
   }
@@ -755,14 +755,15 @@ void SessionWindowTest::ShareBySmsCancelled() {
   ASSERT_TRUE(ClickText("短信"));
   // The composer, with the share's text (the user's points) as its message.
   const std::string message = "已经拥有了 " + std::to_string(giftPointsAtSignIn_ + 40) + "的礼券了";
-  ASSERT_TRUE(Until([&] { return uit::findByText("New Message") && Texts().find(message) != std::string::npos; }, 5000))
+  ASSERT_TRUE(Until([&] { return uit::findByText("新信息") && Texts().find(message) != std::string::npos; }, 5000))
       << Texts();
   ASSERT_NO_FATAL_FAILURE(Shot("sms-composer"));
   const size_t sent = ui::MessageComposeViewController::sentMessages().size();
-  ASSERT_TRUE(ClickText("Cancel"));
+  // The composer's own "取消" (the share's window behind it has one too).
+  ASSERT_TRUE(ClickText("取消", uit::findByText("新信息")->window()));
   // The composer and then the share's own window go: the program's window
   // is the key one again.
-  ASSERT_TRUE(Until([&] { return !uit::findByText("New Message") && !uit::findByText("短信") &&
+  ASSERT_TRUE(Until([&] { return !uit::findByText("新信息") && !uit::findByText("短信") &&
                                  ui::Window::keyWindow() == delegate_->window.get(); },
                     5000))
       << Texts();

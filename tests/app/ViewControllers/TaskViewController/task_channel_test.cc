@@ -95,7 +95,7 @@ TEST_F(ChannelTest, TheScreenIsNamedAfterItsTask) {
   nav_->pushViewController_animated(std::make_shared<ui::ViewController>(), false);
   uit::pump();
   EXPECT_TRUE(uit::findByText("< 渠道推广", nav_->navigationBar()));
-  EXPECT_FALSE(uit::findByText("< Back", nav_->navigationBar()));
+  EXPECT_FALSE(uit::findByText("< 返回", nav_->navigationBar()));
 }
 
 TEST_F(ChannelTest, ShareFlagsAndTheLink) {

@@ -174,7 +174,7 @@ TEST_F(PickersTest, CameraControlsReviewTheShotBeforeSendingIt) {
   ASSERT_EQ(bars.size(), 1u);
   View* bar = bars[0];
   EXPECT_TRUE(bar->isHidden());
-  EXPECT_EQ(drv::findByClass("PLCameraButton", root)->className(), "PLCameraButton") << "Cancel";
+  EXPECT_EQ(drv::findByClass("PLCameraButton", root)->className(), "PLCameraButton") << "取消";
   auto* shutter = dynamic_cast<Control*>(drv::findByClass("CAMShutterButton", root));
   ASSERT_TRUE(shutter);
   auto press = [&](const std::string& title) {
@@ -185,11 +185,11 @@ TEST_F(PickersTest, CameraControlsReviewTheShotBeforeSendingIt) {
   shutter->sendActionsForControlEvents(ControlEventTouchUpInside);
   EXPECT_FALSE(bar->isHidden());
   EXPECT_TRUE(events->picked.empty()) << "reviewed first";
-  press("Retake");
+  press("重拍");
   EXPECT_TRUE(bar->isHidden());
   EXPECT_EQ(picker->previewView()->image()->pixelWidth(), 800) << "the live picture again";
   shutter->sendActionsForControlEvents(ControlEventTouchUpInside);
-  press("Use Photo");
+  press("使用照片");
   ASSERT_EQ(events->picked.size(), 1u);
   EXPECT_EQ(events->picked[0].originalImage->pixelWidth(), 800);
 
@@ -424,14 +424,14 @@ TEST_F(PickersTest, AlbumScreenChoosesWithTilesAndDoneAndCancelsWithCancelOrEsca
   EXPECT_TRUE(album->tiles()[1]->isChecked());
   EXPECT_FALSE(album->tiles()[2]->isChecked());
   EXPECT_TRUE(done->isEnabled());
-  EXPECT_EQ(done->currentTitle(), "Done (2)");
+  EXPECT_EQ(done->currentTitle(), "完成 (2)");
   ASSERT_TRUE(platform::ui::testing::tap(*done));
   ASSERT_EQ(events->finished.size(), 1u);
   EXPECT_EQ(events->finished[0], (std::vector<std::string>{"b-small.png", "a-wide.jpg"}));
   EXPECT_EQ(root_->presentedViewController(), nullptr);
 
   album = present();
-  ASSERT_TRUE(platform::ui::testing::tapText("Cancel"));
+  ASSERT_TRUE(platform::ui::testing::tapText("取消"));
   EXPECT_EQ(events->cancels, 1);
   EXPECT_EQ(root_->presentedViewController(), nullptr);
   album = present();
@@ -454,7 +454,7 @@ TEST_F(PickersTest, AlbumScreenChoosesWithTilesAndDoneAndCancelsWithCancelOrEsca
   EXPECT_EQ(picks->picked[0].originalImage->pixelWidth(), 2000);
   picker = presentPicker(ImagePickerSourceType::photoLibrary, picks);
   window_->layoutIfNeeded();
-  ASSERT_TRUE(platform::ui::testing::tapText("Cancel"));
+  ASSERT_TRUE(platform::ui::testing::tapText("取消"));
   EXPECT_EQ(picks->cancels, 1);
 }
 
@@ -562,7 +562,7 @@ TEST_F(PickersTest, MessageComposerSendsCancelsAndFailsOnce) {
   };
   EXPECT_TRUE(MessageComposeViewController::canSendText());
   auto sms = compose({"10690000000"});
-  EXPECT_EQ(sms->recipientsLabel()->text(), "To: 10690000000");
+  EXPECT_EQ(sms->recipientsLabel()->text(), "收件人：10690000000");
   EXPECT_EQ(sms->bodyLabel()->text(), "注册码-1400000000,发送即可注册");
   sms->send();
   sms->cancel();  // already finished
@@ -606,11 +606,11 @@ TEST_F(PickersTest, ComposersCancelAndSendFromTheirBars) {
     return c;
   };
   auto a = message({"10690000000"});
-  ASSERT_TRUE(platform::ui::testing::tapText("Send"));
+  ASSERT_TRUE(platform::ui::testing::tapText("发送"));
   auto b = message({});
-  ASSERT_TRUE(platform::ui::testing::tapText("Send"));
+  ASSERT_TRUE(platform::ui::testing::tapText("发送"));
   auto c = message({"10690000000"});
-  ASSERT_TRUE(platform::ui::testing::tapText("Cancel"));
+  ASSERT_TRUE(platform::ui::testing::tapText("取消"));
   auto d = message({"10690000000"});
   EXPECT_TRUE(performEscape());
   EXPECT_EQ(events->messages,
@@ -628,12 +628,12 @@ TEST_F(PickersTest, ComposersCancelAndSendFromTheirBars) {
     return m;
   };
   auto e = mail();
-  ASSERT_TRUE(platform::ui::testing::tapText("Send"));
+  ASSERT_TRUE(platform::ui::testing::tapText("发送"));
   auto f = mail();
-  ASSERT_TRUE(platform::ui::testing::tapText("Cancel"));
+  ASSERT_TRUE(platform::ui::testing::tapText("取消"));
   DeviceProfile::update([](DeviceProfile& p) { p.canSendMail = false; });
   auto g = mail();
-  ASSERT_TRUE(platform::ui::testing::tapText("Send"));
+  ASSERT_TRUE(platform::ui::testing::tapText("发送"));
   ASSERT_EQ(events->mails.size(), 3u);
   EXPECT_EQ(events->mails[0].first, MailComposeResult::sent);
   EXPECT_EQ(events->mails[1].first, MailComposeResult::cancelled);
