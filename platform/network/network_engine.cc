@@ -231,6 +231,9 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
   // is not parsed again.
   std::string lastURLText;
   std::optional<URL> lastURL;
+  // The settings' generation under which lastURL passed the transport rule
+  // (0: not checked under any).
+  uint64_t lastURLAllowedGeneration = 0;
   // Easy handles of ended transfers, for the next ones: either reset, or
   // (plainFor set) still holding the options of a plain GET configured
   // under those transport settings, so that the next such GET sets only
@@ -413,9 +416,9 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
   void perform() override {
     if (inTurn) return;
     if (turnJustEnded) {
-      // The run loop performs its source before it sleeps on the epoll set,
-      // and so mostly just after a turn, when no answer has come yet: the
-      // look into the set waits for the sleep, which ends at once if one has.
+      // The run loop performs its source before it sleeps, and so mostly
+      // right after a turn, when no answer can have come yet: the look for
+      // ready sockets is left to the sleep, which ends at once if one is.
       turnJustEnded = false;
       if (mainCommands.empty() && !curlDue()) return;
     }
@@ -428,8 +431,9 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
       cmds.swap(mainCommands);
       for (auto& c : cmds) c();
       if (lone >= 0) {
-        // Told to read without knowing that bytes wait: libcurl's read then
-        // finds none and the load waits on.
+        // Read without knowing that bytes wait (the run loop may have woken
+        // for something else): libcurl's read then finds none and the load
+        // waits on.
         int running = 0;
         curl_multi_socket_action(multi, lone, CURL_CSELECT_IN, &running);
         return;
@@ -956,6 +960,7 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
     if (!lastURL || text != lastURLText) {
       lastURL = URL::parse(text);
       lastURLText = text;
+      lastURLAllowedGeneration = 0;
     }
     const std::optional<URL>& url = lastURL;
     if (!url) return fail(id, URLErrorBadURL);
@@ -964,8 +969,11 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
     raw->transport = currentTransport();
     if (auto answer = MemoryLoader::answerFor(raw->request, url->absoluteString(), url->host()))
       return answerFromMemory(raw, *answer);
-    if (!checkTransport(*url, *raw->transport))
-      return fail(id, URLErrorAppTransportSecurityRequiresSecureConnection);
+    if (lastURLAllowedGeneration != transportGeneration) {
+      if (!checkTransport(*url, *raw->transport))
+        return fail(id, URLErrorAppTransportSecurityRequiresSecureConnection);
+      lastURLAllowedGeneration = transportGeneration;
+    }
     if (currentNetworkType() == NetworkType::None) return fail(id, URLErrorNotConnectedToInternet);
     if (!configure(raw)) return fail(id, URLErrorUnknown, "could not start the transfer");
   }
