@@ -471,7 +471,9 @@ TEST_F(URLConnectionTest, EachLoadOnAKeptHandleGoesOutAsAsked) {
       if (fromWorker) {
         std::optional<Bytes> data;
         URLResponse r;
-        std::thread worker([&] { data = URLConnection::sendSynchronousRequest_returningResponse_error(req, &r, nullptr); });
+        std::thread worker([&] {
+          data = URLConnection::sendSynchronousRequest_returningResponse_error(req, &r, nullptr);
+        });
         worker.join();
         ASSERT_TRUE(data);
         answer = text(*data);
