@@ -811,7 +811,9 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
     CURL* e = t->easy;
     const TransportSettings& transport = *t->transport;
     // A plain GET (no body, no extra trust) leaves the handle as the next
-    // plain GET wants it; anything else starts from a reset handle.
+    // plain GET wants it; anything else starts from a reset handle. So an
+    // option set for some loads only either makes them not plain or is set
+    // below for every load.
     t->plainOptions = t->method == "GET" && transport.caFile.empty();
     if (handle.plainFor && !t->plainOptions) {
       curl_easy_reset(e);
