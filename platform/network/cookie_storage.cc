@@ -333,6 +333,10 @@ std::vector<Cookie> CookieStorage::cookies() const {
 }
 
 std::vector<Cookie> CookieStorage::cookiesForURL(const URL& url) const {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (cookies_.empty()) return {};  // without a look at the clock
+  }
   double now = foundation::nowEpochSeconds();
   std::vector<Cookie> out;
   {

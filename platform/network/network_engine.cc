@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -134,7 +135,11 @@ struct Transfer {
   Bytes body;
   std::shared_ptr<TransferSink> sink;
   CURL* easy = nullptr;
-  curl_slist* headerList = nullptr;
+  // The request's header lines; loads with the same lines share one list.
+  std::shared_ptr<curl_slist> headerList;
+  // The handle holds only the options of a plain GET under `transport`
+  // (see configure): kept without a reset for the next such load.
+  bool plainOptions = false;
   char errbuf[CURL_ERROR_SIZE] = {};
   int redirects = 0;
   std::shared_ptr<const TransportSettings> transport;
@@ -144,6 +149,9 @@ struct Transfer {
   bool overAnswerCap = false;
   int64_t idleLimitMs = 60000;
   int64_t lastActivityMs = 0;
+  // Bytes moved since the last idle check, which then takes its time as
+  // the last activity (one clock reading a turn, not one a callback).
+  bool moved = false;
   curl_off_t lastUploaded = 0;
   // Head of the answer being received.
   int status = 0;
@@ -158,8 +166,7 @@ struct Transfer {
   void release() {
     if (easy) curl_easy_cleanup(easy);
     easy = nullptr;
-    if (headerList) curl_slist_free_all(headerList);
-    headerList = nullptr;
+    headerList.reset();
   }
 };
 
@@ -185,8 +192,25 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
   // libcurl wants its timeout action (steady ms; -1: none), whether a turn
   // runs, and the starts and cancels made during one (main thread only).
   int epollFd = -1;
+  // The sockets in the epoll set and the events asked for. A connection's
+  // socket stays in the set between its transfers ("parked": libcurl stops
+  // watching it when a transfer ends and watches it again when the next
+  // transfer reuses the connection), which saves a delete and an add per
+  // request; a parked socket leaves the set when it turns ready or when
+  // libcurl closes it.
+  struct Watch {
+    int fd;
+    uint32_t events;
+    bool parked;
+  };
+  std::vector<Watch> watched;
+  // The sockets libcurl opened for connections and has not closed (their
+  // close is reported): only those are parked.
+  std::vector<int> connectionSockets;
   int64_t curlDueMs = -1;
   bool inTurn = false;
+  // A turn ended and the source has not been performed since.
+  bool turnJustEnded = false;
   std::vector<std::function<void()>> mainCommands;
   mutable std::mutex mu;
   std::vector<std::function<void()>> commands;  // guarded by mu
@@ -207,8 +231,23 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
   // is not parsed again.
   std::string lastURLText;
   std::optional<URL> lastURL;
-  // Easy handles of ended transfers, reset, for the next ones.
-  std::vector<CURL*> idleHandles;
+  // The settings' generation under which lastURL passed the transport rule
+  // (0: not checked under any).
+  uint64_t lastURLAllowedGeneration = 0;
+  // Easy handles of ended transfers, for the next ones: either reset, or
+  // (plainFor set) still holding the options of a plain GET configured
+  // under those transport settings, so that the next such GET sets only
+  // what differs from load to load.
+  struct IdleHandle {
+    CURL* easy = nullptr;
+    std::shared_ptr<const TransportSettings> plainFor;
+  };
+  std::vector<IdleHandle> idleHandles;
+  // The header lines of the load being configured (scratch, reused), and
+  // the lines and list of the last list made.
+  std::vector<std::string> headerLines;
+  std::vector<std::string> listedHeaderLines;
+  std::shared_ptr<curl_slist> listedHeaders;
   // Tasks for the main run loop queued during this turn (network thread),
   // and those posted that the main thread has yet to run (guarded by mainMu).
   std::vector<std::function<void()>> mainOutbox;
@@ -218,35 +257,98 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
 
   explicit Impl(bool mainLoop) : onMainLoop(mainLoop) {}
   ~Impl() override {
-    for (CURL* e : idleHandles) curl_easy_cleanup(e);
+    for (IdleHandle& h : idleHandles) curl_easy_cleanup(h.easy);
     if (epollFd >= 0) ::close(epollFd);
   }
 
   // The main run loop's engine.
 
-  static int onSocket(CURL*, curl_socket_t s, int what, void* userp, void* socketp) {
+  Watch* findWatch(int fd) {
+    for (Watch& w : watched)
+      if (w.fd == fd) return &w;
+    return nullptr;
+  }
+  // Takes the socket out of the epoll set.
+  void unwatch(int fd) {
+    for (size_t i = 0; i < watched.size(); ++i) {
+      if (watched[i].fd != fd) continue;
+      epoll_event ev{};
+      epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, &ev);
+      watched[i] = watched.back();
+      watched.pop_back();
+      return;
+    }
+  }
+  bool isConnectionSocket(int fd) const {
+    return std::find(connectionSockets.begin(), connectionSockets.end(), fd) != connectionSockets.end();
+  }
+
+  static int onSocket(CURL*, curl_socket_t s, int what, void* userp, void*) {
     auto* impl = static_cast<Impl*>(userp);
-    epoll_event ev{};
-    ev.data.fd = s;
+    FQ_DCHECK_ON_THREAD(impl->thread);
+    Watch* w = impl->findWatch(s);
     if (what == CURL_POLL_REMOVE) {
-      if (socketp) epoll_ctl(impl->epollFd, EPOLL_CTL_DEL, s, &ev);
+      // Parked while it waits for nothing but an answer; a socket that
+      // waited to write would be ready at once.
+      if (w && !(w->events & EPOLLOUT) && impl->isConnectionSocket(s)) w->parked = true;
+      else if (w) impl->unwatch(s);
       return 0;
     }
+    epoll_event ev{};
+    ev.data.fd = s;
     ev.events = (what & CURL_POLL_IN ? EPOLLIN : 0u) | (what & CURL_POLL_OUT ? EPOLLOUT : 0u);
-    if (socketp) {
-      epoll_ctl(impl->epollFd, EPOLL_CTL_MOD, s, &ev);
-    } else {
-      epoll_ctl(impl->epollFd, EPOLL_CTL_ADD, s, &ev);
-      curl_multi_assign(impl->multi, s, impl);  // marks the socket as in the set
+    if (w) {
+      w->parked = false;
+      if (w->events == ev.events) return 0;
+      w->events = ev.events;
+      if (epoll_ctl(impl->epollFd, EPOLL_CTL_MOD, s, &ev) != 0 && errno == ENOENT)
+        epoll_ctl(impl->epollFd, EPOLL_CTL_ADD, s, &ev);
+      return 0;
     }
+    if (epoll_ctl(impl->epollFd, EPOLL_CTL_ADD, s, &ev) != 0 && errno == EEXIST)
+      epoll_ctl(impl->epollFd, EPOLL_CTL_MOD, s, &ev);
+    impl->watched.push_back({s, ev.events, false});
     return 0;
+  }
+
+  // A socket libcurl has just opened for a connection. Its number was free,
+  // so a socket of that number still listed has been closed (and left the
+  // epoll set with its close).
+  static int onSocketOpened(void* clientp, curl_socket_t s, curlsocktype purpose) {
+    auto* impl = static_cast<Impl*>(clientp);
+    FQ_DCHECK_ON_THREAD(impl->thread);
+    if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKOPT_OK;
+    for (size_t i = 0; i < impl->watched.size(); ++i) {
+      if (impl->watched[i].fd != s) continue;
+      impl->watched[i] = impl->watched.back();
+      impl->watched.pop_back();
+      break;
+    }
+    if (!impl->isConnectionSocket(s)) impl->connectionSockets.push_back(s);
+    return CURL_SOCKOPT_OK;
+  }
+
+  // libcurl closes a connection's socket: out of the set first.
+  static int onCloseSocket(void* clientp, curl_socket_t s) {
+    auto* impl = static_cast<Impl*>(clientp);
+    FQ_DCHECK_ON_THREAD(impl->thread);
+    impl->unwatch(s);
+    auto it = std::find(impl->connectionSockets.begin(), impl->connectionSockets.end(), s);
+    if (it != impl->connectionSockets.end()) {
+      *it = impl->connectionSockets.back();
+      impl->connectionSockets.pop_back();
+    }
+    return ::close(s);
   }
 
   static int onTimer(CURLM*, long timeoutMs, void* userp) {
     auto* impl = static_cast<Impl*>(userp);
-    impl->curlDueMs = timeoutMs < 0 ? -1 : steadyMs() + timeoutMs;
+    if (timeoutMs < 0) impl->curlDueMs = -1;
+    else if (timeoutMs == 0) impl->curlDueMs = 0;  // at once: a time long past stands for it
+    else impl->curlDueMs = steadyMs() + timeoutMs;
     return 0;
   }
+  bool curlDue() const { return curlDueMs == 0 || (curlDueMs > 0 && curlDueMs <= steadyMs()); }
 
   // One turn on the main thread: `work`, then libcurl's timer while it is
   // due (a request just added leaves at once), the ended loads, the idle
@@ -256,7 +358,7 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
     FQ_DCHECK_ON_THREAD(thread);
     inTurn = true;
     work();
-    for (int i = 0; i <= kMaxRedirects && curlDueMs >= 0 && curlDueMs <= steadyMs(); ++i) {
+    for (int i = 0; i <= kMaxRedirects && curlDue(); ++i) {
       curlDueMs = -1;
       int running = 0;
       curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
@@ -265,6 +367,7 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
     drainMessages();
     checkIdle();
     inTurn = false;
+    turnJustEnded = true;
     flushMainOutbox();
   }
 
@@ -282,8 +385,25 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
     }
   }
 
+  // The one socket the engine waits for, when it waits for one only and
+  // only to read (a load waiting for its answer); -1 otherwise.
+  int loneReadSocket() const {
+    int fd = -1;
+    for (const Watch& w : watched) {
+      if (w.parked) continue;
+      if (fd >= 0 || w.events != EPOLLIN) return -1;
+      fd = w.fd;
+    }
+    return fd;
+  }
+
   bool isActive() const override { return !transfers.empty() || !mainCommands.empty(); }
-  int descriptor() const override { return epollFd; }
+  // The lone socket itself while there is one (the run loop then wakes on
+  // it directly, and a turn needs no look into the epoll set), else the set.
+  int descriptor() const override {
+    int lone = loneReadSocket();
+    return lone >= 0 ? lone : epollFd;
+  }
   int64_t deadlineSteadyMs() const override {
     if (!mainCommands.empty()) return 0;
     int64_t due = curlDueMs;
@@ -295,14 +415,37 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
   }
   void perform() override {
     if (inTurn) return;
+    if (turnJustEnded) {
+      // The run loop performs its source before it sleeps, and so mostly
+      // right after a turn, when no answer can have come yet: the look for
+      // ready sockets is left to the sleep, which ends at once if one is.
+      turnJustEnded = false;
+      if (mainCommands.empty() && !curlDue()) return;
+    }
+    const int lone = loneReadSocket();
     constexpr int kMaxEvents = 64;
     epoll_event events[kMaxEvents];
-    int ready = epoll_wait(epollFd, events, kMaxEvents, 0);
+    int ready = lone >= 0 ? 0 : epoll_wait(epollFd, events, kMaxEvents, 0);
     mainTurn([&] {
       std::vector<std::function<void()>> cmds;
       cmds.swap(mainCommands);
       for (auto& c : cmds) c();
+      if (lone >= 0) {
+        // Read without knowing that bytes wait (the run loop may have woken
+        // for something else): libcurl's read then finds none and the load
+        // waits on.
+        int running = 0;
+        curl_multi_socket_action(multi, lone, CURL_CSELECT_IN, &running);
+        return;
+      }
       for (int i = 0; i < ready; ++i) {
+        Watch* w = findWatch(events[i].data.fd);
+        if (w && w->parked) {
+          // An idle connection's socket: closed by the server, or bytes
+          // nobody asked for. libcurl finds out when it reuses it.
+          unwatch(w->fd);
+          continue;
+        }
         uint32_t got = events[i].events;
         int mask = (got & EPOLLIN ? CURL_CSELECT_IN : 0) | (got & EPOLLOUT ? CURL_CSELECT_OUT : 0) |
                    (got & (EPOLLERR | EPOLLHUP) ? CURL_CSELECT_ERR : 0);
@@ -326,18 +469,20 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
   void recycle(Transfer& t) {
     constexpr size_t kMaxIdleHandles = 16;
     if (t.easy && idleHandles.size() < kMaxIdleHandles) {
-      curl_easy_reset(t.easy);
-      idleHandles.push_back(t.easy);
+      IdleHandle h{t.easy, nullptr};
+      if (t.plainOptions) h.plainFor = t.transport;
+      else curl_easy_reset(t.easy);
+      idleHandles.push_back(std::move(h));
       t.easy = nullptr;
     }
     t.release();
   }
 
-  CURL* takeHandle() {
-    if (idleHandles.empty()) return curl_easy_init();
-    CURL* e = idleHandles.back();
+  IdleHandle takeHandle() {
+    if (idleHandles.empty()) return {curl_easy_init(), nullptr};
+    IdleHandle h = std::move(idleHandles.back());
     idleHandles.pop_back();
-    return e;
+    return h;
   }
 
   // Posts the turn's tasks for the main run loop as one task. They go
@@ -515,7 +660,7 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
     recycle(*owned);
     active.fetch_sub(1);
     endedThisTurn = true;
-    owned->sink->onResponse(r);
+    owned->sink->onResponse(std::move(r));
     if (!answer.body.empty() && owned->method != "HEAD") owned->sink->onData(Bytes(answer.body));
     owned->sink->onFinish();
   }
@@ -537,8 +682,14 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
     FQ_DCHECK_ON_THREAD(thread);
     int64_t now = steadyMs();
     std::vector<uint64_t> late;
-    for (auto& [id, t] : transfers)
-      if (now - t->lastActivityMs >= t->idleLimitMs) late.push_back(id);
+    for (auto& [id, t] : transfers) {
+      if (t->moved) {
+        t->moved = false;
+        t->lastActivityMs = now;
+      } else if (now - t->lastActivityMs >= t->idleLimitMs) {
+        late.push_back(id);
+      }
+    }
     for (uint64_t id : late) fail(id, URLErrorTimedOut);
   }
 
@@ -654,50 +805,75 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
   // for the transfer's current URL and adds it.
   bool configure(Transfer* t) {
     FQ_DCHECK_ON_THREAD(thread);
-    t->easy = takeHandle();
+    IdleHandle handle = takeHandle();
+    t->easy = handle.easy;
     if (!t->easy) return false;
     CURL* e = t->easy;
+    const TransportSettings& transport = *t->transport;
+    // A plain GET (no body, no extra trust) leaves the handle as the next
+    // plain GET wants it; anything else starts from a reset handle. So an
+    // option set for some loads only either makes them not plain or is set
+    // below for every load.
+    t->plainOptions = t->method == "GET" && transport.caFile.empty();
+    if (handle.plainFor && !t->plainOptions) {
+      curl_easy_reset(e);
+      handle.plainFor = nullptr;
+    }
     t->thread = &thread;
     t->status = 0;
     t->headers = HTTPHeaders();
     t->inHead = false;
     t->errbuf[0] = 0;
     t->lastActivityMs = steadyMs();
+    t->moved = false;
     t->lastUploaded = 0;
     t->answerBytes = 0;
+    // Options every load has, unless the handle kept them.
+    if (!handle.plainFor) {
+      curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+      curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+      curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+      curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+      curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+      curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+      curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+      curl_easy_setopt(e, CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+      // Decodes gzip and deflate; the field saying so is in the header list.
+      curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, kAcceptEncoding);
+      curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+      curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+      if (onMainLoop) {
+        // The epoll set learns of the connections' sockets.
+        curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &Impl::onSocketOpened);
+        curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, this);
+        curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Impl::onCloseSocket);
+        curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
+      }
+    }
+    // Options of the transport settings, unless the handle has these.
+    if (handle.plainFor != t->transport) {
+      if (!transport.caFile.empty()) {
+        // A blob, not a callback on the TLS context: a connection is then only
+        // reused by transfers that trust the same certificates.
+        const std::string& bundle = trustBundle(transport.caFile, e);
+        curl_blob blob{const_cast<char*>(bundle.data()), bundle.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+      }
+      // The environment's proxy variables are never followed: "" is no proxy,
+      // and a named proxy carries everything but loopback.
+      curl_easy_setopt(e, CURLOPT_PROXY, transport.proxy.c_str());
+      curl_easy_setopt(e, CURLOPT_NOPROXY,
+                       transport.proxy.empty() ? "*" : "localhost,127.0.0.0/8,::1");
+      // The Content-Length of a HEAD answer describes what was not sent.
+      if (t->method != "HEAD")
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transport.maxAnswerBytes));
+    }
+    // Options of this load.
     curl_easy_setopt(e, CURLOPT_PRIVATE, t);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
     curl_easy_setopt(e, CURLOPT_URL, t->current->absoluteString().c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(e, CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    const TransportSettings& transport = *t->transport;
-    if (!transport.caFile.empty()) {
-      // A blob, not a callback on the TLS context: a connection is then only
-      // reused by transfers that trust the same certificates.
-      const std::string& bundle = trustBundle(transport.caFile, e);
-      curl_blob blob{const_cast<char*>(bundle.data()), bundle.size(), CURL_BLOB_COPY};
-      curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
-    }
-    // The environment's proxy variables are never followed: "" is no proxy,
-    // and a named proxy carries everything but loopback.
-    curl_easy_setopt(e, CURLOPT_PROXY, transport.proxy.c_str());
-    curl_easy_setopt(e, CURLOPT_NOPROXY,
-                     transport.proxy.empty() ? "*" : "localhost,127.0.0.0/8,::1");
-    // The Content-Length of a HEAD answer describes what was not sent.
-    if (t->method != "HEAD")
-      curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transport.maxAnswerBytes));
-    // Decodes gzip and deflate; the field saying so is in the header list.
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, kAcceptEncoding);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t->idleLimitMs));
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
     const std::string& m = t->method;
     bool sendsBody = m != "GET" && m != "HEAD";
@@ -723,8 +899,14 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
 
     // Request headers. Fields holding line breaks are dropped: they would
     // let a value write headers of its own.
-    curl_slist* list = nullptr;
-    auto push = [&](const std::string& line) { list = curl_slist_append(list, line.c_str()); };
+    size_t lines = 0;
+    auto push = [&](std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+      if (lines == headerLines.size()) headerLines.emplace_back();
+      std::string& line = headerLines[lines++];
+      line.assign(a);
+      line.append(b);
+      line.append(c);
+    };
     bool haveCookie = false, haveAgent = false, haveEncoding = false;
     for (const auto& [name, value] : t->request.allHTTPHeaderFields().fields()) {
       if (name.empty() || hasLineBreak(name) || hasLineBreak(value) ||
@@ -734,21 +916,41 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
       if (equalsIgnoringCase(name, "Cookie")) haveCookie = true;
       if (equalsIgnoringCase(name, "User-Agent")) haveAgent = true;
       if (equalsIgnoringCase(name, "Accept-Encoding")) haveEncoding = true;
-      push(name + ": " + value);
+      push(name, ": ", value);
     }
     if (t->request.HTTPShouldHandleCookies() && !haveCookie) {
       std::string cookie = CookieStorage::shared().cookieHeaderForURL(*t->current);
-      if (!cookie.empty() && !hasLineBreak(cookie)) push("Cookie: " + cookie);
+      if (!cookie.empty() && !hasLineBreak(cookie)) push("Cookie: ", cookie);
     }
     // These two lines in the list rather than made by libcurl from its
     // options: the same lines, without libcurl formatting them anew for every
     // request. No "Expect: 100-continue" before a body.
-    if (!haveAgent) push(std::string("User-Agent: ") + kUserAgent);
-    if (!haveEncoding) push(std::string("Accept-Encoding: ") + kAcceptEncoding);
+    if (!haveAgent) push("User-Agent: ", kUserAgent);
+    if (!haveEncoding) push("Accept-Encoding: ", kAcceptEncoding);
     if (sendsBody) push("Expect:");
-    t->headerList = list;
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+    t->headerList = headerListFor(lines);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList.get());
     return curl_multi_add_handle(multi, e) == CURLM_OK;
+  }
+
+  // The list of the first `count` header lines: the last list made when it
+  // has the same lines.
+  std::shared_ptr<curl_slist> headerListFor(size_t count) {
+    if (listedHeaders && listedHeaderLines.size() == count &&
+        std::equal(listedHeaderLines.begin(), listedHeaderLines.end(), headerLines.begin()))
+      return listedHeaders;
+    curl_slist* list = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+      curl_slist* longer = curl_slist_append(list, headerLines[i].c_str());
+      if (!longer) {
+        curl_slist_free_all(list);
+        return nullptr;
+      }
+      list = longer;
+    }
+    listedHeaderLines.assign(headerLines.begin(), headerLines.begin() + static_cast<std::ptrdiff_t>(count));
+    listedHeaders = std::shared_ptr<curl_slist>(list, [](curl_slist* l) { curl_slist_free_all(l); });
+    return listedHeaders;
   }
 
   void startTransfer(std::unique_ptr<Transfer> t) {
@@ -756,11 +958,11 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
     uint64_t id = t->id;
     Transfer* raw = t.get();
     transfers[id] = std::move(t);
-    raw->lastActivityMs = steadyMs();
     const std::string& text = raw->request.URLString();
     if (!lastURL || text != lastURLText) {
       lastURL = URL::parse(text);
       lastURLText = text;
+      lastURLAllowedGeneration = 0;
     }
     const std::optional<URL>& url = lastURL;
     if (!url) return fail(id, URLErrorBadURL);
@@ -769,8 +971,11 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
     raw->transport = currentTransport();
     if (auto answer = MemoryLoader::answerFor(raw->request, url->absoluteString(), url->host()))
       return answerFromMemory(raw, *answer);
-    if (!checkTransport(*url, *raw->transport))
-      return fail(id, URLErrorAppTransportSecurityRequiresSecureConnection);
+    if (lastURLAllowedGeneration != transportGeneration) {
+      if (!checkTransport(*url, *raw->transport))
+        return fail(id, URLErrorAppTransportSecurityRequiresSecureConnection);
+      lastURLAllowedGeneration = transportGeneration;
+    }
     if (currentNetworkType() == NetworkType::None) return fail(id, URLErrorNotConnectedToInternet);
     if (!configure(raw)) return fail(id, URLErrorUnknown, "could not start the transfer");
   }
@@ -827,17 +1032,18 @@ void headEnded(Transfer* t) {
   URLResponse r;
   r.statusCode = t->status;
   r.URL = t->current->absoluteString();
-  r.allHeaderFields = t->headers;
+  r.allHeaderFields = std::move(t->headers);  // the head is done with
+  t->headers = HTTPHeaders();
   r.expectedContentLength = declared;
   t->responseSent = true;
-  t->sink->onResponse(r);
+  t->sink->onResponse(std::move(r));
 }
 
 size_t onHeader(char* data, size_t size, size_t n, void* userp) {
   auto* t = static_cast<Transfer*>(userp);
   FQ_DCHECK_ON_THREAD(*t->thread);
   size_t len = size * n;
-  t->lastActivityMs = steadyMs();
+  t->moved = true;
   std::string_view line(data, len);
   if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
     t->inHead = true;
@@ -870,7 +1076,7 @@ size_t onBody(char* data, size_t size, size_t n, void* userp) {
   auto* t = static_cast<Transfer*>(userp);
   FQ_DCHECK_ON_THREAD(*t->thread);
   size_t len = size * n;
-  t->lastActivityMs = steadyMs();
+  t->moved = true;
   t->answerBytes += static_cast<int64_t>(len);
   if (t->answerBytes > t->transport->maxAnswerBytes) {
     t->overAnswerCap = true;
@@ -886,7 +1092,7 @@ int onProgress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow
   FQ_DCHECK_ON_THREAD(*t->thread);
   if (ulnow != t->lastUploaded) {
     t->lastUploaded = ulnow;
-    t->lastActivityMs = steadyMs();
+    t->moved = true;
   }
   return 0;
 }
@@ -954,6 +1160,11 @@ uint64_t NetworkEngine::start(URLRequest request, std::shared_ptr<TransferSink> 
   uint64_t id = t->id;
   impl_->active.fetch_add(1);
   Impl* impl = impl_.get();
+  if (impl->onMainLoop && foundation::RunLoop::isMainThread() && !impl->inTurn) {
+    // The main thread starts a load of its own engine: at once, in a turn.
+    impl->mainTurn([&] { impl->startTransfer(std::move(t)); });
+    return id;
+  }
   auto holder = std::make_shared<std::unique_ptr<Transfer>>(std::move(t));
   auto command = [impl, holder] { impl->startTransfer(std::move(*holder)); };
   if (impl->onMainLoop) impl->onMainThread(command);

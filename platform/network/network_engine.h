@@ -20,7 +20,7 @@ namespace platform::network::detail {
 class TransferSink {
  public:
   virtual ~TransferSink() = default;
-  virtual void onResponse(const URLResponse& response) = 0;
+  virtual void onResponse(URLResponse response) = 0;
   virtual void onData(Bytes&& chunk) = 0;
   virtual void onFinish() = 0;
   virtual void onFail(const URLError& error) = 0;

@@ -30,10 +30,10 @@ class ConnectionSink : public detail::TransferSink {
  public:
   ConnectionSink(NetworkEngine& engine, std::shared_ptr<URLConnection> c)
       : engine_(engine), connection_(std::move(c)) {}
-  void onResponse(const URLResponse& response) override {
+  void onResponse(URLResponse response) override {
     FQ_DCHECK_ON_THREAD(engine_.networkThread());
     auto c = connection_;
-    engine_.postToMain([c, response] {
+    engine_.postToMain([c, response = std::move(response)] {
       if (auto d = c->liveDelegate()) d->connection_didReceiveResponse(*c, response);
     });
   }
@@ -154,9 +154,9 @@ class CollectingSink : public detail::TransferSink {
   using Done = std::function<void(std::optional<URLResponse>, std::optional<Bytes>,
                                   std::optional<URLError>)>;
   CollectingSink(NetworkEngine& engine, Done done) : engine_(engine), done_(std::move(done)) {}
-  void onResponse(const URLResponse& response) override {
+  void onResponse(URLResponse response) override {
     FQ_DCHECK_ON_THREAD(engine_.networkThread());
-    response_ = response;
+    response_ = std::move(response);
   }
   void onData(Bytes&& chunk) override {
     FQ_DCHECK_ON_THREAD(engine_.networkThread());

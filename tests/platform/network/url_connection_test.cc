@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -436,6 +437,157 @@ TEST_F(URLConnectionTest, SequentialLoadsReuseTheConnectionOfTheirOrigin) {
   EXPECT_GT(seen[seen.size() - 1].connection, 1);
   EXPECT_EQ(seen[seen.size() - 1].connection, seen[seen.size() - 2].connection);
   EXPECT_EQ(other.connectionCount(), 1);
+}
+
+// One origin, loads of every shape one after another: each goes out as
+// asked, whatever the load before it on the same kept handle and connection
+// was (a method, body or header field of one never reaches the next), on the
+// main thread's engine and on the network thread's alike.
+TEST_F(URLConnectionTest, EachLoadOnAKeptHandleGoesOutAsAsked) {
+  server_.on("/echo", [](const fqtest::RecordedRequest& r) { return Reply::text(r.method + ":" + r.body); });
+  struct Case {
+    const char* method;
+    const char* body;   // nullptr: none
+    const char* field;  // the value of X-A, nullptr: none
+  };
+  const Case cases[] = {
+      {"GET", nullptr, "1"},     {"GET", nullptr, "1"},    {"POST", "p", nullptr},
+      {"GET", nullptr, nullptr}, {"HEAD", nullptr, "1"},   {"GET", nullptr, "1"},
+      {"PUT", "q", "2"},         {"DELETE", nullptr, "2"}, {"GET", nullptr, "2"},
+      {"OPTIONS", nullptr, nullptr}, {"GET", nullptr, nullptr}, {"GET", nullptr, "1"},
+  };
+  // The main thread's loads, then the same from a worker (the network thread's).
+  for (bool fromWorker : {false, true}) {
+    const int connectionsBefore = server_.connectionCount();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(std::string(fromWorker ? "worker " : "main ") + std::to_string(i) + " " + c.method);
+      URLRequest req(server_.url("/echo"));
+      req.setHTTPMethod(c.method);
+      if (c.body) req.setHTTPBody(std::string_view(c.body));
+      if (c.field) req.setValue_forHTTPHeaderField(c.field, "X-A");
+      std::string answer;
+      int status = 0;
+      if (fromWorker) {
+        std::optional<Bytes> data;
+        URLResponse r;
+        std::thread worker([&] {
+          data = URLConnection::sendSynchronousRequest_returningResponse_error(req, &r, nullptr);
+        });
+        worker.join();
+        ASSERT_TRUE(data);
+        answer = text(*data);
+        status = r.statusCode;
+      } else {
+        auto rec = load(req);
+        ASSERT_FALSE(rec->error) << rec->error->localizedDescription;
+        answer = text(rec->body);
+        status = rec->response.statusCode;
+      }
+      EXPECT_EQ(status, 200);
+      const std::string sentBody = c.body ? c.body : "";
+      EXPECT_EQ(answer, std::string(c.method) == "HEAD" ? "" : std::string(c.method) + ":" + sentBody);
+      auto got = server_.lastRequest("/echo");
+      EXPECT_EQ(got.method, c.method);
+      EXPECT_EQ(got.body, sentBody);
+      EXPECT_EQ(got.hasHeader("X-A"), c.field != nullptr);
+      if (c.field) {
+        EXPECT_EQ(got.headerValues("X-A"), std::vector<std::string>{c.field});
+      }
+      EXPECT_EQ(got.header("User-Agent"), "fernquill/1.0");
+      EXPECT_EQ(got.header("Accept-Encoding"), "gzip, deflate");
+      EXPECT_FALSE(got.hasHeader("Expect"));
+      if (!c.body) {
+        EXPECT_FALSE(got.hasHeader("Content-Type"));
+      }
+    }
+    // Every load of the run came on one connection.
+    EXPECT_EQ(server_.connectionCount(), connectionsBefore + 1);
+  }
+}
+
+// A connection its server closes while no load uses it: loads that wait on
+// other sockets meanwhile do not keep waking the run loop for it, and a load
+// to a server on its old port, whose socket may take its old number, still
+// goes out and is answered.
+TEST_F(URLConnectionTest, IdleConnectionClosedByItsServer) {
+  auto threadCPUms = [] {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+  };
+  int port = 0;
+  {
+    TestServer first;
+    first.on("/a", Reply::text("first"));
+    port = first.port();
+    auto rec = load(URLRequest(first.url("/a")));
+    ASSERT_FALSE(rec->error);
+  }  // its end of the idle connection is shut here
+  TestServer a, b;
+  a.on("/slow", Reply::text("a").withBodyDelay(300));
+  b.on("/slow", Reply::text("b").withBodyDelay(300));
+  auto ra = std::make_shared<Recorder>();
+  auto rb = std::make_shared<Recorder>();
+  const auto cpuBefore = threadCPUms();
+  URLConnection::connectionWithRequest_delegate(URLRequest(a.url("/slow")), ra);
+  URLConnection::connectionWithRequest_delegate(URLRequest(b.url("/slow")), rb);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return ra->done && rb->done; }, 10000));
+  // Woken again and again for the closed socket, the thread would have used
+  // about the whole wait.
+  EXPECT_LT(threadCPUms() - cpuBefore, 150);
+  EXPECT_EQ(text(ra->body), "a");
+  EXPECT_EQ(text(rb->body), "b");
+
+  TestServer::Listen listen;
+  listen.port = port;
+  TestServer again(listen);
+  ASSERT_TRUE(again.listening()) << again.error();
+  again.on("/a", Reply::text("again"));
+  b.on("/wait", Reply::text("b").withBodyDelay(50));
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    // Another load waits meanwhile: the run loop sleeps on the epoll set.
+    auto other = std::make_shared<Recorder>();
+    URLConnection::connectionWithRequest_delegate(URLRequest(b.url("/wait")), other);
+    auto rec = load(URLRequest(again.url("/a")));
+    ASSERT_FALSE(rec->error) << rec->error->localizedDescription;
+    EXPECT_EQ(text(rec->body), "again");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return other->done; }, 10000));
+    EXPECT_EQ(text(other->body), "b");
+  }
+  EXPECT_EQ(again.connectionCount(), 1);
+}
+
+// A load waiting for its answer while another thread keeps waking the main
+// run loop: every turn in between looks for bytes that are not there yet,
+// and the answer still arrives whole and in order.
+TEST_F(URLConnectionTest, LoadWaitingWhileAnotherThreadWakesTheRunLoop) {
+  server_.on("/late", Reply::text(std::string(5000, 'z')).withBodyDelay(100));
+  std::atomic<bool> stop{false};
+  std::atomic<bool> pending{false};
+  std::atomic<int> pings{0};
+  std::thread waker([&] {
+    while (!stop.load()) {
+      if (!pending.exchange(true)) {
+        RunLoop::main().post([&] {
+          ++pings;
+          pending.store(false);
+        });
+      } else {
+        RunLoop::main().wakeUp();
+        std::this_thread::yield();
+      }
+    }
+  });
+  auto rec = load(URLRequest(server_.url("/late")));
+  stop.store(true);
+  waker.join();
+  RunLoop::main().runUntilIdle();
+  ASSERT_FALSE(rec->error) << rec->error->localizedDescription;
+  EXPECT_EQ(text(rec->body), std::string(5000, 'z'));
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"response", "data", "finish"}));
+  EXPECT_GT(pings.load(), 10);
 }
 
 // A load started while its engine has nothing to do does not wait for the
