@@ -209,8 +209,6 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
   std::vector<int> connectionSockets;
   int64_t curlDueMs = -1;
   bool inTurn = false;
-  // A turn ended and the source has not been performed since.
-  bool turnJustEnded = false;
   std::vector<std::function<void()>> mainCommands;
   mutable std::mutex mu;
   std::vector<std::function<void()>> commands;  // guarded by mu
@@ -367,7 +365,6 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
     drainMessages();
     checkIdle();
     inTurn = false;
-    turnJustEnded = true;
     flushMainOutbox();
   }
 
@@ -415,13 +412,6 @@ struct NetworkEngine::Impl : foundation::RunLoopSource {
   }
   void perform() override {
     if (inTurn) return;
-    if (turnJustEnded) {
-      // The run loop performs its source before it sleeps, and so mostly
-      // right after a turn, when no answer can have come yet: the look for
-      // ready sockets is left to the sleep, which ends at once if one is.
-      turnJustEnded = false;
-      if (mainCommands.empty() && !curlDue()) return;
-    }
     const int lone = loneReadSocket();
     constexpr int kMaxEvents = 64;
     epoll_event events[kMaxEvents];
