@@ -47,9 +47,12 @@ bool filesAreOurs(const nlohmann::json& entry, const std::string& prefix) {
 nlohmann::json MarkModule::pagesOf(long long markId) const {
   const Fixtures& fx = *context_.fixtures;
   nlohmann::json pages = fx.json(name(), "pages/" + std::to_string(markId) + ".json");
-  if (pages.is_array()) return pages;
-  nlohmann::json one = fx.json(name(), "page.json");
-  return one.is_object() ? nlohmann::json::array({one}) : nlohmann::json::array();
+  if (!pages.is_array()) {
+    nlohmann::json one = fx.json(name(), "page.json");
+    pages = one.is_object() ? nlohmann::json::array({one}) : nlohmann::json::array();
+  }
+  if (context_.baseURL) service::fillHost(pages, context_.baseURL("FERNQUILL_HOST"));
+  return pages;
 }
 
 nlohmann::json MarkModule::currentPage(long long markId) const {

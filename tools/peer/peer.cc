@@ -1,5 +1,7 @@
 #include "tools/peer/peer.h"
 
+#include "platform/foundation/run_loop.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -521,12 +523,23 @@ std::vector<RecordedRequest> Peer::requests(const std::string& key, std::string_
 }
 
 bool Peer::waitFor(const std::string& key, std::string_view path, size_t n, int timeoutMs) const {
-  std::unique_lock<std::mutex> lock(mu_);
-  return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+  auto came = [&] {
     return static_cast<size_t>(std::count_if(exchanges_.begin(), exchanges_.end(), [&](const Exchange& e) {
              return e.host == key && e.request.path == path;
            })) >= n;
-  });
+  };
+  if (platform::foundation::RunLoop::isMainThread()) {
+    // The main thread's own loads move on while it waits; what they bring
+    // stays queued for its run loop.
+    return platform::foundation::RunLoop::main().runSourceUntil(
+        [&] {
+          std::lock_guard<std::mutex> lock(mu_);
+          return came();
+        },
+        timeoutMs);
+  }
+  std::unique_lock<std::mutex> lock(mu_);
+  return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), came);
 }
 
 void Peer::clearRecords() {

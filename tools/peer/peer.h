@@ -252,8 +252,9 @@ class Peer {
   std::vector<Exchange> exchanges() const;
   std::vector<RecordedRequest> requests(const std::string& key) const;
   std::vector<RecordedRequest> requests(const std::string& key, std::string_view path) const;
-  // Waits (without sleeping) until n requests of key and path have been
-  // answered and recorded, or timeoutMs passes; true when they came.
+  // Waits until n requests of key and path have been answered and recorded,
+  // or timeoutMs passes; true when they came. On the main thread the loads
+  // of its run loop move on meanwhile, and what they bring stays queued there.
   bool waitFor(const std::string& key, std::string_view path, size_t n, int timeoutMs = 5000) const;
   void clearRecords();
 

@@ -43,6 +43,18 @@ void extraAsText(nlohmann::json& entry) {
   if (entry.contains("task_info")) extraAsText(entry["task_info"]);
 }
 
+void fillHost(nlohmann::json& j, const std::string& host) {
+  if (j.is_string()) {
+    std::string s = j.get<std::string>();
+    const std::string mark = "{{FERNQUILL_HOST}}";
+    for (size_t at = s.find(mark); at != std::string::npos; at = s.find(mark, at + host.size()))
+      s.replace(at, mark.size(), host);
+    j = s;
+  } else if (j.is_structured()) {
+    for (auto& member : j) fillHost(member, host);
+  }
+}
+
 nlohmann::json page(const nlohmann::json& list, const Request& r) {
   nlohmann::json out = nlohmann::json::array();
   if (!list.is_array()) return out;

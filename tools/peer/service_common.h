@@ -31,6 +31,9 @@ std::optional<std::string> jsonText(const nlohmann::json& body, const char* key)
 void extraAsText(nlohmann::json& entry);
 // The entries of `list` from the request's "offset", at most "limit" of them.
 nlohmann::json page(const nlohmann::json& list, const Request& r);
+// Every "{{FERNQUILL_HOST}}" in the texts of the value, replaced by `host`
+// (the fixtures' pictures, served under that host's "/files/").
+void fillHost(nlohmann::json& j, const std::string& host);
 
 }  // namespace service
 }  // namespace fqpeer

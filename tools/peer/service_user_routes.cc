@@ -10,23 +10,11 @@
 
 namespace fqpeer {
 
+using service::fillHost;
 using service::integer;
 using service::kBadParameters;
 
 namespace {
-
-// Every "{{FERNQUILL_HOST}}" in the texts of the value, replaced.
-void fillHost(nlohmann::json& j, const std::string& host) {
-  if (j.is_string()) {
-    std::string s = j.get<std::string>();
-    const std::string mark = "{{FERNQUILL_HOST}}";
-    for (size_t at = s.find(mark); at != std::string::npos; at = s.find(mark, at + host.size()))
-      s.replace(at, mark.size(), host);
-    j = s;
-  } else if (j.is_structured()) {
-    for (auto& member : j) fillHost(member, host);
-  }
-}
 
 nlohmann::json load(const ModuleContext& context, const std::string& file) {
   nlohmann::json j = context.fixtures->json(UserRoutes::kFolder, file);

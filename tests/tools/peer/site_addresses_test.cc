@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/settings.h"
 #include "platform/network/memory_loader.h"
 #include "platform/ui/image.h"
@@ -72,6 +74,29 @@ TEST(SitePictures, ServedByThePeersOwnListenerAndDrawn) {
     bodies.insert(body);
   }
   EXPECT_EQ(bodies.size(), 4u);  // the user, the store icon, the first of the ranks, anyone else
+}
+
+// A questionnaire page's pictures are named at the peer's own service host
+// and come from it: the default page's first question shows the store front
+// it asks about.
+TEST(MarkPagePictures, NamedAtThePeersServiceHostAndServed) {
+  fqpeer::Peer peer;
+  std::string error;
+  ASSERT_TRUE(peer.start(&error)) << error;
+  CURLcode rc;
+  const std::string page = fqtest::HttpGet(peer.url("FERNQUILL_MARK_HOST", "/mark/app/getPage?mark_id=11"), &rc);
+  ASSERT_EQ(rc, CURLE_OK);
+  const std::string question =
+      nlohmann::json::parse(page)["result"]["questions"]["1"]["content"].get<std::string>();
+  EXPECT_EQ(question.find("{{"), std::string::npos) << question;
+  static const std::regex img(R"(<img src='([^']+)')");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(question, m, img)) << question;
+  EXPECT_EQ(m[1].str(), peer.url("FERNQUILL_HOST", "/files/sample-door.png"));
+  auto image = platform::ui::Image::fromData(fqtest::HttpGet(m[1].str(), &rc));
+  ASSERT_EQ(rc, CURLE_OK);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixelWidth(), 320);
 }
 
 // Addresses in the text files under a folder: scheme://host, and the hosts
