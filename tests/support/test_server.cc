@@ -467,6 +467,9 @@ void TestServer::clearRequests() {
 }
 
 int TestServer::unusedPort() {
+  // The socket stays bound and never listens, to the end of the process: a
+  // connection to its port is refused, and no server of a test running
+  // beside this one is given the port meanwhile.
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -474,7 +477,6 @@ int TestServer::unusedPort() {
   ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
   socklen_t len = sizeof(addr);
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
   return ntohs(addr.sin_port);
 }
 

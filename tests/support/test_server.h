@@ -170,7 +170,8 @@ class TestServer {
   int connectionCount() const { return connections_.load(); }
   void clearRequests();
 
-  // A port on 127.0.0.1 where nothing listens (for refused connections).
+  // A port on 127.0.0.1 where nothing listens (for refused connections),
+  // held for the rest of the process so that nothing else takes it.
   static int unusedPort();
 
   TestServer(const TestServer&) = delete;

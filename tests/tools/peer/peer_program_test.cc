@@ -1,7 +1,10 @@
 // The fernquill-peer program, run as a child process.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +35,18 @@ struct Started {
 int firstPort() {
   int low = 0, high = 0;
   std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
-  if (low < 2048 + 400) return fqtest::TestServer::unusedPort();
+  if (low < 2048 + 400) {
+    // No room below the range: a port the system gives out, free again.
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+  }
   static std::mt19937 random(std::random_device{}());
   return std::uniform_int_distribution<int>(std::max(1024, low - 12000), low - 400)(random);
 }
