@@ -49,12 +49,17 @@ void KQWWendrelLoginViewController::viewWillAppear(bool animated) {
   if (auto* nav = navigationController()) nav->setNavigationBarHidden_animated(true, false);
   std::shared_ptr<PEXOMainManagerDelegate> self(shared_from_this(), static_cast<PEXOMainManagerDelegate*>(this));
   PEXOMainManager::sharedManager()->setDelegate(self);
+  // Back from the main screen: the page still shows the finished sign-in's
+  // result, which takes no input; the login page comes again, empty.
+  if (leftForMain_) {
+    leftForMain_ = false;
+    refresh();
+  }
 }
 
 void KQWWendrelLoginViewController::viewDidLoad() {
-  // Read first: with a kept account the base leaves the page unloaded.
-  currentLoginModel_ = PEXOMainManager::sharedManager()->currentLoginModel();
   PEXOLoginViewController::viewDidLoad();
+  currentLoginModel_ = PEXOMainManager::sharedManager()->currentLoginModel();
   if (!currentLoginModel_) return;
   saveCookie(currentLoginModel_);
   ui::Rect frame = ui::Screen::bounds();
@@ -64,17 +69,6 @@ void KQWWendrelLoginViewController::viewDidLoad() {
   coverView_->setImage(KQWResourceImage(DeviceUtil::getDeviceHeight() < 500 ? "cov" : "cov-568"));
   view()->addSubview(coverView_);
   doActionAfterLogin(currentLoginModel_);
-}
-
-void KQWWendrelLoginViewController::viewDidAppear(bool animated) {
-  PEXOLoginViewController::viewDidAppear(animated);
-  loadLoginPageWhenSeen();
-}
-
-void KQWWendrelLoginViewController::loadLoginPageWhenSeen() {
-  if (loginPageAsked() || coverView_ || !isVisible() || presentedViewController()) return;
-  if (auto* nav = navigationController(); nav && nav->topViewController() != this) return;
-  loadLoginPageOnce();
 }
 
 void KQWWendrelLoginViewController::saveCookie(const std::shared_ptr<PEXOLoginModel>& model) {
@@ -90,7 +84,6 @@ void KQWWendrelLoginViewController::saveCookie(const std::shared_ptr<PEXOLoginMo
 void KQWWendrelLoginViewController::removeCover() {
   if (coverView_) coverView_->removeFromSuperview();
   coverView_.reset();
-  loadLoginPageWhenSeen();
 }
 
 void KQWWendrelLoginViewController::doActionAfterLogin(const std::shared_ptr<PEXOLoginModel>& model) {
@@ -159,6 +152,7 @@ void KQWWendrelLoginViewController::completeWithState_andData(int32_t state, con
         nameSettingCtr_.reset();
       }
       if (nav) nav->setNavigationBarHidden_animated(false, false);
+      leftForMain_ = true;
       performSegueWithIdentifier_sender("wendrelLoginSegue", std::any(this));
       std::weak_ptr<ui::ViewController> weak = shared_from_this();
       pf::RunLoop::main().performAfterDelay(2.0, [weak] {

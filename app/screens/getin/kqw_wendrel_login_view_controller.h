@@ -2,9 +2,9 @@
 // account becomes the service's session ("KSUSS" cookie and user id), then
 // the user is recorded (production), loaded, the device registered for push
 // and the main screen opened by the segue "wendrelLoginSegue". A kept
-// account is resumed at load behind a cover picture; the kit's page is
-// loaded only once the screen shows it (no cover, on top, nothing presented
-// over it). Main thread.
+// account is resumed at load behind a cover picture (the kit's page loads
+// under it). Back on top after the main screen (a sign-out), the screen
+// loads the login page again. Main thread.
 #pragma once
 
 #include <memory>
@@ -21,7 +21,6 @@ class KQWWendrelLoginViewController : public PEXOLoginViewController,
  public:
   void viewWillAppear(bool animated) override;
   void viewDidLoad() override;
-  void viewDidAppear(bool animated) override;
 
   // The session cookie and user id of the account, kept in the cookie
   // store, the keychain, Env and the user default "wendrel_uid".
@@ -46,15 +45,13 @@ class KQWWendrelLoginViewController : public PEXOLoginViewController,
   // The session cookie of a session token.
   static platform::network::Cookie sessionCookie(const std::string& ksuss);
 
- protected:
-  bool loadsLoginPageOnLoad() override { return !currentLoginModel_; }
-
  private:
   std::shared_ptr<TaskManageDelegate> asDelegate();
   void removeCover();
-  void loadLoginPageWhenSeen();
 
   std::shared_ptr<PEXOLoginModel> currentLoginModel_;
   std::shared_ptr<platform::ui::ImageView> coverView_;
   std::shared_ptr<platform::ui::ViewController> nameSettingCtr_;
+  // The main screen was opened: the page shown is the sign-in's result.
+  bool leftForMain_ = false;
 };

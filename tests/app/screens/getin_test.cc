@@ -310,12 +310,11 @@ TEST_F(GetInTest, KitSignInShowsProgressWhileAnotherServicesSignInSkipsItAndTheN
   EXPECT_EQ(mainbase_->topViewController(), host);
 }
 
-// The kit's login page is asked for only when the host shows it: not while
-// a kept account resumes behind the cover and opens the main screen, but
-// when the host is back on top (a logout), when a failed resume takes the
-// cover away, when the fill-name screen is left, and at once without a kept
-// account. Once asked for, a page may come from the kit's page cache.
-TEST_F(GetInTest, TheKitsLoginPageLoadsOnlyWhenTheHostShowsIt) {
+// The kit's login page is asked for with the screen's view, also while a
+// kept account resumes behind the cover; back on the host after the main
+// screen (a sign-out) it is asked for again, so the host shows the login
+// form and not the finished sign-in's page.
+TEST_F(GetInTest, TheKitsLoginPageLoadsWithTheHostAndAgainWhenTheMainScreenIsLeft) {
   manualClock();
   auto asks = [] { return peer().requests("PEXO_MOBILE_HOST", "/wendrel/login").size(); };
   auto shown = [&](KQWWendrelLoginViewController* host) {
@@ -332,51 +331,35 @@ TEST_F(GetInTest, TheKitsLoginPageLoadsOnlyWhenTheHostShowsIt) {
     peer().clearRecords();
   };
 
-  // Resumed: the main screen opens and the cover goes with no page asked for.
+  // Resumed: the page is asked for under the cover, the main screen opens.
   keep("名字");
-  KQWWendrelLoginViewController* host = openHost();
+  KQWWendrelLoginViewController* host = openHost(false);
   ASSERT_TRUE(host && host->coverView());
   ASSERT_TRUE(waitForMain());
+  ASSERT_TRUE(uit::pumpUntil([&] { return host->mainWebView()->viewLoaded(); }));
+  ASSERT_TRUE(host->mainWebView()->currentURL());
+  EXPECT_NE(std::string::npos, host->mainWebView()->currentURL()->find("/wendrel/login"));
+  EXPECT_EQ(1u, asks());
   pf::RunLoop::main().runFor(2100);
   EXPECT_FALSE(host->coverView());
-  uit::pump();
-  EXPECT_EQ(0u, asks());
-  EXPECT_FALSE(host->loginPageAsked());
-  EXPECT_FALSE(host->mainWebView()->currentURL());
-  // Back on the host after a logout: the page loads, from the service.
+  // Back on the host after a logout: the login page once more.
   mainbase_->popToRootViewControllerAnimated(false);
-  ASSERT_TRUE(uit::pumpUntil([&] { return shown(host); }));
-  EXPECT_EQ(1u, asks());
-  next();
-
-  // A failed resume shows the page.
-  replace("/app/appService/getCurrentScore", R"({"result":{"result":"Fail","errMsg":"no"}})");
-  host = openHost(false);
-  ASSERT_TRUE(host && host->coverView());
-  ASSERT_TRUE(uit::pumpUntil([] { return ui::ProgressDisplay::status() == "登录失败"; }));
-  ASSERT_TRUE(uit::pumpUntil([&] { return shown(host); }));
-  EXPECT_LE(asks(), 1u);
-  next();
-
-  // No name: the fill-name screen covers the host; leaving it shows the page.
-  keep("");
-  host = openHost();
-  ASSERT_TRUE(host && dynamic_cast<PEXOFillUnameViewController*>(mainbase_->topViewController()));
+  ASSERT_TRUE(uit::pumpUntil([&] { return shown(host) && asks() == 2u; }));
+  // Coming back to the host from a screen of its own loads nothing.
+  auto other = std::make_shared<ui::ViewController>();
+  mainbase_->pushViewController_animated(other, false);
   uit::pump();
-  EXPECT_EQ(0u, asks());
-  EXPECT_FALSE(host->loginPageAsked());
   mainbase_->popViewControllerAnimated(false);
-  ASSERT_TRUE(uit::pumpUntil([&] { return shown(host); }));
-  EXPECT_LE(asks(), 1u);
+  uit::pump();
+  EXPECT_EQ(2u, asks());
   next();
 
   // Nobody kept: the page loads with the screen.
   PEXOMainManager::sharedManager()->loginShareService()->removeCurrentLoginModel();
   host = openHost();
   ASSERT_TRUE(host);
-  EXPECT_TRUE(host->loginPageAsked());
   ASSERT_TRUE(uit::pumpUntil([&] { return shown(host); }));
-  EXPECT_LE(asks(), 1u);
+  EXPECT_EQ(1u, asks());
 }
 
 // ---- Base screen

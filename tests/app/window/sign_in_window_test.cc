@@ -15,6 +15,9 @@
 #include "app/screens/getin/kqw_start_view_controllers.h"
 #include "app/screens/getin/kqw_wendrel_login_view_controller.h"
 #include "app/shell/kqw_main_view_controller.h"
+#include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOSocialLoginViewController.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "tools/peer/account_pages_module.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
 #include "kits/account/PEXOLib/Classes/PEXOBridge/PEXOMainWebView.h"
@@ -92,6 +95,49 @@ class SignInWindowTest : public ProgramWindowTest {
   }
   std::string Value(const std::string& id) { return Js("document.getElementById('" + id + "').value"); }
 
+  // The password form filled as typed and sent.
+  void SignInWithPassword(const std::string& user, const std::string& password) {
+    ASSERT_NO_FATAL_FAILURE(ClickElement("username"));
+    Type(user);
+    ASSERT_NO_FATAL_FAILURE(ClickElement("password"));
+    Type(password);
+    ASSERT_TRUE(Until([&] { return Value("password") == password; }, 5000));
+    Click(ElementCentre("login_btn"));
+  }
+  // The main screen of the account `uid`, then out through the settings'
+  // "退出登录": the host is shown again with its login form, empty, in the
+  // window.
+  void ToMainScreenAndSignOut(KQWWendrelLoginViewController* login, const std::string& uid) {
+    KQWMainViewController* main = nullptr;
+    ASSERT_TRUE(Until([&] { return (main = apptest::mainScreenIn(Nav())) != nullptr; }, 20000)) << Texts();
+    auto model = PEXOMainManager::sharedManager()->currentLoginModel();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(uid, model->uid.value_or(""));
+    // A phone binding the main screen opened goes first.
+    ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main || Nav()->viewControllers().size() > 2; }));
+    Pump(300);
+    while (Nav()->topViewController() != main) {
+      ui::Button* back = Nav()->navigationBar()->backButton();
+      ASSERT_TRUE(back && !back->isHidden()) << Texts();
+      const size_t depth = Nav()->viewControllers().size();
+      ClickView(*back);
+      ASSERT_TRUE(Until([&] { return Nav()->viewControllers().size() < depth; })) << Texts();
+    }
+    ClickView(*main->tabBar()->tabButtons()[3]);
+    ui::View* row = nullptr;
+    ASSERT_TRUE(Until([&] { return (row = uit::findByText("退出登录")) != nullptr; })) << Texts();
+    ClickView(*row);
+    ui::View* out = nullptr;
+    ASSERT_TRUE(Until([&] { return (out = uit::findByText("退出")) != nullptr; })) << Texts();
+    ClickView(*out);
+    ASSERT_TRUE(Until([&] { return Nav()->topViewController() == login; }, 10000)) << Texts();
+    EXPECT_FALSE(PEXOMainManager::sharedManager()->currentLoginModel());
+    ASSERT_TRUE(Until([&] { return LoginFormShown(); }, 20000)) << web_->pageURL();
+    EXPECT_EQ("", Value("username"));
+    EXPECT_EQ("", Value("password"));
+    ExpectWindowShowsTheScreen("login page after signing out");
+  }
+
   std::shared_ptr<PEXOMainWebView> web_;
 };
 
@@ -147,6 +193,83 @@ TEST_F(SignInWindowTest, APersonTypesIntoTheKitsLoginPageAndSignsIn) {
       if (dynamic_cast<KQWMainViewController*>(vc.get())) return true;
     return false;
   }, 15000)) << Texts();
+}
+
+// Signing out and in again, all in the window: demo with name and password,
+// out; an account registered on the page's "注册", out; demo again, out; a
+// social network's account, out. Each time the host's login page is back
+// with its form empty, and the page takes what is typed.
+TEST_F(SignInWindowTest, SigningOutLeavesALoginPageThatSignsInAnotherAccountAndTheFirstAgain) {
+  pf::UserDefaults::standard()->setObject_forKey(pf::Value(1), "login_already");
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  KQWWendrelLoginViewController* login = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ToSignInHost(&login));
+  web_ = login->mainWebView();
+  ASSERT_TRUE(Until([&] { return LoginFormShown(); }, 20000)) << web_->pageURL();
+
+  ASSERT_NO_FATAL_FAILURE(SignInWithPassword("demo", "fern2026"));
+  ASSERT_NO_FATAL_FAILURE(ToMainScreenAndSignOut(login, "10001"));
+
+  // An account of its own, registered on the page.
+  Click(ElementCentre("to_reg"));
+  ASSERT_TRUE(Until([&] { return Js("getComputedStyle(document.getElementById('reg')).display") == "block"; },
+                    5000));
+  ASSERT_NO_FATAL_FAILURE(ClickElement("reg_username"));
+  Type("xiaoli01");
+  ASSERT_NO_FATAL_FAILURE(ClickElement("reg_password"));
+  Type("secret88");
+  ASSERT_NO_FATAL_FAILURE(ClickElement("reg_password2"));
+  Type("secret88");
+  ASSERT_TRUE(Until([&] { return Value("reg_password2") == "secret88"; }, 5000));
+  Click(ElementCentre("reg_btn"));
+  ASSERT_TRUE(Until([&] {
+    auto m = PEXOMainManager::sharedManager()->currentLoginModel();
+    return m && m->uname == std::optional<std::string>("xiaoli01");
+  }, 15000)) << Js("document.getElementById('reg_error').textContent");
+  const std::string registered = PEXOMainManager::sharedManager()->currentLoginModel()->uid.value_or("");
+  EXPECT_NE("10001", registered);
+  ASSERT_NO_FATAL_FAILURE(ToMainScreenAndSignOut(login, registered));
+
+  // The first account again.
+  ASSERT_NO_FATAL_FAILURE(SignInWithPassword("demo", "fern2026"));
+  ASSERT_NO_FATAL_FAILURE(ToMainScreenAndSignOut(login, "10001"));
+
+  // A social network's account, typed on the network's page.
+  Js("(function(){var a=document.querySelectorAll('.social a');for(var i=0;i<a.length;++i)"
+     "if(a[i].textContent=='新浪微博')a[i].id='to_sina';})()");
+  Click(ElementCentre("to_sina"));
+  PEXOSocialLoginViewController* social = nullptr;
+  ASSERT_TRUE(Until([&] { return (social = dynamic_cast<PEXOSocialLoginViewController*>(Nav()->topViewController())); },
+                    10000)) << Texts();
+  auto page = social->mainWebView();
+  auto field = [&](const std::string& name) {
+    return Until([&] {
+      return page->viewLoaded() &&
+             page->stringByEvaluatingJavaScriptFromString("document.getElementsByName('" + name + "').length") == "1";
+    }, 20000);
+  };
+  ASSERT_TRUE(field("user")) << page->pageURL();
+  auto clickNamed = [&](const std::string& name) {
+    std::string id = page->stringByEvaluatingJavaScriptFromString(
+        "(function(){var e=document.getElementsByName('" + name + "')[0];e.id='fq_" + name + "';return e.id;})()");
+    std::optional<Point> p = PageElementCentre(*page, id);
+    ASSERT_TRUE(p);
+    ui::Rect f = page->window()->frame();
+    Click(Point{p->x + f.x(), p->y + f.y()});
+    ASSERT_TRUE(Until([&] { return page->stringByEvaluatingJavaScriptFromString("document.activeElement.id") == id; },
+                      5000));
+  };
+  ASSERT_NO_FATAL_FAILURE(clickNamed("user"));
+  Type("ann");
+  ASSERT_NO_FATAL_FAILURE(clickNamed("password"));
+  Type(fqpeer::AccountPagesModule::oauthPassword("ann"));
+  x_->tapKey(XK_Return);
+  ASSERT_TRUE(Until([&] {
+    auto m = PEXOMainManager::sharedManager()->currentLoginModel();
+    return m && m->displayname == std::optional<std::string>("ann");
+  }, 20000)) << page->pageURL();
+  ASSERT_NO_FATAL_FAILURE(
+      ToMainScreenAndSignOut(login, PEXOMainManager::sharedManager()->currentLoginModel()->uid.value_or("")));
 }
 
 }  // namespace

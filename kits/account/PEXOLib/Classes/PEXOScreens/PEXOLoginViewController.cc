@@ -39,12 +39,6 @@ const std::shared_ptr<ui::ImageView>& PEXOLoginViewController::notFoundImgView()
 void PEXOLoginViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   initView();
-  if (loadsLoginPageOnLoad()) loadLoginPageOnce();
-}
-
-void PEXOLoginViewController::loadLoginPageOnce() {
-  if (loginPageAsked_) return;
-  loginPageAsked_ = true;
   goToLogin();
 }
 

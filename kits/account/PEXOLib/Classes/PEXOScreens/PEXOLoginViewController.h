@@ -1,10 +1,8 @@
 // The kit's web sign-in screen: the service's login page in the account web
 // view with the native plug-ins it drives, the page-not-found picture on a
 // failure, and its own bar only on pages the page's white list names. Host
-// applications subclass it (call the base viewDidLoad first). A host that
-// keeps the page out of sight at first answers false to
-// loadsLoginPageOnLoad and calls loadLoginPageOnce when the page shows.
-// Main thread.
+// applications subclass it (call the base viewDidLoad first: when it
+// returns, the login page is loading). Main thread.
 #pragma once
 
 #include <memory>
@@ -31,13 +29,7 @@ class PEXOLoginViewController : public platform::ui::ViewController, public PEXO
   virtual void initPlugins();
   void createNavBar();
   virtual void goToLogin();
-  void refresh() {
-    loginPageAsked_ = true;
-    goToLogin();
-  }
-  // goToLogin unless the page was asked for already.
-  void loadLoginPageOnce();
-  bool loginPageAsked() const { return loginPageAsked_; }
+  void refresh() { goToLogin(); }
   void goBack();
   void cancelAllRequest();
   void showNavBar();
@@ -57,8 +49,6 @@ class PEXOLoginViewController : public platform::ui::ViewController, public PEXO
   void pexoWebView_didFailLoadFromCacheWithError(PEXOMainWebView&, const PEXOErrorObject&) override;
 
  protected:
-  // Whether viewDidLoad loads the page (else the host loads it once seen).
-  virtual bool loadsLoginPageOnLoad() { return true; }
   // The bar's title and whether the screen answers "sms" links itself.
   std::string barTitle_ = "登录";
   bool opensSMSLinks_ = true;
@@ -72,7 +62,6 @@ class PEXOLoginViewController : public platform::ui::ViewController, public PEXO
   std::shared_ptr<platform::ui::ImageView> notFoundImgView_;
   std::shared_ptr<PEXOScreenSupport::PEXONavBar> navBar_;
   double upOffset_ = 0;
-  bool loginPageAsked_ = false;
 };
 
 // The kit's web registration screen: the twin of the login screen for the
