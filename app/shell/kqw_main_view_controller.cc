@@ -6,6 +6,7 @@
 #include "app/core/server_api.h"
 #include "app/core/util/device_util.h"
 #include "app/core/util/log_helper.h"
+#include "app/screens/user/kqw_settings_screens.h"
 #include "kits/common/NSString_UrlEncode.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/dispatch.h"
@@ -87,6 +88,11 @@ KQWMainViewController::KQWMainViewController() {
     tab->setTitle(title);
     tabs.push_back(tab);
   }
+  // The notices tab: the settings tab brings the notices in and keeps their
+  // count, as it does for the list it opens itself.
+  auto list = std::dynamic_pointer_cast<KQWNoticesListViewController>(tabs.front());
+  auto settings = std::dynamic_pointer_cast<KQWLogisticsViewController>(tabs.back());
+  if (list && settings) list->logViewController = settings;
   setViewControllers_animated(std::move(tabs));
 }
 
@@ -114,8 +120,6 @@ void KQWMainViewController::viewDidLoad() {
   bindUserRelation();
   checkNewVersion();
   setSelectedIndex(1);
-  // The bar names the tab shown.
-  if (ViewController* selected = selectedViewController()) navigationItem()->setTitle(selected->tabBarItem()->title);
   BizFacade::sharedBizFacade()->userManager()->checkInUSer(nullptr);
 }
 
@@ -185,8 +189,7 @@ std::shared_ptr<ui::View> KQWMainViewController::buildLawView() {
   auto overlay = std::make_shared<ui::View>(frame);
   overlay->setBackgroundColor(ui::Color::rgb255(127, 127, 127));
   overlay->setOpaque(true);
-  // Centred on the screen's width.
-  auto panel = std::make_shared<ui::View>(ui::Rect{(frame.size.width - 290) / 2, 70, 290, frame.size.height - 140});
+  auto panel = std::make_shared<ui::View>(ui::Rect{15, 70, 290, frame.size.height - 140});
   panel->setBackgroundColor(ui::Color::whiteColor());
   overlay->addSubview(panel);
   const ui::Color grey = ui::Color::rgb255(102, 102, 102);

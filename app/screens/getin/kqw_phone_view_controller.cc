@@ -19,6 +19,11 @@ namespace {
 
 constexpr const char* kInterval = "SMS-INTERVAL";
 
+// The confirm button: orange once both texts are valid, else light grey.
+const ui::Color kConfirmOrange = ui::Color::rgb255(234, 113, 47);
+const ui::Color kConfirmGrey = ui::Color::rgb255(221, 221, 221);
+const ui::Color kConfirmGreyTitle = ui::Color::rgb255(51, 51, 51);
+
 const pf::Value& resultOf(const std::any& data) {
   static const pf::Value none;
   const pf::Value* reply = std::any_cast<pf::Value>(&data);
@@ -91,8 +96,9 @@ void KQWPhoneViewController::viewDidLoad() {
   lbText_ = label(ui::Rect(20, 120, width - 40, 20), "验证码将以短信形式发送到您的手机", ui::Font::systemFontOfSize(12),
                   ui::Color::rgb255(118, 118, 118));
   viewContent_->addSubview(lbText_);
-  btnConfirm_ = button(ui::Rect(20, 180, width - 40, 44), "确认绑定", ui::Color::rgb255(140, 140, 140),
-                       &KQWPhoneViewController::confirm);
+  btnConfirm_ = button(ui::Rect(20, 180, width - 40, 44), "确认绑定", kConfirmGrey, &KQWPhoneViewController::confirm);
+  // Dark on the light grey, white on the orange.
+  btnConfirm_->setTitleColor_forState(kConfirmGreyTitle, ui::ControlStateNormal);
   view()->addSubview(btnConfirm_);
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
   auto tapper = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
@@ -155,8 +161,9 @@ bool KQWPhoneViewController::isValidVeri() const {
 }
 
 void KQWPhoneViewController::tfEdit() {
-  btnConfirm_->setBackgroundColor(isValidPhone() && isValidVeri() ? ui::Color::rgb255(210, 90, 30)
-                                                                  : ui::Color::rgb255(140, 140, 140));
+  const bool valid = isValidPhone() && isValidVeri();
+  btnConfirm_->setBackgroundColor(valid ? kConfirmOrange : kConfirmGrey);
+  btnConfirm_->setTitleColor_forState(valid ? ui::Color::whiteColor() : kConfirmGreyTitle, ui::ControlStateNormal);
 }
 
 void KQWPhoneViewController::verify() {

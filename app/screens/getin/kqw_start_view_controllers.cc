@@ -31,9 +31,12 @@ void KQWStartViewController::viewDidLoad() {
 
 void KQWStartViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
-  // The picture fills the screen's width: content wider than the screen
-  // scrolls sideways.
-  myScrollView_->setContentSize(myScrollView_->frame().size);
+  // The content keeps the frame's size; the view is 320 points wide, so
+  // content wider than that scrolls sideways.
+  ui::Rect frame = myScrollView_->frame();
+  myScrollView_->setContentSize(frame.size);
+  frame.size.width = 320;
+  myScrollView_->setFrame(frame);
 }
 
 void KQWStartViewController::enter() {
@@ -72,8 +75,9 @@ void KQWStartImagePageViewController::viewDidLoad() {
   skipButtonView_->setBackgroundColor(ui::Color::rgba(0, 0, 0, 0.6));
   skipButtonView_->layer().cornerRadius = 15;
   view()->addSubview(skipButtonView_);
-  const bool segue = hasSegue("KQWStartPageViewToMainViewSegue");
-  if (segue) connectSegueToControl(*skipButtonView_, "KQWStartPageViewToMainViewSegue");
+  // Every page's skip button leads on to the start screen.
+  if (hasSegue("KQWStartPageViewToMainViewSegue"))
+    connectSegueToControl(*skipButtonView_, "KQWStartPageViewToMainViewSegue");
   // The dots of the guide's pages.
   pageControl_ = std::make_shared<ui::PageControl>(ui::Rect(0, b.size.height - 150, b.size.width, 37));
   pageControl_->setNumberOfPages(pageCount);
@@ -82,17 +86,6 @@ void KQWStartImagePageViewController::viewDidLoad() {
   pageControl_->currentPageIndicatorTintColor = ui::Color::rgb255(80, 130, 70);
   pageControl_->setUserInteractionEnabled(false);
   view()->addSubview(pageControl_);
-  // The last page leads on.
-  if (pageIndex + 1 == pageCount) {
-    enterButtonView_ = ui::Button::buttonWithType(ui::ButtonType::custom);
-    enterButtonView_->setFrame(ui::Rect(60, b.size.height - 100, b.size.width - 120, 44));
-    enterButtonView_->setTitle_forState("立即进入", ui::ControlStateNormal);
-    enterButtonView_->setTitleColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);
-    enterButtonView_->setBackgroundColor(ui::Color::rgb255(200, 75, 20));
-    enterButtonView_->layer().cornerRadius = 22;
-    view()->addSubview(enterButtonView_);
-    if (segue) connectSegueToControl(*enterButtonView_, "KQWStartPageViewToMainViewSegue");
-  }
 }
 
 // ---- KQWStartPageViewController
@@ -106,13 +99,14 @@ void KQWStartPageViewController::viewDidLoad() {
   view()->setBackgroundColor(ui::Color::black());
   pageviews_.clear();
   auto board = storyboard();
-  const char* images[] = {"start1", "start2", "start3"};
+  const char* images[] = {"start1", "start2", "default_avatar"};
   for (int i = 0; i < 3; ++i) {
     auto page = board ? std::dynamic_pointer_cast<KQWStartImagePageViewController>(
                             board->instantiateViewControllerWithIdentifier("StartImagePageView"))
                       : nullptr;
     if (!page) page = std::make_shared<KQWStartImagePageViewController>();
     page->image = KQWResourceImage(images[i]);
+    if (i == 1) page->skipButtonView()->setTitle_forState("aaa", ui::ControlStateNormal);
     page->pageIndex = i;
     page->pageCount = 3;
     pageviews_.push_back(page);

@@ -37,18 +37,15 @@ class KQWStartImagePageViewController : public KQWStartBasePageViewController {
   void viewDidLoad() override;
   platform::ui::ImageView* mainImageView() const { return mainImageView_.get(); }
   platform::ui::Button* skipButtonView() const { return skipButtonView_.get(); }
-  // The last page's button on ("立即进入"), null on the other pages.
-  platform::ui::Button* enterButtonView() const { return enterButtonView_.get(); }
   platform::ui::PageControl* pageControl() const { return pageControl_.get(); }
   platform::ui::ImagePtr image;
-  // Where the page stands in the guide: its dots, and the last one's entry.
+  // Where the page stands in the guide: its dots.
   long pageIndex = 0;
   long pageCount = 1;
 
  private:
   std::shared_ptr<platform::ui::ImageView> mainImageView_;
   std::shared_ptr<platform::ui::Button> skipButtonView_;
-  std::shared_ptr<platform::ui::Button> enterButtonView_;
   std::shared_ptr<platform::ui::PageControl> pageControl_;
 };
 

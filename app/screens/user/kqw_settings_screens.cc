@@ -93,20 +93,19 @@ void KQWLogisticsViewController::setBadge(long n) {
 
 void KQWLogisticsViewController::viewWillAppear(bool animated) {
   TableViewController::viewWillAppear(animated);
+  synchroniseNotices();
+  pf::NotificationCenter::defaultCenter()->postNotificationName("HIDE-REFRESH");
+}
+
+void KQWLogisticsViewController::synchroniseNotices() {
   BizFacade::sharedBizFacade()->messageManager()->getNoticesList_andUpdateTime(delegateOf(this),
                                                                               std::to_string(syncSince()));
   setBadge(long(messages()->getNewMessage().size()));
-  pf::NotificationCenter::defaultCenter()->postNotificationName("HIDE-REFRESH");
 }
 
 void KQWLogisticsViewController::completeWithState_andData(int32_t state, const std::any& data) {
   const Value* reply = std::any_cast<Value>(&data);
-  if (sendingLog_ && (state == TaskManageStateSuccess || state == TaskManageStateFailure)) {
-    sendingLog_ = false;
-    if (state == TaskManageStateSuccess) ui::ProgressDisplay::showSuccessWithStatus("日志已发送");
-    else ui::ProgressDisplay::showErrorWithStatus("日志发送失败");
-    return;
-  }
+  // The log upload's answer and failures: the progress display goes.
   if (state != TaskManageStateNotices || !reply) {
     ui::ProgressDisplay::dismiss();
     return;
@@ -122,6 +121,7 @@ void KQWLogisticsViewController::completeWithState_andData(int32_t state, const 
     }
   }
   setBadge(long(dao->getNewMessage().size()));
+  pf::NotificationCenter::defaultCenter()->postNotificationName(kNoticesStoredNotification);
 }
 
 std::optional<double> KQWLogisticsViewController::tableView_heightForHeaderInSection(ui::TableView&, long s) {
@@ -136,7 +136,6 @@ void KQWLogisticsViewController::tableView_didSelectRowAtIndexPath(ui::TableView
   const std::string& id = rows_[flat];
   if (id == "log") {
     Env::sharedEnv()->zip();  // the log folder as it is now
-    sendingLog_ = true;
     BizFacade::sharedBizFacade()->sysManager()->uploadLogZipWithDelegate(delegateOf(this));
     ui::ProgressDisplay::showWithStatus("正在提交...");
   } else if (id == "update") {
@@ -262,6 +261,10 @@ std::string KQWNoticesListViewController::iconName(const FQMessage& n) {
   return link ? "notice_link" : "notice";
 }
 
+KQWNoticesListViewController::~KQWNoticesListViewController() {
+  pf::NotificationCenter::defaultCenter()->removeObserver(this);
+}
+
 void KQWNoticesListViewController::viewDidLoad() {
   KQWViewController::viewDidLoad();
   setTitle("通知");
@@ -270,14 +273,24 @@ void KQWNoticesListViewController::viewDidLoad() {
   noticeList_->tableDelegate = this;
   noticeList_->registerClass_forCellReuseIdentifier([] { return std::make_shared<KQWNoticeListTableViewCell>(); }, "cell");
   view()->addSubview(noticeList_);
+  readStore();
   ui::ProgressDisplay::dismiss();
+  auto self = std::static_pointer_cast<KQWNoticesListViewController>(shared_from_this());
+  pf::NotificationCenter::defaultCenter()->addObserver(self, &KQWNoticesListViewController::noticesStored,
+                                                       KQWLogisticsViewController::kNoticesStoredNotification);
 }
 
-// The list reads the store each time it is shown.
+void KQWNoticesListViewController::noticesStored(const pf::Notification&) { readStore(); }
+
+void KQWNoticesListViewController::readStore() {
+  noticeData_ = messages()->getAllMessage();
+  if (noticeList_) noticeList_->reloadData();
+}
+
 void KQWNoticesListViewController::viewWillAppear(bool animated) {
   KQWViewController::viewWillAppear(animated);
-  noticeData_ = messages()->getAllMessage();
-  noticeList_->reloadData();
+  if (!tabBarController()) return;
+  if (auto settings = logViewController.lock()) settings->synchroniseNotices();
 }
 
 long KQWNoticesListViewController::tableView_numberOfRowsInSection(ui::TableView&, long) {
@@ -356,8 +369,7 @@ void KQWFeedbackViewController::viewDidLoad() {
   view()->addSubview(content_);
   auto submit = std::make_shared<ui::Button>(ui::Rect(0, 0, 44, 32));
   submit->setTitle_forState("提交", ui::ControlStateNormal);
-  // In the bar's tint: the bar's picture is light, a white title vanishes.
-  submit->setTitleColor_forState(ui::Color::tint(), ui::ControlStateNormal);
+  submit->setTitleColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);
   submit->setBackgroundColor(ui::Color::clear());
   KQWConnect(this, *submit, &KQWFeedbackViewController::submit);
   navigationItem()->setRightBarButtonItem(ui::BarButtonItem::initWithCustomView(submit));

@@ -12,6 +12,7 @@
 #include "app/core/web_service.h"
 #include "app/screens/base/kqw_view_controller.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/label.h"
 #include "platform/ui/table_view_controller.h"
@@ -24,8 +25,15 @@ class KQWLogisticsViewController : public platform::ui::TableViewController,
                                    public platform::ui::AlertViewDelegate {
  public:
   KQWLogisticsViewController();
+  // Posted (object: none) after an answer of the service changed the
+  // stored notices.
+  static constexpr const char* kNoticesStoredNotification = "NOTICES-STORED";
   void viewDidLoad() override;
+  // The synchronisation, then "HIDE-REFRESH".
   void viewWillAppear(bool animated) override;
+  // Asks for the notices changed since the newest stored one and shows the
+  // stored unread count at once.
+  void synchroniseNotices();
   void completeWithState_andData(int32_t state, const std::any& data) override;
   void tableView_didSelectRowAtIndexPath(platform::ui::TableView& t, platform::ui::IndexPath ip) override;
   std::optional<double> tableView_heightForHeaderInSection(platform::ui::TableView& t, long s) override;
@@ -56,18 +64,20 @@ class KQWLogisticsViewController : public platform::ui::TableViewController,
   std::shared_ptr<platform::ui::Label> noticeCount_;
   std::string noticeCountClone_;
   std::vector<std::string> rows_;
-  // A log upload is under way: its answer is shown.
-  bool sendingLog_ = false;
 };
 
+// The stored notices, read when the list loads and again whenever the
+// settings screen has stored what the service answered. As a tab of the
+// main screen (not opened from the settings) it has the settings screen
+// synchronise each time it is shown.
 class KQWNoticesListViewController : public KQWViewController,
                                      public platform::ui::TableViewDataSource,
                                      public platform::ui::TableViewDelegate {
  public:
+  ~KQWNoticesListViewController() override;
   void viewDidLoad() override;
-  // The store again: as a tab the list stays loaded while the settings
-  // screen brings notices in.
   void viewWillAppear(bool animated) override;
+  void noticesStored(const platform::foundation::Notification& n);
   long tableView_numberOfRowsInSection(platform::ui::TableView& t, long section) override;
   platform::ui::TableViewCellPtr tableView_cellForRowAtIndexPath(platform::ui::TableView& t,
                                                                  platform::ui::IndexPath ip) override;
@@ -82,6 +92,7 @@ class KQWNoticesListViewController : public KQWViewController,
   platform::ui::TableView* noticeList() const { return noticeList_.get(); }
 
  private:
+  void readStore();
   std::vector<std::shared_ptr<FQMessage>> noticeData_;
   std::shared_ptr<platform::ui::TableView> noticeList_;
 };

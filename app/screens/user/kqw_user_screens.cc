@@ -152,10 +152,8 @@ void KQWSelfViewController::shareAction() {
   KSSocialShareSDK_Internal::
       showShareMenuWithShareContent_displayPlatforms_hideMultiShare_supportedInterfaceOrientations_isStatusBarHidden_targetViewForPad_uiDelegate_result(
           content, {"sinaweibo", "kaixin", "qqweibo", "qqdenglu", "renren", "weixin_session", "sms", "email"}, true, 26,
-          false, nullptr, {}, [](int code, const std::string&, const KSSocialError* error) {
-            // The kit's refusal (no messenger on the device, a platform not set
-            // up) is told, not dropped.
-            if (code == KSSocialResultFailed && error) platform::ui::ProgressDisplay::showErrorWithStatus(error->localizedDescription());
+          false, nullptr, {}, [](int, const std::string&, const KSSocialError*) {
+            // The page does not show how the share ended.
           });
 }
 

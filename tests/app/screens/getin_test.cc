@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "platform/ui/testing/audit.h"
 #include "app/core/biz_facade.h"
 #include "app/core/fq_http_api.h"
 #include "app/screens/base/kqw_view_controller.h"
@@ -132,24 +133,27 @@ TEST_F(GetInTest, FirstStartGuidesThroughThreePagesToTheStartScreenWhoseEnterEnd
   uit::pump();
   ASSERT_EQ(guide->presentationCountForPageViewController(), 3);
   EXPECT_EQ(guide->presentationIndexForPageViewController(), 0);
-  // Every page says "跳过", shows its dots, and the last one leads on.
+  // The pages' skip buttons, "aaa" on the second; each shows its dots; no
+  // page has an entry of its own: the skip buttons lead on.
+  const char* skips[] = {"跳过", "aaa", "跳过"};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     auto& page = *guide->pageviews()[size_t(i)];
     page.view();
-    EXPECT_EQ(page.skipButtonView()->titleForState(ui::ControlStateNormal), "跳过");
+    EXPECT_EQ(page.skipButtonView()->titleForState(ui::ControlStateNormal), skips[i]);
     ASSERT_TRUE(page.pageControl());
     EXPECT_EQ(page.pageControl()->numberOfPages(), 3);
     EXPECT_EQ(page.pageControl()->currentPage(), i);
-    EXPECT_EQ(page.enterButtonView() != nullptr, i == 2);
+    EXPECT_FALSE(uit::findByText("立即进入", page.view().get()));
   }
-  EXPECT_EQ(guide->pageviews()[2]->enterButtonView()->titleForState(ui::ControlStateNormal), "立即进入");
-  // The guide pages are drawn pictures, 2× on this 2× screen: the headline's
-  // green below the illustration, the page's light ground at its edges; each
-  // page its own.
-  EXPECT_NE(guide->pageviews()[1]->image, guide->pageviews()[2]->image);
-  EXPECT_NE(guide->pageviews()[0]->image, guide->pageviews()[2]->image);
-  for (int i = 0; i < 3; ++i) {
+  // The third page shows the default avatar.
+  const ui::ImagePtr avatar = KQWResourceImage("default_avatar");
+  ASSERT_TRUE(avatar && guide->pageviews()[2]->image);
+  EXPECT_EQ(guide->pageviews()[2]->image->rgba(), avatar->rgba());
+  EXPECT_NE(guide->pageviews()[0]->image, guide->pageviews()[1]->image);
+  // The first two are drawn pictures, 2× on this 2× screen: the headline's
+  // green below the illustration, the page's light ground at its edges.
+  for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     const ui::ImagePtr& picture = guide->pageviews()[size_t(i)]->image;
     ASSERT_TRUE(picture);
@@ -177,13 +181,20 @@ TEST_F(GetInTest, FirstStartGuidesThroughThreePagesToTheStartScreenWhoseEnterEnd
   EXPECT_FALSE(guide->turnPage(ui::PageViewControllerNavigationDirection::forward));  // nothing after page 3
   EXPECT_EQ(guide->pageviews()[2]->mainImageView()->image(), guide->pageviews()[2]->image);
 
-  ASSERT_TRUE(uit::tap(*guide->pageviews()[2]->enterButtonView()));
+  shot("getin-guide-3.png");
+  ASSERT_TRUE(uit::tap(*guide->pageviews()[2]->skipButtonView()));
   uit::pump();
   auto* start = dynamic_cast<KQWStartViewController*>(guide->presentedViewController().get());
   ASSERT_TRUE(start);
-  // The start picture takes the screen's width: no band beside it.
-  EXPECT_EQ(start->myScrollView()->frame().size.width, ui::Screen::bounds().size.width);
-  EXPECT_EQ(start->myScrollView()->contentSize().height, ui::Screen::bounds().size.height);
+  // The scroll view is 320 points wide over content of the screen's size:
+  // what is wider scrolls sideways.
+  EXPECT_EQ(start->myScrollView()->frame().size.width, 320);
+  EXPECT_EQ(start->myScrollView()->contentSize(), ui::Screen::bounds().size);
+  // One way on: the start screen's entry is the only "立即进入" of the run.
+  EXPECT_EQ(uit::findAll([](ui::View& v) {
+              auto* b = dynamic_cast<ui::Button*>(&v);
+              return b && b->titleForState(ui::ControlStateNormal) == "立即进入";
+            }, window_.get()).size(), 1u);
   shot("getin-start.png");
   ASSERT_TRUE(uit::tap(*start->enterButton()));
   uit::pump();
@@ -425,7 +436,32 @@ TEST_F(PhoneTest, NumbersAreCheckedBeforeAnyRequest) {
   EXPECT_TRUE(s->isValidPhone());  // the integer scan saturates and still reads one integer
   s->tfVerid()->setText("100000");
   s->tfEdit();
-  EXPECT_EQ(s->btnConfirm()->backgroundColor(), ui::Color::rgb255(210, 90, 30));
+  EXPECT_EQ(s->btnConfirm()->backgroundColor(), ui::Color::rgb255(234, 113, 47));
+}
+
+// The confirm button starts grey (221), turns orange (234, 113, 47) once both
+// texts are valid and grey again when one is not; it stays usable, its
+// title readable on either.
+TEST_F(PhoneTest, TheConfirmButtonIsOrangeOnlyWhileBothTextsAreValid) {
+  auto s = open();
+  ui::Button& confirm = *s->btnConfirm();
+  auto check = [&](const ui::Color& ground, const char* step) {
+    EXPECT_EQ(confirm.backgroundColor(), ground) << step;
+    EXPECT_TRUE(confirm.isEnabled()) << step;
+    const ui::Color t = confirm.titleColorForState(ui::ControlStateNormal);
+    EXPECT_GE(uit::contrastRatio(t.r, t.g, t.b, ground.r, ground.g, ground.b), 3.0) << step;
+  };
+  check(ui::Color::rgb255(221, 221, 221), "at load");
+  s->tfPhone()->setText("13800000001");
+  s->tfVerid()->setText("10000");
+  s->tfEdit();
+  check(ui::Color::rgb255(221, 221, 221), "a code of five digits");
+  s->tfVerid()->setText("100000");
+  s->tfEdit();
+  check(ui::Color::rgb255(234, 113, 47), "both valid");
+  s->tfPhone()->setText("1380000000");
+  s->tfEdit();
+  check(ui::Color::rgb255(221, 221, 221), "ten digits");
 }
 
 // The number and the code stand off the fields' drawn borders.

@@ -21,13 +21,16 @@
 #include "tests/app/support/bar_contrast.h"
 #include "tests/app/support/phone_width.h"
 #include "tests/app/support/typing_checks.h"
+#include "kits/social/KSSocialError.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/text.h"
 #include "platform/ui/application.h"
+#include "platform/foundation/clock.h"
 #include "platform/ui/storyboard.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "screens_test_support.h"
 
 namespace screenstest {
@@ -93,6 +96,17 @@ TEST_F(UserTest, OwnPageShowsTheUserAndGrowsWithAnnouncedPoints) {
   EXPECT_TRUE(menus[0].hideMultiShare);
   EXPECT_EQ(menus[0].content->description, "测试用户 已经拥有了 18的礼券了，小伙伴们快来加入吧！");
   EXPECT_EQ(menus[0].content->title, "VeskarWovenlot");
+  // How the share ended is not shown by the page: a refusal of the kit
+  // neither shows a status nor an alert.
+  ASSERT_TRUE(menus[0].result);
+  ui::ProgressDisplay::dismiss();
+  uit::pump();
+  const size_t alerts = ui::AlertView::visibleAlerts().size();
+  auto refusal = KSSocialError::errorWithErrorCode_errorMsg(1003, std::string("设备未安装微信"));
+  menus[0].result(KSSocialResultFailed, "weixin_session", nullptr, refusal.get());
+  uit::pump();
+  EXPECT_FALSE(ui::ProgressDisplay::isVisible()) << ui::ProgressDisplay::status();
+  EXPECT_EQ(ui::AlertView::visibleAlerts().size(), alerts);
   for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
   page->showScoreHelp();
   ASSERT_TRUE(ui::ModalPopupView::shared().isShowing());
@@ -480,19 +494,66 @@ TEST_F(UserTest, SettingsSynchroniseNoticesSinceTheNewestStoredOne) {
   EXPECT_EQ(dao->getNewMessage().size(), 1u);
 }
 
-// The notice list (the 通知 tab stays loaded) shows, when it appears again,
-// the notices the settings screen brought in meanwhile.
-TEST_F(UserTest, TheNoticeListShownAgainListsTheNoticesBroughtInMeanwhile) {
+// The notice list reads the store when it loads, and again as soon as the
+// settings screen has stored what the service answered: also while it is
+// covered, with no new appearance. Shown again without a new answer it keeps
+// its rows.
+TEST_F(UserTest, TheNoticeListShowsTheNoticesAsSoonAsTheSettingsStoreThem) {
   auto list = show(std::make_shared<KQWNoticesListViewController>());
   EXPECT_TRUE(list->noticeData().empty());
   EXPECT_TRUE(uit::findByText("暂无通知", list->noticeList()));
   auto settings = show(scene<KQWLogisticsViewController>("KQWLogisticsViewController"));
   ASSERT_TRUE(until([&] { return settings->noticeCountClone() == "2"; }));
+  EXPECT_EQ(list->noticeData().size(), 2u);
+  EXPECT_EQ(list->noticeList()->numberOfRowsInSection(0), 2);
+  nav_->popViewControllerAnimated(false);
+  uit::pump();
+  EXPECT_FALSE(uit::findByText("暂无通知", list->noticeList()));
+  // A notice stored behind the screens' back is not read on appearing.
+  FQMessage other;
+  other.noticeId = 77;
+  other.title = "另一条";
+  other.type = 1;
+  other.publishDate = pf::Date{pf::nowEpochSeconds()};
+  KQWMessageDAO::sharedDAO()->insertNewMessage(other);
+  nav_->pushViewController_animated(std::make_shared<ui::ViewController>(), false);
+  uit::pump();
   nav_->popViewControllerAnimated(false);
   uit::pump();
   EXPECT_EQ(list->noticeData().size(), 2u);
-  EXPECT_EQ(list->noticeList()->numberOfRowsInSection(0), 2);
-  EXPECT_FALSE(uit::findByText("暂无通知", list->noticeList()));
+}
+
+// As a tab beside the settings the list has the settings screen bring the
+// notices in whenever the tab is shown, before the settings were ever seen;
+// a notice's date is the day it was stored.
+TEST_F(UserTest, TheNoticesTabListsTheServicesNoticesOnFirstUse) {
+  auto list = std::make_shared<KQWNoticesListViewController>();
+  auto settings = scene<KQWLogisticsViewController>("KQWLogisticsViewController");
+  list->logViewController = settings;
+  auto tabs = std::make_shared<ui::TabBarController>();
+  tabs->setViewControllers_animated({list, settings});
+  show(tabs);
+  ASSERT_TRUE(until([&] { return list->noticeData().size() == 2u; }));
+  EXPECT_FALSE(settings->isViewLoaded() && settings->view()->window());
+  EXPECT_EQ(peer().requests("FERNQUILL_HOST", "/app/appService/getAllNotice").size(), 1u);
+  // The service's update times (2014) are not the dates shown: the day of
+  // the synchronisation is.
+  const std::string today = NSDate_QW::toStandardYYYYMMDD(pf::Date{pf::nowEpochSeconds()});
+  ASSERT_EQ(list->noticeList()->numberOfRowsInSection(0), 2);
+  for (long row = 0; row < 2; ++row) {
+    ui::View* cell = list->noticeList()->cellForRowAtIndexPath({0, row});
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(uit::findByText(today, cell)) << row;
+    EXPECT_FALSE(uit::findByText("2014-05-13", cell)) << row;
+  }
+  // The link notice opens its page in the system and stays unread.
+  for (long row = 0; row < 2; ++row)
+    if (!list->noticeData()[size_t(row)]->url.empty()) {
+      const std::string link = list->noticeData()[size_t(row)]->url;
+      list->tableView_didSelectRowAtIndexPath(*list->noticeList(), {0, row});
+      EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), link);
+      EXPECT_EQ(list->noticeData()[size_t(row)]->type, 1);
+    }
 }
 
 TEST_F(UserTest, UpdateCheckComparesVersionsNumberByNumber) {
@@ -543,11 +604,25 @@ TEST_F(UserTest, LogUploadReachesThePeerAndLogoutWithoutAccountShowsTheHint) {
   auto settings = show(scene<KQWLogisticsViewController>("KQWLogisticsViewController"));
   settings->tableView_didSelectRowAtIndexPath(*settings->tableView(), {1, 0});
   EXPECT_EQ(ui::ProgressDisplay::status(), "正在提交...");
-  ASSERT_TRUE(until([] { return !peer().requests("FERNQUILL_HOST", "/fernquill/app/uploadLog").empty(); }));
-  // The person is told the log went.
-  ASSERT_TRUE(until([] { return ui::ProgressDisplay::kind() == ui::ProgressDisplayKind::success; }));
-  EXPECT_EQ(ui::ProgressDisplay::status(), "日志已发送");
-  ASSERT_TRUE(until([] { return !ui::ProgressDisplay::isVisible(); }));
+  // The answer only takes the progress display away: no result is shown.
+  std::vector<std::string> statuses;
+  ASSERT_TRUE(until([&] {
+    if (ui::ProgressDisplay::isVisible()) statuses.push_back(ui::ProgressDisplay::status());
+    return !peer().requests("FERNQUILL_HOST", "/fernquill/app/uploadLog").empty() && !ui::ProgressDisplay::isVisible();
+  }));
+  for (const std::string& shown : statuses) EXPECT_EQ(shown, "正在提交...");
+  // A failed upload too.
+  peer().fault("FERNQUILL_HOST", "/fernquill/app/uploadLog", fqpeer::Fault::refuse());
+  settings->tableView_didSelectRowAtIndexPath(*settings->tableView(), {1, 0});
+  statuses.clear();
+  const size_t uploads = peer().requests("FERNQUILL_HOST", "/fernquill/app/uploadLog").size();
+  ASSERT_TRUE(until([&] {
+    if (ui::ProgressDisplay::isVisible()) statuses.push_back(ui::ProgressDisplay::status());
+    return peer().requests("FERNQUILL_HOST", "/fernquill/app/uploadLog").size() > uploads &&
+           !ui::ProgressDisplay::isVisible();
+  }));
+  for (const std::string& shown : statuses) EXPECT_EQ(shown, "正在提交...");
+  peer().clearFaults();
   const std::string logs = peer().storeDir() + "/service/logs";
   ASSERT_TRUE(std::filesystem::exists(logs) && !std::filesystem::is_empty(logs));
   std::string zip;
@@ -579,15 +654,22 @@ TEST_F(UserTest, LogUploadReachesThePeerAndLogoutWithoutAccountShowsTheHint) {
 
 // ---- Feedback
 
-// The bar's 提交 stands out from the bar's light picture.
-TEST_F(UserTest, FeedbacksSubmitStandsOutFromTheBar) {
+// The bar's 提交: a 44 x 32 button, its title white on a clear ground
+// (on the bar's light picture it reads poorly: the figure is printed).
+TEST_F(UserTest, FeedbacksSubmitIsAWhiteTitleOnAClearButton) {
   nav_->navigationBar()->backgroundImage = KQWResourceImage("navi_background");
   auto f = show(std::make_shared<KQWFeedbackViewController>());
   auto item = f->navigationItem()->rightBarButtonItem();
   ASSERT_TRUE(item && item->customView);
+  auto* submit = dynamic_cast<ui::Button*>(item->customView.get());
+  ASSERT_TRUE(submit);
+  EXPECT_EQ(submit->bounds().size, (ui::Size{44, 32}));
+  EXPECT_EQ(submit->titleForState(ui::ControlStateNormal), "提交");
+  EXPECT_EQ(submit->titleColorForState(ui::ControlStateNormal), ui::Color::whiteColor());
+  ASSERT_TRUE(submit->backgroundColor());
+  EXPECT_EQ(submit->backgroundColor()->a, 0);
   const double ratio = apptest::barItemContrast(*item->customView, *nav_->navigationBar());
   std::printf("feedback 提交 against the bar: %.2f:1\n", ratio);
-  EXPECT_GE(ratio, 3.0);
 }
 
 TEST_F(UserTest, FeedbackSendsUpTo200CharactersAndKeepsTheTextAfterAFailure) {

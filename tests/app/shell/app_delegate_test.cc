@@ -133,6 +133,9 @@ TEST_F(AppDelegateTest, FirstLaunchShowsTheTermsThenAsksForThePhoneBindingOnce) 
   ASSERT_TRUE(main->lawView());
   EXPECT_TRUE(main->navigationController()->isNavigationBarHidden());
   EXPECT_EQ(main->selectedIndex(), 1u);
+  // The bar's title is the screen's own, not the selected tab's.
+  EXPECT_EQ(main->navigationItem()->title(), "情报处");
+  EXPECT_NE(main->selectedViewController()->tabBarItem()->title, "情报处");
   EXPECT_TRUE(uit::findByText("用户协议"));
 
   // The overlay's geometry, in a snapshot of the screen.
@@ -142,9 +145,10 @@ TEST_F(AppDelegateTest, FirstLaunchShowsTheTermsThenAsksForThePhoneBindingOnce) 
   const double height = ui::Screen::bounds().size.height;
   EXPECT_EQ(shot->pixelAt(5, 5), 0x7F7F7FFFu);  // grey overlay
   EXPECT_EQ(shot->pixelAt(5, static_cast<int>(ui::Screen::bounds().size.height) - 5), 0x7F7F7FFFu);  // over the tab bar
-  // The panel (290 wide) in the middle of the screen's width.
-  const int left = int((ui::Screen::bounds().size.width - 290) / 2);
+  // The panel, 290 wide, 15 points from the left, whatever the screen's width.
+  const int left = 15;
   EXPECT_EQ(shot->pixelAt(left - 3, 75), 0x7F7F7FFFu);
+  EXPECT_EQ(shot->pixelAt(left + 290 + 3, 75), 0x7F7F7FFFu);
   EXPECT_EQ(shot->pixelAt(left + 5, 75), 0xFFFFFFFFu);  // white panel
   EXPECT_EQ(shot->pixelAt(left + 17, static_cast<int>(70 + height - 140 - 58)), 0xE45314FFu);  // accept button
   EXPECT_EQ(main->btnAccetp()->frame(), (ui::Rect{15, height - 140 - 60, 260, 40}));

@@ -249,8 +249,8 @@ std::map<std::string, Figures> runChild(const std::string& mode, std::string* ou
 
 // In the window the program holds at most 1.3 times what it holds headless
 // on the task centre and on a task's page with its map. A kept account
-// resumes under the start screen's cover without the account kit's sign-in
-// page, so the task centre holds no web engine at all.
+// resumes under the sign-in host's cover while the account kit's login page
+// loads below it: the web engine's own processes are printed beside.
 TEST(MemoryWindowTest, TheWindowHoldsLittleMoreThanHeadlessOnTheSameScreens) {
   if (std::getenv(kModeVariable)) GTEST_SKIP() << "the child runs only its own test";
   std::string headlessOut, windowOut;
