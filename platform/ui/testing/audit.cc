@@ -175,11 +175,62 @@ std::string screenName(Window* w) {
   return name;
 }
 
-std::vector<AuditFinding> auditScreen(const AuditOptions& options) {
+namespace {
+
+bool sameColour(const Color& a, const Color& b) {
+  return std::abs(a.r - b.r) < 0.5 / 255 && std::abs(a.g - b.g) < 0.5 / 255 && std::abs(a.b - b.b) < 0.5 / 255 &&
+         std::abs(a.a - b.a) < 0.5 / 255;
+}
+
+// The given look that accounts for a finding of `check` about `v`, if `v`
+// has it.
+const GivenLook* givenLookOf(const AuditOptions& options, View& v, const std::string& check,
+                             const std::string& screen) {
+  for (const GivenLook& g : options.given) {
+    if (g.check != check || (!g.screen.empty() && g.screen != screen)) continue;
+    std::string text = textOf(v);
+    auto* button = dynamic_cast<Button*>(&v);
+    if (button && text.empty() && button->titleLabel()) text = button->titleLabel()->text();
+    if (text != g.text) continue;
+    if (g.textColour) {
+      std::optional<Color> colour;
+      if (button) colour = button->titleColorForState(ControlStateNormal);
+      else if (auto* l = dynamic_cast<Label*>(&v)) colour = l->textColor();
+      if (!colour || !sameColour(*colour, *g.textColour)) continue;
+    }
+    if (g.background) {
+      const auto& bg = v.backgroundColor();
+      if (!bg || !sameColour(*bg, *g.background)) continue;
+    }
+    if (g.frame) {
+      const Rect f = v.frame();
+      if (std::abs(f.x() - g.frame->x()) > 0.5 || std::abs(f.y() - g.frame->y()) > 0.5 ||
+          std::abs(f.width() - g.frame->width()) > 0.5 || std::abs(f.height() - g.frame->height()) > 0.5)
+        continue;
+    }
+    return &g;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<AuditFinding> auditScreen(const AuditOptions& options, std::vector<AuditFinding>* given) {
   std::vector<AuditFinding> found;
   pump();
   Window* w = frontWindow();
   if (!w) return {{"no window", "", ""}};
+  const ViewController* shownVc = findShown(w).controller;
+  const std::string shownClass = shownVc ? shownVc->className() : "";
+  // A finding about a view: failed, or listed when its look is given.
+  auto report = [&](View& v, const std::string& check, AuditFinding finding) {
+    if (const GivenLook* g = givenLookOf(options, v, check, shownClass)) {
+      finding.detail += " (given: " + g->why + ")";
+      if (given) given->push_back(std::move(finding));
+      return;
+    }
+    found.push_back(std::move(finding));
+  };
   w->layoutIfNeeded();
   std::vector<View*> all;
   visibleViews(*w, all);
@@ -236,16 +287,16 @@ std::vector<AuditFinding> auditScreen(const AuditOptions& options) {
                    need.width * l->minimumScaleFactor <= b.width() + 1;
     std::string cut;
     if (l->numberOfLines() == 1 && need.width > b.width() + 1 && !shrinks)
-      found.push_back({"clipped", nameOf(*owner), "needs width " + std::to_string(int(std::ceil(need.width))) +
-                                                      ", has " + rectText(b)});
+      report(*owner, "clipped", {"clipped", nameOf(*owner), "needs width " + std::to_string(int(std::ceil(need.width))) +
+                                                                 ", has " + rectText(b)});
     else if (l->numberOfLines() > 1 && l->displayedLineCount() > l->numberOfLines())
-      found.push_back({"clipped", nameOf(*owner), std::to_string(l->displayedLineCount()) + " lines in " +
-                                                      std::to_string(l->numberOfLines())});
+      report(*owner, "clipped", {"clipped", nameOf(*owner), std::to_string(l->displayedLineCount()) + " lines in " +
+                                                                 std::to_string(l->numberOfLines())});
     else if (need.height > b.height() + 2 && !(l->numberOfLines() == 1 && need.height <= b.height() * 1.35))
-      found.push_back({"clipped", nameOf(*owner),
-                       "needs height " + std::to_string(int(std::ceil(need.height))) + ", has " + rectText(b)});
+      report(*owner, "clipped", {"clipped", nameOf(*owner),
+                                 "needs height " + std::to_string(int(std::ceil(need.height))) + ", has " + rectText(b)});
     else if (cutByFixedFrame(*l, text, *w, &cut))
-      found.push_back({"clipped", nameOf(*owner), "cut by " + cut});
+      report(*owner, "clipped", {"clipped", nameOf(*owner), "cut by " + cut});
 
     // Contrast of the text's colour against the pixels under it (a disabled
     // control's title is exempt).
@@ -254,7 +305,7 @@ std::vector<AuditFinding> auditScreen(const AuditOptions& options) {
     Color c = l->highlighted && l->highlightedTextColor ? *l->highlightedTextColor : l->textColor();
     const double a = c.a * effectiveAlpha(*l);
     if (a <= 0.01) {
-      found.push_back({"contrast", nameOf(*owner), "text is transparent"});
+      report(*owner, "contrast", {"contrast", nameOf(*owner), "text is transparent"});
       continue;
     }
     const int W = under->pixelWidth(), H = under->pixelHeight();
@@ -276,7 +327,7 @@ std::vector<AuditFinding> auditScreen(const AuditOptions& options) {
       const uint8_t* mid = &px[(size_t((y0 + y1) / 2) * W + (x0 + x1) / 2) * 4];
       std::snprintf(buf, sizeof buf, "%.2f:1 (text #%02x%02x%02x on #%02x%02x%02x)", at, int(c.r * 255),
                     int(c.g * 255), int(c.b * 255), mid[0], mid[1], mid[2]);
-      found.push_back({"contrast", nameOf(*owner), buf});
+      report(*owner, "contrast", {"contrast", nameOf(*owner), buf});
     }
   }
 
@@ -299,24 +350,24 @@ std::vector<AuditFinding> auditScreen(const AuditOptions& options) {
       // A shape a person sees but cannot read.
       bool shaped = (bg && bg->a > 0.05) || b->layer().borderWidth > 0;
       if (!titled && !pictured && !drawnInside && shaped)
-        found.push_back({"unlabelled", nameOf(*b), "button without title or picture at " +
-                                                       rectText(b->convertRect_toView(b->bounds(), nullptr))});
+        report(*b, "unlabelled", {"unlabelled", nameOf(*b), "button without title or picture at " +
+                                                                rectText(b->convertRect_toView(b->bounds(), nullptr))});
     }
     const Rect shown = visiblePart(*v, v->bounds(), *w);
     if (shown.isEmpty()) {
       if (!inScrollView(*v))
-        found.push_back({"outside", nameOf(*v), "not in view: " + rectText(v->convertRect_toView(v->bounds(), nullptr))});
+        report(*v, "outside", {"outside", nameOf(*v), "not in view: " + rectText(v->convertRect_toView(v->bounds(), nullptr))});
       continue;
     }
     std::string cut;
     if (cutByFixedFrame(*v, v->bounds(), *w, &cut)) {
-      found.push_back({"outside", nameOf(*v), rectText(v->convertRect_toView(v->bounds(), nullptr)) + " cut by " + cut});
+      report(*v, "outside", {"outside", nameOf(*v), rectText(v->convertRect_toView(v->bounds(), nullptr)) + " cut by " + cut});
       continue;
     }
     const Point c{shown.midX(), shown.midY()};
     View* hit = w->hitTest_withEvent(c, nullptr);
     if (!hit || !(hit == v || hit->isDescendantOfView(v)))
-      found.push_back({"covered", nameOf(*v), "at " + rectText(shown) + " by " + (hit ? nameOf(*hit) : "nothing")});
+      report(*v, "covered", {"covered", nameOf(*v), "at " + rectText(shown) + " by " + (hit ? nameOf(*hit) : "nothing")});
   }
 
   // A way back from a pushed or presented screen.

@@ -3,6 +3,7 @@
 // and a way back from every pushed or presented screen. Main thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,21 @@ struct AuditFinding {
   std::string detail;  // numbers and rectangles
 };
 
+// An element whose look its screen is given (a colour, size or place fixed
+// for it, not chosen by the code): a finding of `check` about it is listed
+// as given instead of failing, as long as the element has that look. An
+// element that looks otherwise is judged like any other.
+struct GivenLook {
+  std::string screen;  // class of the controller shown; empty: any screen
+  std::string text;    // the view's text, or a button's title
+  std::string check;   // the finding it accounts for ("contrast", "outside", ...)
+  // The look: each one set must hold.
+  std::optional<Color> textColour;  // a label's colour, a button's normal title colour
+  std::optional<Color> background;  // the view's background colour
+  std::optional<Rect> frame;        // the view's frame in its superview
+  std::string why;                  // said with the listing
+};
+
 struct AuditOptions {
   // Least contrast ratio of text against the pixels under it.
   double minContrast = 3.0;
@@ -30,6 +46,8 @@ struct AuditOptions {
   // Classes of screens that lead only on (a first run's screens) and count
   // as roots wherever they are shown.
   std::vector<std::string> rootScreens;
+  // Elements whose look is given.
+  std::vector<GivenLook> given;
 };
 
 // The front window: the visible window of the highest level.
@@ -43,7 +61,9 @@ std::string screenName(Window* w = nullptr);
 
 // Runs every check on the front window (lower windows count as covered
 // on purpose by it). Empty when the screen passes.
-std::vector<AuditFinding> auditScreen(const AuditOptions& options = {});
+// Findings that a given look accounts for go to *given (when not null)
+// with the reason, instead of the answer.
+std::vector<AuditFinding> auditScreen(const AuditOptions& options = {}, std::vector<AuditFinding>* given = nullptr);
 // One finding per line.
 std::string describe(const std::vector<AuditFinding>& findings);
 

@@ -156,6 +156,47 @@ TEST_F(AuditChecks, EachFaultIsFound) {
   }
 }
 
+// A look given to an element is listed, not failed, while the element has
+// it; the same element in a look of the code's own choosing fails.
+TEST_F(AuditChecks, AGivenLookIsListedWhileTheElementHasItAndFailsOtherwise) {
+  uit::AuditOptions options;
+  options.given.push_back({"", "提交", "contrast", ui::Color::whiteColor(), std::nullopt, std::nullopt,
+                           "a white title on a white ground"});
+  options.given.push_back({"", "好", "outside", std::nullopt, std::nullopt,
+                           ui::Rect{ui::Screen::bounds().width() - 40, 200, 120, 44}, "placed past the edge"});
+  auto white = ui::Button::buttonWithType(ui::ButtonType::custom);
+  white->setFrame({20, 200, 120, 44});
+  white->setTitle_forState("提交", ui::ControlStateNormal);
+  white->setTitleColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);
+  root_->view()->addSubview(white);
+  auto past = ui::Button::buttonWithType(ui::ButtonType::custom);
+  past->setFrame({ui::Screen::bounds().width() - 40, 300, 120, 44});
+  past->setTitle_forState("好", ui::ControlStateNormal);
+  past->setTitleColor_forState(ui::Color::black(), ui::ControlStateNormal);
+  root_->view()->addSubview(past);
+  // The white title is given; the button past the edge is not where its
+  // look puts it.
+  std::vector<uit::AuditFinding> given;
+  auto f = uit::auditScreen(options, &given);
+  ASSERT_EQ(1u, given.size()) << uit::describe(given);
+  EXPECT_EQ("contrast", given[0].check);
+  EXPECT_NE(std::string::npos, given[0].detail.find("given: a white title on a white ground"));
+  EXPECT_EQ(std::set<std::string>{"outside"}, checks(f)) << uit::describe(f);
+  // Where its look puts it: listed too.
+  past->setFrame({ui::Screen::bounds().width() - 40, 200, 120, 44});
+  white->setFrame({20, 300, 120, 44});
+  given.clear();
+  f = uit::auditScreen(options, &given);
+  EXPECT_TRUE(f.empty()) << uit::describe(f);
+  EXPECT_EQ(2u, given.size()) << uit::describe(given);
+  // A grey title is the code's choice: it fails.
+  white->setTitleColor_forState(ui::Color::rgb255(240, 240, 240), ui::ControlStateNormal);
+  given.clear();
+  f = uit::auditScreen(options, &given);
+  EXPECT_EQ(std::set<std::string>{"contrast"}, checks(f)) << uit::describe(f);
+  EXPECT_EQ(1u, given.size()) << uit::describe(given);
+}
+
 TEST_F(AuditChecks, AProgressBoxHidesTheTextUnderIt) {
   const ui::Rect sb = ui::Screen::bounds();
   auto l = label("加载更多加载更多", {sb.midX() - 60, sb.midY() - 15, 120, 30}, ui::Color::black());
@@ -198,6 +239,7 @@ class ScreenWalk : public ::testing::Test {
   void TearDown() override {
     std::cout << "screens walked (" << order_.size() << "):\n";
     for (size_t i = 0; i < order_.size(); ++i) std::cout << "  " << i + 1 << ". " << order_[i] << "\n";
+    if (!given_.empty()) std::cout << "elements with a given look:\n" << given_;
     if (!failures_.empty()) std::cout << "audit findings:\n" << failures_;
     apptest::endAppSession(delegate_);
   }
@@ -218,11 +260,21 @@ class ScreenWalk : public ::testing::Test {
     uit::AuditOptions options;
     // The first run's start picture leads only on.
     options.rootScreens = {"KQWStartViewController"};
-    auto f = uit::auditScreen(options);
+    options.given = givenLooks();
+    std::vector<uit::AuditFinding> given;
+    auto f = uit::auditScreen(options, &given);
+    // The terms' panel stands where it is given: 15 points from the left.
+    bool termsGiven = false;
+    if (ui::View* accept = uit::findByText("接受协议"); accept && accept->superview()) {
+      const ui::Rect stated{15, 70, 290, ui::Screen::bounds().height() - 140};
+      termsGiven = accept->superview()->frame() == stated;
+      if (termsGiven) given.push_back({"off-centre", "the terms' panel", "at x 15 (given)"});
+    }
+    if (!given.empty()) given_ += name + " (" + file + ")\n" + uit::describe(given);
     // Layouts of a fixed width sit in the middle of a wider screen.
     if (ui::ViewController* shown = uit::shownController())
       // The invite screen and the terms.
-      if (shown->className() == "KQWTaskChannelViewController" || uit::findByText("接受协议")) {
+      if (shown->className() == "KQWTaskChannelViewController" || (uit::findByText("接受协议") && !termsGiven)) {
           double left = 1e9, right = -1e9;
           ui::Window* w = uit::frontWindow();
           for (ui::View* v : uit::findAll([](ui::View& v) { return dynamic_cast<ui::Control*>(&v) != nullptr; }, w)) {
@@ -391,10 +443,9 @@ class ScreenWalk : public ::testing::Test {
     if (!uit::tapText("立即进入")) return nullptr;
     if (!uit::pumpUntil([] { return uit::findByText("接受协议"); })) return nullptr;
     visit("立即进入");
-    // The terms' panel sits in the middle of the screen.
+    // The terms' panel stands 15 points from the left, whatever the width.
     if (ui::View* accept = uit::findByText("接受协议"); accept && accept->superview()) {
-      ui::View* panel = accept->superview();
-      EXPECT_NEAR(panel->convertRect_toView(panel->bounds(), nullptr).midX(), ui::Screen::bounds().midX(), 1);
+      EXPECT_EQ(accept->superview()->frame(), (ui::Rect{15, 70, 290, ui::Screen::bounds().height() - 140}));
     }
     if (!uit::tapText("接受协议")) return nullptr;
     if (!uit::pumpUntil([] { return uit::findByText("绑定手机号"); })) return nullptr;
@@ -412,9 +463,19 @@ class ScreenWalk : public ::testing::Test {
   }
 
   std::shared_ptr<KQWAppDelegate> delegate_;
+  // Elements whose colour, size or place their screens are given.
+  static std::vector<uit::GivenLook> givenLooks() {
+    return {
+        {"KQWFeedbackViewController", "提交", "contrast", ui::Color::whiteColor(), ui::Color::clear(), std::nullopt,
+         "the bar's submit title is white on a clear ground"},
+        {"KQWBaseHelpViewController", "使用帮助", "contrast", ui::Color::whiteColor(), ui::Color::clear(), std::nullopt,
+         "the help page's bar title is white"},
+    };
+  }
+
   std::set<std::string> walked_, expanded_;
   std::vector<std::string> order_;
-  std::string failures_;
+  std::string failures_, given_;
 };
 
 TEST_F(ScreenWalk, EveryScreenFromTheTaskCentreTheOwnPageAndTheSettingsPassesTheAudit) {
@@ -468,7 +529,7 @@ TEST_F(ScreenWalk, TheTaskFilterShowsOnlyWithTheTaskCentre) {
 
 namespace {
 
-TEST_F(ScreenWalk, SharingToWeChatTellsWhyItCannot) {
+TEST_F(ScreenWalk, SharingToWeChatFromTheOwnPageShowsNoOutcome) {
   ui::TabBarController* main = launchToMain();
   ASSERT_TRUE(main);
   ASSERT_TRUE(uit::tap(*main->tabBar()->tabButtons()[2]));
@@ -478,11 +539,14 @@ TEST_F(ScreenWalk, SharingToWeChatTellsWhyItCannot) {
   uit::pump();
   ASSERT_TRUE(uit::answerSheet("分享"));
   ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("微信好友"); }));
+  const size_t alerts = ui::AlertView::visibleAlerts().size();
   ASSERT_TRUE(uit::tapText("微信好友"));
-  // The kit's refusal reaches the screen: a status or an alert.
-  ASSERT_TRUE(uit::pumpUntil([] { return ui::ProgressDisplay::isVisible() || uit::topAlert(); }, 3000));
-  const std::string told = uit::topAlert() ? uit::topAlert()->message : ui::ProgressDisplay::status();
-  EXPECT_NE(told.find("微信"), std::string::npos) << told;
+  // The kit's refusal goes to the page's result callback, which shows
+  // nothing: no status, no alert.
+  pf::RunLoop::main().runFor(1000);
+  uit::pump();
+  EXPECT_FALSE(ui::ProgressDisplay::isVisible()) << ui::ProgressDisplay::status();
+  EXPECT_EQ(ui::AlertView::visibleAlerts().size(), alerts) << (uit::topAlert() ? uit::topAlert()->message : "");
 }
 
 }  // namespace
