@@ -150,7 +150,8 @@ class UserFlowTest : public ::testing::Test {
     ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("接受协议"); }));
     ASSERT_TRUE(uit::tapText("接受协议"));
     ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("绑定手机号"); }));
-    ASSERT_TRUE(uit::tapText("< 任务中心"));
+    // Back to the main screen, whose bar says 情报处 until a tab is chosen.
+    ASSERT_TRUE(uit::tapText("< 情报处"));
     ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("任务中心") && uit::findByText("门店任务"); }));
   }
   ui::NavigationController* nav() {

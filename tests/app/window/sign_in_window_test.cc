@@ -109,7 +109,9 @@ class SignInWindowTest : public ProgramWindowTest {
   // window.
   void ToMainScreenAndSignOut(KQWWendrelLoginViewController* login, const std::string& uid) {
     KQWMainViewController* main = nullptr;
-    ASSERT_TRUE(Until([&] { return (main = apptest::mainScreenIn(Nav())) != nullptr; }, 20000)) << Texts();
+    ASSERT_TRUE(Until([&] { return (main = apptest::mainScreenIn(Nav())) != nullptr; }, 20000))
+        << Texts() << web_->pageURL() << " [" << Value("username") << "] "
+        << Js("document.getElementById('login_error') ? document.getElementById('login_error').textContent : ''");
     auto model = PEXOMainManager::sharedManager()->currentLoginModel();
     ASSERT_TRUE(model);
     EXPECT_EQ(uid, model->uid.value_or(""));
@@ -146,6 +148,11 @@ TEST_F(SignInWindowTest, APersonTypesIntoTheKitsLoginPageAndSignsIn) {
   int succeeded = 0;
   auto observation = pf::NotificationCenter::defaultCenter()->addObserverForName(
       kLoginSucceedNotification, nullptr, [&](const pf::Notification&) { ++succeeded; });
+  // The block counts into this test's frame: off the centre when it ends.
+  struct Off {
+    std::shared_ptr<pf::Observation> o;
+    ~Off() { pf::NotificationCenter::defaultCenter()->removeObserver(o); }
+  } off{observation};
 
   KQWWendrelLoginViewController* login = nullptr;
   ASSERT_NO_FATAL_FAILURE(ToSignInHost(&login));
