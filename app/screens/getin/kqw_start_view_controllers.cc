@@ -78,8 +78,8 @@ void KQWStartImagePageViewController::viewDidLoad() {
   // Every page's skip button leads on to the start screen.
   if (hasSegue("KQWStartPageViewToMainViewSegue"))
     connectSegueToControl(*skipButtonView_, "KQWStartPageViewToMainViewSegue");
-  // The dots of the guide's pages.
-  pageControl_ = std::make_shared<ui::PageControl>(ui::Rect(0, b.size.height - 150, b.size.width, 37));
+  // The dots of the guide's pages, below the pictures' texts.
+  pageControl_ = std::make_shared<ui::PageControl>(ui::Rect(0, b.size.height - 60, b.size.width, 37));
   pageControl_->setNumberOfPages(pageCount);
   pageControl_->setCurrentPage(pageIndex);
   pageControl_->pageIndicatorTintColor = ui::Color::rgb255(190, 205, 185);

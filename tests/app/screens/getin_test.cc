@@ -176,6 +176,7 @@ TEST_F(GetInTest, FirstStartGuidesThroughThreePagesToTheStartScreenWhoseEnterEnd
   EXPECT_FALSE(guide->turnPage(ui::PageViewControllerNavigationDirection::reverse));  // nothing before page 1
   shot("getin-guide-1.png");
   ASSERT_TRUE(guide->turnPage(ui::PageViewControllerNavigationDirection::forward));
+  shot("getin-guide-2.png");
   ASSERT_TRUE(guide->turnPage(ui::PageViewControllerNavigationDirection::forward));
   EXPECT_EQ(guide->presentationIndexForPageViewController(), 2);
   EXPECT_FALSE(guide->turnPage(ui::PageViewControllerNavigationDirection::forward));  // nothing after page 3

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -138,7 +139,10 @@ class SignInWindowTest : public ProgramWindowTest {
     EXPECT_EQ("", Value("username"));
     EXPECT_EQ("", Value("password"));
     ExpectWindowShowsTheScreen("login page after signing out");
+    if (const char* dir = std::getenv("FQ_ARTIFACTS_DIR"); dir && *dir)
+      uit::screenshot(std::string(dir) + "/signed-out-" + std::to_string(++signOuts_) + ".png");
   }
+  int signOuts_ = 0;
 
   std::shared_ptr<PEXOMainWebView> web_;
 };
