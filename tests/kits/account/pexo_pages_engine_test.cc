@@ -382,12 +382,12 @@ TEST_F(PexoPagesCommandSourceTest, AFrameTurningIntoAServiceFrameGetsNothing) {
 
 TEST_F(PexoPagesCommandSourceTest, OtherDocumentsAndAddressesStayRefused) {
   // A frame of the other host covering the login page: a tap opens the
-  // commands as new windows, and it sends the page to script and data
-  // addresses that would send them.
+  // commands as new windows (a link's target, window.open), and it sends the
+  // page to script and data addresses that would send them.
   const std::string command = std::string("'") + kSignInCommand + "'";
-  other_.on("/opener", fqtest::Reply::html(
-                           "<body style='margin:0;height:100vh' onclick=\"window.open(" + command + "); window.open('" +
-                           kCenterCommand + "'); new Image().src = '/opened';\"></body>"));
+  other_.on("/opener", fqtest::Reply::html("<body style='margin:0'><a target=_blank href=" + command +
+                                           " style='display:block;width:100vw;height:100vh' onclick=\"window.open('" +
+                                           kCenterCommand + "'); new Image().src = '/opened';\">x</a></body>"));
   Js("var f = document.createElement('iframe'); f.src = '" + other_.url("/opener") +
      "'; f.style.cssText = 'position:fixed;left:0;top:0;width:100%;height:100%;border:0;z-index:99';"
      " document.body.appendChild(f);");
