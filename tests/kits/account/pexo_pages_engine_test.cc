@@ -356,6 +356,9 @@ TEST_F(PexoPagesCommandSourceTest, APageGoingBackToTheServiceWhileFiringCommands
     ExpectNothingTaken(path);
   }
   ExpectTheLoginPagesOwnCommandTaken();
+  Js("location.href = 'sms:10690000000001?body=y'");
+  ASSERT_TRUE(Until([&] { return !ui::Application::sharedApplication().openedURLs().empty(); }));
+  EXPECT_EQ("sms:10690000000001?body=y", ui::Application::sharedApplication().openedURLs().front());
 }
 
 TEST_F(PexoPagesCommandSourceTest, AFrameTurningIntoAServiceFrameGetsNothing) {
@@ -375,6 +378,12 @@ TEST_F(PexoPagesCommandSourceTest, AFrameTurningIntoAServiceFrameGetsNothing) {
               " catch (e) { return ''; } })()") == login_;
   })) << Js("document.getElementById('turning').src") << " " << web_->pageURL() << " " << Requested("/turning");
   ExpectNothingTaken("turning frame");
+  // Nor does a frame of the other host open the message composer; the login
+  // page itself does.
+  other_.on("/sms", fqtest::Reply::html("<script>location.href = 'sms:10690000000001?body=x';</script>"));
+  Js("var s = document.createElement('iframe'); s.src = '" + other_.url("/sms") + "'; document.body.appendChild(s);");
+  ASSERT_TRUE(Until([&] { return Requested("/sms") == 1; }));
+  ExpectNothingTaken("sms: from a frame");
   // The login page's queue still reaches the bridge.
   Js("pexo_bridge.call('getFastLoginOptionList', {}, function (r) { window.options = r.result; });");
   ASSERT_TRUE(Until([&] { return Js("typeof window.options") == "string"; }));
