@@ -56,7 +56,8 @@ struct WebViewNavigationSource {
   std::string committedURL;
   // The navigation is the redirect of another one (an answer's Location).
   bool redirect = false;
-  // The page asked for a new window (window.open, a link's target).
+  // The page asked for a new window (a link's or a form's target; the
+  // engine opens none for window.open).
   bool newWindow = false;
 };
 
