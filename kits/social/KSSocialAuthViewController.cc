@@ -125,27 +125,43 @@ void KSSocialAuthBaseViewController::closeAuthorizeController() {
   if (!isAttachedToSocialPage) close(true, nullptr);
 }
 
-KSSocialAuthBaseViewController::Address KSSocialAuthBaseViewController::classifyAddress(const std::string& url) {
-  // Only the social host's own origins: as configured and its other form
-  // (the server answers on plain http even when the host is written https).
+namespace {
+// The social host's own origins: as configured and its other form (the
+// server answers on plain http even when the host is written https).
+std::vector<net::Origin> socialOrigins() {
   const std::string host = fnd::Settings::stringForKey("KS_API_HOST");
   std::vector<net::Origin> origins = net::URL::originsOfHost(host);
   if (origins.size() == 1 && origins[0].scheme == "https") {
     auto written = net::URL::parse(host);
     origins.push_back({"http", origins[0].host, written->hasExplicitPort() ? origins[0].port : 80});
   }
+  return origins;
+}
+}  // namespace
+
+KSSocialAuthBaseViewController::Address KSSocialAuthBaseViewController::classifyAddress(const std::string& url) {
   auto u = net::URL::parse(url);
-  if (!u || !net::URL::hasOriginIn(url, origins)) return Address::page;
+  if (!u || !net::URL::hasOriginIn(url, socialOrigins())) return Address::page;
   if (u->path() == "/social/oauth/2.0/login_success") return Address::success;
   if (u->path() == "/social/oauth/2.0/error") return Address::error;
   return Address::page;
 }
 
+bool KSSocialAuthBaseViewController::navigationFromServerPage(ui::WebView& w) {
+  const auto& source = w.navigationSource();
+  return source.mainFrame && !source.redirect && !source.newWindow &&
+         net::URL::hasOriginIn(source.committedURL, socialOrigins());
+}
+
 bool KSSocialAuthBaseViewController::webView_shouldStartLoadWithRequest_navigationType(
-    ui::WebView&, const net::URLRequest& r, ui::WebViewNavigationType) {
+    ui::WebView& w, const net::URLRequest& r, ui::WebViewNavigationType) {
   auto self = shared_from_this();  // the callback may close the screen
   const std::string& url = r.URLString();
   Address kind = classifyAddress(url);
+  // The outcome counts only when the server's own page sends it; from any
+  // other document (a frame, a page of another host, a redirect) the address
+  // is neither taken nor loaded.
+  if (kind != Address::page && !navigationFromServerPage(w)) return false;
   if (kind == Address::error) {
     auto params = KSSocialUtility::parseURLParams(parameterText(url));
     int code = static_cast<int>(fnd::scanInteger(params["error_code"]));

@@ -1,9 +1,10 @@
 // Authorisation of a platform account on the social server's page in a web
 // view: the request is posted once the screen has appeared; the server's
 // success address (the token record in its fragment) and error address end
-// the flow; the outcome goes to the result block once. The phone screen
-// slides its panel up over the whole screen, the pad screen shows it as a
-// centred panel. Main thread only.
+// the flow when the server's own page in the main frame sends them (from any
+// other document they are refused); the outcome goes to the result block
+// once. The phone screen slides its panel up over the whole screen, the pad
+// screen shows it as a centred panel. Main thread only.
 #pragma once
 
 #include <memory>
@@ -44,6 +45,10 @@ class KSSocialAuthBaseViewController : public KSSocialBaseViewController, public
   // its other scheme (a written port kept, else the scheme's default).
   enum class Address { page, success, error };
   static Address classifyAddress(const std::string& url);
+  // Whether the navigation `w` is deciding comes from the server's own page
+  // in the main frame (an origin of KS_API_HOST), as the engine asked for
+  // it, and is neither a redirect nor a new window.
+  static bool navigationFromServerPage(platform::ui::WebView& w);
 
   std::string platformType;
   std::optional<std::vector<std::string>> scope;

@@ -125,33 +125,32 @@ bool WebView::canGoForward() const {
 }
 
 const WebViewNavigationSource& WebView::navigationSource() {
-  if (!decidingEngineNavigation_) {
-    navigationSource_ = WebViewNavigationSource{true, committedURL_};
-  } else if (!navigationSource_) {
-    // The page is read once per decision, and only when someone asks.
-    if (engine_) {
-      navigationSource_ = engine_->navigationSource();
-      if (!navigationSource_->committedURL.empty()) committedURL_ = navigationSource_->committedURL;
-    } else {
-      navigationSource_ = WebViewNavigationSource{true, committedURL_};
-    }
-  }
-  return *navigationSource_;
+  if (navigationSource_) return *navigationSource_;
+  ownSource_ = WebViewNavigationSource{true, committedURL_};
+  return ownSource_;
 }
 
-bool WebView::engineShouldStart(const network::URLRequest& r, WebViewNavigationType type) {
+bool WebView::askDelegate(const network::URLRequest& r, WebViewNavigationType type) {
+  // The view's own navigation: from the main frame, also while an engine's
+  // navigation is being decided.
+  auto outerSource = std::move(navigationSource_);
+  navigationSource_.reset();
+  const bool allowed = delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, type);
+  navigationSource_ = std::move(outerSource);
+  return allowed;
+}
+
+bool WebView::engineShouldStart(const network::URLRequest& r, WebViewNavigationType type,
+                                const WebViewNavigationSource& source) {
   auto keep = weak_from_this().lock();
   if (schemeOf(r.URLString()) == "file" && origin_ != "file") {
     fail(kNoPermissionsToReadFile, r.URLString());
     return false;
   }
   if (delegate) {
-    const bool outerDeciding = decidingEngineNavigation_;
     auto outerSource = std::move(navigationSource_);
-    decidingEngineNavigation_ = true;
-    navigationSource_.reset();
+    navigationSource_ = source;
     const bool allowed = delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, type);
-    decidingEngineNavigation_ = outerDeciding;
     navigationSource_ = std::move(outerSource);
     if (!allowed) return false;
   }
@@ -192,7 +191,7 @@ WebView::~WebView() {
 
 void WebView::loadRequest(const network::URLRequest& r) {
   auto keep = weak_from_this().lock();
-  if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, WebViewNavigationType::other))
+  if (delegate && !askDelegate(r, WebViewNavigationType::other))
     return;
   if (auto* e = engine()) {
     origin_ = originOf(r.URLString(), "");
@@ -210,7 +209,7 @@ void WebView::navigate(const network::URLRequest& r, WebViewNavigationType type)
     fail(kNoPermissionsToReadFile, r.URLString());
     return;
   }
-  if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, type)) return;
+  if (delegate && !askDelegate(r, type)) return;
   if (auto* e = engine()) {
     origin_ = originOf(r.URLString(), origin_);
     request_ = r;
@@ -309,7 +308,7 @@ void WebView::fail(int code, const std::string& url) {
 void WebView::loadHTMLString_baseURL(const std::string& html, const std::string& baseURL) {
   auto keep = weak_from_this().lock();
   network::URLRequest r(baseURL.empty() ? "about:blank" : baseURL);
-  if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, r, WebViewNavigationType::other))
+  if (delegate && !askDelegate(r, WebViewNavigationType::other))
     return;
   if (auto* e = engine()) {
     request_ = r;
@@ -360,7 +359,7 @@ void WebView::goBack() {
   }
   auto keep = weak_from_this().lock();
   const HistoryItem item = history_[size_t(index_ - 1)];
-  if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, item.request, WebViewNavigationType::backForward))
+  if (delegate && !askDelegate(item.request, WebViewNavigationType::backForward))
     return;
   --index_;
   start(item.request, item.origin, false);
@@ -374,7 +373,7 @@ void WebView::goForward() {
   }
   auto keep = weak_from_this().lock();
   const HistoryItem item = history_[size_t(index_ + 1)];
-  if (delegate && !delegate->webView_shouldStartLoadWithRequest_navigationType(*this, item.request, WebViewNavigationType::backForward))
+  if (delegate && !askDelegate(item.request, WebViewNavigationType::backForward))
     return;
   ++index_;
   start(item.request, item.origin, false);

@@ -41,16 +41,24 @@ class WebViewDelegate {
   virtual void webView_didFailLoadWithError(WebView& w, const network::URLError& error) {}
 };
 
-// Where a navigation comes from, as the view knows it while its delegate
-// decides (see WebView::navigationSource).
+// Where a navigation comes from, as the engine said it when it asked for
+// the navigation (see WebView::navigationSource): what it says of the
+// navigation itself, and the page as the engine had reported it up to then,
+// in the order it reported it (never read again later).
 struct WebViewNavigationSource {
-  // Started by the document of the page's main frame (or by a frame of its
-  // own origin, which can script that document anyway). False whenever a
-  // frame of another origin may have started it.
+  // Only the document of the page's main frame, or a document of its own
+  // origin (which can script it anyway), can have started it: no frame of
+  // another origin has been in the page since the main frame's document was
+  // committed. False whenever a frame of another origin may have started it.
   bool mainFrame = true;
   // The address of the document the main frame shows at that moment (its
   // committed address, not the last one finished); "" for none.
   std::string committedURL;
+  // The navigation is the redirect of another one (an answer's Location).
+  bool redirect = false;
+  // The page asked for a new window (a link's or a form's target; the
+  // engine opens none for window.open).
+  bool newWindow = false;
 };
 
 // What a loaded page does. Override to script a page in tests.
@@ -81,11 +89,6 @@ class WebViewEngine {
   // The script's result as text, "" for none, undefined or null, or when
   // `limitSeconds` pass without an answer.
   virtual std::string evaluate(const std::string& script, double limitSeconds) = 0;
-  // Where the navigation being decided comes from. The engine does not name
-  // the frame that starts a navigation, so the page is read at that moment:
-  // while it holds a frame of another origin (or one that cannot be looked
-  // into), that frame may have started it, and mainFrame is false.
-  virtual WebViewNavigationSource navigationSource() = 0;
   // The page's pixels at the view's bounds.
   virtual void draw(GraphicsContext& ctx, const Rect& bounds) = 0;
   // A finger on the page (view coordinates) and text for its focused field.
@@ -142,9 +145,9 @@ class WebView : public ScrollView {
   // commits (engine: its first bytes are shown; URL layer: when it
   // finishes); "" before the first page and once an engine's page is gone.
   const std::string& committedURL() const { return committedURL_; }
-  // While the delegate decides a navigation: where it comes from (computed
-  // on first use). The view's own loads and a page object's navigations come
-  // from the main frame.
+  // While the delegate decides a navigation: where it comes from, as the
+  // engine said it when it asked. The view's own loads and a page object's
+  // navigations come from the main frame.
   const WebViewNavigationSource& navigationSource();
 
   // Script: answered by the page object. Without one, the default page
@@ -175,9 +178,10 @@ class WebView : public ScrollView {
   WebViewEngine* engine();
 
   // The engine's reports (main thread, from the run loop). A navigation the
-  // page starts: the origin rule and the delegate decide (false: refused; a
-  // refused file URL is reported as failure -1102).
-  bool engineShouldStart(const network::URLRequest& request, WebViewNavigationType type);
+  // page starts, from `source`: the origin rule and the delegate decide
+  // (false: refused; a refused file URL is reported as failure -1102).
+  bool engineShouldStart(const network::URLRequest& request, WebViewNavigationType type,
+                         const WebViewNavigationSource& source);
   void engineDidStart(const std::string& url);
   // The main frame shows the document at url ("" : none, the page is gone).
   void engineDidCommit(const std::string& url);
@@ -204,6 +208,8 @@ class WebView : public ScrollView {
 
  private:
   void fingerEvent(TouchPhase phase, const TouchSet& touches);
+  // The delegate's answer for a navigation of the view's own.
+  bool askDelegate(const network::URLRequest& request, WebViewNavigationType type);
   std::unique_ptr<WebViewEngine> engine_;
   std::string defaultPageAnswer(const std::string& script) const;
   void start(const network::URLRequest& request, const std::string& origin, bool history);
@@ -215,8 +221,8 @@ class WebView : public ScrollView {
   std::string pageURL_;
   std::string committedURL_;
   // The source of the navigation being decided by the engine's report.
-  bool decidingEngineNavigation_ = false;
   std::optional<WebViewNavigationSource> navigationSource_;
+  WebViewNavigationSource ownSource_;
   bool loading_ = false;
   uint64_t generation_ = 0;
   std::shared_ptr<network::URLLoadHandle> handle_;

@@ -506,6 +506,9 @@ class WebKitEngine : public WebViewEngine {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+    // A page shown again goes through the engine again (its frames too), so
+    // what the engine reports of its frames holds for it.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
     // Every view in one page process (by default each view starts its own,
     // some 150 MB): a view is made related to one that lives.
     if (liveViews().empty())
@@ -663,25 +666,6 @@ class WebKitEngine : public WebViewEngine {
     }
     pullCookies();
     return *answer;
-  }
-
-  WebViewNavigationSource navigationSource() override {
-    // Read in a world of our own (the page's scripts cannot change what it
-    // sees): the main frame's address, and whether some frame in it, at any
-    // depth, is of another origin or cannot be looked into.
-    static const char* const kProbe =
-        "(function(){var origin=location.origin,other=false;"
-        "function walk(w){for(var i=0;i<w.frames.length;i++){var f=w.frames[i],o;"
-        "try{o=f.location.origin;}catch(e){other=true;continue;}"
-        "if(o!==origin||o==='null'){other=true;continue;}walk(f);}}"
-        "walk(window);return (other?'1':'0')+location.href;})()";
-    WebViewNavigationSource source;
-    source.mainFrame = false;
-    auto answer = run(kProbe, "fernquill-frames", 2);
-    if (!answer || answer->empty()) return source;
-    source.mainFrame = (*answer)[0] == '0';
-    source.committedURL = answer->substr(1);
-    return source;
   }
 
   void draw(GraphicsContext& ctx, const Rect& bounds) override {
@@ -863,8 +847,16 @@ class WebKitEngine : public WebViewEngine {
     auto* self = static_cast<WebKitEngine*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       auto* rd = WEBKIT_RESPONSE_POLICY_DECISION(d);
-      if (webkit_response_policy_decision_is_main_frame_main_resource(rd) && !self->keepResponse_)
-        self->response_ = responseOf(webkit_response_policy_decision_get_response(rd));
+      if (webkit_response_policy_decision_is_main_frame_main_resource(rd)) {
+        if (!self->keepResponse_) self->response_ = responseOf(webkit_response_policy_decision_get_response(rd));
+      } else {
+        // A frame's document is about to come into the page.
+        WebKitURIResponse* response = webkit_response_policy_decision_get_response(rd);
+        const char* at = response ? webkit_uri_response_get_uri(response) : nullptr;
+        const char* asked = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(rd));
+        if (otherOrigin(at ? at : "", self->shownURL_) || otherOrigin(asked ? asked : "", self->shownURL_))
+          self->otherOrigins_ = true;
+      }
       return FALSE;
     }
     WebKitNavigationAction* a =
@@ -872,8 +864,14 @@ class WebKitEngine : public WebViewEngine {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(a));
     Navigation n{uri ? uri : "", navigationType(webkit_navigation_action_get_navigation_type(a)),
                  bool(webkit_navigation_action_is_redirect(a)), type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
-                 self->ownNext_ && !webkit_navigation_action_is_redirect(a)};
+                 self->ownNext_ && !webkit_navigation_action_is_redirect(a), {}};
     if (n.own) self->ownNext_ = false;
+    // Where it comes from, as the engine has reported the page up to now:
+    // the decision itself waits for the run loop, the page does not.
+    n.source.mainFrame = !self->otherOrigins_;
+    n.source.committedURL = self->shownURL_;
+    n.source.redirect = n.redirect;
+    n.source.newWindow = n.newWindow;
     g_object_ref(d);
     self->post([d, n](WebKitEngine& e) {
       if (e.allow(n)) {
@@ -889,12 +887,27 @@ class WebKitEngine : public WebViewEngine {
     return TRUE;
   }
 
+  // Whether a frame's document at `url` may be of another origin than the
+  // page's document at `shown`: http, https and file documents of another
+  // origin, and blob: documents made by one. (about: documents take the
+  // origin of the document that made them; a data: frame is made by a
+  // document of the page.)
+  static bool otherOrigin(const std::string& url, const std::string& shown) {
+    const std::string scheme = lowerScheme(url);
+    if (scheme == "blob") return otherOrigin(url.substr(5), shown);
+    if (scheme != "http" && scheme != "https" && scheme != "file") return false;
+    auto u = net::URL::parse(url);
+    auto page = net::URL::parse(shown);
+    return !u || !page || !u->isSameOriginAs(*page);
+  }
+
   struct Navigation {
     std::string url;
     WebViewNavigationType type;
     bool redirect;
     bool newWindow;
     bool own;  // the view's own load, allowed by its delegate already
+    WebViewNavigationSource source;
   };
 
   // The origin rule and the delegate, the transport rules, the schemes the
@@ -903,7 +916,7 @@ class WebKitEngine : public WebViewEngine {
     const std::string scheme = lowerScheme(n.url);
     // The delegate hears of every navigation the page starts, also of one
     // the transport would refuse (an address it catches is never loaded).
-    if (!n.own && !view_.engineShouldStart(net::URLRequest(n.url), n.type)) return false;
+    if (!n.own && !view_.engineShouldStart(net::URLRequest(n.url), n.type, n.source)) return false;
     applyRules();
     if (scheme == "http" || scheme == "https") {
       auto url = net::URL::parse(n.url);
@@ -965,6 +978,10 @@ class WebKitEngine : public WebViewEngine {
     } else if (event == WEBKIT_LOAD_COMMITTED) {
       const char* uri = webkit_web_view_get_uri(web);
       std::string url = uri ? uri : "";
+      // A new document with no frame yet, at once: the navigations the
+      // engine asks for from now on come from it.
+      self->shownURL_ = url;
+      self->otherOrigins_ = false;
       self->post([url](WebKitEngine& e) { e.view_.engineDidCommit(url); });
     } else if (event == WEBKIT_LOAD_FINISHED) {
       self->loading_ = false;
@@ -1015,6 +1032,8 @@ class WebKitEngine : public WebViewEngine {
     const std::string url = uri ? uri : "";
     const int code =
         reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? net::URLErrorTimedOut : net::URLErrorNetworkConnectionLost;
+    self->shownURL_.clear();
+    self->otherOrigins_ = false;
     self->post([wasLoading, url, code](WebKitEngine& e) {
       e.view_.engineDidCommit("");
       if (wasLoading) e.view_.engineDidFail(net::URLError::make(code, url, "the page's process ended"));
@@ -1082,6 +1101,10 @@ class WebKitEngine : public WebViewEngine {
   // The answer of a load made through the URL layer stays the page's answer.
   bool keepResponse_ = false;
   std::string lastURL_;
+  // The main frame's document as the engine reported it, in its order: its
+  // address, and whether a frame of another origin has come into it since.
+  std::string shownURL_;
+  bool otherOrigins_ = false;
   WebKitUserContentFilter* appliedRules_ = nullptr;
   bool redrawPosted_ = false;
   net::URLResponse response_;

@@ -7,6 +7,7 @@
 #include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOLoginViewController.h"
 #include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOSocialLoginViewController.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/network/url.h"
 #include "platform/ui/web/web_engine.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "tests/kits/account/recording_delegate.h"
@@ -271,6 +272,172 @@ TEST_F(PexoPagesEngineTest, PagesAndFramesOfAnotherHostGetNothingAndSignNothingI
   EXPECT_TRUE(signedIn_.empty());
   EXPECT_TRUE(ui::Application::sharedApplication().openedURLs().empty());
   web_->stopLoading();
+}
+
+// ---- Commands of other hosts' documents, raced against the service's own
+
+// The account a page of another host would sign in, as a command address
+// (its JSON percent-encoded), and an address of another application.
+const char* kSignInCommand =
+    "pexo://loginWithExistedAccount/"
+    "%7B%22uid%22%3A%22666%22%2C%22ksuss%22%3A%22k666%22%2C%22displayname%22%3A%22Mallory%22%7D/8";
+const char* kCenterCommand = "ksscenter://open?x=1";
+
+// A script that keeps adding frames at both commands (`perTurn` a turn)
+// until its document goes.
+std::string firesCommands(int perTurn = 4) {
+  return std::string("function fire(){ for (var i = 0; i < ") + std::to_string(perTurn) + "; i++) {"
+         " var f = document.createElement('iframe');"
+         " f.src = i % 2 ? '" +
+         kCenterCommand + "' : '" + kSignInCommand +
+         "'; (document.body || document.documentElement).appendChild(f); } setTimeout(fire, 0); }";
+}
+
+class PexoPagesCommandSourceTest : public PexoPagesEngineTest {
+ protected:
+  void SetUp() override {
+    PexoPagesEngineTest::SetUp();
+    login_ = web_->pageURL();
+    other_.otherwise(fqtest::Reply::code(204));
+  }
+  size_t Requested(const std::string& path) {
+    size_t n = 0;
+    for (const auto& r : other_.requests()) n += r.path == path;
+    return n;
+  }
+  // The login page is shown again and its scripts run.
+  bool BackOnTheLoginPage() {
+    return Until([&] { return web_->viewLoaded() && web_->pageURL() == login_ && Js("typeof Login") == "object"; });
+  }
+  // Nothing signed in and no other application opened, a while after.
+  void ExpectNothingTaken(const std::string& what) {
+    fnd::RunLoop::main().runFor(500);
+    EXPECT_TRUE(signedIn_.empty()) << what << ": " << (signedIn_.empty() ? "" : signedIn_[0]);
+    EXPECT_TRUE(ui::Application::sharedApplication().openedURLs().empty())
+        << what << ": " << ui::Application::sharedApplication().openedURLs().front();
+  }
+  // The login page's own command address still signs an account in.
+  void ExpectTheLoginPagesOwnCommandTaken() {
+    Js("location.href = 'pexo://loginWithExistedAccount/' + encodeURIComponent(JSON.stringify("
+       "{uid: '201', ksuss: 'k201', displayname: 'Own'})) + '/5'");
+    ASSERT_TRUE(Until([&] { return !signedIn_.empty(); }));
+    EXPECT_EQ(std::vector<std::string>{"201"}, signedIn_);
+  }
+  std::string login_;
+  fqtest::TestServer other_;
+};
+
+TEST_F(PexoPagesCommandSourceTest, ACommandReachedByARedirectIsRefused) {
+  other_.on("/to-command", fqtest::Reply::redirect(302, kSignInCommand));
+  other_.on("/to-center", fqtest::Reply::redirect(302, kCenterCommand));
+  // The login page follows links to the other host, which answers with the
+  // commands; the login page is still shown while they are decided.
+  for (const char* path : {"/to-command", "/to-center"}) {
+    Js("var a = document.createElement('a'); a.href = '" + other_.url(path) +
+       "'; document.body.appendChild(a); a.click();");
+    ASSERT_TRUE(Until([&] { return Requested(path) == 1; })) << path;
+    ExpectNothingTaken(path);
+  }
+  EXPECT_EQ(login_, Js("location.href"));
+  ExpectTheLoginPagesOwnCommandTaken();
+}
+
+TEST_F(PexoPagesCommandSourceTest, APageGoingBackToTheServiceWhileFiringCommandsGetsNothing) {
+  // A page of the other host sends the main frame to the login page (by its
+  // address, and through the history), firing commands until it is gone.
+  other_.on("/by-address", fqtest::Reply::html("<title>away</title><script>" + firesCommands() +
+                                               "location.href = '" + login_ + "'; fire();</script>"));
+  other_.on("/by-history", fqtest::Reply::html("<title>away</title><script>" + firesCommands() +
+                                               "history.back(); fire();</script>"));
+  for (const char* path : {"/by-address", "/by-history"}) {
+    Js("location.href = '" + other_.url(path) + "'");
+    ASSERT_TRUE(Until([&] { return Requested(path) == 1; })) << path;
+    ASSERT_TRUE(BackOnTheLoginPage()) << path << " " << web_->pageURL();
+    ExpectNothingTaken(path);
+  }
+  ExpectTheLoginPagesOwnCommandTaken();
+  Js("location.href = 'sms:10690000000001?body=y'");
+  ASSERT_TRUE(Until([&] { return !ui::Application::sharedApplication().openedURLs().empty(); }));
+  EXPECT_EQ("sms:10690000000001?body=y", ui::Application::sharedApplication().openedURLs().front());
+}
+
+TEST_F(PexoPagesCommandSourceTest, AFrameTurningIntoAServiceFrameGetsNothing) {
+  // A frame of the other host in the login page goes to a service address
+  // itself; frames inside it fire commands until it does.
+  other_.on("/turning", fqtest::Reply::html("<body><script>var n = document.createElement('iframe'); n.src = '/nested';"
+                                            " document.body.appendChild(n);"
+                                            " setTimeout(function () { location.href = '" + login_ +
+                                            "'; }, 300);</script>"));
+  other_.on("/nested", fqtest::Reply::html("<script>" + firesCommands(20) + "fire();</script>"));
+  Js("var f = document.createElement('iframe'); f.id = 'turning'; f.src = '" + other_.url("/turning") +
+     "'; document.body.appendChild(f);");
+  ASSERT_TRUE(Until([&] { return Requested("/nested") == 1; }));
+  // The frame now shows the service's page, which the login page can read.
+  ASSERT_TRUE(Until([&] {
+    return Js("(function(){ try { return document.getElementById('turning').contentWindow.location.href; }"
+              " catch (e) { return ''; } })()") == login_;
+  })) << Js("document.getElementById('turning').src") << " " << web_->pageURL() << " " << Requested("/turning");
+  ExpectNothingTaken("turning frame");
+  // Nor does a frame of the other host open the message composer; the login
+  // page itself does.
+  other_.on("/sms", fqtest::Reply::html("<script>location.href = 'sms:10690000000001?body=x';</script>"));
+  Js("var s = document.createElement('iframe'); s.src = '" + other_.url("/sms") + "'; document.body.appendChild(s);");
+  ASSERT_TRUE(Until([&] { return Requested("/sms") == 1; }));
+  ExpectNothingTaken("sms: from a frame");
+  // The login page's queue still reaches the bridge.
+  Js("pexo_bridge.call('getFastLoginOptionList', {}, function (r) { window.options = r.result; });");
+  ASSERT_TRUE(Until([&] { return Js("typeof window.options") == "string"; }));
+}
+
+TEST_F(PexoPagesCommandSourceTest, OtherDocumentsAndAddressesStayRefused) {
+  // A frame of the other host covering the login page: a tap opens the
+  // commands as new windows (a link's target, window.open), and it sends the
+  // page to script and data addresses that would send them.
+  const std::string command = std::string("'") + kSignInCommand + "'";
+  other_.on("/opener", fqtest::Reply::html("<body style='margin:0'><a target=_blank href=" + command +
+                                           " style='display:block;width:100vw;height:100vh' onclick=\"window.open('" +
+                                           kCenterCommand + "'); new Image().src = '/opened';\">x</a></body>"));
+  Js("var f = document.createElement('iframe'); f.src = '" + other_.url("/opener") +
+     "'; f.style.cssText = 'position:fixed;left:0;top:0;width:100%;height:100%;border:0;z-index:99';"
+     " document.body.appendChild(f);");
+  ASSERT_TRUE(Until([&] { return Requested("/opener") == 1; }));
+  fnd::RunLoop::main().runFor(300);
+  platform::ui::testing::tap(*web_);
+  ASSERT_TRUE(Until([&] { return Requested("/opened") == 1; }));
+  ExpectNothingTaken("window.open from a frame");
+
+  // A data: page that sends the command as soon as it runs.
+  const std::string data = std::string("data:text/html,<title>data</title><script>location.href='") +
+                           kSignInCommand + "'<\\/script>";
+  other_.on("/top", fqtest::Reply::html("<script>try { top.location.href = \"javascript:location.href=" + command +
+                                        "\"; } catch (e) {} setTimeout(function () { try { top.location.href = \"" +
+                                        data + "\"; } catch (e) {} new Image().src = '/tried'; }, 100);</script>"));
+  Js("var g = document.createElement('iframe'); g.src = '" + other_.url("/top") + "'; document.body.appendChild(g);");
+  ASSERT_TRUE(Until([&] { return Requested("/tried") == 1; }));
+  ExpectNothingTaken("javascript: and data: from a frame");
+
+  // A page of the other host in the main frame: a data: page of its own, a
+  // path of the service's pushed into its address.
+  auto loginURL = platform::network::URL::parse(login_);
+  ASSERT_TRUE(loginURL);
+  other_.on("/away", fqtest::Reply::html("<title>away</title>"));
+  Js("location.href = '" + other_.url("/away") + "'");
+  ASSERT_TRUE(Until([&] { return Js("document.title") == "away"; }));
+  Js("history.pushState({}, '', '" + loginURL->path() + "'); location.href = " + command + ";");
+  ExpectNothingTaken("pushState");
+  Js("location.href = \"" + data + "\"");
+  fnd::RunLoop::main().runFor(300);
+  ExpectNothingTaken("top-level data:");
+
+  // The service's own login page, at its port but reached as localhost.
+  std::string local = login_;
+  local.replace(local.find("127.0.0.1"), 9, "localhost");
+  web_->loadRequest(platform::network::URLRequest(local));
+  ASSERT_TRUE(Until([&] { return web_->pageURL() == local && Js("typeof Login") == "object"; })) << web_->pageURL();
+  Js("pexo_bridge.call('getAccountsInfo', {}, function (r) { window.shared = r.result; });"
+     "setTimeout(function () { location.href = " + command + "; }, 100);");
+  ExpectNothingTaken("localhost");
+  EXPECT_EQ("undefined", Js("typeof window.shared"));
 }
 
 }  // namespace

@@ -2,13 +2,15 @@
 // engine (under Xvfb): the platform user signs in on the page, the page's
 // code comes back with its state and becomes the kit's token record; a
 // wrong password stays on the page with its error; a form with a state the
-// server never handed out is ignored.
+// server never handed out is ignored; the server's outcome addresses count
+// only from its own page.
 #include <gtest/gtest.h>
 
 #include "kits/social/KSSocialAuthViewController.h"
 #include "kits/social/KSSocialShareTheme.h"
 #include "platform/ui/web/web_engine.h"
 #include "tests/kits/social/social_test_support.h"
+#include "tests/support/test_server.h"
 #include "tests/support/x_server.h"
 
 namespace {
@@ -100,6 +102,49 @@ TEST_F(SocialWebAuthEngineTest, ASignInWithAForeignStateIsIgnored) {
   EXPECT_EQ(0, result_->calls);
   auto record = KSSocialUserVector::defaultUserVector()->getUserInfoWithPlatformType("renren");
   EXPECT_FALSE(record && record->isTokenInfoValid());
+}
+
+TEST_F(SocialWebAuthEngineTest, OutcomeAddressesFromOtherDocumentsAreNeitherTakenNorLoaded) {
+  auto screen = open("renren");
+  const std::string page = Js("location.href");
+  // A token the peer issued to someone else, in the server's success address.
+  const std::string planted = successAddress("renren", "&name=mallory");
+  // Another host, over TLS as the page is.
+  fqtest::TestServer other(fqtest::TestServer::withTestCertificate());
+  other.on("/frame", fqtest::Reply::html("<script>location.href = '" + planted + "';</script>"));
+  other.on("/error-frame",
+           fqtest::Reply::html("<script>location.href = '" +
+                               KSSocialAPIRequest::urlForHost("KS_API_HOST", "/social/oauth/2.0/error") +
+                               "#error_code=21322';</script>"));
+  other.on("/redirect", fqtest::Reply::redirect(302, planted));
+  other.otherwise(fqtest::Reply::code(204));
+  auto requested = [&](const std::string& path) {
+    size_t n = 0;
+    for (const auto& r : other.requests()) n += r.path == path;
+    return n;
+  };
+  // Frames of another host in the authorisation page go to the addresses.
+  for (const char* path : {"/frame", "/error-frame"}) {
+    Js("var f = document.createElement('iframe'); f.src = '" + other.url(path) + "'; document.body.appendChild(f);");
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return requested(path) == 1; }, 10000)) << path;
+    pf::RunLoop::main().runFor(500);
+    EXPECT_EQ(0, result_->calls) << path;
+  }
+  // The page follows a link to another host, which redirects to it.
+  Js("var a = document.createElement('a'); a.href = '" + other.url("/redirect") +
+     "'; document.body.appendChild(a); a.click();");
+  ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return requested("/redirect") == 1; }, 10000));
+  pf::RunLoop::main().runFor(500);
+  EXPECT_EQ(0, result_->calls);
+  auto record = KSSocialUserVector::defaultUserVector()->getUserInfoWithPlatformType("renren");
+  EXPECT_FALSE(record && record->isTokenInfoValid());
+  EXPECT_EQ(page, Js("location.href"));
+
+  // The server's own page still ends the flow.
+  SignIn("bob", "pw-bob");
+  ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return result_->calls > 0; }, 15000)) << web_->pageURL();
+  EXPECT_EQ(KSSocialResultSuccess, result_->code);
+  EXPECT_EQ("bob", result_->value["name"].string());
 }
 
 }  // namespace

@@ -169,7 +169,6 @@ TEST_F(UiTest, WebViewDrawnBeforeAnyLoadMakesNoEngine) {
     void goBack() override {}
     void goForward() override {}
     std::string evaluate(const std::string&, double) override { return {}; }
-    ui::WebViewNavigationSource navigationSource() override { return {}; }
     void draw(ui::GraphicsContext& ctx, const Rect& b) override {
       ++*draws;
       ctx.setFillColor(ui::Color::rgba(1, 0, 0, 1));

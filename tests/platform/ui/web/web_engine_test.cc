@@ -546,6 +546,52 @@ TEST_F(WebEngineTest, ANavigationSaysWhetherOnlyTheMainFrameCanHaveStartedIt) {
   web_->stopLoading();
 }
 
+TEST_F(WebEngineTest, ANavigationsSourceIsWhatTheEngineHadReportedWhenItAsked) {
+  TestServer home, other;
+  home.on("/", Reply::html("<title>home</title><a id=away href='/away'>away</a>"));
+  home.on("/away", Reply::redirect(302, "pexo://redirected"));
+  home.on("/quiet", Reply::html("<title>quiet</title>"));
+  // A frame of the other origin that goes to a page of the page's origin.
+  home.on("/turns", Reply::html("<iframe id=t src='" + other.url("/turn") + "'></iframe>"));
+  other.on("/turn", Reply::html("<script>location.href = '" + home.url("/quiet") + "';</script>"));
+  home.on("/opens", Reply::html("<body style='margin:0'><a target=_blank href='pexo://opened'"
+                                " style='display:block;width:300px;height:300px'>open</a></body>"));
+  auto customs = [&](size_t n) { return Until([&] { return log_.custom.size() >= n; }, 5000); };
+
+  web_->loadRequest(net::URLRequest(home.url("/")));
+  ASSERT_TRUE(Finished(1));
+  Js("document.getElementById('away').click()");
+  ASSERT_TRUE(customs(1));
+  EXPECT_EQ("pexo://redirected", log_.custom[0].url);
+  EXPECT_TRUE(log_.custom[0].source.redirect);
+  EXPECT_FALSE(log_.custom[0].source.newWindow);
+  EXPECT_EQ(home.url("/"), log_.custom[0].source.committedURL);
+  Js("location.href = 'pexo://own'");
+  ASSERT_TRUE(customs(2));
+  EXPECT_FALSE(log_.custom[1].source.redirect);
+  EXPECT_TRUE(log_.custom[1].source.mainFrame);
+
+  // Once a frame of another origin has been in the page, it stays counted.
+  web_->loadRequest(net::URLRequest(home.url("/turns")));
+  ASSERT_TRUE(Until([&] {
+    return Js("(function(){ try { return document.getElementById('t').contentDocument.title; }"
+              " catch (e) { return ''; } })()") == "quiet";
+  }));
+  Js("location.href = 'pexo://turned'");
+  ASSERT_TRUE(customs(3));
+  EXPECT_EQ("pexo://turned", log_.custom[2].url);
+  EXPECT_FALSE(log_.custom[2].source.mainFrame);
+
+  // A new window a link opens (a tap: a user's gesture).
+  web_->loadRequest(net::URLRequest(home.url("/opens")));
+  ASSERT_TRUE(Until([&] { return web_->committedURL() == home.url("/opens") && Js("document.readyState") == "complete"; }));
+  platform::ui::testing::tapAt(*window, ui::Point{100, 100});
+  ASSERT_TRUE(customs(4));
+  EXPECT_EQ("pexo://opened", log_.custom[3].url);
+  EXPECT_TRUE(log_.custom[3].source.newWindow);
+  EXPECT_TRUE(log_.custom[3].source.mainFrame);
+}
+
 TEST_F(WebEngineTest, ScriptsRunOnlyInPagesOfTheGivenOrigins) {
   TestServer home, other;
   home.on("/", Reply::html("<title>home</title>"));

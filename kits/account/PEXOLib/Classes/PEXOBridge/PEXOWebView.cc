@@ -168,7 +168,12 @@ std::string PEXOWebView::evaluateInTrustedPage(const std::string& script) {
 
 bool PEXOWebView::navigationDrivesBridge() {
   const auto& source = navigationSource();
-  return source.mainFrame && isTrustedAddress(source.committedURL);
+  return source.mainFrame && !source.redirect && !source.newWindow && isTrustedAddress(source.committedURL);
+}
+
+bool PEXOWebView::navigationMayReadQueue() {
+  const auto& source = navigationSource();
+  return !source.redirect && !source.newWindow && isTrustedAddress(source.committedURL);
 }
 
 std::optional<std::string> PEXOWebView::stringByDecodingURLFormat(const std::string& text) {
@@ -184,12 +189,12 @@ bool PEXOWebView::webView_shouldStartLoadWithRequest_navigationType(platform::ui
   currentRequestUrl_ = r.URLString();
   auto decoded = stringByDecodingURLFormat(r.URLString());
   if (decoded && fnd::text::hasPrefix(*decoded, "pexo://")) {
-    // A command in the address counts only from the main frame of a page of
-    // the service. "ready" only makes the view read the queue of the main
-    // frame's page (which no frame of another origin can fill), and only
-    // while that page is of the service.
+    // A command in the address counts only from the document of a page of
+    // the service in the main frame. "ready" only makes the view read the
+    // queue of the main frame's page (which no frame of another origin can
+    // fill), and only while that page is of the service.
     std::string content = decoded->substr(7);
-    if (content != "ready" ? navigationDrivesBridge() : isTrustedAddress(navigationSource().committedURL)) {
+    if (content != "ready" ? navigationDrivesBridge() : navigationMayReadQueue()) {
       if (content != "ready") handleCommandContent(content);
       fetchNativeMessages();
     }

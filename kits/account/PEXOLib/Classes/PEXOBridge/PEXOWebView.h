@@ -7,9 +7,11 @@
 //
 // Only pages of the account service (the current environment's mobile page
 // and account hosts, compared by scheme, host and port) may drive the bridge,
-// and only from the page's main frame: the commands, the queue and the
-// "ksscenter" addresses of any other page or frame are ignored, and replies
-// and queue reads run only in a page still of those origins.
+// and only the main frame's document: a command address or a "ksscenter"
+// address counts when the engine, as it asked for that navigation, showed a
+// page of those origins in the main frame with no frame of another origin in
+// it since, and the navigation is neither a redirect nor a new window. The
+// queue is read and replies run only in a page still of those origins.
 //
 // Main thread only, except the plug-ins' replies, which may be asked for on
 // any thread and are evaluated on the main thread in a later turn.
@@ -156,9 +158,14 @@ class PEXOWebView : public platform::ui::WebView, public platform::ui::WebViewDe
   static std::vector<platform::network::Origin> trustedOrigins();
   // A script run only in a page of those origins ("" in any other).
   std::string evaluateInTrustedPage(const std::string& script);
-  // Whether the navigation being decided may drive the bridge: it comes from
-  // the main frame, whose document has one of those origins.
+  // Whether the navigation being decided may drive the bridge: as the engine
+  // asked for it, it came from the main frame, whose document had one of
+  // those origins, and it is neither a redirect nor a new window.
   bool navigationDrivesBridge();
+  // Whether it may make the view read the queue of the main frame's page: a
+  // page of those origins was shown, and it is neither a redirect nor a new
+  // window (any frame may have sent it: it carries no command).
+  bool navigationMayReadQueue();
 
   // WebViewDelegate
   bool webView_shouldStartLoadWithRequest_navigationType(platform::ui::WebView& w,

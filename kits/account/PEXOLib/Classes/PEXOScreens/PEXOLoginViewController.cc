@@ -154,11 +154,13 @@ void PEXOLoginViewController::pexoWebViewLoadFinished(PEXOMainWebView& web) {
 }
 
 std::optional<bool> PEXOLoginViewController::pexoWebView_mainViewShouldStartLoadWithRequest_navigationType(
-    PEXOMainWebView&, const net::URLRequest& request, ui::WebViewNavigationType) {
+    PEXOMainWebView& web, const net::URLRequest& request, ui::WebViewNavigationType) {
   if (!opensSMSLinks_) return true;
   const std::string& url = request.URLString();
   if (platform::foundation::text::toLower(url.substr(0, url.find(':'))) == "sms") {
-    ui::Application::sharedApplication().openURL(request.URLString());
+    // Handed to the system only when the service's own page asks, as its
+    // commands are.
+    if (web.navigationDrivesBridge()) ui::Application::sharedApplication().openURL(request.URLString());
     return false;
   }
   return true;
