@@ -306,15 +306,4 @@ int MeasureLabelText(const unsigned short* text, uint32_t fontSize, uint16_t* wi
   return r;
 }
 
-bool IsWordText(const unsigned short* text, int length) {
-  if (!text || length <= 0) return false;
-  for (int i = 0; i < length; ++i) {
-    const unsigned short c = text[i];
-    if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-        (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0xD800 && c <= 0xDFFF))
-      return false;
-  }
-  return true;
-}
-
 }  // namespace _kestu_framework

@@ -72,9 +72,5 @@ uint32_t LabelPixelSize(uint32_t fontSize);
 float LabelUnitsPerPoint();
 // Widths of every prefix of a label at a style font size, in label units.
 int MeasureLabelText(const unsigned short* text, uint32_t fontSize, uint16_t* widths);
-// True when a label has no CJK character (Han, kana, Hangul, CJK symbols and
-// full-width forms): such texts are set along a line as one word, the others
-// character by character, upright.
-bool IsWordText(const unsigned short* text, int length);
 
 }  // namespace _kestu_framework

@@ -342,11 +342,10 @@ void CPoiMarkLayer::DrawLineGlyphs(tagLineMark& mark, const CMapStatus& status) 
   const float h = static_cast<float>(rec->m_nHeight);
   const float texW = static_cast<float>(rec->m_nTexWidth), texH = static_cast<float>(rec->m_nTexHeight);
   const int dx = p1[0] - p0[0], dy = p1[1] - p0[1];
-  // A word follows its line, read from the left (never upside down); other
-  // texts stand upright, one character after the other.
-  const bool word = mark.m_bWord && mark.m_arrGlyphPosBack.size() == n && mark.m_arrGlyphAngleBack.size() == n;
-  const bool vertical = !word && std::abs(dy) > std::abs(dx);
-  // Lines running up the screen or to the left are read the other way.
+  // Glyphs stand upright: a mostly vertical text reads downwards, the
+  // others from left to right, lines running up the screen or to the left
+  // read the other way.
+  const bool vertical = std::abs(dy) > std::abs(dx);
   const bool reversed = vertical ? p1[1] < p0[1] : p1[0] < p0[0];
   const double u = std::pow(2.0, 18.0 - static_cast<double>(status.m_fLevel));
   // Every glyph's quad turned about its place here, the text in one draw.
@@ -355,17 +354,15 @@ void CPoiMarkLayer::DrawLineGlyphs(tagLineMark& mark, const CMapStatus& status) 
   vertices.clear();
   coords.clear();
   for (size_t k = 0; k < n; ++k) {
-    size_t at = reversed && !word ? n - 1 - k : k;
+    size_t at = reversed ? n - 1 - k : k;
     float g = off[k + 1] - off[k];
     float u0 = off[k] / texW, u1 = off[k + 1] / texW, v0 = 0, v1 = h / texH;
     if (reversed) {
       std::swap(u0, u1);
       std::swap(v0, v1);
     }
-    // A word read the other way takes its glyph places from the path's end.
-    const bool back = word && reversed;
-    const _kestu_vi::_VPointF3& pos = back ? mark.m_arrGlyphPosBack[at] : mark.m_arrGlyphPos[at];
-    const float angle = back ? mark.m_arrGlyphAngleBack[at] : mark.m_arrGlyphAngle[at];
+    const _kestu_vi::_VPointF3& pos = mark.m_arrGlyphPos[at];
+    const float angle = mark.m_arrGlyphAngle[at];
     const double radians = (angle + (vertical ? 90.0 : 0.0)) * M_PI / 180.0;
     const float c = static_cast<float>(std::cos(radians)), sn = static_cast<float>(std::sin(radians));
     const float x = static_cast<float>((mark.m_nX - status.m_dCenterX + pos.x) / u);
