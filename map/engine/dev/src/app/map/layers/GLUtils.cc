@@ -219,9 +219,7 @@ void DeleteTexture(GLuint* name) {
   *name = 0;
 }
 
-namespace {
-
-void DrawTextured(GLenum mode, float alpha, GLuint texture, const float* vertices, const float* texCoords, int count) {
+void DrawTexturedQuad(float alpha, GLuint texture, const float* vertices, const float* texCoords, int count) {
   if (!texture || !vertices || !texCoords || count <= 0) return;
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
@@ -234,22 +232,12 @@ void DrawTextured(GLenum mode, float alpha, GLuint texture, const float* vertice
   glBindTexture(GL_TEXTURE_2D, texture);
   glVertexPointer(3, GL_FLOAT, 0, vertices);
   glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
-  platform::gl::DrawArrays(mode, 0, count);
+  platform::gl::DrawArrays(GL_TRIANGLE_FAN, 0, count);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisable(GL_BLEND);
   if (tinted) glColor4f(1, 1, 1, 1);
   glDisable(GL_TEXTURE_2D);
-}
-
-}  // namespace
-
-void DrawTexturedQuad(float alpha, GLuint texture, const float* vertices, const float* texCoords, int count) {
-  DrawTextured(GL_TRIANGLE_FAN, alpha, texture, vertices, texCoords, count);
-}
-
-void DrawTexturedTriangles(float alpha, GLuint texture, const float* vertices, const float* texCoords, int count) {
-  DrawTextured(GL_TRIANGLES, alpha, texture, vertices, texCoords, count);
 }
 
 void SetGLBufferObjectsFlag(int on) { g_bufferObjects.store(on ? 1 : 0); }

@@ -38,9 +38,6 @@ GLuint CreateTexturePadded(GLuint* name, int width, int height, int bitsPerPixel
 void DeleteTexture(GLuint* name);
 // A triangle fan of `count` vertices (3 floats) with texture coordinates.
 void DrawTexturedQuad(float alpha, GLuint texture, const float* vertices, const float* texCoords, int count);
-// Triangles (`count` vertices of 3 floats) with texture coordinates, in one
-// draw with the state of DrawTexturedQuad.
-void DrawTexturedTriangles(float alpha, GLuint texture, const float* vertices, const float* texCoords, int count);
 
 // The process-wide copy of the camera's buffer-objects flag.
 void SetGLBufferObjectsFlag(int on);

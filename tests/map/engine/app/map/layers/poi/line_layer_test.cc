@@ -147,8 +147,8 @@ TEST_F(LineLayer, GlyphsReadLeftToRightAndDownwards) {
     Frame(18);  // makes the text's texture
     const uint64_t before = platform::gl::GLContext::currentContext()->frameStats().drawCalls;
     platform::gl::RGBAImage img = Frame(18);
-    // All the text's glyphs in one draw.
-    EXPECT_EQ(1u, platform::gl::GLContext::currentContext()->frameStats().drawCalls - before) << c.name;
+    // Each of the text's two glyphs its own quad.
+    EXPECT_EQ(2u, platform::gl::GLContext::currentContext()->frameStats().drawCalls - before) << c.name;
     ASSERT_EQ(1u, layer_->DrawnData()->m_lines.size()) << c.name;
     Blob a = Find(img, first), b = Find(img, second);
     ASSERT_GT(a.count, 50) << c.name;
