@@ -1,8 +1,8 @@
 // Overlay costs against plain references, one ratio each:
 // - "widened_over_strip": a 10,000-point polyline drawn by its GL view each
-//   frame (one triangle strip of the line and its two round caps, widened on
-//   the processor once for the map level and kept), against the same
-//   vertices drawn as one plain GL line strip, through Mesa.
+//   frame (a triangle strip of the line and a fan for each round cap,
+//   widened on the processor and kept while the map's level and centre stay),
+//   against the same vertices drawn as one plain GL line strip, through Mesa.
 // - "tile_over_direct": one 256 x 256 heat-map tile of 10,000 points at
 //   radius 20 made by the tile service (points from the quad tree, binning,
 //   separable blur of the non-zero cells, colours), against a direct

@@ -37,11 +37,9 @@ std::vector<Vertex> Vertices(const KMKMapPoint* points, size_t count, const KMMa
 }
 
 // The common drawing sequence around `draw`: the map's tilt and rotation, an
-// optional translation in pixels, the scale from map units, blending by the
-// colour's alpha, the colour; afterwards blending and the vertex array off,
-// the matrix back and the colour white. A line width > 0 is set before the
-// colour and reset to 1. An opaque colour is drawn without blending: it
-// would give the same pixels, only slower.
+// optional translation in pixels, the scale from map units, blending on, the
+// colour; afterwards blending and the vertex array off, the matrix back and
+// the colour white. A line width > 0 is set before the colour and reset to 1.
 void Draw(const Frame& f, const Color& c, const Vertex* translate, float lineWidth,
           const std::function<void()>& draw) {
   glPushMatrix();
@@ -50,17 +48,13 @@ void Draw(const Frame& f, const Color& c, const Vertex* translate, float lineWid
   if (translate) glTranslatef(translate->x / f.unit, translate->y / f.unit, 0);
   glScalef(1 / f.unit, 1 / f.unit, 1 / f.unit);
   glEnableClientState(GL_VERTEX_ARRAY);
-  const GLfloat alpha = static_cast<GLfloat>(c.a);
-  if (alpha < 1) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  } else {
-    glDisable(GL_BLEND);
-  }
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   if (lineWidth > 0) glLineWidth(lineWidth);
-  glColor4f(static_cast<GLfloat>(c.r), static_cast<GLfloat>(c.g), static_cast<GLfloat>(c.b), alpha);
+  glColor4f(static_cast<GLfloat>(c.r), static_cast<GLfloat>(c.g), static_cast<GLfloat>(c.b),
+            static_cast<GLfloat>(c.a));
   draw();
-  if (alpha < 1) glDisable(GL_BLEND);
+  glDisable(GL_BLEND);
   if (lineWidth > 0) glLineWidth(1);
   glDisableClientState(GL_VERTEX_ARRAY);
   glPopMatrix();
@@ -137,32 +131,24 @@ void KMKOverlayView::drawRect(const platform::ui::Rect& rect) {
   drawMapRect_zoomScale_inContext(m, zoomScale, *ctx);
 }
 
-// How far, in pixels, a point of a wide line may lie from the line through
-// the points kept around it and still be left out of the strip.
-constexpr double kSimplifyPixels = 0.125;
-
-// How far, in pixels, the rim of a round cap may lie inside its circle.
-constexpr double kCapPixels = 1.0 / 32;
-
-// A widened line as last built: what it was built from, the map centre its
-// vertices are relative to, and the one triangle strip of the line and its
-// caps (x, y pairs in map units).
+// A widened line as last built: what it was built from (the points, the
+// looped flag, the width, the map level and centre) and its strip and two
+// caps. The build depends on nothing else, so a line drawn again with all
+// of them equal uses the very vertices it would build.
 struct KMKOverlayView::WideLine {
   std::vector<KMKMapPoint> points;
   bool looped = false;
   float unit = 0;
   float width = 0;
   KMPoint centre{};
-  std::vector<GLfloat> xy;
+  std::vector<Vertex> strip;
+  Vertex ends[2]{};  // the caps' points
+  std::vector<Vertex> caps[2];
 
-  // Built from these points for this level and width, and the map has not
-  // moved so far (kFarPixels) that the shifted floats would lose precision.
   bool BuiltFrom(const KMKMapPoint* p, size_t count, bool loop, float u, float w, const KMPoint& c) const {
-    constexpr double kFarPixels = 4096;
     static_assert(sizeof(KMKMapPoint) == 2 * sizeof(double), "map points compared as bytes");
-    return loop == looped && u == unit && w == width && count == points.size() &&
-           std::fabs(c.x - centre.x) <= kFarPixels * u && std::fabs(c.y - centre.y) <= kFarPixels * u &&
-           std::memcmp(p, points.data(), count * sizeof(KMKMapPoint)) == 0;
+    return loop == looped && u == unit && w == width && c.x == centre.x && c.y == centre.y &&
+           count == points.size() && std::memcmp(p, points.data(), count * sizeof(KMKMapPoint)) == 0;
   }
 
   void Build(const KMKMapPoint* p, size_t count, bool loop, float u, float w, const KMMapStatus& status) {
@@ -171,22 +157,19 @@ struct KMKOverlayView::WideLine {
     unit = u;
     width = w;
     centre = status.ptCenter;
-    xy.clear();
+    strip.clear();
+    for (auto& cap : caps) cap.clear();
     std::vector<Vertex> v = Vertices(p, count, status);
     if (loop) v.push_back(v.front());
-    // Points closer than an eighth of a pixel to the line through their
-    // neighbours change no pixel of the strip that a viewer could tell
-    // apart, but each costs two triangles every frame.
-    std::vector<Vertex> kept = kmk_overlay::SimplifyLine(v.data(), v.size(), kSimplifyPixels * u);
-    // The caps face along the strip's own end segments.
-    std::vector<Vertex> strip;
-    kmk_overlay::BuildCappedLine(strip, kept.data(), kept.size(), w, kCapPixels * u);
-    // Drawn as x, y pairs: every z of a line is 0.
-    xy.reserve(2 * strip.size());
-    for (const Vertex& q : strip) {
-      xy.push_back(q.x);
-      xy.push_back(q.y);
-    }
+    kmk_overlay::BuildLineStrip(strip, v.data(), v.size(), w);
+    if (v.size() < 2) return;
+    // One cap at the first point facing away from the second, one at the
+    // last facing away from the one before it.
+    const size_t n = v.size();
+    ends[0] = v[0];
+    ends[1] = v[n - 1];
+    kmk_overlay::BuildRoundCap(caps[0], v[0], v[1], w);
+    kmk_overlay::BuildRoundCap(caps[1], v[n - 1], v[n - 2], w);
   }
 };
 
@@ -201,16 +184,10 @@ void KMKOverlayView::renderLinesWithPoints_pointCount_strokeColor_lineWidth_loop
   WideLine& line = *wideLine_;
   if (!line.BuiltFrom(points, count, looped, f.unit, width, f.status.ptCenter))
     line.Build(points, count, looped, f.unit, width, f.status);
-  if (line.xy.empty()) return;
-  // The vertices are relative to the centre they were built at: a map moved
-  // since draws them shifted by the difference.
-  const double dx = line.centre.x - f.status.ptCenter.x, dy = line.centre.y - f.status.ptCenter.y;
-  const Vertex shift{static_cast<float>(dx), static_cast<float>(dy), 0};
-  const bool moved = dx != 0 || dy != 0;
-  Draw(f, *color, moved ? &shift : nullptr, 0, [&] {
-    glVertexPointer(2, GL_FLOAT, 0, line.xy.data());
-    platform::gl::DrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(line.xy.size() / 2));
-  });
+  if (line.strip.empty()) return;
+  Draw(f, *color, nullptr, 0, [&] { DrawArray(GL_TRIANGLE_STRIP, line.strip); });
+  // Each cap a fan about its point, translated there in pixels.
+  for (int e = 0; e < 2; ++e) Draw(f, *color, &line.ends[e], 0, [&] { DrawArray(GL_TRIANGLE_FAN, line.caps[e]); });
 }
 
 void KMKOverlayView::renderRegionWithPoints_pointCount_fillColor_usingTriangleFan(

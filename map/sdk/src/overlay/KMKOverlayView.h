@@ -72,12 +72,10 @@ class KMKOverlayView : public platform::ui::View {
   virtual void glRender() {}
 
   // Wide line of `lineWidth` screen points; looped appends the first point.
-  // The line and its two round caps are one triangle strip, drawn in one
-  // call (blended only for a translucent colour). It is kept between calls
-  // and built again
-  // only when the points, the looped flag, the width or the map level
-  // differ from the last call's; a moved map centre only shifts them
-  // (a centre moved thousands of pixels away builds them again).
+  // A triangle strip with mitred joins, then a round cap at either end, each
+  // a triangle fan, all blended. The vertices of the last line drawn are
+  // kept and used again while its points, looped flag, width, map level and
+  // map centre are all the same (the same vertices a build would give).
   void renderLinesWithPoints_pointCount_strokeColor_lineWidth_looped(const KMKMapPoint* points, size_t count,
                                                                      const std::optional<platform::ui::Color>& color,
                                                                      double lineWidth, bool looped);

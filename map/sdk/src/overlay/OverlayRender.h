@@ -15,25 +15,12 @@ using Vertex = _kestu_vi::_VPointF3;
 // Appends the strip's vertex pairs of a line of `width` through `points`;
 // nothing with fewer than two.
 void BuildLineStrip(std::vector<Vertex>& out, const Vertex* points, size_t count, float width);
-// The points of a line that stay when every dropped point lies within
-// `tolerance` of the segment kept in its place. The first and last points
-// stay, and so do points equal to a neighbour.
-std::vector<Vertex> SimplifyLine(const Vertex* points, size_t count, double tolerance);
-
-// Appends one triangle strip of a line of `width` through `points` with a
-// round cap at either end: the start cap's half disc, the strip of
-// BuildLineStrip, the end cap's half disc. A cap's diameter is its end's
-// normal pair of the strip, the same vertices, so strip and caps meet on a
-// shared edge and no pixel there is drawn twice. Each half disc has as many
-// rim segments as keep the rim within `capTolerance` of the circle (at least
-// 4, at most 180). A cap faces away from the nearest point that differs from
-// its end; a line of one repeated point gets a whole disc. Nothing with
-// fewer than two points.
-void BuildCappedLine(std::vector<Vertex>& out, const Vertex* points, size_t count, float width,
-                     double capTolerance);
-// The rim segments of a half disc of `radius` kept within `tolerance` of the
-// circle.
-int CapSegments(double radius, double tolerance);
+// Appends the rim of the round cap at `cap` of a line of `width`, relative
+// to `cap`: half a turn in steps of one degree from the normal of the
+// direction to `neighbour`, on the side away from it (a fan from its first
+// vertex fills the half disc). A neighbour straight above or below counts
+// as a hair to the right.
+void BuildRoundCap(std::vector<Vertex>& out, const Vertex& cap, const Vertex& neighbour, float width);
 
 // Triangles to draw with 16-bit indices into their own vertices.
 struct TriangleBatch {

@@ -149,11 +149,6 @@ bool Render(const unsigned short* text, uint32_t f, uint32_t textColor, uint32_t
   }
   for (auto& u : units)
     if (u == kBackslash) u = 10;
-  // The halo reaches haloWidth pixels beyond the glyphs: room for it above
-  // and below the lines (the columns stay the measured advances).
-  const bool halo = haloWidth != 0 && (haloColor >> 24) != 0;
-  const double margin = halo ? static_cast<double>(haloWidth) : 0;
-  h += 2 * margin;
   uint32_t tw = TextureSide(w), th = TextureSide(h);
   if (outW) *outW = static_cast<uint32_t>(w);
   if (outH) *outH = static_cast<uint32_t>(h);
@@ -178,20 +173,22 @@ bool Render(const unsigned short* text, uint32_t f, uint32_t textColor, uint32_t
   pango_layout_set_width(l.layout, static_cast<int>(w * PANGO_SCALE));
   pango_layout_set_wrap(l.layout, PANGO_WRAP_WORD_CHAR);
   pango_layout_set_alignment(l.layout, PANGO_ALIGN_CENTER);
-  cairo_move_to(cr, 0, margin);
-  if (halo) {
-    // An outline of the glyphs in the halo colour, stroked on their own
-    // paths: haloWidth pixels either side of the edge, round at the corners.
-    pango_cairo_layout_path(cr, l.layout);
+  auto draw = [&](double dx, double dy) {
+    cairo_move_to(cr, dx, dy);
+    pango_cairo_show_layout(cr, l.layout);
+  };
+  if (haloWidth != 0 && (haloColor >> 24) != 0) {
+    // The halo: the text filled in the halo colour eight times, shifted by
+    // two pixels to every side and corner, below the text itself.
     SetColor(cr, haloColor);
-    cairo_set_line_width(cr, 2.0 * haloWidth);
+    cairo_set_line_width(cr, haloWidth);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke(cr);
-    cairo_move_to(cr, 0, margin);
+    const double offsets[8][2] = {{0, 2}, {2, 0}, {0, -2}, {-2, 0}, {2, 2}, {2, -2}, {-2, -2}, {-2, 2}};
+    for (const auto& o : offsets) draw(o[0], o[1]);
   }
   SetColor(cr, textColor);
-  pango_cairo_show_layout(cr, l.layout);
+  draw(0, 0);
   cairo_surface_flush(surface);
   if (pixels) {
     pixels->assign(static_cast<size_t>(tw) * th * 4, 0);

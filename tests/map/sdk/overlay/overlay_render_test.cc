@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -113,156 +114,30 @@ TEST(LineStrip, FewerThanTwoPointsBuildNothing) {
 // Distance from (x, y) to the polyline through `pts`.
 double PolylineDist(double x, double y, const std::vector<Vertex>& pts);
 
-TEST(LineStrip, SimplifyingDropsOnlyPointsWithinTheTolerance) {
+TEST(RoundCap, HalfDiscFacesAwayFromTheNeighbour) {
   struct Case {
-    const char* name;
-    std::vector<Vertex> points;
-    double tolerance;
-    std::vector<size_t> kept;  // indices into points
+    Vertex neighbour;
+    double facingX, facingY;  // direction the half disc lies in
   };
-  const Case cases[] = {
-      {"collinear run", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, 0.1, {0, 3}},
-      {"bump above the tolerance", {{0, 0, 0}, {1, 0.2f, 0}, {2, 0, 0}}, 0.1, {0, 1, 2}},
-      {"bump below the tolerance", {{0, 0, 0}, {1, 0.2f, 0}, {2, 0, 0}}, 0.3, {0, 2}},
-      // The far point lies on the line through its neighbours but not
-      // between them.
-      {"doubling back", {{0, 0, 0}, {10, 0, 0}, {5, 0, 0}}, 0.1, {0, 1, 2}},
-      {"equal neighbours stay", {{0, 0, 0}, {5, 0, 0}, {5, 0, 0}, {10, 0, 0}}, 0.1, {0, 1, 2, 3}},
-      {"closed square", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}, 0.1, {0, 1, 2, 3, 4}},
-      {"two points", {{0, 0, 0}, {0, 0, 0}}, 1, {0, 1}},
-  };
+  // Straight above: dx counts as 1e-5, the disc lies below.
+  const Case cases[] = {{{10, 0, 0}, -1, 0}, {{-10, 0, 0}, 1, 0}, {{0, 10, 0}, 0, -1}, {{3, -4, 0}, -0.6, 0.8},
+                        {{0, -10, 0}, 0, 1}, {{0, 0, 0}, -1, 0}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<Vertex> out = kmk_overlay::SimplifyLine(c.points.data(), c.points.size(), c.tolerance);
-    ASSERT_EQ(out.size(), c.kept.size());
-    for (size_t i = 0; i < out.size(); ++i) {
-      EXPECT_EQ(out[i].x, c.points[c.kept[i]].x);
-      EXPECT_EQ(out[i].y, c.points[c.kept[i]].y);
+    std::vector<Vertex> cap;
+    kmk_overlay::BuildRoundCap(cap, {0, 0, 0}, c.neighbour, 4.0f);
+    // Half a turn in steps of one degree summed in single precision.
+    EXPECT_GE(cap.size(), 180u);
+    EXPECT_LE(cap.size(), 181u);
+    for (size_t i = 0; i < cap.size(); ++i) {
+      const Vertex& v = cap[i];
+      EXPECT_NEAR(std::hypot(v.x, v.y), 2.0, 1e-4);
+      EXPECT_GE(v.x * c.facingX + v.y * c.facingY, -0.05) << c.neighbour.x << "," << c.neighbour.y;
+      // One degree from the vertex before.
+      if (i) {
+        EXPECT_NEAR(std::hypot(v.x - cap[i - 1].x, v.y - cap[i - 1].y), 2 * 2 * std::sin(M_PI / 360), 1e-4);
+      }
     }
   }
-  // A dense wobbly arc: far fewer points, every dropped one within the
-  // tolerance of what is kept.
-  std::vector<Vertex> arc;
-  for (int i = 0; i < 4000; ++i) {
-    const double t = M_PI * i / 3999, r = 100 + 3 * std::sin(20 * t);
-    arc.push_back({static_cast<float>(r * std::cos(t)), static_cast<float>(r * std::sin(t)), 0});
-  }
-  std::vector<Vertex> kept = kmk_overlay::SimplifyLine(arc.data(), arc.size(), 0.125);
-  EXPECT_LT(kept.size(), arc.size() / 4);
-  EXPECT_EQ(kept.front().x, arc.front().x);
-  EXPECT_EQ(kept.back().x, arc.back().x);
-  double worst = 0;
-  for (const auto& p : arc) worst = std::max(worst, PolylineDist(p.x, p.y, kept));
-  EXPECT_LE(worst, 0.125 + 1e-6);
-}
-
-// Each cap lies beyond its end, facing away from the other end: the line
-// reaches half its width past either end (within the rim's tolerance) and
-// nowhere farther from the segment.
-TEST(CappedLine, CapsFaceAwayFromTheLine) {
-  const Vertex ends[] = {{10, 0, 0}, {-10, 0, 0}, {0, 10, 0}, {3, -4, 0}};
-  for (const Vertex& e : ends) {
-    const Vertex line[] = {{0, 0, 0}, e};
-    std::vector<Vertex> out;
-    kmk_overlay::BuildCappedLine(out, line, 2, 4.0f, 1.0 / 32);
-    ASSERT_FALSE(out.empty());
-    const double length = std::hypot(e.x, e.y), ux = e.x / length, uy = e.y / length;
-    double behind = 0, beyond = 0;
-    for (const auto& v : out) {
-      const double along = v.x * ux + v.y * uy;
-      behind = std::max(behind, -along);
-      beyond = std::max(beyond, along - length);
-      const double t = std::clamp(along, 0.0, length);
-      EXPECT_LE(std::hypot(v.x - t * ux, v.y - t * uy), 2.0 + 1e-4) << e.x << "," << e.y;
-    }
-    EXPECT_NEAR(behind, 2.0, 1.0 / 32) << e.x << "," << e.y;
-    EXPECT_NEAR(beyond, 2.0, 1.0 / 32) << e.x << "," << e.y;
-  }
-}
-
-// Summed area of the triangles of a strip (each counted once, overlaps
-// twice, degenerate ones not at all).
-double StripArea(const std::vector<Vertex>& v) {
-  double area = 0;
-  for (size_t i = 0; i + 2 < v.size(); ++i) {
-    const Vertex &p = v[i], &q = v[i + 1], &r = v[i + 2];
-    area += std::fabs((static_cast<double>(q.x) - p.x) * (static_cast<double>(r.y) - p.y) -
-                      (static_cast<double>(r.x) - p.x) * (static_cast<double>(q.y) - p.y)) / 2;
-  }
-  return area;
-}
-
-TEST(CappedLine, CapSegmentsKeepTheRimWithinTheTolerance) {
-  struct Case {
-    double radius, tolerance;
-  };
-  const Case cases[] = {{2, 1.0 / 32}, {6, 1.0 / 32}, {50, 1.0 / 32}, {200, 0.125}, {1e4, 1e-4}, {0.01, 1.0 / 32}};
-  auto sagitta = [](double r, int k) { return r * (1 - std::cos(M_PI / (2 * k))); };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.radius);
-    const int k = kmk_overlay::CapSegments(c.radius, c.tolerance);
-    EXPECT_GE(k, 4);
-    EXPECT_LE(k, 180);
-    // Within the tolerance unless at the most segments; one fewer would not
-    // be, unless already at the fewest.
-    if (k < 180) {
-      EXPECT_LE(sagitta(c.radius, k), c.tolerance + 1e-12);
-    }
-    if (k > 4) {
-      EXPECT_GT(sagitta(c.radius, k - 1), c.tolerance);
-    }
-  }
-}
-
-TEST(CappedLine, OneStripTilesTheLineAndItsHalfDiscs) {
-  // h = 3; the strip's triangles cover the line's rectangles and its half
-  // discs once each: their summed area is that of the stadium less what the
-  // rim's chords cut off, and no more.
-  const float width = 6;
-  const double h = 3, tol = 1.0 / 32;
-  struct Case {
-    const char* name;
-    std::vector<Vertex> points;
-    double length;  // of the path
-    bool disc;      // every point the same: a whole disc
-  };
-  const double c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6);
-  const Case cases[] = {
-      {"two points", {{-20, 0, 0}, {20, 0, 0}}, 40, false},
-      {"straight through a middle point", {{0, 0, 0}, {10, 0, 0}, {30, 0, 0}}, 30, false},
-      {"at 30 degrees", {{0, 0, 0}, {static_cast<float>(40 * c30), static_cast<float>(40 * s30), 0}}, 40, false},
-      {"backwards, south-west", {{10, 10, 0}, {-20, -30, 0}}, 50, false},
-      {"repeated first and last points", {{0, 0, 0}, {0, 0, 0}, {25, 0, 0}, {25, 0, 0}}, 25, false},
-      {"one repeated point", {{5, 5, 0}, {5, 5, 0}, {5, 5, 0}}, 0, true},
-  };
-  const int k = kmk_overlay::CapSegments(h, tol);
-  const double cut = k * h * h * (M_PI / k - std::sin(M_PI / k)) / 2;  // chords' segments of one half disc
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<Vertex> out;
-    kmk_overlay::BuildCappedLine(out, c.points.data(), c.points.size(), width, tol);
-    ASSERT_GE(out.size(), 4u);
-    const double expected = 2 * h * c.length + M_PI * h * h - 2 * cut;
-    EXPECT_NEAR(StripArea(out), expected, 1e-3 * expected);
-    // Every vertex lies on the rectangles' edges or on a rim: at h from the
-    // path, none farther.
-    const Vertex &a = c.points.front(), &b = c.points.back();
-    for (const auto& v : out) {
-      const double d = c.disc ? Dist(a, v.x, v.y) : PolylineDist(v.x, v.y, c.points);
-      EXPECT_NEAR(d, h, 1e-4) << v.x << "," << v.y;
-    }
-    // The first vertex is a start cap's, behind the first point; the last
-    // an end cap's, beyond the last.
-    if (!c.disc) {
-      const double dx = b.x - a.x, dy = b.y - a.y;
-      EXPECT_LT((out.front().x - a.x) * dx + (out.front().y - a.y) * dy, 0);
-      EXPECT_GT((out.back().x - b.x) * dx + (out.back().y - b.y) * dy, 0);
-    }
-  }
-  // Fewer than two points: nothing.
-  std::vector<Vertex> out;
-  kmk_overlay::BuildCappedLine(out, cases[0].points.data(), 1, width, tol);
-  EXPECT_TRUE(out.empty());
 }
 
 // Area of the batches' triangles.
@@ -440,8 +315,8 @@ TEST_F(OverlayPicture, StraightLineWithRoundCapsAndStateRestored) {
   const KMKMapPoint pts[] = {At(-40, -10), At(0, -10), At(40, -10)};
   double lineWidth = 12.0 / v->screenScale();  // 12 pixels
   v->renderLinesWithPoints_pointCount_strokeColor_lineWidth_looped(pts, 3, Color::red(), lineWidth, false);
-  // One strip: the line and both caps.
-  EXPECT_EQ(ctx_->frameStats().drawCalls, 1u);
+  // The strip, then either cap's fan.
+  EXPECT_EQ(ctx_->frameStats().drawCalls, 3u);
   int red = Check([](double x, double y) { return SegDist(x, y, -40, -10, 40, -10) <= 6; });
   EXPECT_GT(red, 700);
   glGetFloatv(GL_MODELVIEW_MATRIX, after);
@@ -455,11 +330,12 @@ TEST_F(OverlayPicture, StraightLineWithRoundCapsAndStateRestored) {
   EXPECT_EQ(color[0] + color[1] + color[2] + color[3], 4.0f);
 }
 
-TEST_F(OverlayPicture, TranslucentLineIsBlendedOnceWithRoundCaps) {
-  // Black at half alpha over white: every pixel of the line, caps and the
-  // seams where they meet the strip included, is blended once (128); one
-  // blended twice would be darker (64). Within 6 pixels of the path (12
-  // wide, round caps) and nowhere else.
+TEST_F(OverlayPicture, TranslucentLineIsBlendedPieceByPiece) {
+  // Black at half alpha over white: the strip and each cap's fan are
+  // blended on their own, so every pixel that one of them covers is blended
+  // once (128), and a pixel both a cap and the strip cover, twice (64).
+  // Within 6 pixels of the path (12 wide, round caps) and nowhere else; the
+  // seams where a cap meets the strip (the end pairs) are not checked.
   struct Case {
     const char* name;
     std::vector<Vertex> path;  // pixels from the centre
@@ -491,19 +367,22 @@ TEST_F(OverlayPicture, TranslucentLineIsBlendedOnceWithRoundCaps) {
     // Pixels beyond the ends, in the caps, are counted on their own.
     const Vertex &a = c.path.front(), &a1 = c.path[1], &b = c.path.back(), &b1 = c.path[c.path.size() - 2];
     auto beyond = [](const Vertex& end, const Vertex& next, double x, double y) {
-      return (x - end.x) * (end.x - next.x) + (y - end.y) * (end.y - next.y) > 0;
+      const double dx = end.x - next.x, dy = end.y - next.y;
+      return ((x - end.x) * dx + (y - end.y) * dy) / std::hypot(dx, dy);  // distance past the end
     };
     int capPixels = 0;
     const int in = CheckColours(
         [&](double x, double y) { return PolylineDist(x, y, c.path) <= h; }, grey, white,
-        // The outer side of a mitred corner is not round: left out.
         [&](double x, double y) {
+          // The outer side of a mitred corner is not round: left out.
           if (c.path.size() > 2 && Dist(c.path[1], x, y) < h + 4) return true;
-          if (PolylineDist(x, y, c.path) <= h - 2.2 && (beyond(a, a1, x, y) || beyond(b, b1, x, y))) ++capPixels;
+          const double pa = beyond(a, a1, x, y), pb = beyond(b, b1, x, y);
+          if (std::fabs(pa) < 1.5 || std::fabs(pb) < 1.5) return true;  // a seam
+          if (PolylineDist(x, y, c.path) <= h - 2.2 && (pa > 0 || pb > 0)) ++capPixels;
           return false;
         });
     EXPECT_GT(in, 450);
-    EXPECT_GT(capPixels, 2 * 20);
+    EXPECT_GT(capPixels, 2 * 8);
   }
 }
 
@@ -545,6 +424,181 @@ TEST_F(OverlayPicture, LoopedLinePutsBothCapsOnTheFirstPoint) {
   auto img = platform::gl::readPixels(0, 0, kSize, kSize);
   EXPECT_GT(img.pixel(kSize / 2 - 32, kSize / 2 + 32) >> 24, 200u);  // (-31.5, -31.5), within 3 of the corner
   EXPECT_EQ(img.pixel(kSize / 2 - 34, kSize / 2 + 34) >> 24, 0u);     // (-33.5, -33.5), beyond the cap
+}
+
+KMPoint PixelsOf(const KMMapStatus& status, KMKLocationCoordinate c);
+constexpr double kCoarseLevel = 13;  // 32 map units a pixel
+
+// Inside the triangle a, b, c (either winding); never inside one of no area.
+bool InTriangle(const KMPoint& a, const KMPoint& b, const KMPoint& c, double x, double y) {
+  if (std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) < 1e-9) return false;
+  auto side = [&](const KMPoint& p, const KMPoint& q) { return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x); };
+  const double s1 = side(a, b), s2 = side(b, c), s3 = side(c, a);
+  return (s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0);
+}
+
+// The pieces a wide line of half width h through `path` (pixels) covers,
+// worked out from the path: for each segment the rectangle of its normals;
+// at each inner point turning by more than a right angle the two triangles
+// between the incoming and the outgoing normal pairs (a smaller turn gets
+// a mitre, which none of the paths below has); at either end the half disc
+// on the side away from the next point, a next point straight above or
+// below (or equal) counting as a hair to the right.
+struct WidePieces {
+  std::vector<std::array<KMPoint, 3>> triangles;
+  struct Disc {
+    KMPoint centre;
+    double fx, fy;  // the side it lies on
+  };
+  std::vector<Disc> discs;
+  double h;
+
+  WidePieces(const std::vector<KMPoint>& path, double half) : h(half) {
+    auto normal = [](const KMPoint& a, const KMPoint& b) {
+      const double len = std::max(std::hypot(b.x - a.x, b.y - a.y), 1e-5);
+      return KMPoint{-(b.y - a.y) / len, (b.x - a.x) / len};
+    };
+    auto off = [&](const KMPoint& p, const KMPoint& n, double k) { return KMPoint{p.x + k * h * n.x, p.y + k * h * n.y}; };
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+      const KMPoint &a = path[i], &b = path[i + 1], n = normal(a, b);
+      triangles.push_back({off(a, n, -1), off(a, n, 1), off(b, n, 1)});
+      triangles.push_back({off(a, n, -1), off(b, n, 1), off(b, n, -1)});
+      if (i + 2 < path.size()) {
+        const KMPoint m = normal(b, path[i + 2]);
+        triangles.push_back({off(b, n, -1), off(b, n, 1), off(b, m, -1)});
+        triangles.push_back({off(b, n, 1), off(b, m, -1), off(b, m, 1)});
+      }
+    }
+    auto disc = [&](const KMPoint& p, const KMPoint& q) {
+      double dx = q.x - p.x, dy = q.y - p.y;
+      if (dx == 0) dx = 1e-9;
+      const double len = std::hypot(dx, dy);
+      discs.push_back({p, -dx / len, -dy / len});
+    };
+    disc(path.front(), path[1]);
+    disc(path.back(), path[path.size() - 2]);
+  }
+  bool operator()(double x, double y) const {
+    for (const auto& t : triangles)
+      if (InTriangle(t[0], t[1], t[2], x, y)) return true;
+    for (const auto& d : discs)
+      if (std::hypot(x - d.centre.x, y - d.centre.y) <= h && (x - d.centre.x) * d.fx + (y - d.centre.y) * d.fy >= 0)
+        return true;
+    return false;
+  }
+};
+
+TEST_F(OverlayPicture, WideLineIsWidenedThroughEveryPointWithItsCapsFacingItsNeighbours) {
+  // At level 10 (256 map units a pixel) the engine's round trip moves the
+  // points by well under a hundredth of a pixel; the pieces are worked out
+  // from where it puts them.
+  map_->status.fLevel = 10;
+  struct Case {
+    const char* name;
+    std::vector<KMPoint> path;  // pixels from the centre
+    KMPoint empty;              // a pixel centre no piece reaches
+  };
+  const Case cases[] = {
+      // The second point lies a tenth of a pixel behind the first: the line
+      // turns back there (two normal pairs), its start cap faces the line
+      // and the left end is square, not round.
+      {"a point a hair from the first", {{-40, 0}, {-40.08, 0.04}, {40, 0}}, {-44.5, 0.5}},
+      // A repeated first point: the start cap counts its neighbour as a hair
+      // to the right and faces left, over the line; the right end is square.
+      {"a repeated first point", {{0, 0}, {0, 0}, {-40, 0}}, {3.5, 0.5}},
+      {"straight through a middle point", {{-40, -20}, {0, -20}, {40, -20}}, {-40, -27.5}},
+  };
+  const double h = 6;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::gl::Clear(GL_COLOR_BUFFER_BIT);
+    auto v = View();
+    std::vector<KMKMapPoint> pts;
+    std::vector<KMPoint> path;
+    for (const auto& p : c.path) {
+      pts.push_back(At(p.x, p.y));
+      path.push_back(PixelsOf(map_->status, KMKCoordinateForMapPoint(pts.back())));
+    }
+    v->renderLinesWithPoints_pointCount_strokeColor_lineWidth_looped(pts.data(), pts.size(), Color::red(),
+                                                                     2 * h / v->screenScale(), false);
+    const WidePieces inside(path, h);
+    ASSERT_FALSE(inside(c.empty.x, c.empty.y));
+    const int red = Check(inside);
+    EXPECT_GT(red, 300);
+    auto img = platform::gl::readPixels(0, 0, kSize, kSize);
+    const int px = static_cast<int>(std::floor(c.empty.x + kSize / 2.0)), py = static_cast<int>(std::floor(kSize / 2.0 - c.empty.y));
+    EXPECT_EQ(img.pixel(px, py) >> 8, 0u) << "at " << c.empty.x << ", " << c.empty.y;
+  }
+}
+
+TEST_F(OverlayPicture, LoopedTranslucentCapsOverlapBlendedTwice) {
+  // Both caps of a looped square's outline sit on its first corner: the one
+  // facing away from the second point (left), the other facing away from
+  // the last (down). Where the two half discs overlap, outside the corner,
+  // the pixel is blended twice.
+  glClearColor(1, 1, 1, 1);
+  platform::gl::Clear(GL_COLOR_BUFFER_BIT);
+  auto v = View();
+  const KMKMapPoint pts[] = {At(-30, -30), At(30, -30), At(30, 30), At(-30, 30)};
+  v->renderLinesWithPoints_pointCount_strokeColor_lineWidth_looped(pts, 4, Color::rgba(0, 0, 0, 0.5),
+                                                                   12.0 / v->screenScale(), true);
+  auto img = platform::gl::readPixels(0, 0, kSize, kSize);
+  auto grey = [&](double x, double y) {
+    return static_cast<int>((img.pixel(static_cast<int>(std::floor(x + kSize / 2.0)),
+                                       static_cast<int>(std::floor(kSize / 2.0 - y))) >> 24) & 0xff);
+  };
+  EXPECT_NEAR(grey(-32.5, -32.5), 64, 3);  // in both half discs
+  EXPECT_NEAR(grey(-33.5, -20.5), 128, 3);  // the last side only
+  EXPECT_NEAR(grey(0.5, -30.5), 128, 3);    // the first side
+  EXPECT_EQ(grey(-37.5, -37.5), 255);       // beyond both
+}
+
+TEST_F(OverlayPicture, KeptLineDrawsThePixelsOfABuiltOne) {
+  // A line drawn again with everything the same uses the vertices it built;
+  // its pixels are those of a view building it afresh. Once the map moves
+  // (by a fraction of a pixel here) it is built again.
+  map_->status.fLevel = kCoarseLevel;
+  std::vector<KMKMapPoint> pts;
+  for (int i = 0; i < 300; ++i) {
+    const double t = M_PI * i / 299, r = 24 + 3 * std::sin(7 * t);
+    pts.push_back(At(r * std::cos(t), r * std::sin(t) - 10));
+  }
+  auto line = KMKPolyline::polylineWithPoints_count(pts.data(), pts.size());
+  auto make = [&] {
+    auto view = KMKPolylineView::initWithOverlay(line);
+    view->setGeometryDelegate(map_);
+    view->setStrokeColor(Color::rgba(1, 0, 0, 0.6));
+    view->setLineWidth(9.0 / view->screenScale());
+    return view;
+  };
+  auto draw = [&](KMKPolylineView& view) {
+    glClearColor(0, 0, 0, 1);
+    platform::gl::Clear(GL_COLOR_BUFFER_BIT);
+    view.glRender();
+    return platform::gl::readPixels(0, 0, kSize, kSize);
+  };
+  auto same = [](const platform::gl::RGBAImage& a, const platform::gl::RGBAImage& b) {
+    int differing = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+  };
+  auto kept = make();
+  const platform::gl::RGBAImage first = draw(*kept);
+  int red = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) red += (first.pixel(x, y) >> 24) > 100;
+  EXPECT_GT(red, 500);
+  EXPECT_EQ(same(draw(*kept), first), 0);
+  EXPECT_EQ(same(draw(*kept), draw(*make())), 0);
+  const double unit = std::exp2(18 - map_->status.fLevel);
+  map_->status.ptCenter.x += 0.37 * unit;
+  map_->status.ptCenter.y -= 0.61 * unit;
+  map_->status.fRotation = 20;
+  const platform::gl::RGBAImage moved = draw(*kept);
+  EXPECT_GT(same(moved, first), 0);
+  EXPECT_EQ(same(moved, draw(*make())), 0);
+  EXPECT_EQ(same(draw(*kept), moved), 0);
 }
 
 TEST_F(OverlayPicture, NoColourDrawsNothing) {
@@ -615,8 +669,6 @@ KMPoint PixelsOf(const KMMapStatus& status, KMKLocationCoordinate c) {
 // by up to about 1.4 map units: the pictures below draw at levels where that
 // stays well under the spacing of the points (an outline whose points zigzag
 // gets notches at its sharp turns).
-constexpr double kCoarseLevel = 13;  // 32 map units a pixel
-
 TEST_F(OverlayPicture, KeptWideLineFollowsZoomMovesWidthAndPoints) {
   // A circle outline drawn frame after frame by one view while the map
   // zooms and moves, the width changes and the circle's points change.
@@ -654,8 +706,8 @@ TEST_F(OverlayPicture, KeptWideLineFollowsZoomMovesWidthAndPoints) {
     step.change();
     platform::gl::Clear(GL_COLOR_BUFFER_BIT);
     view->glRender();
-    // One strip with both caps a frame.
-    EXPECT_EQ(ctx_->frameStats().drawCalls - calls, 1u);
+    // The strip and the two caps' fans a frame.
+    EXPECT_EQ(ctx_->frameStats().drawCalls - calls, 3u);
     calls = ctx_->frameStats().drawCalls;
     // The ring the test expects: centre and radius from the circle itself
     // at this frame's status, half the width on either side.

@@ -14,6 +14,9 @@
 
 #include "map/engine/dev/src/app/map/layers/GLUtils.h"
 #include "platform/gl/context.h"
+#include "platform/gl/gl.h"
+#include "platform/gl/image.h"
+#include "platform/gl/surface.h"
 #include "tests/support/render_compare.h"
 
 namespace {
@@ -96,50 +99,115 @@ TEST(LabelText, PrefixWidthsAndScaledMeasures) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(twice[i] / 2, scaled[i]);
 }
 
-// The halo is an outline of the glyphs: every pixel within the halo width
-// of the text's ink is covered, nothing beyond it (with two pixels of slack
-// for the antialiased edges of glyph and halo), and the covered pixels beside
-// the ink are the halo's colour.
-TEST(LabelText, HaloIsAnOutlineOfTheGlyphsAsWideAsItsWidth) {
+// The halo is the text filled in the halo colour eight times, shifted by two
+// pixels to every side and corner, whatever the halo width: over the
+// plain text's coverage A, the halo covers 1 - (1 - A(p - o)) multiplied
+// over the eight offsets o, and the text lies on top of it, where it lies
+// without a halo. The sizes are those of the text without a halo.
+TEST(LabelText, HaloIsEightCopiesShiftedByTwoPixels) {
   const uint32_t kInk = 0xFF000000u, kHalo = 0xFF0000FFu;  // black, red
-  for (uint32_t width : {2u, 4u}) {
+  const int offsets[8][2] = {{0, 2}, {2, 0}, {0, -2}, {-2, 0}, {2, 2}, {2, -2}, {-2, -2}, {-2, 2}};
+  for (uint32_t width : {1u, 2u, 5u}) {
     for (const std::u16string& text : {std::u16string(u"Maple Avenue"), std::u16string(u"北京西站")}) {
+      const std::string what = "width " + std::to_string(width);
+      Rendered plain = Render(text, 24, kInk, 0, 0, 0);
       Rendered r = Render(text, 24, kInk, kHalo, 0, width);
+      EXPECT_EQ(plain.w, r.w) << what;
+      EXPECT_EQ(plain.h, r.h) << what;
+      ASSERT_EQ(plain.tw, r.tw) << what;
+      ASSERT_EQ(plain.th, r.th) << what;
       const int w = r.image.width, h = r.image.height;
-      auto at = [&](int x, int y) { return &r.image.pixels[(static_cast<size_t>(y) * w + x) * 4]; };
-      std::vector<std::pair<int, int>> ink;
+      auto coverage = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= w || y >= h) return 0.0;
+        return plain.image.pixels[(static_cast<size_t>(y) * w + x) * 4 + 3] / 255.0;
+      };
+      int inked = 0, haloed = 0, wrong = 0;
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-          const uint8_t* p = at(x, y);
-          if (p[3] > 240 && p[0] < 128) ink.push_back({x, y});
-        }
-      ASSERT_GT(ink.size(), 50u);
-      // Distance of every pixel to the nearest ink pixel.
-      std::vector<double> d(static_cast<size_t>(w) * h, 1e9);
-      for (auto [ix, iy] : ink)
-        for (int y = std::max(0, iy - 8); y < std::min(h, iy + 9); ++y)
-          for (int x = std::max(0, ix - 8); x < std::min(w, ix + 9); ++x) {
-            double& v = d[static_cast<size_t>(y) * w + x];
-            v = std::min(v, std::hypot(x - ix, y - iy));
+          double bare = 1;
+          for (const auto& o : offsets) bare *= 1 - coverage(x - o[0], y - o[1]);
+          const double a = coverage(x, y), expected = 1 - bare * (1 - a);
+          const uint8_t* p = &r.image.pixels[(static_cast<size_t>(y) * w + x) * 4];
+          if (std::fabs(p[3] / 255.0 - expected) > 6 / 255.0 && ++wrong <= 5)
+            ADD_FAILURE() << what << ": alpha " << int{p[3]} << " at " << x << "," << y << ", expected "
+                          << expected * 255;
+          inked += a > 0.9;
+          // Fully haloed and free of ink: the halo's colour.
+          if (bare < 0.01 && a == 0) {
+            ++haloed;
+            EXPECT_TRUE(p[0] > 240 && p[1] < 15 && p[2] < 15) << what << " at " << x << "," << y;
           }
-      int uncovered = 0, beyond = 0, halo = 0, near = 0;
-      for (int y = 0; y < h; ++y)
-        for (int x = 1; x + 1 < w; ++x) {  // the first and last columns may be cut
-          const double dist = d[static_cast<size_t>(y) * w + x];
-          const uint8_t* p = at(x, y);
-          if (dist >= 1 && dist <= width - 0.5) {
-            ++near;
-            if (p[3] < 200) ++uncovered;
-            if (p[0] > 160 && p[1] < 90 && p[2] < 90) ++halo;
-          }
-          if (dist > width + 2 && p[3] > 64) ++beyond;
         }
-      const std::string what = "width " + std::to_string(width);
-      EXPECT_LE(uncovered, near / 100) << what;
-      EXPECT_GE(halo, near * 8 / 10) << what;
-      EXPECT_EQ(0, beyond) << what;
+      EXPECT_GT(inked, 50) << what;
+      EXPECT_GT(haloed, inked / 2) << what;
+      EXPECT_EQ(0, wrong) << what;
     }
   }
+}
+
+// The halo's texture drawn through GL at one texel a pixel over white: the
+// pixels the eight shifted copies cover whole and the text does not are the
+// halo's colour, those under the text's ink black, those no copy reaches
+// white, two pixels beyond the text and no farther.
+TEST(LabelText, HaloTextureDrawnThroughGL) {
+  auto ctx = platform::gl::GLContext::create(platform::gl::kGLRenderingAPIOpenGLES1);
+  ASSERT_TRUE(ctx);
+  ASSERT_TRUE(ctx->makeCurrent());
+  const std::u16string text = u"北京西站";
+  const uint32_t kInk = 0xFF000000u, kHalo = 0xFF0000FFu;
+  Rendered plain = Render(text, 24, kInk, 0, 0, 0);
+  uint32_t id = 0, w = 0, h = 0, tw = 0, th = 0;
+  ASSERT_NE(0u, kmk::CreateTextBitmap(&id, T(text), 24, 24, &w, &h, &tw, &th, kInk, kHalo, 0, 4));
+  ASSERT_EQ(plain.tw, tw);
+  ASSERT_EQ(plain.th, th);
+  EXPECT_EQ(plain.h, h);
+  {
+    platform::gl::GLSurface surface(static_cast<int>(tw), static_cast<int>(th), 1);
+    surface.setContext(ctx);
+    ASSERT_TRUE(surface.setFramebuffer());
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // Texture row 0 (the bitmap's top) at the top of the picture.
+    glOrthof(0, static_cast<float>(tw), static_cast<float>(th), 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(1, 1, 1, 1);
+    platform::gl::Clear(GL_COLOR_BUFFER_BIT);
+    const float W = static_cast<float>(tw), H = static_cast<float>(th);
+    const float quad[] = {0, 0, 0, 0, H, 0, W, H, 0, W, 0, 0};
+    const float coords[] = {0, 0, 0, 1, 1, 1, 1, 0};
+    _kestu_framework::DrawTexturedQuad(1.0f, id, quad, coords, 4);
+    const platform::gl::RGBAImage img = platform::gl::readPixels(0, 0, static_cast<int>(tw), static_cast<int>(th));
+    const int offsets[8][2] = {{0, 2}, {2, 0}, {0, -2}, {-2, 0}, {2, 2}, {2, -2}, {-2, -2}, {-2, 2}};
+    auto coverage = [&](int x, int y) {
+      if (x < 0 || y < 0 || x >= plain.image.width || y >= plain.image.height) return 0.0;
+      return plain.image.pixels[(static_cast<size_t>(y) * plain.image.width + x) * 4 + 3] / 255.0;
+    };
+    int red = 0, black = 0, white = 0, wrong = 0;
+    for (int y = 0; y < static_cast<int>(th); ++y)
+      for (int x = 0; x < static_cast<int>(tw); ++x) {
+        double bare = 1;
+        for (const auto& o : offsets) bare *= 1 - coverage(x - o[0], y - o[1]);
+        const double a = coverage(x, y);
+        const uint32_t p = img.pixel(x, y) >> 8;  // 0xRRGGBB, the top row first
+        uint32_t want;
+        if (a > 0.99) want = 0x000000, ++black;
+        else if (a == 0 && bare < 0.01) want = 0xFF0000, ++red;
+        else if (a == 0 && bare == 1) want = 0xFFFFFF, ++white;
+        else continue;  // an edge, partly covered
+        bool ok = true;
+        for (int c = 0; c < 3; ++c)
+          ok = ok && std::abs(static_cast<int>((p >> (16 - 8 * c)) & 0xFF) - static_cast<int>((want >> (16 - 8 * c)) & 0xFF)) <= 8;
+        if (!ok && ++wrong <= 5) ADD_FAILURE() << std::hex << p << " at " << std::dec << x << "," << y << ", expected " << std::hex << want;
+      }
+    EXPECT_GT(black, 50);
+    EXPECT_GT(red, black / 2);
+    EXPECT_GT(white, 100);
+    EXPECT_EQ(0, wrong);
+  }
+  GLuint name = id;
+  glDeleteTextures(1, &name);
+  platform::gl::GLContext::clearCurrent();
 }
 
 TEST(LabelText, ChineseLabelWithHaloMatchesItsReference) {

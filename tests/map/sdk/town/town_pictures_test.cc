@@ -5,7 +5,6 @@
 // engine places sit at their places without overlapping. The frames
 // without labels are also kept as recorded references, which catch any
 // change.
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -412,48 +411,16 @@ TEST_F(TownPicturesTest, PlacedLabelsSitAtTheirPlacesAndDoNotOverlap) {
 }
 
 
-// The centres of each character of a word set by Pango in the label font at
-// `pixels` pixels, from the word's start.
-std::vector<double> PangoCentres(const std::string& utf8, double pixels) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-  cairo_t* cr = cairo_create(surface);
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  cairo_font_options_t* fo = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-  pango_cairo_context_set_font_options(pango_layout_get_context(layout), fo);
-  pango_cairo_context_set_resolution(pango_layout_get_context(layout), 72);
-  pango_layout_context_changed(layout);
-  cairo_font_options_destroy(fo);
-  const platform::ui::Font font = platform::ui::Font::fontWithName_size("STHeitiSC-Medium", pixels);
-  PangoFontDescription* d = pango_font_description_from_string(font.pangoDescription().c_str());
-  pango_font_description_set_absolute_size(d, pixels * PANGO_SCALE);
-  pango_layout_set_font_description(layout, d);
-  pango_font_description_free(d);
-  pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
-  std::vector<double> centres;
-  for (size_t i = 0; i < utf8.size(); ++i) {  // one byte a character: the words are Latin
-    PangoRectangle r;
-    pango_layout_index_to_pos(layout, static_cast<int>(i), &r);
-    centres.push_back((r.x + r.width / 2.0) / PANGO_SCALE);
-  }
-  g_object_unref(layout);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  return centres;
-}
-
 double DistanceToLine(const std::vector<MapXY>& line, MapXY p) {
   const MapXY q = NearestOnLine(line, p);
   return std::hypot(q.x - p.x, q.y - p.y);
 }
 
 // The names the engine sets along the roads: every character's centre lies
-// on a road of that name, and a Latin name's characters follow each other as
-// the font spaces them (Pango's advances at the style's size in points times
-// the screen's scale of 2), within a pixel and a half, the word reading from
-// the left (or up a vertical road) and covering ink in the frame.
-TEST_F(TownPicturesTest, RoadNamesLieAlongTheirRoadsAndWordsAreSpacedAsTheFontSetsThem) {
+// on a road of that name, and a name's characters, Latin or Chinese, follow
+// each other one em apart (the style's size in points times the screen's
+// scale of 2) within a pixel and a half, covering ink in the frame.
+TEST_F(TownPicturesTest, RoadNamesLieAlongTheirRoadsOneEmACharacter) {
   struct Case {
     double east, north, level;
   };
@@ -499,25 +466,25 @@ TEST_F(TownPicturesTest, RoadNamesLieAlongTheirRoadsAndWordsAreSpacedAsTheFontSe
         visible |= p.x >= 0 && p.y >= 0 && p.x < frame.width && p.y < frame.height;
       }
       ++names;
-      const bool latin = std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
-      if (!latin || !visible) continue;
+      if (!visible) continue;
       ASSERT_GT(mark.m_nFontSize, 0u);
-      const std::vector<double> font = PangoCentres(text, 2.0 * mark.m_nFontSize);
-      ASSERT_EQ(font.size(), glyphs.size()) << text;
+      const double em = 2.0 * mark.m_nFontSize;
       for (size_t k = 0; k + 1 < glyphs.size(); ++k) {
         const double gap = std::hypot(glyphs[k + 1].x - glyphs[k].x, glyphs[k + 1].y - glyphs[k].y);
-        EXPECT_NEAR(font[k + 1] - font[k], gap, 1.5) << text << " characters " << k << " and " << k + 1;
+        EXPECT_NEAR(em, gap, 1.5) << text << " characters " << k << " and " << k + 1;
       }
-      // Drawn: dark ink of the text within a few pixels of its letters.
+      // Drawn: dark ink of the text within the em square of each character
+      // (a Chinese one may be open at its centre).
+      const int reach = static_cast<int>(em / 2) - 1;
       int inked = 0, letters = 0;
       for (size_t k = 0; k < glyphs.size(); ++k) {
-        if (text[k] == ' ') continue;
+        if (mark.m_strText.GetBuffer()[k] == ' ') continue;
         const MapXY p = glyphs[k];
         if (p.x < 4 || p.y < 4 || p.x >= frame.width - 4 || p.y >= frame.height - 4) continue;
         ++letters;
         bool ink = false;
-        for (int dy = -6; dy <= 6 && !ink; ++dy)
-          for (int dx = -6; dx <= 6 && !ink; ++dx) {
+        for (int dy = -reach; dy <= reach && !ink; ++dy)
+          for (int dx = -reach; dx <= reach && !ink; ++dx) {
             const int x = static_cast<int>(p.x) + dx, y = static_cast<int>(p.y) + dy;
             if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) continue;
             const uint8_t* q = &frame.pixels[(static_cast<size_t>(y) * frame.width + x) * 4];
@@ -526,13 +493,12 @@ TEST_F(TownPicturesTest, RoadNamesLieAlongTheirRoadsAndWordsAreSpacedAsTheFontSe
         inked += ink ? 1 : 0;
       }
       EXPECT_GE(inked, letters * 9 / 10) << text << " not drawn at its characters";
-      std::printf("%s: %s along its road, %zu characters spaced as the font sets them\n", name.c_str(), text.c_str(),
-                  glyphs.size());
+      std::printf("%s: %s along its road, %zu characters an em apart\n", name.c_str(), text.c_str(), glyphs.size());
       wordsSeen.insert(text);
       ++words;
     }
   }
-  std::printf("%d road names on their roads, %d Latin words checked (%zu names)\n", names, words, wordsSeen.size());
+  std::printf("%d road names on their roads, %d spacings checked (%zu names)\n", names, words, wordsSeen.size());
   EXPECT_GE(names, 10);
   EXPECT_GE(wordsSeen.size(), 2u);
 }

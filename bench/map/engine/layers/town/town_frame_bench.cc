@@ -8,8 +8,9 @@
 // labels, the text quads of every placed label in one textured draw. Reports engine time / plain
 // time as "engine_over_raw" and the draw calls of each frame as
 // "engine_calls" and "raw_calls" (counted by the platform GL layer), and
-// the cost of antialiased thin lines as "smooth_over_plain_lines" (the
-// frame with them over the frame with plain GL lines).
+// the cost of antialiasing thin lines as "smooth_over_plain_lines" (the
+// frame with them smoothed over the frame with plain GL lines, the layer's
+// default).
 // Run with LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=0.
 #include <benchmark/benchmark.h>
 
@@ -305,7 +306,7 @@ void BM_TownFrame(benchmark::State& state) {
         (on ? smooth : plain) += Clock::now() - t0;
       }
     }
-    grid->SetSmoothLines(true);
+    grid->SetSmoothLines(false);  // the layer's default
     state.counters["smooth_over_plain_lines"] =
         std::chrono::duration<double>(smooth) / std::chrono::duration<double>(plain);
   }

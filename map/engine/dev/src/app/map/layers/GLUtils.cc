@@ -219,9 +219,7 @@ void DeleteTexture(GLuint* name) {
   *name = 0;
 }
 
-namespace {
-
-void DrawTextured(GLenum mode, float alpha, GLuint texture, const float* vertices, const float* texCoords, int count) {
+void DrawTexturedQuad(float alpha, GLuint texture, const float* vertices, const float* texCoords, int count) {
   if (!texture || !vertices || !texCoords || count <= 0) return;
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
@@ -234,22 +232,12 @@ void DrawTextured(GLenum mode, float alpha, GLuint texture, const float* vertice
   glBindTexture(GL_TEXTURE_2D, texture);
   glVertexPointer(3, GL_FLOAT, 0, vertices);
   glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
-  platform::gl::DrawArrays(mode, 0, count);
+  platform::gl::DrawArrays(GL_TRIANGLE_FAN, 0, count);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisable(GL_BLEND);
   if (tinted) glColor4f(1, 1, 1, 1);
   glDisable(GL_TEXTURE_2D);
-}
-
-}  // namespace
-
-void DrawTexturedQuad(float alpha, GLuint texture, const float* vertices, const float* texCoords, int count) {
-  DrawTextured(GL_TRIANGLE_FAN, alpha, texture, vertices, texCoords, count);
-}
-
-void DrawTexturedTriangles(float alpha, GLuint texture, const float* vertices, const float* texCoords, int count) {
-  DrawTextured(GL_TRIANGLES, alpha, texture, vertices, texCoords, count);
 }
 
 void SetGLBufferObjectsFlag(int on) { g_bufferObjects.store(on ? 1 : 0); }
@@ -304,17 +292,6 @@ int MeasureLabelText(const unsigned short* text, uint32_t fontSize, uint16_t* wi
     for (int i = 0; i < n; ++i) widths[i] = static_cast<uint16_t>(std::lround(widths[i] / screen));
   }
   return r;
-}
-
-bool IsWordText(const unsigned short* text, int length) {
-  if (!text || length <= 0) return false;
-  for (int i = 0; i < length; ++i) {
-    const unsigned short c = text[i];
-    if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-        (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0xD800 && c <= 0xDFFF))
-      return false;
-  }
-  return true;
 }
 
 }  // namespace _kestu_framework

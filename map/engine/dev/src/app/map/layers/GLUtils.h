@@ -38,9 +38,6 @@ GLuint CreateTexturePadded(GLuint* name, int width, int height, int bitsPerPixel
 void DeleteTexture(GLuint* name);
 // A triangle fan of `count` vertices (3 floats) with texture coordinates.
 void DrawTexturedQuad(float alpha, GLuint texture, const float* vertices, const float* texCoords, int count);
-// Triangles (`count` vertices of 3 floats) with texture coordinates, in one
-// draw with the state of DrawTexturedQuad.
-void DrawTexturedTriangles(float alpha, GLuint texture, const float* vertices, const float* texCoords, int count);
 
 // The process-wide copy of the camera's buffer-objects flag.
 void SetGLBufferObjectsFlag(int on);
@@ -72,9 +69,5 @@ uint32_t LabelPixelSize(uint32_t fontSize);
 float LabelUnitsPerPoint();
 // Widths of every prefix of a label at a style font size, in label units.
 int MeasureLabelText(const unsigned short* text, uint32_t fontSize, uint16_t* widths);
-// True when a label has no CJK character (Han, kana, Hangul, CJK symbols and
-// full-width forms): such texts are set along a line as one word, the others
-// character by character, upright.
-bool IsWordText(const unsigned short* text, int length);
 
 }  // namespace _kestu_framework

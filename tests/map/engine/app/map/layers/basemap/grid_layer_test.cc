@@ -513,7 +513,8 @@ TEST_F(RoadAcrossUnits, KeepsItsWidthAcrossTheUnitBorder) {
 }
 
 // A thin diagonal road (one pixel GL lines) and a railway (a plain ribbon
-// three pixels wide) in one unit, both black on white.
+// three pixels wide) in one unit, both black on the white background; the
+// unit's first layer is either these lines or a small area in a corner.
 class DiagonalLines : public RoadTexturesTest {
  protected:
   void SetUp() override {
@@ -528,9 +529,20 @@ class DiagonalLines : public RoadTexturesTest {
     rail_.m_b[1] = 3;
     style_.entries[{1, 1}] = &thin_;
     style_.entries[{2, 1}] = &rail_;
+    area_.m_nKind = 2;
+    area_.m_nFillColor = 0xFF80C080u;
+    style_.entries[{1, 2}] = &area_;
+  }
+  void AddUnit(bool areaFirst) {
     CKVDBEntiy* e = Unit({}, 16);
     e->m_id.m_cDataLevel = 18;
     e->m_id.m_rcBound.Set(0, 1024, 1024, 0);
+    if (areaFirst) {
+      CKVDBGeoLayer areas;
+      areas.m_nType = 7;
+      AddPoly<CKVDBGeoBRegion2D>(areas, 7, 1, {{0, 0, 0}, {64, 0, 0}, {64, 64, 0}, {0, 64, 0}});
+      e->AddLayerCopy(&areas);
+    }
     CKVDBGeoLayer lines;
     lines.m_nType = 4;
     AddPoly<CKVDBGeoBArc>(lines, 4, 1, {{100, 150, 0}, {900, 450, 0}});
@@ -548,23 +560,34 @@ class DiagonalLines : public RoadTexturesTest {
     layer_->Draw(status_, 0);
     return surface_->readPixels();
   }
+  static int Ink(uint32_t p) {
+    int ink = 0;
+    for (int c = 0; c < 3; ++c) ink += 255 - static_cast<int>((p >> (24 - 8 * c)) & 0xFF);
+    return ink;
+  }
+  // The pixel row of the line at unit points a .. b in column x, and the
+  // inks of the 13 pixels of the column around it.
+  static std::pair<double, std::vector<int>> Column(const platform::gl::RGBAImage& img, double ax, double ay,
+                                                    double bx, double by, int x) {
+    // Unit x, y to screen: 0 .. 1024 over the 256 columns; y downwards.
+    const double ux = x * 4.0 + 2, uy = ay + (by - ay) * (ux - ax) / (bx - ax);
+    const double row = 256 - uy / 4;  // the line's height in pixel rows from the top
+    const int y = static_cast<int>(row);
+    std::vector<int> inks;
+    for (int dy = -6; dy <= 6; ++dy) inks.push_back(Ink(img.pixel(x, y + dy)));
+    return {row - (y - 6), inks};  // the line's place among the 13
+  }
   // Of the columns the line at unit points a .. b crosses (away from its
   // ends), the share whose pixels near the line include one between the
   // background and the line's colour (a tenth to nine tenths of the way),
   // and the share where the line shows at all.
   static std::pair<double, double> Shares(const platform::gl::RGBAImage& img, double ax, double ay, double bx,
                                           double by) {
-    // Unit x, y to screen: 0 .. 1024 over the 256 columns; y downwards.
     const int x0 = static_cast<int>(ax / 4) + 8, x1 = static_cast<int>(bx / 4) - 8;
     int soft = 0, seen = 0;
     for (int x = x0; x <= x1; ++x) {
-      const double ux = x * 4.0 + 2, uy = ay + (by - ay) * (ux - ax) / (bx - ax);
-      const int y = 255 - static_cast<int>(uy / 4);
       bool mid = false, dark = false;
-      for (int dy = -6; dy <= 6; ++dy) {
-        const uint32_t p = img.pixel(x, y + dy);
-        int ink = 0;
-        for (int c = 0; c < 3; ++c) ink += 255 - static_cast<int>((p >> (24 - 8 * c)) & 0xFF);
+      for (int ink : Column(img, ax, ay, bx, by, x).second) {
         mid |= ink > 76 && ink < 689;
         dark |= ink > 76;
       }
@@ -575,20 +598,52 @@ class DiagonalLines : public RoadTexturesTest {
     return {soft / n, seen / n};
   }
   LineStyleEntry thin_, rail_;
+  AreaStyleEntry area_;
 };
 
-// Both lines are drawn with soft edges: along a diagonal their edge pixels
-// take values between the background and the line, not stair steps of the
-// two colours only. The thin line, in the unit's first layer, also shows in
-// the first frame, whose background quad lies below it.
-TEST_F(DiagonalLines, EdgesAreSoftNotStairSteps) {
+// Thin lines are plain one-pixel GL lines: along a shallow diagonal every
+// column holds exactly one pixel of the line's colour, on the line, and the
+// pixels around it are the background, stair steps of the two colours
+// only. The railway's ribbon takes its soft edges from the road texture.
+TEST_F(DiagonalLines, ThinLinesArePlainStairSteps) {
+  AddUnit(true);
   const platform::gl::RGBAImage img = Frame();
-  const auto [thinSoft, thinSeen] = Shares(img, 100, 150, 900, 450);
-  EXPECT_EQ(thinSeen, 1.0);
-  EXPECT_GE(thinSoft, 0.9);
+  for (int x = 100 / 4 + 8; x <= 900 / 4 - 8; ++x) {
+    const auto [at, inks] = Column(img, 100, 150, 900, 450, x);
+    int black = 0, white = 0;
+    for (size_t i = 0; i < inks.size(); ++i) {
+      if (inks[i] == 765) {
+        ++black;
+        EXPECT_LE(std::fabs(i + 0.5 - at), 1.0) << "column " << x;
+      }
+      white += inks[i] == 0;
+    }
+    EXPECT_EQ(black, 1) << "column " << x;
+    EXPECT_EQ(white, static_cast<int>(inks.size()) - 1) << "column " << x;
+  }
   const auto [railSoft, railSeen] = Shares(img, 100, 600, 900, 900);
   EXPECT_EQ(railSeen, 1.0);
   EXPECT_GE(railSoft, 0.9);
+}
+
+// Lines in a unit's first layer: the repeat visit of that layer draws the
+// background quad again, over the thin lines and casings of the first
+// visit, and then the fills. The thin line is covered; the railway (a fill)
+// shows. A frame cleared to the background, which leaves the first visit's
+// quads out, gives the very same pixels.
+TEST_F(DiagonalLines, RepeatVisitOfTheFirstLayerCoversItsThinLines) {
+  AddUnit(false);
+  const platform::gl::RGBAImage first = Frame();
+  const platform::gl::RGBAImage cleared = Frame();
+  for (const platform::gl::RGBAImage* img : {&first, &cleared}) {
+    EXPECT_EQ(Shares(*img, 100, 150, 900, 450).second, 0.0);
+    EXPECT_EQ(Shares(*img, 100, 600, 900, 900).second, 1.0);
+  }
+  ASSERT_EQ(first.width, cleared.width);
+  int differing = 0;
+  for (int y = 0; y < first.height; ++y)
+    for (int x = 0; x < first.width; ++x) differing += first.pixel(x, y) != cleared.pixel(x, y);
+  EXPECT_EQ(differing, 0);
 }
 
 // The data thread builds, publishes and trims the cache while the main

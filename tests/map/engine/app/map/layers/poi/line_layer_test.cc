@@ -120,29 +120,25 @@ TEST_F(LineLayer, TextsGoHalfALevelOutAndShieldsPointEight) {
   EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
-// A word follows its line and is never upside down: read from the left on
-// a mostly horizontal line, along the line on a vertical one (its tops on the
-// left going up the screen, on the right going down). CJK texts stand
-// upright, read from left to right and from top to bottom.
 TEST_F(LineLayer, GlyphsReadLeftToRightAndDownwards) {
   const uint8_t* first = kColours[0];
   const uint8_t* second = kColours[1];
-  enum Reading { kRight, kDown, kUp };
   // Each its own text: a label of the same key would be kept in its place.
+  // Latin and CJK texts alike stand upright, read from left to right and
+  // from top to bottom.
   struct Case {
     const char* name;
     const char16_t* text;
     std::vector<std::pair<double, double>> px;
-    Reading reading;
-    bool upright;
+    bool vertical;
   } cases[] = {
-      {"word up the screen", u"AB", {{0, -80}, {0, 80}}, kUp, false},
-      {"word down the screen", u"CD", {{0, 80}, {0, -80}}, kDown, false},
-      {"word to the right", u"EF", {{-80, 0}, {80, 0}}, kRight, true},
-      {"word to the left", u"GH", {{80, 0}, {-80, 0}}, kRight, true},
-      {"CJK up the screen", u"\u4e0a\u4e0b", {{0, -80}, {0, 80}}, kDown, true},
-      {"CJK down the screen", u"\u4e2d\u6587", {{0, 80}, {0, -80}}, kDown, true},
-      {"CJK to the left", u"\u5de6\u53f3", {{80, 0}, {-80, 0}}, kRight, true},
+      {"up the screen", u"AB", {{0, -80}, {0, 80}}, true},
+      {"down the screen", u"CD", {{0, 80}, {0, -80}}, true},
+      {"to the right", u"EF", {{-80, 0}, {80, 0}}, false},
+      {"to the left", u"GH", {{80, 0}, {-80, 0}}, false},
+      {"CJK up the screen", u"\u4e0a\u4e0b", {{0, -80}, {0, 80}}, true},
+      {"CJK down the screen", u"\u4e2d\u6587", {{0, 80}, {0, -80}}, true},
+      {"CJK to the left", u"\u5de6\u53f3", {{80, 0}, {-80, 0}}, false},
   };
   for (const Case& c : cases) {
     lines_.Reset();
@@ -151,8 +147,8 @@ TEST_F(LineLayer, GlyphsReadLeftToRightAndDownwards) {
     Frame(18);  // makes the text's texture
     const uint64_t before = platform::gl::GLContext::currentContext()->frameStats().drawCalls;
     platform::gl::RGBAImage img = Frame(18);
-    // All the text's glyphs in one draw.
-    EXPECT_EQ(1u, platform::gl::GLContext::currentContext()->frameStats().drawCalls - before) << c.name;
+    // Each of the text's two glyphs its own quad.
+    EXPECT_EQ(2u, platform::gl::GLContext::currentContext()->frameStats().drawCalls - before) << c.name;
     ASSERT_EQ(1u, layer_->DrawnData()->m_lines.size()) << c.name;
     Blob a = Find(img, first), b = Find(img, second);
     ASSERT_GT(a.count, 50) << c.name;
@@ -160,27 +156,49 @@ TEST_F(LineLayer, GlyphsReadLeftToRightAndDownwards) {
     static const uint8_t kBlack[3] = {0, 0, 0};
     Blob top = Find(img, kBlack);
     EXPECT_GT(top.count, 20) << c.name;
-    switch (c.reading) {
-      case kRight:
-        EXPECT_LT(a.x + 5, b.x) << c.name;
-        EXPECT_NEAR(a.y, b.y, 1) << c.name;
-        break;
-      case kDown:
-        EXPECT_LT(a.y + 5, b.y) << c.name;  // the first character on top
-        EXPECT_NEAR(a.x, b.x, 1) << c.name;
-        break;
-      case kUp:
-        EXPECT_GT(a.y, b.y + 5) << c.name;  // the first character below
-        EXPECT_NEAR(a.x, b.x, 1) << c.name;
-        break;
-    }
-    if (c.upright) {
-      // The black top rows above the colours.
-      EXPECT_LT(top.y + 3, (a.y + b.y) / 2) << c.name;
-    } else if (c.reading == kUp) {
-      EXPECT_LT(top.x + 3, (a.x + b.x) / 2) << c.name;  // tops to the left
+    if (c.vertical) {
+      EXPECT_LT(a.y + 5, b.y) << c.name;  // the first character on top
+      EXPECT_NEAR(a.x, b.x, 1) << c.name;
     } else {
-      EXPECT_GT(top.x, (a.x + b.x) / 2 + 3) << c.name;  // tops to the right
+      EXPECT_LT(a.x + 5, b.x) << c.name;
+      EXPECT_NEAR(a.y, b.y, 1) << c.name;
+    }
+    // Upright: the black top rows above the colours.
+    EXPECT_LT(top.y + 3, (a.y + b.y) / 2) << c.name;
+  }
+}
+
+// A text along a line has one em (its font size) a character: glyph k
+// stands (k + 1) ems along the path from its start, Latin letters as CJK
+// characters, whatever the font's own advances. Drawn, each glyph's colour
+// block is centred there on the screen.
+TEST_F(LineLayer, GlyphsStandOneEmApartFromThePathStart) {
+  struct Case {
+    const char* name;
+    const char16_t* text;
+  } cases[] = {{"Latin", u"Road"}, {"CJK", u"\u5317\u4eac\u897f\u7ad9"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lines_.Reset();
+    lines_.Add(2, c.text, Pixels(18, {{-150, 0}, {150, 0}}));
+    Rebuild(18);
+    Frame(18);  // makes the text's texture
+    const platform::gl::RGBAImage img = Frame(18);
+    ASSERT_EQ(1u, layer_->DrawnData()->m_lines.size());
+    const tagLineMark& mark = *layer_->DrawnData()->m_lines.begin()->second;
+    ASSERT_EQ(4u, mark.m_arrGlyphPos.size());
+    // At level 18 and screen scale 1 a world unit is a pixel.
+    const double em = mark.m_nFontSize * LabelUnitsPerPoint();
+    ASSERT_GT(em, 5);
+    float ax = 0, ay = 0;
+    ASSERT_TRUE(camera_.WorldToScreenF(static_cast<float>(mark.m_nX), static_cast<float>(mark.m_nY), 0, &ax, &ay));
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(mark.m_arrGlyphPos[k].x, (k + 1) * em, 0.01) << k;
+      EXPECT_NEAR(mark.m_arrGlyphPos[k].y, 0, 0.01) << k;
+      const Blob b = Find(img, kColours[k]);
+      ASSERT_GT(b.count, 30) << k;
+      EXPECT_NEAR(b.x + 0.5, ax + (k + 1) * em, 1.0) << k;
+      EXPECT_NEAR(b.y + 0.5, ay, 3.0) << k;
     }
   }
 }

@@ -370,8 +370,8 @@ void CGridLayer::DrawFlat(GridDrawObj& obj, const GridDrawLayerMan& unit, const 
   glDisable(GL_TEXTURE_2D);
   const bool smooth = lines && m_bSmoothLines;
   if (smooth) {
-    // Thin lines antialiased: GL covers each pixel by its share of the
-    // line, blended over what lies below.
+    // Thin lines antialiased when asked: GL covers each pixel by its share
+    // of the line, blended over what lies below.
     glEnable(GL_LINE_SMOOTH);
     glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
     glEnable(GL_BLEND);
@@ -535,9 +535,11 @@ int CGridLayer::Draw(const CMapStatus& status, int) {
       for (int u = 0; u < list->GetSize(); ++u) {
         GridDrawLayerMan* unit = (*list)[u];
         if (!unit || !RectIntersectsPolygon(&tester, &unit->m_id.m_rcBound, quad, 4)) continue;
-        // Once per unit: the repeat visit of index 0 would cover its thin
-        // lines and casings.
-        if (i == 0 && visits == 0 && !cleared && unit->m_id.m_nDataKind == 1 && m_nDataKind == 1)
+        // Every visit of index 0 draws the quads: the repeat visit covers
+        // the thin lines and casings of index 0 before its fills. Only the
+        // first visit of a frame cleared to the background leaves them out
+        // (the same pixels: nothing lies below them yet).
+        if (i == 0 && (visits > 0 || !cleared) && unit->m_id.m_nDataKind == 1 && m_nDataKind == 1)
           DrawBackground(*unit, status, background);
         if (i >= unit->m_arrObjects.GetSize() || unit->IsEmptyUnit()) continue;
         GridDrawObj* obj = unit->m_arrObjects[i];

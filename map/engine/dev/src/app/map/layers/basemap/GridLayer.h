@@ -58,7 +58,7 @@ class CGridLayer : public IVBasemaplayerInterface, public IGridDataOwner, public
   // 0 draw, 1 ready, 2 loading.
   CGridData* DataAt(int i) { return static_cast<CGridData*>(m_dataControl.GetData(i)); }
   int ClearCount() const { return m_nClears; }
-  // Thin lines antialiased (the default) or drawn as plain GL lines.
+  // Thin lines drawn as plain GL lines (the default) or antialiased.
   void SetSmoothLines(bool on) { m_bSmoothLines = on; }
 
  private:
@@ -86,7 +86,7 @@ class CGridLayer : public IVBasemaplayerInterface, public IGridDataOwner, public
   uint32_t m_nOverlay = 1;
   int m_nClears = 0;
   std::atomic<bool> m_bPublished{false};  // data was published since the last clear
-  bool m_bSmoothLines = true;
+  bool m_bSmoothLines = false;
 };
 
 // Calls draw(first, n) over [first, first + count) in runs of at most 30000,

@@ -253,23 +253,10 @@ bool CPOIData::PlaceIconOnLine(tagLineMark& mark, const GLResourceRecord& size, 
 bool CPOIData::PlaceTextOnLine(tagLineMark& mark, const GLResourceRecord& text, const _VPoint* p, int n,
                                const CMapStatus& status) {
   const int chars = mark.m_strText.GetLength();
+  // The text's length: one em (the font size in label units) a character;
+  // each glyph an em after the one before.
   const double em = static_cast<double>(mark.m_nFontSize) * LabelUnitsPerPoint();
-  float length = static_cast<float>(Units(mark.m_fLevel) * (em * chars));
-  // A word is as long as the font sets it, each glyph at the middle of its
-  // advance.
-  mark.m_bWord = false;
-  mark.m_arrGlyphCentre.clear();
-  if (chars > 0 && IsWordText(mark.m_strText.GetBuffer(), chars)) {
-    std::vector<uint16_t> widths(static_cast<size_t>(chars) + 1, 0);
-    if (MeasureLabelText(mark.m_strText.GetBuffer(), mark.m_nFontSize, widths.data()) && widths[chars - 1] > 0) {
-      const double u = Units(mark.m_fLevel);
-      mark.m_bWord = true;
-      mark.m_arrGlyphCentre.resize(static_cast<size_t>(chars));
-      for (int i = 0; i < chars; ++i)
-        mark.m_arrGlyphCentre[i] = static_cast<float>(u * ((i ? widths[i - 1] : 0) + widths[i]) / 2.0);
-      length = static_cast<float>(u * widths[chars - 1]);
-    }
-  }
+  const float length = static_cast<float>(Units(mark.m_fLevel) * (em * chars));
   if (mark.m_fLevel > 15 && n > 1) {
     const int m = n / 2;
     // The text's length on the screen: world units times the pixels of one.
@@ -356,57 +343,8 @@ bool CPOIData::FitTextOnRun(tagLineMark& mark, const GLResourceRecord& text, con
   }
 }
 
-namespace {
-
-// A word's glyphs at their centres' distances along the path P (m points,
-// bends of at most 15 degrees), relative to P[0]; false past its end or over
-// a sharper bend.
-bool PlaceAlong(const double* P, int m, const std::vector<float>& at, std::vector<_kestu_vi::_VPointF3>& pos,
-                std::vector<float>& angle) {
-  pos.assign(at.size(), _kestu_vi::_VPointF3{0, 0, 0});
-  angle.assign(at.size(), 0.0f);
-  std::vector<double> start(static_cast<size_t>(m), 0);  // path length before each point
-  for (int k = 1; k < m; ++k) {
-    const double* a = P + 3 * (k - 1);
-    start[k] = start[k - 1] + std::hypot(a[3] - a[0], a[4] - a[1]);
-    if (k >= 2) {
-      const double* p0 = P + 3 * (k - 2);
-      float a1 = Degrees(static_cast<float>(p0[0] - a[0]), static_cast<float>(p0[1] - a[1]));
-      float a2 = Degrees(static_cast<float>(a[3] - a[0]), static_cast<float>(a[4] - a[1]));
-      float bend = (a2 - a1) * 3.1415927f / 180.0f;
-      if (!((bend >= 2.8797932f && bend <= 3.403392f) || (bend >= -3.403392f && bend <= -2.8797932f))) return false;
-    }
-  }
-  for (size_t i = 0; i < at.size(); ++i) {
-    const double t = at[i];
-    if (t < 0 || t > start[m - 1] + 0.5) return false;
-    int seg = 0;
-    while (seg + 2 < m && t > start[seg + 1]) ++seg;
-    const double* a = P + 3 * seg;
-    const double sl = start[seg + 1] - start[seg];
-    const double ux = sl > 0 ? (a[3] - a[0]) / sl : 0, uy = sl > 0 ? (a[4] - a[1]) / sl : 0;
-    const double along = t - start[seg];
-    pos[i] = _kestu_vi::_VPointF3{static_cast<float>(a[0] + ux * along - P[0]), static_cast<float>(a[1] + uy * along - P[1]), 0};
-    angle[i] = Degrees(static_cast<float>(a[3] - a[0]), static_cast<float>(a[4] - a[1]));
-  }
-  return true;
-}
-
-}  // namespace
-
 bool CPOIData::LayOutGlyphsOnPolyline(tagLineMark& mark, const double* P, int m, int chars, float advance) {
   if (m < 2 || chars < 1) return false;
-  if (mark.m_bWord && mark.m_arrGlyphCentre.size() == static_cast<size_t>(chars)) {
-    if (std::hypot(P[3] - P[0], P[4] - P[1]) < 1e-5) return false;
-    mark.m_nX = static_cast<int32_t>(P[0]);
-    mark.m_nY = static_cast<int32_t>(P[1]);
-    mark.m_nZ = 0;
-    const float length = advance * static_cast<float>(chars);
-    std::vector<float> back(mark.m_arrGlyphCentre.size());
-    for (size_t i = 0; i < back.size(); ++i) back[i] = std::max(0.0f, length - mark.m_arrGlyphCentre[i]);
-    return PlaceAlong(P, m, mark.m_arrGlyphCentre, mark.m_arrGlyphPos, mark.m_arrGlyphAngle) &&
-           PlaceAlong(P, m, back, mark.m_arrGlyphPosBack, mark.m_arrGlyphAngleBack);
-  }
   mark.m_arrGlyphPos.assign(chars, _kestu_vi::_VPointF3{0, 0, 0});
   mark.m_arrGlyphAngle.assign(chars, 0.0f);
   mark.m_nX = static_cast<int32_t>(P[0]);
@@ -478,8 +416,7 @@ bool CPOIData::OccupyGlyphBox(const tagLineMark& mark, const GLResourceRecord& t
   if (!m_pCamera->WorldToScreenArrayF(sc.projected.data(), sc.glyphs.data(), static_cast<int>(2 * n), centre))
     return false;
   // A glyph is drawn as a quad one em wide at most and as high as the text's
-  // texture, turned to its line's direction on the screen; a text that is no
-  // word may stand it upright on a steep line, so both turns count for it.
+  // texture, turned to its line's direction on the screen.
   const double cellW = em, cellH = std::max(em, static_cast<double>(text.m_nHeight) * scale);
   double l = 0, t = 0, r = 0, b = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -490,11 +427,9 @@ bool CPOIData::OccupyGlyphBox(const tagLineMark& mark, const GLResourceRecord& t
     const double c = len > 0 ? std::fabs(dx) / len : 1, s = len > 0 ? std::fabs(dy) / len : 0;
     const int point[2] = {static_cast<int>(x), static_cast<int>(y)};
     const double k = m_pCamera->GetOverlookScaleFromStatus(point, status.m_fOverlook);
-    double ex = c * cellW + s * cellH, ey = s * cellW + c * cellH;
-    if (!mark.m_bWord) {
-      ex = std::max(ex, s * cellW + c * cellH);
-      ey = std::max(ey, c * cellW + s * cellH);
-    }
+    // The glyph may stand upright on a steep line: both turns count.
+    double ex = std::max(c * cellW + s * cellH, s * cellW + c * cellH);
+    double ey = std::max(s * cellW + c * cellH, c * cellW + s * cellH);
     ex *= k / 2;
     ey *= k / 2;
     if (i == 0 || x - ex < l) l = x - ex;

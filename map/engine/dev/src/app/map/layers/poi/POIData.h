@@ -82,13 +82,6 @@ struct tagLineMark {
   MarkOpacity m_fOpacity;
   std::vector<_kestu_vi::_VPointF3> m_arrGlyphPos;
   std::vector<float> m_arrGlyphAngle;  // degrees, counter-clockwise from x
-  // A word (no CJK character): its glyphs' centres along the text from its
-  // start (world units, the font's advances), and the glyph places read from
-  // the path's end, for a line drawn the other way round.
-  bool m_bWord = false;
-  std::vector<float> m_arrGlyphCentre;
-  std::vector<_kestu_vi::_VPointF3> m_arrGlyphPosBack;
-  std::vector<float> m_arrGlyphAngleBack;
 };
 
 // One byte per pixel of the view (1 taken), (width + 1) x (height + 1).

@@ -342,43 +342,31 @@ void CPoiMarkLayer::DrawLineGlyphs(tagLineMark& mark, const CMapStatus& status) 
   const float h = static_cast<float>(rec->m_nHeight);
   const float texW = static_cast<float>(rec->m_nTexWidth), texH = static_cast<float>(rec->m_nTexHeight);
   const int dx = p1[0] - p0[0], dy = p1[1] - p0[1];
-  // A word follows its line, read from the left (never upside down); other
-  // texts stand upright, one character after the other.
-  const bool word = mark.m_bWord && mark.m_arrGlyphPosBack.size() == n && mark.m_arrGlyphAngleBack.size() == n;
-  const bool vertical = !word && std::abs(dy) > std::abs(dx);
-  // Lines running up the screen or to the left are read the other way.
+  // Glyphs stand upright: a mostly vertical text reads downwards, the
+  // others from left to right, lines running up the screen or to the left
+  // read the other way.
+  const bool vertical = std::abs(dy) > std::abs(dx);
   const bool reversed = vertical ? p1[1] < p0[1] : p1[0] < p0[0];
   const double u = std::pow(2.0, 18.0 - static_cast<double>(status.m_fLevel));
-  // Every glyph's quad turned about its place here, the text in one draw.
-  std::vector<float>& vertices = m_glyphVertices;
-  std::vector<float>& coords = m_glyphCoords;
-  vertices.clear();
-  coords.clear();
+  // Each glyph its own quad, turned about its place.
   for (size_t k = 0; k < n; ++k) {
-    size_t at = reversed && !word ? n - 1 - k : k;
+    size_t at = reversed ? n - 1 - k : k;
     float g = off[k + 1] - off[k];
     float u0 = off[k] / texW, u1 = off[k + 1] / texW, v0 = 0, v1 = h / texH;
     if (reversed) {
       std::swap(u0, u1);
       std::swap(v0, v1);
     }
-    // A word read the other way takes its glyph places from the path's end.
-    const bool back = word && reversed;
-    const _kestu_vi::_VPointF3& pos = back ? mark.m_arrGlyphPosBack[at] : mark.m_arrGlyphPos[at];
-    const float angle = back ? mark.m_arrGlyphAngleBack[at] : mark.m_arrGlyphAngle[at];
-    const double radians = (angle + (vertical ? 90.0 : 0.0)) * M_PI / 180.0;
-    const float c = static_cast<float>(std::cos(radians)), sn = static_cast<float>(std::sin(radians));
-    const float x = static_cast<float>((mark.m_nX - status.m_dCenterX + pos.x) / u);
-    const float y = static_cast<float>((mark.m_nY - status.m_dCenterY + pos.y) / u);
-    const float corner[4][4] = {{-g / 2, -h / 2, u0, v1}, {-g / 2, h / 2, u0, v0}, {g / 2, h / 2, u1, v0},
-                                {g / 2, -h / 2, u1, v1}};
-    for (int i : {0, 1, 2, 0, 2, 3}) {
-      const float* q = corner[i];
-      vertices.insert(vertices.end(), {x + c * q[0] - sn * q[1], y + sn * q[0] + c * q[1], 0});
-      coords.insert(coords.end(), {q[2], q[3]});
-    }
+    const _kestu_vi::_VPointF3& pos = mark.m_arrGlyphPos[at];
+    glPushMatrix();
+    glTranslatef(static_cast<float>((mark.m_nX - status.m_dCenterX + pos.x) / u),
+                 static_cast<float>((mark.m_nY - status.m_dCenterY + pos.y) / u), 0);
+    glRotatef(mark.m_arrGlyphAngle[at] + (vertical ? 90.0f : 0.0f), 0, 0, 1);
+    const float quad[] = {-g / 2, -h / 2, 0, -g / 2, h / 2, 0, g / 2, h / 2, 0, g / 2, -h / 2, 0};
+    const float tex[] = {u0, v1, u0, v0, u1, v0, u1, v1};
+    DrawTexturedQuad(alpha, rec->m_nGLName, quad, tex, 4);
+    glPopMatrix();
   }
-  DrawTexturedTriangles(alpha, rec->m_nGLName, vertices.data(), coords.data(), static_cast<int>(vertices.size() / 3));
 }
 
 bool CPoiMarkLayer::GetPointMarkRects(const tagPointMark& mark, const CMapStatus& last, _kestu_vi::CVRect* iconRect,

@@ -81,7 +81,6 @@ class CPoiMarkLayer : public TLayerComponent<CPoiMarkLayer, IVBasemappoilayerInt
   uint32_t m_nUploads = 0;
   std::atomic<uint32_t> m_nUploadBudget{5};
   std::vector<float> m_glyphEdges;  // render thread: a text's glyph edges, kept between draws
-  std::vector<float> m_glyphVertices, m_glyphCoords;  // render thread: a text's glyph quads
   CPOIData m_data[3];
   std::mutex m_entryLock;
   std::vector<PoiMarkExtElement> m_entries;
