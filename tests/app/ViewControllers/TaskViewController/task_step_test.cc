@@ -12,6 +12,7 @@
 #include "app/core/kqw_dao.h"
 #include "app/core/services/upload_request.h"
 #include "app/core/util/log_helper.h"
+#include "kits/social/KSSocialError.h"
 #include "kits/social/KSSocialShareContent.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
 #include "platform/foundation/clock.h"
@@ -276,6 +277,16 @@ TEST_F(StepTaskTest, ShareLinkStates) {
   EXPECT_TRUE(menu.hideMultiShare);
   EXPECT_EQ(menu.content->url, "http://127.0.0.1/fernquill/n/share?u=1");
   EXPECT_EQ(menu.content->title, "VeskarWovenlot");
+  // What the share came to is not shown: done, failed with the kit's error,
+  // or cancelled.
+  ASSERT_TRUE(menu.result);
+  auto refusal = KSSocialError::errorWithErrorCode_errorMsg(1, std::string("未安装微信"));
+  menu.result(KSSocialResultSuccess, "weixin_session", nullptr);
+  menu.result(KSSocialResultFailed, "weixin_session", refusal.get());
+  menu.result(KSSocialResultCancel, "weixin_session", nullptr);
+  uit::pump();
+  EXPECT_FALSE(ui::ProgressDisplay::isVisible());
+  EXPECT_FALSE(uit::topAlert());
   p->showQRCode();
   ASSERT_TRUE(uit::pumpUntil([] { return ui::ModalPopupView::shared().isShowing(); }));
   auto* qr = uit::findFirst<ui::ImageView>(ui::ModalPopupView::shared().window());
