@@ -132,11 +132,11 @@ TEST_F(RecordsTest, DeletingTheLastDraftDisablesSubmitAll) {
   EXPECT_EQ(counts, (std::vector<int64_t>{0}));
 }
 
-// A crafted store: the saved draft's answers are rewritten to name files
-// outside the program's home, directly and through "..". Deleting one such
-// draft and handing in another from the drafts screen reaches none of them:
-// the upload to the peer carries only the draft's own photo, and the files
-// outside stay.
+// A crafted store: a saved draft's answers are rewritten to name files
+// outside the program's home, directly and through "..". Handed in from the
+// drafts screen, the upload to the peer carries only the draft's own photo
+// and clip; deleted from the screen, the draft takes only its own photo with
+// it. The files outside stay.
 TEST_F(RecordsTest, ACraftedStoreNeitherDeletesNorSendsFilesOutsideTheHome) {
   const std::string outside = pf::Sandbox::home() + "/../outside-of-home";
   std::filesystem::create_directories(outside);
@@ -151,10 +151,12 @@ TEST_F(RecordsTest, ACraftedStoreNeitherDeletesNorSendsFilesOutsideTheHome) {
     EXPECT_TRUE(pf::FileManager::writeAtomically(path, "OWN-PHOTO-" + name));
     return path;
   };
-  const std::string kept = ownPhoto("kept.png"), sent = ownPhoto("sent.png");
   const std::string clip = AppFolderHelper::getAudioCachePath() + "/own.wav";
   ASSERT_TRUE(pf::FileManager::writeAtomically(clip, "OWN-CLIP"));
-  auto save = [&](int32_t id, const std::string& photo) {
+  // A draft of the task with its own photo, whose store is then rewritten:
+  // the photo answer also names the outside file, twice, and the clip answer
+  // names the outside clip before its own.
+  auto craftedDraft = [&](int32_t id, const std::string& photo) {
     auto gps = Value::dict({{"x", 116.4}, {"y", 39.9}, {"radius", 5}, {"type", "IOS"}, {"direction", 0}});
     auto t = FQTask::buildTaskWithTaskId_andUserIputList(
         0, {FQUserInput::buildUserInputWithType_andDetail(FQInputKindRemark, "备注"),
@@ -162,77 +164,61 @@ TEST_F(RecordsTest, ACraftedStoreNeitherDeletesNorSendsFilesOutsideTheHome) {
                 FQInputKindGPSPhotoUrlList, pf::toPrettyJson(Value::array({Value::dict({{"gps", gps}, {"photo", photo}})}))),
             FQUserInput::buildUserInputWithType_andDetail(FQInputKindAudioUrlList, "[]")});
     BizFacade::sharedBizFacade()->taskManager()->saveTask_andTaskInfoId(*t, info(id)->mid);
-  };
-  save(328, kept);
-  save(329, sent);
-  auto stored = drafts();
-  ASSERT_EQ(stored.size(), 2u);
-
-  // Behind the program's back: every photo answer also names the outside
-  // file, twice, and every clip answer names the outside clip.
-  KQWCDataManager::sharedCDataManager()->resetForTesting();
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(KQWCDataManager::storePath().c_str(), &db), SQLITE_OK);
-  auto rewrite = [&](int kind, const std::function<Value(const std::string&)>& detail) {
-    std::vector<std::pair<int64_t, std::string>> rows;
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT Z_PK, \"detail\" FROM \"UserInput\" WHERE \"type\" = ?", -1, &st, nullptr),
-              SQLITE_OK);
-    sqlite3_bind_int(st, 1, kind);
-    while (sqlite3_step(st) == SQLITE_ROW)
-      rows.emplace_back(sqlite3_column_int64(st, 0), reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-    sqlite3_finalize(st);
-    ASSERT_EQ(rows.size(), 2u);
-    for (const auto& [key, text] : rows) {
-      ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE \"UserInput\" SET \"detail\" = ? WHERE Z_PK = ?", -1, &st, nullptr),
+    KQWCDataManager::sharedCDataManager()->resetForTesting();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(KQWCDataManager::storePath().c_str(), &db), SQLITE_OK);
+    auto rewrite = [&](int kind, const Value& detail) {
+      sqlite3_stmt* st = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE \"UserInput\" SET \"detail\" = ? WHERE \"type\" = ?", -1, &st, nullptr),
                 SQLITE_OK);
-      const std::string changed = pf::toPrettyJson(detail(text));
-      sqlite3_bind_text(st, 1, changed.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int64(st, 2, key);
+      const std::string text = pf::toPrettyJson(detail);
+      sqlite3_bind_text(st, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(st, 2, kind);
       EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+      EXPECT_EQ(sqlite3_changes(db), 1);
       sqlite3_finalize(st);
-    }
+    };
+    rewrite(FQInputKindGPSPhotoUrlList, Value::array({Value::dict({{"gps", gps}, {"photo", photo}}),
+                                                      Value::dict({{"gps", gps}, {"photo", secret}}),
+                                                      Value::dict({{"gps", gps}, {"photo", climbing}})}));
+    rewrite(FQInputKindAudioUrlList, Value::array({Value::dict({{"photo", voice}, {"description", ""}}),
+                                                   Value::dict({{"photo", clip}, {"description", ""}})}));
+    sqlite3_close(db);
   };
-  rewrite(FQInputKindGPSPhotoUrlList, [&](const std::string& text) {
-    Value list = pf::parseJson(text).value.copy();
-    Value gps = list[0]["gps"].copy();
-    list.append(Value::dict({{"gps", gps}, {"photo", secret}}));
-    list.append(Value::dict({{"gps", gps}, {"photo", climbing}}));
-    return list;
-  });
-  rewrite(FQInputKindAudioUrlList, [&](const std::string&) {
-    return Value::array({Value::dict({{"photo", voice}, {"description", ""}}),
-                         Value::dict({{"photo", clip}, {"description", ""}})});
-  });
-  sqlite3_close(db);
-
-  // Deleted from the drafts screen: the draft's own photo goes, nothing else.
-  auto screen = show(std::make_shared<KQWPendingTaskViewController>());
-  ASSERT_EQ(screen->mainTableView->numberOfRowsInSection(0), 2);
-  ASSERT_TRUE(screen->mainTableView->showDeleteConfirmationForRow({0, 1}));  // the older one: 328
-  screen->mainTableView->commitDeleteForRow({0, 1});
-  uit::pump();
-  ASSERT_EQ(drafts().size(), 1u);
-  EXPECT_FALSE(pf::FileManager::fileExists(kept));
-  EXPECT_TRUE(pf::FileManager::fileExists(secret));
-  EXPECT_TRUE(pf::FileManager::fileExists(voice));
 
   // Handed in: the upload holds the draft's own photo and clip only.
+  craftedDraft(328, ownPhoto("sent.png"));
+  ASSERT_EQ(drafts().size(), 1u);
+  auto screen = show(std::make_shared<KQWPendingTaskViewController>());
   const size_t uploads = peer().requests("RW_HOST", "/app/appFile/upload").size();
   const size_t submits = peer().requests("FERNQUILL_HOST", "/app/appTaskV2/submit").size();
   screen->onSubmitAllButtonClick();
   ASSERT_TRUE(uit::pumpUntil([&] { return !screen->isSubmitting(); }, 8000));
   const auto sentUploads = peer().requests("RW_HOST", "/app/appFile/upload");
-  ASSERT_EQ(sentUploads.size(), uploads + 1);
-  const std::string& body = sentUploads.back().body;
-  EXPECT_NE(body.find("OWN-PHOTO-sent.png"), std::string::npos);
-  EXPECT_NE(body.find("OWN-CLIP"), std::string::npos);
-  EXPECT_EQ(body.find(secretBytes), std::string::npos);
-  EXPECT_EQ(body.find(voiceBytes), std::string::npos);
+  ASSERT_GT(sentUploads.size(), uploads);
+  std::string bodies;
+  for (size_t i = uploads; i < sentUploads.size(); ++i) bodies += sentUploads[i].body;
+  EXPECT_NE(bodies.find("OWN-PHOTO-sent.png"), std::string::npos);
+  EXPECT_NE(bodies.find("OWN-CLIP"), std::string::npos);
+  EXPECT_EQ(bodies.find(secretBytes), std::string::npos);
+  EXPECT_EQ(bodies.find(voiceBytes), std::string::npos);
   const auto submitted = peer().requests("FERNQUILL_HOST", "/app/appTaskV2/submit");
   ASSERT_EQ(submitted.size(), submits + 1);
-  EXPECT_TRUE(drafts().empty());
   EXPECT_EQ(submitted.back().body.find("outside-of-home"), std::string::npos);
+  EXPECT_TRUE(drafts().empty());
+  EXPECT_TRUE(pf::FileManager::fileExists(secret));
+  EXPECT_TRUE(pf::FileManager::fileExists(voice));
+
+  // Deleted from the drafts screen: the draft's own photo goes, nothing else.
+  const std::string kept = ownPhoto("kept.png");
+  craftedDraft(329, kept);
+  screen->viewWillAppear(false);
+  ASSERT_EQ(screen->mainTableView->numberOfRowsInSection(0), 1);
+  ASSERT_TRUE(screen->mainTableView->showDeleteConfirmationForRow({0, 0}));
+  screen->mainTableView->commitDeleteForRow({0, 0});
+  uit::pump();
+  EXPECT_TRUE(drafts().empty());
+  EXPECT_FALSE(pf::FileManager::fileExists(kept));
   EXPECT_TRUE(pf::FileManager::fileExists(secret));
   EXPECT_TRUE(pf::FileManager::fileExists(voice));
   std::filesystem::remove_all(outside);

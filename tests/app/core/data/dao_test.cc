@@ -7,6 +7,7 @@
 
 #include "app/core/io_util.h"
 #include "data_fixture.h"
+#include "tests/support/seeded_mutation.h"
 #include "platform/foundation/console.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/sandbox.h"
@@ -318,6 +319,64 @@ TEST_F(DaoTest, ACraftedStoreReachesNoFileOutsideTheMediaFolders) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   std::filesystem::remove_all(outside);
   std::filesystem::remove(link);
+}
+
+// Answers of a crafted store mutated from seeds, read back under the
+// sanitizers: every file path a draft keeps lies in the media folders, and
+// deleting the drafts removes no file outside them.
+TEST_F(DaoTest, MutatedStoredPathsStayInsideTheMediaFolders) {
+  const std::string outside = platform::foundation::Sandbox::home() + "/../outside-fuzz";
+  FileManager::createDirectory(outside, true);
+  const std::string sentinel = outside + "/keep.png";
+  ASSERT_TRUE(FileManager::writeAtomically(sentinel, "x"));
+  const std::string photos = AppFolderHelper::getPhotoCachePath();
+  const std::string seeds[] = {
+      R"([{"gps":{"x":1,"y":2},"photo":")" + photos + R"(/a.png"},{"photo":")" + sentinel + R"("}])",
+      R"([{"photo":")" + photos + R"(/../../../../outside-fuzz/keep.png","tag":"t","type":"1"}])",
+      R"([{"photo":")" + photos + R"(/./b.png"},{"photo":["/"]},{"photo":null},{}])",
+  };
+  static constexpr fqtest::Mutation kEdits(
+      fqtest::Mutation::kReplace | fqtest::Mutation::kInsert | fqtest::Mutation::kErase | fqtest::Mutation::kRepeat |
+          fqtest::Mutation::kText | fqtest::Mutation::kCut,
+      4, 12, "/.\\\"[]{},:a0", 24, "/../");
+  std::mt19937 rng(7301);
+  auto tasks = KQWTaskDAO::sharedDAO();
+  platform::foundation::ConsoleCapture quiet;
+  for (int round = 0; round < 120; ++round) {
+    auto t = draft({"r"});
+    for (int kind : {FQInputKindGPSPhotoUrlList, FQInputKindAttachmentUrlList, FQInputKindAudioUrlList})
+      t->userinputList.push_back(FQUserInput::buildUserInputWithType_andDetail(kind, "[]"));
+    tasks->insertNewTask_andTaskInfoId(*t, 0);
+    KQWCDataManager::sharedCDataManager()->resetForTesting();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(KQWCDataManager::storePath().c_str(), &db), SQLITE_OK);
+    for (int kind : {FQInputKindGPSPhotoUrlList, FQInputKindAttachmentUrlList, FQInputKindAudioUrlList}) {
+      const std::string detail = fqtest::Mutate(seeds[rng() % 3], rng, kEdits);
+      sqlite3_stmt* st = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE \"UserInput\" SET \"detail\" = ? WHERE \"type\" = ?", -1, &st, nullptr),
+                SQLITE_OK);
+      sqlite3_bind_text(st, 1, detail.c_str(), int(detail.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int(st, 2, kind);
+      sqlite3_step(st);
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    for (const auto& d : tasks->getAllTaskList()) {
+      for (const auto& u : d->userinputList) {
+        auto parsed = platform::foundation::parseJson(u->detail);
+        if (!parsed.ok() || !parsed.value.isArray()) continue;
+        for (const Value& e : parsed.value) {
+          const Value& photo = e["photo"];
+          if (photo.isString() && !photo.string().empty()) {
+            EXPECT_TRUE(IOUtil::isMediaPath(photo.string())) << photo.string();
+          }
+        }
+      }
+      tasks->deleteTaskById(d->mid);
+    }
+    ASSERT_TRUE(FileManager::fileExists(sentinel)) << "round " << round;
+  }
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(DaoTest, Notices) {
