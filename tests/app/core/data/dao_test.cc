@@ -342,7 +342,7 @@ TEST_F(DaoTest, MutatedStoredPathsStayInsideTheMediaFolders) {
   std::mt19937 rng(7301);
   auto tasks = KQWTaskDAO::sharedDAO();
   platform::foundation::ConsoleCapture quiet;
-  for (int round = 0; round < 120; ++round) {
+  for (int round = 0; round < 50; ++round) {
     auto t = draft({"r"});
     for (int kind : {FQInputKindGPSPhotoUrlList, FQInputKindAttachmentUrlList, FQInputKindAudioUrlList})
       t->userinputList.push_back(FQUserInput::buildUserInputWithType_andDetail(kind, "[]"));

@@ -111,7 +111,7 @@ TEST_F(IOUtilTest, MediaPathsLieInsideTheMediaFolders) {
                {outside + "/k.png", false},
                {"relative/photo/l.png", false},
                {"", false},
-               {std::string(photo + "/m.png\0", photo.size() + 7), false}};
+               {photo + std::string("/m.png\0x", 8), false}};
   for (const auto& c : cases) EXPECT_EQ(IOUtil::isMediaPath(c.path), c.media) << c.path;
   std::filesystem::remove(photo + "/away");
   std::filesystem::remove_all(outside);
