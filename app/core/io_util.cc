@@ -1,5 +1,8 @@
 #include "app/core/io_util.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "app/core/util/log_helper.h"
 #include "app/core/util/strings.h"
 #include "platform/foundation/bundle.h"
@@ -104,6 +107,22 @@ IOUtil::ImagePtr IOUtil::getThumbnailImage(const std::string& videoPath) {
   auto frame = platform::media::videoFirstFrame(videoPath, true);
   if (!frame) return nullptr;
   return Image::fromRGBA(frame->width, frame->height, std::move(frame->pixels), false);
+}
+
+bool IOUtil::isMediaPath(const std::string& path) {
+  namespace fs = std::filesystem;
+  if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return false;
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(fs::path(path), ec);
+  if (ec) return false;
+  for (const char* sub : {"photo", "video", "audio"}) {
+    const fs::path folder = fs::weakly_canonical(fs::path(Sandbox::cachesPath()) / sub, ec);
+    if (ec) continue;
+    auto [f, r] = std::mismatch(folder.begin(), folder.end(), resolved.begin(), resolved.end());
+    // The folder's every part, then at least one more that is a name.
+    if (f == folder.end() && r != resolved.end() && !r->empty()) return true;
+  }
+  return false;
 }
 
 bool IOUtil::delWithAbsPath(const std::string& path) {

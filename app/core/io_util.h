@@ -43,6 +43,10 @@ class IOUtil {
   // Removes the file when it exists (a folder is left alone); true when a
   // file was removed.
   static bool delWithAbsPath(const std::string& path);
+  // Whether the path names an item inside one of the media folders (Caches
+  // "photo", "video", "audio") once ".", ".." and symbolic links are
+  // resolved. Paths read back from the store are used only then.
+  static bool isMediaPath(const std::string& path);
   // Names from outside stay inside their folder: a name with "/" parts
   // that leave it ("..", absolute) deletes nothing. True when a file was removed.
   static bool delImageWithName(const std::string& name);

@@ -6,6 +6,7 @@
 
 #include "app/core/env.h"
 #include "app/core/io_util.h"
+#include "app/core/log_mask.h"
 #include "app/core/util/log_helper.h"
 #include "app/core/util/strings.h"
 #include "platform/foundation/files.h"
@@ -33,6 +34,51 @@ Value dateValue(const std::optional<Date>& d) { return d ? Value(*d) : Value(); 
 int32_t currentUserMid() {
   auto user = Env::sharedEnv()->currentUser();
   return user ? user->mid : 0;
+}
+
+bool isFileKind(int32_t kind) {
+  return kind == FQInputKindGPSPhotoUrlList ||
+         (kind >= FQInputKindAttachmentUrlList && kind <= FQInputKindShootUploadUrlList);
+}
+
+// A file path of a stored answer that may be used: inside the media folders.
+// Another one is logged (masked) and not used.
+bool usablePath(const std::string& path) {
+  if (IOUtil::isMediaPath(path)) return true;
+  LogHelper::log_as_fromTag("stored file outside the media folders dropped: " + FQLogMask::maskedFilePath(path),
+                            LogHelper::kError, "KQWUserInputDAO");
+  return false;
+}
+
+// The "photo" paths of a stored file answer's elements, each with whether it
+// may be used; elements without one are not listed.
+std::vector<std::pair<std::string, bool>> storedPaths(int32_t kind, const Value& list) {
+  std::vector<std::pair<std::string, bool>> out;
+  if (!isFileKind(kind) || !list.isArray()) return out;
+  for (const Value& item : list) {
+    const Value& photo = item["photo"];
+    if (photo.isString() && !photo.string().empty()) out.emplace_back(photo.string(), usablePath(photo.string()));
+  }
+  return out;
+}
+
+// A stored answer's detail as it is read back: a file answer loses every
+// element whose file lies outside the media folders.
+std::string confinedDetail(int32_t kind, const std::string& detail) {
+  if (!isFileKind(kind)) return detail;
+  auto parsed = platform::foundation::parseJson(detail);
+  if (!parsed.ok() || !parsed.value.isArray()) return detail;
+  Value kept = Value::array();
+  bool dropped = false;
+  for (const Value& item : parsed.value) {
+    const Value& photo = item["photo"];
+    if (photo.isString() && !photo.string().empty() && !usablePath(photo.string())) {
+      dropped = true;
+      continue;
+    }
+    kept.append(item.copy());
+  }
+  return dropped ? QWJSONString::QWJSONString(kept).value_or("[]") : detail;
 }
 
 }  // namespace
@@ -295,10 +341,8 @@ bool KQWUserInputDAO::removeUserInputs(int32_t taskId) {
   for (const auto& r : found) {
     if (r->intForKey("type") == FQInputKindGPSPhotoUrlList) {
       auto parsed = platform::foundation::parseJson(r->stringForKey("detail"));
-      for (const Value& item : parsed.value) {
-        const Value& photo = item["photo"];
-        if (photo.isString() && !photo.string().empty()) IOUtil::delWithAbsPath(photo.string());
-      }
+      for (const auto& [path, usable] : storedPaths(FQInputKindGPSPhotoUrlList, parsed.value))
+        if (usable) IOUtil::delWithAbsPath(path);
     }
     context->deleteObject(r);
   }
@@ -312,7 +356,7 @@ std::shared_ptr<FQUserInput> inputFromRecord(const ManagedObjectPtr& r) {
   u->mid = r->intForKey("id");
   u->serverId = r->intForKey("server_id");
   u->setUiType(r->intForKey("type"));
-  u->detail = r->stringForKey("detail");
+  u->detail = confinedDetail(u->uiType(), r->stringForKey("detail"));
   u->completeDate = r->dateForKey("complete_date");
   u->delFlag = r->intForKey("del_flag");
   u->extraDesc = r->stringForKey("extra");
@@ -408,81 +452,10 @@ std::vector<std::shared_ptr<FQTask>> KQWTaskDAO::draftsOfRecords(const std::vect
   return out;
 }
 
-namespace {
-
-// The photo paths of a GPS-photo answer's detail.
-std::set<std::string> gpsPhotoPaths(int32_t kind, const std::string& detail) {
-  std::set<std::string> out;
-  if (kind != FQInputKindGPSPhotoUrlList) return out;
-  for (const Value& item : platform::foundation::parseJson(detail).value) {
-    const Value& photo = item["photo"];
-    if (photo.isString() && !photo.string().empty()) out.insert(photo.string());
-  }
-  return out;
-}
-
-}  // namespace
-
 std::vector<std::shared_ptr<FQTask>> KQWTaskDAO::getAllTaskList() {
   FQ_DCHECK_MAIN_THREAD();
   return draftsOfRecords(fetch(
       FetchRequest::fetchRequestWithEntityName("Task").where("user_id", currentUserMid()).sortedBy("id", false)));
-}
-
-std::shared_ptr<FQTask> KQWTaskDAO::getTaskByTaskInfoId(int32_t taskInfoId) {
-  FQ_DCHECK_MAIN_THREAD();
-  if (taskInfoId == 0) return nullptr;
-  auto found = fetch(FetchRequest::fetchRequestWithEntityName("Task")
-                         .where("user_id", currentUserMid())
-                         .where("taskinfo_id", taskInfoId)
-                         .sortedBy("id", false));
-  if (found.empty()) return nullptr;
-  found.resize(1);
-  return draftsOfRecords(found).front();
-}
-
-void KQWTaskDAO::updateTask_andTaskInfoId(const FQTask& task, int32_t taskInfoId) {
-  FQ_DCHECK_MAIN_THREAD();
-  auto context = getManagedObjectConext();
-  if (!context) return;
-  auto found = task.mid == 0 ? std::vector<ManagedObjectPtr>{}
-                             : fetch(FetchRequest::fetchRequestWithEntityName("Task")
-                                         .where("id", task.mid)
-                                         .where("user_id", currentUserMid()));
-  if (found.empty()) {
-    insertNewTask_andTaskInfoId(task, taskInfoId);
-    return;
-  }
-  if (!KQWTaskInfoDAO::sharedDAO()->isStored(taskInfoId))
-    LogHelper::log_as_fromTag("error can not find taskinfoId -- " + std::to_string(taskInfoId), LogHelper::kError,
-                              "KQWTaskDAO");
-  // Photos the new answers still name stay; the old answers' others go.
-  std::set<std::string> kept;
-  for (const auto& u : task.userinputList)
-    if (u) kept.merge(gpsPhotoPaths(u->uiType(), u->detail));
-  std::set<std::string> dropped;
-  auto old = fetch(FetchRequest::fetchRequestWithEntityName("UserInput").where("task_id", task.mid));
-  for (const auto& r : old) {
-    for (const auto& path : gpsPhotoPaths(r->intForKey("type"), r->stringForKey("detail")))
-      if (!kept.count(path)) dropped.insert(path);
-    context->deleteObject(r);
-  }
-  int32_t answers = 0;
-  for (const auto& u : task.userinputList) answers += u ? 1 : 0;
-  int32_t inputId = answers > 0 ? takeNextSeq(answers) - 1 : 0;
-  const auto& r = found.front();
-  r->setValue_forKey(dateValue(task.completeDate), "complete_date");
-  r->setValue_forKey(task.delFlag, "del_flag");
-  r->setValue_forKey(task.detail, "detail");
-  r->setValue_forKey(task.serverId, "server_id");
-  r->setValue_forKey(taskInfoId, "taskinfo_id");
-  auto inputs = KQWUserInputDAO::sharedDAO();
-  for (const auto& u : task.userinputList)
-    if (u) inputs->addUserInput(*u, task.mid, ++inputId);
-  // The draft, its answers and the counter in one transaction; the files
-  // once the records no longer name them.
-  save();
-  for (const auto& path : dropped) IOUtil::delWithAbsPath(path);
 }
 
 // ---- users

@@ -106,14 +106,6 @@ class KQWTaskDAO : public KQWAbsDAO {
   void deleteTaskById(int32_t localId);
   // The signed-in user's drafts, newest first.
   std::vector<std::shared_ptr<FQTask>> getAllTaskList();
-  // The signed-in user's newest draft of that task info, with its answers;
-  // none for task info 0 (not cached) or without a draft.
-  std::shared_ptr<FQTask> getTaskByTaskInfoId(int32_t taskInfoId);
-  // Writes the task over the signed-in user's draft of its local id (`mid`):
-  // its fields and answers are replaced and the photos of its old GPS-photo
-  // answers that the new answers do not name are deleted. Without such a
-  // draft (mid 0, deleted, another user's) the task is stored as a new one.
-  void updateTask_andTaskInfoId(const FQTask& task, int32_t taskInfoId);
 
  private:
   // The drafts of the records, with their answers and (shared) task infos.

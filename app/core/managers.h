@@ -26,11 +26,9 @@ class TaskManager : public BaseManager {
  public:
   static std::shared_ptr<TaskManager> sharedTaskManager();
 
-  // Drafts in the local store (synchronous, no callback). A task read back
-  // from a draft (its `mid` set) is saved over that draft.
+  // Drafts in the local store (synchronous, no callback). Each save adds a
+  // new draft.
   void saveTask_andTaskInfoId(const FQTask& task, int32_t taskInfoId);
-  // The signed-in user's newest draft of the cached task info, or none.
-  std::shared_ptr<FQTask> getDraftOfTaskInfo(int32_t taskInfoId);
   std::vector<std::shared_ptr<FQTask>> getDraftTaskList();
   void delTask(int32_t localId);
 

@@ -18,7 +18,7 @@
 namespace ui = platform::ui;
 
 namespace {
-const ui::Color kOrange = ui::Color::rgb255(214, 90, 0);
+const ui::Color kOrange = ui::Color::rgb255(255, 127, 0);
 
 std::shared_ptr<ui::Button> closeButton(const ui::Rect& frame, const std::string& title, std::function<void()> hide) {
   auto b = std::make_shared<ui::Button>(frame);
@@ -102,11 +102,7 @@ void KQWShowShareMenu(const std::string& link) {
           content, {"sinaweibo", "kaixin", "qqweibo", "qqdenglu", "renren", "weixin_session", "sms", "email"}, true,
           ui::InterfaceOrientationMaskPortrait | ui::InterfaceOrientationMaskLandscapeLeft |
               ui::InterfaceOrientationMaskLandscapeRight,
-          false, nullptr, {}, [](int code, const std::string&, const KSSocialError* error) {
-            // The kit's refusal (no messenger on the device, a platform not set
-            // up) is told, not dropped.
-            if (code == KSSocialResultFailed && error) platform::ui::ProgressDisplay::showErrorWithStatus(error->localizedDescription());
-          });
+          false, nullptr, {}, [](int, const std::string&, const KSSocialError*) {});
 }
 
 double KQWKeyboardLift(const ui::View& field, const ui::Rect& r, const ui::Rect& keyboard, double topLimit,

@@ -320,8 +320,7 @@ void KQWAudioList::delResource() {
     if (self->isPlaying || self->isPaused) AudioUtil::stopSound();
     self->isPlaying = self->isPaused = false;
     if (size_t(self->clickRow) < self->clips.size()) {
-      // A clip of the saved draft keeps its file: the draft still names it.
-      if (!self->clips[size_t(self->clickRow)].saved) IOUtil::delWithAbsPath(self->clips[size_t(self->clickRow)].path);
+      IOUtil::delWithAbsPath(self->clips[size_t(self->clickRow)].path);
       self->clips.erase(self->clips.begin() + self->clickRow);
     }
     self->myCollectionView->reloadData();
@@ -332,28 +331,6 @@ void KQWAudioList::delResource() {
     self->removeDetailView();
   };
   sheet_->showInView(ui::Window::keyWindow());
-}
-
-bool KQWAudioList::restoreInput(const FQUserInput& input) {
-  if (input.uiType() != FQInputKindAudioUrlList) return false;
-  auto parsed = pf::parseJson(input.detail);
-  if (!parsed.ok() || !parsed.value.isArray()) return false;
-  bool any = false;
-  for (const pf::Value& element : parsed.value) {
-    if (int64_t(clips.size()) >= max) break;
-    const std::string path = element["photo"].isString() ? element["photo"].string() : std::string();
-    auto player = path.empty() ? nullptr : platform::media::AudioPlayer::createWithContentsOfURL(path);
-    if (!player) continue;  // the file is gone or no sound
-    const int seconds = int(player->duration() + 0.5);
-    clips.push_back({path, element["description"].isString() ? element["description"].string() : std::string(),
-                     twoPairs("%02d:%02d", seconds / 60, seconds % 60), true});
-    any = true;
-  }
-  if (!any) return false;
-  myCollectionView->reloadData();
-  if (int64_t(clips.size()) + 1 > min) finishedInput = true;
-  pageChanged();
-  return true;
 }
 
 std::shared_ptr<FQUserInput> KQWAudioList::inputData() {

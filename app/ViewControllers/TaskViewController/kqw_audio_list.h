@@ -30,7 +30,6 @@ class KQWAudioList : public KQWBaseCom,
  public:
   struct Clip {
     std::string path, desc, time;  // time "mm:ss"
-    bool saved = false;  // from a draft, which still names its file
   };
   KQWAudioList();
   ~KQWAudioList() override;
@@ -43,8 +42,6 @@ class KQWAudioList : public KQWBaseCom,
   void audioPlayerDidFinishPlaying_successfully(platform::media::AudioPlayer& player, bool flag) override;
   // None without clips; kind 9 with the clips in recording order.
   std::shared_ptr<FQUserInput> inputData() override;
-  // Kind 9: the saved clips whose files are still there.
-  bool restoreInput(const FQUserInput& input) override;
 
   void showRecordView();
   void startRecord();

@@ -44,25 +44,6 @@ void KQWBaseCom::setExtrPropertyWithInput(FQUserInput& input) const {
   input.extraDesc = text;
 }
 
-bool KQWBaseCom::isAnswerOf(const FQUserInput& input) const {
-  auto parsed = pf::parseJson(input.extraDesc);
-  const Value& page = parsed.value["page"];
-  const Value& index = parsed.value["index"];
-  return parsed.ok() && page.isInteger() && index.isInteger() && page.integerValue() == extra_page &&
-         index.integerValue() == extra_index;
-}
-
-std::shared_ptr<FQGPS> KQWSavedFix(const Value& dic) {
-  if (!dic.isDictionary()) return nullptr;
-  for (const char* key : {"x", "y"})
-    if (!dic[key].isInteger() && !dic[key].isReal()) return nullptr;
-  auto gps = FQGPS::buildQuickWithX_andY_andAccuray(float(dic["x"].doubleValue()), float(dic["y"].doubleValue()),
-                                                    float(dic["radius"].doubleValue()));
-  if (dic["type"].isString()) gps->type = dic["type"].string();
-  gps->direction = int32_t(dic["direction"].integerValue());
-  return gps;
-}
-
 void KQWBaseCom::observe(const std::string& name, std::function<void(const pf::Notification&)> handler) {
   std::weak_ptr<ui::View> weak = shared_from_this();
   pf::NotificationCenter::defaultCenter()->addObserver(
@@ -327,17 +308,6 @@ void KQWRemarkCom::textViewDidChange(ui::TextView& v) {
   pageChanged();
 }
 
-bool KQWRemarkCom::restoreInput(const FQUserInput& input) {
-  if (input.uiType() != FQInputKindRemark) return false;
-  // An untouched remark was saved as its hint: the field stays as new.
-  if (com_ && !com_->hint.empty() && input.detail == com_->hint) return true;
-  tvRemark->setText(input.detail);
-  touched_ = true;
-  finishedInput = !input.detail.empty();
-  pageChanged();
-  return true;
-}
-
 std::shared_ptr<FQUserInput> KQWRemarkCom::inputData() {
   // A remark never touched answers with its hint.
   const std::string text = !touched_ && tvRemark->text().empty() && com_ ? com_->hint : tvRemark->text();
@@ -355,30 +325,6 @@ std::shared_ptr<KQWBaseCom> KQWDeviceInfo::initWithCom(const std::shared_ptr<FQC
   return v;
 }
 
-namespace {
-std::shared_ptr<ui::Label> infoLine(KQWBaseCom& com, ui::View& parent, float y) {
-  com.setFrame(ui::Rect(15, y, parent.frame().width() - 30, 44));
-  auto line = std::make_shared<ui::Label>(com.bounds());
-  line->setFont(ui::Font::systemFontOfSize(15));
-  line->setTextColor(ui::Color::rgb255(80, 80, 80));
-  line->setNumberOfLines(0);
-  com.addSubview(line);
-  parent.addSubview(com.shared_from_this());
-  return line;
-}
-std::string deviceLine() {
-  char os[32];
-  std::snprintf(os, sizeof os, "iOS %.1f", static_cast<double>(DeviceUtil::getIOSVersion()));
-  return "本机：" + DeviceUtil::getDeviceType() + "，" + os;
-}
-}  // namespace
-
-bool KQWDeviceInfo::drawToParent_andDivY(ui::View& parent, float y) {
-  if (!lbInfo) lbInfo = infoLine(*this, parent, y);
-  lbInfo->setText(deviceLine());
-  return true;
-}
-
 std::shared_ptr<FQUserInput> KQWDeviceInfo::inputData() {
   char os[32];
   std::snprintf(os, sizeof os, "iOS %.1f", static_cast<double>(DeviceUtil::getIOSVersion()));
@@ -394,43 +340,11 @@ void KQWGPSCom::initDraw() {
   observe("GPS", [this](const pf::Notification&) { refreshGPS(); });
 }
 
-bool KQWGPSCom::drawToParent_andDivY(ui::View& parent, float y) {
-  if (!lbInfo) lbInfo = infoLine(*this, parent, y);
-  if (!seen_) lbInfo->setText("正在获取位置…");
-  return true;
-}
-
-namespace {
-void showFix(ui::Label* line, const FQGPS* gps) {
-  if (!line) return;
-  char text[96];
-  if (gps)
-    std::snprintf(text, sizeof text, "已定位：经度 %.4f，纬度 %.4f", double(gps->x), double(gps->y));
-  else
-    std::snprintf(text, sizeof text, "未能获取位置");
-  line->setText(text);
-}
-}  // namespace
-
-bool KQWGPSCom::restoreInput(const FQUserInput& input) {
-  if (input.uiType() != FQInputKindGPS) return false;
-  auto gps = KQWSavedFix(pf::parseJson(input.detail).value);
-  if (!gps) return false;
-  seen_ = true;
-  mygps = gps;
-  showFix(lbInfo.get(), mygps.get());
-  pf::NotificationCenter::defaultCenter()->removeObserver(this);
-  finishedInput = true;
-  pageChanged();
-  return true;
-}
-
 void KQWGPSCom::refreshGPS() {
   if (seen_) return;
   seen_ = true;
   auto page = parCtr();
   mygps = page ? page->gps : nullptr;
-  showFix(lbInfo.get(), mygps.get());
   auto alert = std::make_shared<ui::AlertView>("GPS定位成功！", "", nullptr, "确定", std::vector<std::string>{});
   alert->show();
   pf::NotificationCenter::defaultCenter()->removeObserver(this);
@@ -468,32 +382,6 @@ void KQWAddressCom::initDraw() {
 
 void KQWAddressCom::refreshAddress() {
   if (auto page = parCtr()) lbAutoAddress->setText(page->address);
-  takeSavedText();
-  if (typedFromDraft_) valueChanged();  // the saved text is complete once an address is found
-}
-
-bool KQWAddressCom::restoreInput(const FQUserInput& input) {
-  if (input.uiType() != FQInputKindAddress) return false;
-  saved_ = input.detail;
-  takeSavedText();
-  return true;
-}
-
-void KQWAddressCom::takeSavedText() {
-  if (!saved_) return;
-  // The answer is the address found then and the typed text, joined: it
-  // splits where an address it began with is known.
-  for (const std::string& automatic : {lbAutoAddress->text(), std::string("暂无位置信息"), std::string("无法获取位置"),
-                                      std::string("无法解析到地址")}) {
-    if (automatic.empty() || saved_->compare(0, automatic.size(), automatic) != 0) continue;
-    if (tfAddress->text().empty()) {
-      tfAddress->setText(saved_->substr(automatic.size()));
-      typedFromDraft_ = true;
-    }
-    saved_.reset();
-    valueChanged();
-    return;
-  }
 }
 
 bool KQWAddressCom::drawToParent_andDivY(ui::View& parent, float y) {
@@ -507,7 +395,6 @@ bool KQWAddressCom::textFieldShouldBeginEditing(ui::TextField&) {
 }
 
 void KQWAddressCom::valueChanged() {
-  if (!tfAddress->text().empty()) saved_.reset();  // typed over
   const std::string& automatic = lbAutoAddress->text();
   finishedInput = !tfAddress->text().empty() && automatic != "暂无位置信息" && automatic != "无法获取位置";
   pageChanged();
@@ -522,20 +409,10 @@ std::shared_ptr<FQUserInput> KQWAddressCom::inputData() {
 
 // ---- KQWMapCom ----
 
-double KQWMapComWidth(double dataWidth, double screenWidth) {
-  const double full = screenWidth - 20;
-  if (dataWidth <= 0) return full;
-  // 290 to 300 is the whole 320-point screen less its margins: on a wider
-  // screen such a map takes the whole width too.
-  const bool fullOn320 = dataWidth >= 290 && dataWidth <= 300;
-  if (fullOn320 && screenWidth > 320) return full;
-  return dataWidth;
-}
-
 std::shared_ptr<KQWBaseCom> KQWMapCom::initWithCom(const std::shared_ptr<FQComponent>& com) {
   if (!com) return nullptr;
   const double h = com->height;
-  const double w = KQWMapComWidth(com->width, KQWScreenWidth());
+  const double w = com->width > 0 ? com->width : KQWScreenWidth() - 20;
   auto v = std::make_shared<KQWMapCom>(ui::Rect(0, 0, w, h));
   v->mapView = std::make_shared<KMKMapView>(ui::Rect(10, 0, w, h));
   v->mapView->setZoomLevel(16.0f);

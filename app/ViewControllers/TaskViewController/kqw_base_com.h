@@ -38,11 +38,6 @@ class KQWBaseCom : public platform::ui::View {
   virtual bool drawToParent_andDivY(platform::ui::View& parent, float y) { return false; }
   // The answer, numbered by setExtrPropertyWithInput; the base none.
   virtual std::shared_ptr<FQUserInput> inputData() { return nullptr; }
-  // Shows a saved answer again (a draft reopened): answers whether the
-  // component took it. The base, and a kind not its own, take nothing.
-  virtual bool restoreInput(const FQUserInput& input) { return false; }
-  // Whether the answer's extra names this component's page and index.
-  bool isAnswerOf(const FQUserInput& input) const;
   void setExtraWithPage_andIndex_andName(int32_t page, int32_t index, const std::string& name);
   // extraDesc = {"page":p,"index":i,"name":n} written by the JSON writer.
   void setExtrPropertyWithInput(FQUserInput& input) const;
@@ -68,9 +63,6 @@ class KQWBaseCom : public platform::ui::View {
 
 // The main screen's application frame width.
 double KQWScreenWidth();
-// A position saved in an answer ("x", "y", "radius", "type", "direction");
-// none without numbers for x and y.
-std::shared_ptr<FQGPS> KQWSavedFix(const platform::foundation::Value& dic);
 
 // Factories of the components made by class, by class name. The display and
 // position components of this library register themselves; other kinds
@@ -141,8 +133,6 @@ class KQWRemarkCom : public KQWBaseCom, public platform::ui::TextViewDelegate {
   void initDraw() override;
   bool drawToParent_andDivY(platform::ui::View& parent, float y) override;
   std::shared_ptr<FQUserInput> inputData() override;
-  // Kind 2: the saved text (a saved hint leaves the field untouched).
-  bool restoreInput(const FQUserInput& input) override;
   bool textViewShouldBeginEditing(platform::ui::TextView& v) override;
   void textViewDidBeginEditing(platform::ui::TextView& v) override;
   void textViewDidChange(platform::ui::TextView& v) override;
@@ -157,24 +147,18 @@ class KQWDeviceInfo : public KQWBaseCom {
  public:
   using KQWBaseCom::KQWBaseCom;
   std::shared_ptr<KQWBaseCom> initWithCom(const std::shared_ptr<FQComponent>& com) override;
-  // A line telling what is sent: the device and its system.
-  bool drawToParent_andDivY(platform::ui::View& parent, float y) override;
+  // Invisible: the base's drawToParent_andDivY (NO) takes no room.
   std::shared_ptr<FQUserInput> inputData() override;
-  std::shared_ptr<platform::ui::Label> lbInfo;
 };
 
 class KQWGPSCom : public KQWBaseCom {
  public:
   using KQWBaseCom::KQWBaseCom;
   void initDraw() override;
-  // A line telling the position: asked for, then found (or not).
-  bool drawToParent_andDivY(platform::ui::View& parent, float y) override;
+  // Never shown: the base's drawToParent_andDivY (NO) takes no room.
   void refreshGPS();
   std::shared_ptr<FQUserInput> inputData() override;
-  // Kind 1: the saved position stands; no new fix replaces it.
-  bool restoreInput(const FQUserInput& input) override;
   std::shared_ptr<FQGPS> mygps;
-  std::shared_ptr<platform::ui::Label> lbInfo;
 
  private:
   bool seen_ = false;
@@ -189,22 +173,8 @@ class KQWAddressCom : public KQWBaseCom, public platform::ui::TextFieldDelegate 
   bool textFieldShouldBeginEditing(platform::ui::TextField& f) override;
   void valueChanged();
   std::shared_ptr<FQUserInput> inputData() override;
-  // Kind 3: the typed text, once the address found now is the one the saved
-  // answer begins with (or the answer began with no address found).
-  bool restoreInput(const FQUserInput& input) override;
   std::shared_ptr<platform::ui::TextField> lbAutoAddress, tfAddress;
-
- private:
-  void takeSavedText();
-  std::optional<std::string> saved_;  // a saved answer not yet split
-  bool typedFromDraft_ = false;       // the typed text came from it
 };
-
-// The map component's width: the screen's width less 20 for a width of 0,
-// and for a width that filled the 320-point screen (290 to 300) on a wider
-// screen; any other width as given. The map sits 10 in from the left, so a
-// map of the screen's width less 20 has even margins.
-double KQWMapComWidth(double dataWidth, double screenWidth);
 
 class KQWMapCom : public KQWBaseCom, public KMKMapViewDelegate {
  public:

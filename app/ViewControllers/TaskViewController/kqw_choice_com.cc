@@ -155,18 +155,6 @@ std::shared_ptr<FQUserInput> KQWChoiceCom::inputData() {
   return input;
 }
 
-bool KQWChoiceCom::restoreInput(const FQUserInput& input) {
-  if (input.uiType() != FQInputKindChoice || !com_) return false;
-  for (size_t i = 0; i < com_->options.count(); ++i) {
-    if (com_->options.at(i)["title"].stringValue() != input.detail) continue;
-    const ui::IndexPath ip{0, long(i)};
-    myCollectionView->selectItemAtIndexPath(ip);
-    collectionView_didSelectItemAtIndexPath(*myCollectionView, ip);
-    return true;
-  }
-  return false;
-}
-
 // ---- rows ----
 
 KQWChoiceRow::KQWChoiceRow() : View(ui::Rect(0, 0, 320, 64)) {
@@ -215,15 +203,6 @@ void KQWChoiceRow::touchesEnded_withEvent(const ui::TouchSet&, const ui::Event&)
 std::string KQWChoiceRow::answerText() const {
   if (tfInput->isHidden()) return lbText->text();
   return lbText->text() + "%$%" + tfInput->text();
-}
-
-bool KQWChoiceRow::takeAnswerText(const std::string& text) {
-  const std::string& label = lbText->text();
-  if (tfInput->isHidden()) return text == label;
-  const std::string head = label + "%$%";
-  if (text.compare(0, head.size(), head) != 0) return false;
-  tfInput->setText(text.substr(head.size()));
-  return true;
 }
 
 // ---- lists ----
@@ -327,16 +306,6 @@ void KQWVerticalChoice::doChoiceAction(int index) {
   pageChanged();
 }
 
-bool KQWVerticalChoice::restoreInput(const FQUserInput& input) {
-  if (input.uiType() != FQInputKindChoice) return false;
-  for (size_t i = 0; i < chocieArray.size(); ++i)
-    if (chocieArray[i]->takeAnswerText(input.detail)) {
-      doChoiceAction(int(i));
-      return true;
-    }
-  return false;
-}
-
 std::shared_ptr<FQUserInput> KQWVerticalChoice::inputData() {
   auto input = FQUserInput::buildUserInputWithType_andDetail(FQInputKindChoice, choice ? choice->answerText() : "");
   if (input) setExtrPropertyWithInput(*input);
@@ -364,23 +333,6 @@ void KQWMultiChoice::doChoiceAction(int index) {
     if (!r->tfInput->isHidden()) r->tfInput->setEnabled(false);
   if (!row->tfInput->isHidden() && row->btnChoice->isSelected()) row->tfInput->setEnabled(true);
   pageChanged();
-}
-
-bool KQWMultiChoice::restoreInput(const FQUserInput& input) {
-  if (input.uiType() != FQInputKindMultiChoice) return false;
-  auto parsed = pf::parseJson(input.detail);
-  if (!parsed.ok() || !parsed.value.isArray()) return false;
-  std::vector<bool> taken(parsed.value.count(), false);
-  bool any = false;
-  for (size_t i = 0; i < chocieArray.size(); ++i)
-    for (size_t k = 0; k < taken.size(); ++k) {
-      const Value& text = parsed.value[k];
-      if (taken[k] || !text.isString() || !chocieArray[i]->takeAnswerText(text.string())) continue;
-      taken[k] = any = true;
-      if (!chocieArray[i]->btnChoice->isSelected()) doChoiceAction(int(i));
-      break;
-    }
-  return any;
 }
 
 std::shared_ptr<FQUserInput> KQWMultiChoice::inputData() {

@@ -48,8 +48,6 @@ class KQWChoiceCom : public KQWBaseCom,
   void collectionView_didSelectItemAtIndexPath(platform::ui::CollectionView& c, platform::ui::IndexPath ip) override;
   // Kind 4, the chosen option's "title"; an empty detail before a choice.
   std::shared_ptr<FQUserInput> inputData() override;
-  // Kind 4: the option of that title chosen.
-  bool restoreInput(const FQUserInput& input) override;
   std::shared_ptr<platform::ui::CollectionView> myCollectionView;
   // The question's heading (the title's "name") above the grid, when it has one.
   std::shared_ptr<platform::ui::Label> heading;
@@ -72,8 +70,6 @@ class KQWChoiceRow : public platform::ui::View, public platform::ui::TextFieldDe
   void touchesCancelled_withEvent(const platform::ui::TouchSet& touches, const platform::ui::Event& event) override;
   // The label's text, with "%$%" and the field's text for a row with a field.
   std::string answerText() const;
-  // Whether a saved answer text is this row's; fills the field from it.
-  bool takeAnswerText(const std::string& text);
   std::shared_ptr<platform::ui::Label> lbText;
   std::shared_ptr<platform::ui::Button> btnChoice;
   std::shared_ptr<platform::ui::TextField> tfInput;
@@ -106,8 +102,6 @@ class KQWVerticalChoice : public KQWChoiceList {
   void doChoiceAction(int index) override;
   // Kind 4, the chosen row's text; an empty detail before a choice.
   std::shared_ptr<FQUserInput> inputData() override;
-  // Kind 4: the row of that text chosen (its branch taken), its field filled.
-  bool restoreInput(const FQUserInput& input) override;
   std::shared_ptr<KQWChoiceRow> choice;
 };
 
@@ -120,8 +114,6 @@ class KQWMultiChoice : public KQWChoiceList {
   void doChoiceAction(int index) override;
   // Kind 5, a JSON array of the chosen rows' texts in row order.
   std::shared_ptr<FQUserInput> inputData() override;
-  // Kind 5: every row named in the saved array chosen, fields filled.
-  bool restoreInput(const FQUserInput& input) override;
 };
 
 // Registers the nibs "KQWChoiceCom", "KQWChoiceCollectionViewCell",

@@ -166,19 +166,6 @@ void KQWFileChooser::assetsPickerController_didFinishPickingAssets(ui::AssetsPic
   });
 }
 
-bool KQWFileChooser::savedItem(const platform::foundation::Value& element, FQMediaItem& made) const {
-  const std::string path = element["photo"].isString() ? element["photo"].string() : std::string();
-  std::error_code ec;
-  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
-  made.tag = element["tag"].isString() ? element["tag"].string() : std::string();
-  if (element["type"].isString() && element["type"].string() == "1") {
-    made.path = path;
-    return true;
-  }
-  made.photo = IOUtil::getImageWithAbsPath(path);
-  return made.photo != nullptr;
-}
-
 std::shared_ptr<FQUserInput> KQWFileChooser::inputData() {
   if (itemArray.size() <= 1) return nullptr;
   auto input = FQUserInput::buildFileChooserListWithArray({itemArray.begin(), itemArray.end() - 1});

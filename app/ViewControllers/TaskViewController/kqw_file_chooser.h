@@ -37,9 +37,8 @@ class KQWFileChooser : public KQWPhotoList, public platform::ui::AssetsPickerCon
   std::shared_ptr<platform::ui::AssetsPickerController> assetsPicker;
 
  protected:
+  double detailWidth() const override { return frame().width(); }
   int32_t answerKind() const override { return FQInputKindAttachmentUrlList; }
-  // A file chosen by path ("type" "1") or a saved picture, with its tag.
-  bool savedItem(const platform::foundation::Value& element, FQMediaItem& item) const override;
 };
 
 // Registers the nibs "KQWFileChooser" and "KQWFileCollectionViewCell".

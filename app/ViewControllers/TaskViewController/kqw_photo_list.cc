@@ -286,41 +286,6 @@ int32_t KQWPhotoList::answerKind() const {
   return com_ && com_->category == "GPSPhotoUrlList" ? FQInputKindGPSPhotoUrlList : FQInputKindPhotoUrlList;
 }
 
-bool KQWPhotoList::savedItem(const pf::Value& element, FQMediaItem& made) const {
-  const std::string path = element["photo"].isString() ? element["photo"].string() : std::string();
-  std::error_code ec;
-  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
-  if (isVideo) {
-    made.path = path;
-    made.photo = IOUtil::fixOrientation(IOUtil::getThumbnailImage(path));
-    return true;
-  }
-  made.photo = IOUtil::getImageWithAbsPath(path);
-  if (!made.photo) return false;
-  if (answerKind() == FQInputKindGPSPhotoUrlList) {
-    // A photo keeps its position; the list's answer needs one for each.
-    made.gps = KQWSavedFix(element["gps"]);
-    if (!made.gps) made.gps = FQGPS::buildQuickWithX_andY_andAccuray(0, 0, 0);
-  }
-  return true;
-}
-
-bool KQWPhotoList::restoreInput(const FQUserInput& input) {
-  if (input.uiType() != answerKind() || itemArray.empty()) return false;
-  auto parsed = pf::parseJson(input.detail);
-  if (!parsed.ok() || !parsed.value.isArray()) return false;
-  bool any = false;
-  for (const pf::Value& element : parsed.value) {
-    if (int64_t(capturedCount()) >= max) break;
-    FQMediaItem made;
-    if (!savedItem(element, made)) continue;
-    if (isVideo) videoPath = made.path;
-    addItem(std::move(made));
-    any = true;
-  }
-  return any;
-}
-
 void KQWPhotoList::addItem(FQMediaItem captured) {
   itemArray.insert(itemArray.end() - 1, std::move(captured));
   myCollectionView->reloadData();
@@ -347,8 +312,6 @@ void KQWPhotoList::takeLibraryAssets(const std::vector<ui::LibraryAssetPtr>& ass
   if (int64_t(itemArray.size()) > min) finishedInput = true;
   pageChanged();
 }
-
-double KQWPhotoList::detailWidth() const { return DeviceUtil::getDeviceRect().width; }
 
 void KQWPhotoList::showDetailView(long index) {
   clickRow = index;

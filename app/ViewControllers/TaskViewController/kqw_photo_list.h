@@ -70,8 +70,6 @@ class KQWPhotoList : public KQWBaseCom,
   void myMovieFinishedCallback();
   // None without captures; kind 0, 10 or 8 with the items in capture order.
   std::shared_ptr<FQUserInput> inputData() override;
-  // The saved items whose files are still there, up to the list's maximum.
-  bool restoreInput(const FQUserInput& input) override;
 
   std::string actionName() const { return isVideo ? "录像" : "拍照"; }
   // Whether the device's camera can record movies.
@@ -91,13 +89,10 @@ class KQWPhotoList : public KQWBaseCom,
   std::shared_ptr<platform::ui::ImagePickerController> picker;
 
  protected:
-  // The width of the detail overlay's bar and picture: the overlay's own,
-  // the screen's, so the bar spans it and the picture is centred in it.
-  double detailWidth() const;
+  // The width of the detail overlay's bar and picture.
+  virtual double detailWidth() const { return 320; }
   // The kind of answer the list gives.
   virtual int32_t answerKind() const;
-  // The item of one element of a saved answer; false when its file is gone.
-  virtual bool savedItem(const platform::foundation::Value& element, FQMediaItem& item) const;
   void addItem(FQMediaItem captured);
   // What making an item of a library asset came to.
   enum class Taken { added, skipped, tooSmall };

@@ -76,21 +76,6 @@ void KQWTaskBaseStepViewController::clickHelpView() {
 
 void KQWTaskBaseStepViewController::hideModalView() { ui::ModalPopupView::shared().hide(true); }
 
-std::shared_ptr<FQTask> KQWTaskBaseStepViewController::savedDraft() {
-  if (!savedDraftRead_) {
-    savedDraftRead_ = true;
-    if (taskInfo_ && taskInfo_->mid != 0)
-      savedDraft_ = BizFacade::sharedBizFacade()->taskManager()->getDraftOfTaskInfo(taskInfo_->mid);
-  }
-  return savedDraft_;
-}
-
-std::shared_ptr<FQTask> KQWStepBaseViewController::pagerSavedDraft() const {
-  ui::ViewController* inner = parentViewController();
-  auto* pager = inner ? dynamic_cast<KQWTaskBaseStepViewController*>(inner->parentViewController()) : nullptr;
-  return pager ? pager->savedDraft() : nullptr;
-}
-
 std::shared_ptr<FQTaskInfo> KQWStepBaseViewController::pagerTaskInfo() const {
   ui::ViewController* inner = parentViewController();
   auto* pager = inner ? dynamic_cast<KQWTaskBaseStepViewController*>(inner->parentViewController()) : nullptr;

@@ -31,14 +31,8 @@ class KQWTaskBaseStepViewController : public KQWViewController {
   const std::shared_ptr<FQScene>& scene() const { return scene_; }
   void setScene(std::shared_ptr<FQScene> scene) { scene_ = std::move(scene); }
   const std::string& helpText() const { return helpText_; }
-  // The signed-in user's saved draft of this task, read once on first use
-  // (none for a task info not cached): it fills the form again, and saving
-  // the form writes over it.
-  std::shared_ptr<FQTask> savedDraft();
 
  private:
-  std::shared_ptr<FQTask> savedDraft_;
-  bool savedDraftRead_ = false;
   std::shared_ptr<FQTaskInfo> taskInfo_;
   std::shared_ptr<FQScene> scene_;
   std::string helpText_;
@@ -60,8 +54,6 @@ class KQWStepBaseViewController : public KQWTaskBaseStepViewController {
   virtual void disableAllComActive() {}
   // The step pager's task info (the parent's parent's), or null.
   std::shared_ptr<FQTaskInfo> pagerTaskInfo() const;
-  // The step pager's saved draft of the task, or null.
-  std::shared_ptr<FQTask> pagerSavedDraft() const;
 };
 
 class KQWTaskBaseDetailViewController : public KQWViewController {

@@ -141,7 +141,7 @@ void KQWTaskCenterViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   view()->setBackgroundColor(ui::Color::whiteColor());
   const double W = view()->bounds().width(), H = view()->bounds().height();
-  markColor = ui::Color::rgb255(214, 90, 0);
+  markColor = ui::Color::rgb255(255, 140, 0);
   markBackColor = ui::Color::rgb255(240, 240, 240);
   activeBar = std::make_shared<ui::View>(ui::Rect(10, 43, 140, 2));
   activeBar->setBackgroundColor(markColor);

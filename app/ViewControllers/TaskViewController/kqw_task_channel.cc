@@ -33,6 +33,8 @@ using pf::Value;
 
 namespace {
 const ui::Color kOrange = ui::Color::rgb255(214, 90, 0);
+// Yesterday's award pop-up: its texts and its button.
+const ui::Color kAwardOrange = ui::Color::rgb255(255, 127, 0);
 
 std::shared_ptr<ui::Label> figure(ui::View& parent, const ui::Rect& r) {
   auto l = std::make_shared<ui::Label>(r);
@@ -230,16 +232,16 @@ void KQWTaskChannelViewController::showAwardView() {
   award->setImage(KQWResourceImage("award"));
   auto title = std::make_shared<ui::Label>(ui::Rect(55, 30, 200, 30));
   title->setFont(ui::Font::systemFontOfSize(20));
-  title->setTextColor(kOrange);
+  title->setTextColor(kAwardOrange);
   title->setText(text("恭喜您分得%s礼券!", last["my"].stringValue()));
   auto body = std::make_shared<ui::TextView>(ui::Rect(10, 70, 220, 110));
   body->editable = false;
   body->font = ui::Font::systemFontOfSize(15);
-  body->textColor = kOrange;
+  body->textColor = kAwardOrange;
   body->setText("经过一天的努力，Wovenlot招募了" + last["target"].stringValue() + "个新随从，达成了每招一个新随从奖励" +
                 last["award"].stringValue() + "的奖励条件!");
   auto ok = std::make_shared<ui::Button>(ui::Rect(10, 170, 220, 40));
-  ok->setBackgroundColor(kOrange);
+  ok->setBackgroundColor(kAwardOrange);
   ok->setTitle_forState("我知道了", ui::ControlStateNormal);
   ok->addTarget_action_forControlEvents(nullptr, [](ui::Control&, unsigned) { ui::ModalPopupView::shared().hide(true); },
                                         ui::ControlEventTouchUpInside);

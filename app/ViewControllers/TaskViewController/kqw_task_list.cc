@@ -659,10 +659,6 @@ void KQWGeoTaskInfoListViewController::page(int32_t state, const std::any& data,
   }
   auto tasks = tasksOf(data);
   isEnd = int32_t(tasks.size()) < pageNum;
-  received_ = (append ? received_ : 0) + int32_t(tasks.size());
-  // Nearby lists only what can be done from here: a task whose allowed
-  // distance the position does not reach would be refused at submission.
-  std::erase_if(tasks, [&](const std::shared_ptr<FQTaskInfo>& t) { return !t || !KQWTaskWithinReach(*t, myGps.get()); });
   if (append)
     activityList.insert(activityList.end(), tasks.begin(), tasks.end());
   else
@@ -688,7 +684,7 @@ void KQWGeoTaskInfoListViewController::loadMore(ui::Button&) {
   taskManager()->getGEOTaskList_andSceneId_andX_andY_andOffset_andLimit(
       KQWForwardTo(std::dynamic_pointer_cast<KQWGeoTaskInfoListViewController>(shared_from_this()),
                    &KQWGeoTaskInfoListViewController::completeLoadMoreWithState_andData),
-      0, myGps->x, myGps->y, received_, pageNum);
+      0, myGps->x, myGps->y, int32_t(activityList.size()), pageNum);
 }
 
 void KQWGeoTaskInfoListViewController::chooseTask(const std::shared_ptr<FQTaskInfo>& task) {

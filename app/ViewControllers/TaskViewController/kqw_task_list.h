@@ -271,8 +271,6 @@ class KQWGeoTaskInfoListViewController : public KQWViewController,
 
  private:
   void page(int32_t state, const std::any& data, bool append);
-  // Tasks the service has sent so far, listed or not: the next page's offset.
-  int32_t received_ = 0;
 };
 
 class KQWInterfaceTaskInfoViewController : public KQWBaseTaskListViewController,

@@ -81,30 +81,7 @@ void KQWTaskPhotoStepPageViewController::viewDidLoad() {
 }
 
 std::shared_ptr<KQWPhotoTask> KQWTaskPhotoStepPageViewController::photoTask() {
-  if (task) return task;
-  task = std::make_shared<KQWPhotoTask>();
-  auto draft = savedDraft();
-  if (!draft) return task;
-  task->draftMid = draft->mid;
-  for (const auto& u : draft->userinputList) {
-    if (!u) continue;
-    switch (u->uiType()) {
-      case FQInputKindChoice: task->typeName = u->detail; break;
-      case FQInputKindAddress: task->address = u->detail; break;
-      case FQInputKindRemark: task->note = u->detail; break;
-      case FQInputKindGPSPhotoUrlList:
-        for (const Value& element : pf::parseJson(u->detail).value) {
-          auto photo = element["photo"].isString() ? IOUtil::getImageWithAbsPath(element["photo"].string()) : nullptr;
-          if (!photo) continue;  // its file is gone
-          auto gps = KQWSavedFix(element["gps"]);
-          task->photos.push_back(std::const_pointer_cast<ui::Image>(photo));
-          task->photos_gps.push_back(gps ? gps : FQGPS::buildQuickWithX_andY_andAccuray(0, 0, 0));
-        }
-        task->hasPhotos = true;
-        break;
-      default: break;
-    }
-  }
+  if (!task) task = std::make_shared<KQWPhotoTask>();
   return task;
 }
 
@@ -241,12 +218,6 @@ void KQWPhotoStepOneViewController::viewDidLoad() {
   typeCollectionView->dataSource = this;
   typeCollectionView->collectionDelegate = this;
   view()->addSubview(typeCollectionView);
-  // The type of a saved draft shows chosen.
-  for (size_t i = 0; i < types.count() && !task->typeName.empty(); ++i)
-    if (FQRead::textOf(types[i]["name"]) == task->typeName) {
-      typeCollectionView->selectItemAtIndexPath({0, long(i)});
-      break;
-    }
 }
 
 long KQWPhotoStepOneViewController::collectionView_numberOfItemsInSection(ui::CollectionView&, long) {
@@ -435,8 +406,7 @@ void KQWPhotoStepThreeViewController::viewDidLoad() {
     b->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     view()->addSubview(b);
   }
-  // The photos of a saved draft can be kept or handed in as they are.
-  setButtons(task->draftMid != 0 && !task->photos.empty());
+  setButtons(false);
 }
 
 void KQWPhotoStepThreeViewController::setButtons(bool enabled) {
@@ -547,9 +517,7 @@ std::shared_ptr<FQTask> KQWPhotoStepThreeViewController::makeTask() {
     items.push_back(std::move(item));
   }
   if (auto photos = FQUserInput::buildGPSPhotoUrlListWithArray(items)) inputs.push_back(photos);
-  auto made = FQTask::buildTaskWithTaskId_andUserIputList(0, std::move(inputs));
-  made->mid = task->draftMid;  // saved over, or dropped once handed in
-  return made;
+  return FQTask::buildTaskWithTaskId_andUserIputList(0, std::move(inputs));
 }
 
 void KQWPhotoStepThreeViewController::onSaveButtonClick() {

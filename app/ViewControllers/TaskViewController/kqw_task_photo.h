@@ -23,8 +23,6 @@ struct KQWPhotoTask {
   bool hasPhotos = false;
   std::vector<platform::ui::ImagePtr> photos;
   std::vector<std::shared_ptr<FQGPS>> photos_gps;
-  // The saved draft the steps were filled from (its local id; 0 for none).
-  int32_t draftMid = 0;
 };
 
 class KQWTaskPhotoStepPageViewController : public KQWTaskBaseStepViewController,
@@ -46,8 +44,7 @@ class KQWTaskPhotoStepPageViewController : public KQWTaskBaseStepViewController,
   std::shared_ptr<platform::ui::Label> stepNumberLabel;
   std::shared_ptr<KQWPhotoTask> task;
   std::shared_ptr<platform::ui::NavigationController> innerPageViewController;
-  // The steps' shared task, made on first use: from the saved draft of the
-  // task when there is one (type, address, note, photos with positions).
+  // The steps' shared task, made empty on first use.
   std::shared_ptr<KQWPhotoTask> photoTask();
 };
 

@@ -377,15 +377,6 @@ void KQWStepContinousViewController::initWithCustom() {
       if (v->drawToParent_andDivY(*scrollView, y)) y = static_cast<float>(double(y) + (v->frame().height() + 4.0));
       comArray.push_back(v);
     }
-  // A saved draft's answers of this page fill its inputs again.
-  if (auto draft = pagerSavedDraft())
-    for (const auto& c : comArray)
-      if (c->com() && c->com()->type == "input")
-        for (const auto& u : draft->userinputList)
-          if (u && c->isAnswerOf(*u)) {
-            c->restoreInput(*u);
-            break;
-          }
   const double W = view()->frame().width();
   scrollView->setContentSize(ui::Size{W, y + 30.0});
   double h = y + 30;
@@ -559,9 +550,7 @@ std::shared_ptr<FQTask> KQWStepContinousViewController::makeTask() {
         if (auto input = c->inputData()) list.push_back(input);
     if (page == this) break;
   }
-  auto task = FQTask::buildTaskWithTaskId_andUserIputList(0, std::move(list));
-  if (auto draft = pagerSavedDraft()) task->mid = draft->mid;  // saved over, or dropped once handed in
-  return task;
+  return FQTask::buildTaskWithTaskId_andUserIputList(0, std::move(list));
 }
 
 void KQWStepContinousViewController::completeLocalGPS(const std::shared_ptr<FQGPS>& fix) {
@@ -626,9 +615,7 @@ void KQWStepContinousViewController::leaveTask() {
 
 void KQWStepContinousViewController::save() {
   FQ_DCHECK_MAIN_THREAD();
-  // A draft is kept wherever the device is: only handing it in needs the
-  // task's place.
-  if (submitting_) return;
+  if (submitting_ || !checkDistance()) return;
   auto info = pagerTaskInfo();
   ui::ProgressDisplay::showWithStatus("保存中。。。");
   auto task = makeTask();

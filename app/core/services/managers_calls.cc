@@ -9,17 +9,7 @@ std::shared_ptr<KQWTaskDAO> taskDAO() { return KQWDAOFactory::createDAOWithType<
 }  // namespace
 
 void TaskManager::saveTask_andTaskInfoId(const FQTask& task, int32_t taskInfoId) {
-  auto dao = taskDAO();
-  if (!dao) return;
-  if (task.mid != 0)
-    dao->updateTask_andTaskInfoId(task, taskInfoId);
-  else
-    dao->insertNewTask_andTaskInfoId(task, taskInfoId);
-}
-
-std::shared_ptr<FQTask> TaskManager::getDraftOfTaskInfo(int32_t taskInfoId) {
-  auto dao = taskDAO();
-  return dao ? dao->getTaskByTaskInfoId(taskInfoId) : nullptr;
+  if (auto dao = taskDAO()) dao->insertNewTask_andTaskInfoId(task, taskInfoId);
 }
 
 std::vector<std::shared_ptr<FQTask>> TaskManager::getDraftTaskList() {

@@ -440,6 +440,28 @@ TEST_F(CentreTest, TheCarouselsShowTheBanner) {
   expectBanner(*list->activityCollectionView, "scene list");
 }
 
+// The active tab and its underline take the tint RGB 255, 140, 0; the tab
+// background RGB 240, 240, 240.
+TEST_F(CentreTest, TheTabsTakeTheirColours) {
+  auto centre = openCentre();
+  const ui::Color mark = ui::Color::rgb255(255, 140, 0), back = ui::Color::rgb255(240, 240, 240);
+  EXPECT_EQ(centre->markColor, mark);
+  EXPECT_EQ(centre->markBackColor, back);
+  for (int tab : {1, 0}) {
+    SCOPED_TRACE(tab);
+    ui::Button& active = tab == 0 ? *centre->ltBtn : *centre->rtBtn;
+    ui::Button& inactive = tab == 0 ? *centre->rtBtn : *centre->ltBtn;
+    ASSERT_TRUE(uit::tap(active));
+    uit::pump();
+    EXPECT_EQ(active.titleColorForState(ui::ControlStateNormal), mark);
+    EXPECT_NE(inactive.titleColorForState(ui::ControlStateNormal), mark);
+    EXPECT_EQ(centre->activeBar->superview(), &active);
+    EXPECT_EQ(centre->activeBar->backgroundColor(), mark);
+    EXPECT_EQ(active.backgroundColor(), back);
+    EXPECT_EQ(inactive.backgroundColor(), back);
+  }
+}
+
 TEST(CarouselPage, StaysWithinThePagesAndTakesNoNumberAsZero) {
   EXPECT_EQ(KQWCarouselPage(0, 0, 1), 0);
   EXPECT_EQ(KQWCarouselPage(10, 0, 3), 0);

@@ -1,4 +1,5 @@
 // The channel task's screen on the peer: levels, the daily award, the link.
+#include "app/ViewControllers/TaskViewController/dyn_view_helper.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_channel.h"
 #include "kits/social/KSSocialShareContent.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
@@ -96,6 +97,40 @@ TEST_F(ChannelTest, TheScreenIsNamedAfterItsTask) {
   uit::pump();
   EXPECT_TRUE(uit::findByText("< 渠道推广", nav_->navigationBar()));
   EXPECT_FALSE(uit::findByText("< 返回", nav_->navigationBar()));
+}
+
+// The pop-ups' buttons, and the award pop-up's texts, take RGB 255, 127, 0.
+TEST_F(ChannelTest, ThePopUpsTakeTheirOrange) {
+  const ui::Color orange = ui::Color::rgb255(255, 127, 0);
+  auto* c = open();
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(ui::ModalPopupView::shared().isShowing());  // yesterday's award
+  ui::View* box = ui::ModalPopupView::shared().window();
+  auto* title = dynamic_cast<ui::Label*>(uit::findByText("恭喜您分得10礼券!", box));
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->textColor(), orange);
+  auto texts = uit::findAll([](ui::View& v) { return dynamic_cast<ui::TextView*>(&v) != nullptr; }, box);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(static_cast<ui::TextView*>(texts[0])->textColor, orange);
+  auto buttonTitled = [](const char* text, ui::View* in) -> ui::Button* {
+    for (ui::View* v : uit::findAll([](ui::View& v) { return dynamic_cast<ui::Button*>(&v) != nullptr; }, in))
+      if (static_cast<ui::Button*>(v)->titleForState(ui::ControlStateNormal) == text) return static_cast<ui::Button*>(v);
+    return nullptr;
+  };
+  auto* ok = buttonTitled("我知道了", box);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->backgroundColor(), orange);
+  ui::ModalPopupView::shared().hide(false);
+  c->showQRView();
+  ASSERT_TRUE(ui::ModalPopupView::shared().isShowing());
+  auto* close = buttonTitled("关闭", ui::ModalPopupView::shared().window());
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->backgroundColor(), orange);
+  ui::ModalPopupView::shared().hide(false);
+  auto help = DynViewHelper::shared()->getScoreHelpWithText_andDelegate("问答", [] {});
+  auto* known = buttonTitled("知道了", help.get());
+  ASSERT_TRUE(known);
+  EXPECT_EQ(known->backgroundColor(), orange);
 }
 
 TEST_F(ChannelTest, ShareFlagsAndTheLink) {

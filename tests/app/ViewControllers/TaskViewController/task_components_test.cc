@@ -175,25 +175,21 @@ TEST(Components, RemarkDeviceAndAddressAnswers) {
   EXPECT_TRUE(device->finishedInput);
   auto detail = pf::parseJson(device->inputData()->detail).value;
   EXPECT_EQ(detail["os"].stringValue(), "iOS 9.3");
-  // On the page, the device line says what is sent.
+  // Neither the device component nor the position component is shown: they
+  // take no room on the page.
   ui::View page(ui::Rect(0, 0, 320, 600));
-  ASSERT_TRUE(device->drawToParent_andDivY(page, 10));
-  EXPECT_EQ(device->superview(), &page);
-  EXPECT_GT(device->frame().height(), 0);
-  auto* info = dynamic_cast<KQWDeviceInfo*>(device.get());
-  ASSERT_TRUE(info && info->lbInfo);
-  EXPECT_NE(info->lbInfo->text().find("iOS 9.3"), std::string::npos) << info->lbInfo->text();
-  // The position line: asked for, then told (here with no page: not found).
+  EXPECT_FALSE(device->drawToParent_andDivY(page, 10));
+  EXPECT_EQ(device->superview(), nullptr);
   auto gps = std::dynamic_pointer_cast<KQWGPSCom>(ui::Nib::loadNibNamed_owner("KQWGPSCom", nullptr).front());
   ASSERT_TRUE(gps);
   gps->setCom(component("位置"));
-  ASSERT_TRUE(gps->drawToParent_andDivY(page, 60));
-  ASSERT_TRUE(gps->lbInfo);
-  EXPECT_EQ(gps->lbInfo->text(), "正在获取位置…");
-  EXPECT_GT(gps->frame().height(), 0);
+  EXPECT_FALSE(gps->drawToParent_andDivY(page, 60));
+  EXPECT_EQ(gps->superview(), nullptr);
+  EXPECT_TRUE(page.subviews().empty());
+  EXPECT_FALSE(gps->finishedInput);
   gps->refreshGPS();
   for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
-  EXPECT_EQ(gps->lbInfo->text(), "未能获取位置");
+  EXPECT_TRUE(gps->finishedInput);
   struct Case {
     const char *automatic, *typed;
     bool finished;

@@ -271,9 +271,10 @@ TEST_F(InputsEndToEndTest, EveryAnswerKindIsSubmittedWithItsFiles) {
   EXPECT_TRUE(uit::pumpUntil([&] { return nav_->topViewController() == root_.get(); }));
 }
 
-// A task filled with every answer kind and saved comes back filled when it
-// is opened again, and a second save writes over that one draft.
-TEST_F(InputsEndToEndTest, AReopenedTaskShowsItsSavedDraftAndSavesOverIt) {
+// A task filled with every answer kind and saved starts as new when it is
+// opened again; deleting a clip there deletes its file; each save adds a
+// draft, and the first keeps its files.
+TEST_F(InputsEndToEndTest, AReopenedTaskStartsAnewAndEachSaveAddsADraft) {
   auto tm = BizFacade::sharedBizFacade()->taskManager();
   for (const auto& d : tm->getDraftTaskList()) tm->delTask(d->mid);
   placeDevice(-73.9857, 40.7484);
@@ -305,51 +306,45 @@ TEST_F(InputsEndToEndTest, AReopenedTaskShowsItsSavedDraftAndSavesOverIt) {
   ASSERT_EQ(drafts.size(), 1u);
   const auto saved = drafts[0];
   ASSERT_EQ(saved->userinputList.size(), 9u);
-  std::vector<std::string> firstPhotos;  // the saved copies of the photo answer
-  for (const auto& e : pf::parseJson(saved->userinputList[3]->detail).value) firstPhotos.push_back(e["photo"].string());
-  ASSERT_EQ(firstPhotos.size(), 1u);
+  std::vector<std::string> firstFiles;  // every file the first draft names
+  for (const auto& u : saved->userinputList)
+    if (u->detail.rfind("[", 0) == 0)
+      for (const auto& e : pf::parseJson(u->detail).value)
+        if (e["photo"].isString()) firstFiles.push_back(e["photo"].string());
+  ASSERT_GE(firstFiles.size(), 6u);
 
-  // Opened again: every input shows what was saved.
+  // Opened again: every input is as new.
   p = openTask();
   ASSERT_TRUE(p);
   auto* grid = com<KQWChoiceCom>(*p);
-  ASSERT_TRUE(grid && grid->selectIndex);
-  EXPECT_EQ(grid->selectIndex->row, 1);
+  ASSERT_TRUE(grid);
+  EXPECT_FALSE(grid->selectIndex);
   auto* vertical = com<KQWVerticalChoice>(*p);
-  ASSERT_TRUE(vertical && vertical->choice);
-  EXPECT_EQ(vertical->choice, vertical->chocieArray[1]);
-  EXPECT_TRUE(vertical->chocieArray[1]->btnChoice->isSelected());
-  EXPECT_EQ(vertical->chocieArray[1]->tfInput->text(), "装修中");
+  ASSERT_TRUE(vertical);
+  EXPECT_FALSE(vertical->choice);
   auto* multi = com<KQWMultiChoice>(*p);
   ASSERT_TRUE(multi);
-  EXPECT_TRUE(multi->chocieArray[0]->btnChoice->isSelected());
-  EXPECT_FALSE(multi->chocieArray[1]->btnChoice->isSelected());
-  EXPECT_TRUE(multi->chocieArray[2]->btnChoice->isSelected());
-  EXPECT_EQ(multi->chocieArray[2]->tfInput->text(), "收银");
-  EXPECT_EQ(com<KQWPhotoList>(*p, 0)->capturedCount(), 1u);
-  EXPECT_EQ(com<KQWPhotoList>(*p, 1)->capturedCount(), 1u);
-  EXPECT_EQ(com<KQWImageChooser>(*p)->capturedCount(), 1u);
-  auto* styled = com<KQWFileChooser>(*p, 0);
-  ASSERT_EQ(styled->capturedCount(), 1u);
-  EXPECT_EQ(styled->itemArray[0].tag, "货架");
-  EXPECT_EQ(com<KQWFileChooser>(*p, 1)->capturedCount(), 1u);
+  for (const auto& row : multi->chocieArray) EXPECT_FALSE(row->btnChoice->isSelected());
+  EXPECT_EQ(com<KQWPhotoList>(*p, 0)->capturedCount(), 0u);
+  EXPECT_EQ(com<KQWPhotoList>(*p, 1)->capturedCount(), 0u);
+  EXPECT_EQ(com<KQWImageChooser>(*p)->capturedCount(), 0u);
+  EXPECT_EQ(com<KQWFileChooser>(*p, 0)->capturedCount(), 0u);
+  EXPECT_EQ(com<KQWFileChooser>(*p, 1)->capturedCount(), 0u);
   auto* audio = com<KQWAudioList>(*p);
-  ASSERT_EQ(audio->clips.size(), 1u);
-  EXPECT_EQ(audio->clips[0].time, "00:03");
-  EXPECT_TRUE(p->btnSave->isEnabled());  // every required input answered
-  // The picture drawn in its tile is the saved one.
-  uit::pump();
-  auto* tile = com<KQWPhotoList>(*p, 0)->myCollectionView->cellForItemAtIndexPath({0, 0});
-  ASSERT_TRUE(tile);
-  auto* shown = dynamic_cast<KQWPhotoCollectionViewCell*>(tile);
-  ASSERT_TRUE(shown && shown->imgPhoto->image());
-  auto original = IOUtil::getImageWithAbsPath(firstPhotos[0]);
-  ASSERT_TRUE(original);
-  EXPECT_EQ(shown->imgPhoto->image()->size().width, original->size().width);
+  ASSERT_TRUE(audio);
+  EXPECT_TRUE(audio->clips.empty());
+  EXPECT_FALSE(p->btnSave->isEnabled());
   shot("inputs-e2e-reopened.png");
 
-  // Deleting the restored clip on the page keeps the draft's file.
+  // A clip recorded and deleted on the page: its file goes.
+  audio->myCollectionView->userSelectItem({0, 0});
+  uit::pump();
+  ASSERT_TRUE(audio->isRecording);
+  ticks(2);
+  ASSERT_TRUE(uit::tapText("说完了"));
+  ASSERT_EQ(audio->clips.size(), 1u);
   const std::string clip = audio->clips[0].path;
+  ASSERT_TRUE(fs::exists(clip));
   audio->myCollectionView->userSelectItem({0, 0});
   uit::pump();
   ASSERT_TRUE(audio->detailView);
@@ -357,37 +352,26 @@ TEST_F(InputsEndToEndTest, AReopenedTaskShowsItsSavedDraftAndSavesOverIt) {
   ASSERT_TRUE(uit::answerSheet("确定"));
   uit::pump();
   EXPECT_TRUE(audio->clips.empty());
-  EXPECT_TRUE(fs::exists(clip));
-  audio->myCollectionView->userSelectItem({0, 0});
-  uit::pump();
-  ASSERT_TRUE(audio->isRecording);
-  ticks(2);
-  ASSERT_TRUE(uit::tapText("说完了"));
-  ASSERT_EQ(audio->clips.size(), 1u);
+  EXPECT_FALSE(fs::exists(clip));
 
-  // Saved again: the one draft, its answers the new ones.
+  // Filled and saved again: a second draft; the first and its files stay.
+  fillEveryKind(*p, wav, capturedVideo);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(uit::tap(revealedSave(*p)));
   ASSERT_TRUE(uit::pumpUntil([&] { return nav_->topViewController() == root_.get(); }));
   drafts = tm->getDraftTaskList();
-  ASSERT_EQ(drafts.size(), 1u);
-  EXPECT_EQ(drafts[0]->mid, saved->mid);
-  ASSERT_EQ(drafts[0]->userinputList.size(), 9u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(drafts[0]->userinputList[i]->detail, saved->userinputList[i]->detail) << i;
-  const pf::Value clips = pf::parseJson(drafts[0]->userinputList[8]->detail).value;
-  ASSERT_EQ(clips.count(), 1u);
-  EXPECT_NE(clips[0]["photo"].string(), clip);
-  // The photo answer's copies are the new ones; the first ones are gone.
-  const pf::Value photos = pf::parseJson(drafts[0]->userinputList[3]->detail).value;
-  ASSERT_EQ(photos.count(), 1u);
-  EXPECT_TRUE(fs::exists(photos[0]["photo"].string()));
-  EXPECT_FALSE(fs::exists(firstPhotos[0]));
-  EXPECT_NEAR(photos[0]["gps"]["x"].doubleValue(), -73.9857, 1e-4);  // the photo kept its position
+  ASSERT_EQ(drafts.size(), 2u);
+  EXPECT_NE(drafts[0]->mid, saved->mid);  // newest first
+  EXPECT_EQ(drafts[1]->mid, saved->mid);
+  ASSERT_EQ(drafts[1]->userinputList.size(), 9u);
+  for (size_t i = 0; i < 9; ++i) EXPECT_EQ(drafts[1]->userinputList[i]->detail, saved->userinputList[i]->detail) << i;
+  for (const auto& f : firstFiles) EXPECT_TRUE(fs::exists(f)) << f;
 
-  // The drafts screen lists the task once.
+  // The drafts screen lists both.
   auto pending = std::make_shared<KQWPendingTaskViewController>();
   nav_->pushViewController_animated(pending, false);
   uit::pump();
-  EXPECT_EQ(pending->mainTableView->numberOfRowsInSection(0), 1);
+  EXPECT_EQ(pending->mainTableView->numberOfRowsInSection(0), 2);
   shot("inputs-e2e-drafts.png");
   for (const auto& d : tm->getDraftTaskList()) tm->delTask(d->mid);
 }

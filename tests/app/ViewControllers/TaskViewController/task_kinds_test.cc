@@ -256,22 +256,25 @@ TEST_F(PhotoTaskTest, ThreePhotosWithOnePositionAreSavedAsADraft) {
   EXPECT_EQ(nav_->topViewController(), root_.get());
 }
 
-// Saved, opened again from its list: the steps show the saved type, texts
-// and photo, and saving again writes over that one draft.
-TEST_F(PhotoTaskTest, AReopenedPhotoTaskShowsItsDraftAndSavesOverIt) {
+// Saved, opened again from its list: the steps start as new, and saving
+// again adds a second draft beside the first, whose photo stays.
+TEST_F(PhotoTaskTest, AReopenedPhotoTaskStartsAnewAndEachSaveAddsADraft) {
   auto tm = BizFacade::sharedBizFacade()->taskManager();
+  auto saveOnePhoto = [&](const std::shared_ptr<KQWTaskPhotoStepPageViewController>& pager) {
+    auto* three = toStepThree(pager);
+    ASSERT_TRUE(three);
+    three->photoContainerCollectionView->userSelectItem({0, 0});
+    ASSERT_TRUE(uit::answerSheet("拍照"));
+    uit::pump();
+    ASSERT_TRUE(three->picker && three->picker->takePicture());
+    ASSERT_TRUE(uit::pumpUntil([&] { return three->btnSave->isEnabled(); }));
+    ASSERT_TRUE(uit::tap(*three->btnSave));
+    uit::pump();
+    ASSERT_EQ(nav_->topViewController(), root_.get());
+  };
   auto pager = open<KQWTaskPhotoStepPageViewController>(38, 381);
   ASSERT_TRUE(pager);
-  auto* three = toStepThree(pager);
-  ASSERT_TRUE(three);
-  three->photoContainerCollectionView->userSelectItem({0, 0});
-  ASSERT_TRUE(uit::answerSheet("拍照"));
-  uit::pump();
-  ASSERT_TRUE(three->picker && three->picker->takePicture());
-  ASSERT_TRUE(uit::pumpUntil([&] { return three->btnSave->isEnabled(); }));
-  ASSERT_TRUE(uit::tap(*three->btnSave));
-  uit::pump();
-  ASSERT_EQ(nav_->topViewController(), root_.get());
+  saveOnePhoto(pager);
   auto drafts = tm->getDraftTaskList();
   ASSERT_EQ(drafts.size(), 1u);
   const auto saved = drafts[0];
@@ -283,44 +286,16 @@ TEST_F(PhotoTaskTest, AReopenedPhotoTaskShowsItsDraftAndSavesOverIt) {
   ASSERT_TRUE(pager);
   auto* one = step<KQWPhotoStepOneViewController>(*pager);
   ASSERT_TRUE(one);
-  const auto chosen = one->typeCollectionView->indexPathsForSelectedItems();
-  ASSERT_EQ(chosen.size(), 1u);
-  EXPECT_EQ(FQRead::textOf(one->types[size_t(chosen[0].row)]["name"]), "新店开业");
-  uit::pump();
-  auto* cell = dynamic_cast<KQWTaskPhotoTypeCollectionViewCell*>(one->typeCollectionView->cellForItemAtIndexPath(chosen[0]));
-  ASSERT_TRUE(cell);
-  EXPECT_TRUE(cell->iconImageView->isHighlighted());  // drawn chosen
-  shot("photo-task-reopened-step-one.png");
-  one->typeCollectionView->userSelectItem(chosen[0]);
-  uit::pump();
-  auto* two = step<KQWPhotoStepTwoViewController>(*pager);
-  ASSERT_TRUE(two);
-  EXPECT_EQ(two->addressTextField->text(), "二楼");
-  EXPECT_EQ(two->noteTextView->text(), "新开的店");
-  ASSERT_TRUE(uit::pumpUntil([&] { return two->isMapSucc; }));
-  EXPECT_TRUE(two->nextStepButton->isEnabled());
-  shot("photo-task-reopened-step-two.png");
-  uit::tap(*two->nextStepButton);
-  uit::pump();
-  three = step<KQWPhotoStepThreeViewController>(*pager);
-  ASSERT_TRUE(three);
-  ASSERT_EQ(pager->task->photos.size(), 1u);
-  EXPECT_EQ(three->photoContainerCollectionView->numberOfItemsInSection(0), 2);
-  EXPECT_TRUE(three->btnSave->isEnabled());
-  EXPECT_TRUE(three->btnSubmit->isEnabled());
-  shot("photo-task-reopened-step-three.png");
-  ASSERT_TRUE(uit::tap(*three->btnSave));
-  uit::pump();
+  EXPECT_TRUE(one->typeCollectionView->indexPathsForSelectedItems().empty());
+  EXPECT_TRUE(pager->task->photos.empty());
+  EXPECT_EQ(pager->task->typeName, "");
+  saveOnePhoto(pager);
   drafts = tm->getDraftTaskList();
-  ASSERT_EQ(drafts.size(), 1u);
-  EXPECT_EQ(drafts[0]->mid, saved->mid);
-  ASSERT_EQ(drafts[0]->userinputList.size(), 4u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(drafts[0]->userinputList[i]->detail, saved->userinputList[i]->detail);
-  const Value photos = pf::parseJson(drafts[0]->userinputList[3]->detail).value;
-  ASSERT_EQ(photos.count(), 1u);
-  EXPECT_TRUE(std::filesystem::exists(photos[0]["photo"].stringValue()));
-  EXPECT_FALSE(std::filesystem::exists(firstPhoto));  // the first copy went with the answer it belonged to
-  EXPECT_EQ(pf::toJson(photos[0]["gps"]), pf::toJson(pf::parseJson(saved->userinputList[3]->detail).value[0]["gps"]));
+  ASSERT_EQ(drafts.size(), 2u);
+  EXPECT_NE(drafts[0]->mid, saved->mid);  // newest first
+  EXPECT_EQ(drafts[1]->mid, saved->mid);
+  EXPECT_EQ(drafts[1]->userinputList[3]->detail, saved->userinputList[3]->detail);
+  EXPECT_TRUE(std::filesystem::exists(firstPhoto));
 }
 
 TEST_F(PhotoTaskTest, AWeakFixWarnsFirstAndSubmitGoesOnce) {

@@ -191,7 +191,10 @@ TEST_F(NearbyTest, GeoListPagesAroundThePosition) {
   EXPECT_EQ(nav_->topViewController(), root_.get());
 }
 
-TEST_F(NearbyTest, GeoListShowsOnlyTasksWithinTheirAllowedDistance) {
+// The list shows the service's page as it came, in its order, far tasks
+// included (the service decides what is near); the next page's offset is the
+// number of tasks listed.
+TEST_F(NearbyTest, GeoListKeepsTheServicesOrderAndOffset) {
   // A full page: one task 1.5 km off that allows 5 km, one in another city
   // with no limit, eighteen in another city that allow 1 km.
   auto task = [](int id, double x, double y, int allow) {
@@ -202,8 +205,16 @@ TEST_F(NearbyTest, GeoListShowsOnlyTasksWithinTheirAllowedDistance) {
                                      {"layout", {{"pages", nlohmann::json::array({{{"views", nlohmann::json::array()}}})}}},
                                      {"location", {{"x", x}, {"y", y}}}, {"allow_distance", allow}}}};
   };
-  nlohmann::json list = nlohmann::json::array({task(900, 116.41, 39.91, 5000), task(901, -73.99, 40.75, 0)});
-  for (int i = 0; i < 18; ++i) list.push_back(task(902 + i, -73.99, 40.75, 1000));
+  nlohmann::json list = nlohmann::json::array();
+  std::vector<int32_t> sent;
+  for (int i = 0; i < 18; ++i) {
+    list.push_back(task(919 - i, -73.99, 40.75, 1000));
+    sent.push_back(919 - i);
+  }
+  list.push_back(task(900, 116.41, 39.91, 5000));
+  list.push_back(task(901, -73.99, 40.75, 0));
+  sent.push_back(900);
+  sent.push_back(901);
   const std::string body = nlohmann::json{{"result", {{"result", "Success"}, {"list", list}}}}.dump();
   peer().fault("FERNQUILL_HOST", kList, fqpeer::Fault::replace(fqpeer::Reply::json(body)).once());
   placeDevice(116.40, 39.90);
@@ -211,10 +222,9 @@ TEST_F(NearbyTest, GeoListShowsOnlyTasksWithinTheirAllowedDistance) {
   ASSERT_TRUE(uit::pumpUntil([&] { return !screen->activityList.empty(); }));
   std::vector<int32_t> ids;
   for (const auto& t : screen->activityList) ids.push_back(t->serverId);
-  EXPECT_EQ(ids, (std::vector<int32_t>{900, 901}));
+  EXPECT_EQ(ids, sent);
   EXPECT_FALSE(screen->isEnd);  // the service's page was full
-  EXPECT_EQ(screen->taskListTableView->numberOfRowsInSection(0), 3);
-  // The next page follows the twenty the service sent.
+  EXPECT_EQ(screen->taskListTableView->numberOfRowsInSection(0), 21);
   ASSERT_TRUE(tapLoadMore(*screen->taskListTableView));
   ASSERT_TRUE(uit::pumpUntil([&] { return listQueries("GeoTaskInfo").size() == 2; }));
   EXPECT_EQ(listQueries("GeoTaskInfo")[1]["offset"], "20");

@@ -144,7 +144,9 @@ TEST_F(PageTest, TheDistanceCheckAtItsBoundary) {
   EXPECT_TRUE(p->checkDistance());
 }
 
-TEST_F(PageTest, AFarTaskIsRefusedAtSubmitButItsDraftIsKept) {
+// Out of the task's allowed distance neither save nor submit goes on: the
+// alert, no draft, nothing sent, the user stays on the page.
+TEST_F(PageTest, AFarTaskIsNeitherSavedNorSubmitted) {
   auto* p = open(R"([{"views":[{"type":"input","category":"Remark","hint":"备注","necessary":false}]}])",
                  R"({"action_state":0})");
   ASSERT_TRUE(p);
@@ -157,72 +159,46 @@ TEST_F(PageTest, AFarTaskIsRefusedAtSubmitButItsDraftIsKept) {
   ASSERT_TRUE(uit::typeText(*remark->tvRemark, "门头招牌完好"));
   auto* service = peer().module<fqpeer::ServiceModule>("service").get();
   const size_t submitted = service->submissions().size();
-  ASSERT_TRUE(uit::tap(*p->btnCommit));
-  ASSERT_TRUE(uit::topAlert());
-  EXPECT_EQ(uit::topAlert()->title, "距离太远");
-  uit::answerAlert("确定");
-  EXPECT_FALSE(p->isSubmitting());
   auto tm = BizFacade::sharedBizFacade()->taskManager();
   const size_t drafts = tm->getDraftTaskList().size();
-  ASSERT_TRUE(uit::tap(*p->btnSave));
-  uit::pump();
-  EXPECT_FALSE(uit::topAlert());
-  ASSERT_EQ(tm->getDraftTaskList().size(), drafts + 1);
-  auto draft = tm->getDraftTaskList().front();
-  ASSERT_EQ(draft->userinputList.size(), 1u);
-  EXPECT_EQ(draft->userinputList[0]->detail, "门头招牌完好");
-  EXPECT_EQ(nav_->topViewController(), root_.get());
+  for (ui::Button* b : {p->btnCommit.get(), p->btnSave.get()}) {
+    ASSERT_TRUE(uit::tap(*b));
+    uit::pump();
+    ASSERT_TRUE(uit::topAlert());
+    EXPECT_EQ(uit::topAlert()->title, "距离太远");
+    EXPECT_EQ(uit::topAlert()->message, "选择任务距当前位置太远，请走近再试");
+    uit::answerAlert("确定");
+    EXPECT_FALSE(p->isSubmitting());
+    EXPECT_EQ(tm->getDraftTaskList().size(), drafts);
+    EXPECT_NE(nav_->topViewController(), root_.get());
+  }
+  uit::pumpUntil([] { return false; }, 100);
   EXPECT_EQ(service->submissions().size(), submitted);
-  for (const auto& d : tm->getDraftTaskList()) tm->delTask(d->mid);
 }
 
-// A draft saved before any address was found keeps the typed text; reopened,
-// the text is back and the required address counts as answered once the
-// page's address comes. A remark saved as its untouched hint stays new.
-TEST_F(PageTest, AReopenedDraftsAddressTextCountsOnceAnAddressIsFound) {
-  const char* pages = R"([{"views":[{"type":"input","category":"Address","hint":"门牌","necessary":true},
-                                     {"type":"input","category":"Remark","hint":"备注"}]}])";
-  auto* p = open(pages, R"({"action_state":0})", nullptr, true);
-  ASSERT_TRUE(p);
-  const int32_t infoId = infos_.back()->mid;
-  ASSERT_NE(infoId, 0);
+// Each save of a task adds a draft: two saves of one task, two drafts.
+TEST_F(PageTest, EachSaveAddsADraft) {
   auto tm = BizFacade::sharedBizFacade()->taskManager();
   for (const auto& d : tm->getDraftTaskList()) tm->delTask(d->mid);
-  auto address = FQUserInput::buildUserInputWithType_andDetail(FQInputKindAddress, "暂无位置信息二楼");
-  address->extraDesc = R"({"page":0,"index":0,"name":"no-title"})";
-  auto remark = FQUserInput::buildUserInputWithType_andDetail(FQInputKindRemark, "备注");
-  remark->extraDesc = R"({"page":0,"index":1,"name":"no-title"})";
-  tm->saveTask_andTaskInfoId(*FQTask::buildTaskWithTaskId_andUserIputList(0, {address, remark}), infoId);
-  nav_->popToRootViewControllerAnimated(false);
-  uit::pump();
-
-  p = open(pages, R"({"action_state":0})", nullptr, true);
-  ASSERT_TRUE(p);
-  ASSERT_EQ(infos_.back()->mid, infoId);
-  auto com = std::dynamic_pointer_cast<KQWAddressCom>(p->comArray[0]);
-  auto note = std::dynamic_pointer_cast<KQWRemarkCom>(p->comArray[1]);
-  ASSERT_TRUE(com && note);
-  EXPECT_EQ(com->tfAddress->text(), "二楼");
-  EXPECT_EQ(note->tvRemark->text(), "");  // the hint, as a placeholder again
-  // The page's own address arrives (the peer's reverse geocoding of the
-  // device's fix), or is told when the page has no fix.
-  if (!uit::pumpUntil([&] { return com->lbAutoAddress->text() != "暂无位置信息"; }, 3000)) {
-    p->address = "纽约州 纽约 曼哈顿";
-    pf::NotificationCenter::defaultCenter()->postNotificationName("ADDRESS");
+  for (const char* text : {"第一次", "第二次"}) {
+    auto* p = open(R"([{"views":[{"type":"input","category":"Remark","hint":"备注"}]}])", R"({"action_state":0})",
+                   nullptr, true);
+    ASSERT_TRUE(p);
+    auto remark = std::dynamic_pointer_cast<KQWRemarkCom>(p->comArray[0]);
+    ASSERT_TRUE(remark);
+    EXPECT_EQ(remark->tvRemark->text(), "");  // opened again: as new
+    ASSERT_TRUE(uit::typeText(*remark->tvRemark, text));
+    ASSERT_TRUE(uit::tap(*p->btnSave));
+    uit::pump();
+    EXPECT_EQ(nav_->topViewController(), root_.get());
   }
-  const std::string found = com->lbAutoAddress->text();
-  EXPECT_NE(found, "暂无位置信息");
-  EXPECT_EQ(com->tfAddress->text(), "二楼");
-  EXPECT_TRUE(com->finishedInput);
-  EXPECT_TRUE(p->btnSave->isEnabled());
-  ASSERT_TRUE(uit::tap(*p->btnSave));
-  uit::pump();
   auto drafts = tm->getDraftTaskList();
-  ASSERT_EQ(drafts.size(), 1u);
-  ASSERT_EQ(drafts[0]->userinputList.size(), 2u);
-  EXPECT_EQ(drafts[0]->userinputList[0]->detail, found + "二楼");
-  EXPECT_EQ(drafts[0]->userinputList[1]->detail, "备注");
-  for (const auto& d : tm->getDraftTaskList()) tm->delTask(d->mid);
+  ASSERT_EQ(drafts.size(), 2u);
+  EXPECT_EQ(drafts[0]->userinputList.at(0)->detail, "第二次");
+  EXPECT_EQ(drafts[1]->userinputList.at(0)->detail, "第一次");
+  ASSERT_TRUE(drafts[0]->taskInfo && drafts[1]->taskInfo);
+  EXPECT_EQ(drafts[0]->taskInfo->mid, drafts[1]->taskInfo->mid);
+  for (const auto& d : drafts) tm->delTask(d->mid);
 }
 
 TEST_F(PageTest, TheSceneHelpOpensByItselfOncePerScene) {
@@ -333,16 +309,16 @@ TEST_F(PageTest, TheStandardBackItemLeavesTheTaskAsThePagerBackDoes) {
   ASSERT_TRUE(uit::pumpUntil([&] { return next->gps != nullptr; }));
 }
 
-// The map takes the window's width less 10 on each side, also when its width
-// was written for the 320-point screen; a narrower width of its own is kept.
-TEST_F(PageTest, TheMapSpansTheWindowWithEvenMargins) {
+// A map of width 0 takes the window's width less 10 on each side; any other
+// width is its own, also one written for the 320-point screen.
+TEST_F(PageTest, TheMapTakesItsOwnWidthOrTheWindowsForZero) {
   placeDevice(116.404, 39.915);
   const double W = window_->bounds().width();
   ASSERT_GT(W, 320);
   struct Case {
     int width;
     double expected;
-  } cases[] = {{0, W - 20}, {290, W - 20}, {300, W - 20}, {200, 200}, {280, 280}};
+  } cases[] = {{0, W - 20}, {290, 290}, {300, 300}, {200, 200}, {280, 280}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     auto* p = open(R"([{"views":[{"type":"map","hint":"m","width":)" + std::to_string(c.width) +
@@ -362,10 +338,29 @@ TEST_F(PageTest, TheMapSpansTheWindowWithEvenMargins) {
     nav_->popToRootViewControllerAnimated(false);
     uit::pump();
   }
-  // On the 320-point screen the width is the component's own.
-  EXPECT_EQ(KQWMapComWidth(0, 320), 300);
-  EXPECT_EQ(KQWMapComWidth(290, 320), 290);
-  EXPECT_EQ(KQWMapComWidth(290, 414), 394);
+}
+
+// The device and position components are numbered among the page's inputs
+// but take no room: the remark below them sits where it would without them.
+TEST_F(PageTest, DeviceAndPositionComponentsMoveNothingBelowThem) {
+  auto* alone = open(R"([{"views":[{"type":"input","category":"Remark","hint":"r"}]}])");
+  ASSERT_TRUE(alone);
+  const double y = alone->comArray.at(0)->frame().origin.y;
+  const ui::Size content = alone->scrollView->contentSize();
+  nav_->popToRootViewControllerAnimated(false);
+  uit::pump();
+  auto* p = open(R"([{"views":[{"type":"input","category":"DeviceInfo"},{"type":"input","category":"GPS","hint":"g"},)"
+                 R"({"type":"input","category":"Remark","hint":"r"}]}])");
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->comArray.size(), 3u);
+  EXPECT_EQ(p->comArray[0]->extra_index, 0);
+  EXPECT_EQ(p->comArray[1]->extra_index, 1);
+  EXPECT_EQ(p->comArray[2]->extra_index, 2);
+  EXPECT_EQ(p->comArray[0]->superview(), nullptr);
+  EXPECT_EQ(p->comArray[1]->superview(), nullptr);
+  EXPECT_EQ(p->comArray[2]->frame().origin.y, y);
+  EXPECT_EQ(p->scrollView->contentSize().height, content.height);
+  shot("page-device-gps-remark.png");
 }
 
 // Leaving past the deadline ends the page's tracking and a recording still

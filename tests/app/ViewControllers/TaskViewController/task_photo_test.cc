@@ -141,13 +141,12 @@ TEST_F(PhotoListTest, CountsMinimumAndDeletionThroughTheOverlay) {
   ASSERT_TRUE(l->detailView);
   EXPECT_EQ(l->detailView->superview(), window_.get());
   shot("photo-detail.png");
-  const double right = window_->frame().width();
-  uit::tapAt(*window_, {right - 20, 30});  // the delete area at the title bar's right end
+  uit::tapAt(*window_, {300, 30});  // the delete area of the 320-point title bar
   ASSERT_TRUE(uit::answerSheet("取消"));
   EXPECT_TRUE(l->detailView);
   for (int left = 6; left >= 1; --left) {
     l->myCollectionView->userSelectItem({0, 0});
-    uit::tapAt(*window_, {right - 20, 30});
+    uit::tapAt(*window_, {300, 30});
     ASSERT_TRUE(uit::answerSheet("确定"));
     EXPECT_FALSE(l->detailView);
     EXPECT_EQ(l->capturedCount(), size_t(left));
@@ -336,16 +335,17 @@ TEST_F(PhotoListTest, TheDetailOverlayAtPhoneWidths) {
     ASSERT_TRUE(l->detailView);
     EXPECT_EQ(l->detailView->frame(), ui::Rect(0, 0, w, h));  // covers the screen
     auto bar = l->detailView->subviews()[0];
-    EXPECT_EQ(bar->frame(), ui::Rect(0, 0, w, 60));  // the bar spans the window
+    EXPECT_EQ(bar->frame(), ui::Rect(0, 0, 320, 60));  // the bar is 320 points wide on every screen
     auto del = uit::findAll([&](ui::View& v) { return dynamic_cast<ui::Button*>(&v) && v.frame().width() == 27 &&
                                                       v.frame().origin.x > 20; }, bar.get());
     ASSERT_EQ(del.size(), 1u);
-    EXPECT_EQ(del[0]->frame(), ui::Rect(w - 40, 23, 27, 33));  // the delete button at its right end
-    EXPECT_EQ(l->detailView->subviews()[1]->frame(), ui::Rect(0, 60, w, h - 120));
-    // Where the picture is drawn: the photo fitted, aspect kept, in the area
-    // under the bar, centred both ways; the rest of the overlay is black.
+    EXPECT_EQ(del[0]->frame(), ui::Rect(280, 23, 27, 33));  // the delete button at the bar's right end
+    // The picture's view: 320 wide, centred on the overlay.
+    EXPECT_EQ(l->detailView->subviews()[1]->frame(), ui::Rect((w - 320) / 2, 60, 320, h - 120));
+    // Where the picture is drawn: the photo fitted into that view, aspect
+    // kept, centred both ways; the rest of the overlay is black.
     const ui::Size photo = l->itemArray[0].photo->size();
-    const double scale = std::min(w / photo.width, (h - 120) / photo.height);
+    const double scale = std::min(320 / photo.width, (h - 120) / photo.height);
     const ui::Rect expected((w - photo.width * scale) / 2, 60 + (h - 120 - photo.height * scale) / 2,
                             photo.width * scale, photo.height * scale);
     auto screen = ui::snapshotScreen(1);

@@ -2,9 +2,14 @@
 // the sandbox's store.
 #include "lists_test_support.h"
 
+#include <sqlite3.h>
+
 #include "app/ViewControllers/TaskViewController/kqw_task_list.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_records.h"
 #include "app/core/io_util.h"
+#include "app/core/kqw_dao.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/sandbox.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "tests/platform/media/make_video.h"
@@ -125,6 +130,98 @@ TEST_F(RecordsTest, DeletingTheLastDraftDisablesSubmitAll) {
   nav_->popViewControllerAnimated(false);
   uit::pump();
   EXPECT_EQ(counts, (std::vector<int64_t>{0}));
+}
+
+// A crafted store: a saved draft's answers are rewritten to name files
+// outside the program's home, directly and through "..". Handed in from the
+// drafts screen, the upload to the peer carries only the draft's own photo
+// and clip; deleted from the screen, the draft takes only its own photo with
+// it. The files outside stay.
+TEST_F(RecordsTest, ACraftedStoreNeitherDeletesNorSendsFilesOutsideTheHome) {
+  const std::string outside = pf::Sandbox::home() + "/../outside-of-home";
+  std::filesystem::create_directories(outside);
+  const std::string secret = outside + "/secret.png", voice = outside + "/voice.wav";
+  const std::string secretBytes = "SECRET-BYTES-NOT-TO-LEAVE", voiceBytes = "VOICE-BYTES-NOT-TO-LEAVE";
+  ASSERT_TRUE(pf::FileManager::writeAtomically(secret, secretBytes));
+  ASSERT_TRUE(pf::FileManager::writeAtomically(voice, voiceBytes));
+  const std::string photos = AppFolderHelper::getPhotoCachePath();
+  const std::string climbing = photos + "/../../../../outside-of-home/secret.png";
+  auto ownPhoto = [&](const std::string& name) {
+    const std::string path = photos + "/" + name;
+    EXPECT_TRUE(pf::FileManager::writeAtomically(path, "OWN-PHOTO-" + name));
+    return path;
+  };
+  const std::string clip = AppFolderHelper::getAudioCachePath() + "/own.wav";
+  ASSERT_TRUE(pf::FileManager::writeAtomically(clip, "OWN-CLIP"));
+  // A draft of the task with its own photo, whose store is then rewritten:
+  // the photo answer also names the outside file, twice, and the clip answer
+  // names the outside clip before its own.
+  auto craftedDraft = [&](int32_t id, const std::string& photo) {
+    auto gps = Value::dict({{"x", 116.4}, {"y", 39.9}, {"radius", 5}, {"type", "IOS"}, {"direction", 0}});
+    auto t = FQTask::buildTaskWithTaskId_andUserIputList(
+        0, {FQUserInput::buildUserInputWithType_andDetail(FQInputKindRemark, "备注"),
+            FQUserInput::buildUserInputWithType_andDetail(
+                FQInputKindGPSPhotoUrlList, pf::toPrettyJson(Value::array({Value::dict({{"gps", gps}, {"photo", photo}})}))),
+            FQUserInput::buildUserInputWithType_andDetail(FQInputKindAudioUrlList, "[]")});
+    BizFacade::sharedBizFacade()->taskManager()->saveTask_andTaskInfoId(*t, info(id)->mid);
+    KQWCDataManager::sharedCDataManager()->resetForTesting();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(KQWCDataManager::storePath().c_str(), &db), SQLITE_OK);
+    auto rewrite = [&](int kind, const Value& detail) {
+      sqlite3_stmt* st = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE \"UserInput\" SET \"detail\" = ? WHERE \"type\" = ?", -1, &st, nullptr),
+                SQLITE_OK);
+      const std::string text = pf::toPrettyJson(detail);
+      sqlite3_bind_text(st, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(st, 2, kind);
+      EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+      EXPECT_EQ(sqlite3_changes(db), 1);
+      sqlite3_finalize(st);
+    };
+    rewrite(FQInputKindGPSPhotoUrlList, Value::array({Value::dict({{"gps", gps}, {"photo", photo}}),
+                                                      Value::dict({{"gps", gps}, {"photo", secret}}),
+                                                      Value::dict({{"gps", gps}, {"photo", climbing}})}));
+    rewrite(FQInputKindAudioUrlList, Value::array({Value::dict({{"photo", voice}, {"description", ""}}),
+                                                   Value::dict({{"photo", clip}, {"description", ""}})}));
+    sqlite3_close(db);
+  };
+
+  // Handed in: the upload holds the draft's own photo and clip only.
+  craftedDraft(328, ownPhoto("sent.png"));
+  ASSERT_EQ(drafts().size(), 1u);
+  auto screen = show(std::make_shared<KQWPendingTaskViewController>());
+  const size_t uploads = peer().requests("RW_HOST", "/app/appFile/upload").size();
+  const size_t submits = peer().requests("FERNQUILL_HOST", "/app/appTaskV2/submit").size();
+  screen->onSubmitAllButtonClick();
+  ASSERT_TRUE(uit::pumpUntil([&] { return !screen->isSubmitting(); }, 8000));
+  const auto sentUploads = peer().requests("RW_HOST", "/app/appFile/upload");
+  ASSERT_GT(sentUploads.size(), uploads);
+  std::string bodies;
+  for (size_t i = uploads; i < sentUploads.size(); ++i) bodies += sentUploads[i].body;
+  EXPECT_NE(bodies.find("OWN-PHOTO-sent.png"), std::string::npos);
+  EXPECT_NE(bodies.find("OWN-CLIP"), std::string::npos);
+  EXPECT_EQ(bodies.find(secretBytes), std::string::npos);
+  EXPECT_EQ(bodies.find(voiceBytes), std::string::npos);
+  const auto submitted = peer().requests("FERNQUILL_HOST", "/app/appTaskV2/submit");
+  ASSERT_EQ(submitted.size(), submits + 1);
+  EXPECT_EQ(submitted.back().body.find("outside-of-home"), std::string::npos);
+  EXPECT_TRUE(drafts().empty());
+  EXPECT_TRUE(pf::FileManager::fileExists(secret));
+  EXPECT_TRUE(pf::FileManager::fileExists(voice));
+
+  // Deleted from the drafts screen: the draft's own photo goes, nothing else.
+  const std::string kept = ownPhoto("kept.png");
+  craftedDraft(329, kept);
+  screen->viewWillAppear(false);
+  ASSERT_EQ(screen->mainTableView->numberOfRowsInSection(0), 1);
+  ASSERT_TRUE(screen->mainTableView->showDeleteConfirmationForRow({0, 0}));
+  screen->mainTableView->commitDeleteForRow({0, 0});
+  uit::pump();
+  EXPECT_TRUE(drafts().empty());
+  EXPECT_FALSE(pf::FileManager::fileExists(kept));
+  EXPECT_TRUE(pf::FileManager::fileExists(secret));
+  EXPECT_TRUE(pf::FileManager::fileExists(voice));
+  std::filesystem::remove_all(outside);
 }
 
 // ---- history ----

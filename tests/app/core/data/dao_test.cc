@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <filesystem>
 #include <set>
 #include <thread>
 
 #include "app/core/io_util.h"
 #include "data_fixture.h"
+#include "tests/support/seeded_mutation.h"
 #include "platform/foundation/console.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/sandbox.h"
@@ -174,84 +176,207 @@ TEST_F(DaoTest, DeletingADraftRemovesItsGPSPhotos) {
   EXPECT_TRUE(FileManager::fileExists(plainPhoto));
 }
 
-// A draft read back and saved again replaces its own record: one row per
-// task, its answers the new ones, the photos only the old answers named gone.
-TEST_F(DaoTest, ADraftSavedAgainReplacesItselfAndOnlyItsDroppedPhotos) {
-  FQUser alice;
-  alice.serverId = 100;
-  KQWUserDAO::sharedDAO()->updateUser(alice);
+// Two saves of one task are two drafts, newest first; deleting one leaves
+// the other and its photos.
+TEST_F(DaoTest, EachSaveOfATaskIsADraftOfItsOwn) {
   auto tasks = KQWTaskDAO::sharedDAO();
   const int32_t infoId = KQWTaskInfoDAO::sharedDAO()->updateTaskInfo(*taskInfo(7, "info"));
-  const int32_t otherInfo = KQWTaskInfoDAO::sharedDAO()->updateTaskInfo(*taskInfo(8, "other"));
-  EXPECT_FALSE(tasks->getTaskByTaskInfoId(infoId));
-  EXPECT_FALSE(tasks->getTaskByTaskInfoId(0));
-
   const std::string folder = AppFolderHelper::getPhotoCachePath();
-  const std::string keep = folder + "/keep.png", drop = folder + "/drop.png";
-  for (const auto& p : {keep, drop}) FileManager::writeAtomically(p, "x");
-  auto photos = [](const std::vector<std::string>& paths) {
-    Value list = Value::array();
-    for (const auto& p : paths) list.append(Value::dict({{"gps", Value::dictionary()}, {"photo", Value(p)}}));
-    return FQUserInput::buildUserInputWithType_andDetail(FQInputKindGPSPhotoUrlList,
-                                                         platform::foundation::toPrettyJson(list));
+  const std::string one = folder + "/one.png", two = folder + "/two.png";
+  for (const auto& p : {one, two}) FileManager::writeAtomically(p, "x");
+  auto withPhoto = [](const std::string& remark, const std::string& photo) {
+    auto t = draft({remark});
+    t->userinputList.push_back(FQUserInput::buildUserInputWithType_andDetail(
+        FQInputKindGPSPhotoUrlList,
+        platform::foundation::toPrettyJson(Value::array({Value::dict({{"gps", Value::dictionary()}, {"photo", Value(photo)}})}))));
+    return t;
   };
-  auto first = draft({"old remark"});
-  first->userinputList.push_back(photos({keep, drop}));
-  tasks->insertNewTask_andTaskInfoId(*first, infoId);
-  tasks->insertNewTask_andTaskInfoId(*draft({"another task"}), otherInfo);
-
-  auto stored = tasks->getTaskByTaskInfoId(infoId);
-  ASSERT_TRUE(stored);
-  ASSERT_EQ(stored->userinputList.size(), 2u);
-  EXPECT_EQ(stored->userinputList[0]->detail, "old remark");
-  ASSERT_TRUE(stored->taskInfo);
-  EXPECT_EQ(stored->taskInfo->serverId, 7);
-
-  auto again = draft({"new remark", "second"});
-  again->mid = stored->mid;
-  again->userinputList.push_back(photos({keep}));
-  tasks->updateTask_andTaskInfoId(*again, infoId);
-  EXPECT_TRUE(FileManager::fileExists(keep));
-  EXPECT_FALSE(FileManager::fileExists(drop));
-
+  tasks->insertNewTask_andTaskInfoId(*withPhoto("first", one), infoId);
+  tasks->insertNewTask_andTaskInfoId(*withPhoto("second", two), infoId);
   KQWCDataManager::sharedCDataManager()->resetForTesting();  // read back from the file
   auto list = tasks->getAllTaskList();
   ASSERT_EQ(list.size(), 2u);
-  auto reread = tasks->getTaskByTaskInfoId(infoId);
-  ASSERT_TRUE(reread);
-  EXPECT_EQ(reread->mid, stored->mid);
-  ASSERT_EQ(reread->userinputList.size(), 3u);
-  EXPECT_EQ(reread->userinputList[0]->detail, "new remark");
-  EXPECT_EQ(reread->userinputList[1]->detail, "second");
-  EXPECT_EQ(reread->userinputList[2]->uiType(), FQInputKindGPSPhotoUrlList);
-  // No two records share a local id: the new answers took fresh ones.
-  std::set<int32_t> ids;
-  for (const auto& t : list) {
-    EXPECT_TRUE(ids.insert(t->mid).second);
-    for (const auto& u : t->userinputList) EXPECT_TRUE(ids.insert(u->mid).second) << u->mid;
-  }
-  EXPECT_EQ(tasks->getTaskByTaskInfoId(otherInfo)->userinputList[0]->detail, "another task");
-
-  // Another user's draft, or one deleted meanwhile, is not written over:
-  // the task is kept as a new draft of the signed-in user.
-  FQUser bob;
-  bob.serverId = 200;
-  KQWUserDAO::sharedDAO()->updateUser(bob);
-  EXPECT_FALSE(tasks->getTaskByTaskInfoId(infoId));
-  tasks->updateTask_andTaskInfoId(*again, infoId);
+  EXPECT_EQ(list[0]->userinputList[0]->detail, "second");
+  EXPECT_EQ(list[1]->userinputList[0]->detail, "first");
+  tasks->deleteTaskById(list[0]->mid);
+  EXPECT_FALSE(FileManager::fileExists(two));
+  EXPECT_TRUE(FileManager::fileExists(one));
   ASSERT_EQ(tasks->getAllTaskList().size(), 1u);
-  EXPECT_NE(tasks->getAllTaskList()[0]->mid, stored->mid);
-  EXPECT_TRUE(FileManager::fileExists(keep));
-  KQWUserDAO::sharedDAO()->updateUser(alice);
-  EXPECT_EQ(tasks->getTaskByTaskInfoId(infoId)->userinputList[0]->detail, "new remark");
-  tasks->deleteTaskById(stored->mid);
-  auto gone = draft({"after the delete"});
-  gone->mid = stored->mid;
-  tasks->updateTask_andTaskInfoId(*gone, infoId);
-  auto fresh = tasks->getTaskByTaskInfoId(infoId);
-  ASSERT_TRUE(fresh);
-  EXPECT_NE(fresh->mid, stored->mid);
-  EXPECT_EQ(fresh->userinputList[0]->detail, "after the delete");
+  EXPECT_EQ(tasks->getAllTaskList()[0]->userinputList[0]->detail, "first");
+}
+
+// A store in the older layout (AUTOINCREMENT keys, indexes on the draft and
+// answer ids) still reads, and takes new drafts.
+TEST_F(DaoTest, AStoreOfTheOlderLayoutStillReads) {
+  auto tasks = KQWTaskDAO::sharedDAO();
+  const int32_t infoId = KQWTaskInfoDAO::sharedDAO()->updateTaskInfo(*taskInfo(7, "info"));
+  tasks->insertNewTask_andTaskInfoId(*draft({"kept", "too"}), infoId);
+  KQWCDataManager::sharedCDataManager()->resetForTesting();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(KQWCDataManager::storePath().c_str(), &db), SQLITE_OK);
+  for (std::string table : {"Task", "UserInput"}) {
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE type='table' AND name=?", -1, &st, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    std::string create = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    const std::string key = "Z_PK INTEGER PRIMARY KEY";
+    ASSERT_NE(create.find(key), std::string::npos) << create;
+    create.replace(create.find(key), key.size(), key + " AUTOINCREMENT");
+    const std::string q = "\"" + table + "\"";
+    const std::string sql = "ALTER TABLE " + q + " RENAME TO \"old\"; " + create + "; INSERT INTO " + q +
+                            " SELECT * FROM \"old\"; DROP TABLE \"old\"; CREATE INDEX \"Z_" + table + "_id\" ON " + q +
+                            " (\"id\");";
+    char* err = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  }
+  sqlite3_close(db);
+  auto list = tasks->getAllTaskList();
+  ASSERT_EQ(list.size(), 1u);
+  ASSERT_EQ(list[0]->userinputList.size(), 2u);
+  EXPECT_EQ(list[0]->userinputList[0]->detail, "kept");
+  ASSERT_TRUE(list[0]->taskInfo);
+  EXPECT_EQ(list[0]->taskInfo->serverId, 7);
+  tasks->insertNewTask_andTaskInfoId(*draft({"new"}), infoId);
+  KQWCDataManager::sharedCDataManager()->resetForTesting();
+  list = tasks->getAllTaskList();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]->userinputList.at(0)->detail, "new");
+}
+
+// A crafted store names files outside the media folders in its answers:
+// absolute, through "..", through a link inside a media folder. Reading the
+// drafts drops those elements with a log line, and deleting the draft removes
+// only the media folders' own files.
+TEST_F(DaoTest, ACraftedStoreReachesNoFileOutsideTheMediaFolders) {
+  const std::string outside = platform::foundation::Sandbox::home() + "/../outside";
+  FileManager::createDirectory(outside, true);
+  const std::string secret = outside + "/secret.png", voice = outside + "/voice.wav";
+  for (const auto& p : {secret, voice}) ASSERT_TRUE(FileManager::writeAtomically(p, "private"));
+  const std::string photos = AppFolderHelper::getPhotoCachePath();
+  AppFolderHelper::getAudioCachePath();
+  const std::string own = photos + "/own.png";
+  ASSERT_TRUE(FileManager::writeAtomically(own, "x"));
+  const std::string link = photos + "/link.png";
+  std::filesystem::create_symlink(secret, link);
+  const std::string climbing = photos + "/../../../../outside/secret.png";
+  const std::string caches = platform::foundation::Sandbox::cachesPath();
+  const std::string nearMiss = caches + "/photos-not/secret.png";  // a folder named like one
+
+  auto tasks = KQWTaskDAO::sharedDAO();
+  auto t = draft({"r"});
+  for (int kind : {FQInputKindGPSPhotoUrlList, FQInputKindAudioUrlList, FQInputKindAttachmentUrlList})
+    t->userinputList.push_back(FQUserInput::buildUserInputWithType_andDetail(kind, "[]"));
+  tasks->insertNewTask_andTaskInfoId(*t, 0);
+  KQWCDataManager::sharedCDataManager()->resetForTesting();
+
+  // The store's answers are rewritten behind the program's back.
+  auto list = [](const std::vector<std::string>& paths, const char* extra) {
+    Value v = Value::array();
+    for (const auto& p : paths) {
+      Value e = Value::dict({{"photo", Value(p)}});
+      if (extra) e.set(extra, Value("1"));
+      v.append(e);
+    }
+    return platform::foundation::toPrettyJson(v);
+  };
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(KQWCDataManager::storePath().c_str(), &db), SQLITE_OK);
+  auto set = [&](int kind, const std::string& detail) {
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE \"UserInput\" SET \"detail\" = ? WHERE \"type\" = ?", -1, &st, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(st, 1, detail.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(st, 2, kind);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_finalize(st);
+  };
+  set(FQInputKindGPSPhotoUrlList, list({secret, own, climbing, link, nearMiss, "relative/secret.png"}, nullptr));
+  set(FQInputKindAudioUrlList, list({voice}, nullptr));
+  set(FQInputKindAttachmentUrlList, list({secret}, "type"));
+  sqlite3_close(db);
+
+  platform::foundation::ConsoleCapture console;
+  auto drafts = tasks->getAllTaskList();
+  ASSERT_EQ(drafts.size(), 1u);
+  ASSERT_EQ(drafts[0]->userinputList.size(), 4u);
+  const Value photoList = platform::foundation::parseJson(drafts[0]->userinputList[1]->detail).value;
+  ASSERT_EQ(photoList.count(), 1u);
+  EXPECT_EQ(photoList[0]["photo"].stringValue(), own);
+  EXPECT_EQ(platform::foundation::parseJson(drafts[0]->userinputList[2]->detail).value.count(), 0u);
+  EXPECT_EQ(platform::foundation::parseJson(drafts[0]->userinputList[3]->detail).value.count(), 0u);
+  EXPECT_TRUE(console.contains("stored file outside the media folders dropped"));
+  EXPECT_FALSE(console.contains("secret"));  // the paths are masked
+
+  tasks->deleteTaskById(drafts[0]->mid);
+  EXPECT_TRUE(tasks->getAllTaskList().empty());
+  EXPECT_FALSE(FileManager::fileExists(own));
+  EXPECT_TRUE(FileManager::fileExists(secret));
+  EXPECT_TRUE(FileManager::fileExists(voice));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  std::filesystem::remove_all(outside);
+  std::filesystem::remove(link);
+}
+
+// Answers of a crafted store mutated from seeds, read back under the
+// sanitizers: every file path a draft keeps lies in the media folders, and
+// deleting the drafts removes no file outside them.
+TEST_F(DaoTest, MutatedStoredPathsStayInsideTheMediaFolders) {
+  const std::string outside = platform::foundation::Sandbox::home() + "/../outside-fuzz";
+  FileManager::createDirectory(outside, true);
+  const std::string sentinel = outside + "/keep.png";
+  ASSERT_TRUE(FileManager::writeAtomically(sentinel, "x"));
+  const std::string photos = AppFolderHelper::getPhotoCachePath();
+  const std::string seeds[] = {
+      R"([{"gps":{"x":1,"y":2},"photo":")" + photos + R"(/a.png"},{"photo":")" + sentinel + R"("}])",
+      R"([{"photo":")" + photos + R"(/../../../../outside-fuzz/keep.png","tag":"t","type":"1"}])",
+      R"([{"photo":")" + photos + R"(/./b.png"},{"photo":["/"]},{"photo":null},{}])",
+  };
+  static constexpr fqtest::Mutation kEdits(
+      fqtest::Mutation::kReplace | fqtest::Mutation::kInsert | fqtest::Mutation::kErase | fqtest::Mutation::kRepeat |
+          fqtest::Mutation::kText | fqtest::Mutation::kCut,
+      4, 12, "/.\\\"[]{},:a0", 24, "/../");
+  std::mt19937 rng(7301);
+  auto tasks = KQWTaskDAO::sharedDAO();
+  platform::foundation::ConsoleCapture quiet;
+  for (int round = 0; round < 50; ++round) {
+    auto t = draft({"r"});
+    for (int kind : {FQInputKindGPSPhotoUrlList, FQInputKindAttachmentUrlList, FQInputKindAudioUrlList})
+      t->userinputList.push_back(FQUserInput::buildUserInputWithType_andDetail(kind, "[]"));
+    tasks->insertNewTask_andTaskInfoId(*t, 0);
+    KQWCDataManager::sharedCDataManager()->resetForTesting();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(KQWCDataManager::storePath().c_str(), &db), SQLITE_OK);
+    for (int kind : {FQInputKindGPSPhotoUrlList, FQInputKindAttachmentUrlList, FQInputKindAudioUrlList}) {
+      const std::string detail = fqtest::Mutate(seeds[rng() % 3], rng, kEdits);
+      sqlite3_stmt* st = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE \"UserInput\" SET \"detail\" = ? WHERE \"type\" = ?", -1, &st, nullptr),
+                SQLITE_OK);
+      sqlite3_bind_text(st, 1, detail.c_str(), int(detail.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int(st, 2, kind);
+      sqlite3_step(st);
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    for (const auto& d : tasks->getAllTaskList()) {
+      for (const auto& u : d->userinputList) {
+        auto parsed = platform::foundation::parseJson(u->detail);
+        if (!parsed.ok() || !parsed.value.isArray()) continue;
+        for (const Value& e : parsed.value) {
+          const Value& photo = e["photo"];
+          if (photo.isString() && !photo.string().empty()) {
+            EXPECT_TRUE(IOUtil::isMediaPath(photo.string())) << photo.string();
+          }
+        }
+      }
+      tasks->deleteTaskById(d->mid);
+    }
+    ASSERT_TRUE(FileManager::fileExists(sentinel)) << "round " << round;
+  }
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(DaoTest, Notices) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/core/io_util.h"
 #include "data_fixture.h"
 #include "platform/foundation/clock.h"
@@ -77,6 +79,42 @@ TEST_F(IOUtilTest, FoldersAndBundlePaths) {
   EXPECT_TRUE(FileManager::fileExists(*info));
   EXPECT_FALSE(AppFolderHelper::getBundlePath("Info"));
   EXPECT_FALSE(AppFolderHelper::getBundlePath("missing.plist"));
+}
+
+// Media paths: inside the photo, video or audio folder once "..", "." and
+// links are resolved; nothing else.
+TEST_F(IOUtilTest, MediaPathsLieInsideTheMediaFolders) {
+  const std::string caches = platform::foundation::Sandbox::cachesPath();
+  const std::string photo = AppFolderHelper::getPhotoCachePath();
+  AppFolderHelper::getVideoCachePath();
+  AppFolderHelper::getAudioCachePath();
+  const std::string outside = platform::foundation::Sandbox::home() + "/../media-outside";
+  FileManager::createDirectory(outside, true);
+  std::filesystem::create_symlink(outside, photo + "/away");
+  struct Case {
+    std::string path;
+    bool media;
+  } cases[] = {{photo + "/a.png", true},
+               {caches + "/video/b.mov", true},
+               {caches + "/audio/c.wav", true},
+               {photo + "/./d.png", true},
+               {photo + "/sub/e.png", true},
+               {caches + "/video/../audio/f.wav", true},
+               {photo, false},
+               {photo + "/", false},
+               {photo + "/..", false},
+               {photo + "/../x.png", false},
+               {photo + "/../../../../media-outside/g.png", false},
+               {photo + "/away/h.png", false},
+               {caches + "/photos/i.png", false},
+               {caches + "/files/j.pdf", false},
+               {outside + "/k.png", false},
+               {"relative/photo/l.png", false},
+               {"", false},
+               {photo + std::string("/m.png\0x", 8), false}};
+  for (const auto& c : cases) EXPECT_EQ(IOUtil::isMediaPath(c.path), c.media) << c.path;
+  std::filesystem::remove(photo + "/away");
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(IOUtilTest, LogFolderThatCannotBeMadeIsLoggedAndAbsent) {
