@@ -191,7 +191,11 @@ const GivenLook* givenLookOf(const AuditOptions& options, View& v, const std::st
     std::string text = textOf(v);
     auto* button = dynamic_cast<Button*>(&v);
     if (button && text.empty() && button->titleLabel()) text = button->titleLabel()->text();
-    if (text != g.text) continue;
+    // A given text ending in "*" names the texts that begin with the rest.
+    const bool prefix = !g.text.empty() && g.text.back() == '*';
+    if (prefix ? text.compare(0, g.text.size() - 1, g.text, 0, g.text.size() - 1) != 0 || text.size() < g.text.size() - 1
+               : text != g.text)
+      continue;
     if (g.textColour) {
       std::optional<Color> colour;
       if (button) colour = button->titleColorForState(ControlStateNormal);

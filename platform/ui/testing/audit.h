@@ -25,7 +25,7 @@ struct AuditFinding {
 // element that looks otherwise is judged like any other.
 struct GivenLook {
   std::string screen;  // class of the controller shown; empty: any screen
-  std::string text;    // the view's text, or a button's title
+  std::string text;    // the view's text, or a button's title; "abc*": any text beginning "abc"
   std::string check;   // the finding it accounts for ("contrast", "outside", ...)
   // The look: each one set must hold.
   std::optional<Color> textColour;  // a label's colour, a button's normal title colour

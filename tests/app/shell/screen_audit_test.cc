@@ -195,6 +195,19 @@ TEST_F(AuditChecks, AGivenLookIsListedWhileTheElementHasItAndFailsOtherwise) {
   f = uit::auditScreen(options, &given);
   EXPECT_EQ(std::set<std::string>{"contrast"}, checks(f)) << uit::describe(f);
   EXPECT_EQ(1u, given.size()) << uit::describe(given);
+  // A given text ending in "*" stands for every text that begins so.
+  options.given.push_back({"", "恭喜您分得*", "contrast", ui::Color::whiteColor(), std::nullopt, std::nullopt,
+                           "a title of a given beginning"});
+  white->setTitleColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);
+  white->setTitle_forState("恭喜您分得5", ui::ControlStateNormal);
+  given.clear();
+  f = uit::auditScreen(options, &given);
+  EXPECT_TRUE(f.empty()) << uit::describe(f);
+  EXPECT_EQ(2u, given.size()) << uit::describe(given);
+  white->setTitle_forState("您分得5", ui::ControlStateNormal);
+  given.clear();
+  f = uit::auditScreen(options, &given);
+  EXPECT_EQ(std::set<std::string>{"contrast"}, checks(f)) << uit::describe(f);
 }
 
 TEST_F(AuditChecks, AProgressBoxHidesTheTextUnderIt) {
@@ -465,11 +478,17 @@ class ScreenWalk : public ::testing::Test {
   std::shared_ptr<KQWAppDelegate> delegate_;
   // Elements whose colour, size or place their screens are given.
   static std::vector<uit::GivenLook> givenLooks() {
+    const ui::Color orange = ui::Color::rgb255(255, 127, 0);
     return {
         {"KQWFeedbackViewController", "提交", "contrast", ui::Color::whiteColor(), ui::Color::clear(), std::nullopt,
          "the bar's submit title is white on a clear ground"},
         {"KQWBaseHelpViewController", "使用帮助", "contrast", ui::Color::whiteColor(), ui::Color::clear(), std::nullopt,
          "the help page's bar title is white"},
+        // The award and help pop-ups' orange.
+        {"", "恭喜您分得*", "contrast", orange, std::nullopt, std::nullopt, "the award's title is orange on white"},
+        {"", "我知道了", "contrast", ui::Color::whiteColor(), orange, std::nullopt, "white on the pop-up's orange"},
+        {"", "关闭", "contrast", ui::Color::whiteColor(), orange, std::nullopt, "white on the pop-up's orange"},
+        {"", "知道了", "contrast", ui::Color::whiteColor(), orange, std::nullopt, "white on the pop-up's orange"},
     };
   }
 
