@@ -76,27 +76,47 @@ TEST(SitePictures, ServedByThePeersOwnListenerAndDrawn) {
   EXPECT_EQ(bodies.size(), 4u);  // the user, the store icon, the first of the ranks, anyone else
 }
 
-// A questionnaire page's pictures are named at the peer's own service host
-// and come from it: the default page's first question shows the store front
-// it asks about.
-TEST(MarkPagePictures, NamedAtThePeersServiceHostAndServed) {
+// The questionnaires' pictures (in briefs, questions and choices) are named
+// at the peer's service host and come from it, each a picture of the shape
+// its page gives it (a 1-pixel fill stretched to a page's width leaves a
+// blank as tall as it is wide), and no two questionnaires show the same one.
+TEST(MarkPagePictures, NamedAtThePeersServiceHostServedAndOfTheirShape) {
   fqpeer::Peer peer;
   std::string error;
   ASSERT_TRUE(peer.start(&error)) << error;
+  static const std::regex img(R"(<img src='([^']+)' width='(\d+)' height='(\d+)')");
+  static const std::regex anyImg(R"(<img\b)");
+  std::map<std::string, long> pictureOf;  // address -> questionnaire
   CURLcode rc;
-  const std::string page = fqtest::HttpGet(peer.url("FERNQUILL_MARK_HOST", "/mark/app/getPage?mark_id=11"), &rc);
-  ASSERT_EQ(rc, CURLE_OK);
-  const std::string question =
-      nlohmann::json::parse(page)["result"]["questions"]["1"]["content"].get<std::string>();
-  EXPECT_EQ(question.find("{{"), std::string::npos) << question;
-  static const std::regex img(R"(<img src='([^']+)')");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(question, m, img)) << question;
-  EXPECT_EQ(m[1].str(), peer.url("FERNQUILL_HOST", "/files/sample-door.png"));
-  auto image = platform::ui::Image::fromData(fqtest::HttpGet(m[1].str(), &rc));
-  ASSERT_EQ(rc, CURLE_OK);
-  ASSERT_TRUE(image);
-  EXPECT_EQ(image->pixelWidth(), 320);
+  const nlohmann::json list = nlohmann::json::parse(
+      fqtest::HttpGet(peer.url("FERNQUILL_MARK_HOST", "/mark/app/getList?wendrel_uid=1"), &rc));
+  for (const nlohmann::json& task : list["result"]["list"]) {
+    const long mark = task.value("mark_id", 0L);
+    const std::string page = fqtest::HttpGet(
+        peer.url("FERNQUILL_MARK_HOST", "/mark/app/getPage?wendrel_uid=1&mark_id=" + std::to_string(mark)), &rc);
+    ASSERT_EQ(rc, CURLE_OK);
+    const std::string text = nlohmann::json::parse(page).dump();  // every HTML text of the page
+    EXPECT_EQ(text.find("{{"), std::string::npos) << text;
+    const std::string html = nlohmann::json::parse(page)["result"].dump();
+    size_t images = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), anyImg); it != std::sregex_iterator(); ++it) ++images;
+    size_t checked = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), img); it != std::sregex_iterator(); ++it, ++checked) {
+      const std::string url = (*it)[1].str();
+      SCOPED_TRACE(url);
+      EXPECT_EQ(url.rfind(peer.url("FERNQUILL_HOST", "/files/"), 0), 0u);
+      auto [at, fresh] = pictureOf.emplace(url, mark);
+      EXPECT_TRUE(fresh || at->second == mark) << "also in " << at->second;
+      auto image = platform::ui::Image::fromData(fqtest::HttpGet(url, &rc));
+      ASSERT_EQ(rc, CURLE_OK);
+      ASSERT_TRUE(image);
+      const long w = std::stol((*it)[2].str()), h = std::stol((*it)[3].str());
+      EXPECT_EQ(image->pixelWidth() * h, image->pixelHeight() * w) << image->pixelWidth() << "x" << image->pixelHeight();
+      EXPECT_GE(image->pixelWidth(), 100);
+    }
+    EXPECT_EQ(checked, images) << "every picture with its address, width and height: " << html;
+  }
+  EXPECT_GE(pictureOf.size(), 4u);
 }
 
 // Addresses in the text files under a folder: scheme://host, and the hosts
