@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -185,6 +186,63 @@ TEST(EmbeddedDefault, EveryHostSettingIsThePeersOrNeverConnected) {
   for (const std::string& key : unserved) EXPECT_EQ(notServed.count(key), 1u) << key << " is neither served nor listed";
   for (const auto& [key, why] : notServed) EXPECT_EQ(unserved.count(key), 1u) << key << " is served now: drop it";
   for (const auto& [key, url] : served) EXPECT_EQ(url.rfind("http", 0), 0u) << key;
+}
+
+// What the task fixtures point at, the peer serves: every link, download and
+// icon of the task lists (tasks, scenes, submitted records; their layouts in
+// "extra" included) is the peer's own address, absolute where the program
+// opens it (links and downloads go to the platform's openURL as they stand;
+// pictures may be host-relative), and answers a page or a picture.
+TEST(TaskFixtureLinks, PointAtWhatThePeerServes) {
+  fqpeer::Peer peer;
+  std::string error;
+  ASSERT_TRUE(peer.start(&error)) << error;
+  const std::string service = peer.baseURL("FERNQUILL_HOST");
+  std::vector<std::pair<std::string, bool>> found;  // address, opened as it stands
+  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& j) {
+    if (j.is_string()) {
+      // "extra" travels as JSON text.
+      nlohmann::json inner = nlohmann::json::parse(j.get<std::string>(), nullptr, false);
+      if (inner.is_structured()) walk(inner);
+      return;
+    }
+    if (!j.is_structured()) return;
+    if (j.is_object()) {
+      auto text = [&](const char* key) {
+        return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+      };
+      const std::string type = text("type");
+      if (type == "link" && j.contains("url")) found.emplace_back(text("url"), true);
+      if (j.contains("download_url")) found.emplace_back(text("download_url"), true);
+      if (type == "app_download") found.emplace_back(text("url"), false);
+      if (j.contains("icon_url")) found.emplace_back(text("icon_url"), false);
+    }
+    for (const auto& member : j) walk(member);
+  };
+  CURLcode rc;
+  for (const char* action : {"TaskInfo", "TaskScene", "Task"}) {
+    const std::string list =
+        fqtest::HttpGet(peer.url("FERNQUILL_HOST", std::string("/app/appTaskV2/querylist?action=") + action), &rc);
+    ASSERT_EQ(rc, CURLE_OK);
+    EXPECT_EQ(list.find("{{"), std::string::npos) << action;
+    walk(nlohmann::json::parse(list));
+  }
+  size_t opened = 0;
+  for (const auto& [address, asItStands] : found) {
+    SCOPED_TRACE(address);
+    ASSERT_FALSE(address.empty()) << "an app to download without its icon";
+    if (asItStands) {
+      ++opened;
+      EXPECT_EQ(address.rfind(service + "/", 0), 0u) << "opened as it stands: the peer's absolute address";
+    }
+    const std::string url = address[0] == '/' ? service + address : address;
+    ASSERT_EQ(url.rfind(service + "/", 0), 0u);
+    const std::string body = fqtest::HttpGet(url, &rc);
+    ASSERT_EQ(rc, CURLE_OK);
+    const bool page = body.find("<html") != std::string::npos && body.find("<title>") != std::string::npos;
+    EXPECT_TRUE(page || platform::ui::Image::fromData(body)) << body.substr(0, 80);
+  }
+  EXPECT_GE(opened, 4u);  // 查看示例, 下载测试应用, the app trial's 下载 (task and scene)
 }
 
 }  // namespace
