@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "platform/foundation/settings.h"
+#include "tools/peer/town_search.h"
 
 namespace fqpeer {
 namespace {
@@ -173,6 +175,54 @@ TEST_F(SocialModuleBounds, AuthorisationsAndTokensStayWithinTheirBounds) {
   EXPECT_NE(share(latest, 64, 1).body.find("success"), std::string::npos);
   EXPECT_NE(share(oldest, 64, 2).body.find("invalid session key"), std::string::npos);
   EXPECT_LT(social_->calls().size(), SocialModule::kCallLimit + 1);
+}
+
+nlohmann::json geocode(SocialModule& social, const std::string& location) {
+  RecordedRequest r;
+  r.method = "GET";
+  r.path = "/geocoder/v2/";
+  r.query = "location=" + percentEncode(location) + "&pois=0&output=json&ak=" +
+            percentEncode(Settings::stringForKey("KS_GEOCODER_AK"));
+  r.target = r.path + "?" + r.query;
+  return nlohmann::json::parse(social.answer(Request("KS_GEOCODER_HOST", r)).body, nullptr, false);
+}
+
+// The share editor's place: a position in the demo town is named as the
+// town's reverse geocoding names it (its city, district, nearest road and
+// number), one elsewhere by the fixture; a malformed location is refused.
+TEST(SocialModuleGeocoder, NamesPlacesOfTheTown) {
+  Peer peer(Options{}, false);
+  auto social = std::make_shared<SocialModule>();
+  peer.add(social);
+  ASSERT_TRUE(peer.start());
+  const auto town = Town::load(peer.fixtures());
+  ASSERT_TRUE(town);
+  struct Case {
+    double lat, lng;
+  } inTown[] = {{39.9101, 116.4037}, {39.9087, 116.3975}, {town->south + 0.004, town->west + 0.004}};
+  std::set<std::string> names;
+  for (const Case& c : inTown) {
+    char location[64];
+    std::snprintf(location, sizeof location, "%f,%f", c.lat, c.lng);
+    SCOPED_TRACE(location);
+    const nlohmann::json a = geocode(*social, location);
+    ASSERT_EQ(a.value("status", -1), 0) << a.dump();
+    const auto place = TownAddressAt(*town, {c.lng, c.lat});
+    ASSERT_TRUE(place);
+    const std::string name = a["result"].value("formatted_address", "");
+    EXPECT_EQ(name, place->formatted);
+    EXPECT_EQ(name.rfind(town->cityName, 0), 0u) << name;
+    EXPECT_TRUE(std::any_of(town->roads.begin(), town->roads.end(),
+                            [&](const Town::Road& r) { return !r.name.empty() && r.name == place->street; }));
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 3u);
+  // Shanghai: outside the town.
+  const nlohmann::json far = geocode(*social, "31.230000,121.470000");
+  EXPECT_EQ(far["result"].value("formatted_address", ""),
+            peer.fixtures().json("social", "geocoder.json").value("formatted_address", "?"));
+  for (const char* bad : {"abc,def", "39.9,", "1e999,116.4", "39.9x,116.4"})
+    EXPECT_EQ(geocode(*social, bad).value("status", -1), 2) << bad;
 }
 
 }  // namespace
