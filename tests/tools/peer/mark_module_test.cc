@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace fqpeer {
 namespace {
@@ -150,6 +151,24 @@ TEST_F(MarkModuleTest, EachAccountHasItsOwnCounts) {
   EXPECT_EQ(detail(peer_, "777", 21).done, 1);
   EXPECT_EQ(detail(peer_, "10001", 21).done, 4);
   EXPECT_EQ(peer_.module<MarkModule>("mark")->donePages("777", 21), 1);
+}
+
+// Accounts answering at once on the listeners' threads: each account's
+// pages counted once, its own.
+TEST_F(MarkModuleTest, AccountsAnsweringAtOnceKeepTheirOwnCounts) {
+  constexpr int kAccounts = 4, kPages = 6;
+  std::vector<std::thread> threads;
+  for (int a = 0; a < kAccounts; ++a)
+    threads.emplace_back([&, a] {
+      const std::string uid = "90" + std::to_string(a);
+      for (int i = 0; i < kPages; ++i) {
+        submitCurrent(peer_, uid, 11);
+        listed(peer_, uid, 11);
+      }
+    });
+  for (auto& t : threads) t.join();
+  for (int a = 0; a < kAccounts; ++a) EXPECT_EQ(detail(peer_, "90" + std::to_string(a), 11).done, kPages);
+  EXPECT_EQ(peer_.module<MarkModule>("mark")->accepted().size(), size_t(kAccounts * kPages));
 }
 
 // With a state folder a later peer goes on from the counts and the pages
