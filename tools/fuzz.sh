@@ -90,7 +90,7 @@ wait
 
 failed=0
 for name in "${targets[@]}"; do
-  rc="$(cat "$build/logs/$name.rc")"
+  rc="$(cat "$build/logs/$name.rc" 2>/dev/null || echo "?")"
   runs="$(grep -ao 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$name.log" | grep -o '[0-9]*$' || echo "?")"
   if [ "$rc" = 0 ]; then
     printf '%-16s ok (%s runs)\n' "$name" "$runs"
@@ -98,7 +98,9 @@ for name in "${targets[@]}"; do
     printf '%-16s CRASHED, known: %s (see %s)\n' "$name" "$reason" "$build/logs/$name.log"
   else
     printf '%-16s CRASHED (see %s)\n' "$name" "$build/logs/$name.log"
-    grep -aE '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$build/logs/$name.log" | head -5 | sed 's/^/    /'
+    # A target may end without a summary line (killed, out of memory, a
+    # timeout): nothing matches then, and the other targets' lines follow.
+    grep -aE '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$build/logs/$name.log" | head -5 | sed 's/^/    /' || true
     failed=1
   fi
 done

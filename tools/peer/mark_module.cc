@@ -1,11 +1,14 @@
 #include "tools/peer/mark_module.h"
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "tools/peer/service_common.h"
 
 namespace fqpeer {
 
+namespace fs = std::filesystem;
 using service::integer;
 using service::page;
 
@@ -22,6 +25,24 @@ std::string idText(const nlohmann::json& v) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_number_integer()) return std::to_string(v.get<long long>());
   return v.dump();
+}
+
+long long count(const nlohmann::json& task, const char* key, long long fallback) {
+  if (!task.contains(key)) return fallback;
+  const nlohmann::json& v = task[key];
+  if (v.is_number_integer()) return v.get<long long>();
+  if (v.is_string()) return integer(v.get<std::string>()).value_or(0);
+  return 0;
+}
+
+long long markIdOf(const nlohmann::json& task) { return count(task, "mark_id", 0); }
+
+// The task's unit (1 when absent, as clients read it) and the pages it hands
+// out: whole units only.
+long long unitOf(const nlohmann::json& task) { return count(task, "unit_page_count", 1); }
+long long pagesOf(const nlohmann::json& task) {
+  const long long unit = unitOf(task), available = count(task, "page_available_count", 0);
+  return unit > 0 && available > 0 ? available / unit * unit : 0;
 }
 
 // A file question's entry: "select_text" is "" or a JSON array of
@@ -44,22 +65,115 @@ bool filesAreOurs(const nlohmann::json& entry, const std::string& prefix) {
 
 }  // namespace
 
-nlohmann::json MarkModule::pagesOf(long long markId) const {
+void MarkModule::attach(const ModuleContext& context) {
+  Module::attach(context);
+  if (context_.stateFile.empty()) return;
+  std::ifstream in(context_.stateFile, std::ios::binary);
+  if (!in) return;
+  // An unreadable file starts afresh (and is replaced on the next change).
+  const nlohmann::json state = nlohmann::json::parse(in, nullptr, false);
+  if (!state.is_object() || !state.contains("accounts") || !state["accounts"].is_object()) return;
+  std::lock_guard<std::mutex> lock(mu_);
+  for (const auto& [account, tasks] : state["accounts"].items()) {
+    if (!tasks.is_object()) continue;
+    for (const auto& [task, p] : tasks.items()) {
+      std::optional<long long> id = integer(task);
+      if (!id || !p.is_object()) continue;
+      Progress& progress = progress_[account][*id];
+      progress.accepted = std::max(0LL, count(p, "accepted", 0));
+      progress.returned = std::max(0LL, count(p, "returned", 0));
+    }
+  }
+}
+
+void MarkModule::save() {
+  if (context_.stateFile.empty()) return;
+  std::lock_guard<std::mutex> saving(saveMu_);
+  nlohmann::json accounts = nlohmann::json::object();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const auto& [account, tasks] : progress_)
+      for (const auto& [id, p] : tasks)
+        accounts[account][std::to_string(id)] = {{"accepted", p.accepted}, {"returned", p.returned}};
+  }
+  // A whole file or none: written aside, then renamed over the old one.
+  const std::string aside = context_.stateFile + ".new";
+  {
+    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+    out << nlohmann::json({{"accounts", accounts}}).dump();
+    if (!out) return;
+  }
+  std::error_code ec;
+  fs::rename(aside, context_.stateFile, ec);
+}
+
+long long MarkModule::doneLocked(const nlohmann::json& task, const std::string& account) const {
+  const long long before = beforeOf(task, account);
+  auto a = progress_.find(account);
+  if (a == progress_.end()) return before;
+  auto p = a->second.find(markIdOf(task));
+  return before + (p == a->second.end() ? 0 : p->second.accepted);
+}
+
+long long MarkModule::positionLocked(const nlohmann::json& task, const std::string& account) const {
+  long long returned = 0;
+  auto a = progress_.find(account);
+  if (a != progress_.end()) {
+    auto p = a->second.find(markIdOf(task));
+    if (p != a->second.end()) returned = p->second.returned;
+  }
+  return doneLocked(task, account) + returned;
+}
+
+nlohmann::json MarkModule::servedTo(const nlohmann::json& task, const std::string& account) const {
+  nlohmann::json t = served(task);
+  const long long done = doneLocked(task, account);
+  t["done_page_count"] = done;
+  // An account that has answered a page has joined the task.
+  if (done > beforeOf(task, account) && count(task, "tester_status", 0) < 1) t["tester_status"] = 1;
+  return t;
+}
+
+long long MarkModule::donePages(const std::string& account, long long markId) const {
+  nlohmann::json tasks = context_.fixtures->json(name(), "tasks.json");
+  if (!tasks.is_array()) return 0;
+  std::lock_guard<std::mutex> lock(mu_);
+  for (const nlohmann::json& t : tasks)
+    if (markIdOf(t) == markId) return doneLocked(t, account);
+  return 0;
+}
+
+long long MarkModule::beforeOf(const nlohmann::json& task, const std::string& account) {
+  if (!task.contains("_done") || !task["_done"].is_object()) return 0;
+  return std::max(0LL, count(task["_done"], account.c_str(), 0));
+}
+
+nlohmann::json MarkModule::pageAt(const nlohmann::json& task, long long position, long long before) const {
+  if (position < 0 || position >= pagesOf(task)) return nullptr;
   const Fixtures& fx = *context_.fixtures;
-  nlohmann::json pages = fx.json(name(), "pages/" + std::to_string(markId) + ".json");
+  nlohmann::json pages = fx.json(name(), "pages/" + std::to_string(markIdOf(task)) + ".json");
   if (!pages.is_array()) {
     nlohmann::json one = fx.json(name(), "page.json");
     pages = one.is_object() ? nlohmann::json::array({one}) : nlohmann::json::array();
   }
-  if (context_.baseURL) service::fillHost(pages, context_.baseURL("FERNQUILL_HOST"));
-  return pages;
+  if (pages.empty()) return nullptr;
+  // The file's pages from the account's first one in this record on,
+  // repeated with ids of their own.
+  const long long k = std::max(0LL, position - before), n = static_cast<long long>(pages.size());
+  nlohmann::json pg = pages[static_cast<size_t>(k % n)];
+  if (!pg.is_object()) return nullptr;
+  if (k >= n) pg["page_id"] = idText(pg.value("page_id", nlohmann::json())) + "." + std::to_string(k / n + 1);
+  if (context_.baseURL) service::fillHost(pg, context_.baseURL("FERNQUILL_HOST"));
+  return pg;
 }
 
-nlohmann::json MarkModule::currentPage(long long markId) const {
-  nlohmann::json pages = pagesOf(markId);
-  auto it = progress_.find(markId);
-  size_t index = it == progress_.end() ? 0 : it->second;
-  return index < pages.size() ? pages[index] : nlohmann::json();
+nlohmann::json MarkModule::currentPage(const nlohmann::json& task, const std::string& account) const {
+  nlohmann::json pg = pageAt(task, positionLocked(task, account), beforeOf(task, account));
+  if (!pg.is_object()) return pg;
+  // The account's own counts, in the task's unit.
+  pg["done_page_count"] = doneLocked(task, account);
+  pg["unit_page_count"] = unitOf(task);
+  return pg;
 }
 
 std::string MarkModule::refusal(const Request& r, long long markId, const nlohmann::json& pg,
@@ -88,25 +202,25 @@ std::string MarkModule::refusal(const Request& r, long long markId, const nlohma
 Reply MarkModule::answer(const Request& r) {
   const std::string& p = r.path();
   const Fixtures& fx = *context_.fixtures;
+  // Whose call it is: the account the client sends with every call.
+  const std::string account = r.paramOr("wendrel_uid");
   std::optional<long long> id = integer(r.param("mark_id"));
-  auto markTask = [&]() -> std::optional<nlohmann::json> {
-    nlohmann::json tasks = fx.json(name(), "tasks.json");
-    if (!id || !tasks.is_array()) return std::nullopt;
-    for (const nlohmann::json& t : tasks)
-      if (t.value("mark_id", 0LL) == *id) return t;
-    return std::nullopt;
-  };
+  const nlohmann::json tasks = fx.json(name(), "tasks.json");
   if (p == "/mark/app/getList") {
-    nlohmann::json tasks = fx.json(name(), "tasks.json");
     nlohmann::json list = nlohmann::json::array();
+    std::lock_guard<std::mutex> lock(mu_);
     if (tasks.is_array())
-      for (const nlohmann::json& t : tasks) list.push_back(served(t));
+      for (const nlohmann::json& t : tasks) list.push_back(servedTo(t, account));
     return serviceSuccess({{"list", page(list, r)}});
   }
-  std::optional<nlohmann::json> task = markTask();
+  std::optional<nlohmann::json> task;
+  if (id && tasks.is_array())
+    for (const nlohmann::json& t : tasks)
+      if (markIdOf(t) == *id) task = t;
   if (!task) return serviceError("任务不存在");
   if (p == "/mark/app/View") {
-    nlohmann::json t = served(*task);
+    std::lock_guard<std::mutex> lock(mu_);
+    nlohmann::json t = servedTo(*task, account);
     t["result"] = "Success";
     return Reply::json(nlohmann::json({{"result", t}}).dump());
   }
@@ -115,36 +229,46 @@ Reply MarkModule::answer(const Request& r) {
     if (!ranks.is_array()) ranks = fx.json(name(), "rank.json");
     return serviceSuccess({{"list", page(ranks.is_array() ? ranks : nlohmann::json::array(), r)}});
   }
-  if (p == "/mark/app/enter")
-    return serviceSuccess(task->value("_enter", nlohmann::json({{"valid", true}, {"log", ""}})));
-  std::lock_guard<std::mutex> lock(mu_);
-  nlohmann::json pg = currentPage(*id);
-  if (p == "/mark/app/getPage") {
-    if (!pg.is_object()) return serviceSuccess({{"valid", false}, {"log", kNoMorePages}});
-    pg["result"] = "Success";
-    return Reply::json(nlohmann::json({{"result", pg}}).dump());
-  }
-  if (p == "/mark/app/submit") {
-    pages_.push_back(r.params());
-    nlohmann::json answer;
-    std::string why = refusal(r, *id, pg, &answer);
-    if (!why.empty()) return serviceSuccess({{"valid", false}, {"log", why}});
-    accepted_.push_back({*id, r.paramOr("page_id"), std::move(answer)});
-    ++progress_[*id];
-    return serviceSuccess({{"valid", true}, {"log", "提交成功"}});
-  }
-  if (p == "/mark/app/return") {
-    nlohmann::json result = task->value("_return", nlohmann::json({{"valid", 1}, {"log", ""}}));
-    const bool known = pg.is_object() && r.paramOr("page_id") == idText(pg.value("page_id", nlohmann::json()));
-    if (!known) return serviceSuccess({{"valid", 0}, {"log", "页面不存在"}});
-    if (result.is_object() && result.contains("valid") && result["valid"].is_number() &&
-        result["valid"].get<double>() != 0) {
-      returned_.emplace_back(*id, r.paramOr("page_id"));
-      ++progress_[*id];
+  bool changed = false;
+  Reply reply = [&] {
+    std::lock_guard<std::mutex> lock(mu_);
+    nlohmann::json pg = currentPage(*task, account);
+    if (p == "/mark/app/enter") {
+      if (task->contains("_enter")) return serviceSuccess((*task)["_enter"]);
+      if (!pg.is_object()) return serviceSuccess({{"valid", false}, {"log", kNoMorePages}});
+      return serviceSuccess({{"valid", true}, {"log", ""}});
     }
-    return serviceSuccess(result);
-  }
-  return serviceNotFound();
+    if (p == "/mark/app/getPage") {
+      if (!pg.is_object()) return serviceSuccess({{"valid", false}, {"log", kNoMorePages}});
+      pg["result"] = "Success";
+      return Reply::json(nlohmann::json({{"result", pg}}).dump());
+    }
+    if (p == "/mark/app/submit") {
+      pages_.push_back(r.params());
+      nlohmann::json answer;
+      std::string why = refusal(r, *id, pg, &answer);
+      if (!why.empty()) return serviceSuccess({{"valid", false}, {"log", why}});
+      accepted_.push_back({*id, r.paramOr("page_id"), account, std::move(answer)});
+      ++progress_[account][*id].accepted;
+      changed = true;
+      return serviceSuccess({{"valid", true}, {"log", "提交成功"}});
+    }
+    if (p == "/mark/app/return") {
+      nlohmann::json result = task->value("_return", nlohmann::json({{"valid", 1}, {"log", ""}}));
+      const bool known = pg.is_object() && r.paramOr("page_id") == idText(pg.value("page_id", nlohmann::json()));
+      if (!known) return serviceSuccess({{"valid", 0}, {"log", "页面不存在"}});
+      if (result.is_object() && result.contains("valid") && result["valid"].is_number() &&
+          result["valid"].get<double>() != 0) {
+        returned_.emplace_back(*id, r.paramOr("page_id"));
+        ++progress_[account][*id].returned;
+        changed = true;
+      }
+      return serviceSuccess(result);
+    }
+    return serviceNotFound();
+  }();
+  if (changed) save();
+  return reply;
 }
 
 std::vector<std::vector<std::pair<std::string, std::string>>> MarkModule::submittedPages() const {
@@ -163,11 +287,14 @@ std::vector<std::pair<long long, std::string>> MarkModule::returned() const {
 }
 
 void MarkModule::reset() {
-  std::lock_guard<std::mutex> lock(mu_);
-  progress_.clear();
-  pages_.clear();
-  accepted_.clear();
-  returned_.clear();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    progress_.clear();
+    pages_.clear();
+    accepted_.clear();
+    returned_.clear();
+  }
+  save();
 }
 
 }  // namespace fqpeer

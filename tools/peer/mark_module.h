@@ -3,16 +3,26 @@
 //
 // Fixtures (data/mark/): tasks.json (the task list; members whose names
 // begin with "_" are the peer's own and never sent: "_enter" is the enter
-// call's result object, "_return" the return call's), ranks/<mark id>.json
-// (else rank.json), pages/<mark id>.json (the task's pages in the order they
-// are handed out; else page.json as the one page of every task).
+// call's result object, "_return" the return call's, "_done" the pages each
+// account (by "wendrel_uid") had done before, others none), ranks/<mark
+// id>.json (else rank.json), pages/<mark id>.json (the task's pages in the
+// order they are handed out, repeated, each repeat with "page_id" "<id>.<n>",
+// until the task's pages are used up; else page.json).
 //
-// Each task hands out its current page until it is submitted or returned;
-// after the last page the page call answers "valid" false with a "log".
+// A task has "page_available_count" pages in units of "unit_page_count" (1
+// when absent); only whole units are handed out, so a task whose unit is 0
+// has none. Each account goes through them in order: its current page until
+// it is submitted or returned; after the last one the page call (and the
+// enter call) answer "valid" false with kNoMorePages. Every answer carries
+// the asking account's counts: "done_page_count" (done before plus accepted
+// submits) in the list, the detail and each page, whose "unit_page_count" is
+// the task's.
 // A submit is checked: the mark id, the current page's id, an "answer" that
 // is a JSON object with one member per question of the page, and file
 // entries whose URLs are the peer's own uploads; a refused submit answers
 // "valid" false with a "log".
+// With a state file (ModuleContext::stateFile) each account's progress is
+// read from it at start and written to it on each change.
 #pragma once
 
 #include <map>
@@ -35,6 +45,7 @@ class MarkModule : public Module {
   struct Submitted {
     long long markId = 0;
     std::string pageId;
+    std::string account;    // the "wendrel_uid" it came with
     nlohmann::json answer;  // the parsed "answer"
   };
 
@@ -47,19 +58,37 @@ class MarkModule : public Module {
   std::vector<Submitted> accepted() const;
   // Pages handed back, as (mark id, page id), in order.
   std::vector<std::pair<long long, std::string>> returned() const;
+  // Pages an account has done of a task: before plus accepted.
+  long long donePages(const std::string& account, long long markId) const;
   // Every task back at its first page; records cleared.
   void reset();
 
+  void attach(const ModuleContext& context) override;
+
  private:
-  nlohmann::json pagesOf(long long markId) const;
-  // The current page of a task, or null after its last one. Under mu_.
-  nlohmann::json currentPage(long long markId) const;
+  // One account's way through one task.
+  struct Progress {
+    long long accepted = 0;  // pages submitted and accepted
+    long long returned = 0;  // pages handed back
+  };
+  // The task's page at an account's position (pages submitted or returned
+  // so far), or null when none is left.
+  nlohmann::json pageAt(const nlohmann::json& task, long long position, long long before) const;
+  // Pages an account had done of a task before the peer's record ("_done").
+  static long long beforeOf(const nlohmann::json& task, const std::string& account);
+  // The task as this account sees it (its counts). Under mu_.
+  nlohmann::json servedTo(const nlohmann::json& task, const std::string& account) const;
+  long long doneLocked(const nlohmann::json& task, const std::string& account) const;
+  long long positionLocked(const nlohmann::json& task, const std::string& account) const;
+  nlohmann::json currentPage(const nlohmann::json& task, const std::string& account) const;
+  void save();
   // Why a submit is refused, or "" when it is accepted.
   std::string refusal(const Request& r, long long markId, const nlohmann::json& page,
                       nlohmann::json* answer) const;
 
   mutable std::mutex mu_;
-  std::map<long long, size_t> progress_;  // pages submitted or returned per task
+  std::map<std::string, std::map<long long, Progress>> progress_;  // by account, then task
+  std::mutex saveMu_;  // one writer of the state file at a time; taken before mu_
   std::vector<std::vector<std::pair<std::string, std::string>>> pages_;
   std::vector<Submitted> accepted_;
   std::vector<std::pair<long long, std::string>> returned_;

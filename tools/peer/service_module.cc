@@ -98,7 +98,13 @@ void ServiceModule::save() {
 }
 
 Reply ServiceModule::answer(const Request& r) {
-  return r.host == "RW_HOST" ? answerUpload(r) : answerMain(r);
+  if (r.host == "RW_HOST") return answerUpload(r);
+  Reply reply = answerMain(r);
+  // Fixtures name the service's own pages as "{{FERNQUILL_HOST}}/...".
+  const std::string mark = "{{FERNQUILL_HOST}}", host = context_.baseURL ? context_.baseURL("FERNQUILL_HOST") : "";
+  for (size_t at = reply.body.find(mark); !host.empty() && at != std::string::npos; at = reply.body.find(mark, at))
+    reply.body.replace(at, mark.size(), host);
+  return reply;
 }
 
 // The pictures the fixtures name by host-relative addresses ("/files/x.png"),
@@ -109,7 +115,9 @@ Reply ServiceModule::picture(const std::string& file) const {
                          std::string::npos;
   std::optional<std::string> bytes = plain ? context_.fixtures->bytes(name(), "files/" + file) : std::nullopt;
   if (!bytes) return Reply::text("not found", 404);
-  return Reply::bytes(std::move(*bytes), file.ends_with(".png") ? "image/png" : "application/octet-stream");
+  return Reply::bytes(std::move(*bytes), file.ends_with(".png")    ? "image/png"
+                                         : file.ends_with(".html") ? "text/html; charset=utf-8"
+                                                                   : "application/octet-stream");
 }
 
 Reply ServiceModule::fixture(const std::string& file) const {

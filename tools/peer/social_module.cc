@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "platform/foundation/settings.h"
+#include "tools/peer/town_search.h"
 
 namespace fqpeer {
 
@@ -104,9 +107,64 @@ std::string fillTemplate(const std::string& page, const std::map<std::string, st
   return out;
 }
 
+static size_t callSize(const SocialModule::Call& c) {
+  size_t n = c.path.size();
+  for (const auto& [k, v] : c.params) n += k.size() + v.size();
+  for (const auto& f : c.files) n += f.name.size() + f.filename.size() + f.contentType.size() + f.data.size();
+  return n;
+}
+
+void SocialModule::attach(const ModuleContext& context) {
+  Module::attach(context);
+  std::lock_guard lock(mu_);
+  random_.seed(context.seed);
+}
+
+std::string SocialModule::randomHex() {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (int i = 0; i < 2; ++i) {
+    uint64_t v = random_();
+    for (int j = 0; j < 16; ++j, v >>= 4) out += digits[v & 15];
+  }
+  return out;
+}
+
+void SocialModule::recordLocked(Call call) {
+  callBytes_ += callSize(call);
+  calls_.push_back(std::move(call));
+  while (!calls_.empty() && (calls_.size() > kCallLimit || callBytes_ > kCallBytes)) {
+    callBytes_ -= callSize(calls_.front());
+    calls_.pop_front();
+  }
+}
+
+void SocialModule::keepTokenLocked(const std::string& key, Token token) {
+  if (tokens_.insert_or_assign(key, std::move(token)).second) tokenOrder_.push_back(key);
+  while (tokenOrder_.size() > kTokenLimit) {
+    tokens_.erase(tokenOrder_.front());
+    tokenOrder_.pop_front();
+  }
+}
+
 std::vector<SocialModule::Call> SocialModule::calls() const {
   std::lock_guard lock(mu_);
-  return calls_;
+  return {calls_.begin(), calls_.end()};
+}
+
+size_t SocialModule::recordedBytes() const {
+  std::lock_guard lock(mu_);
+  return callBytes_;
+}
+
+size_t SocialModule::tokenCount() const {
+  std::lock_guard lock(mu_);
+  return tokens_.size();
+}
+
+size_t SocialModule::authorizationCount() const {
+  std::lock_guard lock(mu_);
+  return authorizations_.size();
 }
 
 nlohmann::json SocialModule::issueToken(const std::string& mediaType, long expiresIn) {
@@ -116,9 +174,9 @@ nlohmann::json SocialModule::issueToken(const std::string& mediaType, long expir
 
 nlohmann::json SocialModule::issueTokenLocked(const std::string& mediaType, long expiresIn) {
   int n = ++issued_;
-  std::string key = "sk" + std::to_string(n) + "-" + mediaType;
-  std::string secret = md5Hex("secret-" + std::to_string(n) + "-" + mediaType);
-  nlohmann::json record = {{"access_token", "at" + std::to_string(n)},
+  std::string key = "sk-" + randomHex();
+  std::string secret = randomHex();
+  nlohmann::json record = {{"access_token", "at-" + randomHex()},
                            {"expires_in", expiresIn},
                            {"session_key", key},
                            {"session_secret", secret},
@@ -126,7 +184,7 @@ nlohmann::json SocialModule::issueTokenLocked(const std::string& mediaType, long
                            {"name", "用户" + std::to_string(n)},
                            {"media_uid", "mu" + std::to_string(n)},
                            {"media_type", mediaType}};
-  tokens_[key] = {secret, mediaType, record};
+  keepTokenLocked(key, {secret, mediaType, record});
   return record;
 }
 
@@ -138,6 +196,12 @@ void SocialModule::addKsuss(const std::string& ksuss, std::vector<std::string> m
 void SocialModule::script(const std::string& path, Reply reply) {
   std::lock_guard lock(mu_);
   scripts_[path].push_back(std::move(reply));
+}
+
+void SocialModule::setTown(std::shared_ptr<const Town> town) {
+  std::lock_guard lock(mu_);
+  town_ = std::move(town);
+  townSet_ = true;
 }
 
 Reply SocialModule::answer(const Request& request) {
@@ -163,15 +227,43 @@ Reply SocialModule::geocoder(const Request& r) {
   {
     std::lock_guard lock(mu_);
     auto params = r.params();
-    calls_.push_back({r.path(), {params.begin(), params.end()}, {}, false});
+    recordLocked({r.path(), {params.begin(), params.end()}, {}, false});
   }
-  auto fixture = context_.fixtures->json(name(), "geocoder.json");
-  std::string address = fixture.is_object() ? fixture.value("formatted_address", "") : "";
+  char* end = nullptr;
+  const double lat = std::strtod(parts[0].c_str(), &end);
+  const bool latOk = !parts[0].empty() && !*end;
+  const double lng = std::strtod(parts[1].c_str(), &end);
+  if (!latOk || parts[1].empty() || *end || !std::isfinite(lat) || !std::isfinite(lng) || std::fabs(lat) > 90 ||
+      std::fabs(lng) > 180)
+    return Reply::json(R"({"status":2,"message":"请求参数非法"})");
+  std::shared_ptr<const Town> town;
+  {
+    std::lock_guard lock(mu_);
+    if (!townSet_) {
+      if (std::optional<Town> loaded = Town::load(*context_.fixtures))
+        town_ = std::make_shared<const Town>(std::move(*loaded));
+      townSet_ = true;
+    }
+    town = town_;
+  }
+  std::optional<TownPlaceName> inTown = town ? TownAddressAt(*town, TownPoint{lng, lat}) : std::nullopt;
+  std::string address;
+  if (inTown) {
+    address = inTown->formatted;
+  } else {
+    auto fixture = context_.fixtures->json(name(), "geocoder.json");
+    address = fixture.is_object() ? fixture.value("formatted_address", "") : "";
+  }
   nlohmann::json answer = {
       {"status", 0},
       {"result",
-       {{"location", {{"lat", std::stod(parts[0])}, {"lng", std::stod(parts[1])}}},
-        {"formatted_address", address}}}};
+       {{"location", {{"lat", lat}, {"lng", lng}}},
+        {"formatted_address", address},
+        {"addressComponent",
+         {{"city", inTown ? inTown->city : ""},
+          {"district", inTown ? inTown->district : ""},
+          {"street", inTown ? inTown->street : ""},
+          {"street_number", inTown ? inTown->number : ""}}}}}};
   return Reply::json(answer.dump());
 }
 
@@ -185,7 +277,7 @@ Reply SocialModule::authorizePage(const Request& r) {
   auto param = [&](const char* k) { return call.params.count(k) ? call.params[k] : std::string(); };
   {
     std::lock_guard lock(mu_);
-    calls_.push_back(call);
+    recordLocked(call);
   }
   if (param("response_type") != "token") return error(100, "unsupported response_type");
   if (param("redirect_uri") != "oob") return error(100, "invalid redirect_uri");
@@ -197,8 +289,14 @@ Reply SocialModule::authorizePage(const Request& r) {
   std::string state;
   {
     std::lock_guard lock(mu_);
-    state = md5Hex("state:" + std::to_string(++states_) + ":" + param("media_type"));
+    state = randomHex();
     authorizations_[state] = Authorization{param("media_type"), {}, {}};
+    authorizationOrder_.push_back(state);
+    // Pages never signed in on are dropped, the oldest first.
+    while (authorizationOrder_.size() > kAuthorizationLimit) {
+      authorizations_.erase(authorizationOrder_.front());
+      authorizationOrder_.pop_front();
+    }
   }
   return signInPage(state, param("media_type"), {}, {});
 }
@@ -234,7 +332,7 @@ Reply SocialModule::signIn(const Request& r) {
   if (user.empty() || r.paramOr("password") != "pw-" + user)
     return signInPage(state, it->second.mediaType, user, "帐号或密码错误");
   it->second.user = user;
-  it->second.code = md5Hex("code:" + state + ":" + user);
+  it->second.code = randomHex();
   return Reply::redirect(302, "/social/oauth/2.0/authorize/back?code=" + it->second.code + "&state=" + state);
 }
 
@@ -250,8 +348,10 @@ Reply SocialModule::codeBack(const Request& r) {
     return Reply::html("<html><body><p id=\"error\">授权已失效，请重新登录</p></body></html>", 400);
   nlohmann::json record = issueTokenLocked(it->second.mediaType, 2592000);
   record["name"] = it->second.user;
-  tokens_[record["session_key"].get<std::string>()].record = record;
+  auto token = tokens_.find(record["session_key"].get<std::string>());
+  if (token != tokens_.end()) token->second.record = record;
   authorizations_.erase(it);
+  authorizationOrder_.erase(std::find(authorizationOrder_.begin(), authorizationOrder_.end(), state));
   std::string fragment;
   for (const char* k : {"access_token", "expires_in", "session_key", "session_secret", "social_uid", "name",
                         "media_uid", "media_type"}) {
@@ -347,7 +447,7 @@ Reply SocialModule::api(const Request& r) {
   } else if (!call.files.empty()) {
     return error(100, "files only go to the upload paths");
   }
-  calls_.push_back(call);
+  recordLocked(call);
 
   if (path == "/social/api/2.0/user/info") {
     const auto& rec = sessions[0]->record;

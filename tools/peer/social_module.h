@@ -17,20 +17,30 @@
 //                     "state"} as it was handed them, the state echoed unchanged),
 //                     and the pictures "/social/media/<file>" of data/social/.
 //                     Plain HTTP and TLS on one port: the setting is the http form.
-//   KS_GEOCODER_HOST  "/geocoder/v2/" (GET; "ak" must be KS_GEOCODER_AK)
+//   KS_GEOCODER_HOST  "/geocoder/v2/" (GET; "ak" must be KS_GEOCODER_AK): a
+//                     "location" "lat,lng" in the demo town is named as the
+//                     town's reverse geocoding names it (TownAddressAt), one
+//                     elsewhere by data/social/geocoder.json
 // It checks "client_id" against KS_API_KEY, reads the Base64 values of
 // "encode"=base64 requests and checks "sign" (MD5 of the text pairs sorted by
 // lower-case key, then the session secrets) against the tokens it issued.
 // Errors are {"error_code", "error_msg"}. Any thread.
+// States, codes, access tokens, session keys and secrets are drawn from the
+// peer's seed (ModuleContext::seed). What it keeps is bounded: the latest
+// kCallLimit calls within kCallBytes (files included), the latest kTokenLimit
+// token records and kAuthorizationLimit pending authorisations.
 #pragma once
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "tools/peer/peer.h"
+#include "tools/peer/town.h"
 
 namespace fqpeer {
 
@@ -40,7 +50,13 @@ std::string fillTemplate(const std::string& page, const std::map<std::string, st
 
 class SocialModule : public Module {
  public:
+  static constexpr size_t kCallLimit = 256;
+  static constexpr size_t kCallBytes = 8u << 20;
+  static constexpr size_t kTokenLimit = 4096;
+  static constexpr size_t kAuthorizationLimit = 1024;
+
   std::string name() const override { return "social"; }
+  void attach(const ModuleContext& context) override;
   std::vector<Host> hosts() const override {
     return {Host::plainAndTLS("KS_API_HOST"), Host("KS_GEOCODER_HOST")};
   }
@@ -54,6 +70,11 @@ class SocialModule : public Module {
     bool signedCall = false;
   };
   std::vector<Call> calls() const;
+  // What the module keeps now: bytes of the recorded calls, token records,
+  // pending authorisations.
+  size_t recordedBytes() const;
+  size_t tokenCount() const;
+  size_t authorizationCount() const;
 
   // Issues a token record for a platform as the token path would
   // ("access_token", "expires_in", "session_key", "session_secret",
@@ -64,6 +85,9 @@ class SocialModule : public Module {
   // The next request of that path gets this answer instead (scripted
   // non-JSON or error answers), in order.
   void script(const std::string& path, Reply reply);
+  // The town the geocoder names places of (read from "town/town.json" at
+  // the first geocoder call unless set; nullptr: none).
+  void setTown(std::shared_ptr<const Town> town);
 
  private:
   Reply api(const Request& request);
@@ -75,17 +99,26 @@ class SocialModule : public Module {
   Reply receiver(const Request& request);
   Reply geocoder(const Request& request);
   nlohmann::json issueTokenLocked(const std::string& mediaType, long expiresIn);
+  // 32 hexadecimal digits of the seeded stream. Under mu_.
+  std::string randomHex();
+  void recordLocked(Call call);
 
   struct Token {
     std::string secret;
     std::string mediaType;
     nlohmann::json record;
   };
+  void keepTokenLocked(const std::string& key, Token token);
   mutable std::mutex mu_;
+  bool townSet_ = false;
+  std::shared_ptr<const Town> town_;
+  std::mt19937_64 random_;  // seeded at attach
   std::map<std::string, Token> tokens_;  // by session key
+  std::deque<std::string> tokenOrder_;   // oldest first
   std::map<std::string, std::vector<std::string>> ksuss_;
   std::map<std::string, std::deque<Reply>> scripts_;
-  std::vector<Call> calls_;
+  std::deque<Call> calls_;  // oldest first
+  size_t callBytes_ = 0;
   int issued_ = 0;
   // Authorisation pages handed out, by their state: the platform, and once
   // its user signed in, the user and the code issued.
@@ -93,7 +126,7 @@ class SocialModule : public Module {
     std::string mediaType, user, code;
   };
   std::map<std::string, Authorization> authorizations_;
-  int states_ = 0;
+  std::deque<std::string> authorizationOrder_;  // oldest first
   int links_ = 0;
 };
 

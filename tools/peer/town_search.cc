@@ -170,15 +170,9 @@ std::string StreetNumber(const Town::Road& road, TownPoint on, size_t segment) {
   return std::to_string(2 * static_cast<long long>(along / 50) + 1) + "号";
 }
 
-std::optional<std::string> ReverseGeocode(const Town& town, const Request& r) {
-  char* end = nullptr;
-  const std::string xs = r.paramOr("x"), ys = r.paramOr("y");
-  const double x = std::strtod(xs.c_str(), &end);
-  if (xs.empty() || *end) return std::nullopt;
-  const double y = std::strtod(ys.c_str(), &end);
-  if (ys.empty() || *end || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 4e7 || std::fabs(y) > 4e7)
-    return std::nullopt;
-  const TownPoint at = TownGeo({x, y});
+}  // namespace
+
+std::optional<TownPlaceName> TownAddressAt(const Town& town, TownPoint at) {
   if (!town.contains(at)) return std::nullopt;
   const Town::Road* road = nullptr;
   double best = INFINITY;
@@ -196,10 +190,33 @@ std::optional<std::string> ReverseGeocode(const Town& town, const Request& r) {
       segment = s;
     }
   }
-  const Town::District* district = town.districtAt(at);
-  const std::string districtName = district ? district->name : std::string();
-  const std::string street = road ? road->name : std::string();
-  const std::string number = road ? StreetNumber(*road, on, segment) : std::string();
+  TownPlaceName a;
+  a.city = town.cityName;
+  if (const Town::District* district = town.districtAt(at)) a.district = district->name;
+  if (road) {
+    a.street = road->name;
+    a.number = StreetNumber(*road, on, segment);
+  }
+  a.formatted = a.city + a.district + a.street + a.number;
+  return a;
+}
+
+namespace {
+
+std::optional<std::string> ReverseGeocode(const Town& town, const Request& r) {
+  char* end = nullptr;
+  const std::string xs = r.paramOr("x"), ys = r.paramOr("y");
+  const double x = std::strtod(xs.c_str(), &end);
+  if (xs.empty() || *end) return std::nullopt;
+  const double y = std::strtod(ys.c_str(), &end);
+  if (ys.empty() || *end || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 4e7 || std::fabs(y) > 4e7)
+    return std::nullopt;
+  const TownPoint at = TownGeo({x, y});
+  const std::optional<TownPlaceName> address = TownAddressAt(town, at);
+  if (!address) return std::nullopt;
+  const std::string& districtName = address->district;
+  const std::string& street = address->street;
+  const std::string& number = address->number;
   std::vector<Found> near;
   for (const Town::Place& p : town.places) {
     double d = TownDistance(at, p.point);

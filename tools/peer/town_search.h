@@ -30,6 +30,15 @@ std::optional<TownPoint> ParseMapPoint(const std::string& text);
 // a category word naming it).
 bool TownPlaceMatches(const Town::Place& place, const std::string& keyword);
 
+// The address of a position in the town, as reverse geocoding names it:
+// the city, the district whose ring holds it, the nearest named road and a
+// street number along it; nothing outside the town.
+struct TownPlaceName {
+  std::string city, district, street, number;
+  std::string formatted;  // the four joined
+};
+std::optional<TownPlaceName> TownAddressAt(const Town& town, TownPoint at);
+
 // The answer of a kind ("con", "bd2", "bd", "bda", "rgc", "detail", "su")
 // for a request.
 std::optional<std::string> TownSearchAnswer(const Town& town, const std::string& kind, const Request& request);

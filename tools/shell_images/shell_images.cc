@@ -262,6 +262,110 @@ void shopFront(cairo_t* cr, double w, double h) {
   cairo_stroke(cr);
 }
 
+// The questionnaires' pictures: a street scene with a crossing, a traffic
+// light (lit red, amber or green) and a road sign.
+void streetScene(cairo_t* cr, double w, double h, int light, const char* sign, bool blocked) {
+  vertical(cr, w, h, {0.72, 0.85, 0.96}, {0.92, 0.95, 0.99});
+  set(cr, {0.80, 0.78, 0.74});  // the buildings behind
+  cairo_rectangle(cr, 0, h * 0.18, w * 0.3, h * 0.4);
+  cairo_rectangle(cr, w * 0.34, h * 0.1, w * 0.26, h * 0.48);
+  cairo_rectangle(cr, w * 0.66, h * 0.24, w * 0.34, h * 0.34);
+  cairo_fill(cr);
+  set(cr, {0.45, 0.45, 0.47});  // the road
+  cairo_rectangle(cr, 0, h * 0.62, w, h * 0.38);
+  cairo_fill(cr);
+  set(cr, {0.86, 0.84, 0.80});  // the pavement
+  cairo_rectangle(cr, 0, h * 0.56, w, h * 0.07);
+  cairo_fill(cr);
+  set(cr, kWhite);  // the zebra crossing
+  for (int i = 0; i < 6; ++i) cairo_rectangle(cr, w * (0.36 + 0.05 * i), h * 0.68, w * 0.03, h * 0.28);
+  cairo_fill(cr);
+  set(cr, kInk);  // the traffic light
+  cairo_rectangle(cr, w * 0.82, h * 0.2, w * 0.015, h * 0.38);
+  cairo_fill(cr);
+  roundedRect(cr, w * 0.79, h * 0.06, w * 0.075, h * 0.24, 3);
+  cairo_fill(cr);
+  const Rgb lamps[3] = {kRed, kAmber, kGreen};
+  for (int i = 0; i < 3; ++i)
+    disc(cr, w * 0.8275, h * (0.1 + 0.075 * i), h * 0.028, i == light ? lamps[i] : Rgb{0.3, 0.3, 0.3});
+  set(cr, kBlue);  // the road sign
+  roundedRect(cr, w * 0.04, h * 0.36, w * 0.3, h * 0.13, 3);
+  cairo_fill(cr);
+  text(cr, sign, w * 0.19, h * 0.425, h * 0.08, kWhite);
+  if (blocked)  // bicycles parked across the pavement
+    for (int i = 0; i < 4; ++i) {
+      const double x = w * (0.08 + 0.08 * i), y = h * 0.6;
+      set(cr, kInk);
+      cairo_set_line_width(cr, 1.5);
+      cairo_arc(cr, x, y, h * 0.03, 0, 2 * M_PI);
+      cairo_arc(cr, x + w * 0.05, y, h * 0.03, 0, 2 * M_PI);
+      cairo_stroke(cr);
+    }
+}
+
+// A bus stop with its sign and a bus arriving.
+void busStop(cairo_t* cr, double w, double h, const char* line) {
+  vertical(cr, w, h, {0.74, 0.86, 0.96}, {0.94, 0.96, 0.99});
+  set(cr, {0.45, 0.45, 0.47});
+  cairo_rectangle(cr, 0, h * 0.7, w, h * 0.3);
+  cairo_fill(cr);
+  set(cr, kGreen);  // the bus
+  roundedRect(cr, w * 0.08, h * 0.36, w * 0.5, h * 0.34, 8);
+  cairo_fill(cr);
+  set(cr, {0.85, 0.93, 0.98});
+  for (int i = 0; i < 4; ++i) cairo_rectangle(cr, w * (0.11 + 0.11 * i), h * 0.42, w * 0.08, h * 0.12);
+  cairo_fill(cr);
+  disc(cr, w * 0.18, h * 0.71, h * 0.05, kInk);
+  disc(cr, w * 0.48, h * 0.71, h * 0.05, kInk);
+  set(cr, kInk);  // the stop's pole and sign
+  cairo_rectangle(cr, w * 0.78, h * 0.2, w * 0.015, h * 0.5);
+  cairo_fill(cr);
+  set(cr, kOrange);
+  roundedRect(cr, w * 0.7, h * 0.08, w * 0.17, h * 0.2, 4);
+  cairo_fill(cr);
+  text(cr, line, w * 0.785, h * 0.18, h * 0.1, kWhite);
+}
+
+// A park corner: trees, a bench and a path.
+void parkCorner(cairo_t* cr, double w, double h) {
+  vertical(cr, w, h, {0.76, 0.88, 0.97}, {0.93, 0.97, 0.99});
+  set(cr, kGreen);
+  cairo_rectangle(cr, 0, h * 0.6, w, h * 0.4);
+  cairo_fill(cr);
+  set(cr, {0.87, 0.80, 0.66});
+  cairo_move_to(cr, w * 0.45, h);
+  cairo_line_to(cr, w * 0.55, h * 0.6);
+  cairo_line_to(cr, w * 0.62, h * 0.6);
+  cairo_line_to(cr, w * 0.75, h);
+  cairo_fill(cr);
+  for (int i = 0; i < 3; ++i) {
+    const double x = w * (0.12 + 0.14 * i);
+    set(cr, {0.45, 0.32, 0.2});
+    cairo_rectangle(cr, x - 3, h * 0.4, 6, h * 0.22);
+    cairo_fill(cr);
+    disc(cr, x, h * 0.36, h * 0.12, kDarkGreen);
+  }
+  set(cr, {0.55, 0.38, 0.22});  // the bench
+  cairo_rectangle(cr, w * 0.78, h * 0.62, w * 0.16, h * 0.04);
+  cairo_rectangle(cr, w * 0.79, h * 0.66, w * 0.015, h * 0.06);
+  cairo_rectangle(cr, w * 0.915, h * 0.66, w * 0.015, h * 0.06);
+  cairo_fill(cr);
+}
+
+// The store inspection's guide: its three steps.
+void inspectionGuide(cairo_t* cr, double w, double h) {
+  set(cr, {1.0, 0.95, 0.88});
+  roundedRect(cr, 0, 0, w, h, 8);
+  cairo_fill(cr);
+  const char* steps[3] = {"看营业", "拍门头", "录环境"};
+  for (int i = 0; i < 3; ++i) {
+    const double cx = w * (0.18 + 0.32 * i);
+    disc(cr, cx, h * 0.38, h * 0.2, kOrange);
+    text(cr, std::to_string(i + 1).c_str(), cx, h * 0.38, h * 0.2, kWhite);
+    text(cr, steps[i], cx, h * 0.78, h * 0.16, kInk);
+  }
+}
+
 void peerPictures(const std::string& out) {
   const fs::path dir = fs::path(out) / "service" / "files";
   fs::create_directories(dir);
@@ -341,6 +445,14 @@ void peerPictures(const std::string& out) {
     cairo_fill(cr);
   });
   // The vote's first choice and its background.
+  // The questionnaires' own pictures.
+  save("mark-label-crossing.png", 280, 160, [](cairo_t* cr) { streetScene(cr, 280, 160, 2, "路口", false); });
+  save("mark-label-bus.png", 280, 160, [](cairo_t* cr) { busStop(cr, 280, 160, "1路"); });
+  save("mark-label-park.png", 280, 160, [](cairo_t* cr) { parkCorner(cr, 280, 160); });
+  save("mark-street-1.png", 300, 180, [](cairo_t* cr) { streetScene(cr, 300, 180, 0, "王府井大街", false); });
+  save("mark-street-2.png", 300, 180, [](cairo_t* cr) { streetScene(cr, 300, 180, 1, "东华门大街", true); });
+  save("mark-bus-stop.png", 300, 180, [](cairo_t* cr) { busStop(cr, 300, 180, "环线"); });
+  save("mark-store-guide.png", 300, 100, [](cairo_t* cr) { inspectionGuide(cr, 300, 100); });
   save("vote-1.png", 200, 120, [](cairo_t* cr) {
     vertical(cr, 200, 120, {1.0, 0.93, 0.8}, {1.0, 0.84, 0.62});
     set(cr, kOrange);

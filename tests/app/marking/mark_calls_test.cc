@@ -134,9 +134,12 @@ TEST_F(MarkCallsTest, ValidDecidesTheState) {
       {&MarkTaskManager::returnTaskPageWithDelegate_andData, Value::dict({{"mark_id", 33}, {"page_id", "33-1"}}),
        MarkManageStateReturnRefused, ""},
       {&MarkTaskManager::getTaskPageWithDelegate_andData, Value::dict({{"mark_id", 11}}), MarkManageStatePage, ""},
-      {&MarkTaskManager::returnTaskPageWithDelegate_andData, Value::dict({{"mark_id", 11}, {"page_id", "1"}}),
+      {&MarkTaskManager::returnTaskPageWithDelegate_andData, Value::dict({{"mark_id", 11}, {"page_id", "11-1"}}),
        MarkManageStateReturned, ""},
-      {&MarkTaskManager::getTaskPageWithDelegate_andData, Value::dict({{"mark_id", 11}}), MarkManageStateFailure,
+      // A task in units of 0 has no page to hand out: enter and page say so.
+      {&MarkTaskManager::enterTaskPageWithDelegate_andData, Value::dict({{"mark_id", 22}}), MarkManageStateEntered,
+       fqpeer::MarkModule::kNoMorePages},
+      {&MarkTaskManager::getTaskPageWithDelegate_andData, Value::dict({{"mark_id", 22}}), MarkManageStateFailure,
        fqpeer::MarkModule::kNoMorePages},
   };
   for (const Row& row : rows) {

@@ -356,8 +356,13 @@ TEST_F(MarkScreenTest, ReturnedPageIsHandedBackAndTheEndLeavesTheTask) {
   ASSERT_TRUE(uit::pumpUntil([&] { return step_->markPage && step_->markPage->pageId == "31-6"; }, 10000));
   EXPECT_EQ(markModule()->returned(), (std::vector<std::pair<long long, std::string>>{{31, "31-5"}}));
   EXPECT_FALSE(std::filesystem::exists(file));
-  // Return the last page: no page is left, the server's log shows and the
-  // pager leaves the stack.
+  // The task's further pages, each handed back, to its last (9 pages, 5
+  // done before): then no page is left, the server's log shows and the pager
+  // leaves the stack.
+  for (const char* next : {"31-5.2", "31-6.2"}) {
+    uit::tap(*step_->btnReject);
+    ASSERT_TRUE(uit::pumpUntil([&] { return step_->markPage && step_->markPage->pageId == next; }, 10000)) << next;
+  }
   uit::tap(*step_->btnReject);
   ASSERT_TRUE(uit::pumpUntil([&] { return nav_->topViewController() == root_.get(); }, 10000));
   EXPECT_EQ(ui::ProgressDisplay::status(), fqpeer::MarkModule::kNoMorePages);
@@ -385,6 +390,12 @@ TEST_F(MarkScreenTest, RefusedSubmitLeavesWithTheServerLogAndDeletesTheFiles) {
 }
 
 TEST_F(MarkScreenTest, UnitOfZeroBuildsNoPageView) {
+  // A page in units of 0 (the peer hands none out: a page scripted here).
+  peer().fault("FERNQUILL_MARK_HOST", "/mark/app/getPage",
+               fqpeer::Fault::replace(fqpeer::Reply::json(
+                   R"({"result":{"result":"Success","page_id":"0-1","valid":true,"brief":"",)"
+                   R"("done_page_count":0,"unit_page_count":0,"steps":[[1]],)"
+                   R"("questions":{"1":{"id":1,"type":"text","content":"<p>意见</p>"}}}})")));
   open(33);
   EXPECT_EQ(step_->stepIndex, 1);
   EXPECT_EQ(step_->stepCount, 0);
@@ -481,6 +492,65 @@ TEST_F(MarkScreenTest, DetailScreenEntersIntoThePager) {
   EXPECT_EQ(pager->markTask->markId, 31);
   ASSERT_TRUE(uit::pumpUntil([&] { return pager->navigationItem()->title() == "当前进度  3 / 3"; }, 10000));
   EXPECT_EQ(peer().requests("FERNQUILL_MARK_HOST", "/mark/app/enter").size(), 1u);
+}
+
+// Each questionnaire's counts agree between its detail and its pages, and
+// move with each accepted page: the street questionnaire (7 pages in units of
+// 1, 2 done) opens its third page, its own three questions, and an accepted
+// page raises the count that the detail shows on its next visit.
+TEST_F(MarkScreenTest, CountsAgreeBetweenTheDetailAndThePagesAndMoveWithEachPage) {
+  KQWInstallMarkTaskScreens();
+  auto openDetail = [&] {
+    auto detail = std::make_shared<KQWTaskDetailViewController>();
+    auto t = task(21);
+    t->proName = "街景问卷";
+    detail->setTaskInfo(t);
+    nav_->pushViewController_animated(detail, false);
+    uit::pump();
+    EXPECT_TRUE(uit::pumpUntil([&] { return detail->labelPageCount->text().find(':') != std::string::npos; }, 10000));
+    return detail;
+  };
+  auto detail = openDetail();
+  EXPECT_EQ(detail->labelPageCount->text(), "总题量:7  已完成:2");
+  detail->doPage();
+  ASSERT_TRUE(uit::pumpUntil(
+      [&] { return dynamic_cast<KQWMarkDoTaskViewController*>(nav_->topViewController()) != nullptr; }, 10000));
+  auto pager = std::dynamic_pointer_cast<KQWMarkDoTaskViewController>(nav_->topViewController()->shared_from_this());
+  auto step = std::dynamic_pointer_cast<KQWMarkDoTaskStepViewController>(
+      pager->innerPageViewController->topViewController()->shared_from_this());
+  ASSERT_TRUE(step);
+  ASSERT_TRUE(uit::pumpUntil([&] { return step->markPage != nullptr; }, 10000));
+  EXPECT_EQ(pager->navigationItem()->title(), "当前进度  1 / 1");
+  EXPECT_EQ(step->pageCount->text(), "当前已答题量 2 题");
+  ASSERT_NE(step->pageView(), nullptr);
+  ASSERT_EQ(step->pageView()->qViewList.size(), 3u);  // "每页 3 题"
+  auto q = step->pageView()->qViewList[0]->question.lock();
+  ASSERT_TRUE(q);
+  EXPECT_NE(q->content.find("信号灯"), std::string::npos) << q->content;
+  EXPECT_NE(q->content.find("/files/mark-street-1.png"), std::string::npos) << q->content;
+  // Answered and submitted: the next page counts one more.
+  auto* light = dynamic_cast<KQWMarkQSingleView*>(step->pageView()->qViewList[0].get());
+  auto* road = dynamic_cast<KQWMarkQTextView*>(step->pageView()->qViewList[1].get());
+  auto* pavement = dynamic_cast<KQWMarkQSingleView*>(step->pageView()->qViewList[2].get());
+  ASSERT_TRUE(light && road && pavement);
+  light->radioButtonSelectedAtIndex_inGroup(1, "");
+  road->textCom->setText("王府井大街");
+  road->textViewDidChange(*road->textCom);
+  pavement->radioButtonSelectedAtIndex_inGroup(1, "");
+  uit::pump();
+  ASSERT_TRUE(step->btnCommit->isEnabled());
+  const std::string first = step->markPage->pageId;
+  uit::tap(*step->btnCommit);
+  ASSERT_TRUE(uit::pumpUntil([&] { return step->markPage && step->markPage->pageId != first; }, 10000));
+  ASSERT_EQ(markModule()->accepted().size(), 1u);
+  EXPECT_EQ(markModule()->accepted()[0].markId, 21);
+  EXPECT_EQ(step->pageCount->text(), "当前已答题量 3 题");
+  EXPECT_EQ(pager->navigationItem()->title(), "当前进度  1 / 1");
+  // The detail of a later visit says so too.
+  nav_->popToRootViewControllerAnimated(false);
+  uit::pump();
+  auto again = openDetail();
+  EXPECT_EQ(again->labelPageCount->text(), "总题量:7  已完成:3");
 }
 
 }  // namespace

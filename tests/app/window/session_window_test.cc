@@ -697,10 +697,9 @@ void SessionWindowTest::MarkQuestionnaire() {
   // Question 1 answered with its first choice ("是").
   EXPECT_EQ(1, page.answer["1"]["answer"]["1"].value("select_value", -1)) << page.answer.dump();
   EXPECT_EQ(0, page.answer["1"]["answer"]["2"].value("select_value", -1)) << page.answer.dump();
-  // The peer has no further page of this task: back to its detail, saying so.
-  ASSERT_TRUE(Until([&] { return !Top<KQWMarkDoTaskViewController>() && uit::findByText("当前任务已经没有可答的题目了"); },
-                    8000))
-      << Texts();
+  // The task's next page follows, counted one further in its unit of 10.
+  ASSERT_TRUE(Until([&] { return step->markPage && step->markPage->pageId == "11-2"; }, 8000)) << Texts();
+  EXPECT_EQ(Top<KQWMarkDoTaskViewController>()->navigationItem()->title(), "当前进度  2 / 10");
   Pump(300);
   ASSERT_NO_FATAL_FAILURE(Shot("questionnaire-submitted"));
 }

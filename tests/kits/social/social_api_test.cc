@@ -8,6 +8,7 @@
 #include "platform/foundation/json.h"
 #include "platform/security/crypto.h"
 #include "tests/kits/social/social_test_support.h"
+#include "tools/peer/town_search.h"
 
 namespace {
 
@@ -327,7 +328,15 @@ TEST_F(SocialAPITest, TokensLinksStatisticsUserInfoGeocoder) {
   auto geo = std::make_shared<Result>();
   api_->getGeoPositionInfoWithLocation_result(where, recorder(geo));
   ASSERT_TRUE(waitFor(geo));
-  EXPECT_EQ(geo->value["result"]["formatted_address"].string(), "北京市东城区东长安街");
+  // In the demo town: the place its reverse geocoding names; elsewhere the
+  // geocoder's fixture.
+  const auto town = fqpeer::Town::load(peer_.fixtures());
+  ASSERT_TRUE(town);
+  const auto place = fqpeer::TownAddressAt(*town, {116.397, 39.908});
+  ASSERT_TRUE(place);
+  EXPECT_EQ(geo->value["result"]["formatted_address"].string(), place->formatted);
+  EXPECT_EQ(place->formatted.rfind(town->cityName, 0), 0u);
+  EXPECT_EQ(geo->value["result"]["addressComponent"]["street"].string(), place->street);
   auto g = peer_.requests("KS_GEOCODER_HOST").back();
   EXPECT_EQ(g.queryParam("location"), "39.908000,116.397000");
   EXPECT_EQ(g.queryParam("pois"), "0");

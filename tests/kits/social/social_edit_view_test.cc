@@ -17,6 +17,7 @@
 #include "platform/ui/snapshot.h"
 #include "platform/ui/testing/driver.h"
 #include "tests/kits/social/social_test_support.h"
+#include "tools/peer/town_search.h"
 
 namespace {
 
@@ -201,7 +202,13 @@ TEST_F(SocialEditViewTest, PictureAndPositionLines) {
   EXPECT_EQ(loc.currentTitle(), "  正在获取位置");
   auto& thumb = at<ui::ImageView>(Tag::kThumbnail);
   ASSERT_TRUE(drv::pumpUntil([&] { return loc.currentTitle() != "  正在获取位置" && thumb.highlightedImage()->pixelWidth() == 96; }));
-  EXPECT_EQ(loc.currentTitle(), "  北京市东城区东长安街");
+  // The place the demo town's reverse geocoding names there.
+  const auto town = fqpeer::Town::load(peer_.fixtures());
+  ASSERT_TRUE(town);
+  const auto place = fqpeer::TownAddressAt(*town, {116.4, 39.9});
+  ASSERT_TRUE(place);
+  EXPECT_NE(place->street, "");
+  EXPECT_EQ(loc.currentTitle(), "  " + place->formatted);
   EXPECT_TRUE(thumb.isHighlighted());
   EXPECT_FALSE(thumb.isHidden());
   EXPECT_EQ(loc.frame().origin.y, at<ui::View>(Tag::kInputBox).bounds().size.height - 23);
@@ -210,7 +217,7 @@ TEST_F(SocialEditViewTest, PictureAndPositionLines) {
   EXPECT_EQ(loc.currentTitle(), "  插入位置");
   EXPECT_EQ(view_->locationInfoStatus, 2);
   drv::tap(loc);
-  EXPECT_EQ(loc.currentTitle(), "  北京市东城区东长安街");
+  EXPECT_EQ(loc.currentTitle(), "  " + place->formatted);
 
   drv::tap(at<ui::Button>(Tag::kImageButton));
   EXPECT_FALSE(view_->showImage);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -76,27 +77,47 @@ TEST(SitePictures, ServedByThePeersOwnListenerAndDrawn) {
   EXPECT_EQ(bodies.size(), 4u);  // the user, the store icon, the first of the ranks, anyone else
 }
 
-// A questionnaire page's pictures are named at the peer's own service host
-// and come from it: the default page's first question shows the store front
-// it asks about.
-TEST(MarkPagePictures, NamedAtThePeersServiceHostAndServed) {
+// The questionnaires' pictures (in briefs, questions and choices) are named
+// at the peer's service host and come from it, each a picture of the shape
+// its page gives it (a 1-pixel fill stretched to a page's width leaves a
+// blank as tall as it is wide), and no two questionnaires show the same one.
+TEST(MarkPagePictures, NamedAtThePeersServiceHostServedAndOfTheirShape) {
   fqpeer::Peer peer;
   std::string error;
   ASSERT_TRUE(peer.start(&error)) << error;
+  static const std::regex img(R"(<img src='([^']+)' width='(\d+)' height='(\d+)')");
+  static const std::regex anyImg(R"(<img\b)");
+  std::map<std::string, long> pictureOf;  // address -> questionnaire
   CURLcode rc;
-  const std::string page = fqtest::HttpGet(peer.url("FERNQUILL_MARK_HOST", "/mark/app/getPage?mark_id=11"), &rc);
-  ASSERT_EQ(rc, CURLE_OK);
-  const std::string question =
-      nlohmann::json::parse(page)["result"]["questions"]["1"]["content"].get<std::string>();
-  EXPECT_EQ(question.find("{{"), std::string::npos) << question;
-  static const std::regex img(R"(<img src='([^']+)')");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(question, m, img)) << question;
-  EXPECT_EQ(m[1].str(), peer.url("FERNQUILL_HOST", "/files/sample-door.png"));
-  auto image = platform::ui::Image::fromData(fqtest::HttpGet(m[1].str(), &rc));
-  ASSERT_EQ(rc, CURLE_OK);
-  ASSERT_TRUE(image);
-  EXPECT_EQ(image->pixelWidth(), 320);
+  const nlohmann::json list = nlohmann::json::parse(
+      fqtest::HttpGet(peer.url("FERNQUILL_MARK_HOST", "/mark/app/getList?wendrel_uid=1"), &rc));
+  for (const nlohmann::json& task : list["result"]["list"]) {
+    const long mark = task.value("mark_id", 0L);
+    const std::string page = fqtest::HttpGet(
+        peer.url("FERNQUILL_MARK_HOST", "/mark/app/getPage?wendrel_uid=1&mark_id=" + std::to_string(mark)), &rc);
+    ASSERT_EQ(rc, CURLE_OK);
+    const std::string text = nlohmann::json::parse(page).dump();  // every HTML text of the page
+    EXPECT_EQ(text.find("{{"), std::string::npos) << text;
+    const std::string html = nlohmann::json::parse(page)["result"].dump();
+    size_t images = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), anyImg); it != std::sregex_iterator(); ++it) ++images;
+    size_t checked = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), img); it != std::sregex_iterator(); ++it, ++checked) {
+      const std::string url = (*it)[1].str();
+      SCOPED_TRACE(url);
+      EXPECT_EQ(url.rfind(peer.url("FERNQUILL_HOST", "/files/"), 0), 0u);
+      auto [at, fresh] = pictureOf.emplace(url, mark);
+      EXPECT_TRUE(fresh || at->second == mark) << "also in " << at->second;
+      auto image = platform::ui::Image::fromData(fqtest::HttpGet(url, &rc));
+      ASSERT_EQ(rc, CURLE_OK);
+      ASSERT_TRUE(image);
+      const long w = std::stol((*it)[2].str()), h = std::stol((*it)[3].str());
+      EXPECT_EQ(image->pixelWidth() * h, image->pixelHeight() * w) << image->pixelWidth() << "x" << image->pixelHeight();
+      EXPECT_GE(image->pixelWidth(), 100);
+    }
+    EXPECT_EQ(checked, images) << "every picture with its address, width and height: " << html;
+  }
+  EXPECT_GE(pictureOf.size(), 4u);
 }
 
 // Addresses in the text files under a folder: scheme://host, and the hosts
@@ -165,6 +186,63 @@ TEST(EmbeddedDefault, EveryHostSettingIsThePeersOrNeverConnected) {
   for (const std::string& key : unserved) EXPECT_EQ(notServed.count(key), 1u) << key << " is neither served nor listed";
   for (const auto& [key, why] : notServed) EXPECT_EQ(unserved.count(key), 1u) << key << " is served now: drop it";
   for (const auto& [key, url] : served) EXPECT_EQ(url.rfind("http", 0), 0u) << key;
+}
+
+// What the task fixtures point at, the peer serves: every link, download and
+// icon of the task lists (tasks, scenes, submitted records; their layouts in
+// "extra" included) is the peer's own address, absolute where the program
+// opens it (links and downloads go to the platform's openURL as they stand;
+// pictures may be host-relative), and answers a page or a picture.
+TEST(TaskFixtureLinks, PointAtWhatThePeerServes) {
+  fqpeer::Peer peer;
+  std::string error;
+  ASSERT_TRUE(peer.start(&error)) << error;
+  const std::string service = peer.baseURL("FERNQUILL_HOST");
+  std::vector<std::pair<std::string, bool>> found;  // address, opened as it stands
+  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& j) {
+    if (j.is_string()) {
+      // "extra" travels as JSON text.
+      nlohmann::json inner = nlohmann::json::parse(j.get<std::string>(), nullptr, false);
+      if (inner.is_structured()) walk(inner);
+      return;
+    }
+    if (!j.is_structured()) return;
+    if (j.is_object()) {
+      auto text = [&](const char* key) {
+        return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+      };
+      const std::string type = text("type");
+      if (type == "link" && j.contains("url")) found.emplace_back(text("url"), true);
+      if (j.contains("download_url")) found.emplace_back(text("download_url"), true);
+      if (type == "app_download") found.emplace_back(text("url"), false);
+      if (j.contains("icon_url")) found.emplace_back(text("icon_url"), false);
+    }
+    for (const auto& member : j) walk(member);
+  };
+  CURLcode rc;
+  for (const char* action : {"TaskInfo", "TaskScene", "Task"}) {
+    const std::string list =
+        fqtest::HttpGet(peer.url("FERNQUILL_HOST", std::string("/app/appTaskV2/querylist?action=") + action), &rc);
+    ASSERT_EQ(rc, CURLE_OK);
+    EXPECT_EQ(list.find("{{"), std::string::npos) << action;
+    walk(nlohmann::json::parse(list));
+  }
+  size_t opened = 0;
+  for (const auto& [address, asItStands] : found) {
+    SCOPED_TRACE(address);
+    ASSERT_FALSE(address.empty()) << "an app to download without its icon";
+    if (asItStands) {
+      ++opened;
+      EXPECT_EQ(address.rfind(service + "/", 0), 0u) << "opened as it stands: the peer's absolute address";
+    }
+    const std::string url = address[0] == '/' ? service + address : address;
+    ASSERT_EQ(url.rfind(service + "/", 0), 0u);
+    const std::string body = fqtest::HttpGet(url, &rc);
+    ASSERT_EQ(rc, CURLE_OK);
+    const bool page = body.find("<html") != std::string::npos && body.find("<title>") != std::string::npos;
+    EXPECT_TRUE(page || platform::ui::Image::fromData(body)) << body.substr(0, 80);
+  }
+  EXPECT_GE(opened, 4u);  // 查看示例, 下载测试应用, the app trial's 下载 (task and scene)
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ TEST_F(MarkDetailTest, TheMarkingTabListsTasksWithTheirRows) {
 }
 
 TEST_F(MarkDetailTest, DetailRanksAndEntering) {
+  // The demo account's counts: 5 of the task's 9 pages done before.
+  pf::UserDefaults::standard()->setObject_forKey(Value("10001"), "wendrel_uid");
   auto detail = openDetail(31);
   ASSERT_TRUE(detail);
   EXPECT_EQ(detail->labelMarkName->text(), "门店巡检问卷");

@@ -29,6 +29,8 @@ class PEXONavBar : public platform::ui::View {
   platform::ui::Label* titleLabel() const { return title_.get(); }
   platform::ui::Button* backButton() const { return back_.get(); }
   void setTitle(const std::string& title) { title_->setText(title); }
+  // The bar spans the view it is added to (320 points on a 320-point screen).
+  void didMoveToSuperview() override;
 
  private:
   std::shared_ptr<platform::ui::Label> title_;
