@@ -1175,12 +1175,8 @@ void KMKMapView::onUpdateMap() {
   if ((trackingMode_ == KMKUserTrackingModeFollow || trackingMode_ == KMKUserTrackingModeFollowWithHeading) &&
       m_mapView && !m_mapView->animationIsRunning()) {
     KMMapStatus s = Status();
-    const KMPoint centre = ToEngine(user_.location.coordinate);
-    // A map already centred there stays as it is: no animation, no frames.
-    if (s.ptCenter.x != centre.x || s.ptCenter.y != centre.y) {
-      s.ptCenter = centre;
-      m_mapView->setMapStatus_withAnimation_withAnimationTime(s, true, 100);
-    }
+    s.ptCenter = ToEngine(user_.location.coordinate);
+    m_mapView->setMapStatus_withAnimation_withAnimationTime(s, true, 100);
   }
   updateLocationPosition(true);
 }
