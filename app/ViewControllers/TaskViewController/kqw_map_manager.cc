@@ -128,7 +128,6 @@ void KQWMapManager::startWithDelegate(std::shared_ptr<KQWMapGPSDelegate> delegat
   FQ_DCHECK_MAIN_THREAD();
   delegate_ = std::move(delegate);
   running_ = true;
-  last_.reset();  // the new listener hears the first fix
   if (!locService_) locService_ = std::make_shared<KMKLocationService>();
   locService_->setDelegate(shared_from_this());
   locService_->startUserLocationService();
@@ -147,8 +146,6 @@ void KQWMapManager::didUpdateUserLocation(const std::shared_ptr<KMKUserLocation>
   FQ_DCHECK_MAIN_THREAD();
   const auto& l = u->location;
   if (!KQWIsUsableFix(l.coordinate.longitude, l.coordinate.latitude, l.horizontalAccuracy)) return;
-  if (last_ && KMKSameUserLocation(*last_, *u)) return;
-  last_ = std::make_shared<KMKUserLocation>(*u);
   const float x = static_cast<float>(l.coordinate.longitude), y = static_cast<float>(l.coordinate.latitude);
   auto keep = delegate_;
   if (keep) keep->completeLocalGPS(FQGPS::buildQuickWithX_andY_andAccuray(x, y, radiusOf(l)));

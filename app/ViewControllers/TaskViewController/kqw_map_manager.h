@@ -63,9 +63,8 @@ class MapManager : public KMKLocationServiceDelegate,
 };
 
 // Continuous positions for one listener at a time (step pages, task lists);
-// every usable update is also posted as "LOADING" with the user location.
-// An update that repeats the last one handed on since the start (the same
-// place, accuracy, course and heading) is dropped: nothing changed to show.
+// every usable update, also one that repeats the last, is also posted as
+// "LOADING" with the user location.
 class KQWMapManager : public KMKLocationServiceDelegate, public std::enable_shared_from_this<KQWMapManager> {
  public:
   static std::shared_ptr<KQWMapManager> sharedManager();
@@ -89,5 +88,4 @@ class KQWMapManager : public KMKLocationServiceDelegate, public std::enable_shar
   std::shared_ptr<KQWMapGPSDelegate> delegate_;
   std::shared_ptr<KMKLocationService> locService_;
   bool running_ = false;
-  std::shared_ptr<KMKUserLocation> last_;  // the last update handed on since the start
 };

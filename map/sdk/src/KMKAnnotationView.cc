@@ -176,13 +176,17 @@ void KMKAnnotationView::prepareForReuse() {
 }
 
 void KMKAnnotationView::update3DView_overlook(float rotation, float overlook) {
+  // An unchanged turn leaves the view as it is (nothing to show again).
+  auto turn = [this](const ui::Transform3D& t) {
+    if (!(layer().transform == t)) setLayerTransform(t);
+  };
   if (std::fabs(rotation) + std::fabs(overlook) < 1e-6) {
-    setLayerTransform(ui::Transform3D::identity());
+    turn(ui::Transform3D::identity());
     return;
   }
   setUserInteractionEnabled(true);
   const float rx = static_cast<float>(-overlook * M_PI / 180), rz = static_cast<float>(-rotation * M_PI / 180);
-  setLayerTransform(ui::Transform3D::rotation(rx, 1, 0, 0).concat(ui::Transform3D::rotation(rz, 0, 0, 1)));
+  turn(ui::Transform3D::rotation(rx, 1, 0, 0).concat(ui::Transform3D::rotation(rz, 0, 0, 1)));
 }
 
 void KMKAnnotationView::handleSingleTap() {

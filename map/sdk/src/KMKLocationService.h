@@ -6,7 +6,6 @@
 // delegate is called from the main run loop.
 #pragma once
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,22 +33,6 @@ class KMKUserLocation {
   bool isUpdating() const { return updating; }
   bool hasLocation() const { return location.horizontalAccuracy >= 0; }
 };
-
-// Whether two user locations show the same: places apart by less than a
-// quarter of the fix's accuracy (at least 1 m; the kit's conversions and a
-// device at rest jitter by about a metre), the same accuracy, heading
-// (times not compared), title, subtitle and updating state.
-inline bool KMKSameUserLocation(const KMKUserLocation& a, const KMKUserLocation& b) {
-  if (a.location.horizontalAccuracy != b.location.horizontalAccuracy) return false;
-  if (a.location.horizontalAccuracy >= 0 || b.location.horizontalAccuracy >= 0) {
-    const double tolerance = std::max(1.0, a.location.horizontalAccuracy / 4);
-    if (!(a.location.distanceFromLocation(b.location) < tolerance)) return false;
-  }
-  std::optional<platform::location::Heading> ha = a.heading, hb = b.heading;
-  if (ha) ha->timestamp = 0;
-  if (hb) hb->timestamp = 0;
-  return ha == hb && a.title == b.title && a.subtitle == b.subtitle && a.updating == b.updating;
-}
 
 // The service's own record: a user of the engine location component for
 // as long as it lives. Main thread.

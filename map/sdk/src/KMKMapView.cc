@@ -47,6 +47,15 @@ KMKCoordinate ToCoordinate(KMPoint p) {
   return KMKCoordinate{g.y, g.x};
 }
 
+// Setters that leave a view as it is when it already shows the value: a
+// position that moves nothing on screen repaints nothing.
+void SetCenter(ui::View& v, Point p) {
+  if (v.center() != p) v.setCenter(p);
+}
+void SetLayerTransform(ui::View& v, const ui::Transform3D& t) {
+  if (!(v.layer().transform == t)) v.setLayerTransform(t);
+}
+
 // The user's position as an annotation.
 class UserShape : public KMKShape {
  public:
@@ -1151,9 +1160,6 @@ void KMKMapView::setUserTrackingMode(int mode) {
 }
 
 void KMKMapView::updateLocationData(const KMKUserLocation& userLocation) {
-  // The same place again moves nothing: no marker change, no frame.
-  if (showsUserLocation_ && userShape_ && circleView_ && locationView_ && KMKSameUserLocation(user_, userLocation))
-    return;
   user_.location = userLocation.location;
   user_.heading = userLocation.heading;
   user_.title = userLocation.title;
@@ -1201,11 +1207,17 @@ void KMKMapView::updateLocationPosition(bool keepOrder) {
   if (!circleView_) {
     circleView_ = std::make_shared<SingleCircleView>(circleFrame);
     tapDectectView_->insertSubview_atIndex(circleView_, 0);
+    circleView_->setNeedsDisplay();
   }
-  circleView_->setLayerTransform(ui::Transform3D::identity());
-  circleView_->setFrame(circleFrame);
-  circleView_->setNeedsDisplay();
+  // The circle is sized untransformed (its centre is set below), then
+  // turned with the map; it is drawn again only when its size changes.
+  const ui::Transform3D turned = circleView_->layer().transform;
+  const ui::Size drawnSize = circleView_->bounds().size;
+  circleView_->layer().transform = ui::Transform3D::identity();
+  if (drawnSize != circleFrame.size) circleView_->setFrame(circleFrame);
   circleView_->update3DView_overlook(rho, omega);
+  if (!(circleView_->layer().transform == turned)) ui::View::noteDisplayChange();
+  if (circleView_->bounds().size != drawnSize) circleView_->setNeedsDisplay();
   circleView_->setHidden(!displayParam_.isAccuracyCircleShow);
   if (!locationView_) {
     locationView_ = LocationView::initWithAnnotation_reuseIdentifier(userShape_, AnnotationKey(userShape_.get()));
@@ -1229,17 +1241,17 @@ void KMKMapView::updateLocationPosition(bool keepOrder) {
   annotationViews_[userShape_.get()] = locationView_;
   const Point off{displayParam_.locationViewOffsetX, displayParam_.locationViewOffsetY};
   if (trackingMode_ == KMKUserTrackingModeFollowWithHeading) {
-    if (cellphone_) cellphone_->setCenter(Point{p.x + off.x, p.y + off.y});
-    circleView_->setCenter(cellphone_ ? cellphone_->center() : Point{p.x + off.x, p.y + off.y});
+    if (cellphone_) SetCenter(*cellphone_, Point{p.x + off.x, p.y + off.y});
+    SetCenter(*circleView_, cellphone_ ? cellphone_->center() : Point{p.x + off.x, p.y + off.y});
   } else {
     if (trackingMode_ == KMKUserTrackingModeNone) {
       locationView_->update3DView_overlook(rho, omega);
     } else if (std::fabs(omega) >= 1e-6) {
-      locationView_->setLayerTransform(ui::Transform3D::rotation(static_cast<float>(omega * M_PI / -180), 1, 0, 0)
-                                           .concat(ui::Transform3D::rotation(locationTrueAngle_, 0, 0, 1)));
+      SetLayerTransform(*locationView_, ui::Transform3D::rotation(static_cast<float>(omega * M_PI / -180), 1, 0, 0)
+                                            .concat(ui::Transform3D::rotation(locationTrueAngle_, 0, 0, 1)));
     }
-    locationView_->setCenter(Point{p.x + off.x, p.y + off.y});
-    circleView_->setCenter(locationView_->center());
+    SetCenter(*locationView_, Point{p.x + off.x, p.y + off.y});
+    SetCenter(*circleView_, locationView_->center());
   }
   if (locationView_->isSelected()) selectAnnotationView_needClear_needNotify(locationView_, false, false);
   if (!keepOrder) order();

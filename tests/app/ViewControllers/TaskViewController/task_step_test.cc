@@ -506,10 +506,11 @@ TEST_F(StepTaskTest, ATapOnTheTasksPinOpensItsCalloutAndATapOnTheMapClosesIt) {
             task->name);
 }
 
-// A page with a map, an unchanged position and nobody touching: no map
-// frames, no repaints of the window, no position lines. The CPU time of the
+// A page with a map, an unchanged position and nobody touching: every fix,
+// the same one again, is still logged and posted as "LOADING", but no map
+// frame is drawn and the window repaints nothing. The CPU time of the
 // process over the idle run is printed.
-TEST_F(StepTaskTest, AnIdleMapPageDrawsAndLogsNothing) {
+TEST_F(StepTaskTest, AnIdleMapPageReportsEveryFixAndDrawsNothing) {
   auto task = info(191);
   ASSERT_TRUE(task && task->gps);
   placeDevice(task->gps->x + 0.001, task->gps->y);
@@ -537,12 +538,16 @@ TEST_F(StepTaskTest, AnIdleMapPageDrawsAndLogsNothing) {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
   };
   pf::ConsoleCapture console;
+  int loadings = 0;
+  auto loading = pf::NotificationCenter::defaultCenter()->addObserverForName(
+      "LOADING", nullptr, [&](const pf::Notification&) { ++loadings; });
   const uint64_t frames = gl->framesPresented(), generation = ui::View::displayGeneration();
   const double cpu = cpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   uit::pumpUntil([] { return false; }, 3000);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double used = cpuSeconds() - cpu;
+  pf::NotificationCenter::defaultCenter()->removeObserver(loading);
   int positionLines = 0;
   for (const auto& m : console.messages()) positionLines += m.find("loacation is") != std::string::npos ? 1 : 0;
   const uint64_t drawn = gl->framesPresented() - frames, repaints = ui::View::displayGeneration() - generation;
@@ -550,7 +555,8 @@ TEST_F(StepTaskTest, AnIdleMapPageDrawsAndLogsNothing) {
               wall, 100.0 * used / wall, double(drawn) / wall, double(repaints) / wall, positionLines / wall);
   EXPECT_EQ(drawn, 0u);
   EXPECT_EQ(repaints, 0u);
-  EXPECT_EQ(positionLines, 0);
+  EXPECT_GT(loadings, 0);
+  EXPECT_EQ(positionLines, loadings);
   // Still alive: a new position moves the user's marker.
   pushFix(task->gps->x + 0.002, task->gps->y);
   uit::pumpUntil([] { return false; }, 300);

@@ -1,6 +1,9 @@
 // The user's position on the public map view: the accuracy circle, the
 // tracking modes with their images, heading turns and the compass.
+#include <time.h>
+
 #include <array>
+#include <cstdio>
 
 #include "map/sdk/src/view/KMKBundle.h"
 #include "map/sdk/src/view/KMKLocationViews.h"
@@ -209,6 +212,93 @@ TEST_F(UserLocationTest, HeadingTurnsWaitASecondInTheCompassMode) {
   Frame();
   const double turn = map_->getIntenalMapStatus().fRotation;
   EXPECT_NE(std::lround(turn), 90);
+}
+
+// A position that repeats the last one is taken like any other: the map
+// that follows the user and was moved away from it centres on it again, and
+// the view's record is the new one. At rest, the same position once a
+// second moves nothing on screen, so the frame driver draws no frame and
+// the window repaints nothing. The CPU time the process uses over a span of
+// the manual clock (the display's refreshes and the fixes driven by it, so
+// another program's load on the machine does not count) is printed as a
+// share of one core and bounded; the frames and repaints counted are the
+// part that does not depend on the machine at all.
+TEST_F(UserLocationTest, RepeatedPositionsAreTakenAndDrawNothingAtRest) {
+  map_->setShowsUserLocation(true);
+  map_->setUserTrackingMode(KMKUserTrackingModeFollow);
+  KMKUserLocation u = Fix(200, 300, 20);
+  u.location.timestamp = 1;
+  map_->updateLocationData(u);
+  Animate(1500);
+  const KMKCoordinate user = u.location.coordinate;
+  auto centred = [&] {
+    const Point p = map_->convertCoordinate(user);
+    return std::fabs(p.x - 160) < 1 && std::fabs(p.y - 240) < 1;
+  };
+  ASSERT_TRUE(centred());
+
+  KMMapStatus away = map_->getIntenalMapStatus();
+  away.ptCenter.x += 400;
+  map_->glueView()->setMapStatus(away);
+  Frame();
+  ASSERT_FALSE(centred());
+  u.location.timestamp = 2;
+  map_->updateLocationData(u);
+  Animate(1500);
+  EXPECT_TRUE(centred());
+  EXPECT_EQ(map_->userLocation().location.timestamp, 2);
+  ASSERT_TRUE(SettleDrawing());
+
+  const auto& gl = map_->glueView()->context();
+  ASSERT_TRUE(gl);
+  auto cpuSeconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+  };
+  // The clock's refreshes of one second, each run as the frame driver and
+  // the run loop's timers run them.
+  auto second = [&] {
+    for (int tick = 0; tick < 60; ++tick) {
+      clock_->advanceMs(1000 / 60 + (tick % 3 == 0 ? 1 : 0));
+      RunLoop::main().runUntilIdle();
+    }
+  };
+  // The frame driver stops once the control has had nothing to draw for a
+  // second (its data thread posts the stop): wait for that signal.
+  auto& manager = KMMapViewManager::sharedInstance();
+  for (int i = 0; i < 600 && manager.displayLink(); ++i) {
+    clock_->advanceMs(100);
+    RunLoop::main().runUntil([&] { return !manager.displayLink(); }, 20);
+  }
+  ASSERT_FALSE(manager.displayLink());
+  const uint64_t frames = gl->framesPresented(), generation = platform::ui::View::displayGeneration();
+  const Point marker = map_->locationView()->center();
+  constexpr int kSeconds = 60;
+  const double cpu = cpuSeconds();
+  for (int i = 0; i < kSeconds; ++i) {
+    u.location.timestamp = 3 + i;
+    map_->updateLocationData(u);
+    second();
+  }
+  const double used = cpuSeconds() - cpu;
+  const uint64_t drawn = gl->framesPresented() - frames, repaints = platform::ui::View::displayGeneration() - generation;
+  std::printf("map at rest with the same position each second, over %d s of the clock: %.2f %% of a core, "
+              "%llu map frames, %llu window changes\n",
+              kSeconds, 100.0 * used / kSeconds, static_cast<unsigned long long>(drawn),
+              static_cast<unsigned long long>(repaints));
+  EXPECT_EQ(map_->userLocation().location.timestamp, 2 + kSeconds);
+  EXPECT_EQ(map_->locationView()->center(), marker);
+  EXPECT_EQ(drawn, 0u);
+  EXPECT_EQ(repaints, 0u);
+  EXPECT_LT(used / kSeconds, 0.02);
+
+  // Still alive: a new position moves the marker and draws.
+  u.location.coordinate = At(120, 200);
+  map_->updateLocationData(u);
+  Animate(500);
+  EXPECT_GT(gl->framesPresented(), frames);
+  EXPECT_GT(platform::ui::View::displayGeneration(), generation);
 }
 
 TEST_F(UserLocationTest, HidingClosesTheCallout) {

@@ -193,37 +193,3 @@ TEST_F(LocationServiceTest, DeniedAccessReachesTheDelegate) {
 }
 
 }  // namespace
-
-// Two user locations show the same when the place moved less than a quarter
-// of the accuracy (at least a metre) and nothing else that is shown changed.
-TEST(SameUserLocation, JitterBelowTheAccuracyIsNoChange) {
-  auto at = [](double lng, double lat, double accuracy) {
-    KMKUserLocation u;
-    u.location.coordinate = platform::location::Coordinate2D{lat, lng};
-    u.location.horizontalAccuracy = accuracy;
-    u.location.timestamp = lng;  // times never count
-    return u;
-  };
-  const KMKUserLocation base = at(116.410118, 39.916443, 10);
-  struct Case {
-    const char* what;
-    KMKUserLocation other;
-    bool same;
-  } cases[] = {
-      {"the same place later", at(116.410118, 39.916443, 10), true},
-      {"the kit's round-trip jitter (about 1 m)", at(116.410126, 39.916451, 10), true},
-      {"3 m east", at(116.410153, 39.916443, 10), false},
-      {"another accuracy", at(116.410118, 39.916443, 20), false},
-      {"14 m north", at(116.410118, 39.916569, 10), false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(KMKSameUserLocation(base, c.other), c.same) << c.what;
-  KMKUserLocation headed = base;
-  headed.heading = platform::location::Heading{90, 90, 5, 0, 0, 0, 1};
-  EXPECT_FALSE(KMKSameUserLocation(base, headed));
-  KMKUserLocation titled = base;
-  titled.subtitle = "北京";
-  EXPECT_FALSE(KMKSameUserLocation(base, titled));
-  // A fine accuracy keeps a floor of one metre.
-  EXPECT_TRUE(KMKSameUserLocation(at(116.4, 39.9, 1), at(116.400005, 39.9, 1)));    // 0.4 m
-  EXPECT_FALSE(KMKSameUserLocation(at(116.4, 39.9, 1), at(116.400020, 39.9, 1)));   // 1.7 m
-}

@@ -206,8 +206,16 @@ TEST_F(TileService, DataClearedAndReplacedWhileTilesAreMadeAndTheTreeFilled) {
     EXPECT_FALSE(service_->getTileWithX_withY_withZoom(0, 0, 19));
     service_->setHeatMapDataInfo(Data(nodes, 30));
     service_->initHeatMapData();
-    // The callback reads the cache while the serial queue writes it.
+    // Tiles are made only once the new tree is filled (on a global queue)
+    // and announced (on the main queue): wait for that, however the threads
+    // ran meanwhile.
+    EXPECT_FALSE(service_->isDataBuildSuccess());
+    const int announced = updates_;
+    DispatchQueue::globalQueue()->drain();
     DispatchQueue::mainQueue()->drain();
+    ASSERT_TRUE(service_->isDataBuildSuccess());
+    EXPECT_EQ(updates_, announced + 1);
+    // The callback reads the cache while the serial queue writes it.
     for (int t = 0; t < 6; ++t) service_->getTileWithX_withY_withZoom(t, t, 19);
     for (int t = 0; t < 6; ++t) service_->getTileFromCahce("0#0#19");
     Drain();

@@ -45,7 +45,8 @@ class CVBundleValue {
 
 // String-keyed map of owned values (17 chains). Copies are
 // deep. A missing key reads as 0, false or null; a key of another kind
-// reads the same way. Not thread-safe.
+// reads the same way. Threads may read one bundle at once (no read
+// writes); a write needs the bundle to itself.
 class CVBundle {
  public:
   CVBundle();
@@ -69,8 +70,7 @@ class CVBundle {
   double GetDouble(const CVString& key) const;
   uint64_t GetHandle(const CVString& key) const;
   // Values lent by the bundle: valid until the key changes or the bundle dies.
-  // A string value whose units the bundle keeps in its own blocks becomes a
-  // CVString of its own here (so a read changes the bundle).
+  // Reads change nothing, so threads may read one bundle at once.
   CVString* GetString(const CVString& key) const;
   CVBundle* GetBundle(const CVString& key) const;
   CVArray<double, double&>* GetDoubleArray(const CVString& key) const;
@@ -85,8 +85,7 @@ class CVBundle {
   void SetString(const CVString& key, const CVString& value);
   // Takes the text of `value` without a copy.
   void SetString(const CVString& key, CVString&& value);
-  // As SetString(key, CVString(text)): code-page-0 bytes, null as "". Short
-  // texts keep their units in the bundle's own blocks.
+  // As SetString(key, CVString(text)): code-page-0 bytes, null as "".
   void SetString(const CVString& key, const char* text);
   void SetBundle(const CVString& key, const CVBundle& value);
   void SetDoubleArray(const CVString& key, const CVArray<double, double&>& value);
@@ -114,9 +113,7 @@ class CVBundle {
  private:
   // Entries (key text and value in one record) are taken from blocks owned
   // by the bundle; the first block also holds the 17 chain heads. Order:
-  // chains ascending, newest key first within a chain. Blocks also hold
-  // the units of short string values (kept text), up to a share per entry
-  // made, so that overwriting a key again and again cannot grow them.
+  // chains ascending, newest key first within a chain.
   struct Entry;
   struct Block;
 
@@ -129,9 +126,6 @@ class CVBundle {
   Entry* Claim(const unsigned short* key);
   Entry* NewEntry();
   bool Grow(int count);
-  // Room for `units` units of kept text, or null (then the value is a
-  // CVString of its own).
-  unsigned short* TextRoom(int units);
   template <class Each>
   void ForEach(Each each) const;
   friend struct CVBundleTextWriter;
@@ -141,7 +135,6 @@ class CVBundle {
   Entry* m_pFree = nullptr;
   Block* m_pBlocks = nullptr;
   int m_nCount = 0;
-  int m_nTextLeft = 0;  // units of kept text still allowed
 };
 
 }  // namespace _kestu_vi

@@ -243,9 +243,10 @@ TEST_F(SearcherTest, DispatchOfResultsAndErrors) {
             observer_->calls);
 }
 
-// A current-city answer reaches the asking searcher's observers once, and
-// "KMKCurrectCityChanged" follows it, so every other searcher hands over its
-// own city; an error posts no city change.
+// A current-city answer reaches the asking searcher's observers for its
+// result type 4 and again for the "KMKCurrectCityChanged" that follows it,
+// on which every other searcher hands over its own city; an error posts no
+// city change.
 TEST_F(SearcherTest, ACurrentCityAnswerIsFollowedByTheCityChange) {
   auto second = Searcher::init();
   RecordingControl* secondControl = RecordingControl::last;
@@ -266,7 +267,7 @@ TEST_F(SearcherTest, ACurrentCityAnswerIsFollowedByTheCityChange) {
   });
   Post(4, 0);
   EXPECT_EQ((std::vector<std::string>{"engine", "city changed"}), seen);
-  EXPECT_EQ((std::vector<std::string>{"city {\"name\":\"A\"}"}), observer_->calls);
+  EXPECT_EQ((std::vector<std::string>{"city {\"name\":\"A\"}", "city {\"name\":\"A\"}"}), observer_->calls);
   EXPECT_EQ((std::vector<std::string>{"city {\"name\":\"B\"}"}), secondObserver->calls);
   seen.clear();
   Post(4, 8);

@@ -76,11 +76,7 @@ std::shared_ptr<Searcher> Searcher::init() {
   std::weak_ptr<Searcher> weak = s;
   center->addObserver(
       s.get(), [weak](const platform::foundation::Notification&) {
-        auto t = weak.lock();
-        if (!t) return;
-        // The searcher that asked has just handed this answer over.
-        if (std::exchange(t->m_cityJustDelivered, false)) return;
-        t->onUpdateCityInfoMessage();
+        if (auto t = weak.lock()) t->onUpdateCityInfoMessage();
       },
       kKMKCurrectCityChanged);
   _kestu_vi::CVComRegistry::RegisterComponent(CVString(KESTU_SEARCH_INSTANCE),
@@ -392,10 +388,7 @@ int Searcher::onAppDataOK(unsigned int resultType, unsigned int) {
   };
   switch (resultType) {
     case 2: plain(2, &SearcherDelegate::onCityQuerySearchResult); break;
-    case 4:
-      onUpdateCityInfoMessage();
-      m_cityJustDelivered = true;
-      break;
+    case 4: onUpdateCityInfoMessage(); break;
     case 6: plain(6, &SearcherDelegate::onPOIDetailSearchResult); break;
     case 7: plain(7, &SearcherDelegate::onCityListSearchResult); break;
     case 11: plain(11, &SearcherDelegate::onPOIListSearchResult); break;

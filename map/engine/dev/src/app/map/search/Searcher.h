@@ -132,7 +132,4 @@ class Searcher : public std::enable_shared_from_this<Searcher> {
   bool m_hasList = false;
   _kestu_framework::CSearchInterface* m_search = nullptr;
   bool m_attachedEngine = false;
-  // A current-city answer was just handed over; the "KMKCurrectCityChanged"
-  // that follows it is not handed over a second time.
-  bool m_cityJustDelivered = false;
 };
