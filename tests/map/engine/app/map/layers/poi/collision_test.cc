@@ -78,15 +78,16 @@ struct Box {
 };
 
 // The devices of the map kit: camera screen scale (the view's pixels per
-// world unit at level 18) and label text scale (pixels per point).
+// world unit at level 18, and the label bitmaps' pixels per point of font
+// size).
 struct Device {
   const char* name;
-  float screen, text;
+  float screen;
 } const kDevices[] = {
-    {"plain", 1.0f, 1.0f},
-    {"scale 1 phone", 160.0f / 275.0f, 1.0f},
-    {"scale 2 phone", 320.0f / 330.0f, 2.0f},
-    {"scale 2, screen 2", 2.0f, 2.0f},
+    {"plain", 1.0f},
+    {"scale 1 phone", 160.0f / 275.0f},
+    {"scale 2 phone", 320.0f / 330.0f},
+    {"screen 2", 2.0f},
 };
 
 class LabelCollision : public MapGLTest {
@@ -101,7 +102,6 @@ class LabelCollision : public MapGLTest {
     VDELETE(layer_);
     VDELETE(control_);
     SetTextBridge(nullptr, nullptr);
-    SetLabelTextScale(1.0f);
     CMapCamera::SetScreenScale(1.0f);
     MapGLTest::TearDown();
   }
@@ -110,7 +110,6 @@ class LabelCollision : public MapGLTest {
   void Start(const Device& d) {
     VDELETE(layer_);
     CMapCamera::SetScreenScale(d.screen);
-    SetLabelTextScale(d.text);
     camera_.InitGLState();
     camera_.SetViewport(kW, kH);
     layer_ = MakePoiLayer(&style_, &engine_, &camera_, control_);
