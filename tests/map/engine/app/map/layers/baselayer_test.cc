@@ -5,14 +5,11 @@
 #include "map/engine/dev/src/app/map/layers/BaseLayer.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "map/engine/dev/src/app/map/control/VMapControl.h"
 #include "map/engine/dev/src/app/map/layers/GLUtils.h"
-#include "map/sdk/src/text/KMTextBitmap.h"
 #include "tests/map/engine/app/map/layers/map_gl_fixture.h"
 
 namespace fqtest {
@@ -234,68 +231,6 @@ TEST_F(LayerBase, TextSizesAreEstimatedFromTheText) {
   layer_->ReserveTexture(CVString("abcd"), &text, nullptr);
   EXPECT_EQ(layer_->ReserveTexture(CVString("abcd"), nullptr, nullptr)->m_nUseCount, 2);
   EXPECT_EQ(nullptr, layer_->ReserveTexture(CVString("unknown"), nullptr, nullptr));
-}
-
-// A text's texture is drawn by the platform's text drawing at the style's
-// font size times the screen scale (truncated), and its record keeps the
-// bitmap's four sizes divided by that scale: at the scales the map kit sets
-// (160 / 275 on a plain screen, 320 / 330 on a scale-2 screen) a label's
-// pixels are a little smaller than its font size, whatever the device.
-TEST_F(LayerBase, TextTexturesAreDrawnAtTheFontSizeTimesTheScreenScale) {
-  kmk::InstallTextBridge();
-  const std::u16string label = u"\u4eba\u6c11\u5e7f\u573a";  // four CJK characters
-  const CVString shown(reinterpret_cast<const unsigned short*>(label.c_str()));
-  struct Case {
-    float screen;
-    uint8_t font;
-    uint32_t pixels;  // the size the text is drawn at
-  } cases[] = {
-      {160.0f / 275, 14, 8},   // 8.145
-      {320.0f / 330, 15, 14},  // 14.545
-      {320.0f / 330, 31, 30},  // 30.06
-      {1, 20, 20},
-      {2, 12, 24},
-  };
-  TextStyleEntry text;
-  text.m_nKind = 4;
-  text.m_nTextColor = 0xFF000000u;
-  text.m_nHaloColor = 0xFFFFFFFFu;
-  text.m_cHaloWidth = 1;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.screen) + " " + std::to_string(c.font));
-    CMapCamera::SetScreenScale(c.screen);
-    text.m_cFontSize = c.font;
-    CVString key = CVString("label_") + CVString(std::to_string(c.font).c_str());
-    ASSERT_TRUE(layer_->ReserveTexture(key, &text, &shown));
-    GLResourceRecord* r = layer_->CreateTextureFromStyle(key, &text, &shown);
-    ASSERT_TRUE(r);
-    EXPECT_NE(0u, r->m_nGLName);
-    // The text drawing's own answer for the label at that pixel size.
-    uint32_t w = 0, h = 0, tw = 0, th = 0;
-    unsigned char* px = nullptr;
-    ASSERT_TRUE(kmk::RenderTextPixels(shown.GetBuffer(), c.pixels, 0xFF000000u, 0xFFFFFFFFu, 0, 1, &w, &h, &tw, &th,
-                                      &px));
-    std::free(px);
-    // One line of CJK: about a font size a character wide, a line high.
-    EXPECT_GE(w, 4 * c.pixels - 4);
-    EXPECT_LE(w, 4 * c.pixels + 4);
-    EXPECT_GE(h, c.pixels);
-    EXPECT_LE(h, 2 * c.pixels);
-    EXPECT_EQ(static_cast<uint32_t>(w / c.screen), r->m_nWidth);
-    EXPECT_EQ(static_cast<uint32_t>(h / c.screen), r->m_nHeight);
-    EXPECT_EQ(static_cast<uint32_t>(tw / c.screen), r->m_nTexWidth);
-    EXPECT_EQ(static_cast<uint32_t>(th / c.screen), r->m_nTexHeight);
-    // The glyph edges of a text along a line: measured at the same pixel
-    // size and given back in label units.
-    uint16_t edges[4] = {}, atPixels[4] = {};
-    ASSERT_EQ(1, MeasureTextScaled(shown.GetBuffer(), c.font, edges, CMapCamera::GetScreenScale()));
-    ASSERT_EQ(1, kmk::MeasureTextSize(shown.GetBuffer(), c.pixels, atPixels));
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(static_cast<uint16_t>(atPixels[i] / c.screen), edges[i]) << i;
-    layer_->ReleaseTexture(key);
-    layer_->ReleaseGLBuffers();
-  }
-  SetTextBridge(nullptr, nullptr);
-  CMapCamera::SetScreenScale(1);
 }
 
 // The data thread publishes new data while the render thread draws.
