@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "map/engine/dev/src/app/map/layers/MapCamera.h"
 #include "map/engine/dev/src/app/map/layers/basemap/GridLayer.h"
 #include "map/engine/dev/src/app/map/layers/poi/PoiMarkLayer.h"
 #include "platform/gl/image.h"
@@ -468,14 +469,17 @@ TEST_F(TownPicturesTest, RoadNamesLieAlongTheirRoadsOneEmACharacter) {
       ++names;
       if (!visible) continue;
       ASSERT_GT(mark.m_nFontSize, 0u);
-      const double em = 2.0 * mark.m_nFontSize;
+      // One em a character: the font size in world units at level 18, whose
+      // pixels are the screen scale.
+      const double em = mark.m_nFontSize * _kestu_framework::CMapCamera::GetScreenScale();
       for (size_t k = 0; k + 1 < glyphs.size(); ++k) {
         const double gap = std::hypot(glyphs[k + 1].x - glyphs[k].x, glyphs[k + 1].y - glyphs[k].y);
         EXPECT_NEAR(em, gap, 1.5) << text << " characters " << k << " and " << k + 1;
       }
       // Drawn: dark ink of the text within the em square of each character
-      // (a Chinese one may be open at its centre).
-      const int reach = static_cast<int>(em / 2) - 1;
+      // (a Chinese one may be open at its centre; a thin Latin stroke at
+      // this size is antialiased to grey).
+      const int reach = static_cast<int>(std::ceil(em / 2));
       int inked = 0, letters = 0;
       for (size_t k = 0; k < glyphs.size(); ++k) {
         if (mark.m_strText.GetBuffer()[k] == ' ') continue;
@@ -488,7 +492,7 @@ TEST_F(TownPicturesTest, RoadNamesLieAlongTheirRoadsOneEmACharacter) {
             const int x = static_cast<int>(p.x) + dx, y = static_cast<int>(p.y) + dy;
             if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) continue;
             const uint8_t* q = &frame.pixels[(static_cast<size_t>(y) * frame.width + x) * 4];
-            ink = q[0] < 110 && q[1] < 110 && q[2] < 110;
+            ink = q[0] < 150 && q[1] < 150 && q[2] < 150;
           }
         inked += ink ? 1 : 0;
       }

@@ -195,26 +195,24 @@ TEST_F(LayerBase, TextSizesAreEstimatedFromTheText) {
   text.m_cFontSize = 12;
   struct Case {
     const char* text;
-    float screen, pixelsPerPoint;
+    float screen;
     uint8_t halo;
     bool measured;
     uint32_t w, h;
   } cases[] = {
-      {"abcd", 1, 1, 0, false, 48, 16},
-      {"ab\\cdef", 1, 1, 0, false, 6 + 12 * 5, 6 + 24},  // the last line is the longest
-      {"a\\bcd\\e", 1, 1, 0, false, 6 + 12 * 4, 6 + 36},
-      {"abcdef\\g", 1, 1, 0, false, 6 + 12 * 6, 6 + 24},
-      {"abcd", 1, 2, 0, false, 96, 32},       // 24-pixel bitmaps
-      {"abcd", 2, 2, 0, false, 48, 16},       // drawn twice as large
-      {"abcd", 2, 1, 0, false, 24, 8},
-      {"abcd", 2, 2, 1, false, 48, 18},       // a 2-pixel halo above and below
-      {"ab\\cdef", 1, 2, 1, false, 12 + 24 * 5, 12 + 48 + 4},
-      {"abcd", 1, 1, 0, true, 4 * 7, 16},     // 7 pixels a character measured
-      {"abcd", 2, 1, 0, true, 2 * 7, 8},
+      {"abcd", 1, 0, false, 48, 16},
+      {"ab\\cdef", 1, 0, false, 6 + 12 * 5, 6 + 24},  // the last line is the longest
+      {"a\\bcd\\e", 1, 0, false, 6 + 12 * 4, 6 + 36},
+      {"abcdef\\g", 1, 0, false, 6 + 12 * 6, 6 + 24},
+      {"abcd", 2, 0, false, 48, 16},             // 24-pixel bitmaps at twice the scale
+      {"abcd", 2, 1, false, 48, 18},             // a 2-pixel halo above and below
+      {"ab\\cdef", 2, 1, false, 6 + 12 * 5, 6 + 24 + 2},
+      {"abcd", 160.0f / 275, 0, false, 42, 14},  // 6-pixel bitmaps: 6 x 4 x 275 / 160 = 41.25
+      {"abcd", 1, 0, true, 4 * 7, 16},           // 7 pixels a character measured
+      {"abcd", 2, 0, true, 28 / 2, 16},          // measured at 24, given back in points
   };
   for (const Case& c : cases) {
     CMapCamera::SetScreenScale(c.screen);
-    SetLabelTextScale(c.pixelsPerPoint);
     SetTextBridge(nullptr, c.measured ? +[](const unsigned short* t, uint32_t, uint16_t* widths) {
       for (int i = 0; t[i]; ++i) widths[i] = static_cast<uint16_t>(7 * (i + 1));
       return 1;
@@ -224,12 +222,11 @@ TEST_F(LayerBase, TextSizesAreEstimatedFromTheText) {
     CVString key(c.text);
     GLResourceRecord* r = layer_->ReserveTexture(key, &text, nullptr);
     ASSERT_TRUE(r) << c.text;
-    EXPECT_EQ(c.w, r->m_nWidth) << c.text << " " << c.screen << " " << c.pixelsPerPoint;
-    EXPECT_EQ(c.h, r->m_nHeight) << c.text << " " << c.screen << " " << c.pixelsPerPoint;
+    EXPECT_EQ(c.w, r->m_nWidth) << c.text << " " << c.screen;
+    EXPECT_EQ(c.h, r->m_nHeight) << c.text << " " << c.screen;
     layer_->ReleaseTexture(key);  // unused: the next reservation sizes it again
   }
   SetTextBridge(nullptr, nullptr);
-  SetLabelTextScale(1);
   CMapCamera::SetScreenScale(1);
   layer_->ReserveTexture(CVString("abcd"), &text, nullptr);
   EXPECT_EQ(layer_->ReserveTexture(CVString("abcd"), nullptr, nullptr)->m_nUseCount, 2);

@@ -229,8 +229,6 @@ int CVMapControl::Init(const CVBundle& b) {
   }
   if (ranInit && result && g.style) {
     CMapCamera::SetScreenScale(static_cast<float>(fdpi > 180 ? fdpi / 330 : fdpi / 275));
-    // Labels at their points times the device's pixels per point (163 dpi a point).
-    SetLabelTextScale(ndpi > 180 ? static_cast<float>(ndpi) / 163.0f : 1.0f);
     if (!g.style->Init(style, CVString("ResPack.rs")) || !g.style->LoadOverlayStyles() ||
         !g.style->LoadStyle(style, ndpi, 0, 1.0f)) {
       g.style->Unload();

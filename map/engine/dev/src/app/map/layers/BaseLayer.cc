@@ -279,7 +279,7 @@ void EstimateTextSize(const TextStyleEntry& style, const CVString& shown, uint32
   double w = 0, h = 0;  // label units
   if (first < 0) {
     std::vector<uint16_t> widths(static_cast<size_t>(n) + 1, 0);
-    bool measured = n > 0 && MeasureLabelText(u, style.m_cFontSize, widths.data()) && widths[n - 1] > 0;
+    bool measured = n > 0 && MeasureTextScaled(u, style.m_cFontSize, widths.data(), scale) && widths[n - 1] > 0;
     w = measured ? widths[n - 1] : px * n * unit;
     h = (std::ceil(px * 1.3) + margin) * unit;
   } else {
@@ -378,10 +378,10 @@ GLResourceRecord* CBaseLayer::CreateTextureFromStyle(const CVString& key, tagSty
     if (!rec) return nullptr;
     auto* t = static_cast<TextStyleEntry*>(entry);
     float scale = CMapCamera::GetScreenScale();
-    // Points of the style times the device's pixels per point, the halo's
-    // reach with them.
-    uint32_t size = LabelPixelSize(t->m_cFontSize);
-    uint32_t halo = LabelPixelSize(t->m_cHaloWidth);
+    // The style's font size times the screen scale; the halo as the style
+    // gives it.
+    uint32_t size = static_cast<uint32_t>(scale * t->m_cFontSize);
+    uint32_t halo = t->m_cHaloWidth;
     uint32_t name = 0, w = 0, h = 0, tw = 0, th = 0;
     // The record's key names the texture; the text, when given, is drawn.
     const CVString& shown = text ? *text : key;

@@ -268,30 +268,8 @@ int MeasureTextScaled(const unsigned short* text, uint32_t fontSize, uint16_t* w
   return r;
 }
 
-namespace {
-std::atomic<float> g_labelTextScale{1.0f};
-}  // namespace
-
-void SetLabelTextScale(float scale) { g_labelTextScale.store(scale > 0 ? scale : 1.0f); }
-float LabelTextScale() { return g_labelTextScale.load(); }
-
-uint32_t LabelPixelSize(uint32_t fontSize) { return static_cast<uint32_t>(LabelTextScale() * static_cast<float>(fontSize)); }
-
-float LabelUnitsPerPoint() {
-  const float screen = CMapCamera::GetScreenScale();
-  return screen > 0 ? LabelTextScale() / screen : LabelTextScale();
-}
-
-int MeasureLabelText(const unsigned short* text, uint32_t fontSize, uint16_t* widths) {
-  VMeasureTextFn fn = g_measureText.load();
-  const float screen = CMapCamera::GetScreenScale();
-  if (!fn || screen <= 0 || !text || !widths) return 0;
-  const int r = fn(text, LabelPixelSize(fontSize), widths);
-  if (r) {
-    const int n = vi_wcslen(text);
-    for (int i = 0; i < n; ++i) widths[i] = static_cast<uint16_t>(std::lround(widths[i] / screen));
-  }
-  return r;
+uint32_t LabelPixelSize(uint32_t fontSize) {
+  return static_cast<uint32_t>(CMapCamera::GetScreenScale() * static_cast<float>(fontSize));
 }
 
 }  // namespace _kestu_framework

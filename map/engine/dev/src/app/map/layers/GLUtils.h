@@ -57,17 +57,9 @@ uint32_t CreateTextTexture(uint32_t* textureId, const unsigned short* text, uint
 // Widths of every prefix measured at fontSize x scale, given back in points.
 int MeasureTextScaled(const unsigned short* text, uint32_t fontSize, uint16_t* widths, float scale);
 
-// Label texts are drawn at their style's font size in points times the
-// device's screen scale (pixels per point); the layers' texture records keep
-// their sizes divided by the camera's screen scale (label units). The map
-// control sets the device's scale when it starts (1 until then).
-void SetLabelTextScale(float scale);
-float LabelTextScale();
-// The bitmap pixel size of a style font size.
+// The bitmap pixel size of a style font size: the font size times the
+// camera's screen scale, truncated. The layers' texture records keep the
+// bitmap's sizes divided by that scale, so a point of font size is one unit.
 uint32_t LabelPixelSize(uint32_t fontSize);
-// Label units of one point of font size.
-float LabelUnitsPerPoint();
-// Widths of every prefix of a label at a style font size, in label units.
-int MeasureLabelText(const unsigned short* text, uint32_t fontSize, uint16_t* widths);
 
 }  // namespace _kestu_framework

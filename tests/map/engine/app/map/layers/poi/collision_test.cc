@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,15 +79,16 @@ struct Box {
 };
 
 // The devices of the map kit: camera screen scale (the view's pixels per
-// world unit at level 18) and label text scale (pixels per point).
+// world unit at level 18, and the label bitmaps' pixels per point of font
+// size).
 struct Device {
   const char* name;
-  float screen, text;
+  float screen;
 } const kDevices[] = {
-    {"plain", 1.0f, 1.0f},
-    {"scale 1 phone", 160.0f / 275.0f, 1.0f},
-    {"scale 2 phone", 320.0f / 330.0f, 2.0f},
-    {"scale 2, screen 2", 2.0f, 2.0f},
+    {"plain", 1.0f},
+    {"scale 1 phone", 160.0f / 275.0f},
+    {"scale 2 phone", 320.0f / 330.0f},
+    {"screen 2", 2.0f},
 };
 
 class LabelCollision : public MapGLTest {
@@ -101,7 +103,6 @@ class LabelCollision : public MapGLTest {
     VDELETE(layer_);
     VDELETE(control_);
     SetTextBridge(nullptr, nullptr);
-    SetLabelTextScale(1.0f);
     CMapCamera::SetScreenScale(1.0f);
     MapGLTest::TearDown();
   }
@@ -110,7 +111,6 @@ class LabelCollision : public MapGLTest {
   void Start(const Device& d) {
     VDELETE(layer_);
     CMapCamera::SetScreenScale(d.screen);
-    SetLabelTextScale(d.text);
     camera_.InitGLState();
     camera_.SetViewport(kW, kH);
     layer_ = MakePoiLayer(&style_, &engine_, &camera_, control_);
@@ -259,6 +259,64 @@ TEST_F(LabelCollision, RoadNamesNeverCoverPlaceNamesAtAnyScreenScale) { ExpectRo
 TEST_F(LabelCollision, ShieldsNeverCoverPlaceNamesAtAnyScreenScale) {
   style_.shields = true;
   ExpectRoadNeverCoversThePlace(false, "shield");
+}
+
+}  // namespace
+}  // namespace fqtest
+
+namespace fqtest {
+namespace {
+
+// A text's texture is drawn by the platform's text drawing at the style's
+// font size times the screen scale (truncated), its record keeps the
+// bitmap's four sizes divided by that scale, and its glyph edges are
+// measured at that pixel size and given back in label units. On the screen
+// the label therefore covers the bitmap's text size in pixels: a little less
+// than its font size a character at the map kit's scales (160 / 275 on a
+// plain screen, 320 / 330 on a scale-2 screen).
+TEST_F(LabelCollision, TextsAreDrawnAtTheFontSizeTimesTheScreenScale) {
+  const std::u16string place(kPlace);
+  const CVString shown(reinterpret_cast<const unsigned short*>(place.c_str()));
+  for (const Device& dev : kDevices) {
+    SCOPED_TRACE(dev.name);
+    const uint32_t pixels = static_cast<uint32_t>(dev.screen * static_cast<float>(kFont));
+    // The text drawing's own answer for the label at that pixel size.
+    uint32_t w = 0, h = 0, tw = 0, th = 0;
+    unsigned char* px = nullptr;
+    ASSERT_TRUE(kmk::RenderTextPixels(shown.GetBuffer(), pixels, style_.place.m_nTextColor, style_.place.m_nHaloColor,
+                                      style_.place.m_nBackColor, style_.place.m_cHaloWidth, &w, &h, &tw, &th, &px));
+    std::free(px);
+    // Four CJK characters: about the pixel size each, one line high.
+    EXPECT_NEAR(4.0 * pixels, w, 4.0);
+    EXPECT_GE(h, pixels);
+    EXPECT_LE(h, 2 * pixels);
+
+    Start(dev);
+    Scene(4 * kH);  // the road far out of view
+    Build();
+    Frame(1);  // makes the texture
+    CPOIData* d = layer_->DrawnData();
+    ASSERT_TRUE(d);
+    ASSERT_EQ(1u, d->m_points.size());
+    GLResourceRecord* rec = layer_->GetTexture(d->m_points.begin()->second->m_strTextKey);
+    ASSERT_TRUE(rec && rec->m_nGLName);
+    EXPECT_EQ(static_cast<uint32_t>(w / dev.screen), rec->m_nWidth);
+    EXPECT_EQ(static_cast<uint32_t>(h / dev.screen), rec->m_nHeight);
+    EXPECT_EQ(static_cast<uint32_t>(tw / dev.screen), rec->m_nTexWidth);
+    EXPECT_EQ(static_cast<uint32_t>(th / dev.screen), rec->m_nTexHeight);
+    // Painted: the text's rectangle of its background colour, in pixels.
+    Build();
+    const Box red = Ink(Frame(1), 0);
+    ASSERT_FALSE(red.Empty());
+    EXPECT_NEAR(w, red.r - red.l, 2.0);
+    EXPECT_NEAR(h, red.b - red.t, 2.0);
+
+    // The glyph edges of a text along a line.
+    uint16_t edges[4] = {}, atPixels[4] = {};
+    ASSERT_EQ(1, MeasureTextScaled(shown.GetBuffer(), kFont, edges, CMapCamera::GetScreenScale()));
+    ASSERT_EQ(1, kmk::MeasureTextSize(shown.GetBuffer(), pixels, atPixels));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(static_cast<uint16_t>(atPixels[i] / dev.screen), edges[i]) << i;
+  }
 }
 
 }  // namespace

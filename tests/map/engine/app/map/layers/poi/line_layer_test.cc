@@ -188,7 +188,7 @@ TEST_F(LineLayer, GlyphsStandOneEmApartFromThePathStart) {
     const tagLineMark& mark = *layer_->DrawnData()->m_lines.begin()->second;
     ASSERT_EQ(4u, mark.m_arrGlyphPos.size());
     // At level 18 and screen scale 1 a world unit is a pixel.
-    const double em = mark.m_nFontSize * LabelUnitsPerPoint();
+    const double em = mark.m_nFontSize;
     ASSERT_GT(em, 5);
     float ax = 0, ay = 0;
     ASSERT_TRUE(camera_.WorldToScreenF(static_cast<float>(mark.m_nX), static_cast<float>(mark.m_nY), 0, &ax, &ay));

@@ -253,9 +253,9 @@ bool CPOIData::PlaceIconOnLine(tagLineMark& mark, const GLResourceRecord& size, 
 bool CPOIData::PlaceTextOnLine(tagLineMark& mark, const GLResourceRecord& text, const _VPoint* p, int n,
                                const CMapStatus& status) {
   const int chars = mark.m_strText.GetLength();
-  // The text's length: one em (the font size in label units) a character;
-  // each glyph an em after the one before.
-  const double em = static_cast<double>(mark.m_nFontSize) * LabelUnitsPerPoint();
+  // The text's length: one em (the font size) a character; each glyph an
+  // em after the one before.
+  const double em = static_cast<double>(mark.m_nFontSize);
   const float length = static_cast<float>(Units(mark.m_fLevel) * (em * chars));
   if (mark.m_fLevel > 15 && n > 1) {
     const int m = n / 2;
@@ -293,7 +293,7 @@ bool CPOIData::FitTextOnRun(tagLineMark& mark, const GLResourceRecord& text, con
   const int chars = mark.m_strText.GetLength();
   if (chars == 0) return false;
   const float advance = length / static_cast<float>(chars);
-  const double exactStep = Units(mark.m_fLevel) * mark.m_nFontSize * LabelUnitsPerPoint();
+  const double exactStep = Units(mark.m_fLevel) * mark.m_nFontSize;
   // Start offsets move by whole world units; finer only when that is 0.
   double step = std::trunc(exactStep);
   if (step < 1) step = exactStep;

@@ -319,8 +319,8 @@ void CPoiMarkLayer::DrawLineGlyphs(tagLineMark& mark, const CMapStatus& status) 
     // The right edge of every character in the text image.
     std::vector<uint16_t> widths(static_cast<size_t>(mark.m_strText.GetLength()) + 1, 0);
     // A laid-out text is never empty, so its buffer is there and terminated.
-    bool measured =
-        MeasureLabelText(mark.m_strText.GetBuffer(), static_cast<TextStyleEntry*>(entry)->m_cFontSize, widths.data()) != 0;
+    bool measured = MeasureTextScaled(mark.m_strText.GetBuffer(), static_cast<TextStyleEntry*>(entry)->m_cFontSize,
+                                      widths.data(), CMapCamera::GetScreenScale()) != 0;
     if (!m_glMutex.Lock(0xFFFFFFFFu)) return;
     if (rec->m_arrValues.GetSize() == 0) {
       rec->m_arrValues.SetSize(measured ? mark.m_strText.GetLength() : 0, -1);
