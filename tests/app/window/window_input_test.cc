@@ -93,6 +93,7 @@ class WindowInputTest : public fqtest::ProgramWindowTest {
 
   // Two clicks 120 ms apart, as a person's double click.
   void DoubleClick(Point p) {
+    WaitForTransition();
     MoveTo(p);
     Pump(16);
     for (int i = 0; i < 2; ++i) {
@@ -130,9 +131,14 @@ class WindowInputTest : public fqtest::ProgramWindowTest {
       EXPECT_FALSE(dynamic_cast<KQWTaskBaseStepViewController*>(vc.get())) << stack;
     EXPECT_LE(Nav()->viewControllers().size(), depth + 2) << stack;
     EXPECT_FALSE(ui::Application::sharedApplication().isIgnoringInteractionEvents());
-    while (dynamic_cast<KQWTaskBaseStepViewController*>(Nav()->topViewController())) {
+    // (A task opened under the second click is left.)
+    for (int i = 0; i < 3 && dynamic_cast<KQWTaskBaseStepViewController*>(Nav()->topViewController()); ++i) {
       ClickView(*Nav()->navigationBar()->backButton());
       Pump(600);
+      if (uit::topAlert()) {
+        uit::answerAlertAtIndex(0);
+        Pump(600);
+      }
     }
     if (dynamic_cast<KQWBaseHelpViewController*>(Nav()->topViewController())) {
       ClickView(*Nav()->navigationBar()->backButton());
