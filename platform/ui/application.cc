@@ -119,7 +119,12 @@ bool Application::openURL(const std::string& url) {
   if (can && (s == "http" || s == "https")) {
     // The browser comes after the caller's turn (a web view's delegate, a
     // control's action), as another application would.
-    foundation::RunLoop::main().post([url] { showInBrowser(url); });
+    // On the window that is key now, if it still is.
+    Window* key = Window::keyWindow();
+    std::weak_ptr<View> window = key ? key->weak_from_this() : std::weak_ptr<View>();
+    foundation::RunLoop::main().post([url, window, key] {
+      if (key && !window.expired() && Window::keyWindow() == key) showInBrowser(url);
+    });
   }
   return can;
 }

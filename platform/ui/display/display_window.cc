@@ -211,7 +211,10 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
   void repaint() {
     int w = devicePixelWidth(), h = devicePixelHeight();
     if (!drawnOnce) compositor.invalidate();
-    compositor.setSurfaceMaker([this](int sw, int sh) { return createScreenImage(sw, sh); });
+    // The compositor draws into memory of its own; the window's picture
+    // (`front`) is the one the display reads.
+    compositor.setSurfaceMaker(
+        [](int sw, int sh) { return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh); });
     ScreenCompositor::PixelRect changed = compositor.update(w, h, scale * factor);
     present(changed);
     // Changes made while drawing (layout) are in this picture.
