@@ -4,6 +4,7 @@
 // and shows nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,8 @@ TEST_F(BrowserTest, AnHttpAddressOpensInTheBrowserScreenAndDoneLeadsBack) {
   EXPECT_TRUE(Shown(*browser->webView()));
   EXPECT_TRUE(Shown(*browser->doneButton()));
   EXPECT_FALSE(Shown(*root->view()));
+  const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
+  EXPECT_TRUE(drv::screenshot(std::string(dir && *dir ? dir : "/tmp") + "/browser-screen.png"));
 
   ASSERT_TRUE(drv::tap(*browser->doneButton()));
   drv::pump();
