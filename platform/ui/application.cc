@@ -4,8 +4,10 @@
 #include <cctype>
 
 #include "platform/device/device_profile.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/ui/browser_view_controller.h"
 #include "platform/ui/notifications.h"
 
 namespace platform::ui {
@@ -112,8 +114,36 @@ bool Application::openURL(const std::string& url) {
   std::string s = schemeOf(url);
   if (s.empty()) return false;
   auto it = schemes_.find(s);
-  if (it != schemes_.end()) return it->second;
-  return s == "http" || s == "https" || s == "tel" || s == "sms" || s == "mailto";
+  const bool can = it != schemes_.end() ? it->second
+                                        : s == "http" || s == "https" || s == "tel" || s == "sms" || s == "mailto";
+  if (can && (s == "http" || s == "https")) {
+    // The browser comes after the caller's turn (a web view's delegate, a
+    // control's action), as another application would.
+    // On the window that is key now, if it still is.
+    Window* key = Window::keyWindow();
+    std::weak_ptr<View> window = key ? key->weak_from_this() : std::weak_ptr<View>();
+    foundation::RunLoop::main().post([url, window, key] {
+      if (key && !window.expired() && Window::keyWindow() == key) showInBrowser(url);
+    });
+  }
+  return can;
+}
+
+void Application::showInBrowser(const std::string& url) {
+  Window* w = Window::keyWindow();
+  if (!w || !w->rootViewController()) return;
+  ViewController* top = w->rootViewController().get();
+  while (top->presentedViewController()) top = top->presentedViewController().get();
+  top->presentViewController_animated_completion(std::make_shared<BrowserViewController>(url), true, nullptr);
+}
+
+bool Application::isIgnoringInteractionEvents() const {
+  return ignoring_ > 0 || (ignoringUntilMs_ != 0 && foundation::monotonicMs() < ignoringUntilMs_);
+}
+
+void Application::ignoreInteractionFor(double seconds) {
+  if (seconds <= 0) return;
+  ignoringUntilMs_ = std::max(ignoringUntilMs_, foundation::monotonicMs() + int64_t(seconds * 1000));
 }
 
 void Application::setCanOpenScheme(const std::string& scheme, bool can) {
@@ -220,6 +250,7 @@ void Application::resetForTesting() {
   registered_ = false;
   types_ = 0;
   ignoring_ = 0;
+  ignoringUntilMs_ = 0;
   tasks_.clear();
   Keyboard::resetForTesting();
   device::DeviceProfile::update([](device::DeviceProfile& p) {

@@ -2,6 +2,7 @@
 // URL opening and remote-notification registration. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -129,10 +130,14 @@ class Application {
   bool networkActivityIndicatorVisible = false;
   bool idleTimerDisabled = false;
 
-  // URLs. openURL records the URL and answers canOpenURL's answer.
+  // URLs. openURL records the URL and answers canOpenURL's answer; an http
+  // or https address it opens is shown in the platform's browser screen
+  // (BrowserViewController), presented on the key window's topmost screen
+  // once the caller's turn of the run loop is over (`showInBrowser`).
   // canOpenURL answers by scheme: http, https, tel, sms, mailto and schemes
   // made openable by setCanOpenScheme; every query is recorded.
   bool openURL(const std::string& url);
+  static void showInBrowser(const std::string& url);
   bool canOpenURL(const std::string& url);
   void setCanOpenScheme(const std::string& scheme, bool can);
   const std::vector<std::string>& openedURLs() const { return opened_; }
@@ -154,7 +159,12 @@ class Application {
   // Interaction.
   void beginIgnoringInteractionEvents() { ++ignoring_; }
   void endIgnoringInteractionEvents() { if (ignoring_ > 0) --ignoring_; }
-  bool isIgnoringInteractionEvents() const { return ignoring_ > 0; }
+  // Also while a navigation's transition runs (`ignoreInteractionFor`).
+  bool isIgnoringInteractionEvents() const;
+  // Touches are ignored for the next `seconds` of the platform clock (a
+  // screen sliding in or out): input meant for the screen that was there
+  // does not reach the one that comes.
+  void ignoreInteractionFor(double seconds);
 
   // Background tasks: an id per task (never 0); ending is recorded.
   unsigned long beginBackgroundTaskWithExpirationHandler(std::function<void()> handler);
@@ -182,6 +192,7 @@ class Application {
   bool registered_ = false;
   unsigned types_ = 0;
   int ignoring_ = 0;
+  int64_t ignoringUntilMs_ = 0;  // platform clock
   unsigned long nextTask_ = 1;
   std::map<unsigned long, std::function<void()>> tasks_;
 };

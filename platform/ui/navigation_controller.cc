@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/application.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
@@ -24,6 +25,9 @@ class NavigationView : public View {
   std::function<void()> layout_;
 };
 constexpr double kStatusBar = 20, kBar = 44;
+// How long a screen takes to slide in or out on the phone; touches that
+// arrive meanwhile are dropped, as they are there.
+constexpr double kTransitionSeconds = 0.35;
 }  // namespace
 
 NavigationBar::NavigationBar() : View(Rect(0, kStatusBar, 320, kBar)) {
@@ -269,6 +273,7 @@ void NavigationController::transition(std::vector<ViewControllerPtr> next, bool 
   if (shown) {
     if (oldTop) oldTop->beginAppearanceTransition(false, animated);
     if (newTop) newTop->beginAppearanceTransition(true, animated);
+    if (animated) Application::sharedApplication().ignoreInteractionFor(kTransitionSeconds);
   }
   if (isViewLoaded()) {
     if (newTop) {

@@ -14,7 +14,7 @@ constexpr std::pair<std::string_view, std::string_view> kChinese[] = {
     {"Done", "完成"},         {"Edit", "编辑"},           {"Moments", "时刻"},      {"New Mail", "新邮件"},
     {"New Message", "新信息"}, {"Photos", "照片"},        {"Refresh", "刷新"},      {"Retake", "重拍"},
     {"Save", "存储"},         {"Search", "搜索"},         {"Send", "发送"},         {"To: ", "收件人："},
-    {"Use Photo", "使用照片"},
+    {"Use Photo", "使用照片"}, {"Cannot Open Page", "无法打开网页"},
 };
 
 // Simplified Chinese for "zh-Hans", "zh-CN", "zh_CN", "zh-SG", and "zh";

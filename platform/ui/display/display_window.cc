@@ -43,6 +43,10 @@ constexpr double kWheelStep = 40;
 // one notch spreads or closes them.
 constexpr double kWheelPinchHalf = 40;
 constexpr double kWheelPinchFactor = 1.25;
+// The least distance between the mirrored fingers of an Alt-drag, and the
+// least angle of their line to the horizontal (radians).
+constexpr double kFingersApart = 16;
+constexpr double kTilt = 5 * M_PI / 180;
 
 double nowSeconds() { return double(pf::monotonicMs()) / 1000.0; }
 
@@ -98,6 +102,12 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
   Window* touched = nullptr;
   std::weak_ptr<View> touchedRef;
   Point pressAt, secondAt, mirrorCentre;
+  // The mirrored pair: the direction from the centre to the pointer (unit),
+  // whether the first finger is the one on the pointer's side, and which
+  // way a level line is tilted on the pointer's side.
+  Point axis{M_SQRT1_2, M_SQRT1_2};
+  bool pointerFirst = true, tiltUp = true;
+  bool beganLater = false;  // pressed at the centre: the fingers are not down yet
 
   // Input that arrived while the screen was being drawn (a web view's draw
   // serves GLib, which delivers X events): delivered in order once the
@@ -163,6 +173,7 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     // What GTK still has to do for the destroyed window.
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+    if (front) cairo_surface_destroy(front);
   }
 
   // The run loop's sleep: the screen drawn if it changed, then one
@@ -200,8 +211,12 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
   void repaint() {
     int w = devicePixelWidth(), h = devicePixelHeight();
     if (!drawnOnce) compositor.invalidate();
-    compositor.setSurfaceMaker([this](int sw, int sh) { return createScreenImage(sw, sh); });
+    // The compositor draws into memory of its own; the window's picture
+    // (`front`) is the one the display reads.
+    compositor.setSurfaceMaker(
+        [](int sw, int sh) { return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh); });
     ScreenCompositor::PixelRect changed = compositor.update(w, h, scale * factor);
+    present(changed);
     // Changes made while drawing (layout) are in this picture.
     drawnGeneration = View::displayGeneration();
     ++repaints;
@@ -218,10 +233,37 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     deliverPending();
   }
 
+  // The screen as last drawn whole, which the window shows. The
+  // compositor's own picture is half drawn while it draws, and the window
+  // may be asked to draw itself then: a web view's drawing serves GLib,
+  // which runs GTK's frames. Copied from it in the parts that changed.
+  cairo_surface_t* front = nullptr;
+  void present(const ScreenCompositor::PixelRect& changed) {
+    cairo_surface_t* drawn = compositor.surface();
+    if (!drawn) return;
+    const int w = cairo_image_surface_get_width(drawn), h = cairo_image_surface_get_height(drawn);
+    bool whole = false;
+    if (!front || cairo_image_surface_get_width(front) != w || cairo_image_surface_get_height(front) != h) {
+      if (front) cairo_surface_destroy(front);
+      front = createScreenImage(w, h);
+      whole = true;
+    }
+    if (!whole && changed.isEmpty()) return;
+    cairo_t* cr = cairo_create(front);
+    if (!whole) {
+      cairo_rectangle(cr, changed.x, changed.y, changed.width, changed.height);
+      cairo_clip(cr);
+    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, drawn, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+
   gboolean draw(cairo_t* cr) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
-    cairo_surface_t* shown = compositor.surface();
+    cairo_surface_t* shown = front;
     if (!shown) return TRUE;
     cairo_surface_set_device_scale(shown, factor, factor);
     cairo_set_source_surface(cr, shown, 0, 0);
@@ -262,10 +304,46 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
     if (second) {
       second->previousLocationInWindow = second->locationInWindow;
       if (fingers == Fingers::mirrored)
-        second->locationInWindow = {2 * mirrorCentre.x - p.x, 2 * mirrorCentre.y - p.y};
+        mirror(p);
       else
         second->locationInWindow = {secondAt.x + p.x - pressAt.x, secondAt.y + p.y - pressAt.y};
     }
+  }
+
+  // The mirrored pair for the pointer at `p` (window points): on the line
+  // through the centre and the pointer, as far from the centre on either
+  // side, as two fingertips are. They stay at least kFingersApart apart
+  // (two fingers at one point have no distance to scale), a pointer through
+  // the centre makes them meet and part again each on its own side (never
+  // crossing: no half turn), and they are never level (fingers never are;
+  // a level pair moves only sideways, and the map tells a pinch by the
+  // fingers moving opposite ways up and down): a line within kTilt of the
+  // horizontal is tilted to kTilt.
+  void mirror(Point p) {
+    const double dx = p.x - mirrorCentre.x, dy = p.y - mirrorCentre.y;
+    const double len = std::hypot(dx, dy);
+    if (len > 1e-6) {
+      const Point v{dx / len, dy / len};
+      if (v.x * axis.x + v.y * axis.y < 0) {
+        // Through the centre: the fingers change sides of the pointer, the
+        // line keeps its slant.
+        pointerFirst = !pointerFirst;
+        tiltUp = !tiltUp;
+      }
+      axis = v;
+    }
+    Point a = axis;
+    const double least = std::sin(kTilt);
+    if (std::fabs(a.y) >= least) {
+      tiltUp = a.y > 0;
+    } else {
+      a = {std::copysign(std::cos(kTilt), a.x == 0 ? 1.0 : a.x), tiltUp ? least : -least};
+    }
+    const double r = std::max(len, kFingersApart / 2);
+    const Point near{mirrorCentre.x + r * a.x, mirrorCentre.y + r * a.y};
+    const Point far{mirrorCentre.x - r * a.x, mirrorCentre.y - r * a.y};
+    first->locationInWindow = pointerFirst ? near : far;
+    second->locationInWindow = pointerFirst ? far : near;
   }
 
   void press(double x, double y, GdkModifierType state) {
@@ -285,6 +363,13 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
       touched->layoutIfNeeded();
       View* under = touched->hitTest_withEvent(pressAt, nullptr);
       View* v = under ? under : touched;
+      // The view that takes two fingers (a map under its pins and logos),
+      // else the one under the pointer.
+      for (View* m = v; m; m = m->superview())
+        if (m->isMultipleTouchEnabled()) {
+          v = m;
+          break;
+        }
       Rect b = v->bounds();
       mirrorCentre = v->convertPoint_toView(Point{b.midX(), b.midY()}, nullptr);
       fingers = (state & GDK_SHIFT_MASK) ? Fingers::together : Fingers::mirrored;
@@ -292,11 +377,54 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
       second = std::make_shared<Touch>();
       second->tapCount = 1;
       second->locationInWindow = second->previousLocationInWindow = secondAt;
+      if (fingers == Fingers::mirrored) {
+        // Pressed at the centre the fingers' line is not known yet: they
+        // touch down once the pointer leaves the centre, on its way (or on
+        // a slant when it is lifted there).
+        if (std::hypot(pressAt.x - mirrorCentre.x, pressAt.y - mirrorCentre.y) < kFingersApart / 2) {
+          beganLater = true;
+          return;
+        }
+        placeMirroredDown(pressAt);
+      }
     }
     send(TouchPhase::began);
   }
 
+  // The mirrored fingers down for the pointer at `p`: their line through it.
+  void placeMirroredDown(Point p) {
+    const double dx = p.x - mirrorCentre.x, dy = p.y - mirrorCentre.y;
+    const double len = std::hypot(dx, dy);
+    axis = len > 1e-6 ? Point{dx / len, dy / len} : Point{M_SQRT1_2, M_SQRT1_2};
+    pointerFirst = true;
+    tiltUp = axis.y >= 0;
+    mirror(p);
+    first->previousLocationInWindow = first->locationInWindow;
+    second->previousLocationInWindow = second->locationInWindow;
+  }
+
+  // The touch-down held back at the centre, once the pointer leaves it:
+  // down at the edge of the centre, on the pointer's way, then moved to it.
+  bool beginHeld(Point windowPoint) {
+    if (std::hypot(windowPoint.x - mirrorCentre.x, windowPoint.y - mirrorCentre.y) < kFingersApart / 2) return true;
+    beganLater = false;
+    touchDownTowards(windowPoint);
+    return false;
+  }
+  void touchDownTowards(Point p) {
+    const double dx = p.x - mirrorCentre.x, dy = p.y - mirrorCentre.y, len = std::hypot(dx, dy);
+    const double k = len > 1e-6 ? kFingersApart / 2 / len : 0;
+    placeMirroredDown(len > 1e-6 ? Point{mirrorCentre.x + dx * k, mirrorCentre.y + dy * k}
+                                 : Point{mirrorCentre.x + M_SQRT1_2, mirrorCentre.y + M_SQRT1_2});
+    send(TouchPhase::began);
+  }
+
   void motion(double x, double y) {
+    if (first && beganLater && !touchedRef.expired()) {
+      const Point sp = toPoints(x, y);
+      const Rect f = touched->frame();
+      if (beginHeld(Point{sp.x - f.x(), sp.y - f.y()})) return;
+    }
     if (!first || touchedRef.expired()) return;
     moveFingers(toPoints(x, y));
     send(TouchPhase::moved);
@@ -305,9 +433,27 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
   void release(double x, double y) {
     if (!first) return;
     if (!touchedRef.expired()) {
-      moveFingers(toPoints(x, y));
+      const Point sp = toPoints(x, y);
+      const Rect f = touched->frame();
+      const Point p{sp.x - f.x(), sp.y - f.y()};
+      if (beganLater) {
+        // Held at the centre until lifted: down there, on the way to where
+        // the pointer is lifted.
+        beganLater = false;
+        touchDownTowards(p);
+      }
+      // Moves the window had no time to hear (it was drawing) end where the
+      // pointer is lifted: the fingers move there first.
+      const Point a = first->locationInWindow, b = second ? second->locationInWindow : Point{};
+      moveFingers(sp);
+      if (first->locationInWindow != a || (second && second->locationInWindow != b)) {
+        send(TouchPhase::moved);
+        first->previousLocationInWindow = first->locationInWindow;
+        if (second) second->previousLocationInWindow = second->locationInWindow;
+      }
       send(TouchPhase::ended);
     }
+    beganLater = false;
     first.reset();
     second.reset();
     touched = nullptr;
@@ -337,7 +483,7 @@ struct DisplayWindow::Impl : pf::RunLoopWaiter {
   // diagonal (as fingers are: never level) and both inside the view under
   // the pointer, so that view and its recognisers take the pinch.
   void wheelPinch(double x, double y, bool spread) {
-    if (first) return;
+    if (first || Application::sharedApplication().isIgnoringInteractionEvents()) return;
     Point sp = toPoints(x, y);
     Window* w = Window::frontWindowAtPoint(sp);
     if (!w) return;

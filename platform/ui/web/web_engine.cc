@@ -677,6 +677,36 @@ class WebKitEngine : public WebViewEngine {
     cairo_user_to_device_distance(ctx.cairo(), &sx, &sy);
     setPixelScale(std::clamp(int(std::lround(std::hypot(sx, sy))), 1, 4));
     resize(bounds.size);
+    // The page's pixels are taken again only when its page drew something
+    // (a damage of its window), its size or scale changed or none are kept;
+    // otherwise the kept ones are drawn. A page that draws nothing new
+    // keeps showing what it drew, whatever the shared page process does
+    // for other views meanwhile (its loads, its layouts), and a screen drawn
+    // again for other views asks the page process for nothing.
+    if (!shot_ || pageDrew_ || shotWidth_ != width_ || shotHeight_ != height_) {
+      if (cairo_surface_t* s = takeSnapshot()) {
+        shot_.reset(s);
+        shotWidth_ = width_;
+        shotHeight_ = height_;
+        pageDrew_ = false;
+      }
+    }
+    cairo_surface_t* s = shot_.get();
+    if (!s) return;
+    cairo_t* cr = ctx.cairo();
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    if (w > 0 && h > 0) {
+      cairo_save(cr);
+      cairo_scale(cr, bounds.width() / w, bounds.height() / h);
+      cairo_set_source_surface(cr, s, 0, 0);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    }
+  }
+
+  // The page's visible pixels from its process; null when it gives none in
+  // three seconds (a late answer is dropped).
+  cairo_surface_t* takeSnapshot() {
     Answer<cairo_surface_t*> a;
     *a.value = nullptr;
     webkit_web_view_get_snapshot(
@@ -693,21 +723,15 @@ class WebKitEngine : public WebViewEngine {
         },
         holderOf(a));
     if (!iterateUntil(a.done, 3)) {
-      *a.done = true;  // a late answer is dropped
-      return;
+      *a.done = true;
+      return nullptr;
     }
     cairo_surface_t* s = *a.value;
-    if (!s) return;
-    cairo_t* cr = ctx.cairo();
-    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    if (w > 0 && h > 0) {
-      cairo_save(cr);
-      cairo_scale(cr, bounds.width() / w, bounds.height() / h);
-      cairo_set_source_surface(cr, s, 0, 0);
-      cairo_paint(cr);
-      cairo_restore(cr);
+    if (s && (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE || cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)) {
+      cairo_surface_destroy(s);
+      return nullptr;
     }
-    cairo_surface_destroy(s);
+    return s;
   }
 
   void pointer(TouchPhase phase, Point at) override {
@@ -1000,6 +1024,7 @@ class WebKitEngine : public WebViewEngine {
 
   static gboolean onDamage(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<WebKitEngine*>(data);
+    self->pageDrew_ = true;
     if (self->redrawPosted_) return FALSE;
     self->redrawPosted_ = true;
     self->post([](WebKitEngine& e) {
@@ -1026,6 +1051,9 @@ class WebKitEngine : public WebViewEngine {
   static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* self = static_cast<WebKitEngine*>(data);
     const bool wasLoading = self->loading_;
+    // Its page is gone: nothing of it is drawn until the next load.
+    self->shot_.reset();
+    self->pageDrew_ = true;
     self->loading_ = false;
     self->failed_ = true;
     const char* uri = webkit_web_view_get_uri(self->web_);
@@ -1107,6 +1135,14 @@ class WebKitEngine : public WebViewEngine {
   bool otherOrigins_ = false;
   WebKitUserContentFilter* appliedRules_ = nullptr;
   bool redrawPosted_ = false;
+  // The page's pixels as last taken, at that size; whether the page drew
+  // since.
+  struct SurfaceFree {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  };
+  std::unique_ptr<cairo_surface_t, SurfaceFree> shot_;
+  int shotWidth_ = 0, shotHeight_ = 0;
+  bool pageDrew_ = true;
   net::URLResponse response_;
   std::shared_ptr<net::URLLoadHandle> handle_;
 };

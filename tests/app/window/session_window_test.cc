@@ -148,6 +148,8 @@ class SessionWindowTest : public ::testing::Test {
   }
   void MoveTo(Point p) { x_->moveTo(xid_, int(std::lround(p.x)), int(std::lround(p.y))); }
   void Click(Point p) {
+    // A person waits for a screen to slide in before touching it.
+    Until([] { return !ui::Application::sharedApplication().isIgnoringInteractionEvents(); }, 2000);
     MoveTo(p);
     Pump(16);
     x_->button(1, true);
@@ -171,6 +173,7 @@ class SessionWindowTest : public ::testing::Test {
     return true;
   }
   void Drag(Point from, Point to, int steps = 8, unsigned long modifier = 0) {
+    Until([] { return !ui::Application::sharedApplication().isIgnoringInteractionEvents(); }, 2000);
     if (modifier) x_->key(modifier, true);
     fqtest::DragButton(*x_, [this](Point p) { MoveTo(p); }, from, to, steps);
     if (modifier) x_->key(modifier, false);
@@ -830,6 +833,15 @@ void SessionWindowTest::MapGestures() {
   EXPECT_EQ(offset, p->scrollView->contentOffset().y);
   Pump(300);
   ASSERT_NO_FATAL_FAILURE(Shot("task-map-pinched"));
+
+  // And back towards the middle, level: two fingers closing, zoomed out.
+  const float beforeClosing = map->zoomLevel();
+  Drag(Point{middle.x - 80, middle.y}, Point{middle.x - 25, middle.y}, 10, XK_Alt_L);
+  ASSERT_TRUE(Until([&] { return map->zoomLevel() < beforeClosing - 0.2f; }, 8000))
+      << beforeClosing << " -> " << map->zoomLevel();
+  EXPECT_EQ(offset, p->scrollView->contentOffset().y);
+  Pump(300);
+  ASSERT_NO_FATAL_FAILURE(Shot("task-map-pinched-closed"));
 
   ClickView(*Nav()->navigationBar()->backButton());
   ASSERT_TRUE(Until([&] { return !Top<KQWTaskStepPageViewController>(); }, 8000)) << Texts();

@@ -117,7 +117,13 @@ class ProgramWindowTest : public ::testing::Test {
     return Point{r.midX() + f.x(), r.midY() + f.y()};
   }
   void MoveTo(Point p) { x_->moveTo(xid_, int(p.x * shown_->scale()), int(p.y * shown_->scale())); }
+  // A person waits for a screen to slide in before touching it (touches
+  // during the slide are dropped).
+  void WaitForTransition() {
+    Until([] { return !ui::Application::sharedApplication().isIgnoringInteractionEvents(); }, 2000);
+  }
   void Click(Point p) {
+    WaitForTransition();
     MoveTo(p);
     x_->button(1, true);
     Pump(30);
@@ -125,6 +131,7 @@ class ProgramWindowTest : public ::testing::Test {
   }
   void ClickView(ui::View& v) { Click(Centre(v)); }
   void Drag(Point from, Point to, int steps = 6) {
+    WaitForTransition();
     DragButton(*x_, [this](Point p) { MoveTo(p); }, from, to, steps);
   }
 
