@@ -1,6 +1,7 @@
 #include "platform/ui/table_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include "platform/foundation/thread_check.h"
 #include "platform/ui/system_texts.h"
 
@@ -145,6 +146,17 @@ TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame
   setBackgroundColor(style == TableViewStyle::grouped ? Color::rgb255(239, 239, 244) : Color::whiteColor());
   alwaysBounceVertical = true;
   if (style == TableViewStyle::grouped) sectionHeaderHeight = sectionFooterHeight = 10;
+  TableView* self = this;
+  panGestureRecognizer()->addTarget_action(this, [self](GestureRecognizer& g) {
+    if (g.state() == GestureRecognizerState::began) self->hideDeleteConfirmation();
+  });
+  rowSwipe_ = std::make_shared<PanGestureRecognizer>();
+  rowSwipe_->maximumNumberOfTouches = 1;
+  rowSwipe_->delaysTouchesEnded = false;
+  rowSwipe_->addTarget_action(this, [self](GestureRecognizer& g) {
+    self->handleRowSwipe(static_cast<PanGestureRecognizer&>(g));
+  });
+  addGestureRecognizer(rowSwipe_);
 }
 
 void TableView::setTableHeaderView(std::shared_ptr<View> v) {
@@ -244,6 +256,12 @@ void TableView::enqueue(const IndexPath& ip) {
   auto it = visible_.find(ip);
   if (it == visible_.end()) return;
   auto c = it->second;
+  if (c->deleteButton_) {
+    c->deleteButton_->removeFromSuperview();
+    c->deleteButton_.reset();
+    c->setNeedsLayout();
+  }
+  if (confirming_ == ip) confirming_.reset();
   visible_.erase(it);
   c->removeFromSuperview();
   if (!c->reuseIdentifier().empty()) pool_[c->reuseIdentifier()].push_back(c);
@@ -462,6 +480,11 @@ void TableView::userSelectRow(IndexPath ip) {
 
 void TableView::touchesEnded_withEvent(const TouchSet& t, const Event& e) {
   if (t.empty()) return;
+  if (confirming_) {
+    // A tap anywhere in the table but on the button only hides it.
+    hideDeleteConfirmation();
+    return;
+  }
   auto ip = indexPathForRowAtPoint(t.front()->locationInView(this));
   if (ip) userSelectRow(*ip);
 }
@@ -472,13 +495,66 @@ void TableView::setEditing_animated(bool editing, bool animated) {
   for (auto& [ip, c] : visible_) c->setEditing_animated(editing, animated);
 }
 
-bool TableView::showDeleteConfirmationForRow(IndexPath ip) {
+bool TableView::canSwipeToDeleteRow(IndexPath ip) {
   if (!dataSource || !dataSource->respondsToCommitEditingStyle()) return false;
+  if (ip.row < 0 || ip.row >= numberOfRowsInSection(ip.section)) return false;
   if (!dataSource->tableView_canEditRowAtIndexPath(*this, ip)) return false;
   if (tableDelegate) {
     auto style = tableDelegate->tableView_editingStyleForRowAtIndexPath(*this, ip);
     if (style && *style != TableViewCellEditingStyle::deleteStyle) return false;
   }
+  return true;
+}
+
+bool TableView::takesRowSwipe(Point start, Point t) {
+  if (editing_ || std::abs(t.x) <= std::abs(t.y)) return false;
+  if (confirming_) return true;
+  if (t.x >= 0) return false;
+  auto ip = indexPathForRowAtPoint(start);
+  return ip && canSwipeToDeleteRow(*ip);
+}
+
+bool TableView::gestureRecognizerShouldBegin(GestureRecognizer& g) {
+  PanGestureRecognizer* pan = panGestureRecognizer();
+  if (&g == pan || &g == rowSwipe_.get()) {
+    auto& p = static_cast<PanGestureRecognizer&>(g);
+    Point t = p.translationInView(this);
+    Point now = p.locationInView(this);
+    bool swipe = takesRowSwipe({now.x - t.x, now.y - t.y}, t);
+    if (&g == rowSwipe_.get()) return swipe;
+    if (swipe) return false;
+  }
+  return ScrollView::gestureRecognizerShouldBegin(g);
+}
+
+void TableView::handleRowSwipe(PanGestureRecognizer& g) {
+  auto keep = weak_from_this().lock();
+  Point t = g.translationInView(this);
+  switch (g.state()) {
+    case GestureRecognizerState::began: {
+      Point now = g.locationInView(this);
+      auto ip = indexPathForRowAtPoint({now.x - t.x, now.y - t.y});
+      hideDeleteConfirmation();
+      swipeRow_.reset();
+      if (t.x < 0 && ip && showDeleteConfirmationForRow(*ip)) swipeRow_ = ip;
+      break;
+    }
+    case GestureRecognizerState::ended:
+      if (swipeRow_ && confirming_ == swipeRow_ && t.x > -30) hideDeleteConfirmation();
+      swipeRow_.reset();
+      break;
+    case GestureRecognizerState::cancelled:
+      if (swipeRow_ && confirming_ == swipeRow_) hideDeleteConfirmation();
+      swipeRow_.reset();
+      break;
+    default: break;
+  }
+}
+
+void TableView::contentOffsetChanged() { hideDeleteConfirmation(); }
+
+bool TableView::showDeleteConfirmationForRow(IndexPath ip) {
+  if (!canSwipeToDeleteRow(ip)) return false;
   TableViewCell* cell = cellForRowAtIndexPath(ip);
   if (!cell) return false;
   hideDeleteConfirmation();
@@ -487,6 +563,7 @@ bool TableView::showDeleteConfirmationForRow(IndexPath ip) {
     if (auto t = tableDelegate->tableView_titleForDeleteConfirmationButtonForRowAtIndexPath(*this, ip)) title = *t;
   auto b = std::make_shared<Button>(Rect(0, 0, 80, cell->bounds().height()));
   b->setTitle_forState(title, ControlStateNormal);
+  b->setTitleColor_forState(Color::whiteColor(), ControlStateNormal);
   b->setBackgroundColor(Color::red());
   std::weak_ptr<View> weak = weak_from_this();
   b->addTarget_action_forControlEvents(

@@ -207,6 +207,18 @@ class TableView : public ScrollView {
   // commits edits and the row can be edited); tapping it commits.
   bool showDeleteConfirmationForRow(IndexPath ip);
   void hideDeleteConfirmation();
+  // The row whose delete button shows, if any.
+  std::optional<IndexPath> indexPathForDeleteConfirmation() const { return confirming_; }
+  // Whether a swipe on the row offers its delete button.
+  bool canSwipeToDeleteRow(IndexPath ip);
+  // The row swipe: a mostly horizontal drag on a row of a table that offers
+  // swipe to delete. Leftward it shows the row's delete button (taken back
+  // when the finger ends less than 30 points left of where it began);
+  // any such drag first hides a delete button that shows. The scroll pan
+  // leaves these drags to it; a vertical drag scrolls and hides the button,
+  // as does any change of the offset and a tap elsewhere in the table.
+  PanGestureRecognizer* rowSwipeGestureRecognizer() const { return rowSwipe_.get(); }
+  bool gestureRecognizerShouldBegin(GestureRecognizer& g) override;
   // What the delete button does.
   void commitDeleteForRow(IndexPath ip);
 
@@ -225,6 +237,11 @@ class TableView : public ScrollView {
     std::shared_ptr<View> headerView, footerView;
   };
   void computeGeometry();
+  void contentOffsetChanged() override;
+  // Whether a drag of translation `t` that began at `start` (table
+  // coordinates) is the row swipe's.
+  bool takesRowSwipe(Point start, Point t);
+  void handleRowSwipe(PanGestureRecognizer& g);
   void enqueue(const IndexPath& ip);
   void showCell(const IndexPath& ip);
   TableViewStyle style_;
@@ -237,6 +254,8 @@ class TableView : public ScrollView {
   bool editing_ = false;
   bool loaded_ = false;
   std::optional<IndexPath> confirming_;
+  std::shared_ptr<PanGestureRecognizer> rowSwipe_;
+  std::optional<IndexPath> swipeRow_;  // the row the running swipe showed
   std::set<const TableViewCell*> seen_;
 };
 

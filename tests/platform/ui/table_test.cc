@@ -133,6 +133,133 @@ TEST_F(UiTest, TableSelectionByTapAndSwipeToDelete) {
   EXPECT_EQ(data.deleted.size(), 1u);
 }
 
+// Swipe to delete by touches: a leftward drag on an editable row shows its
+// button, a tap on it deletes; taps elsewhere, vertical drags and scrolling
+// hide it; vertical drags still scroll and taps still select.
+TEST_F(UiTest, TableRowSwipeShowsDeleteButtonAndKeepsScrollAndTaps) {
+  struct Titled : ListData {
+    std::optional<std::string> tableView_titleForDeleteConfirmationButtonForRowAtIndexPath(
+        ui::TableView&, IndexPath) override {
+      return "删除";
+    }
+  } data;
+  data.rows = {numbered("a", 20), numbered("b", 3)};
+  auto table = std::make_shared<ui::TableView>(Rect(0, 0, 320, 480));
+  table->dataSource = &data;
+  table->tableDelegate = &data;
+  window->addSubview(table);
+  table->reloadData();
+  // Row r of section 0 lies at 22 + 44 r in the window while not scrolled.
+  auto rowY = [](int r) { return 22 + 44 * r + 22.0; };
+  // The row whose cell shows its delete button.
+  auto shown = [&]() -> std::optional<IndexPath> {
+    for (ui::TableViewCell* c : table->visibleCells())
+      if (c->showingDeleteConfirmation()) return table->indexPathForCell(c);
+    return std::nullopt;
+  };
+
+  // Drags along a row: where it goes, and which row shows its button after.
+  struct Case {
+    const char* what;
+    double fromX, toX, dy;
+    int row;
+    std::optional<IndexPath> after;
+  };
+  const Case cases[] = {
+      {"leftward on an editable row", 260, 110, 12, 3, IndexPath{0, 3}},
+      {"leftward by less than 30 points", 260, 240, 0, 3, std::nullopt},
+      {"rightward", 110, 260, 0, 3, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    table->hideDeleteConfirmation();
+    drv::drag(*window, {c.fromX, rowY(c.row)}, {c.toX, rowY(c.row) + c.dy});
+    EXPECT_EQ(shown(), c.after);
+    EXPECT_EQ(table->contentOffset().y, 0);
+    EXPECT_TRUE(data.selected.empty());
+  }
+
+  // The button: the row's, titled by the delegate, at the right end.
+  drv::swipe(*table->cellForRowAtIndexPath({0, 3}), ui::SwipeDirectionLeft);
+  ASSERT_EQ(shown(), (IndexPath{0, 3}));
+  ui::TableViewCell* cell = table->cellForRowAtIndexPath({0, 3});
+  ASSERT_TRUE(cell->showingDeleteConfirmation());
+  EXPECT_EQ(cell->deleteConfirmationButton()->currentTitle(), "删除");
+  EXPECT_EQ(cell->deleteConfirmationButton()->frame().maxX(), 320);
+  // A swipe right takes it back; a swipe on another row moves it there.
+  drv::swipe(*cell, ui::SwipeDirectionRight);
+  EXPECT_EQ(shown(), std::nullopt);
+  EXPECT_FALSE(cell->showingDeleteConfirmation());
+  drv::swipe(*table->cellForRowAtIndexPath({0, 3}), ui::SwipeDirectionLeft);
+  drv::swipe(*table->cellForRowAtIndexPath({0, 5}), ui::SwipeDirectionLeft);
+  EXPECT_EQ(shown(), (IndexPath{0, 5}));
+  EXPECT_FALSE(table->cellForRowAtIndexPath({0, 3})->showingDeleteConfirmation());
+
+  // A tap on another row hides it and selects nothing; the next tap selects.
+  drv::tapAt(*window, {100, rowY(1)});
+  EXPECT_EQ(shown(), std::nullopt);
+  EXPECT_TRUE(data.selected.empty());
+  EXPECT_FALSE(table->cellForRowAtIndexPath({0, 5})->showingDeleteConfirmation());
+  drv::tapAt(*window, {100, rowY(1)});
+  ASSERT_EQ(data.selected.size(), 1u);
+  EXPECT_EQ(data.selected[0], (IndexPath{0, 1}));
+
+  // A vertical drag scrolls by the finger's way and hides the button.
+  drv::swipe(*table->cellForRowAtIndexPath({0, 4}), ui::SwipeDirectionLeft);
+  ASSERT_EQ(shown(), (IndexPath{0, 4}));
+  drv::drag(*window, {200, 400}, {205, 300});
+  EXPECT_EQ(shown(), std::nullopt);
+  EXPECT_EQ(table->contentOffset().y, 100);
+  EXPECT_EQ(data.selected.size(), 1u);
+  // So does scrolling by code (the wheel).
+  drv::swipe(*table->cellForRowAtIndexPath({0, 6}), ui::SwipeDirectionLeft);
+  ASSERT_EQ(shown(), (IndexPath{0, 6}));
+  table->setContentOffset({0, 0});
+  EXPECT_EQ(shown(), std::nullopt);
+  table->layoutIfNeeded();
+
+  // Rows that cannot be edited, and tables in editing mode, offer nothing.
+  table->scrollToRowAtIndexPath_atScrollPosition_animated({1, 0}, ui::TableViewScrollPosition::middle, false);
+  drv::swipe(*table->cellForRowAtIndexPath({1, 0}), ui::SwipeDirectionLeft);
+  EXPECT_EQ(shown(), std::nullopt);
+  table->setContentOffset({0, 0});
+  table->layoutIfNeeded();
+  table->setEditing_animated(true, false);
+  drv::swipe(*table->cellForRowAtIndexPath({0, 2}), ui::SwipeDirectionLeft);
+  EXPECT_EQ(shown(), std::nullopt);
+  table->setEditing_animated(false, false);
+
+  // A tap on the button commits the delete of its row.
+  drv::swipe(*table->cellForRowAtIndexPath({0, 2}), ui::SwipeDirectionLeft);
+  ASSERT_EQ(shown(), (IndexPath{0, 2}));
+  ASSERT_TRUE(drv::tap(*table->cellForRowAtIndexPath({0, 2})->deleteConfirmationButton()));
+  ASSERT_EQ(data.deleted.size(), 1u);
+  EXPECT_EQ(data.deleted[0], (IndexPath{0, 2}));
+  EXPECT_EQ(table->numberOfRowsInSection(0), 19);
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 2})->textLabel()->text(), "a3");
+  EXPECT_EQ(shown(), std::nullopt);
+  EXPECT_EQ(data.selected.size(), 1u);
+}
+
+// A table whose data source does not delete keeps leftward drags as they
+// were: no button, no selection.
+TEST_F(UiTest, TableWithoutDeleteIgnoresRowSwipe) {
+  struct Plain : ListData {
+    bool respondsToCommitEditingStyle() const override { return false; }
+  } data;
+  data.rows = {numbered("a", 5)};
+  auto table = std::make_shared<ui::TableView>(Rect(0, 0, 320, 480));
+  table->dataSource = &data;
+  table->tableDelegate = &data;
+  window->addSubview(table);
+  table->reloadData();
+  drv::swipe(*table->cellForRowAtIndexPath({0, 1}), ui::SwipeDirectionLeft);
+  for (ui::TableViewCell* c : table->visibleCells()) EXPECT_FALSE(c->showingDeleteConfirmation());
+  EXPECT_TRUE(data.selected.empty());
+  EXPECT_TRUE(drv::tapRow(*table, {0, 1}));
+  EXPECT_EQ(data.selected.size(), 1u);
+}
+
 TEST_F(UiTest, CollectionFlowLayoutWrapsAndSelects) {
   struct Grid : ui::CollectionViewDataSource, ui::CollectionViewDelegate {
     long selected = -1;
