@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "app/screens/getin/kqw_start_view_controllers.h"
 #include "app/shell/kqw_main_view_controller.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/gl/image.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
@@ -244,6 +246,11 @@ class WindowInputTest : public fqtest::ProgramWindowTest {
     }, 8000)) << Texts();
     ui::View* screen = Nav()->topViewController()->view().get();
     const ui::Rect window = delegate_->window->bounds();
+    // The page's buttons cover the bottom of the screen: views under them
+    // show what the buttons' bar shows.
+    double bottom = window.maxY();
+    if (ui::View* quit = uit::findByText("退题"))
+      bottom = std::min(bottom, quit->convertRect_toView(quit->bounds(), nullptr).minY());
     for (int second = 1; second <= 10; ++second) {
       Pump(1000);
       const auto pixels = x_->windowPixels(xid_, shown_->pixelWidth(), shown_->pixelHeight());
@@ -253,7 +260,7 @@ class WindowInputTest : public fqtest::ProgramWindowTest {
       for (ui::View* v : uit::findAll([](ui::View& v) { return dynamic_cast<ui::WebView*>(&v) != nullptr; }, screen)) {
         const ui::Rect r = v->convertRect_toView(v->bounds(), nullptr);
         // Those wholly on screen, once laid out at their page's height.
-        if (v->isHidden() || r.minY() < 64 || r.maxY() > window.maxY() || r.height() < 20) continue;
+        if (v->isHidden() || r.minY() < 64 || r.maxY() > bottom || r.height() < 20) continue;
         auto* web = dynamic_cast<ui::WebView*>(v);
         if (web->isLoading()) continue;
         ++shown;
@@ -263,7 +270,17 @@ class WindowInputTest : public fqtest::ProgramWindowTest {
                             << r.width() << "x" << r.height() << " shows no text";
       }
       std::printf("questionnaire at %d s: %zu web views, dark pixels%s\n", second, shown, line.c_str());
-      // The brief, the question and its two choices, the second question.
+      if (second == 1 || second == 10) {
+        platform::gl::RGBAImage png;
+        png.width = shown_->pixelWidth();
+        png.height = shown_->pixelHeight();
+        for (uint32_t p : pixels)
+          for (int k : {16, 8, 0, 24}) png.pixels.push_back(k == 24 ? 0xff : uint8_t(p >> k));
+        const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
+        EXPECT_TRUE(platform::gl::writePNG(png, std::string(dir && *dir ? dir : "/tmp") + "/questionnaire-window-" +
+                                                    std::to_string(second) + "s.png"));
+      }
+      // The brief, the question and its choices.
       EXPECT_GE(shown, 5u) << "second " << second;
     }
   }
