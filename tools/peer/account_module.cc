@@ -329,9 +329,11 @@ void AccountModule::restore(const nlohmann::json& state) {
     if (!sessions_.count(entry[0].get<std::string>())) sessionOrder_.push_back(entry[0].get<std::string>());
     sessions_[entry[0].get<std::string>()] = entry[1].get<std::string>();
   }
-  for (const auto& [k, v] : state.value("voice", nlohmann::json::object()).items())
+  const nlohmann::json voice = state.value("voice", nlohmann::json::object()),
+                       sms = state.value("sms_accounts", nlohmann::json::object());
+  for (const auto& [k, v] : voice.items())
     if (v.is_string()) voiceHashes_[k] = v.get<std::string>();
-  for (const auto& [k, v] : state.value("sms_accounts", nlohmann::json::object()).items())
+  for (const auto& [k, v] : sms.items())
     if (v.is_string()) smsAccounts_[k] = v.get<std::string>();
   counter_ = std::max(counter_, state.value("counter", 0));
 }
