@@ -424,8 +424,8 @@ Reply ServiceModule::vote(const Request& r) {
 
 // Lists of a scene or all ("TaskInfo"), and the nearby list ("GeoTaskInfo"):
 // with a position ("x" longitude, "y" latitude) the tasks with a location
-// come nearest first (the nearby list only those within kNearbyMetres),
-// then, in a scene's list, the others; "offset" and "limit" page the result.
+// come nearest first (the nearby list holds only those), then, in a scene's
+// list, the others; "offset" and "limit" page the result.
 Reply ServiceModule::taskList(const Request& r) {
   const std::string action = r.paramOr("action");
   if (action == "TaskScene") return serviceSuccess({{"list", page(context_.fixtures->json(name(), "scenes.json"), r)}});
@@ -452,7 +452,6 @@ Reply ServiceModule::taskList(const Request& r) {
       continue;
     }
     const double d = distanceMetres(*x, *y, (*where)["x"].get<double>(), (*where)["y"].get<double>());
-    if (nearby && d > kNearbyMetres) continue;
     located.emplace_back(d, t);
   }
   std::stable_sort(located.begin(), located.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -36,8 +36,6 @@ class ServiceModule : public Module {
  public:
   // Largest file an upload takes; a larger one refuses the whole request.
   static constexpr size_t kMaxUploadFileBytes = 20 * 1000 * 1000;
-  // How far around the asked position the nearby list ("GeoTaskInfo") looks.
-  static constexpr double kNearbyMetres = 10000;
 
   struct StoredFile {
     std::string name;  // the file name the request carried

@@ -225,7 +225,9 @@ int UserRoutes::userOf(const Request& r) {
   } else if (r.param("user_id")) {
     std::optional<long long> asked = integer(r.param("user_id"));
     std::lock_guard<std::mutex> lock(mu_);
-    return asked && find(static_cast<int>(*asked)) ? static_cast<int>(*asked) : 0;
+    // A number that names no user (a client that has not yet loaded its
+    // user) is the first user's, as a request naming none.
+    return asked && find(static_cast<int>(*asked)) ? static_cast<int>(*asked) : firstUser_;
   } else {
     std::lock_guard<std::mutex> lock(mu_);
     return firstUser_;

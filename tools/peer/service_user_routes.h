@@ -7,8 +7,8 @@
 // Every account is a user of its own. A request is the user's whose account
 // its "wendrel_uid" names (a user is made for an account on its first
 // request, named after the account), else the user of its "user_id"; a
-// request naming neither is the first user of users.json (the demo
-// account's). Each user has its records (task, time, points): the scores by
+// request naming neither (or a "user_id" of no user) is the first user of
+// users.json (the demo account's). Each user has its records (task, time, points): the scores by
 // task and by month list them, and the user's "gift_score" is their sum,
 // "qw_score" the sum of those earned with tasks.
 #pragma once
@@ -60,8 +60,8 @@ class UserRoutes {
   // The answer of a path served here; nullopt for any other path.
   std::optional<Reply> answer(const Request& r, const ModuleContext& context);
 
-  // The user a request is from (see above); 0 for a "user_id" that names
-  // no user. May make the user of an account (and then saves).
+  // The user a request is from (see above). May make the user of an
+  // account (and then saves).
   int userOf(const Request& r);
   // The name of an account ("" unknown); set by the module before requests.
   std::function<std::string(const std::string& uid)> accountName;

@@ -459,7 +459,7 @@ TEST_F(ServiceUsersTest, NoticesCarryTheirTimesAndTheirLinksAreServed) {
   EXPECT_EQ(demo.get("/app/appService/getAllNotice", "app_id=6&update_time=1400000100")["result"]["list"].size(), 1u);
 }
 
-// The nearby list answers the tasks around the asked position, nearest
+// The nearby list answers the placed tasks nearest to the asked position
 // first, paged by offset and limit; a scene's list with a position puts its
 // placed tasks nearest first.
 TEST_F(ServiceUsersTest, NearbyTasksComeByDistanceFromTheAskedPosition) {
@@ -470,12 +470,13 @@ TEST_F(ServiceUsersTest, NearbyTasksComeByDistanceFromTheAskedPosition) {
     for (const auto& t : j["result"]["list"]) out.push_back(t["id"]);
     return out;
   };
-  EXPECT_EQ(ids("action=GeoTaskInfo&x=116.41&y=39.92&offset=0&limit=20"), (std::vector<int>{102, 101}));
-  EXPECT_EQ(ids("action=GeoTaskInfo&x=116.404&y=39.915&offset=0&limit=20"), (std::vector<int>{101, 102}));
-  EXPECT_EQ(ids("action=GeoTaskInfo&x=116.404&y=39.915&offset=1&limit=5"), (std::vector<int>{102}));
-  EXPECT_EQ(ids("action=GeoTaskInfo&x=-73.9857&y=40.7484&offset=0&limit=20"), (std::vector<int>{191, 211}));
+  // 191 and 211 share their place in New York: the list's order keeps them so.
+  EXPECT_EQ(ids("action=GeoTaskInfo&x=116.41&y=39.92&offset=0&limit=20"), (std::vector<int>{102, 101, 191, 211}));
+  EXPECT_EQ(ids("action=GeoTaskInfo&x=116.404&y=39.915&offset=0&limit=20"), (std::vector<int>{101, 102, 191, 211}));
+  EXPECT_EQ(ids("action=GeoTaskInfo&x=116.404&y=39.915&offset=1&limit=2"), (std::vector<int>{102, 191}));
+  EXPECT_EQ(ids("action=GeoTaskInfo&x=-73.9857&y=40.7484&offset=0&limit=20"), (std::vector<int>{191, 211, 102, 101}));
   EXPECT_EQ(ids("action=GeoTaskInfo&x=-73.9857&y=40.7484&offset=0&limit=1"), (std::vector<int>{191}));
-  EXPECT_TRUE(ids("action=GeoTaskInfo&x=0&y=0&offset=0&limit=20").empty());
+  EXPECT_EQ(ids("action=GeoTaskInfo&x=-73.9857&y=40.7484&offset=4&limit=20"), (std::vector<int>{}));
   EXPECT_EQ(fetch(peer->url("FERNQUILL_HOST", "/app/appTaskV2/querylist?action=GeoTaskInfo&offset=0&limit=20"))
                 .json()["result"]["result"],
             "Fail");
