@@ -37,6 +37,7 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_base.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_list.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_step.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_vote.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_records.h"
 #include "app/core/biz_facade.h"
 #include "app/core/env.h"
@@ -292,6 +293,8 @@ class SessionWindowTest : public ::testing::Test {
   void FindMain();
   void OwnPageShows(const std::string& name, const std::string& gift);
   void ScoresShow(const std::string& total);
+  void SignOutAndInAsDemo();
+  void VoteAndReenter();
   void OpenStoreTask();
   void StoreTaskPageOne(KQWStepContinousViewController& p);
   void ClickFirstItem(KQWStepContinousViewController& p, ui::CollectionView& items);
@@ -479,6 +482,65 @@ void SessionWindowTest::ScoresShow(const std::string& total) {
     ASSERT_TRUE(Until([&] { return uit::findByText("收益" + total + "礼券") != nullptr; }, 8000)) << Texts();
     ASSERT_NO_FATAL_FAILURE(Shot("scores-by-month"));
   }
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+}
+
+// 设置 › 退出登录, confirmed: the sign-in page, where the demo account signs in.
+void SessionWindowTest::SignOutAndInAsDemo() {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("设置")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("退出登录") != nullptr; }, 8000)) << Texts();
+  ASSERT_TRUE(ClickText("退出登录")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("退出") != nullptr; }, 5000)) << Texts();
+  ASSERT_TRUE(ClickText("退出")) << Texts();
+  KQWWendrelLoginViewController* login = nullptr;
+  ASSERT_TRUE(Until([&] { return (login = Top<KQWWendrelLoginViewController>()) != nullptr; }, 15000)) << Texts();
+  web_ = login->mainWebView();
+  ASSERT_TRUE(web_ && web_->engine());
+  ASSERT_TRUE(Until([&] {
+    return web_->viewLoaded() && Js("document.getElementById('login_form') ? "
+                                    "getComputedStyle(document.getElementById('login')).display : ''") == "block";
+  }, 20000)) << web_->pageURL();
+  ASSERT_NO_FATAL_FAILURE(ClickElement("username"));
+  Type(U"demo");
+  ASSERT_NO_FATAL_FAILURE(ClickElement("password"));
+  Type(U"fern2026");
+  ASSERT_TRUE(Until([&] { return Value("username") == "demo" && Value("password") == "fern2026"; }, 5000));
+  Click(ElementCentre("login_btn"));
+  ASSERT_TRUE(Until([&] {
+    auto model = PEXOMainManager::sharedManager()->currentLoginModel();
+    return model && model->uname == "demo";
+  }, 20000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(FindMain());
+  ASSERT_NO_FATAL_FAILURE(TermsAndPhoneLeft());
+}
+
+// The vote scene: a vote counts (its choice's count rises, a chance goes),
+// and entered again the screen shows the same count and chances.
+void SessionWindowTest::VoteAndReenter() {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("任务中心")) << Texts();
+  KQWTaskVoteViewController* vote = nullptr;
+  auto enter = [&] {
+    ASSERT_TRUE(Until([&] { return uit::findByText("投票") != nullptr; }, 8000)) << Texts();
+    ASSERT_TRUE(ClickText("投票")) << Texts();
+    ASSERT_TRUE(Until([&] { return (vote = Top<KQWTaskVoteViewController>()) && !vote->rawVoteChoiceArray.empty(); },
+                      10000))
+        << Texts();
+  };
+  ASSERT_NO_FATAL_FAILURE(enter());
+  const int chances = vote->count, before = vote->rawVoteChoiceArray[0]->voteNum;
+  ASSERT_GE(chances, 1);
+  auto* row = dynamic_cast<KQWVoteTableViewCell*>(vote->myTableView->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(row);
+  ClickView(*row->btnVote);
+  ASSERT_TRUE(Until([&] { return vote->count == chances - 1; }, 8000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("voted"));
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_NO_FATAL_FAILURE(enter());
+  EXPECT_EQ(vote->count, chances - 1);
+  EXPECT_EQ(vote->rawVoteChoiceArray[0]->voteNum, before + 1);
+  ASSERT_NO_FATAL_FAILURE(Shot("vote-entered-again"));
   ASSERT_NO_FATAL_FAILURE(BackToMain());
 }
 
@@ -1029,6 +1091,9 @@ TEST_F(SessionWindowTest, ASecondVisitKeepsANewAccountItsOwnUser) {
     ASSERT_NO_FATAL_FAILURE(StoreTaskPageTwo(*Page()));
     ASSERT_NO_FATAL_FAILURE(OwnPageShows("xiaoli01", "20"));
     ASSERT_NO_FATAL_FAILURE(ScoresShow("20"));
+    ASSERT_NO_FATAL_FAILURE(SignOutAndInAsDemo());
+    ASSERT_NO_FATAL_FAILURE(OwnPageShows("林小蕨", "35"));
+    ASSERT_NO_FATAL_FAILURE(VoteAndReenter());
   });
   EXPECT_EQ(0, rc);
   // The service kept the account and its one record; the demo user's own
