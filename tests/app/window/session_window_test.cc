@@ -285,29 +285,29 @@ class SessionWindowTest : public ::testing::Test {
     return nullptr;
   }
 
-  // ---- The steps.
-  void GuideAndSignIn();
-  void GuideToLoginForm();
-  void RegisterOnLoginPage(const std::u32string& user, const std::string& plainUser, const std::u32string& password);
-  void TermsAndPhoneLeft();
-  void FindMain();
-  void OwnPageShows(const std::string& name, const std::string& gift);
-  void ScoresShow(const std::string& total);
-  void SignOutAndInAsDemo();
-  void VoteAndReenter();
-  void OpenStoreTask();
-  void StoreTaskPageOne(KQWStepContinousViewController& p);
-  void ClickFirstItem(KQWStepContinousViewController& p, ui::CollectionView& items);
-  void StoreTaskPageTwo(KQWStepContinousViewController& p);
-  void TakePhoto(KQWStepContinousViewController& p, KQWPhotoList& photos, bool shoot);
-  void ChooseLibraryPicture(KQWStepContinousViewController& p, KQWImageChooser& chooser, bool shoot);
-  std::string ShownGiftPoints();
-  void DraftSavedAndSubmitted();
-  void BackToMain();
-  void MarkQuestionnaire();
-  void Feedback();
-  void ShareBySmsCancelled();
-  void MapGestures();
+  // ---- The steps (each binary plays some of them).
+  [[maybe_unused]] void GuideAndSignIn();
+  [[maybe_unused]] void GuideToLoginForm();
+  [[maybe_unused]] void RegisterOnLoginPage(const std::u32string& user, const std::string& plainUser, const std::u32string& password);
+  [[maybe_unused]] void TermsAndPhoneLeft();
+  [[maybe_unused]] void FindMain();
+  [[maybe_unused]] void OwnPageShows(const std::string& name, const std::string& gift);
+  [[maybe_unused]] void ScoresShow(const std::string& total);
+  [[maybe_unused]] void SignOutAndInAsDemo();
+  [[maybe_unused]] void VoteAndReenter();
+  [[maybe_unused]] void OpenStoreTask();
+  [[maybe_unused]] void StoreTaskPageOne(KQWStepContinousViewController& p);
+  [[maybe_unused]] void ClickFirstItem(KQWStepContinousViewController& p, ui::CollectionView& items);
+  [[maybe_unused]] void StoreTaskPageTwo(KQWStepContinousViewController& p);
+  [[maybe_unused]] void TakePhoto(KQWStepContinousViewController& p, KQWPhotoList& photos, bool shoot);
+  [[maybe_unused]] void ChooseLibraryPicture(KQWStepContinousViewController& p, KQWImageChooser& chooser, bool shoot);
+  [[maybe_unused]] std::string ShownGiftPoints();
+  [[maybe_unused]] void DraftSavedAndSubmitted();
+  [[maybe_unused]] void BackToMain();
+  [[maybe_unused]] void MarkQuestionnaire();
+  [[maybe_unused]] void Feedback();
+  [[maybe_unused]] void ShareBySmsCancelled();
+  [[maybe_unused]] void MapGestures();
 
   fqtest::XServer* x_ = nullptr;
   std::unique_ptr<fqpeer::Peer> peer_;
@@ -1015,6 +1015,9 @@ void SessionWindowTest::MapGestures() {
   ASSERT_TRUE(Until([&] { return !Top<KQWTaskStepPageViewController>(); }, 8000)) << Texts();
 }
 
+// One run of the program per process (its URL table and kept settings are
+// made once): each test is a binary of its own.
+#ifndef FQ_SECOND_VISIT
 TEST_F(SessionWindowTest, APersonsSessionFromAFreshHomeToTheWindowClosed) {
   pf::ConsoleCapture console;
   const int rc = RunProgram([&] {
@@ -1036,6 +1039,7 @@ TEST_F(SessionWindowTest, APersonsSessionFromAFreshHomeToTheWindowClosed) {
   EXPECT_TRUE(console.contains("fernquill stopping (window closed)"));
   std::ifstream in(home_ + "/peer/service.json");
   const nlohmann::json kept = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(kept.is_object());
   int stored = 0;
   for (const auto& user : kept["user"]["users"])
     if (user.value("account_uid", "") == "10001")
@@ -1045,6 +1049,7 @@ TEST_F(SessionWindowTest, APersonsSessionFromAFreshHomeToTheWindowClosed) {
           ++stored;
   EXPECT_EQ(stored, 2) << kept.dump();
 }
+#else
 
 // A second visit on the same home: an account registered on the first is
 // kept by the service, signs in again, is its own user (its name, nothing
@@ -1100,11 +1105,13 @@ TEST_F(SessionWindowTest, ASecondVisitKeepsANewAccountItsOwnUser) {
   // records are untouched.
   std::ifstream in(home_ + "/peer/service.json");
   const nlohmann::json kept = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(kept.is_object());
   std::map<std::string, int> sums;
   for (const auto& user : kept["user"]["users"])
     for (const auto& record : user["records"]) sums[user.value("user_name", "")] += record.value("score", 0);
   EXPECT_EQ(sums["xiaoli01"], 20) << kept.dump();
   EXPECT_EQ(sums["林小蕨"], 35) << kept.dump();
 }
+#endif
 
 }  // namespace
