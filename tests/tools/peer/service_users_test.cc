@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "platform/foundation/settings.h"
 #include "tools/peer/account_module.h"
@@ -482,6 +483,40 @@ TEST_F(ServiceUsersTest, NearbyTasksComeByDistanceFromTheAskedPosition) {
             "Fail");
   // A scene's list keeps every task, the placed ones nearest first.
   EXPECT_EQ(ids("action=TaskInfo&task_scene_id=1&x=116.41&y=39.92&offset=0&limit=20"), (std::vector<int>{102, 101}));
+}
+
+// Several accounts at once (the listeners answer on threads of their own):
+// each one's submissions and votes are its own, the state file ends whole.
+TEST_F(ServiceUsersTest, AccountsAtTheSameTimeKeepTheirOwnTotals) {
+  std::vector<std::string> uids;
+  {
+    auto peer = startPeer();
+    for (int i = 0; i < 4; ++i) uids.push_back(accounts(*peer).registerAccount("并行" + std::to_string(i), "parallel1")->uid);
+    std::vector<std::thread> threads;
+    std::vector<int> accepted(uids.size(), 0), voted(uids.size(), 0);
+    for (size_t i = 0; i < uids.size(); ++i)
+      threads.emplace_back([&, i] {
+        Client c(*peer, uids[i]);
+        const std::string form = "choice_id=1&user_id=" + std::to_string(c.id());
+        for (int n = 0; n < 4; ++n) {
+          if (c.doTask(193, nlohmann::json::array()).value("result", "") == "Success") ++accepted[i];
+          if (c.post("/app/appVoteUserChoice", form)["result"]["result"] == "Success") ++voted[i];
+        }
+      });
+    for (auto& t : threads) t.join();
+    for (size_t i = 0; i < uids.size(); ++i) {
+      EXPECT_EQ(accepted[i], 4) << i;
+      EXPECT_EQ(voted[i], 3) << i;  // the day's quota
+    }
+  }
+  auto peer = startPeer();
+  for (const std::string& uid : uids) {
+    Client c(*peer, uid);
+    EXPECT_EQ(c.user()["gift_score"], 20) << uid;
+    expectRecordsAgree(c);
+  }
+  nlohmann::json detail = Client(*peer, "10001").get("/app/appVote/detail", "id=103&user_id=1");
+  EXPECT_EQ(detail["choices"][0]["vote_count"], 10 + 12);
 }
 
 }  // namespace
