@@ -69,9 +69,17 @@ void ServiceModule::restore(const nlohmann::json& state) {
   };
   user_.restore(state.value("user", nlohmann::json()));
   std::lock_guard<std::mutex> lock(mu_);
-  if (state.contains("submissions") && state["submissions"].is_array())
-    for (const nlohmann::json& s : state["submissions"])
-      if (s.is_object()) submissions_.push_back(s);
+  if (state.contains("submissions") && state["submissions"].is_array()) {
+    const std::vector<int> by = ints("submitters"), infos = ints("submitted_infos");
+    for (const nlohmann::json& s : state["submissions"]) {
+      if (!s.is_object()) continue;
+      const size_t n = submissions_.size();
+      submissions_.push_back(s);
+      // An older peer's submissions: the first user's, their task unknown.
+      submitters_.push_back(n < by.size() ? by[n] : user_.userOf(Request()));
+      submittedInfos_.push_back(n < infos.size() ? infos[n] : 0);
+    }
+  }
   applied_ = ints("applied");
   votes_ = ints("votes");
   if (state.contains("applications") && state["applications"].is_object())
@@ -104,8 +112,10 @@ void ServiceModule::save() {
     std::lock_guard<std::mutex> lock(mu_);
     nlohmann::json applications = nlohmann::json::object();
     for (const auto& [task, a] : taskOfId_) applications[std::to_string(task)] = {{"info", a.info}, {"user", a.user}};
-    state = {{"submissions", submissions_}, {"applied", applied_},     {"applications", applications},
-             {"votes", votes_},             {"next_task_id", nextTaskId_}};
+    state = {{"submissions", submissions_},         {"submitters", submitters_},
+             {"submitted_infos", submittedInfos_}, {"applied", applied_},
+             {"applications", applications},       {"votes", votes_},
+             {"next_task_id", nextTaskId_}};
   }
   state["user"] = user_.state();
   // A whole file or none: written aside, then renamed over the old one.
@@ -429,7 +439,7 @@ Reply ServiceModule::vote(const Request& r) {
 Reply ServiceModule::taskList(const Request& r) {
   const std::string action = r.paramOr("action");
   if (action == "TaskScene") return serviceSuccess({{"list", page(context_.fixtures->json(name(), "scenes.json"), r)}});
-  if (action == "Task") return serviceSuccess({{"list", page(context_.fixtures->json(name(), "history.json"), r)}});
+  if (action == "Task") return history(r);
   if (action != "TaskInfo" && action != "GeoTaskInfo") return serviceError(kBadParameters);
   const bool nearby = action == "GeoTaskInfo";
   std::optional<double> x = number(r.param("x")), y = number(r.param("y"));
@@ -459,6 +469,52 @@ Reply ServiceModule::taskList(const Request& r) {
   for (auto& [d, t] : located) chosen.push_back(std::move(t));
   for (auto& t : others) chosen.push_back(std::move(t));
   return serviceSuccess({{"list", page(chosen, r)}});
+}
+
+// The asking user's handed-in tasks, newest first: each accepted submission
+// ("audit_status" 0, waiting for review, with its task info, awards and
+// inputs). The first user's (the demo account's) are those of history.json,
+// as listed there.
+Reply ServiceModule::history(const Request& r) {
+  const int id = user_.userOf(r);
+  if (id == user_.userOf(Request())) {
+    nlohmann::json earlier = context_.fixtures->json(name(), "history.json");
+    return serviceSuccess({{"list", page(earlier.is_array() ? earlier : nlohmann::json::array(), r)}});
+  }
+  nlohmann::json infos = taskInfos();
+  std::vector<std::pair<long long, nlohmann::json>> entries;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (size_t i = 0; i < submissions_.size(); ++i) {
+      if (submitters_[i] != id) continue;
+      const nlohmann::json& body = submissions_[i];
+      nlohmann::json info;
+      for (const nlohmann::json& t : infos)
+        if (t.value("id", 0LL) == submittedInfos_[i]) info = t;
+      const long long completed = integer(jsonText(body, "complete_time")).value_or(0);
+      nlohmann::json inputs = nlohmann::json::array();
+      for (const nlohmann::json& input : body.value("input_list", nlohmann::json::array()))
+        if (input.is_object())
+          inputs.push_back({{"name", input.value("name", "")},
+                            {"content", input.value("content", "")},
+                            {"extra", input.value("extra", "")}});
+      nlohmann::json entry = {{"id", integer(jsonText(body, "task_id")).value_or(0)},
+                              {"audit_status", 0},
+                              {"complete_time", completed},
+                              {"info", info.is_object() ? info : nlohmann::json::object()},
+                              {"awards", info.is_object() ? info.value("awards", nlohmann::json::array())
+                                                          : nlohmann::json::array()},
+                              {"inputs", inputs}};
+      entries.emplace_back(completed, std::move(entry));
+    }
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  nlohmann::json list = nlohmann::json::array();
+  for (auto& [when, e] : entries) {
+    if (e.contains("info")) extraAsText(e["info"]);
+    list.push_back(std::move(e));
+  }
+  return serviceSuccess({{"list", page(list, r)}});
 }
 
 Reply ServiceModule::apply(const Request& r) {
@@ -536,6 +592,8 @@ Reply ServiceModule::submit(const Request& r) {
     }
     if (!taskOfId_.count(static_cast<int>(*taskId))) return serviceError("任务未申请");
     submissions_.push_back(body);
+    submitters_.push_back(application.user);
+    submittedInfos_.push_back(application.info);
     taskOfId_.erase(static_cast<int>(*taskId));  // one submission per application
   }
   UserRoutes::Record record;

@@ -78,6 +78,7 @@ class ServiceModule : public Module {
   Reply picture(const std::string& file) const;
   Reply perTaskInfo(const Request& r, const std::string& file, const std::string& fallback) const;
   Reply channelDetail(const Request& r);
+  Reply history(const Request& r);
   Reply voteDetail(const Request& r);
   Reply vote(const Request& r);
   long long now() const;
@@ -89,6 +90,8 @@ class ServiceModule : public Module {
   mutable std::mutex mu_;
   std::vector<StoredFile> uploads_;
   std::vector<nlohmann::json> submissions_;
+  std::vector<int> submitters_;  // the user of each submission
+  std::vector<long long> submittedInfos_;  // its task info
   std::vector<int> applied_;
   struct Application {
     int info = 0;  // task-info id

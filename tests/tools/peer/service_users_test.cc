@@ -287,6 +287,19 @@ TEST_F(ServiceUsersTest, EachAccountIsItsOwnUser) {
   EXPECT_EQ(fresh.user()["gift_score"], 5);
   EXPECT_EQ(fresh.user()["qw_score"], 5);
   EXPECT_EQ(demo.user()["gift_score"], demoGift);
+  // Each one's handed-in tasks are its own.
+  auto history = [](Client& c) { return c.get("/app/appTaskV2/querylist", "action=Task&order=-complete_time&offset=0&limit=8")["result"]["list"]; };
+  nlohmann::json mine = history(fresh), theirs = history(demo);
+  ASSERT_EQ(mine.size(), 1u) << mine.dump();
+  EXPECT_EQ(mine[0]["info"]["id"], 193);
+  EXPECT_EQ(mine[0]["audit_status"], 0);
+  EXPECT_TRUE(mine[0]["info"]["extra"].is_string());
+  EXPECT_EQ(mine[0]["complete_time"], 1700000000000LL);
+  EXPECT_EQ(theirs.size(), 2u);  // the demo account's, of history.json
+  for (const auto& entry : theirs) {
+    EXPECT_NE(entry["info"]["id"], 193) << entry.dump();
+    EXPECT_TRUE(entry["info"]["extra"].is_string()) << entry.dump();
+  }
   // An application is its applicant's: another account cannot hand it in.
   nlohmann::json applied = demo.apply(193)["result"];
   EXPECT_EQ(fresh.submit(std::to_string(applied["task_id"].get<int>()), nlohmann::json::array())["result"]["errMsg"],
