@@ -131,15 +131,6 @@ void ServiceModule::save() {
 
 long long ServiceModule::now() const { return context_.clock ? context_.clock() : 0; }
 
-std::optional<int> ServiceModule::userOfAccount(const std::string& uid) {
-  Request r;
-  r.http.path = "/";
-  r.http.query = "wendrel_uid=" + percentEncode(uid);
-  const int id = user_.userOf(r);
-  if (id == 0) return std::nullopt;
-  return id;
-}
-
 int ServiceModule::awardPoints(const nlohmann::json& info) {
   int points = 0;
   if (!info.is_object() || !info.contains("awards") || !info["awards"].is_array()) return 0;

@@ -58,9 +58,8 @@ class ServiceModule : public Module {
   std::vector<int> votes() const;                   // choice ids
   // The phone the first user (the demo account's) bound through the SMS code ("" while none).
   std::string boundPhone() const;
-  // A user of the service (by its id) and the user id of an account.
+  // A user of the service, by its id.
   std::optional<UserRoutes::User> user(int id) const { return user_.user(id); }
-  std::optional<int> userOfAccount(const std::string& uid);
   // The points a submission of this task info earns: the sum of its awards' values.
   static int awardPoints(const nlohmann::json& info);
   // What a submission lacks of what the task's layout asks for (its
