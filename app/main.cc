@@ -10,6 +10,7 @@
 #include "app/shell/kqw_app_delegate.h"
 #include "app/shell/shell.h"
 #include "app/shell/storyboards.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/console.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/settings.h"
@@ -33,6 +34,7 @@ bool startEmbeddedPeer(const app::shell::Options& options, std::ostream& err) {
   // What the person changed on the service (points, submissions) outlives
   // the program, as on a real server: kept beside the sandbox's folders.
   peerOptions.stateDir = pf::Sandbox::home() + "/peer";
+  peerOptions.clock = [] { return static_cast<long long>(pf::nowEpochSeconds()); };
   auto peer = std::make_unique<fqpeer::Peer>(peerOptions);
   const std::vector<std::string> served = peer->hostKeys();
   for (const std::string& set : options.sets) {

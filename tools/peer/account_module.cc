@@ -8,6 +8,8 @@
 #include <openssl/rsa.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/foundation/settings.h"
 
@@ -125,6 +127,11 @@ void AccountModule::attach(const ModuleContext& context) {
     std::lock_guard lock(mu_);
     accounts_[a.uid] = a;
   }
+  if (!context.stateFile.empty()) {
+    std::ifstream in(context.stateFile, std::ios::binary);
+    // An unreadable file starts afresh (and is replaced on the next change).
+    if (in) restore(nlohmann::json::parse(in, nullptr, false));
+  }
   std::string base = context.baseURL ? context.baseURL("PEXO_ACCOUNT_HOST") : std::string();
   size_t colon = base.rfind(':');
   if (base.empty() || colon == std::string::npos) return;
@@ -150,6 +157,12 @@ void AccountModule::attach(const ModuleContext& context) {
 }
 
 Reply AccountModule::answer(const Request& request) {
+  Reply reply = answerRequest(request);
+  saveIfChanged();
+  return reply;
+}
+
+Reply AccountModule::answerRequest(const Request& request) {
   if (request.host == "PEXO_CERT_HOST") {
     if (request.path() != "/sslcrypt/get_last_cert") return Reply::json(R"({"errno":404})", 404);
     auto pem = context_.fixtures->bytes(name(), "login-cert.pem");
@@ -257,17 +270,139 @@ std::string AccountModule::signature(const std::vector<std::pair<std::string, st
   return md5Hex(base + "sign_key=" + platform::foundation::Settings::stringForKey("PEXO_APP_KEY"));
 }
 
+// ---- kept state
+
+std::string AccountModule::sessionKey(const std::string& token) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(token.data(), token.size(), digest, &n, EVP_sha256(), nullptr);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < n; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 15];
+  }
+  return out;
+}
+
+std::string AccountModule::passwordDigest(const std::string& uid, const std::string& password) {
+  const std::string salt = "fqpeer-account:" + uid;
+  unsigned char key[32];
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), 2000,
+                        EVP_sha256(), sizeof key, key) != 1)
+    return {};
+  static const char* hex = "0123456789abcdef";
+  std::string out = "pbkdf2-sha256:2000:";
+  for (unsigned char c : key) {
+    out += hex[c >> 4];
+    out += hex[c & 15];
+  }
+  return out;
+}
+
+bool AccountModule::passwordMatches(const Account& a, const std::string& password) {
+  if (password.empty()) return false;
+  if (!a.password.empty()) return a.password == password;
+  return !a.passwordHash.empty() && a.passwordHash == passwordDigest(a.uid, password);
+}
+
+void AccountModule::restore(const nlohmann::json& state) {
+  if (!state.is_object()) return;
+  std::lock_guard lock(mu_);
+  for (const auto& entry : state.value("accounts", nlohmann::json::array())) {
+    if (!entry.is_object() || entry.value("uid", "").empty()) continue;
+    Account a;
+    a.uid = entry.value("uid", "");
+    a.username = entry.value("username", "");
+    a.displayname = entry.value("displayname", "");
+    a.phone = entry.value("phone", "");
+    a.passwordHash = entry.value("password_digest", "");
+    a.needCaptcha = entry.value("need_captcha", false);
+    a.ambiguous = entry.value("ambiguous", false);
+    a.incomplete = entry.value("incomplete", false);
+    a.actionUrl = entry.value("action_url", "");
+    accounts_[a.uid] = a;
+  }
+  for (const auto& entry : state.value("sessions", nlohmann::json::array())) {
+    if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string() || !entry[1].is_string()) continue;
+    if (!sessions_.count(entry[0].get<std::string>())) sessionOrder_.push_back(entry[0].get<std::string>());
+    sessions_[entry[0].get<std::string>()] = entry[1].get<std::string>();
+  }
+  const nlohmann::json voice = state.value("voice", nlohmann::json::object()),
+                       sms = state.value("sms_accounts", nlohmann::json::object());
+  for (const auto& [k, v] : voice.items())
+    if (v.is_string()) voiceHashes_[k] = v.get<std::string>();
+  for (const auto& [k, v] : sms.items())
+    if (v.is_string()) smsAccounts_[k] = v.get<std::string>();
+  counter_ = std::max(counter_, state.value("counter", 0));
+}
+
+void AccountModule::saveIfChanged() {
+  if (context_.stateFile.empty()) return;
+  std::lock_guard saving(saveMu_);
+  nlohmann::json state;
+  {
+    std::lock_guard lock(mu_);
+    if (!dirty_) return;
+    dirty_ = false;
+    nlohmann::json accounts = nlohmann::json::array(), sessions = nlohmann::json::array();
+    for (auto& [uid, a] : accounts_) {
+      // The digest is made once per password (a reset clears it).
+      if (a.passwordHash.empty() && !a.password.empty()) a.passwordHash = passwordDigest(a.uid, a.password);
+      accounts.push_back({{"uid", a.uid},
+                          {"username", a.username},
+                          {"displayname", a.displayname},
+                          {"phone", a.phone},
+                          {"password_digest", a.passwordHash},
+                          {"need_captcha", a.needCaptcha},
+                          {"ambiguous", a.ambiguous},
+                          {"incomplete", a.incomplete},
+                          {"action_url", a.actionUrl}});
+    }
+    // Sessions in the order issued (the oldest go first), then the others.
+    std::set<std::string> ordered;
+    for (const std::string& key : sessionOrder_) {
+      auto it = sessions_.find(key);
+      if (it != sessions_.end() && ordered.insert(key).second) sessions.push_back({key, it->second});
+    }
+    for (const auto& [key, uid] : sessions_)
+      if (!ordered.count(key)) sessions.push_back({key, uid});
+    state = {{"accounts", accounts}, {"sessions", sessions}, {"voice", voiceHashes_},
+             {"sms_accounts", smsAccounts_}, {"counter", counter_}};
+  }
+  // A whole file or none: written aside, then renamed over the old one.
+  const std::string aside = context_.stateFile + ".new";
+  {
+    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+    out << state.dump();
+    if (!out) return;
+  }
+  std::error_code ec;
+  std::filesystem::rename(aside, context_.stateFile, ec);
+}
+
 AccountModule::Account AccountModule::addAccount(Account a) {
+  struct Saver {
+    AccountModule* m;
+    ~Saver() { m->saveIfChanged(); }
+  } saver{this};
   std::lock_guard lock(mu_);
   if (a.uid.empty()) a.uid = std::to_string(20000 + ++counter_);
   accounts_[a.uid] = a;
-  sessions_["ks-" + a.uid] = a.uid;
+  sessions_[sessionKey("ks-" + a.uid)] = a.uid;
+  dirty_ = true;
   return a;
 }
 
 std::string AccountModule::issueSession(const std::string& uid) {
-  std::lock_guard lock(mu_);
-  return issueSessionLocked(uid);
+  std::string token;
+  {
+    std::lock_guard lock(mu_);
+    token = issueSessionLocked(uid);
+  }
+  saveIfChanged();
+  return token;
 }
 
 std::string AccountModule::issueSessionLocked(const std::string& uid) {
@@ -277,8 +412,9 @@ std::string AccountModule::issueSessionLocked(const std::string& uid) {
     uint64_t v = random_();
     for (int j = 0; j < 16; ++j, v >>= 4) token += digits[v & 15];
   }
-  sessions_[token] = uid;
-  sessionOrder_.push_back(token);
+  sessions_[sessionKey(token)] = uid;
+  sessionOrder_.push_back(sessionKey(token));
+  dirty_ = true;
   while (sessionOrder_.size() > 4096) {
     sessions_.erase(sessionOrder_.front());
     sessionOrder_.pop_front();
@@ -310,7 +446,7 @@ std::optional<AccountModule::Account> AccountModule::byName(const std::string& n
 }
 
 std::optional<AccountModule::Account> AccountModule::byKsuss(const std::string& ksuss) const {
-  auto session = sessions_.find(ksuss);
+  auto session = sessions_.find(sessionKey(ksuss));
   if (session == sessions_.end()) return std::nullopt;
   auto it = accounts_.find(session->second);
   if (it == accounts_.end()) return std::nullopt;
@@ -324,6 +460,7 @@ AccountModule::Account AccountModule::create(const std::string& username, const 
   a.username = username;
   a.password = password;
   a.phone = phone;
+  dirty_ = true;
   a.displayname = username.empty() ? "user" + a.uid : username;
   accounts_[a.uid] = a;
   return a;
@@ -365,7 +502,7 @@ std::optional<AccountModule::Account> AccountModule::checkPassword(const std::st
                                                                    const std::string& password) const {
   std::lock_guard lock(mu_);
   auto a = byName(user);
-  if (!a || a->password.empty() || a->password != password) return std::nullopt;
+  if (!a || !passwordMatches(*a, password)) return std::nullopt;
   return a;
 }
 
@@ -376,6 +513,10 @@ void AccountModule::sendDynamicPassword(const std::string& phone) {
 
 std::optional<AccountModule::Account> AccountModule::checkDynamicPassword(const std::string& phone,
                                                                           const std::string& code) {
+  struct Saver {
+    AccountModule* m;
+    ~Saver() { m->saveIfChanged(); }
+  } saver{this};
   std::lock_guard lock(mu_);
   auto it = dpass_.find(phone);
   if (phone.empty() || it == dpass_.end() || it->second != code) return std::nullopt;
@@ -386,18 +527,28 @@ std::optional<AccountModule::Account> AccountModule::checkDynamicPassword(const 
 
 std::optional<AccountModule::Account> AccountModule::registerAccount(const std::string& user,
                                                                      const std::string& password) {
+  struct Saver {
+    AccountModule* m;
+    ~Saver() { m->saveIfChanged(); }
+  } saver{this};
   std::lock_guard lock(mu_);
   if (user.empty() || password.empty() || byName(user)) return std::nullopt;
   return create(user, password, "");
 }
 
 bool AccountModule::resetPassword(const std::string& phone, const std::string& code, const std::string& password) {
+  struct Saver {
+    AccountModule* m;
+    ~Saver() { m->saveIfChanged(); }
+  } saver{this};
   std::lock_guard lock(mu_);
   auto it = dpass_.find(phone);
   auto a = byName(phone);
   if (!a || a->phone != phone || password.empty() || it == dpass_.end() || it->second != code) return false;
   dpass_.erase(it);
   accounts_[a->uid].password = password;
+  accounts_[a->uid].passwordHash.clear();
+  dirty_ = true;
   return true;
 }
 
@@ -566,7 +717,7 @@ Reply AccountModule::login(const Request&, const std::map<std::string, std::stri
     // login-action encryption of the reversed password.
     auto a = byName(get("username"));
     if (!a || get("UBI") != "ubi-" + a->uid) return refusal(4, "帐号或密码错误");
-    if (!opened || reversedCodePoints(*opened) != a->password) return refusal(4, "帐号或密码错误");
+    if (!opened || !passwordMatches(*a, reversedCodePoints(*opened))) return refusal(4, "帐号或密码错误");
     nlohmann::json j = fields(*a);
     j["errno"] = 0;
     return answerJSON(j);
@@ -596,7 +747,7 @@ Reply AccountModule::login(const Request&, const std::map<std::string, std::stri
       return encrypted(257, {{"needvcode", true}, {"vcodestr", fresh}, {"sdk", sdkMsg("请输入验证码")}});
     }
   }
-  if (!a || a->password != pass) return encrypted(4, {{"sdk", sdkMsg("帐号或密码错误")}});
+  if (!a || !passwordMatches(*a, pass)) return encrypted(4, {{"sdk", sdkMsg("帐号或密码错误")}});
   if (!a->actionUrl.empty()) return encrypted(120, {{"sdk", {{"action", "url"}, {"url", a->actionUrl}}}});
   return encrypted(0, fields(*a));
 }
@@ -624,6 +775,7 @@ Reply AccountModule::registration(const Request& request, const std::map<std::st
     auto it = smsAccounts_.find(sms);
     Account a = it != smsAccounts_.end() ? accounts_[it->second] : create("", "", "");
     smsAccounts_[sms] = a.uid;
+    dirty_ = true;
     nlohmann::json j = fields(a);
     j["errno"] = 0;
     return answerJSON(j);
@@ -669,6 +821,7 @@ Reply AccountModule::centre(const Request& request, const std::map<std::string, 
     std::string user = get("username");
     if (user.empty()) return refusal(1, "请输入用户名");
     accounts_[a->uid].username = user;
+    dirty_ = true;
     nlohmann::json j = fields(accounts_[a->uid]);
     j["errno"] = 110000;
     return answerJSON(j);
@@ -711,6 +864,7 @@ Reply AccountModule::voice(const Request& request, const std::map<std::string, s
     std::optional<Account> a = get("newuser") == "1" ? create("", "", "") : byKsuss(get("ksuss"));
     if (!a) return refusal(160102, "ksuss为空");
     voiceHashes_[a->uid] = get("voicemd5");
+    dirty_ = true;
     nlohmann::json j = fields(*a);
     j["errno"] = 0;
     return answerJSON(j);

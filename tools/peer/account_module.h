@@ -24,7 +24,11 @@
 //   PEXO_DEVICE_HOST  (TLS) "/vellid/device/{reg,login,forcereg}"
 //   PEXO_AVATAR_HOST  "/sys/history", "/sys/portrait/hotitemlist", "/sys/sethotitem"
 // Accounts, SMS codes and device tokens live in the module; tests read and
-// script them. The accounts of data/account/accounts.json are there from the
+// script them. With a state file (Options::stateDir) the accounts (their
+// passwords as salted PBKDF2 digests), their sessions (as SHA-256 digests of
+// the tokens), voice prints and SMS sign-ins are read from it at start and
+// written to it on each change, so that a later peer on the same folder
+// signs the same accounts in. The accounts of data/account/accounts.json are there from the
 // start (the demo accounts a person signs in with). It holds the private keys of the test certificates (data/
 // account/<name>-key.pem for "userinfo", "login_action" and "login"). Any thread.
 #pragma once
@@ -83,7 +87,13 @@ class AccountModule : public Module {
     bool ambiguous = false;        // a login without isphone answers errno 18
     bool incomplete = false;       // answers leave "displayname" out
     std::string actionUrl;         // a login answers "action" "url"
+    // The digest of the password (passwordDigest) of an account read from
+    // the state file, whose password is not known; "" otherwise.
+    std::string passwordHash;
   };
+  // Whether a password is the account's (never an empty one).
+  static bool passwordMatches(const Account& account, const std::string& password);
+  static std::string passwordDigest(const std::string& uid, const std::string& password);
   // Adds (or replaces) an account; "ks-<uid>" is taken as a session token of
   // it (tests that play a signed-in user), its other tokens are "pt-<uid>",
   // "st-<uid>".
@@ -142,7 +152,12 @@ class AccountModule : public Module {
   static std::string signature(const std::vector<std::pair<std::string, std::string>>& fields);
 
  private:
+  Reply answerRequest(const Request& request);
   Reply accountAnswer(const Request& request);
+  // Writes the state file when something kept changed (no lock held).
+  void saveIfChanged();
+  void restore(const nlohmann::json& state);  // at attach
+  static std::string sessionKey(const std::string& token);
   Reply oauthStart(const Request& request);
   Reply oauthCallback(const Request& request);
   Reply weiboSignOn(const Request& request);
@@ -160,6 +175,8 @@ class AccountModule : public Module {
   Account create(const std::string& username, const std::string& password, const std::string& phone);  // under mu_
 
   mutable std::mutex mu_;
+  std::mutex saveMu_;   // one writer of the state file at a time; taken before mu_
+  bool dirty_ = false;  // something the state file keeps changed
   std::vector<std::vector<std::pair<std::string, std::string>>> pings_;
   std::map<std::string, Account> accounts_;  // by uid
   std::map<std::string, std::string> smsCodes_, dpass_, deviceTokens_, userinfoKeys_;
@@ -177,7 +194,7 @@ class AccountModule : public Module {
   bool secureAccountHost_ = false;  // set before the peer starts
   int counter_ = 0;
   std::mt19937_64 random_;  // seeded at attach
-  std::map<std::string, std::string> sessions_;  // session token → uid
+  std::map<std::string, std::string> sessions_;  // sessionKey(token) → uid
   std::deque<std::string> sessionOrder_;
   std::vector<std::unique_ptr<fqtest::TestServer>> fallbacks_;
 };

@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <string>
 
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
   // Nobody reads the record of this program: a short one.
   options.recordLimit = 64;
   options.recordBytes = 1u << 20;
+  // A served service keeps the real time (records' dates, the day's votes).
+  options.clock = [] { return static_cast<long long>(std::time(nullptr)); };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return usage(argv[0], "");

@@ -17,10 +17,12 @@
 namespace fqpeer {
 
 void addStandardModules(Peer& peer) {
-  peer.add(std::make_shared<ServiceModule>());
+  auto accounts = std::make_shared<AccountModule>();
+  auto service = std::make_shared<ServiceModule>();
+  service->useAccounts(accounts);
+  peer.add(service);
   peer.add(std::make_shared<MarkModule>());
   peer.add(std::make_shared<AppStoreModule>());
-  auto accounts = std::make_shared<AccountModule>();
   auto pages = std::make_shared<AccountPagesModule>();
   pages->useAccounts(accounts);
   peer.add(accounts);

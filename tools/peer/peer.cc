@@ -403,6 +403,7 @@ bool Peer::start(std::string* error) {
     context.baseURL = [this](const std::string& k) { return baseURL(k); };
     // Each module its own stream of the seed.
     context.seed = seed ^ std::hash<std::string>{}(module->name());
+    context.clock = options_.clock;
     module->attach(context);
   }
   // Scripts are installed last: no request is answered before every module is attached.

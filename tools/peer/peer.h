@@ -143,6 +143,9 @@ struct ModuleContext {
   std::function<std::string(const std::string& key)> baseURL;
   // The seed of the tokens modules issue (Options::seed).
   uint64_t seed = 0;
+  // The service's time (seconds since 1970), as Options::clock gives it;
+  // empty when none was handed in.
+  std::function<long long()> clock;
 };
 
 class Module {
@@ -216,6 +219,10 @@ struct Options {
   // for tokens it can foresee; without one the peer takes one from the
   // system's random source, so that no other program can.
   std::optional<uint64_t> seed;
+  // The time modules stamp what they keep with and count days by (seconds
+  // since 1970): a test hands in one of its own, the program the real one.
+  // Without one, a module takes the time a request carries.
+  std::function<long long()> clock;
 };
 
 class Peer {

@@ -41,6 +41,7 @@ void extraAsText(nlohmann::json& entry) {
   if (entry.contains("extra") && (entry["extra"].is_object() || entry["extra"].is_array()))
     entry["extra"] = entry["extra"].dump();
   if (entry.contains("task_info")) extraAsText(entry["task_info"]);
+  if (entry.contains("info")) extraAsText(entry["info"]);  // a history entry's task
 }
 
 void fillHost(nlohmann::json& j, const std::string& host) {

@@ -27,7 +27,8 @@ constexpr const char* kBadParameters = "参数错误";
 std::optional<long long> integer(const std::optional<std::string>& text);
 // A member that is a text or an integer, as text.
 std::optional<std::string> jsonText(const nlohmann::json& body, const char* key);
-// A server sends "extra" as a JSON text; the fixtures keep it as an object.
+// A server sends "extra" as a JSON text; the fixtures keep it as an object
+// (also that of an entry's "task_info" or "info").
 void extraAsText(nlohmann::json& entry);
 // The entries of `list` from the request's "offset", at most "limit" of them.
 nlohmann::json page(const nlohmann::json& list, const Request& r);

@@ -487,7 +487,7 @@ TEST_F(UserTest, SettingsSynchroniseNoticesSinceTheNewestStoredOne) {
   shot("user-notices.png");
   long plain = list->noticeData()[0]->url.empty() ? 0 : 1;
   list->tableView_didSelectRowAtIndexPath(*list->noticeList(), {0, 1 - plain});  // the one with a link
-  EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), "http://127.0.0.1:9/activity");
+  EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), peer().baseURL("FERNQUILL_HOST") + "/fernquill/n/activity");
   ASSERT_NO_FATAL_FAILURE(closeBrowser());
   EXPECT_EQ(nav_->topViewController(), list.get());
   list->tableView_didSelectRowAtIndexPath(*list->noticeList(), {0, plain});

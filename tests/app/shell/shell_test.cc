@@ -442,7 +442,10 @@ TEST(ProgramTest, ItsEmbeddedPeerKeepsTheServiceStateOfItsHome) {
   const std::string home = pf::Sandbox::home() + "/../state-home";
   std::filesystem::remove_all(home);
   std::filesystem::create_directories(home + "/peer");
-  std::ofstream(home + "/peer/service.json") << R"({"user": {"earned_points": 20}})";
+  // A user of account 20001 who earned 20 points on an earlier visit.
+  std::ofstream(home + "/peer/service.json")
+      << R"({"user": {"users": [{"id": 1001, "account_uid": "20001", "user_name": "小王", "records": [)"
+         R"({"task_info_id": 101, "title": "门店调研", "score": 20, "time": "2026-01-02 10:00:00"}]}]}})";
   Child child = spawnProgram({"--home", home});
   ASSERT_GT(child.pid, 0);
   std::string log = readUntil(child.errFd, "sandbox: ");
@@ -450,18 +453,18 @@ TEST(ProgramTest, ItsEmbeddedPeerKeepsTheServiceStateOfItsHome) {
   const size_t at = log.find(mark);
   ASSERT_NE(at, std::string::npos) << log;
   const std::string base = log.substr(at + mark.size(), log.find('\n', at) - at - mark.size());
-  const std::string user = fqtest::HttpGet(base + "/app/appService/getCurrentScore");
-  const std::string vote = fqtest::HttpGet(base + "/app/appVoteUserChoice?choice_id=3&user_id=1");
+  const std::string user = fqtest::HttpGet(base + "/app/appService/getCurrentScore?wendrel_uid=20001");
+  const std::string vote = fqtest::HttpGet(base + "/app/appVoteUserChoice?choice_id=2&user_id=1001&wendrel_uid=20001");
   kill(child.pid, SIGINT);
   log += readUntil(child.errFd, "");
   close(child.errFd);
   ASSERT_EQ(waitExit(child.pid), 0) << log;
-  EXPECT_NE(user.find("\"gift_score\":50"), std::string::npos) << user;
+  EXPECT_NE(user.find("\"gift_score\":20"), std::string::npos) << user;
   EXPECT_NE(vote.find("Success"), std::string::npos) << vote;
   std::ifstream in(home + "/peer/service.json");
   const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(kept.find("\"votes\":[3]"), std::string::npos) << kept;
-  EXPECT_NE(kept.find("\"earned_points\":20"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("\"votes\":[2]"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("\"score\":20"), std::string::npos) << kept;
 }
 
 // On a display the program opens its window; closing it ends the program

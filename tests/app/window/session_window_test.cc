@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -36,10 +37,12 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_base.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_list.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_step.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_vote.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_records.h"
 #include "app/core/biz_facade.h"
 #include "app/core/env.h"
 #include "app/screens/base/kqw_view_controller.h"
+#include "app/screens/user/kqw_user_screens.h"
 #include "app/screens/getin/kqw_start_view_controllers.h"
 #include "app/screens/getin/kqw_wendrel_login_view_controller.h"
 #include "app/shell/kqw_app_delegate.h"
@@ -108,11 +111,19 @@ class SessionWindowTest : public ::testing::Test {
     app::shell::setPrelaunchHook([this, session](const app::shell::Options&, std::ostream& err) {
       fqpeer::Options options;
       options.stateDir = pf::Sandbox::home() + "/peer";
+      // A later run in this process keeps the ports the program's URLs
+      // were made with, as the service keeps its addresses.
+      options.ports = ports_;
+      peer_.reset();
       peer_ = std::make_unique<fqpeer::Peer>(options);
       std::string error;
       if (!peer_->start(&error)) {
         err << error << "\n";
         return false;
+      }
+      for (const std::string& key : peer_->keys()) {
+        const std::string base = peer_->baseURL(key);
+        ports_[key] = std::atoi(base.c_str() + base.rfind(':') + 1);
       }
       fqpeer::pointSettingsAtPeer(*peer_);
       // Runs once the launch is done: the first task of the run loop.
@@ -274,21 +285,29 @@ class SessionWindowTest : public ::testing::Test {
     return nullptr;
   }
 
-  // ---- The steps.
-  void GuideAndSignIn();
-  void OpenStoreTask();
-  void StoreTaskPageOne(KQWStepContinousViewController& p);
-  void ClickFirstItem(KQWStepContinousViewController& p, ui::CollectionView& items);
-  void StoreTaskPageTwo(KQWStepContinousViewController& p);
-  void TakePhoto(KQWStepContinousViewController& p, KQWPhotoList& photos, bool shoot);
-  void ChooseLibraryPicture(KQWStepContinousViewController& p, KQWImageChooser& chooser, bool shoot);
-  std::string ShownGiftPoints();
-  void DraftSavedAndSubmitted();
-  void BackToMain();
-  void MarkQuestionnaire();
-  void Feedback();
-  void ShareBySmsCancelled();
-  void MapGestures();
+  // ---- The steps (each binary plays some of them).
+  [[maybe_unused]] void GuideAndSignIn();
+  [[maybe_unused]] void GuideToLoginForm();
+  [[maybe_unused]] void RegisterOnLoginPage(const std::u32string& user, const std::string& plainUser, const std::u32string& password);
+  [[maybe_unused]] void TermsAndPhoneLeft();
+  [[maybe_unused]] void FindMain();
+  [[maybe_unused]] void OwnPageShows(const std::string& name, const std::string& gift);
+  [[maybe_unused]] void ScoresShow(const std::string& total);
+  [[maybe_unused]] void SignOutAndInAsDemo();
+  [[maybe_unused]] void VoteAndReenter();
+  [[maybe_unused]] void OpenStoreTask();
+  [[maybe_unused]] void StoreTaskPageOne(KQWStepContinousViewController& p);
+  [[maybe_unused]] void ClickFirstItem(KQWStepContinousViewController& p, ui::CollectionView& items);
+  [[maybe_unused]] void StoreTaskPageTwo(KQWStepContinousViewController& p);
+  [[maybe_unused]] void TakePhoto(KQWStepContinousViewController& p, KQWPhotoList& photos, bool shoot);
+  [[maybe_unused]] void ChooseLibraryPicture(KQWStepContinousViewController& p, KQWImageChooser& chooser, bool shoot);
+  [[maybe_unused]] std::string ShownGiftPoints();
+  [[maybe_unused]] void DraftSavedAndSubmitted();
+  [[maybe_unused]] void BackToMain();
+  [[maybe_unused]] void MarkQuestionnaire();
+  [[maybe_unused]] void Feedback();
+  [[maybe_unused]] void ShareBySmsCancelled();
+  [[maybe_unused]] void MapGestures();
 
   fqtest::XServer* x_ = nullptr;
   std::unique_ptr<fqpeer::Peer> peer_;
@@ -299,6 +318,7 @@ class SessionWindowTest : public ::testing::Test {
   int shotCount_ = 0;
   KQWMainViewController* main_ = nullptr;
   int giftPointsAtSignIn_ = 0;
+  std::map<std::string, int> ports_;  // the peer's ports of the first run
 };
 
 // The guide swiped through and skipped, the start screen entered, the web
@@ -374,6 +394,154 @@ void SessionWindowTest::GuideAndSignIn() {
   ASSERT_NO_FATAL_FAILURE(Shot("task-centre"));
   ASSERT_TRUE(Env::sharedEnv()->currentUser());
   giftPointsAtSignIn_ = Env::sharedEnv()->currentUser()->giftScore;
+}
+
+// The guide swiped through and skipped, the start screen entered: the web
+// sign-in page shows its password form.
+void SessionWindowTest::GuideToLoginForm() {
+  KQWStartPageViewController* guide = nullptr;
+  ASSERT_TRUE(Until([&] { return (guide = dynamic_cast<KQWStartPageViewController*>(Root())) != nullptr; }));
+  ClickView(*guide->pageviews().front()->skipButtonView());
+  KQWStartViewController* start = nullptr;
+  ASSERT_TRUE(Until([&] {
+    return (start = dynamic_cast<KQWStartViewController*>(guide->presentedViewController().get())) != nullptr;
+  }));
+  ClickView(*start->enterButton());
+  KQWWendrelLoginViewController* login = nullptr;
+  ASSERT_TRUE(Until([&] { return (login = Top<KQWWendrelLoginViewController>()) != nullptr; })) << Texts();
+  web_ = login->mainWebView();
+  ASSERT_TRUE(web_ && web_->engine());
+  ASSERT_TRUE(Until([&] {
+    return web_->viewLoaded() && Js("document.getElementById('login_form') ? "
+                                    "getComputedStyle(document.getElementById('login')).display : ''") == "block";
+  }, 20000)) << web_->pageURL();
+}
+
+// The page's registration form: a new account, signed in by it.
+void SessionWindowTest::RegisterOnLoginPage(const std::u32string& user, const std::string& plainUser,
+                                            const std::u32string& password) {
+  Click(ElementCentre("to_reg"));
+  ASSERT_TRUE(Until([&] { return Js("getComputedStyle(document.getElementById('reg')).display") == "block"; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(ClickElement("reg_username"));
+  Type(user);
+  ASSERT_NO_FATAL_FAILURE(ClickElement("reg_password"));
+  Type(password);
+  ASSERT_NO_FATAL_FAILURE(ClickElement("reg_password2"));
+  Type(password);
+  ASSERT_TRUE(Until([&] { return Value("reg_username") == plainUser; }, 5000)) << Value("reg_username");
+  ASSERT_NO_FATAL_FAILURE(Shot("register"));
+  Click(ElementCentre("reg_btn"));
+  ASSERT_NO_FATAL_FAILURE(FindMain());
+}
+
+// The main screen among the navigation's screens.
+void SessionWindowTest::FindMain() {
+  ASSERT_TRUE(Until([&] {
+    main_ = nullptr;
+    if (Nav())
+      for (const auto& vc : Nav()->viewControllers())
+        if (auto* m = dynamic_cast<KQWMainViewController*>(vc.get())) main_ = m;
+    return main_ != nullptr;
+  }, 20000)) << Texts();
+  web_.reset();
+}
+
+// The terms accepted when asked, the phone binding left: the task centre.
+void SessionWindowTest::TermsAndPhoneLeft() {
+  if (Until([&] { return main_->lawView() != nullptr; }, 3000)) {
+    ClickView(*main_->btnAccetp());
+    ASSERT_TRUE(Until([&] { return !main_->lawView(); }));
+  }
+  if (Until([&] { return Nav()->topViewController() != main_; }, 5000)) {
+    ui::Button* back = Nav()->navigationBar()->backButton();
+    ASSERT_TRUE(back && !back->isHidden()) << Texts();
+    ClickView(*back);
+    ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main_; })) << Texts();
+  }
+  ASSERT_TRUE(Until([&] { return uit::findByText("门店任务") != nullptr; })) << Texts();
+}
+
+// The own tab: the user's name and gift points.
+void SessionWindowTest::OwnPageShows(const std::string& name, const std::string& gift) {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("自宅")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText(name, main_->view().get()) != nullptr; }, 8000)) << Texts();
+  ASSERT_TRUE(Until([&] { return ShownGiftPoints() == gift; }, 8000)) << ShownGiftPoints() << " " << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("own-page-" + name));
+}
+
+// 我的礼券 from the own tab: its total, by task and by month; back to the tab.
+void SessionWindowTest::ScoresShow(const std::string& total) {
+  ASSERT_TRUE(ClickText("我的礼券")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText(total + "礼券") != nullptr; }, 8000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("scores-by-task"));
+  auto* scores = Top<KQWScoreViewController>();
+  ASSERT_TRUE(scores) << Texts();
+  scores->changeShowType();
+  if (total != "0") {
+    ASSERT_TRUE(Until([&] { return uit::findByText("收益" + total + "礼券") != nullptr; }, 8000)) << Texts();
+    ASSERT_NO_FATAL_FAILURE(Shot("scores-by-month"));
+  }
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+}
+
+// 设置 › 退出登录, confirmed: the sign-in page, where the demo account signs in.
+void SessionWindowTest::SignOutAndInAsDemo() {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("设置")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("退出登录") != nullptr; }, 8000)) << Texts();
+  ASSERT_TRUE(ClickText("退出登录")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("退出") != nullptr; }, 5000)) << Texts();
+  ASSERT_TRUE(ClickText("退出")) << Texts();
+  KQWWendrelLoginViewController* login = nullptr;
+  ASSERT_TRUE(Until([&] { return (login = Top<KQWWendrelLoginViewController>()) != nullptr; }, 15000)) << Texts();
+  web_ = login->mainWebView();
+  ASSERT_TRUE(web_ && web_->engine());
+  ASSERT_TRUE(Until([&] {
+    return web_->viewLoaded() && Js("document.getElementById('login_form') ? "
+                                    "getComputedStyle(document.getElementById('login')).display : ''") == "block";
+  }, 20000)) << web_->pageURL();
+  ASSERT_NO_FATAL_FAILURE(ClickElement("username"));
+  Type(U"demo");
+  ASSERT_NO_FATAL_FAILURE(ClickElement("password"));
+  Type(U"fern2026");
+  ASSERT_TRUE(Until([&] { return Value("username") == "demo" && Value("password") == "fern2026"; }, 5000));
+  Click(ElementCentre("login_btn"));
+  ASSERT_TRUE(Until([&] {
+    auto model = PEXOMainManager::sharedManager()->currentLoginModel();
+    return model && model->uname == "demo";
+  }, 20000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(FindMain());
+  ASSERT_NO_FATAL_FAILURE(TermsAndPhoneLeft());
+}
+
+// The vote scene: a vote counts (its choice's count rises, a chance goes),
+// and entered again the screen shows the same count and chances.
+void SessionWindowTest::VoteAndReenter() {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("任务中心")) << Texts();
+  KQWTaskVoteViewController* vote = nullptr;
+  auto enter = [&] {
+    ASSERT_TRUE(Until([&] { return uit::findByText("投票") != nullptr; }, 8000)) << Texts();
+    ASSERT_TRUE(ClickText("投票")) << Texts();
+    ASSERT_TRUE(Until([&] { return (vote = Top<KQWTaskVoteViewController>()) && !vote->rawVoteChoiceArray.empty(); },
+                      10000))
+        << Texts();
+  };
+  ASSERT_NO_FATAL_FAILURE(enter());
+  const int chances = vote->count, before = vote->rawVoteChoiceArray[0]->voteNum;
+  ASSERT_GE(chances, 1);
+  auto* row = dynamic_cast<KQWVoteTableViewCell*>(vote->myTableView->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(row);
+  ClickView(*row->btnVote);
+  ASSERT_TRUE(Until([&] { return vote->count == chances - 1; }, 8000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("voted"));
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_NO_FATAL_FAILURE(enter());
+  EXPECT_EQ(vote->count, chances - 1);
+  EXPECT_EQ(vote->rawVoteChoiceArray[0]->voteNum, before + 1);
+  ASSERT_NO_FATAL_FAILURE(Shot("vote-entered-again"));
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
 }
 
 // From the task centre to the store task's step page, its position's alert
@@ -847,6 +1015,9 @@ void SessionWindowTest::MapGestures() {
   ASSERT_TRUE(Until([&] { return !Top<KQWTaskStepPageViewController>(); }, 8000)) << Texts();
 }
 
+// One run of the program per process (its URL table and kept settings are
+// made once): each test is a binary of its own.
+#ifndef FQ_SECOND_VISIT
 TEST_F(SessionWindowTest, APersonsSessionFromAFreshHomeToTheWindowClosed) {
   pf::ConsoleCapture console;
   const int rc = RunProgram([&] {
@@ -862,12 +1033,85 @@ TEST_F(SessionWindowTest, APersonsSessionFromAFreshHomeToTheWindowClosed) {
     ASSERT_NO_FATAL_FAILURE(Shot("before-closing"));
   });
   // Closed by the window's close request: the run ends with status 0 and
-  // the service state of the home holds the two tasks' points.
+  // the service state of the home holds the two tasks' records, the demo
+  // user's, each its task's listed 20 points.
   EXPECT_EQ(0, rc);
   EXPECT_TRUE(console.contains("fernquill stopping (window closed)"));
   std::ifstream in(home_ + "/peer/service.json");
-  const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(kept.find("\"earned_points\":40"), std::string::npos) << kept;
+  const nlohmann::json kept = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(kept.is_object());
+  int stored = 0;
+  for (const auto& user : kept["user"]["users"])
+    if (user.value("account_uid", "") == "10001")
+      for (const auto& record : user["records"])
+        if (record.value("task_info_id", 0) == 101 && record.value("score", 0) == 20 &&
+            record.value("time", "").rfind("2014", 0) != 0)
+          ++stored;
+  EXPECT_EQ(stored, 2) << kept.dump();
 }
+#else
+
+// A second visit on the same home: an account registered on the first is
+// kept by the service, signs in again, is its own user (its name, nothing
+// earned), earns its task's points on every screen, and the demo account
+// signed in afterwards sees its own page, not the new account's.
+TEST_F(SessionWindowTest, ASecondVisitKeepsANewAccountItsOwnUser) {
+  int rc = RunProgram([&] {
+    ASSERT_NO_FATAL_FAILURE(GuideToLoginForm());
+    ASSERT_NO_FATAL_FAILURE(RegisterOnLoginPage(U"xiaoli01", "xiaoli01", U"xiaoli001"));
+    ASSERT_NO_FATAL_FAILURE(TermsAndPhoneLeft());
+    ASSERT_NO_FATAL_FAILURE(OwnPageShows("xiaoli01", "0"));
+  });
+  EXPECT_EQ(0, rc);
+  rc = RunProgram([&] {
+    // The kept account resumes, or the sign-in page takes it again.
+    ASSERT_TRUE(Until([&] {
+      if (auto* login = Top<KQWWendrelLoginViewController>(); login && login->mainWebView() &&
+                                                              login->mainWebView()->viewLoaded())
+        return true;
+      for (const auto& vc : Nav() ? Nav()->viewControllers() : std::vector<std::shared_ptr<ui::ViewController>>())
+        if (dynamic_cast<KQWMainViewController*>(vc.get())) return true;
+      return false;
+    }, 20000)) << Texts();
+    if (auto* login = Top<KQWWendrelLoginViewController>()) {
+      web_ = login->mainWebView();
+      ASSERT_TRUE(Until([&] {
+        return Js("document.getElementById('login_form') ? "
+                  "getComputedStyle(document.getElementById('login')).display : ''") == "block";
+      }, 20000));
+      ASSERT_NO_FATAL_FAILURE(ClickElement("username"));
+      Type(U"xiaoli01");
+      ASSERT_NO_FATAL_FAILURE(ClickElement("password"));
+      Type(U"xiaoli001");
+      Click(ElementCentre("login_btn"));
+    }
+    ASSERT_NO_FATAL_FAILURE(FindMain());
+    ASSERT_NO_FATAL_FAILURE(TermsAndPhoneLeft());
+    ASSERT_NO_FATAL_FAILURE(OwnPageShows("xiaoli01", "0"));
+    ASSERT_NO_FATAL_FAILURE(ScoresShow("0"));
+    giftPointsAtSignIn_ = Env::sharedEnv()->currentUser()->giftScore;
+    ASSERT_TRUE(ClickText("任务中心")) << Texts();
+    ASSERT_NO_FATAL_FAILURE(OpenStoreTask());
+    ASSERT_NO_FATAL_FAILURE(StoreTaskPageOne(*Page()));
+    ASSERT_NO_FATAL_FAILURE(StoreTaskPageTwo(*Page()));
+    ASSERT_NO_FATAL_FAILURE(OwnPageShows("xiaoli01", "20"));
+    ASSERT_NO_FATAL_FAILURE(ScoresShow("20"));
+    ASSERT_NO_FATAL_FAILURE(SignOutAndInAsDemo());
+    ASSERT_NO_FATAL_FAILURE(OwnPageShows("林小蕨", "35"));
+    ASSERT_NO_FATAL_FAILURE(VoteAndReenter());
+  });
+  EXPECT_EQ(0, rc);
+  // The service kept the account and its one record; the demo user's own
+  // records are untouched.
+  std::ifstream in(home_ + "/peer/service.json");
+  const nlohmann::json kept = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(kept.is_object());
+  std::map<std::string, int> sums;
+  for (const auto& user : kept["user"]["users"])
+    for (const auto& record : user["records"]) sums[user.value("user_name", "")] += record.value("score", 0);
+  EXPECT_EQ(sums["xiaoli01"], 20) << kept.dump();
+  EXPECT_EQ(sums["林小蕨"], 35) << kept.dump();
+}
+#endif
 
 }  // namespace

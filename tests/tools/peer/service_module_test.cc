@@ -123,8 +123,9 @@ TEST_F(ServiceModuleTest, UploadStoresFilesAndAnswersTheirURLs) {
 }
 
 TEST_F(ServiceModuleTest, SubmitNeedsAnApplicationAndStoredFilesAndIsRecorded) {
+  // 单页备注: one remark, not necessary, 5 points.
   call(peer_.url("FERNQUILL_HOST", "/app/appTaskV2/apply"),
-       "task_info_id=101&time=5&token=" + md5Hex("101" + sep() + "5"));
+       "task_info_id=193&time=5&token=" + md5Hex("193" + sep() + "5"));
   auto body = [&](const std::string& taskId, const nlohmann::json& inputs) {
     nlohmann::json b = {{"task_id", taskId}, {"complete_time", "1700000000000"}, {"time", "1700000001"},
                         {"input_list", inputs}};
@@ -140,7 +141,7 @@ TEST_F(ServiceModuleTest, SubmitNeedsAnApplicationAndStoredFilesAndIsRecorded) {
             "文件不存在: http://127.0.0.1:1/files/x");
   nlohmann::json ok = call(url, body("5001", remark), "application/json");
   EXPECT_EQ(status(ok), "Success");
-  EXPECT_EQ(ok["result"]["score_result"]["score"], 20);
+  EXPECT_EQ(ok["result"]["score_result"]["score"], 5);
   ASSERT_EQ(service().submissions().size(), 1u);
   EXPECT_EQ(service().submissions()[0]["input_list"][0]["content"], "好");
   EXPECT_EQ(call(url, body("5001", remark), "application/json")["result"]["errMsg"], "任务未申请");
@@ -197,7 +198,7 @@ TEST(ServiceStateTest, APeerOnTheSameStateFolderGoesOnFromIt) {
   auto user = [](Peer& p) { return call(p.url("FERNQUILL_HOST", "/app/appService/getCurrentScore"))["result"]; };
   auto apply = [&](Peer& p) {
     return call(p.url("FERNQUILL_HOST", "/app/appTaskV2/apply"),
-                "task_info_id=101&time=5&token=" + md5Hex("101" + sep + "5"))["result"];
+                "task_info_id=193&time=5&token=" + md5Hex("193" + sep + "5"))["result"];
   };
   auto submit = [&](Peer& p, const std::string& taskId) {
     nlohmann::json b = {{"task_id", taskId}, {"complete_time", "1"}, {"time", "2"},
@@ -211,16 +212,16 @@ TEST(ServiceStateTest, APeerOnTheSameStateFolderGoesOnFromIt) {
   {
     Peer first(options);
     ASSERT_TRUE(first.start());
-    ASSERT_EQ(user(first)["gift_score"], 30);
+    ASSERT_EQ(user(first)["gift_score"], 35);
     ASSERT_EQ(apply(first)["task_id"], 5001);
     nlohmann::json done = submit(first, "5001");
     ASSERT_EQ(done.value("result", ""), "Success") << done.dump();
-    EXPECT_EQ(done["score_result"]["score_num"], 20);
-    EXPECT_EQ(done["score_result"]["total_score"], 140);
+    EXPECT_EQ(done["score_result"]["score_num"], 5);
+    EXPECT_EQ(done["score_result"]["total_score"], 40);
     nlohmann::json now = user(first);
-    EXPECT_EQ(now["gift_score"], 50);
-    EXPECT_EQ(now["qw_score"], 65);
-    EXPECT_EQ(now["score"], 140);
+    EXPECT_EQ(now["gift_score"], 40);
+    EXPECT_EQ(now["qw_score"], 32);
+    EXPECT_EQ(now["score"], 40);
     pending = std::to_string(apply(first)["task_id"].get<int>());
     const std::string phone = "13800000000";
     call(first.url("FERNQUILL_HOST", "/app/appUserPhone/sendMessage"), "phone_number=" + phone);
@@ -233,37 +234,37 @@ TEST(ServiceStateTest, APeerOnTheSameStateFolderGoesOnFromIt) {
     Peer second(options);
     ASSERT_TRUE(second.start());
     nlohmann::json now = user(second);
-    EXPECT_EQ(now["gift_score"], 50);
-    EXPECT_EQ(now["qw_score"], 65);
-    EXPECT_EQ(now["score"], 140);
+    EXPECT_EQ(now["gift_score"], 40);
+    EXPECT_EQ(now["qw_score"], 32);
+    EXPECT_EQ(now["score"], 40);
     auto& service = *second.module<ServiceModule>("service");
     ASSERT_EQ(service.submissions().size(), 1u);
     EXPECT_EQ(service.submissions()[0]["input_list"][0]["content"], "好");
     EXPECT_EQ(service.boundPhone(), "13800000000");
-    EXPECT_EQ(service.appliedTaskInfos(), (std::vector<int>{101, 101}));
+    EXPECT_EQ(service.appliedTaskInfos(), (std::vector<int>{193, 193}));
     // The application made before goes on; the handed-in one stays handed in.
     EXPECT_EQ(submit(second, "5001")["errMsg"], "任务未申请");
-    EXPECT_EQ(submit(second, pending)["score_result"]["total_score"], 160);
+    EXPECT_EQ(submit(second, pending)["score_result"]["total_score"], 45);
     EXPECT_EQ(apply(second)["task_id"], std::stoi(pending) + 1);
-    EXPECT_EQ(user(second)["gift_score"], 70);
+    EXPECT_EQ(user(second)["gift_score"], 45);
   }
   {
     Peer fresh;
     ASSERT_TRUE(fresh.start());
-    EXPECT_EQ(user(fresh)["gift_score"], 30);
+    EXPECT_EQ(user(fresh)["gift_score"], 35);
   }
   // A damaged file starts afresh and is replaced by the next change.
   std::ofstream(dir / "service.json", std::ios::trunc) << "{\"user\": {\"earned_points\": ";
   {
     Peer damaged(options);
     ASSERT_TRUE(damaged.start());
-    EXPECT_EQ(user(damaged)["gift_score"], 30);
+    EXPECT_EQ(user(damaged)["gift_score"], 35);
     EXPECT_EQ(apply(damaged)["task_id"], 5001);
   }
   {
     Peer after(options);
     ASSERT_TRUE(after.start());
-    EXPECT_EQ(after.module<ServiceModule>("service")->appliedTaskInfos(), std::vector<int>{101});
+    EXPECT_EQ(after.module<ServiceModule>("service")->appliedTaskInfos(), std::vector<int>{193});
   }
   fs::remove_all(dir);
 }

@@ -182,7 +182,7 @@ TEST_F(StepTaskTest, AWholeStepTaskIsSavedAsADraftThenSubmitted) {
   EXPECT_TRUE(second->isSubmitting());
   ASSERT_TRUE(uit::pumpUntil([&] { return scores >= 0; }, 8000));
   pf::NotificationCenter::defaultCenter()->removeObserver(obs);
-  EXPECT_EQ(scores, 20);
+  EXPECT_EQ(scores, 5);  // what the task is listed at
   ASSERT_EQ(service->submissions().size(), submitted + 1);
   const auto submittedBody = service->submissions().back();
   const auto& inputs = submittedBody["input_list"];

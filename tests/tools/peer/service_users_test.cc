@@ -1,0 +1,536 @@
+// The service as several accounts meet it over visits: accounts and sessions
+// kept, each account its own user with records that every list and total
+// agrees with, awards as listed, incomplete work refused, votes counted per
+// user and day, notices' pages served, nearby tasks by distance.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "platform/foundation/settings.h"
+#include "tools/peer/account_module.h"
+#include "tools/peer/service_module.h"
+
+namespace fqpeer {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::foundation::Settings;
+
+size_t collect(char* data, size_t size, size_t n, void* out) {
+  static_cast<std::string*>(out)->append(data, size * n);
+  return size * n;
+}
+
+struct Answer {
+  long status = 0;
+  std::string body;
+  nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
+};
+
+Answer fetch(const std::string& url, const std::string& post = {}, const std::string& type = {},
+             const std::string& file = {}) {
+  Answer a;
+  CURL* c = curl_easy_init();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &a.body);
+  curl_slist* headers = nullptr;
+  curl_mime* mime = nullptr;
+  if (!file.empty()) {
+    mime = curl_mime_init(c);
+    curl_mimepart* part = curl_mime_addpart(mime);
+    curl_mime_name(part, "file");
+    curl_mime_filedata(part, file.c_str());
+    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime);
+  } else if (!post.empty()) {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, post.c_str());
+    headers = curl_slist_append(headers, ("Content-Type: " + (type.empty() ? "application/x-www-form-urlencoded" : type)).c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+  }
+  curl_easy_perform(c);
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &a.status);
+  curl_mime_free(mime);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(c);
+  return a;
+}
+
+std::string sep() { return Settings::stringForKey("FQ_TOKEN_SEPARATOR"); }
+
+// A client of one account (wendrel_uid) on a peer.
+class Client {
+ public:
+  Client(Peer& peer, std::string account) : peer_(peer), account_(std::move(account)) {}
+  nlohmann::json get(const std::string& path, std::string query = {}) {
+    if (!account_.empty()) query += (query.empty() ? "" : "&") + ("wendrel_uid=" + account_);
+    return fetch(peer_.url("FERNQUILL_HOST", path + (query.empty() ? "" : "?" + query))).json();
+  }
+  nlohmann::json post(const std::string& path, std::string form) {
+    if (!account_.empty()) form += "&wendrel_uid=" + account_;
+    return fetch(peer_.url("FERNQUILL_HOST", path), form).json();
+  }
+  nlohmann::json user() { return get("/app/appService/getCurrentScore")["result"]; }
+  int id() { return user()["id"].get<int>(); }
+  // The lists that name the user by "user_id" (sent without the defaults).
+  nlohmann::json list(const std::string& path, const std::string& detail = {}) {
+    std::string q = "user_id=" + std::to_string(id()) + (detail.empty() ? "" : "&detail=" + detail);
+    return fetch(peer_.url("FERNQUILL_HOST", path + "?" + q)).json()["result"];
+  }
+  nlohmann::json apply(int info) {
+    const std::string t = "1700000000000";
+    return post("/app/appTaskV2/apply",
+                "task_info_id=" + std::to_string(info) + "&time=" + t + "&token=" + md5Hex(std::to_string(info) + sep() + t));
+  }
+  nlohmann::json submit(const std::string& taskId, const nlohmann::json& inputs) {
+    nlohmann::json b = {{"task_id", taskId}, {"complete_time", "1700000000000"}, {"time", "1700000001"},
+                        {"input_list", inputs}};
+    b["token"] = md5Hex(taskId + sep() + "1700000000000" + sep() + "1700000001");
+    std::string url = peer_.url("FERNQUILL_HOST", "/app/appTaskV2/submit");
+    if (!account_.empty()) url += "?wendrel_uid=" + account_;
+    return fetch(url, b.dump(), "application/json").json();
+  }
+  // Applies for and hands in a task info with the inputs; the reply's "result".
+  nlohmann::json doTask(int info, const nlohmann::json& inputs) {
+    nlohmann::json applied = apply(info)["result"];
+    if (!applied.contains("task_id")) return applied;
+    return submit(std::to_string(applied["task_id"].get<int>()), inputs)["result"];
+  }
+  // An uploaded file's URL.
+  std::string upload() {
+    const fs::path file = fs::temp_directory_path() / ("users-test-" + std::to_string(::getpid()) + ".png");
+    std::ofstream(file, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8);
+    const std::string t = "1700000000123";
+    const std::string token = md5Hex(Settings::stringForKey("FQ_UPLOAD_TOKEN_WORD") + sep() + t);
+    nlohmann::json reply =
+        fetch(peer_.url("RW_HOST", "/app/appFile/upload?time=" + t + "&token=" + token), {}, {}, file.string()).json();
+    fs::remove(file);
+    return reply["result"]["data"][0]["url"];
+  }
+
+ private:
+  Peer& peer_;
+  std::string account_;
+};
+
+// The task's layout, answered whole: a text for every input, `files` files
+// for every list (each an uploaded file).
+nlohmann::json completeInputs(Peer& peer, int info, Client& c, int files = 3) {
+  nlohmann::json infos = peer.fixtures().json("service", "task_infos.json");
+  nlohmann::json pages;
+  for (const auto& t : infos)
+    if (t["id"] == info) {
+      const nlohmann::json& extra = t["extra"];
+      pages = extra.contains("layout") ? extra["layout"]["pages"] : extra["step"]["layout"]["pages"];
+    }
+  nlohmann::json inputs = nlohmann::json::array();
+  const std::string url = files > 0 ? c.upload() : "";
+  for (size_t p = 0; p < pages.size(); ++p) {
+    int index = 0;
+    for (const auto& v : pages[p]["views"]) {
+      if (v["type"] != "input") continue;
+      const std::string name = v["category"];
+      nlohmann::json input = {{"name", name},
+                              {"extra", nlohmann::json({{"page", p}, {"index", index++}, {"name", "t"}}).dump()},
+                              {"complete_time", "1"}};
+      if (name.find("UrlList") != std::string::npos) {
+        nlohmann::json list = nlohmann::json::array(), sent = nlohmann::json::array();
+        for (int i = 0; i < files; ++i) {
+          list.push_back({{"photo", url}});
+          sent.push_back({{"url", url}, {"name", "x.png"}});
+        }
+        input["content"] = list.dump();
+        if (name != "AttachmentUrlList" && name != "AudioUrlList") input["files"] = sent;
+      } else {
+        input["content"] = "有";
+      }
+      inputs.push_back(input);
+    }
+  }
+  return inputs;
+}
+
+int sum(const nlohmann::json& list, const char* key) {
+  int total = 0;
+  for (const auto& e : list) total += e[key].get<int>();
+  return total;
+}
+
+// Every number the user's answers give agrees: the user's gift score is the
+// sum of its scores by task, by month, of each task's records and of each
+// month's records.
+void expectRecordsAgree(Client& c) {
+  SCOPED_TRACE("records agree");
+  const int gift = c.user()["gift_score"].get<int>();
+  nlohmann::json byTask = c.list("/app/appUserScore/project/list")["list"];
+  nlohmann::json byMonth = c.list("/app/appUserScore/month/list")["list"];
+  EXPECT_EQ(sum(byTask, "total_score"), gift);
+  EXPECT_EQ(sum(byMonth, "total_score"), gift);
+  for (const auto& t : byTask)
+    EXPECT_EQ(sum(c.list("/app/appUserScore/project", std::to_string(t["id"].get<int>()))["list"], "score"),
+              t["total_score"].get<int>())
+        << t.dump();
+  for (const auto& m : byMonth) {
+    nlohmann::json rows = c.list("/app/appUserScore/month", m["month"].get<std::string>())["list"];
+    EXPECT_FALSE(rows.empty()) << m.dump();
+    EXPECT_EQ(sum(rows, "score"), m["total_score"].get<int>()) << m.dump();
+  }
+}
+
+class ServiceUsersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("service-users-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    options_.stateDir = dir_.string();
+    options_.seed = 7;
+    options_.clock = [this] { return now_; };
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::unique_ptr<Peer> startPeer() {
+    auto p = std::make_unique<Peer>(options_);
+    EXPECT_TRUE(p->start());
+    return p;
+  }
+  AccountModule& accounts(Peer& p) { return *p.module<AccountModule>("account"); }
+  ServiceModule& service(Peer& p) { return *p.module<ServiceModule>("service"); }
+  fs::path dir_;
+  Options options_;
+  long long now_ = 1767225600;  // 2026-01-01 08:00 in the service's zone
+};
+
+// Registration, sessions and the phone a user bound outlive the peer; the
+// state file holds neither a password nor a session token.
+TEST_F(ServiceUsersTest, AccountsSessionsAndPhonesOutliveThePeer) {
+  std::string uid, token, second;
+  {
+    auto peer = startPeer();
+    auto a = accounts(*peer).registerAccount("测试员小王", "xiaowang1");
+    ASSERT_TRUE(a);
+    uid = a->uid;
+    token = accounts(*peer).issueSession(uid);
+    Client c(*peer, uid);
+    ASSERT_EQ(c.post("/app/appUserPhone/sendMessage", "phone_number=13811112222")["result"]["status"], 1);
+    ASSERT_EQ(c.post("/app/appUserPhone/verifyCode", "phone_number=13811112222&checknum=100000")["result"]["veri_result"], 2);
+  }
+  for (const char* file : {"account.json", "service.json"}) {
+    std::ifstream in(dir_ / file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(text.empty()) << file;
+    EXPECT_EQ(text.find("xiaowang1"), std::string::npos) << file;
+    EXPECT_EQ(text.find(token), std::string::npos) << file;
+  }
+  auto peer = startPeer();
+  AccountModule& kept = accounts(*peer);
+  auto signedIn = kept.checkPassword("测试员小王", "xiaowang1");
+  ASSERT_TRUE(signedIn);
+  EXPECT_EQ(signedIn->uid, uid);
+  EXPECT_FALSE(kept.checkPassword("测试员小王", "wrong"));
+  EXPECT_FALSE(kept.checkPassword("测试员小王", ""));
+  ASSERT_TRUE(kept.sessionAccount(token));
+  EXPECT_EQ(kept.sessionAccount(token)->uid, uid);
+  EXPECT_FALSE(kept.registerAccount("测试员小王", "another1"));  // the name stays taken
+  auto other = kept.registerAccount("xiaoli01", "xiaoli001");
+  ASSERT_TRUE(other);
+  EXPECT_NE(other->uid, uid);
+  // The demo account's password is still its own.
+  EXPECT_TRUE(kept.checkPassword("demo", "fern2026"));
+  nlohmann::json bound =
+      fetch(peer->url("FERNQUILL_HOST", "/app/appUserPhone/Binded?user_id=" + std::to_string(Client(*peer, uid).id()))).json();
+  EXPECT_EQ(bound["result"]["binded"], true);
+  EXPECT_EQ(bound["result"]["phone_number"], "13811112222");
+  // Another user may not take that number, and has none bound.
+  Client li(*peer, other->uid);
+  EXPECT_EQ(li.post("/app/appUserPhone/sendMessage", "phone_number=13811112222")["result"]["status"], 0);
+  EXPECT_EQ(fetch(peer->url("FERNQUILL_HOST", "/app/appUserPhone/Binded?user_id=" + std::to_string(li.id())))
+                .json()["result"]["binded"],
+            false);
+}
+
+// A new account is a user of its own: its name, nothing earned, no
+// followers nor invitation award; what it earns is its own.
+TEST_F(ServiceUsersTest, EachAccountIsItsOwnUser) {
+  auto peer = startPeer();
+  auto wang = accounts(*peer).registerAccount("测试员小王", "xiaowang1");
+  ASSERT_TRUE(wang);
+  Client demo(*peer, "10001"), fresh(*peer, wang->uid);
+  nlohmann::json d = demo.user(), f = fresh.user();
+  EXPECT_EQ(d["user_name"], "林小蕨");
+  EXPECT_EQ(f["user_name"], "测试员小王");
+  EXPECT_NE(d["id"], f["id"]);
+  EXPECT_EQ(f["gift_score"], 0);
+  EXPECT_EQ(f["qw_score"], 0);
+  EXPECT_EQ(fresh.id(), f["id"]);  // the same user on every visit
+  EXPECT_TRUE(fresh.list("/app/appUserScore/project/list")["list"].empty());
+  EXPECT_TRUE(fresh.list("/app/appUserScore/month/list")["list"].empty());
+  nlohmann::json relation = fresh.post("/app/appUserLevel/add", "user_id=" + std::to_string(fresh.id()));
+  EXPECT_TRUE(relation["result"]["children"].empty());
+  EXPECT_FALSE(demo.post("/app/appUserLevel/add", "user_id=" + std::to_string(demo.id()))["result"]["children"].empty());
+  // The invitation award of yesterday ("my" = num × award) is the demo user's only.
+  auto yesterday = [](const nlohmann::json& r) {
+    return r["result"]["yesterday_info"]["num"].get<int>() * r["result"]["yesterday_info"]["award"]["value"].get<int>();
+  };
+  EXPECT_GT(yesterday(demo.get("/app/appCrowdSpread/detail", "task_info_id=195")), 0);
+  EXPECT_EQ(yesterday(fresh.get("/app/appCrowdSpread/detail", "task_info_id=195")), 0);
+  EXPECT_EQ(fresh.get("/app/appCrowdSpread/detail", "task_info_id=195")["result"]["team_info"]["num"], 0);
+
+  const int demoGift = d["gift_score"];
+  nlohmann::json done = fresh.doTask(193, completeInputs(*peer, 193, fresh));
+  ASSERT_EQ(done.value("result", ""), "Success") << done.dump();
+  EXPECT_EQ(done["score_result"]["total_score"], 5);
+  EXPECT_EQ(fresh.user()["gift_score"], 5);
+  EXPECT_EQ(fresh.user()["qw_score"], 5);
+  EXPECT_EQ(demo.user()["gift_score"], demoGift);
+  // Each one's handed-in tasks are its own.
+  auto history = [](Client& c) { return c.get("/app/appTaskV2/querylist", "action=Task&order=-complete_time&offset=0&limit=8")["result"]["list"]; };
+  nlohmann::json mine = history(fresh), theirs = history(demo);
+  ASSERT_EQ(mine.size(), 1u) << mine.dump();
+  EXPECT_EQ(mine[0]["info"]["id"], 193);
+  EXPECT_EQ(mine[0]["audit_status"], 0);
+  EXPECT_TRUE(mine[0]["info"]["extra"].is_string());
+  EXPECT_EQ(mine[0]["complete_time"], 1700000000000LL);
+  EXPECT_EQ(theirs.size(), 2u);  // the demo account's, of history.json
+  for (const auto& entry : theirs) {
+    EXPECT_NE(entry["info"]["id"], 193) << entry.dump();
+    EXPECT_TRUE(entry["info"]["extra"].is_string()) << entry.dump();
+  }
+  // An application is its applicant's: another account cannot hand it in.
+  nlohmann::json applied = demo.apply(193)["result"];
+  EXPECT_EQ(fresh.submit(std::to_string(applied["task_id"].get<int>()), nlohmann::json::array())["result"]["errMsg"],
+            "任务未申请");
+}
+
+// Each accepted submission is a record (task, date, points) in the lists by
+// task and by month; the totals are their sums, before and after a restart.
+TEST_F(ServiceUsersTest, RecordsAndTotalsAgreeAcrossVisits) {
+  std::string uid;
+  {
+    auto peer = startPeer();
+    Client demo(*peer, "10001");
+    expectRecordsAgree(demo);
+    uid = accounts(*peer).registerAccount("xiaoli01", "xiaoli001")->uid;
+    Client li(*peer, uid);
+    now_ = 1767225600 + 86400 * 40;  // 2026-02-10
+    ASSERT_EQ(li.doTask(106, completeInputs(*peer, 106, li, 1)).value("result", ""), "Success");
+    now_ += 3600;
+    ASSERT_EQ(li.doTask(193, completeInputs(*peer, 193, li)).value("result", ""), "Success");
+    expectRecordsAgree(li);
+    nlohmann::json months = li.list("/app/appUserScore/month/list")["list"];
+    ASSERT_EQ(months.size(), 1u);
+    EXPECT_EQ(months[0]["month"], "2026-02");
+    EXPECT_EQ(months[0]["total_score"], 15);
+    nlohmann::json rows = li.list("/app/appUserScore/month", "2026-02")["list"];
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["created"], "2026-02-10");
+    EXPECT_EQ(rows[0]["score"], 5);  // newest first
+    EXPECT_EQ(rows[1]["task_scene"]["title"], "周边景点");
+    nlohmann::json detail = li.list("/app/appUserScore/project", "106")["list"];
+    ASSERT_EQ(detail.size(), 1u);
+    EXPECT_EQ(detail[0]["updated"], "2026-02-10 08:00:00");
+    EXPECT_EQ(detail[0]["score"], 10);
+  }
+  auto peer = startPeer();
+  Client li(*peer, uid), demo(*peer, "10001");
+  EXPECT_EQ(li.user()["gift_score"], 15);  // nothing handed in, nothing added
+  EXPECT_EQ(demo.user()["gift_score"], 35);
+  expectRecordsAgree(li);
+  expectRecordsAgree(demo);
+}
+
+// A task pays what its list says it is worth.
+TEST_F(ServiceUsersTest, ATaskPaysItsListedAward) {
+  auto peer = startPeer();
+  Client demo(*peer, "10001");
+  nlohmann::json listed = fetch(peer->url("FERNQUILL_HOST", "/app/appTaskV2/querylist?action=TaskInfo")).json();
+  std::map<int, int> worth;
+  for (const auto& t : listed["result"]["list"])
+    if (!t["awards"].empty()) worth[t["id"]] = std::stoi(t["awards"][0]["value"].get<std::string>());
+  for (int info : {101, 104, 106, 193}) {
+    SCOPED_TRACE(info);
+    const int before = demo.user()["gift_score"];
+    nlohmann::json done = demo.doTask(info, completeInputs(*peer, info, demo));
+    ASSERT_EQ(done.value("result", ""), "Success") << done.dump();
+    EXPECT_EQ(done["score_result"]["score_num"], worth[info]);
+    EXPECT_EQ(demo.user()["gift_score"], before + worth[info]);
+  }
+  EXPECT_EQ(worth[104], 10);
+  EXPECT_EQ(worth[106], 10);
+  // The discovery task, worth 5: a photo task without a layout.
+  nlohmann::json found = demo.doTask(102, nlohmann::json::array({{{"name", "Remark"}, {"content", "新店"}, {"extra", "{}"}}}));
+  ASSERT_EQ(found.value("result", ""), "Success") << found.dump();
+  EXPECT_EQ(found["score_result"]["score_num"], 5);
+  expectRecordsAgree(demo);
+}
+
+// What a task's layout asks for is checked: a necessary input left empty or
+// a list with fewer files than its "min" is refused and pays nothing; a task
+// done once per user ("user_limit") is not handed out again.
+TEST_F(ServiceUsersTest, IncompleteWorkIsRefusedAndOnceIsOnce) {
+  auto peer = startPeer();
+  Client demo(*peer, "10001");
+  const int before = demo.user()["gift_score"];
+  struct Case {
+    int info;
+    std::function<void(nlohmann::json&)> spoil;
+    std::string errMsg;
+  } cases[] = {
+      {106, [](nlohmann::json& in) { in = nlohmann::json::array(); }, "文件数量不足：%NAME%的照片至少1个"},
+      {106, [](nlohmann::json& in) { in[0]["files"] = nlohmann::json::array(); in[0]["content"] = "[]"; },
+       "文件数量不足：%NAME%的照片至少1个"},
+      {101, [](nlohmann::json& in) {
+         for (auto& i : in)
+           if (i["name"] == "GPSPhotoUrlList") { i["files"] = nlohmann::json::array(); i["content"] = "[]"; }
+       }, "文件数量不足：门店正面（带位置）至少1个"},
+      {101, [](nlohmann::json& in) { in[0]["content"] = ""; }, "请完成必填项：门店是否营业？"},
+      {104, [](nlohmann::json& in) { in[0]["content"] = "  "; }, "请完成必填项：试用感受"},
+      {211, [](nlohmann::json& in) {
+         for (auto& i : in)
+           if (i["name"] == "AudioUrlList") i["content"] = "[]";
+       }, "文件数量不足：说说看法至少1个"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errMsg);
+    nlohmann::json inputs = completeInputs(*peer, c.info, demo, 2);
+    c.spoil(inputs);
+    nlohmann::json refused = demo.doTask(c.info, inputs);
+    EXPECT_EQ(refused.value("result", ""), "Fail");
+    EXPECT_EQ(refused.value("errMsg", ""), c.errMsg);
+  }
+  EXPECT_EQ(demo.user()["gift_score"], before);
+  // The refused application stays open: complete, it is taken.
+  nlohmann::json applied = demo.apply(106)["result"];
+  EXPECT_EQ(demo.submit(std::to_string(applied["task_id"].get<int>()), nlohmann::json::array())["result"]["result"], "Fail");
+  EXPECT_EQ(demo.submit(std::to_string(applied["task_id"].get<int>()), completeInputs(*peer, 106, demo, 1))["result"]["result"],
+            "Success");
+  // The app trial is done once per user.
+  ASSERT_EQ(demo.doTask(104, completeInputs(*peer, 104, demo)).value("result", ""), "Success");
+  EXPECT_EQ(demo.apply(104)["result"]["task"]["error_code"], 1);
+  EXPECT_EQ(demo.user()["gift_score"], before + 20);
+  EXPECT_EQ(service(*peer).submissions().size(), 2u);
+}
+
+// A vote counts for its choice; each user has the day's votes of vote.json,
+// kept across a restart and renewed the next day.
+TEST_F(ServiceUsersTest, VotesCountAndTheDaysVotesArePerUser) {
+  auto votes = [](Client& c) { return c.get("/app/appVote/detail", "id=103&user_id=" + std::to_string(c.id())); };
+  auto choice = [](const nlohmann::json& detail, int id) {
+    for (const auto& c : detail["choices"])
+      if (c["id"] == id) return c["vote_count"].get<int>();
+    return -1;
+  };
+  std::string uid;
+  {
+    auto peer = startPeer();
+    uid = accounts(*peer).registerAccount("xiaoli01", "xiaoli001")->uid;
+    Client demo(*peer, "10001");
+    ASSERT_EQ(choice(votes(demo), 1), 10);
+    ASSERT_EQ(votes(demo)["user_vote_quota"]["count"], 3);
+    const std::string form = "choice_id=1&user_id=" + std::to_string(demo.id());
+    EXPECT_EQ(demo.post("/app/appVoteUserChoice", form)["result"]["result"], "Success");
+    EXPECT_EQ(choice(votes(demo), 1), 11);
+    EXPECT_EQ(votes(demo)["user_vote_quota"]["count"], 2);
+    EXPECT_EQ(demo.post("/app/appVoteUserChoice", "choice_id=9&user_id=1")["result"]["errMsg"], "投票选项不存在");
+  }
+  auto peer = startPeer();
+  Client demo(*peer, "10001"), li(*peer, uid);
+  EXPECT_EQ(choice(votes(demo), 1), 11);
+  EXPECT_EQ(votes(demo)["user_vote_quota"]["count"], 2);
+  EXPECT_EQ(votes(li)["user_vote_quota"]["count"], 3);
+  const std::string form = "choice_id=2&user_id=" + std::to_string(demo.id());
+  EXPECT_EQ(demo.post("/app/appVoteUserChoice", form)["result"]["result"], "Success");
+  EXPECT_EQ(demo.post("/app/appVoteUserChoice", form)["result"]["result"], "Success");
+  EXPECT_EQ(demo.post("/app/appVoteUserChoice", form)["result"]["errMsg"], "今天的投票次数已用完");
+  EXPECT_EQ(choice(votes(demo), 2), 9);
+  EXPECT_EQ(votes(demo)["user_vote_quota"]["count"], 0);
+  now_ += 86400;
+  EXPECT_EQ(votes(demo)["user_vote_quota"]["count"], 3);
+}
+
+// Notices carry their update time; a link notice's page is served.
+TEST_F(ServiceUsersTest, NoticesCarryTheirTimesAndTheirLinksAreServed) {
+  auto peer = startPeer();
+  Client demo(*peer, "10001");
+  nlohmann::json list = demo.get("/app/appService/getAllNotice", "app_id=6&update_time=0")["result"]["list"];
+  ASSERT_FALSE(list.empty());
+  int links = 0;
+  for (const auto& n : list) {
+    EXPECT_TRUE(n["update_time"].is_number_integer()) << n.dump();
+    const std::string link = n.value("link", "");
+    if (link.empty()) continue;
+    ++links;
+    EXPECT_EQ(link.rfind(peer->baseURL("FERNQUILL_HOST") + "/", 0), 0u) << link;
+    Answer page = fetch(link);
+    EXPECT_EQ(page.status, 200) << link;
+    EXPECT_NE(page.body.find("<html"), std::string::npos) << link;
+  }
+  EXPECT_EQ(links, 1);
+  EXPECT_EQ(demo.get("/app/appService/getAllNotice", "app_id=6&update_time=1400000100")["result"]["list"].size(), 1u);
+}
+
+// The nearby list answers the placed tasks nearest to the asked position
+// first, paged by offset and limit; a scene's list with a position puts its
+// placed tasks nearest first.
+TEST_F(ServiceUsersTest, NearbyTasksComeByDistanceFromTheAskedPosition) {
+  auto peer = startPeer();
+  auto ids = [&](const std::string& query) {
+    nlohmann::json j = fetch(peer->url("FERNQUILL_HOST", "/app/appTaskV2/querylist?" + query)).json();
+    std::vector<int> out;
+    for (const auto& t : j["result"]["list"]) out.push_back(t["id"]);
+    return out;
+  };
+  // 191 and 211 share their place in New York: the list's order keeps them so.
+  EXPECT_EQ(ids("action=GeoTaskInfo&x=116.41&y=39.92&offset=0&limit=20"), (std::vector<int>{102, 101, 191, 211}));
+  EXPECT_EQ(ids("action=GeoTaskInfo&x=116.404&y=39.915&offset=0&limit=20"), (std::vector<int>{101, 102, 191, 211}));
+  EXPECT_EQ(ids("action=GeoTaskInfo&x=116.404&y=39.915&offset=1&limit=2"), (std::vector<int>{102, 191}));
+  EXPECT_EQ(ids("action=GeoTaskInfo&x=-73.9857&y=40.7484&offset=0&limit=20"), (std::vector<int>{191, 211, 102, 101}));
+  EXPECT_EQ(ids("action=GeoTaskInfo&x=-73.9857&y=40.7484&offset=0&limit=1"), (std::vector<int>{191}));
+  EXPECT_EQ(ids("action=GeoTaskInfo&x=-73.9857&y=40.7484&offset=4&limit=20"), (std::vector<int>{}));
+  EXPECT_EQ(fetch(peer->url("FERNQUILL_HOST", "/app/appTaskV2/querylist?action=GeoTaskInfo&offset=0&limit=20"))
+                .json()["result"]["result"],
+            "Fail");
+  // A scene's list keeps every task, the placed ones nearest first.
+  EXPECT_EQ(ids("action=TaskInfo&task_scene_id=1&x=116.41&y=39.92&offset=0&limit=20"), (std::vector<int>{102, 101}));
+}
+
+// Several accounts at once (the listeners answer on threads of their own):
+// each one's submissions and votes are its own, the state file ends whole.
+TEST_F(ServiceUsersTest, AccountsAtTheSameTimeKeepTheirOwnTotals) {
+  std::vector<std::string> uids;
+  {
+    auto peer = startPeer();
+    for (int i = 0; i < 4; ++i) uids.push_back(accounts(*peer).registerAccount("并行" + std::to_string(i), "parallel1")->uid);
+    std::vector<std::thread> threads;
+    std::vector<int> accepted(uids.size(), 0), voted(uids.size(), 0);
+    for (size_t i = 0; i < uids.size(); ++i)
+      threads.emplace_back([&, i] {
+        Client c(*peer, uids[i]);
+        const std::string form = "choice_id=1&user_id=" + std::to_string(c.id());
+        for (int n = 0; n < 4; ++n) {
+          if (c.doTask(193, nlohmann::json::array()).value("result", "") == "Success") ++accepted[i];
+          if (c.post("/app/appVoteUserChoice", form)["result"]["result"] == "Success") ++voted[i];
+        }
+      });
+    for (auto& t : threads) t.join();
+    for (size_t i = 0; i < uids.size(); ++i) {
+      EXPECT_EQ(accepted[i], 4) << i;
+      EXPECT_EQ(voted[i], 3) << i;  // the day's quota
+    }
+  }
+  auto peer = startPeer();
+  for (const std::string& uid : uids) {
+    Client c(*peer, uid);
+    EXPECT_EQ(c.user()["gift_score"], 20) << uid;
+    expectRecordsAgree(c);
+  }
+  nlohmann::json detail = Client(*peer, "10001").get("/app/appVote/detail", "id=103&user_id=1");
+  EXPECT_EQ(detail["choices"][0]["vote_count"], 10 + 12);
+}
+
+}  // namespace
+}  // namespace fqpeer
