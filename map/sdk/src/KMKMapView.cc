@@ -56,6 +56,20 @@ void SetLayerTransform(ui::View& v, const ui::Transform3D& t) {
   if (!(v.layer().transform == t)) v.setLayerTransform(t);
 }
 
+// The kit's positions of a device at rest wander by up to about two metres
+// (the noise of the shift into the kit's coordinates, and degrees held in
+// 32-bit floats): at the task map's level a quarter of a point on screen.
+// A move below one point shows the same picture; one of a point or more is
+// shown (at the closest level the wander itself may be).
+constexpr double kStillPoints = 1.0;
+
+// The user's view moved to `p`, or left where it is when that is less than
+// a point away and `still` (the map under it did not move).
+void PlaceUserView(ui::View& v, Point p, bool still) {
+  if (still && std::hypot(v.center().x - p.x, v.center().y - p.y) < kStillPoints) return;
+  SetCenter(v, p);
+}
+
 // The user's position as an annotation.
 class UserShape : public KMKShape {
  public:
@@ -1172,13 +1186,22 @@ void KMKMapView::updateLocationData(const KMKUserLocation& userLocation) {
 
 void KMKMapView::onUpdateMap() {
   if (!showsUserLocation_) return;
-  if ((trackingMode_ == KMKUserTrackingModeFollow || trackingMode_ == KMKUserTrackingModeFollowWithHeading) &&
-      m_mapView && !m_mapView->animationIsRunning()) {
+  bool still = m_mapView && !m_mapView->animationIsRunning();
+  if ((trackingMode_ == KMKUserTrackingModeFollow || trackingMode_ == KMKUserTrackingModeFollowWithHeading) && still) {
     KMMapStatus s = Status();
-    s.ptCenter = ToEngine(user_.location.coordinate);
-    m_mapView->setMapStatus_withAnimation_withAnimationTime(s, true, 100);
+    const KMPoint centre = ToEngine(user_.location.coordinate);
+    // A centre less than a point from the user already shows the user in
+    // the middle: the map stays as it is and draws no frame.
+    const Point now = m_mapView->geoPointToScrpt(s.ptCenter), user = m_mapView->geoPointToScrpt(centre);
+    if (!(std::hypot(now.x - user.x, now.y - user.y) < kStillPoints)) {
+      s.ptCenter = centre;
+      m_mapView->setMapStatus_withAnimation_withAnimationTime(s, true, 100);
+      still = false;
+    }
   }
+  placingOnStillMap_ = still;
   updateLocationPosition(true);
+  placingOnStillMap_ = false;
 }
 
 void KMKMapView::updateLocationImageWithMode(int mode) {
@@ -1240,9 +1263,13 @@ void KMKMapView::updateLocationPosition(bool keepOrder) {
   if (!keepOrder) order();
   annotationViews_[userShape_.get()] = locationView_;
   const Point off{displayParam_.locationViewOffsetX, displayParam_.locationViewOffsetY};
+  const bool still = placingOnStillMap_;
   if (trackingMode_ == KMKUserTrackingModeFollowWithHeading) {
-    if (cellphone_) SetCenter(*cellphone_, Point{p.x + off.x, p.y + off.y});
-    SetCenter(*circleView_, cellphone_ ? cellphone_->center() : Point{p.x + off.x, p.y + off.y});
+    if (cellphone_) PlaceUserView(*cellphone_, Point{p.x + off.x, p.y + off.y}, still);
+    if (cellphone_)
+      SetCenter(*circleView_, cellphone_->center());
+    else
+      PlaceUserView(*circleView_, Point{p.x + off.x, p.y + off.y}, still);
   } else {
     if (trackingMode_ == KMKUserTrackingModeNone) {
       locationView_->update3DView_overlook(rho, omega);
@@ -1250,7 +1277,7 @@ void KMKMapView::updateLocationPosition(bool keepOrder) {
       SetLayerTransform(*locationView_, ui::Transform3D::rotation(static_cast<float>(omega * M_PI / -180), 1, 0, 0)
                                             .concat(ui::Transform3D::rotation(locationTrueAngle_, 0, 0, 1)));
     }
-    SetCenter(*locationView_, Point{p.x + off.x, p.y + off.y});
+    PlaceUserView(*locationView_, Point{p.x + off.x, p.y + off.y}, still);
     SetCenter(*circleView_, locationView_->center());
   }
   if (locationView_->isSelected()) selectAnnotationView_needClear_needNotify(locationView_, false, false);

@@ -24,6 +24,7 @@
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
 #include "platform/foundation/console.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/gl/image.h"
 #include "platform/ui/alert.h"
@@ -169,9 +170,12 @@ TEST_F(FirstStartWindowTest, FromTheGuideToATaskPageByMouseWithTheWindowShowingE
   const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
   EXPECT_TRUE(platform::gl::writePNG(png, std::string(dir && *dir ? dir : "/tmp") + "/first-start-task-page-window.png"));
 
-  // The map page left alone: the position does not change, so nothing is
-  // drawn, neither the map nor the window. First the page settles: its
-  // units and labels come in and are drawn (slower on a loaded machine).
+  // The map page left alone: the device does not move, so nothing is
+  // drawn, neither the map nor the window, though every fix (once a second)
+  // is still logged and posted as "LOADING" to the page's map. The kit's
+  // positions of a device at rest wander by about a metre, under a point at
+  // the page's level. First the page settles: its units and labels come in
+  // and are drawn (slower on a loaded machine).
   const auto& gl = map->glueView()->context();
   ASSERT_TRUE(gl);
   for (uint64_t last = gl->framesPresented(), waited = 0; waited < 20000; waited += 1000) {
@@ -182,8 +186,12 @@ TEST_F(FirstStartWindowTest, FromTheGuideToATaskPageByMouseWithTheWindowShowingE
   const uint64_t frames = gl->framesPresented(), screens = shown_->repaintCount();
   const double cpu = cpuSeconds();
   pf::ConsoleCapture console;
+  int loadings = 0;
+  auto loading = pf::NotificationCenter::defaultCenter()->addObserverForName(
+      "LOADING", nullptr, [&](const pf::Notification&) { ++loadings; });
   Pump(5000);
   const double used = cpuSeconds() - cpu;
+  pf::NotificationCenter::defaultCenter()->removeObserver(loading);
   const uint64_t mapFrames = gl->framesPresented() - frames, drawings = shown_->repaintCount() - screens;
   std::printf("idle on the map page: %.1f %% of a core over 5 s, %llu map frames, %llu screen drawings\n",
               100.0 * used / 5.0, static_cast<unsigned long long>(mapFrames),
@@ -192,7 +200,8 @@ TEST_F(FirstStartWindowTest, FromTheGuideToATaskPageByMouseWithTheWindowShowingE
   EXPECT_EQ(drawings, 0u);
   int positionLines = 0;
   for (const auto& m : console.messages()) positionLines += m.find("loacation is") != std::string::npos ? 1 : 0;
-  EXPECT_EQ(positionLines, 0);
+  EXPECT_GT(loadings, 0);
+  EXPECT_EQ(positionLines, loadings);
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <time.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
+#include "map/engine/dev/src/app/map/geom/VProjection.h"
 #include "map/sdk/src/view/KMKBundle.h"
 #include "map/sdk/src/view/KMKLocationViews.h"
 #include "platform/ui/snapshot.h"
@@ -298,6 +301,107 @@ TEST_F(UserLocationTest, RepeatedPositionsAreTakenAndDrawNothingAtRest) {
   map_->updateLocationData(u);
   Animate(500);
   EXPECT_GT(gl->framesPresented(), frames);
+  EXPECT_GT(platform::ui::View::displayGeneration(), generation);
+}
+
+// The kit's positions of a device at rest wander by about a metre (the
+// shift into its coordinates is noisy, its degrees are 32-bit floats), less
+// than a point on screen. Each such position is taken (the view's record is
+// the newest), but neither the following map nor the marker moves: no frame,
+// no repaint. A position a point or more away is followed; without a
+// tracking mode the marker alone moves.
+TEST_F(UserLocationTest, PositionsWanderingUnderAPointMoveNothingAndAPointMoves) {
+  map_->setShowsUserLocation(true);
+  map_->setUserTrackingMode(KMKUserTrackingModeFollow);
+  KMKUserLocation u = Fix(160, 240, 20);
+  map_->updateLocationData(u);
+  Animate(1500);
+  ASSERT_TRUE(SettleDrawing());
+  auto& manager = KMMapViewManager::sharedInstance();
+  auto stopped = [&] {
+    for (int i = 0; i < 600 && manager.displayLink(); ++i) {
+      clock_->advanceMs(100);
+      RunLoop::main().runUntil([&] { return !manager.displayLink(); }, 20);
+    }
+    return !manager.displayLink();
+  };
+  auto second = [&] {
+    for (int tick = 0; tick < 60; ++tick) {
+      clock_->advanceMs(1000 / 60 + (tick % 3 == 0 ? 1 : 0));
+      RunLoop::main().runUntilIdle();
+    }
+  };
+  ASSERT_TRUE(stopped());
+  const auto& gl = map_->glueView()->context();
+  ASSERT_TRUE(gl);
+  const KMMapStatus centred = map_->getIntenalMapStatus();
+  const Point marker = map_->locationView()->center();
+  struct Wander {
+    double dx, dy;  // points from the first position
+  };
+  constexpr Wander kAtRest[] = {{0.3, 0}, {-0.4, 0.3}, {0.2, -0.45}, {0, 0.6}, {-0.6, -0.5}, {0.65, 0.65}};
+  // Points on screen as map units (y grows north), measured on the map.
+  auto screenOf = [&](KMPoint m) { return map_->convertCoordinate(KMKCoordinate{MercatorToGeo(m).y, MercatorToGeo(m).x}); };
+  const double unitsPerPoint =
+      1000.0 / (screenOf(KMPointMake(centred.ptCenter.x + 1000, centred.ptCenter.y)).x - screenOf(centred.ptCenter).x);
+  ASSERT_GT(unitsPerPoint, 1.0);
+  auto around = [&](KMPoint centre, double dx, double dy) {
+    const KMPoint g = MercatorToGeo(KMPointMake(centre.x + dx * unitsPerPoint, centre.y - dy * unitsPerPoint));
+    return KMKCoordinate{g.y, g.x};
+  };
+  for (const Wander& w : kAtRest) {
+    const Point p = map_->convertCoordinate(around(centred.ptCenter, w.dx, w.dy));
+    ASSERT_NEAR(p.x, 160 + w.dx, 0.02);
+    ASSERT_NEAR(p.y, 240 + w.dy, 0.02);
+  }
+  std::vector<KMKCoordinate> wander;
+  for (const Wander& w : kAtRest) wander.push_back(around(centred.ptCenter, w.dx, w.dy));
+  const KMKCoordinate moved = At(163, 238);
+  uint64_t frames = gl->framesPresented(), generation = platform::ui::View::displayGeneration();
+  int stamp = 10;
+  for (const KMKCoordinate& c : wander) {
+    u.location.coordinate = c;
+    u.location.timestamp = ++stamp;
+    map_->updateLocationData(u);
+    second();
+    EXPECT_EQ(map_->userLocation().location.timestamp, stamp);
+    EXPECT_EQ(map_->userLocation().location.coordinate.latitude, c.latitude);
+  }
+  EXPECT_EQ(map_->getIntenalMapStatus().ptCenter.x, centred.ptCenter.x);
+  EXPECT_EQ(map_->getIntenalMapStatus().ptCenter.y, centred.ptCenter.y);
+  EXPECT_EQ(map_->locationView()->center(), marker);
+  EXPECT_EQ(gl->framesPresented() - frames, 0u);
+  EXPECT_EQ(platform::ui::View::displayGeneration() - generation, 0u);
+
+  // Three points east and two up: the map centres on it again.
+  u.location.coordinate = moved;
+  map_->updateLocationData(u);
+  Animate(500);
+  EXPECT_GT(gl->framesPresented(), frames);
+  const Point p = map_->convertCoordinate(moved);
+  EXPECT_NEAR(p.x, 160, 0.01);
+  EXPECT_NEAR(p.y, 240, 0.01);
+
+  // Not following: the marker stays for a wander, moves for a point.
+  map_->setUserTrackingMode(KMKUserTrackingModeNone);
+  Animate(1500);
+  ASSERT_TRUE(SettleDrawing());
+  ASSERT_TRUE(stopped());
+  const Point still = map_->locationView()->center();
+  const KMPoint user = GeoToMercator(KMPointMake(u.location.coordinate.longitude, u.location.coordinate.latitude));
+  const KMKCoordinate near = around(user, 0.5, -0.5), away = around(user, 1.5, 0);
+  generation = platform::ui::View::displayGeneration();
+  frames = gl->framesPresented();
+  u.location.coordinate = near;
+  map_->updateLocationData(u);
+  second();
+  EXPECT_EQ(map_->locationView()->center(), still);
+  EXPECT_EQ(platform::ui::View::displayGeneration() - generation, 0u);
+  EXPECT_EQ(gl->framesPresented() - frames, 0u);
+  u.location.coordinate = away;
+  map_->updateLocationData(u);
+  EXPECT_NEAR(map_->locationView()->center().x, still.x + 1.5, 0.01);
+  EXPECT_NEAR(map_->accuracyCircle()->center().x, still.x + 1.5, 0.01);
   EXPECT_GT(platform::ui::View::displayGeneration(), generation);
 }
 
