@@ -69,6 +69,55 @@ TEST(LabelText, SizeRulesOfOneAndSeveralLines) {
   EXPECT_LE(r.th / 2, r.h);
 }
 
+// Ink (alpha summed) of a rendered label inside the rectangle it is shown in
+// (its text width and height at the texture's origin), and outside it.
+struct Ink {
+  double shown = 0, hidden = 0;
+  int left = 1 << 20, right = -1;  // columns of the shown ink
+};
+Ink InkOf(const Rendered& r) {
+  Ink ink;
+  for (int y = 0; y < r.image.height; ++y)
+    for (int x = 0; x < r.image.width; ++x) {
+      const double a = r.image.pixels[(static_cast<size_t>(y) * r.image.width + x) * 4 + 3] / 255.0;
+      if (a == 0) continue;
+      const bool shown = x < static_cast<int>(r.w) && y < static_cast<int>(r.h);
+      (shown ? ink.shown : ink.hidden) += a;
+      if (shown && a > 0.5) {
+        ink.left = std::min(ink.left, x);
+        ink.right = std::max(ink.right, x + 1);
+      }
+    }
+  return ink;
+}
+
+// A label of several lines whose last line is its longest shows that line
+// whole, on one line: the text width counts the last line too. Left out,
+// the width of "大道\中山北路" at 20 would be 50 (two units x 20 + 10), the
+// last line would wrap, and "北路" would fall below the text's height of 50,
+// out of the shown quad and partly off the 64-row texture: about 30 % of the
+// label's ink lost.
+TEST(LabelText, TheLastLineOfSeveralIsShownWhole) {
+  struct Case {
+    std::u16string first, last;
+    uint32_t size;
+  } cases[] = {
+      {u"大道", u"中山北路", 20},
+      {u"ab", u"cdefgh", 20},
+      {u"大", u"东直门外", 16},
+  };
+  for (const Case& c : cases) {
+    Rendered label = Render(c.first + u"\\" + c.last, c.size, 0xFF000000, 0, 0, 0);
+    Rendered first = Render(c.first, c.size, 0xFF000000, 0, 0, 0), last = Render(c.last, c.size, 0xFF000000, 0, 0, 0);
+    const Ink all = InkOf(label), one = InkOf(first), two = InkOf(last);
+    // Every line's ink is shown: none falls outside the quad.
+    EXPECT_NEAR(one.shown + two.shown, all.shown, 0.05 * (one.shown + two.shown)) << c.size;
+    EXPECT_LT(all.hidden, 0.02 * (one.shown + two.shown)) << c.size;
+    // The last line keeps its one-line width.
+    EXPECT_GE(all.right - all.left, two.right - two.left - 1) << c.size;
+  }
+}
+
 TEST(LabelText, HaloAndBackgroundFollowTheirAlpha) {
   std::u16string text = u"Halo";
   Rendered plain = Render(text, 16, 0xFF202020, 0, 0, 0);

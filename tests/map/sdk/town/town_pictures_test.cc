@@ -263,6 +263,49 @@ Where Centroid(const platform::gl::RGBAImage& frame, MapXY p, uint32_t rgb, int 
   return {c, std::hypot(c.x - p.x, c.y - p.y)};
 }
 
+// The centroid of the one patch of the colour (its pixels joined side by
+// side, through gaps of up to 2 pixels such as a shield's letters) that holds
+// the pixel of the colour nearest to p within `reach`: one shield's plate,
+// never a neighbour's.
+Where PatchCentroid(const platform::gl::RGBAImage& frame, MapXY p, uint32_t rgb, int reach) {
+  auto is = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) return false;
+    const uint8_t* c = &frame.pixels[(static_cast<size_t>(y) * frame.width + x) * 4];
+    return Near(c[0], c[1], c[2], rgb, 12);
+  };
+  int sx0 = -1, sy0 = -1;
+  double best = 1e18;
+  for (int y = static_cast<int>(p.y) - reach; y <= static_cast<int>(p.y) + reach; ++y)
+    for (int x = static_cast<int>(p.x) - reach; x <= static_cast<int>(p.x) + reach; ++x)
+      if (is(x, y) && std::hypot(x + 0.5 - p.x, y + 0.5 - p.y) < best) {
+        best = std::hypot(x + 0.5 - p.x, y + 0.5 - p.y);
+        sx0 = x;
+        sy0 = y;
+      }
+  if (sx0 < 0) return {};
+  std::vector<uint8_t> seen(static_cast<size_t>(frame.width) * frame.height, 0);
+  std::vector<std::pair<int, int>> stack{{sx0, sy0}};
+  seen[static_cast<size_t>(sy0) * frame.width + sx0] = 1;
+  double sx = 0, sy = 0;
+  int n = 0;
+  while (!stack.empty()) {
+    auto [x, y] = stack.back();
+    stack.pop_back();
+    sx += x + 0.5;
+    sy += y + 0.5;
+    ++n;
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx) {
+        const int nx = x + dx, ny = y + dy;
+        if (!is(nx, ny) || seen[static_cast<size_t>(ny) * frame.width + nx]) continue;
+        seen[static_cast<size_t>(ny) * frame.width + nx] = 1;
+        stack.push_back({nx, ny});
+      }
+  }
+  MapXY c{sx / n, sy / n};
+  return {c, std::hypot(c.x - p.x, c.y - p.y)};
+}
+
 // The nearest point of a polyline (pixels) to p.
 MapXY NearestOnLine(const std::vector<MapXY>& line, MapXY p) {
   MapXY best = line.front();
@@ -385,9 +428,9 @@ TEST_F(TownPicturesTest, PlacedLabelsSitAtTheirPlacesAndDoNotOverlap) {
         std::vector<MapXY> line;
         for (const auto& q : r["points"]) line.push_back(view.GeoToPixel(q[0], q[1]));
         const MapXY engine = view.ToPixel({static_cast<double>(entry.second->m_nX), static_cast<double>(entry.second->m_nY)});
-        // The plate's width either side, less than the gap to the next
-        // shield up or down.
-        const Where plate = Centroid(frame, engine, 0x288050, 48, 13);
+        // The plate the engine's anchor lies on (shields of crossing roads
+        // may stand a few pixels apart).
+        const Where plate = PatchCentroid(frame, engine, 0x288050, 13);
         ASSERT_LT(plate.distance, 1e9) << text << " shield not drawn";
         anchor = NearestOnLine(line, plate.at);
         drawn = plate.at;

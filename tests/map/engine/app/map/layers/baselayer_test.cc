@@ -185,10 +185,11 @@ TEST_F(LayerBase, GarbageRecordsAreReusedAndResetForgetsNames) {
   EXPECT_EQ(1, buffers);
 }
 
-// Until its texture exists a text's record holds the size it will be drawn
-// at, in label units (bitmap pixels over the screen scale): one em a
-// character (or the measured advance), a line 1.3 ems high, the halo above
-// and below; texts of several lines as the text drawing sets them.
+// Until its texture exists a text's record holds a size worked out from its
+// characters and its font size f alone: f a character wide and f high; with
+// several lines f/2 + f x the longest line wide and f/2 + f x the lines high,
+// a later line counted from its backslash. The screen scale, a halo or what
+// the text drawing would measure change nothing.
 TEST_F(LayerBase, TextSizesAreEstimatedFromTheText) {
   TextStyleEntry text;
   text.m_nKind = 4;
@@ -200,16 +201,16 @@ TEST_F(LayerBase, TextSizesAreEstimatedFromTheText) {
     bool measured;
     uint32_t w, h;
   } cases[] = {
-      {"abcd", 1, 0, false, 48, 16},
-      {"ab\\cdef", 1, 0, false, 6 + 12 * 5, 6 + 24},  // the last line is the longest
-      {"a\\bcd\\e", 1, 0, false, 6 + 12 * 4, 6 + 36},
-      {"abcdef\\g", 1, 0, false, 6 + 12 * 6, 6 + 24},
-      {"abcd", 2, 0, false, 48, 16},             // 24-pixel bitmaps at twice the scale
-      {"abcd", 2, 1, false, 48, 18},             // a 2-pixel halo above and below
-      {"ab\\cdef", 2, 1, false, 6 + 12 * 5, 6 + 24 + 2},
-      {"abcd", 160.0f / 275, 0, false, 42, 14},  // 6-pixel bitmaps: 6 x 4 x 275 / 160 = 41.25
-      {"abcd", 1, 0, true, 4 * 7, 16},           // 7 pixels a character measured
-      {"abcd", 2, 0, true, 28 / 2, 16},          // measured at 24, given back in points
+      {"abcd", 1, 0, false, 12 * 4, 12},
+      {"ab\\cdef", 1, 0, false, 6 + 12 * 5, 6 + 12 * 2},  // the last line, its backslash counted
+      {"a\\bcd\\e", 1, 0, false, 6 + 12 * 4, 6 + 12 * 3},
+      {"abcdef\\g", 1, 0, false, 6 + 12 * 6, 6 + 12 * 2},
+      {"abcd", 2, 0, false, 48, 12},
+      {"abcd", 2, 1, false, 48, 12},
+      {"ab\\cdef", 2, 1, false, 66, 30},
+      {"abcd", 160.0f / 275, 0, false, 48, 12},
+      {"abcd", 1, 0, true, 48, 12},  // 7 pixels a character measured: not asked
+      {"abcd", 2, 0, true, 48, 12},
   };
   for (const Case& c : cases) {
     CMapCamera::SetScreenScale(c.screen);

@@ -1,8 +1,6 @@
 #include "map/engine/dev/src/app/map/layers/BaseLayer.h"
 
 #include <algorithm>
-#include <cmath>
-#include <vector>
 
 #include "map/engine/dev/inc/vi/vos/VTime.h"
 #include "map/engine/dev/src/app/map/layers/GLUtils.h"
@@ -243,17 +241,47 @@ GLResourceRecord* CBaseLayer::AddTextureRecord(const CVString& key, const uint32
   return rec;
 }
 
-namespace {
-
-// The size, in label units, of the texture the text drawing will make for a
-// text of the style: one line as long as the text's measured advance (one em
-// a character when nothing measures) and 1.3 ems high (the label font's line
-// is 1.2 ems), several lines (a backslash between them) as the drawing sets
-// them, the halo's reach above and below. The pixel sizes are those of the
-// bitmap; divided by the camera's screen scale they are the units the
-// records keep, so a label is placed at the size it is drawn.
-void EstimateTextSize(const TextStyleEntry& style, const CVString& shown, uint32_t* width, uint32_t* height) {
-  const double px = LabelPixelSize(style.m_cFontSize);
+GLResourceRecord* CBaseLayer::ReserveTexture(const CVString& key, tagStyleEntry* entry, const CVString* text) {
+  if (key.IsEmpty()) return nullptr;
+  GLLock lock(m_glMutex);
+  if (!lock.ok()) return nullptr;
+  const std::u16string k = Key(key);
+  auto it = m_textures.find(k);
+  GLResourceRecord* rec = it != m_textures.end() ? it->second : nullptr;
+  if (rec && rec->m_nUseCount >= 1) {
+    ++rec->m_nUseCount;
+    return rec;
+  }
+  if (!entry) return rec;
+  auto take = [&]() -> GLResourceRecord* {
+    if (!rec) {
+      rec = VNEW(GLResourceRecord);
+      if (rec) m_textures[k] = rec;
+    }
+    return rec;
+  };
+  if (entry->m_nKind == 0 || entry->m_nKind == 5) {
+    auto* image = static_cast<tagImageRes*>(entry);
+    if (!m_pStyle || !m_pStyle->GetImageRes(image) || !take()) return nullptr;
+    rec->m_nWidth = image->m_nWidth;
+    rec->m_nHeight = image->m_nHeight;
+    rec->m_nTexWidth = image->m_nTexWidth;
+    rec->m_nTexHeight = image->m_nTexHeight;
+    rec->m_nUseCount = 1;
+    return rec;
+  }
+  if (entry->m_nKind != 4) return rec;
+  if (!take()) return nullptr;
+  if (rec->m_nGLName != 0) {
+    rec->m_nUseCount = 1;
+    return rec;
+  }
+  // Until its texture exists a text is taken as one font size f a character
+  // wide and f high; several lines (a backslash between them) as the text
+  // drawing sets them: f/2 + f x the longest line wide, f/2 + f x the lines
+  // high.
+  const CVString& shown = text ? *text : key;
+  const uint32_t f = static_cast<TextStyleEntry*>(entry)->m_cFontSize;
   const int n = shown.GetLength();
   const unsigned short* u = shown.GetBuffer();
   int lines = 1, longest = 0, run = 0, first = -1;
@@ -270,79 +298,18 @@ void EstimateTextSize(const TextStyleEntry& style, const CVString& shown, uint32
     }
     ++run;
   }
-  // A later line counts from its backslash to the next one or the end.
-  if (first >= 0) longest = std::max(longest, run);
-  const float scale = CMapCamera::GetScreenScale();
-  const double unit = scale > 0 ? 1.0 / scale : 1.0;
-  const bool halo = style.m_cHaloWidth != 0 && (style.m_nHaloColor >> 24) != 0;
-  const double margin = halo ? 2.0 * LabelPixelSize(style.m_cHaloWidth) : 0;
-  double w = 0, h = 0;  // label units
   if (first < 0) {
-    std::vector<uint16_t> widths(static_cast<size_t>(n) + 1, 0);
-    bool measured = n > 0 && MeasureTextScaled(u, style.m_cFontSize, widths.data(), scale) && widths[n - 1] > 0;
-    w = measured ? widths[n - 1] : px * n * unit;
-    h = (std::ceil(px * 1.3) + margin) * unit;
+    rec->m_nWidth = f * static_cast<uint32_t>(n);
+    rec->m_nHeight = f;
   } else {
-    w = (px / 2 + px * longest) * unit;
-    h = (px / 2 + px * lines + margin) * unit;
+    // A later line counts from its backslash to the next one or the end, as
+    // the text drawing counts it (so no line is wrapped out of its bitmap).
+    longest = std::max(longest, run);
+    rec->m_nWidth = f / 2 + f * static_cast<uint32_t>(longest);
+    rec->m_nHeight = f / 2 + f * static_cast<uint32_t>(lines);
   }
-  *width = static_cast<uint32_t>(std::ceil(w - 1e-6));
-  *height = static_cast<uint32_t>(std::ceil(h - 1e-6));
-}
-
-}  // namespace
-
-GLResourceRecord* CBaseLayer::ReserveTexture(const CVString& key, tagStyleEntry* entry, const CVString* text) {
-  if (key.IsEmpty()) return nullptr;
-  const std::u16string k = Key(key);
-  // A new text's size is worked out outside the lock (measuring it takes
-  // the text drawing), then everything is looked at again.
-  bool sized = false;
-  uint32_t textWidth = 0, textHeight = 0;
-  for (;;) {
-    {
-      GLLock lock(m_glMutex);
-      if (!lock.ok()) return nullptr;
-      auto it = m_textures.find(k);
-      GLResourceRecord* rec = it != m_textures.end() ? it->second : nullptr;
-      if (rec && rec->m_nUseCount >= 1) {
-        ++rec->m_nUseCount;
-        return rec;
-      }
-      if (!entry) return rec;
-      auto take = [&]() -> GLResourceRecord* {
-        if (!rec) {
-          rec = VNEW(GLResourceRecord);
-          if (rec) m_textures[k] = rec;
-        }
-        return rec;
-      };
-      if (entry->m_nKind == 0 || entry->m_nKind == 5) {
-        auto* image = static_cast<tagImageRes*>(entry);
-        if (!m_pStyle || !m_pStyle->GetImageRes(image) || !take()) return nullptr;
-        rec->m_nWidth = image->m_nWidth;
-        rec->m_nHeight = image->m_nHeight;
-        rec->m_nTexWidth = image->m_nTexWidth;
-        rec->m_nTexHeight = image->m_nTexHeight;
-        rec->m_nUseCount = 1;
-        return rec;
-      }
-      if (entry->m_nKind != 4) return rec;
-      if (rec && rec->m_nGLName != 0) {
-        rec->m_nUseCount = 1;
-        return rec;
-      }
-      if (sized) {
-        if (!take()) return nullptr;
-        rec->m_nWidth = textWidth;
-        rec->m_nHeight = textHeight;
-        rec->m_nUseCount = 1;
-        return rec;
-      }
-    }
-    EstimateTextSize(*static_cast<TextStyleEntry*>(entry), text ? *text : key, &textWidth, &textHeight);
-    sized = true;
-  }
+  rec->m_nUseCount = 1;
+  return rec;
 }
 
 // The record takes the image's sizes and a texture of its pixels; null

@@ -147,9 +147,10 @@ TEST_F(LabelBuild, AKeptLabelKeepsItsLevelAndMovesItsTextWhenItsSideIsTaken) {
 }
 
 TEST_F(LabelBuild, StretchedIconsTakeTheShieldTheyAreDrawnAs) {
-  // Cuts 4 from each edge of the 20 x 20 icon: around the text (20 x 13
-  // estimated) the shield is 28 x 21, centred on the label's point (200,
-  // 150), whatever the side asked for; new and kept alike.
+  // Cuts 4 from each edge of the 20 x 20 icon: around the text (20 x 10
+  // estimated: ten points a character, one font size high) the shield is
+  // 28 x 18, centred on the label's point (200, 150), whatever the side
+  // asked for; new and kept alike.
   style_.icon.m_cFlag = 1;
   style_.icon.m_nExtra = 4u | (16u << 8) | (4u << 16) | (16u << 24);
   Add(0, 0, 1, "AB", kTextBelow);
@@ -161,14 +162,15 @@ TEST_F(LabelBuild, StretchedIconsTakeTheShieldTheyAreDrawnAs) {
       Build(b_, &a_);
     }
     ASSERT_TRUE(Has(build ? b_ : a_, 0, 0, "AB")) << build;
-    // Marked with the 4-pixel margin: x 182..217, y 135..163.
+    // Marked with the 4-pixel margin: x 182..217, y 137..162.
     EXPECT_TRUE(taken(182, 150)) << build;
     EXPECT_TRUE(taken(217, 150)) << build;
     EXPECT_FALSE(taken(181, 150)) << build;
     EXPECT_FALSE(taken(218, 150)) << build;
-    EXPECT_TRUE(taken(200, 135)) << build;
-    EXPECT_TRUE(taken(200, 163)) << build;
-    EXPECT_FALSE(taken(200, 164)) << build;  // no text below the shield
+    EXPECT_TRUE(taken(200, 137)) << build;
+    EXPECT_FALSE(taken(200, 136)) << build;
+    EXPECT_TRUE(taken(200, 162)) << build;
+    EXPECT_FALSE(taken(200, 163)) << build;  // no text below the shield
   }
 }
 

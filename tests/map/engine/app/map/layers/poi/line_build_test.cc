@@ -141,8 +141,8 @@ TEST_F(LineBuild, TextsDoNotBendByMoreThanFifteenDegrees) {
 }
 
 TEST_F(LineBuild, StretchedShieldsTakeThePaddedSizeOfTheirText) {
-  // Cuts 4 across and 4 down: the text, estimated 60 x 13 (ten points a
-  // character, its line 1.3 ems high), makes a 68 x 21 shield; a plain icon
+  // Cuts 4 across and 4 down: the text, estimated 60 x 10 (ten points a
+  // character, one font size high), makes a 68 x 18 shield; a plain icon
   // with the text drawn across it takes 60 x 20. Shields stand at the first
   // point tried, the left end of the line (screen x 50).
   struct Case {
@@ -166,8 +166,64 @@ TEST_F(LineBuild, StretchedShieldsTakeThePaddedSizeOfTheirText) {
     EXPECT_TRUE(Taken(17, 150));
     EXPECT_TRUE(Taken(38, 150));
     EXPECT_FALSE(Taken(90, 150));
-    EXPECT_EQ(c.wide, Taken(50, 135));  // 21 high padded (from 139), 20 plain
-    EXPECT_FALSE(Taken(50, 134));
+    EXPECT_EQ(!c.wide, Taken(50, 136));  // 18 high padded (from 141), 20 plain (from 140)
+    EXPECT_TRUE(Taken(50, 137));
+    EXPECT_FALSE(Taken(50, 135));
+  }
+}
+
+// A text along a line takes the box of its glyph points on the screen,
+// half its font size (halved as an integer) around them: free there, it is
+// marked half a font size further out. At level 18 a world unit is a pixel;
+// the anchor (-150, 0) is screen (50, 150).
+TEST_F(LineBuild, GlyphBoxesAreTheGlyphPointsWithHalfAFontSizeAround) {
+  struct Case {
+    uint32_t font;
+    std::vector<std::pair<float, float>> glyphs;  // world offsets from the anchor
+    int l, t, r, b;                               // screen box of the points
+  } cases[] = {
+      {10, {{10, 0}, {20, 0}, {30, 0}, {40, 0}}, 60, 150, 90, 150},
+      {13, {{10, 10}, {20, 20}, {30, 30}}, 60, 120, 80, 140},  // half 6
+      {12, {{10, -20}, {10, 0}, {10, 20}}, 60, 130, 60, 170},  // straight up
+  };
+  for (const Case& c : cases) {
+    tagLineMark m;
+    m.m_nX = -150;
+    m.m_nY = 0;
+    m.m_nFontSize = c.font;
+    for (auto& g : c.glyphs) {
+      m.m_arrGlyphPos.push_back({g.first, g.second, 0});
+      m.m_arrGlyphAngle.push_back(0);
+    }
+    const int h = static_cast<int>(c.font / 2);
+    const std::string what = "font " + std::to_string(c.font);
+    CMapStatus s = ViewAt(camera_, 18);
+    // Free: every cell of the inflated box must be; one taken inside it (at
+    // each corner in turn) refuses the text, one just outside does not.
+    const int inside[4][2] = {{c.l - h, c.t - h}, {c.r + h - 1, c.t - h}, {c.l - h, c.b + h - 1}, {c.r + h - 1, c.b + h - 1}};
+    for (const auto& p : inside) {
+      ASSERT_EQ(1, PrepareLabelGrid(s.m_winRound));
+      LabelGrid().m_pCells[p[1] * LabelGrid().m_nWidth + p[0]] = 1;
+      EXPECT_FALSE(a_.OccupyGlyphBox(m, s)) << what << " at " << p[0] << ", " << p[1];
+    }
+    const int outside[4][2] = {{c.l - h - 1, c.t}, {c.r + h, c.t}, {c.l, c.t - h - 1}, {c.l, c.b + h}};
+    for (const auto& p : outside) {
+      ASSERT_EQ(1, PrepareLabelGrid(s.m_winRound));
+      LabelGrid().m_pCells[p[1] * LabelGrid().m_nWidth + p[0]] = 1;
+      EXPECT_TRUE(a_.OccupyGlyphBox(m, s)) << what << " at " << p[0] << ", " << p[1];
+    }
+    // Marked: exactly the box inflated twice.
+    ASSERT_EQ(1, PrepareLabelGrid(s.m_winRound));
+    ASSERT_TRUE(a_.OccupyGlyphBox(m, s)) << what;
+    int wrong = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) {
+        const bool in = x >= c.l - 2 * h && x < c.r + 2 * h && y >= c.t - 2 * h && y < c.b + 2 * h;
+        if (Taken(x, y) != in && wrong++ < 4) ADD_FAILURE() << what << ": cell " << x << ", " << y << " " << Taken(x, y);
+      }
+    EXPECT_EQ(0, wrong) << what;
+    // Taken now: the same text again is refused.
+    EXPECT_FALSE(a_.OccupyGlyphBox(m, s)) << what;
   }
 }
 

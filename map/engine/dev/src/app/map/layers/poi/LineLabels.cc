@@ -154,7 +154,7 @@ void CPOIData::AddLineLabels(CPOIData* previous, CKVDBEntiy* entity, const CMapS
         *m = p;
         bool kept = false;
         if (p.m_strIconKey.IsEmpty()) {
-          kept = p.m_fLevel == exact && OccupyGlyphBox(*m, *tex, status);
+          kept = p.m_fLevel == exact && OccupyGlyphBox(*m, status);
         } else {
           GLResourceRecord* icon = m_pLayer->ReserveTexture(p.m_strIconKey, nullptr, nullptr);
           if (!icon) m->m_strIconKey = CVString();
@@ -250,7 +250,7 @@ bool CPOIData::PlaceIconOnLine(tagLineMark& mark, const GLResourceRecord& size, 
   return false;
 }
 
-bool CPOIData::PlaceTextOnLine(tagLineMark& mark, const GLResourceRecord& text, const _VPoint* p, int n,
+bool CPOIData::PlaceTextOnLine(tagLineMark& mark, const GLResourceRecord&, const _VPoint* p, int n,
                                const CMapStatus& status) {
   const int chars = mark.m_strText.GetLength();
   // The text's length: one em (the font size) a character; each glyph an
@@ -264,7 +264,7 @@ bool CPOIData::PlaceTextOnLine(tagLineMark& mark, const GLResourceRecord& text, 
     auto trySegment = [&](int a) {
       if (IsSeparator(p[a]) || IsSeparator(p[a + 1])) return false;
       double dx = static_cast<double>(p[a + 1].x) - p[a].x, dy = static_cast<double>(p[a + 1].y) - p[a].y;
-      return pixels <= std::sqrt(dx * dx + dy * dy) && FitTextOnRun(mark, text, p + a, 2, status, length);
+      return pixels <= std::sqrt(dx * dx + dy * dy) && FitTextOnRun(mark, p + a, 2, status, length);
     };
     for (int i = 0; i < m; ++i) {
       if (trySegment(m - 1 - i)) return true;
@@ -274,14 +274,13 @@ bool CPOIData::PlaceTextOnLine(tagLineMark& mark, const GLResourceRecord& text, 
   for (int start = 0; start < n;) {
     int end = start;
     while (end < n && !IsSeparator(p[end])) ++end;
-    if (end - start >= 3 && FitTextOnRun(mark, text, p + start, end - start, status, length)) return true;
+    if (end - start >= 3 && FitTextOnRun(mark, p + start, end - start, status, length)) return true;
     start = end + 1;
   }
   return false;
 }
 
-bool CPOIData::FitTextOnRun(tagLineMark& mark, const GLResourceRecord& text, const _VPoint* r, int n,
-                            const CMapStatus& status, float length) {
+bool CPOIData::FitTextOnRun(tagLineMark& mark, const _VPoint* r, int n, const CMapStatus& status, float length) {
   if (n < 2 || !m_pCamera) return false;
   LineScratch& sc = Scratch();
   sc.projected.resize(n);
@@ -336,7 +335,7 @@ bool CPOIData::FitTextOnRun(tagLineMark& mark, const GLResourceRecord& text, con
       pos[1] = w[3 * a + 1];
     }
     if (complete && LayOutGlyphsOnPolyline(mark, sc.path.data(), static_cast<int>(sc.path.size() / 3), chars, advance) &&
-        OccupyGlyphBox(mark, text, status))
+        OccupyGlyphBox(mark, status))
       return true;
     if (s == n - 1 || step <= 0) return false;
     d += step;
@@ -393,54 +392,34 @@ bool CPOIData::LayOutGlyphsOnPolyline(tagLineMark& mark, const double* P, int m,
   return i == chars;
 }
 
-bool CPOIData::OccupyGlyphBox(const tagLineMark& mark, const GLResourceRecord& text, const CMapStatus& status) {
+bool CPOIData::OccupyGlyphBox(const tagLineMark& mark, const CMapStatus& status) {
   if (!m_pCamera || mark.m_arrGlyphPos.empty()) return false;
   LineScratch& sc = Scratch();
   const size_t n = mark.m_arrGlyphPos.size();
-  // Every glyph's centre and a point four ems further along its angle.
-  const float scale = CMapCamera::GetScreenScale();
-  const double em = LabelPixelSize(mark.m_nFontSize);  // pixels
-  const double ahead = 4 * em * Units(mark.m_fLevel) / (scale > 0 ? scale : 1.0f);  // world units
-  sc.glyphs.resize(n * 6);
+  sc.glyphs.resize(n * 3);
   for (size_t i = 0; i < n; ++i) {
-    const double a = mark.m_arrGlyphAngle.size() == n ? mark.m_arrGlyphAngle[i] * M_PI / 180.0 : 0.0;
-    const float x = mark.m_arrGlyphPos[i].x, y = mark.m_arrGlyphPos[i].y;
-    const float at[6] = {x, y, 0, static_cast<float>(x + ahead * std::cos(a)),
-                         static_cast<float>(y + ahead * std::sin(a)), 0};
-    std::copy(at, at + 6, sc.glyphs.begin() + static_cast<std::ptrdiff_t>(6 * i));
+    sc.glyphs[3 * i] = mark.m_arrGlyphPos[i].x;
+    sc.glyphs[3 * i + 1] = mark.m_arrGlyphPos[i].y;
+    sc.glyphs[3 * i + 2] = 0;
   }
   // The offsets against the centre seen from the anchor keep the
   // projection in small numbers.
   const double centre[3] = {status.m_dCenterX - mark.m_nX, status.m_dCenterY - mark.m_nY, 0};
-  sc.projected.resize(2 * n);
-  if (!m_pCamera->WorldToScreenArrayF(sc.projected.data(), sc.glyphs.data(), static_cast<int>(2 * n), centre))
-    return false;
-  // A glyph is drawn as a quad one em wide at most and as high as the text's
-  // texture, turned to its line's direction on the screen.
-  const double cellW = em, cellH = std::max(em, static_cast<double>(text.m_nHeight) * scale);
-  double l = 0, t = 0, r = 0, b = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const double x = _kestu_vi::VPackedX(sc.projected[2 * i]), y = _kestu_vi::VPackedY(sc.projected[2 * i]);
-    const double dx = _kestu_vi::VPackedX(sc.projected[2 * i + 1]) - x;
-    const double dy = _kestu_vi::VPackedY(sc.projected[2 * i + 1]) - y;
-    const double len = std::hypot(dx, dy);
-    const double c = len > 0 ? std::fabs(dx) / len : 1, s = len > 0 ? std::fabs(dy) / len : 0;
-    const int point[2] = {static_cast<int>(x), static_cast<int>(y)};
-    const double k = m_pCamera->GetOverlookScaleFromStatus(point, status.m_fOverlook);
-    // The glyph may stand upright on a steep line: both turns count.
-    double ex = std::max(c * cellW + s * cellH, s * cellW + c * cellH);
-    double ey = std::max(s * cellW + c * cellH, c * cellW + s * cellH);
-    ex *= k / 2;
-    ey *= k / 2;
-    if (i == 0 || x - ex < l) l = x - ex;
-    if (i == 0 || y - ey < t) t = y - ey;
-    if (i == 0 || x + ex > r) r = x + ex;
-    if (i == 0 || y + ey > b) b = y + ey;
+  sc.projected.resize(n);
+  if (!m_pCamera->WorldToScreenArrayF(sc.projected.data(), sc.glyphs.data(), static_cast<int>(n), centre)) return false;
+  _kestu_vi::CVRect box(_kestu_vi::VPackedX(sc.projected[0]), _kestu_vi::VPackedY(sc.projected[0]),
+                        _kestu_vi::VPackedX(sc.projected[0]), _kestu_vi::VPackedY(sc.projected[0]));
+  for (size_t i = 1; i < n; ++i) {
+    const int x = _kestu_vi::VPackedX(sc.projected[i]), y = _kestu_vi::VPackedY(sc.projected[i]);
+    box.left = std::min(box.left, x);
+    box.right = std::max(box.right, x);
+    box.top = std::min(box.top, y);
+    box.bottom = std::max(box.bottom, y);
   }
-  // Marked half an em beyond its glyphs, as far as the screen goes.
-  _kestu_vi::CVRect box(static_cast<int>(std::floor(l)), static_cast<int>(std::floor(t)),
-                        static_cast<int>(std::ceil(r)), static_cast<int>(std::ceil(b)));
-  return OccupyScreenBox(box, status, 0, static_cast<int>(em / 2));
+  // Free half a font size around the glyph points, marked half a font size
+  // beyond that.
+  const int half = static_cast<int>(mark.m_nFontSize / 2);
+  return OccupyScreenBox(box, status, half, half);
 }
 
 }  // namespace _kestu_framework

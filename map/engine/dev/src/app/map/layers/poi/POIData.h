@@ -139,11 +139,11 @@ class CPOIData : public CBaseLayerData {
   // Line placement on clipped screen points (stretches apart by (-1, -1)).
   bool PlaceTextOnLine(tagLineMark& mark, const GLResourceRecord& text, const _kestu_vi::_VPoint* points, int count,
                        const CMapStatus& status);
-  bool FitTextOnRun(tagLineMark& mark, const GLResourceRecord& text, const _kestu_vi::_VPoint* run, int count,
-                    const CMapStatus& status, float length);
-  // Occupies the screen box of the glyphs as drawn (the text's record gives
-  // their height) when it is free.
-  bool OccupyGlyphBox(const tagLineMark& mark, const GLResourceRecord& text, const CMapStatus& status);
+  bool FitTextOnRun(tagLineMark& mark, const _kestu_vi::_VPoint* run, int count, const CMapStatus& status,
+                    float length);
+  // Occupies the screen box of the projected glyph points, half a font size
+  // around them, when it is free.
+  bool OccupyGlyphBox(const tagLineMark& mark, const CMapStatus& status);
   bool PlaceIconOnLine(tagLineMark& mark, const GLResourceRecord& size, const _kestu_vi::_VPoint* points, int count,
                        const CMapStatus& status);
   // Glyph i at (i + 1) x advance along the path (x, y, z triples); fails
