@@ -262,11 +262,17 @@ void LabelCollision::ExpectRoadNeverCoversThePlace(bool boxes, const char* road)
 
 TEST_F(LabelCollision, RoadNamesNeverCoverPlaceNamesAtTheKitsScreenScales) { ExpectRoadNeverCoversThePlace(true, "road"); }
 
-// The road name on a shield stretched around it: placed at the size it is
-// drawn (never at the bare icon's), so it stays off the place name too.
+// The road name on a shield, a 20 x 20 icon stretched around it or a plain
+// one with the text drawn across it: placed at the size it is drawn (never
+// at the bare icon's, which would let the shield's text or plate cover the
+// first characters of the place name), so it stays off the place name too.
 TEST_F(LabelCollision, ShieldsNeverCoverPlaceNamesAtTheKitsScreenScales) {
   style_.shields = true;
-  ExpectRoadNeverCoversThePlace(false, "shield");
+  for (uint8_t stretch : {1, 0}) {
+    SCOPED_TRACE(stretch ? "stretched icon" : "plain icon");
+    style_.icon.m_cFlag = stretch;
+    ExpectRoadNeverCoversThePlace(false, "shield");
+  }
 }
 
 }  // namespace

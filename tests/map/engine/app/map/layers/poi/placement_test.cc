@@ -1,11 +1,14 @@
 // Point label placement on the label grid: the text on each side of its icon
-// (half the icon's larger side away) and the search order when a side is
+// (half the icon's height away) and the search order when a side is
 // taken, labels without icon or text,
 // the text on its icon, sides that place nothing, the 4-pixel margin, the
 // widening on large screens and the raised top edge of a tilted view.
 #include "map/engine/dev/src/app/map/layers/poi/POIData.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 #include "map/engine/dev/src/app/map/layers/MapCamera.h"
 
@@ -95,26 +98,43 @@ TEST_F(Placement, TextSidesAndTheSearchOrderBelowAboveRightLeft) {
   EXPECT_EQ(kTextAnySide, side);
 }
 
-TEST_F(Placement, TextsStandOffAWideIconByHalfItsWidth) {
-  // A 40 x 20 icon at (100, 100): its text is drawn half the larger side
-  // (20) from the point, so it is placed there too.
-  GLResourceRecord wide;
-  wide.m_nWidth = 40;
-  wide.m_nHeight = 20;
-  struct Case {
-    uint32_t side;
-    int l, t, r, b;  // the text box as drawn
-    int fx, fy;      // just beyond its 4-pixel margin
-  } cases[] = {{kTextBelow, 80, 120, 120, 130, 100, 134}, {kTextRight, 120, 95, 160, 105, 164, 100},
-               {kTextAbove, 80, 70, 120, 80, 100, 65}, {kTextLeft, 40, 95, 80, 105, 35, 100}};
-  for (const Case& c : cases) {
-    Screen(400, 300);
-    uint32_t s = c.side;
-    ASSERT_TRUE(PlacePointLabel(nullptr, 100, 100, &s, &wide, &text_, status_)) << c.side;
-    EXPECT_EQ(c.side, s);
-    EXPECT_TRUE(Taken(c.l, c.t)) << c.side;
-    EXPECT_TRUE(Taken(c.r - 1, c.b - 1)) << c.side;
-    EXPECT_FALSE(Taken(c.fx, c.fy)) << c.side;
+TEST_F(Placement, TextsStandOffTheIconByHalfItsHeight) {
+  // Icons wider and taller than high at (100, 100); the text (40 x 10)
+  // stands off the point by half the icon's height, whatever its width.
+  // The box of icon and text together is marked with a margin of 4: the
+  // cells just inside it are taken, the ones just beyond it are free.
+  struct Icon {
+    uint32_t w, h;
+  } icons[] = {{40, 20}, {60, 10}, {20, 40}, {20, 20}};
+  for (const Icon& ic : icons) {
+    GLResourceRecord icon;
+    icon.m_nWidth = ic.w;
+    icon.m_nHeight = ic.h;
+    const int x = 100, y = 100, tw = 40, th = 10;
+    const int iw = static_cast<int>(ic.w), ih = static_cast<int>(ic.h);
+    const int half = ih / 2;  // every icon here has an even height
+    const int il = x - iw / 2, it = y - ih / 2, ir = il + iw, ib = it + ih;
+    for (uint32_t side : {kTextBelow, kTextRight, kTextAbove, kTextLeft}) {
+      int l = 0, t = 0;
+      switch (side) {
+        case kTextBelow: l = x - tw / 2, t = y + half; break;
+        case kTextRight: l = x + half, t = y - th / 2; break;
+        case kTextAbove: l = x - tw / 2, t = y - th - half; break;
+        default: l = x - tw - half, t = y - th / 2; break;
+      }
+      const int L = std::min(l, il), T = std::min(t, it), R = std::max(l + tw, ir), B = std::max(t + th, ib);
+      Screen(400, 300);
+      uint32_t s = side;
+      ASSERT_TRUE(PlacePointLabel(nullptr, x, y, &s, &icon, &text_, status_)) << ic.w << "x" << ic.h << " " << side;
+      EXPECT_EQ(side, s);
+      const std::string at = std::to_string(ic.w) + "x" + std::to_string(ic.h) + " side " + std::to_string(side);
+      EXPECT_TRUE(Taken(L - 4, T - 4)) << at;
+      EXPECT_TRUE(Taken(R + 3, B + 3)) << at;
+      EXPECT_FALSE(Taken(L - 5, (T + B) / 2)) << at;
+      EXPECT_FALSE(Taken(R + 4, (T + B) / 2)) << at;
+      EXPECT_FALSE(Taken((L + R) / 2, T - 5)) << at;
+      EXPECT_FALSE(Taken((L + R) / 2, B + 4)) << at;
+    }
   }
 }
 

@@ -75,8 +75,9 @@ bool Place(const CMapCamera* camera, float x, float y, uint32_t* side, const GLR
   float iw = icon ? icon->m_nWidth * s : 0, ih = icon ? icon->m_nHeight * s : 0;
   float tw = text ? text->m_nWidth * s : 0, th = text ? text->m_nHeight * s : 0;
   float il = c(x - iw / 2), it = c(y - ih / 2), ir = c(il + iw), ib = c(it + ih);
-  // The text stands off the icon by half its larger side, as it is drawn.
-  float half = icon ? static_cast<float>(std::max(icon->m_nWidth, icon->m_nHeight) / 2) * s : 0;
+  // The text stands off the icon by half the icon's scaled height on every
+  // side.
+  float half = ih * 0.5f;
   if (!icon) {
     float l = c(x - tw / 2), t = c(y - th / 2);
     const float box[4] = {l, t, c(l + tw), c(t + th)};
