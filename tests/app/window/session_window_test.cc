@@ -936,6 +936,12 @@ void SessionWindowTest::QuestionnaireToItsEnd() {
     const std::string title = "当前进度  " + std::to_string(done % kUnit + 1) + " / " + std::to_string(kUnit);
     EXPECT_EQ(title, Top<KQWMarkDoTaskViewController>()->navigationItem()->title()) << answered;
     const std::string pageId = step->markPage->pageId;
+    // The page opens at its top, its brief loaded above its questions.
+    ASSERT_TRUE(Until([&] {
+      ui::View* brief = uit::findByTag(111, step->scrollView.get());
+      return brief && brief->frame().height() > 16 && brief->frame().height() < 1000 &&
+             step->scrollView->contentOffset().y == 0;
+    }, 10000)) << answered << ": " << step->scrollView->contentOffset().y;
     for (ui::View* v : uit::findAll([](ui::View& v) { return dynamic_cast<KQWMarkQSingleView*>(&v) != nullptr; },
                                     step->view().get())) {
       auto* single = static_cast<KQWMarkQSingleView*>(v);
