@@ -28,6 +28,7 @@
 #include "app/ViewControllers/TaskViewController/kqw_audio_list.h"
 #include "app/marking/kqw_mark_do_task_view_controller.h"
 #include "app/marking/kqw_mark_q_single_view.h"
+#include "app/marking/kqw_mark_q_text_view.h"
 #include "app/ViewControllers/TaskViewController/kqw_radio_button.h"
 #include "app/ViewControllers/TaskViewController/kqw_base_com.h"
 #include "app/ViewControllers/TaskViewController/kqw_choice_com.h"
@@ -305,6 +306,8 @@ class SessionWindowTest : public ::testing::Test {
   [[maybe_unused]] void DraftSavedAndSubmitted();
   [[maybe_unused]] void BackToMain();
   [[maybe_unused]] void MarkQuestionnaire();
+  [[maybe_unused]] void OpenMarkDetail(const std::string& name, int* total, int* done);
+  [[maybe_unused]] void QuestionnaireToItsEnd();
   [[maybe_unused]] void Feedback();
   [[maybe_unused]] void ShareBySmsCancelled();
   [[maybe_unused]] void MapGestures();
@@ -875,6 +878,119 @@ void SessionWindowTest::MarkQuestionnaire() {
   ASSERT_NO_FATAL_FAILURE(Shot("questionnaire-submitted"));
 }
 
+// The task centre's 标注任务, the questionnaire `name`'s detail: its counts
+// ("总题量:%d  已完成:%d", in units) once the service's detail is shown.
+void SessionWindowTest::OpenMarkDetail(const std::string& name, int* total, int* done) {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("任务中心")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("标注任务") != nullptr; }, 8000)) << Texts();
+  ASSERT_TRUE(ClickText("标注任务"));
+  ASSERT_TRUE(Until([&] { return uit::findByText(name) != nullptr; }, 5000)) << Texts();
+  ASSERT_TRUE(ClickText(name));
+  // The detail's reply writes the counts with ASCII colons.
+  std::string counts;
+  ASSERT_TRUE(Until([&] {
+    auto found = uit::findAll([](ui::View& v) { return uit::textOf(v).rfind("总题量:", 0) == 0; });
+    if (!found.empty()) counts = uit::textOf(*found.front());
+    return !found.empty() && uit::findByText("开始答题") != nullptr;
+  }, 8000)) << Texts();
+  const size_t at = counts.find("已完成:");
+  ASSERT_NE(std::string::npos, at) << counts;
+  *total = std::atoi(counts.c_str() + std::string("总题量:").size());
+  *done = std::atoi(counts.c_str() + at + std::string("已完成:").size());
+}
+
+// The demo account's 双页问卷 (pages in units of 2) answered to its end:
+// each page's title agrees with the detail's counts and the service's, each
+// page answered by X input (a choice for each single question, a text for a
+// text question) and accepted by the service, the next page shown while any
+// is left; after the last the service has none and the pager leaves. The
+// detail opened again counts the units done.
+void SessionWindowTest::QuestionnaireToItsEnd() {
+  constexpr long long kMarkId = 23;
+  constexpr int kUnit = 2;
+  const std::string account = "10001";
+  auto marks = peer_->module<fqpeer::MarkModule>("mark");
+  int total = 0, doneUnits = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenMarkDetail("双页问卷", &total, &doneUnits));
+  ASSERT_NO_FATAL_FAILURE(Shot("two-page-detail"));
+  long long done = marks->donePages(account, kMarkId);
+  // The detail counts whole units of the service's pages.
+  EXPECT_EQ(done / kUnit, doneUnits);
+  ASSERT_LT(doneUnits, total) << "nothing left to answer";
+  const long long pagesLeft = static_cast<long long>(total) * kUnit - done;
+  ASSERT_GT(pagesLeft, 0);
+  ASSERT_TRUE(ClickText("开始答题"));
+  for (long long answered = 0; answered < pagesLeft; ++answered) {
+    KQWMarkDoTaskStepViewController* step = nullptr;
+    ASSERT_TRUE(Until([&] {
+      auto* pager = Top<KQWMarkDoTaskViewController>();
+      step = pager && pager->innerPageViewController
+                 ? dynamic_cast<KQWMarkDoTaskStepViewController*>(pager->innerPageViewController->topViewController())
+                 : nullptr;
+      return step && step->markPage && (uit::findFirst<KQWMarkQSingleView>(step->view().get()) ||
+                                        uit::findFirst<KQWMarkQTextView>(step->view().get()));
+    }, 10000)) << answered << ": " << Texts();
+    // Questions are left: the screen does not say there are none.
+    EXPECT_EQ(nullptr, uit::findByText(fqpeer::MarkModule::kNoMorePages)) << answered;
+    const std::string title = "当前进度  " + std::to_string(done % kUnit + 1) + " / " + std::to_string(kUnit);
+    EXPECT_EQ(title, Top<KQWMarkDoTaskViewController>()->navigationItem()->title()) << answered;
+    const std::string pageId = step->markPage->pageId;
+    // The page opens at its top, its brief loaded above its questions.
+    ASSERT_TRUE(Until([&] {
+      ui::View* brief = uit::findByTag(111, step->scrollView.get());
+      return brief && brief->frame().height() > 16 && brief->frame().height() < 1000 &&
+             step->scrollView->contentOffset().y == 0;
+    }, 10000)) << answered << ": " << step->scrollView->contentOffset().y;
+    for (ui::View* v : uit::findAll([](ui::View& v) { return dynamic_cast<KQWMarkQSingleView*>(&v) != nullptr; },
+                                    step->view().get())) {
+      auto* single = static_cast<KQWMarkQSingleView*>(v);
+      ASSERT_FALSE(single->choiceViews.empty());
+      auto* radio = uit::findFirst<KQWRadioButton>(single->choiceViews.front().second.get());
+      ASSERT_TRUE(radio);
+      ASSERT_NO_FATAL_FAILURE(Reveal(*step->scrollView, *radio));
+      ClickView(*radio);
+    }
+    for (ui::View* v : uit::findAll([](ui::View& v) { return dynamic_cast<KQWMarkQTextView*>(&v) != nullptr; },
+                                    step->view().get())) {
+      auto* text = static_cast<KQWMarkQTextView*>(v);
+      ASSERT_TRUE(text->textCom);
+      ASSERT_NO_FATAL_FAILURE(Reveal(*step->scrollView, *text->textCom));
+      ClickView(*text->textCom);
+      ASSERT_TRUE(Until([&] { return text->textCom->isFirstResponder(); }, 8000));
+      Type(U"5");
+      ASSERT_TRUE(Until([&] { return text->textCom->text() == "5"; }, 8000)) << text->textCom->text();
+    }
+    ASSERT_TRUE(Until([&] { return step->btnCommit->isEnabled() && !step->btnCommit->isHidden(); }, 8000)) << Texts();
+    // Its submit: "下一步" before the unit's last page, then "提交".
+    EXPECT_EQ(done % kUnit + 1 < kUnit ? "下一步" : "提交", step->btnCommit->currentTitle());
+    ASSERT_NO_FATAL_FAILURE(Shot("two-page-" + std::to_string(answered + 1)));
+    const size_t before = marks->accepted().size();
+    ClickView(*step->btnCommit);
+    ASSERT_TRUE(Until([&] { return marks->accepted().size() == before + 1; }, 10000)) << Texts();
+    EXPECT_EQ(kMarkId, marks->accepted().back().markId);
+    EXPECT_EQ(pageId, marks->accepted().back().pageId);
+    EXPECT_EQ(account, marks->accepted().back().account);
+    ++done;
+    EXPECT_EQ(done, marks->donePages(account, kMarkId));
+    if (answered + 1 < pagesLeft) {
+      ASSERT_TRUE(Until([&] { return step->markPage && step->markPage->pageId != pageId; }, 10000)) << Texts();
+    }
+  }
+  // None left: the pager leaves for the detail.
+  ASSERT_TRUE(Until([&] { return !Top<KQWMarkDoTaskViewController>(); }, 10000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("two-page-ended"));
+  int totalAfter = 0, doneAfter = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenMarkDetail("双页问卷", &totalAfter, &doneAfter));
+  EXPECT_EQ(total, totalAfter);
+  // Risen by the units the pages answered completed.
+  EXPECT_EQ(done / kUnit, doneAfter);
+  EXPECT_EQ(doneUnits + (done / kUnit - (done - pagesLeft) / kUnit), doneAfter);
+  EXPECT_EQ(totalAfter, doneAfter);
+  ASSERT_NO_FATAL_FAILURE(Shot("two-page-detail-again"));
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+}
+
 // Settings' "意见反馈": a text typed and sent; the peer takes it and the
 // screen thanks the user.
 void SessionWindowTest::Feedback() {
@@ -1099,6 +1215,7 @@ TEST_F(SessionWindowTest, ASecondVisitKeepsANewAccountItsOwnUser) {
     ASSERT_NO_FATAL_FAILURE(SignOutAndInAsDemo());
     ASSERT_NO_FATAL_FAILURE(OwnPageShows("林小蕨", "35"));
     ASSERT_NO_FATAL_FAILURE(VoteAndReenter());
+    ASSERT_NO_FATAL_FAILURE(QuestionnaireToItsEnd());
   });
   EXPECT_EQ(0, rc);
   // The service kept the account and its one record; the demo user's own
