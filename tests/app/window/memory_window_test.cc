@@ -57,7 +57,7 @@ constexpr const char* kModeVariable = "FQ_MEMORY_CHILD";
 constexpr const char* kChildTest = "MemoryChild.Run";
 
 struct Figures {
-  long rssKb = -1, engineKb = -1;
+  long rssKb = -1, engineKb = -1, heapKb = 0;
 };
 
 // Resident kilobytes of the web engine's page and network processes.
@@ -65,6 +65,19 @@ long engineProcessesKb() {
   long kb = 0;
   for (long pid : fqtest::descendantsNamed("WebKit")) kb += fqtest::residentKbOfProcess(pid);
   return kb;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Bytes the allocator holds for the program (under AddressSanitizer), or 0.
+size_t heapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return 0;
+#endif
 }
 
 // The child: one run of the program to the two screens, reporting a line
@@ -130,8 +143,8 @@ class MemoryChild : public ::testing::Test {
       std::ofstream out(std::string(dir) + "/" + (window_ ? "window" : "headless") + "-" + screen + ".smaps");
       out << in.rdbuf();
     }
-    std::printf("memory %s: rss %ld engine %ld\n", screen.c_str(), fqtest::rollupKb("Rss:"),
-                engineProcessesKb());
+    std::printf("memory %s: rss %ld engine %ld heap %zu\n", screen.c_str(), fqtest::rollupKb("Rss:"),
+                engineProcessesKb(), heapBytes() / 1024);
     std::fflush(stdout);
   }
 
@@ -212,8 +225,8 @@ TEST_F(MemoryChild, Run) {
 // The person's session, played five times in one run on the window: the
 // task centre, a store task's page with its map, back; a marking
 // questionnaire opened and one page answered, back; the own tab and
-// settings' "通知", back to the task centre. A line "memory session-N: ..."
-// after each.
+// settings' "通知", back to the task centre. A line "memory signed-in: ..."
+// on the task centre before the first, "memory session-N: ..." after each.
 TEST_F(MemoryChild, Sessions) {
   if (!std::getenv("FQ_MEMORY_SESSIONS")) GTEST_SKIP() << "run by MemoryWindowTest in a process of its own";
   ASSERT_NO_FATAL_FAILURE(Launch());
@@ -257,7 +270,10 @@ TEST_F(MemoryChild, Sessions) {
     }
     Until(idle, 3000);
   };
-  for (int session = 1; session <= 5; ++session) {
+  ASSERT_TRUE(Until([&] { return uit::findByText("门店任务") != nullptr; })) << Texts();
+  Report("signed-in");
+  const char* count = std::getenv("FQ_MEMORY_SESSION_COUNT");
+  for (int session = 1, sessions = count ? std::atoi(count) : 5; session <= sessions; ++session) {
     SCOPED_TRACE(session);
     ASSERT_TRUE(tapText("任务中心")) << Texts();
     ASSERT_TRUE(tapText("任务列表")) << Texts();
@@ -365,7 +381,8 @@ std::map<std::string, Figures> runChild(const std::string& mode, std::string* ou
   for (std::string line; std::getline(lines, line);) {
     char screen[64] = {};
     Figures f;
-    if (std::sscanf(line.c_str(), "memory %63[^:]: rss %ld engine %ld", screen, &f.rssKb, &f.engineKb) == 3)
+    if (std::sscanf(line.c_str(), "memory %63[^:]: rss %ld engine %ld heap %ld", screen, &f.rssKb, &f.engineKb,
+                    &f.heapKb) == 4)
       figures[screen] = f;
   }
   return figures;
@@ -404,13 +421,19 @@ TEST(MemoryWindowTest, FiveSessionsHoldAboutWhatTheFirstHeld) {
   if (std::getenv(kModeVariable)) GTEST_SKIP() << "the child runs only its own test";
   std::string out;
   auto figures = runChild("window", &out, "MemoryChild.Sessions");
-  ASSERT_EQ(5u, figures.size()) << out;
-  std::printf("%-10s %10s %22s %10s\n", "session", "rss", "web engine processes", "together");
-  for (const auto& [screen, f] : figures)
-    std::printf("%-10s %7.1f MB %19.1f MB %7.1f MB\n", screen.c_str(), f.rssKb / 1024.0, f.engineKb / 1024.0,
-                (f.rssKb + f.engineKb) / 1024.0);
+  const char* count = std::getenv("FQ_MEMORY_SESSION_COUNT");
+  ASSERT_EQ(size_t(count ? std::atoi(count) : 5) + 1, figures.size()) << out;
+  std::printf("%-10s %10s %22s %10s %14s\n", "session", "rss", "web engine processes", "together",
+              "heap (ASan)");
+  std::vector<std::string> order = {"signed-in"};
+  for (size_t n = 1; n < figures.size(); ++n) order.push_back("session-" + std::to_string(n));
+  for (const std::string& screen : order) {
+    const Figures& f = figures[screen];
+    std::printf("%-10s %7.1f MB %19.1f MB %7.1f MB %11.1f MB\n", screen.c_str(), f.rssKb / 1024.0,
+                f.engineKb / 1024.0, (f.rssKb + f.engineKb) / 1024.0, f.heapKb / 1024.0);
+  }
   const Figures& first = figures["session-1"];
-  const Figures& fifth = figures["session-5"];
+  const Figures& fifth = figures["session-" + std::to_string(figures.size() - 1)];
   ASSERT_GT(first.rssKb, 0);
   const double ratio = double(fifth.rssKb) / double(first.rssKb);
   const double together = double(fifth.rssKb + fifth.engineKb) / double(first.rssKb + first.engineKb);
