@@ -10,6 +10,7 @@
 //
 // FQ_MEMORY_SMAPS_DIR, when set, receives each child's /proc/self/smaps at
 // each screen (to see which mappings grew).
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,12 +72,14 @@ long engineProcessesKb() {
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-// Bytes the allocator holds for the program (under AddressSanitizer), or 0.
+// Bytes the program holds allocated (AddressSanitizer's allocator, or the C
+// library's in its arenas and mapped blocks).
 size_t heapBytes() {
 #if defined(__SANITIZE_ADDRESS__)
   return __sanitizer_get_current_allocated_bytes();
 #else
-  return 0;
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
 #endif
 }
 
@@ -148,8 +151,16 @@ class MemoryChild : public ::testing::Test {
     std::fflush(stdout);
   }
 
+  // The program's embedded peer keeps a short record of its exchanges.
+  static fqpeer::Options ProgramPeerOptions() {
+    fqpeer::Options options;
+    options.recordLimit = 64;
+    options.recordBytes = 1u << 20;
+    return options;
+  }
+
   bool window_ = false;
-  fqpeer::Peer peer_;
+  fqpeer::Peer peer_{ProgramPeerOptions()};
   std::shared_ptr<KQWAppDelegate> delegate_;
   std::unique_ptr<ui::display::DisplayWindow> shown_;
 };
@@ -424,7 +435,7 @@ TEST(MemoryWindowTest, FiveSessionsHoldAboutWhatTheFirstHeld) {
   const char* count = std::getenv("FQ_MEMORY_SESSION_COUNT");
   ASSERT_EQ(size_t(count ? std::atoi(count) : 5) + 1, figures.size()) << out;
   std::printf("%-10s %10s %22s %10s %14s\n", "session", "rss", "web engine processes", "together",
-              "heap (ASan)");
+              "allocated");
   std::vector<std::string> order = {"signed-in"};
   for (size_t n = 1; n < figures.size(); ++n) order.push_back("session-" + std::to_string(n));
   for (const std::string& screen : order) {
