@@ -6,15 +6,18 @@
 // engine is installed, headless there is neither window nor engine. The
 // child reports its resident set (/proc/self/smaps_rollup) and that of the
 // web engine's processes it started; the parent prints both runs with the
-// ratio.
+// ratio. A third child plays a person's session five times on the window
+// and reports after each.
 //
 // FQ_MEMORY_SMAPS_DIR, when set, receives each child's /proc/self/smaps at
-// each screen (to see which mappings grew).
+// each screen (to see which mappings grew); FQ_MEMORY_SESSION_COUNT plays
+// that many sessions in place of five.
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,7 +61,7 @@ constexpr const char* kModeVariable = "FQ_MEMORY_CHILD";
 constexpr const char* kChildTest = "MemoryChild.Run";
 
 struct Figures {
-  long rssKb = -1, engineKb = -1, heapKb = 0;
+  long rssKb = -1, engineKb = -1, heapKb = 0, toplevels = -1;
 };
 
 // Resident kilobytes of the web engine's page and network processes.
@@ -146,8 +149,12 @@ class MemoryChild : public ::testing::Test {
       std::ofstream out(std::string(dir) + "/" + (window_ ? "window" : "headless") + "-" + screen + ".smaps");
       out << in.rdbuf();
     }
-    std::printf("memory %s: rss %ld engine %ld heap %zu\n", screen.c_str(), fqtest::rollupKb("Rss:"),
-                engineProcessesKb(), heapBytes() / 1024);
+    // The toolkit's windows: each web view's engine draws in one of its own.
+    GList* tops = gtk_window_list_toplevels();
+    const unsigned toplevels = g_list_length(tops);
+    g_list_free(tops);
+    std::printf("memory %s: rss %ld engine %ld heap %zu toplevels %u\n", screen.c_str(), fqtest::rollupKb("Rss:"),
+                engineProcessesKb(), heapBytes() / 1024, toplevels);
     std::fflush(stdout);
   }
 
@@ -392,8 +399,8 @@ std::map<std::string, Figures> runChild(const std::string& mode, std::string* ou
   for (std::string line; std::getline(lines, line);) {
     char screen[64] = {};
     Figures f;
-    if (std::sscanf(line.c_str(), "memory %63[^:]: rss %ld engine %ld heap %ld", screen, &f.rssKb, &f.engineKb,
-                    &f.heapKb) == 4)
+    if (std::sscanf(line.c_str(), "memory %63[^:]: rss %ld engine %ld heap %ld toplevels %ld", screen, &f.rssKb,
+                    &f.engineKb, &f.heapKb, &f.toplevels) == 5)
       figures[screen] = f;
   }
   return figures;
@@ -434,14 +441,14 @@ TEST(MemoryWindowTest, FiveSessionsHoldAboutWhatTheFirstHeld) {
   auto figures = runChild("window", &out, "MemoryChild.Sessions");
   const char* count = std::getenv("FQ_MEMORY_SESSION_COUNT");
   ASSERT_EQ(size_t(count ? std::atoi(count) : 5) + 1, figures.size()) << out;
-  std::printf("%-10s %10s %22s %10s %14s\n", "session", "rss", "web engine processes", "together",
-              "allocated");
+  std::printf("%-10s %10s %22s %10s %14s %8s\n", "session", "rss", "web engine processes", "together",
+              "allocated", "windows");
   std::vector<std::string> order = {"signed-in"};
   for (size_t n = 1; n < figures.size(); ++n) order.push_back("session-" + std::to_string(n));
   for (const std::string& screen : order) {
     const Figures& f = figures[screen];
-    std::printf("%-10s %7.1f MB %19.1f MB %7.1f MB %11.1f MB\n", screen.c_str(), f.rssKb / 1024.0,
-                f.engineKb / 1024.0, (f.rssKb + f.engineKb) / 1024.0, f.heapKb / 1024.0);
+    std::printf("%-10s %7.1f MB %19.1f MB %7.1f MB %11.1f MB %8ld\n", screen.c_str(), f.rssKb / 1024.0,
+                f.engineKb / 1024.0, (f.rssKb + f.engineKb) / 1024.0, f.heapKb / 1024.0, f.toplevels);
   }
   const Figures& first = figures["session-1"];
   const Figures& fifth = figures["session-" + std::to_string(figures.size() - 1)];
@@ -451,6 +458,8 @@ TEST(MemoryWindowTest, FiveSessionsHoldAboutWhatTheFirstHeld) {
   std::printf("fifth / first: rss %.2f, with the web engine %.2f\n", ratio, together);
   EXPECT_LE(ratio, 1.2);
   EXPECT_LE(together, 1.2);
+  // The web views of the screens that went are gone with their windows.
+  EXPECT_EQ(first.toplevels, fifth.toplevels);
 }
 
 }  // namespace
