@@ -6,14 +6,18 @@
 // engine is installed, headless there is neither window nor engine. The
 // child reports its resident set (/proc/self/smaps_rollup) and that of the
 // web engine's processes it started; the parent prints both runs with the
-// ratio.
+// ratio. A third child plays a person's session five times on the window
+// and reports after each.
 //
 // FQ_MEMORY_SMAPS_DIR, when set, receives each child's /proc/self/smaps at
-// each screen (to see which mappings grew).
+// each screen (to see which mappings grew); FQ_MEMORY_SESSION_COUNT plays
+// that many sessions in place of five.
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +30,9 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_base.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_center.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_list.h"
+#include "app/ViewControllers/TaskViewController/kqw_radio_button.h"
+#include "app/marking/kqw_mark_do_task_view_controller.h"
+#include "app/marking/kqw_mark_q_single_view.h"
 #include "app/screens/getin/kqw_start_view_controllers.h"
 #include "app/shell/kqw_app_delegate.h"
 #include "app/shell/kqw_main_view_controller.h"
@@ -54,7 +61,7 @@ constexpr const char* kModeVariable = "FQ_MEMORY_CHILD";
 constexpr const char* kChildTest = "MemoryChild.Run";
 
 struct Figures {
-  long rssKb = -1, engineKb = -1;
+  long rssKb = -1, engineKb = -1, heapKb = 0, toplevels = -1;
 };
 
 // Resident kilobytes of the web engine's page and network processes.
@@ -62,6 +69,21 @@ long engineProcessesKb() {
   long kb = 0;
   for (long pid : fqtest::descendantsNamed("WebKit")) kb += fqtest::residentKbOfProcess(pid);
   return kb;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Bytes the program holds allocated (AddressSanitizer's allocator, or the C
+// library's in its arenas and mapped blocks).
+size_t heapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
 }
 
 // The child: one run of the program to the two screens, reporting a line
@@ -127,13 +149,25 @@ class MemoryChild : public ::testing::Test {
       std::ofstream out(std::string(dir) + "/" + (window_ ? "window" : "headless") + "-" + screen + ".smaps");
       out << in.rdbuf();
     }
-    std::printf("memory %s: rss %ld engine %ld\n", screen.c_str(), fqtest::rollupKb("Rss:"),
-                engineProcessesKb());
+    // The toolkit's windows: each web view's engine draws in one of its own.
+    GList* tops = gtk_window_list_toplevels();
+    const unsigned toplevels = g_list_length(tops);
+    g_list_free(tops);
+    std::printf("memory %s: rss %ld engine %ld heap %zu toplevels %u\n", screen.c_str(), fqtest::rollupKb("Rss:"),
+                engineProcessesKb(), heapBytes() / 1024, toplevels);
     std::fflush(stdout);
   }
 
+  // The program's embedded peer keeps a short record of its exchanges.
+  static fqpeer::Options ProgramPeerOptions() {
+    fqpeer::Options options;
+    options.recordLimit = 64;
+    options.recordBytes = 1u << 20;
+    return options;
+  }
+
   bool window_ = false;
-  fqpeer::Peer peer_;
+  fqpeer::Peer peer_{ProgramPeerOptions()};
   std::shared_ptr<KQWAppDelegate> delegate_;
   std::unique_ptr<ui::display::DisplayWindow> shown_;
 };
@@ -206,8 +240,131 @@ TEST_F(MemoryChild, Run) {
   Report("task-page-map");
 }
 
+// The person's session, played five times in one run on the window: the
+// task centre, a store task's page with its map, back; a marking
+// questionnaire opened and one page answered, back; the own tab and
+// settings' "通知", back to the task centre. A line "memory signed-in: ..."
+// on the task centre before the first, "memory session-N: ..." after each.
+TEST_F(MemoryChild, Sessions) {
+  if (!std::getenv("FQ_MEMORY_SESSIONS")) GTEST_SKIP() << "run by MemoryWindowTest in a process of its own";
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  KQWStartPageViewController* guide = nullptr;
+  ASSERT_TRUE(Until([&] {
+    return (guide = dynamic_cast<KQWStartPageViewController*>(delegate_->window->rootViewController().get()));
+  }));
+  for (long page = 1; page < guide->presentationCountForPageViewController(); ++page) {
+    uit::drag(*delegate_->window, ui::Point{300, 330}, ui::Point{60, 330}, 6);
+    ASSERT_TRUE(Until([&] { return guide->presentationIndexForPageViewController() == page; })) << page;
+  }
+  ASSERT_TRUE(uit::tap(*guide->pageviews().back()->skipButtonView()));
+  KQWStartViewController* start = nullptr;
+  ASSERT_TRUE(Until([&] {
+    return (start = dynamic_cast<KQWStartViewController*>(guide->presentedViewController().get())) != nullptr;
+  }));
+  ASSERT_TRUE(Until([&] { return start->enterButton()->window() != nullptr; }));
+  ASSERT_TRUE(uit::tap(*start->enterButton()));
+  KQWMainViewController* main = nullptr;
+  ASSERT_TRUE(Until([&] {
+    main = apptest::mainScreenIn(Nav());
+    return main && main->lawView();
+  })) << Texts();
+  ASSERT_TRUE(uit::tap(*main->btnAccetp()));
+  ASSERT_TRUE(Until([&] { return !main->lawView(); }));
+  ASSERT_TRUE(Until([&] { return Nav()->viewControllers().size() == 3; })) << Texts();
+  ASSERT_TRUE(uit::tap(*Nav()->navigationBar()->backButton()));
+  ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main; })) << Texts();
+
+  auto idle = [] { return !ui::Application::sharedApplication().isIgnoringInteractionEvents(); };
+  auto tapText = [&](const std::string& text) {
+    Until(idle, 3000);
+    return Until([&] { return uit::findByText(text) != nullptr; }) && uit::tapText(text);
+  };
+  auto backToMain = [&] {
+    while (Nav()->topViewController() != main) {
+      ui::ViewController* was = Nav()->topViewController();
+      Until(idle, 3000);
+      ASSERT_TRUE(uit::tap(*Nav()->navigationBar()->backButton())) << Texts();
+      ASSERT_TRUE(Until([&] { return Nav()->topViewController() != was; })) << Texts();
+    }
+    Until(idle, 3000);
+  };
+  ASSERT_TRUE(Until([&] { return uit::findByText("门店任务") != nullptr; })) << Texts();
+  Report("signed-in");
+  const char* count = std::getenv("FQ_MEMORY_SESSION_COUNT");
+  for (int session = 1, sessions = count ? std::atoi(count) : 5; session <= sessions; ++session) {
+    SCOPED_TRACE(session);
+    ASSERT_TRUE(tapText("任务中心")) << Texts();
+    ASSERT_TRUE(tapText("任务列表")) << Texts();
+    // 门店任务 → 门店调研, its map loaded, its position's alert answered.
+    ASSERT_TRUE(tapText("门店任务")) << Texts();
+    ASSERT_TRUE(Until([&] {
+      return dynamic_cast<KQWBaseHelpViewController*>(Nav()->topViewController()) ||
+             dynamic_cast<KQWTaskInfoListViewController*>(Nav()->topViewController());
+    })) << Texts();
+    if (dynamic_cast<KQWBaseHelpViewController*>(Nav()->topViewController())) {
+      Until(idle, 3000);
+      ASSERT_TRUE(uit::tap(*Nav()->navigationBar()->backButton()));
+    }
+    ASSERT_TRUE(Until([&] { return dynamic_cast<KQWTaskInfoListViewController*>(Nav()->topViewController()); }));
+    ASSERT_TRUE(tapText("门店调研")) << Texts();
+    ASSERT_TRUE(Until([&] {
+      return dynamic_cast<KQWTaskBaseStepViewController*>(Nav()->topViewController()) != nullptr;
+    })) << Texts();
+    auto* map = uit::findFirst<KMKMapView>(Nav()->topViewController()->view().get());
+    ASSERT_TRUE(map) << Texts();
+    auto* grid = maptest::gridOf(*map);
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(Until([&] { return maptest::unitsLoaded(*grid); }));
+    ASSERT_TRUE(Until([] { return uit::findByText("确定") != nullptr; }));
+    ASSERT_TRUE(uit::answerAlert("确定"));
+    ASSERT_TRUE(Until([] { return ui::AlertView::visibleAlerts().empty(); }));
+    Pump(1500);
+    ASSERT_NO_FATAL_FAILURE(backToMain());
+
+    // 标注任务 → 图片标注 → 开始答题, one page answered.
+    ASSERT_TRUE(tapText("任务中心")) << Texts();
+    ASSERT_TRUE(tapText("标注任务")) << Texts();
+    ASSERT_TRUE(tapText("图片标注")) << Texts();
+    ASSERT_TRUE(tapText("开始答题")) << Texts();
+    KQWMarkQSingleView* single = nullptr;
+    ASSERT_TRUE(Until([&] {
+      return dynamic_cast<KQWMarkDoTaskViewController*>(Nav()->topViewController()) &&
+             (single = uit::findFirst<KQWMarkQSingleView>()) && !single->choiceViews.empty();
+    })) << Texts();
+    auto* task = dynamic_cast<KQWMarkDoTaskViewController*>(Nav()->topViewController());
+    auto* step = dynamic_cast<KQWMarkDoTaskStepViewController*>(task->innerPageViewController->topViewController());
+    ASSERT_TRUE(step);
+    const std::string pageId = step->markPage ? step->markPage->pageId : "";
+    Pump(1000);
+    auto* radio = uit::findFirst<KQWRadioButton>(single->choiceViews.front().second.get());
+    ASSERT_TRUE(radio);
+    Until(idle, 3000);
+    ASSERT_TRUE(uit::tap(*radio));
+    ASSERT_TRUE(Until([&] { return step->btnCommit->isEnabled() && !step->btnCommit->isHidden(); })) << Texts();
+    ASSERT_TRUE(uit::tap(*step->btnCommit));
+    ASSERT_TRUE(Until([&] { return step->markPage && step->markPage->pageId != pageId; })) << Texts();
+    Pump(1000);
+    ASSERT_NO_FATAL_FAILURE(backToMain());
+
+    // The own tab, then settings' 通知, back to the task centre.
+    ASSERT_TRUE(tapText("自宅")) << Texts();
+    Pump(1000);
+    ASSERT_TRUE(tapText("设置")) << Texts();
+    // The settings' own row (the tab bar has a "通知" too).
+    ASSERT_TRUE(Until([&] { return uit::findByText("通知", main->selectedViewController()->view().get()); }));
+    Until(idle, 3000);
+    ASSERT_TRUE(uit::tapText("通知", main->selectedViewController()->view().get()));
+    ASSERT_TRUE(Until([&] { return Nav()->topViewController() != main; })) << Texts();
+    Pump(500);
+    ASSERT_NO_FATAL_FAILURE(backToMain());
+    ASSERT_TRUE(tapText("任务中心")) << Texts();
+    Report("session-" + std::to_string(session));
+  }
+}
+
 // One child run: its report lines by screen, or an empty map with *output.
-std::map<std::string, Figures> runChild(const std::string& mode, std::string* output) {
+std::map<std::string, Figures> runChild(const std::string& mode, std::string* output,
+                                        const char* test = kChildTest) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   pid_t pid = fork();
@@ -223,7 +380,8 @@ std::map<std::string, Figures> runChild(const std::string& mode, std::string* ou
     std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
                           "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
     setenv("ASAN_OPTIONS", options.c_str(), 1);
-    std::string filter = std::string("--gtest_filter=") + kChildTest;
+    if (std::string(test) != kChildTest) setenv("FQ_MEMORY_SESSIONS", "1", 1);
+    std::string filter = std::string("--gtest_filter=") + test;
     execl("/proc/self/exe", "memory-child", filter.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -241,7 +399,8 @@ std::map<std::string, Figures> runChild(const std::string& mode, std::string* ou
   for (std::string line; std::getline(lines, line);) {
     char screen[64] = {};
     Figures f;
-    if (std::sscanf(line.c_str(), "memory %63[^:]: rss %ld engine %ld", screen, &f.rssKb, &f.engineKb) == 3)
+    if (std::sscanf(line.c_str(), "memory %63[^:]: rss %ld engine %ld heap %ld toplevels %ld", screen, &f.rssKb,
+                    &f.engineKb, &f.heapKb, &f.toplevels) == 5)
       figures[screen] = f;
   }
   return figures;
@@ -269,6 +428,38 @@ TEST(MemoryWindowTest, TheWindowHoldsLittleMoreThanHeadlessOnTheSameScreens) {
                 ratio, w.engineKb / 1024.0);
     EXPECT_LE(ratio, limit) << screen;
   }
+}
+
+// Five of the person's sessions in one run on the window: what the program
+// holds after the fifth is at most 1.2 times what it held after the first,
+// itself and the web engine's processes it started. Pictures, web views,
+// map units and the service's records it keeps are bounded or go with
+// their screens.
+TEST(MemoryWindowTest, FiveSessionsHoldAboutWhatTheFirstHeld) {
+  if (std::getenv(kModeVariable)) GTEST_SKIP() << "the child runs only its own test";
+  std::string out;
+  auto figures = runChild("window", &out, "MemoryChild.Sessions");
+  const char* count = std::getenv("FQ_MEMORY_SESSION_COUNT");
+  ASSERT_EQ(size_t(count ? std::atoi(count) : 5) + 1, figures.size()) << out;
+  std::printf("%-10s %10s %22s %10s %14s %8s\n", "session", "rss", "web engine processes", "together",
+              "allocated", "windows");
+  std::vector<std::string> order = {"signed-in"};
+  for (size_t n = 1; n < figures.size(); ++n) order.push_back("session-" + std::to_string(n));
+  for (const std::string& screen : order) {
+    const Figures& f = figures[screen];
+    std::printf("%-10s %7.1f MB %19.1f MB %7.1f MB %11.1f MB %8ld\n", screen.c_str(), f.rssKb / 1024.0,
+                f.engineKb / 1024.0, (f.rssKb + f.engineKb) / 1024.0, f.heapKb / 1024.0, f.toplevels);
+  }
+  const Figures& first = figures["session-1"];
+  const Figures& fifth = figures["session-" + std::to_string(figures.size() - 1)];
+  ASSERT_GT(first.rssKb, 0);
+  const double ratio = double(fifth.rssKb) / double(first.rssKb);
+  const double together = double(fifth.rssKb + fifth.engineKb) / double(first.rssKb + first.engineKb);
+  std::printf("fifth / first: rss %.2f, with the web engine %.2f\n", ratio, together);
+  EXPECT_LE(ratio, 1.2);
+  EXPECT_LE(together, 1.2);
+  // The web views of the screens that went are gone with their windows.
+  EXPECT_EQ(first.toplevels, fifth.toplevels);
 }
 
 }  // namespace
