@@ -5,6 +5,7 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/ui/browser_view_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
@@ -124,6 +125,17 @@ bool tap(View& v, int tapCount) {
 bool tapText(const std::string& text, View* root) {
   View* v = findByText(text, root);
   return v && tap(*v);
+}
+
+bool closeBrowser() {
+  pump();
+  Window* key = Window::keyWindow();
+  ViewController* top = key ? key->rootViewController().get() : nullptr;
+  while (top && top->presentedViewController()) top = top->presentedViewController().get();
+  auto* browser = dynamic_cast<BrowserViewController*>(top);
+  if (!browser || !tap(*browser->doneButton())) return false;
+  pump();
+  return true;
 }
 
 void doubleTap(View& v) {

@@ -48,6 +48,9 @@ void doubleTap(View& v);
 void longPress(View& v, double seconds = 0.8);
 // A finger moving from `from` to `to` in `steps` moves.
 void drag(Window& w, Point from, Point to, int steps = 10);
+// Closes the browser screen that an address handed to the system opened over
+// the key window, by its "完成"; false when none is shown.
+bool closeBrowser();
 // Two fingers about `centre` on a diagonal, their distance going from
 // fromSpread to toSpread in `steps` moves (spreading zooms in).
 void pinch(Window& w, Point centre, double fromSpread, double toSpread, int steps = 6);

@@ -29,25 +29,12 @@
 #include "platform/foundation/text.h"
 #include "platform/ui/application.h"
 #include "platform/foundation/clock.h"
-#include "platform/ui/browser_view_controller.h"
 #include "platform/ui/storyboard.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "screens_test_support.h"
 
 namespace screenstest {
 namespace {
-
-// The platform's browser screen that an address handed to the system
-// opened over the key window, closed by its "完成".
-void closeBrowser() {
-  uit::pump();
-  ui::ViewController* top = ui::Window::keyWindow()->rootViewController().get();
-  while (top && top->presentedViewController()) top = top->presentedViewController().get();
-  auto* browser = dynamic_cast<ui::BrowserViewController*>(top);
-  ASSERT_TRUE(browser);
-  ASSERT_TRUE(uit::tap(*browser->doneButton()));
-  uit::pump();
-}
 
 const auto* const kPeerEnvironment = ::testing::AddGlobalTestEnvironment(new PeerEnvironment);
 
@@ -488,7 +475,7 @@ TEST_F(UserTest, SettingsSynchroniseNoticesSinceTheNewestStoredOne) {
   long plain = list->noticeData()[0]->url.empty() ? 0 : 1;
   list->tableView_didSelectRowAtIndexPath(*list->noticeList(), {0, 1 - plain});  // the one with a link
   EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), peer().baseURL("FERNQUILL_HOST") + "/fernquill/n/activity");
-  ASSERT_NO_FATAL_FAILURE(closeBrowser());
+  ASSERT_TRUE(uit::closeBrowser());
   EXPECT_EQ(nav_->topViewController(), list.get());
   list->tableView_didSelectRowAtIndexPath(*list->noticeList(), {0, plain});
   uit::pump();

@@ -162,13 +162,7 @@ TEST_F(FirstStartWindowTest, FromTheGuideToATaskPageByMouseWithTheWindowShowingE
     }
   EXPECT_GT(total, 1000);
   EXPECT_EQ(black, 0);
-  platform::gl::RGBAImage png;
-  png.width = w;
-  png.height = h;
-  for (uint32_t p : pixels)
-    for (int k : {16, 8, 0, 24}) png.pixels.push_back(k == 24 ? 0xff : uint8_t(p >> k));
-  const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
-  EXPECT_TRUE(platform::gl::writePNG(png, std::string(dir && *dir ? dir : "/tmp") + "/first-start-task-page-window.png"));
+  EXPECT_TRUE(fqtest::WriteWindowPNG(pixels, w, h, "first-start-task-page-window.png"));
 
   // The map page left alone: the device does not move, so nothing is
   // drawn, neither the map nor the window, though every fix (once a second)

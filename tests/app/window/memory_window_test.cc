@@ -158,6 +158,36 @@ class MemoryChild : public ::testing::Test {
     std::fflush(stdout);
   }
 
+  // Launched, the guide swiped through and skipped, the start screen
+  // entered, the terms accepted and the phone binding left: the main screen.
+  void LaunchToMain(KQWMainViewController*& main) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    KQWStartPageViewController* guide = nullptr;
+    ASSERT_TRUE(Until([&] {
+      return (guide = dynamic_cast<KQWStartPageViewController*>(delegate_->window->rootViewController().get()));
+    }));
+    for (long page = 1; page < guide->presentationCountForPageViewController(); ++page) {
+      uit::drag(*delegate_->window, ui::Point{300, 330}, ui::Point{60, 330}, 6);
+      ASSERT_TRUE(Until([&] { return guide->presentationIndexForPageViewController() == page; })) << page;
+    }
+    ASSERT_TRUE(uit::tap(*guide->pageviews().back()->skipButtonView()));
+    KQWStartViewController* start = nullptr;
+    ASSERT_TRUE(Until([&] {
+      return (start = dynamic_cast<KQWStartViewController*>(guide->presentedViewController().get())) != nullptr;
+    }));
+    ASSERT_TRUE(Until([&] { return start->enterButton()->window() != nullptr; }));
+    ASSERT_TRUE(uit::tap(*start->enterButton()));
+    ASSERT_TRUE(Until([&] {
+      main = apptest::mainScreenIn(Nav());
+      return main && main->lawView();
+    })) << Texts();
+    ASSERT_TRUE(uit::tap(*main->btnAccetp()));
+    ASSERT_TRUE(Until([&] { return !main->lawView(); }));
+    ASSERT_TRUE(Until([&] { return Nav()->viewControllers().size() == 3; })) << Texts();
+    ASSERT_TRUE(uit::tap(*Nav()->navigationBar()->backButton()));
+    ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main; })) << Texts();
+  }
+
   // The program's embedded peer keeps a short record of its exchanges.
   static fqpeer::Options ProgramPeerOptions() {
     fqpeer::Options options;
@@ -173,33 +203,8 @@ class MemoryChild : public ::testing::Test {
 };
 
 TEST_F(MemoryChild, Run) {
-  ASSERT_NO_FATAL_FAILURE(Launch());
-  KQWStartPageViewController* guide = nullptr;
-  ASSERT_TRUE(Until([&] {
-    return (guide = dynamic_cast<KQWStartPageViewController*>(delegate_->window->rootViewController().get()));
-  }));
-  const long pages = guide->presentationCountForPageViewController();
-  for (long page = 1; page < pages; ++page) {
-    uit::drag(*delegate_->window, ui::Point{300, 330}, ui::Point{60, 330}, 6);
-    ASSERT_TRUE(Until([&] { return guide->presentationIndexForPageViewController() == page; })) << page;
-  }
-  ASSERT_TRUE(uit::tap(*guide->pageviews().back()->skipButtonView()));
-  KQWStartViewController* start = nullptr;
-  ASSERT_TRUE(Until([&] {
-    return (start = dynamic_cast<KQWStartViewController*>(guide->presentedViewController().get())) != nullptr;
-  }));
-  ASSERT_TRUE(Until([&] { return start->enterButton()->window() != nullptr; }));
-  ASSERT_TRUE(uit::tap(*start->enterButton()));
   KQWMainViewController* main = nullptr;
-  ASSERT_TRUE(Until([&] {
-    main = apptest::mainScreenIn(Nav());
-    return main && main->lawView();
-  })) << Texts();
-  ASSERT_TRUE(uit::tap(*main->btnAccetp()));
-  ASSERT_TRUE(Until([&] { return !main->lawView(); }));
-  ASSERT_TRUE(Until([&] { return Nav()->viewControllers().size() == 3; })) << Texts();
-  ASSERT_TRUE(uit::tap(*Nav()->navigationBar()->backButton()));
-  ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main; })) << Texts();
+  ASSERT_NO_FATAL_FAILURE(LaunchToMain(main));
   auto* centre = dynamic_cast<KQWTaskCenterViewController*>(main->selectedViewController());
   ASSERT_TRUE(centre) << Texts();
   ASSERT_TRUE(Until([&] { return apptest::taskListShown(*centre); })) << Texts();
@@ -247,32 +252,8 @@ TEST_F(MemoryChild, Run) {
 // on the task centre before the first, "memory session-N: ..." after each.
 TEST_F(MemoryChild, Sessions) {
   if (!std::getenv("FQ_MEMORY_SESSIONS")) GTEST_SKIP() << "run by MemoryWindowTest in a process of its own";
-  ASSERT_NO_FATAL_FAILURE(Launch());
-  KQWStartPageViewController* guide = nullptr;
-  ASSERT_TRUE(Until([&] {
-    return (guide = dynamic_cast<KQWStartPageViewController*>(delegate_->window->rootViewController().get()));
-  }));
-  for (long page = 1; page < guide->presentationCountForPageViewController(); ++page) {
-    uit::drag(*delegate_->window, ui::Point{300, 330}, ui::Point{60, 330}, 6);
-    ASSERT_TRUE(Until([&] { return guide->presentationIndexForPageViewController() == page; })) << page;
-  }
-  ASSERT_TRUE(uit::tap(*guide->pageviews().back()->skipButtonView()));
-  KQWStartViewController* start = nullptr;
-  ASSERT_TRUE(Until([&] {
-    return (start = dynamic_cast<KQWStartViewController*>(guide->presentedViewController().get())) != nullptr;
-  }));
-  ASSERT_TRUE(Until([&] { return start->enterButton()->window() != nullptr; }));
-  ASSERT_TRUE(uit::tap(*start->enterButton()));
   KQWMainViewController* main = nullptr;
-  ASSERT_TRUE(Until([&] {
-    main = apptest::mainScreenIn(Nav());
-    return main && main->lawView();
-  })) << Texts();
-  ASSERT_TRUE(uit::tap(*main->btnAccetp()));
-  ASSERT_TRUE(Until([&] { return !main->lawView(); }));
-  ASSERT_TRUE(Until([&] { return Nav()->viewControllers().size() == 3; })) << Texts();
-  ASSERT_TRUE(uit::tap(*Nav()->navigationBar()->backButton()));
-  ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main; })) << Texts();
+  ASSERT_NO_FATAL_FAILURE(LaunchToMain(main));
 
   auto idle = [] { return !ui::Application::sharedApplication().isIgnoringInteractionEvents(); };
   auto tapText = [&](const std::string& text) {

@@ -224,14 +224,9 @@ class SessionWindowTest : public ::testing::Test {
     }
     EXPECT_EQ(0u, differ) << step << ": " << Texts();
     ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight) << step;
-    platform::gl::RGBAImage png;
-    png.width = kWidth;
-    png.height = kHeight;
-    for (uint32_t p : pixels)
-      for (int k : {16, 8, 0, 24}) png.pixels.push_back(k == 24 ? 0xff : uint8_t(p >> k));
     char name[16];
     std::snprintf(name, sizeof name, "%02d-", ++shotCount_);
-    EXPECT_TRUE(platform::gl::writePNG(png, shots_ + "/" + name + step + ".png")) << step;
+    EXPECT_TRUE(fqtest::WriteWindowPNG(pixels, kWidth, kHeight, shots_ + "/" + name + step + ".png")) << step;
   }
 
   ui::ViewController* Root() {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "app/shell/kqw_app_delegate.h"
 #include "app/shell/storyboards.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/gl/image.h"
 #include "platform/ui/application.h"
 #include "platform/ui/display/display_window.h"
 #include "platform/ui/image.h"
@@ -31,6 +33,22 @@ namespace pf = platform::foundation;
 namespace ui = platform::ui;
 namespace uit = platform::ui::testing;
 using ui::Point;
+
+// Writes the window's pixels (0xRRGGBB, as read from X, w x h) as a PNG at
+// `path`; a bare file name goes into $FQ_ARTIFACTS_DIR, else /tmp.
+inline bool WriteWindowPNG(const std::vector<uint32_t>& pixels, int w, int h, std::string path) {
+  if (path.find('/') == std::string::npos) {
+    const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
+    path = std::string(dir && *dir ? dir : "/tmp") + "/" + path;
+  }
+  platform::gl::RGBAImage png;
+  png.width = w;
+  png.height = h;
+  png.pixels.reserve(pixels.size() * 4);
+  for (uint32_t p : pixels)
+    for (int k : {16, 8, 0, 24}) png.pixels.push_back(k == 24 ? 0xff : uint8_t(p >> k));
+  return platform::gl::writePNG(png, path);
+}
 
 // How many of the window's pixels (0xRRGGBB, as read from X) differ from
 // the screen's snapshot; size_t(-1) when either is not w x h.

@@ -25,7 +25,6 @@
 #include "app/screens/getin/kqw_start_view_controllers.h"
 #include "app/shell/kqw_main_view_controller.h"
 #include "platform/foundation/run_loop.h"
-#include "platform/gl/image.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
@@ -271,14 +270,8 @@ class WindowInputTest : public fqtest::ProgramWindowTest {
       }
       std::printf("questionnaire at %d s: %zu web views, dark pixels%s\n", second, shown, line.c_str());
       if (second == 1 || second == 10) {
-        platform::gl::RGBAImage png;
-        png.width = shown_->pixelWidth();
-        png.height = shown_->pixelHeight();
-        for (uint32_t p : pixels)
-          for (int k : {16, 8, 0, 24}) png.pixels.push_back(k == 24 ? 0xff : uint8_t(p >> k));
-        const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
-        EXPECT_TRUE(platform::gl::writePNG(png, std::string(dir && *dir ? dir : "/tmp") + "/questionnaire-window-" +
-                                                    std::to_string(second) + "s.png"));
+        EXPECT_TRUE(fqtest::WriteWindowPNG(pixels, shown_->pixelWidth(), shown_->pixelHeight(),
+                                           "questionnaire-window-" + std::to_string(second) + "s.png"));
       }
       // The brief, the question and its choices.
       EXPECT_GE(shown, 5u) << "second " << second;

@@ -13,7 +13,6 @@
 #include "app/core/util/math_util.h"
 #include "app/shell/audio_util.h"
 #include "platform/ui/application.h"
-#include "platform/ui/browser_view_controller.h"
 #include "tests/support/test_server.h"
 #include "tools/peer/service_module.h"
 #include "tests/app/support/typing_checks.h"
@@ -29,18 +28,6 @@ namespace {
 using namespace tasktest;
 namespace pf = platform::foundation;
 using pf::Value;
-
-// The platform's browser screen that an address handed to the system
-// opened over the key window, closed by its "完成".
-void closeBrowser() {
-  uit::pump();
-  ui::ViewController* top = ui::Window::keyWindow()->rootViewController().get();
-  while (top && top->presentedViewController()) top = top->presentedViewController().get();
-  auto* browser = dynamic_cast<ui::BrowserViewController*>(top);
-  ASSERT_TRUE(browser);
-  ASSERT_TRUE(uit::tap(*browser->doneButton()));
-  uit::pump();
-}
 
 std::string png(int side) {
   auto img = ui::Image::blank(side, side);
@@ -245,7 +232,7 @@ TEST_F(PageTest, LinksAndPicturesOpenWhatTheyShow) {
   EXPECT_EQ(link->button->frame(), ui::Rect((ui::Screen::bounds().width() - 200) / 2, 0, 200, 30));
   ASSERT_TRUE(uit::tap(*link->button));
   EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), "http://127.0.0.1/a%7Cb");
-  ASSERT_NO_FATAL_FAILURE(closeBrowser());
+  ASSERT_TRUE(uit::closeBrowser());
   auto img = std::dynamic_pointer_cast<KQWIMGCom>(p->comArray[1]);
   ASSERT_TRUE(img);
   ASSERT_TRUE(uit::pumpUntil([&] { return img->smallView->image() != nullptr; }));
