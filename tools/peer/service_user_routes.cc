@@ -167,7 +167,7 @@ std::string UserRoutes::formatTime(long long seconds) {
   long long y = 0;
   unsigned m = 0, d = 0;
   civilFromDays(days, y, m, d);
-  char out[40];
+  char out[96];  // room for any year the arithmetic gives
   std::snprintf(out, sizeof out, "%04lld-%02u-%02u %02lld:%02lld:%02lld", y, m, d, rest / 3600, rest / 60 % 60,
                 rest % 60);
   return out;
