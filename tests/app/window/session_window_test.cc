@@ -94,7 +94,14 @@ class SessionWindowTest : public ::testing::Test {
     home_ = pf::Sandbox::home() + "/../session-home";
     fs::remove_all(home_);
     const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
-    shots_ = std::string(dir && *dir ? dir : (fs::temp_directory_path() / "fq-session-window").string()) + "/session";
+    // Each of the file's two test programs writes a folder of its own (they
+    // may run at the same time).
+#ifdef FQ_SECOND_VISIT
+    const char* folder = "/second-visit";
+#else
+    const char* folder = "/session";
+#endif
+    shots_ = std::string(dir && *dir ? dir : (fs::temp_directory_path() / "fq-session-window").string()) + folder;
     fs::remove_all(shots_);
     fs::create_directories(shots_);
   }
@@ -246,6 +253,25 @@ class SessionWindowTest : public ::testing::Test {
     ASSERT_TRUE(Until([&] { return Js("document.activeElement.id") == id; }, 5000)) << id;
   }
   std::string Value(const std::string& id) { return Js("document.getElementById('" + id + "').value"); }
+  // The login screen's web page, once it shows its password form.
+  void WaitForLoginForm(KQWWendrelLoginViewController& login) {
+    web_ = login.mainWebView();
+    ASSERT_TRUE(web_ && web_->engine());
+    ASSERT_TRUE(Until([&] {
+      return web_->viewLoaded() && Js("document.getElementById('login_form') ? "
+                                      "getComputedStyle(document.getElementById('login')).display : ''") == "block";
+    }, 20000)) << web_->pageURL();
+  }
+  // A name and password typed into the form, then its button clicked.
+  void SignInOnPage(const std::u32string& user, const std::string& plainUser, const std::u32string& password,
+                    const std::string& plainPassword) {
+    ASSERT_NO_FATAL_FAILURE(ClickElement("username"));
+    Type(user);
+    ASSERT_NO_FATAL_FAILURE(ClickElement("password"));
+    Type(password);
+    ASSERT_TRUE(Until([&] { return Value("username") == plainUser && Value("password") == plainPassword; }, 5000));
+    Click(ElementCentre("login_btn"));
+  }
 
   // Scrolls `scroll` with the wheel over it until `v` lies inside its
   // visible part (its middle, for a view taller than that).
@@ -344,18 +370,8 @@ void SessionWindowTest::GuideAndSignIn() {
 
   KQWWendrelLoginViewController* login = nullptr;
   ASSERT_TRUE(Until([&] { return (login = Top<KQWWendrelLoginViewController>()) != nullptr; })) << Texts();
-  web_ = login->mainWebView();
-  ASSERT_TRUE(web_ && web_->engine());
-  ASSERT_TRUE(Until([&] {
-    return web_->viewLoaded() && Js("document.getElementById('login_form') ? "
-                                    "getComputedStyle(document.getElementById('login')).display : ''") == "block";
-  }, 20000)) << web_->pageURL();
-  ASSERT_NO_FATAL_FAILURE(ClickElement("username"));
-  Type(U"demo");
-  ASSERT_NO_FATAL_FAILURE(ClickElement("password"));
-  Type(U"wrong1");
-  ASSERT_TRUE(Until([&] { return Value("username") == "demo" && Value("password") == "wrong1"; }, 5000));
-  Click(ElementCentre("login_btn"));
+  ASSERT_NO_FATAL_FAILURE(WaitForLoginForm(*login));
+  ASSERT_NO_FATAL_FAILURE(SignInOnPage(U"demo", "demo", U"wrong1", "wrong1"));
   ASSERT_TRUE(Until([&] { return Js("document.getElementById('login_error').textContent") == "帐号或密码错误"; },
                     10000));
   ASSERT_NO_FATAL_FAILURE(Shot("sign-in-wrong-password"));
@@ -407,12 +423,7 @@ void SessionWindowTest::GuideToLoginForm() {
   ClickView(*start->enterButton());
   KQWWendrelLoginViewController* login = nullptr;
   ASSERT_TRUE(Until([&] { return (login = Top<KQWWendrelLoginViewController>()) != nullptr; })) << Texts();
-  web_ = login->mainWebView();
-  ASSERT_TRUE(web_ && web_->engine());
-  ASSERT_TRUE(Until([&] {
-    return web_->viewLoaded() && Js("document.getElementById('login_form') ? "
-                                    "getComputedStyle(document.getElementById('login')).display : ''") == "block";
-  }, 20000)) << web_->pageURL();
+  ASSERT_NO_FATAL_FAILURE(WaitForLoginForm(*login));
 }
 
 // The page's registration form: a new account, signed in by it.
@@ -493,18 +504,8 @@ void SessionWindowTest::SignOutAndInAsDemo() {
   ASSERT_TRUE(ClickText("退出")) << Texts();
   KQWWendrelLoginViewController* login = nullptr;
   ASSERT_TRUE(Until([&] { return (login = Top<KQWWendrelLoginViewController>()) != nullptr; }, 15000)) << Texts();
-  web_ = login->mainWebView();
-  ASSERT_TRUE(web_ && web_->engine());
-  ASSERT_TRUE(Until([&] {
-    return web_->viewLoaded() && Js("document.getElementById('login_form') ? "
-                                    "getComputedStyle(document.getElementById('login')).display : ''") == "block";
-  }, 20000)) << web_->pageURL();
-  ASSERT_NO_FATAL_FAILURE(ClickElement("username"));
-  Type(U"demo");
-  ASSERT_NO_FATAL_FAILURE(ClickElement("password"));
-  Type(U"fern2026");
-  ASSERT_TRUE(Until([&] { return Value("username") == "demo" && Value("password") == "fern2026"; }, 5000));
-  Click(ElementCentre("login_btn"));
+  ASSERT_NO_FATAL_FAILURE(WaitForLoginForm(*login));
+  ASSERT_NO_FATAL_FAILURE(SignInOnPage(U"demo", "demo", U"fern2026", "fern2026"));
   ASSERT_TRUE(Until([&] {
     auto model = PEXOMainManager::sharedManager()->currentLoginModel();
     return model && model->uname == "demo";
@@ -1185,16 +1186,8 @@ TEST_F(SessionWindowTest, ASecondVisitKeepsANewAccountItsOwnUser) {
       return false;
     }, 20000)) << Texts();
     if (auto* login = Top<KQWWendrelLoginViewController>()) {
-      web_ = login->mainWebView();
-      ASSERT_TRUE(Until([&] {
-        return Js("document.getElementById('login_form') ? "
-                  "getComputedStyle(document.getElementById('login')).display : ''") == "block";
-      }, 20000));
-      ASSERT_NO_FATAL_FAILURE(ClickElement("username"));
-      Type(U"xiaoli01");
-      ASSERT_NO_FATAL_FAILURE(ClickElement("password"));
-      Type(U"xiaoli001");
-      Click(ElementCentre("login_btn"));
+      ASSERT_NO_FATAL_FAILURE(WaitForLoginForm(*login));
+      ASSERT_NO_FATAL_FAILURE(SignInOnPage(U"xiaoli01", "xiaoli01", U"xiaoli001", "xiaoli001"));
     }
     ASSERT_NO_FATAL_FAILURE(FindMain());
     ASSERT_NO_FATAL_FAILURE(TermsAndPhoneLeft());
