@@ -189,6 +189,21 @@ class MemoryChild : public ::testing::Test {
   }
 
   // The program's embedded peer keeps a short record of its exchanges.
+  // A task page on top, its map's units loaded and its position's alert
+  // answered.
+  void TaskPageMapLoaded(KMKMapView*& map) {
+    ASSERT_TRUE(Until([&] {
+      return dynamic_cast<KQWTaskBaseStepViewController*>(Nav()->topViewController()) != nullptr;
+    })) << Texts();
+    map = uit::findFirst<KMKMapView>(Nav()->topViewController()->view().get());
+    ASSERT_TRUE(map) << Texts();
+    auto* grid = maptest::gridOf(*map);
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(Until([&] { return maptest::unitsLoaded(*grid); }));
+    ASSERT_TRUE(Until([] { return uit::findByText("确定") != nullptr; }));
+    ASSERT_TRUE(uit::answerAlert("确定"));
+    ASSERT_TRUE(Until([] { return ui::AlertView::visibleAlerts().empty(); }));
+  }
   static fqpeer::Options ProgramPeerOptions() {
     fqpeer::Options options;
     options.recordLimit = 64;
@@ -223,17 +238,8 @@ TEST_F(MemoryChild, Run) {
     Pump(500);
     ASSERT_TRUE(uit::tap(*list->taskListTableView->visibleCells().front()));
   }
-  ASSERT_TRUE(Until([&] {
-    return dynamic_cast<KQWTaskBaseStepViewController*>(Nav()->topViewController()) != nullptr;
-  })) << Texts();
-  auto* map = uit::findFirst<KMKMapView>(Nav()->topViewController()->view().get());
-  ASSERT_TRUE(map) << Texts();
-  auto* grid = maptest::gridOf(*map);
-  ASSERT_TRUE(grid);
-  ASSERT_TRUE(Until([&] { return maptest::unitsLoaded(*grid); }));
-  ASSERT_TRUE(Until([] { return uit::findByText("确定") != nullptr; }));
-  ASSERT_TRUE(uit::answerAlert("确定"));
-  ASSERT_TRUE(Until([] { return ui::AlertView::visibleAlerts().empty(); }));
+  KMKMapView* map = nullptr;
+  ASSERT_NO_FATAL_FAILURE(TaskPageMapLoaded(map));
   // The map settles: its units and labels come in and are drawn.
   const auto& gl = map->glueView()->context();
   ASSERT_TRUE(gl);
@@ -288,17 +294,8 @@ TEST_F(MemoryChild, Sessions) {
     }
     ASSERT_TRUE(Until([&] { return dynamic_cast<KQWTaskInfoListViewController*>(Nav()->topViewController()); }));
     ASSERT_TRUE(tapText("门店调研")) << Texts();
-    ASSERT_TRUE(Until([&] {
-      return dynamic_cast<KQWTaskBaseStepViewController*>(Nav()->topViewController()) != nullptr;
-    })) << Texts();
-    auto* map = uit::findFirst<KMKMapView>(Nav()->topViewController()->view().get());
-    ASSERT_TRUE(map) << Texts();
-    auto* grid = maptest::gridOf(*map);
-    ASSERT_TRUE(grid);
-    ASSERT_TRUE(Until([&] { return maptest::unitsLoaded(*grid); }));
-    ASSERT_TRUE(Until([] { return uit::findByText("确定") != nullptr; }));
-    ASSERT_TRUE(uit::answerAlert("确定"));
-    ASSERT_TRUE(Until([] { return ui::AlertView::visibleAlerts().empty(); }));
+    KMKMapView* map = nullptr;
+    ASSERT_NO_FATAL_FAILURE(TaskPageMapLoaded(map));
     Pump(1500);
     ASSERT_NO_FATAL_FAILURE(backToMain());
 
