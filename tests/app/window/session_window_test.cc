@@ -1081,8 +1081,12 @@ void SessionWindowTest::MapGestures() {
   const KMKCoordinate held = map->centerCoordinate();
   const double scrolledBefore = p->scrollView->contentOffset().y;
   Drag(Point{middle.x + 60, middle.y}, Point{middle.x - 60, middle.y}, 12);
+  // On a busy machine the X server and the window hear the pointer late:
+  // the map has moved when its last move has come in.
+  auto movedNow = [&] { return inMap.x - maptest::project(*map, held.longitude, held.latitude).x; };
+  Until([&] { return std::fabs(movedNow() - 120) <= 12; }, 8000);
   Pump(300);
-  const double moved = inMap.x - maptest::project(*map, held.longitude, held.latitude).x;
+  const double moved = movedNow();
   std::printf("map drag of 120 points moved the map %.1f points, the page %.1f points\n", moved,
               p->scrollView->contentOffset().y - scrolledBefore);
   EXPECT_NEAR(moved, 120, 12);
