@@ -50,14 +50,13 @@ bool usablePath(const std::string& path) {
   return false;
 }
 
-// The "photo" paths of a stored file answer's elements, each with whether it
-// may be used; elements without one are not listed.
-std::vector<std::pair<std::string, bool>> storedPaths(int32_t kind, const Value& list) {
-  std::vector<std::pair<std::string, bool>> out;
+// The usable "photo" paths of a stored file answer's elements.
+std::vector<std::string> usablePaths(int32_t kind, const Value& list) {
+  std::vector<std::string> out;
   if (!isFileKind(kind) || !list.isArray()) return out;
   for (const Value& item : list) {
     const Value& photo = item["photo"];
-    if (photo.isString() && !photo.string().empty()) out.emplace_back(photo.string(), usablePath(photo.string()));
+    if (photo.isString() && !photo.string().empty() && usablePath(photo.string())) out.push_back(photo.string());
   }
   return out;
 }
@@ -341,8 +340,7 @@ bool KQWUserInputDAO::removeUserInputs(int32_t taskId) {
   for (const auto& r : found) {
     if (r->intForKey("type") == FQInputKindGPSPhotoUrlList) {
       auto parsed = platform::foundation::parseJson(r->stringForKey("detail"));
-      for (const auto& [path, usable] : storedPaths(FQInputKindGPSPhotoUrlList, parsed.value))
-        if (usable) IOUtil::delWithAbsPath(path);
+      for (const auto& path : usablePaths(FQInputKindGPSPhotoUrlList, parsed.value)) IOUtil::delWithAbsPath(path);
     }
     context->deleteObject(r);
   }

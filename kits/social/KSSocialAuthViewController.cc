@@ -149,8 +149,7 @@ KSSocialAuthBaseViewController::Address KSSocialAuthBaseViewController::classify
 
 bool KSSocialAuthBaseViewController::navigationFromServerPage(ui::WebView& w) {
   const auto& source = w.navigationSource();
-  return source.mainFrame && !source.redirect && !source.newWindow &&
-         net::URL::hasOriginIn(source.committedURL, socialOrigins());
+  return source.mainFrame && source.direct() && net::URL::hasOriginIn(source.committedURL, socialOrigins());
 }
 
 bool KSSocialAuthBaseViewController::webView_shouldStartLoadWithRequest_navigationType(

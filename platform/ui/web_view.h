@@ -59,6 +59,9 @@ struct WebViewNavigationSource {
   // The page asked for a new window (a link's or a form's target; the
   // engine opens none for window.open).
   bool newWindow = false;
+  // Asked for by the document itself, in its own window: neither a
+  // redirect nor a new window.
+  bool direct() const { return !redirect && !newWindow; }
 };
 
 // What a loaded page does. Override to script a page in tests.

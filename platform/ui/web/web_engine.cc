@@ -886,16 +886,13 @@ class WebKitEngine : public WebViewEngine {
     WebKitNavigationAction* a =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(a));
-    Navigation n{uri ? uri : "", navigationType(webkit_navigation_action_get_navigation_type(a)),
-                 bool(webkit_navigation_action_is_redirect(a)), type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
-                 self->ownNext_ && !webkit_navigation_action_is_redirect(a), {}};
-    if (n.own) self->ownNext_ = false;
+    const bool redirect = webkit_navigation_action_is_redirect(a);
     // Where it comes from, as the engine has reported the page up to now:
     // the decision itself waits for the run loop, the page does not.
-    n.source.mainFrame = !self->otherOrigins_;
-    n.source.committedURL = self->shownURL_;
-    n.source.redirect = n.redirect;
-    n.source.newWindow = n.newWindow;
+    Navigation n{uri ? uri : "", navigationType(webkit_navigation_action_get_navigation_type(a)),
+                 self->ownNext_ && !redirect,
+                 {!self->otherOrigins_, self->shownURL_, redirect, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION}};
+    if (n.own) self->ownNext_ = false;
     g_object_ref(d);
     self->post([d, n](WebKitEngine& e) {
       if (e.allow(n)) {
@@ -928,10 +925,8 @@ class WebKitEngine : public WebViewEngine {
   struct Navigation {
     std::string url;
     WebViewNavigationType type;
-    bool redirect;
-    bool newWindow;
     bool own;  // the view's own load, allowed by its delegate already
-    WebViewNavigationSource source;
+    WebViewNavigationSource source;  // with its redirect and new-window flags
   };
 
   // The origin rule and the delegate, the transport rules, the schemes the
@@ -948,7 +943,7 @@ class WebKitEngine : public WebViewEngine {
         view_.engineDidFail(net::URLError::make(net::URLErrorCannotConnectToHost, n.url, "answered from memory"));
         return false;
       }
-      const bool downgrade = n.redirect && scheme == "http" && lowerScheme(lastURL_) == "https";
+      const bool downgrade = n.source.redirect && scheme == "http" && lowerScheme(lastURL_) == "https";
       if (!url || !net::transportAllowsURL(*url) || downgrade) {
         view_.engineDidFail(
             net::URLError::make(net::URLErrorAppTransportSecurityRequiresSecureConnection, n.url));
@@ -960,14 +955,14 @@ class WebKitEngine : public WebViewEngine {
       view_.engineDidFail(net::URLError::make(net::URLErrorUnsupportedURL, n.url));
       return false;
     }
-    if (n.newWindow) {
+    if (n.source.newWindow) {
       // No second window: the page opens in this view.
       ownNext_ = true;
       webkit_web_view_load_uri(web_, n.url.c_str());
       return false;
     }
     lastURL_ = n.url;
-    if (!n.own && !n.redirect) {
+    if (!n.own && !n.source.redirect) {
       keepResponse_ = false;
       pushCookies();
     }

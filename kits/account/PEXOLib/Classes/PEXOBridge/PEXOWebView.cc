@@ -168,12 +168,12 @@ std::string PEXOWebView::evaluateInTrustedPage(const std::string& script) {
 
 bool PEXOWebView::navigationDrivesBridge() {
   const auto& source = navigationSource();
-  return source.mainFrame && !source.redirect && !source.newWindow && isTrustedAddress(source.committedURL);
+  return source.mainFrame && source.direct() && isTrustedAddress(source.committedURL);
 }
 
 bool PEXOWebView::navigationMayReadQueue() {
   const auto& source = navigationSource();
-  return !source.redirect && !source.newWindow && isTrustedAddress(source.committedURL);
+  return source.direct() && isTrustedAddress(source.committedURL);
 }
 
 std::optional<std::string> PEXOWebView::stringByDecodingURLFormat(const std::string& text) {
