@@ -1199,9 +1199,7 @@ void KMKMapView::onUpdateMap() {
       still = false;
     }
   }
-  placingOnStillMap_ = still;
-  updateLocationPosition(true);
-  placingOnStillMap_ = false;
+  updateLocationPosition(true, still);
 }
 
 void KMKMapView::updateLocationImageWithMode(int mode) {
@@ -1214,7 +1212,7 @@ void KMKMapView::updateLocationImageWithMode(int mode) {
     locationView_->setImage(nullptr);
 }
 
-void KMKMapView::updateLocationPosition(bool keepOrder) {
+void KMKMapView::updateLocationPosition(bool keepOrder, bool still) {
   if (!userShape_ || !tapDectectView_) return;
   Point p;
   isAnnotationViewInScreen_center(*userShape_, &p);
@@ -1263,7 +1261,6 @@ void KMKMapView::updateLocationPosition(bool keepOrder) {
   if (!keepOrder) order();
   annotationViews_[userShape_.get()] = locationView_;
   const Point off{displayParam_.locationViewOffsetX, displayParam_.locationViewOffsetY};
-  const bool still = placingOnStillMap_;
   if (trackingMode_ == KMKUserTrackingModeFollowWithHeading) {
     if (cellphone_) PlaceUserView(*cellphone_, Point{p.x + off.x, p.y + off.y}, still);
     if (cellphone_)

@@ -332,7 +332,9 @@ class KMKMapView : public platform::ui::View,
   // The user's position.
   void onUpdateMap();
   void onUpdateLocationHeading();
-  void updateLocationPosition(bool keepOrder);
+  // `still`: a new position placed on a map that stays as it is; the
+  // user's views move only when they would move by a point or more.
+  void updateLocationPosition(bool keepOrder, bool still = false);
   void updateCenterImgRotate(float radians);
   void updateLocationImageWithMode(int mode);
   void LoadHeadingImages();
@@ -401,9 +403,6 @@ class KMKMapView : public platform::ui::View,
   float lastAngle_ = 0;
   float lastMapAngle_ = 0;
   float locationTrueAngle_ = 0;
-  // Set while a new position is placed on a map that stays as it is: the
-  // user's views move only when they would move by a point or more.
-  bool placingOnStillMap_ = false;
   uint32_t compassStart_ = 0;
 
   std::vector<std::shared_ptr<KMKOverlay>> overlays_;

@@ -181,9 +181,6 @@ bool Render(const unsigned short* text, uint32_t f, uint32_t textColor, uint32_t
     // The halo: the text filled in the halo colour eight times, shifted by
     // two pixels to every side and corner, below the text itself.
     SetColor(cr, haloColor);
-    cairo_set_line_width(cr, haloWidth);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     const double offsets[8][2] = {{0, 2}, {2, 0}, {0, -2}, {-2, 0}, {2, 2}, {2, -2}, {-2, -2}, {-2, 2}};
     for (const auto& o : offsets) draw(o[0], o[1]);
   }

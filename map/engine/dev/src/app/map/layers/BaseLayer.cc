@@ -347,7 +347,7 @@ GLResourceRecord* CBaseLayer::CreateTextureFromStyle(const CVString& key, tagSty
     float scale = CMapCamera::GetScreenScale();
     // The style's font size times the screen scale; the halo as the style
     // gives it.
-    uint32_t size = static_cast<uint32_t>(scale * t->m_cFontSize);
+    uint32_t size = LabelPixelSize(t->m_cFontSize);
     uint32_t halo = t->m_cHaloWidth;
     uint32_t name = 0, w = 0, h = 0, tw = 0, th = 0;
     // The record's key names the texture; the text, when given, is drawn.

@@ -221,22 +221,33 @@ void DeleteTexture(GLuint* name) {
 
 void DrawTexturedQuad(float alpha, GLuint texture, const float* vertices, const float* texCoords, int count) {
   if (!texture || !vertices || !texCoords || count <= 0) return;
+  BeginTexturedFans(alpha, texture);
+  DrawTexturedFan(vertices, texCoords, count);
+  EndTexturedFans(alpha);
+}
+
+void BeginTexturedFans(float alpha, GLuint texture) {
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  bool tinted = alpha != 1.0f;
-  if (tinted) glColor4f(1, 1, 1, alpha);
+  if (alpha != 1.0f) glColor4f(1, 1, 1, alpha);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+void DrawTexturedFan(const float* vertices, const float* texCoords, int count) {
   glVertexPointer(3, GL_FLOAT, 0, vertices);
   glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
   platform::gl::DrawArrays(GL_TRIANGLE_FAN, 0, count);
+}
+
+void EndTexturedFans(float alpha) {
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisable(GL_BLEND);
-  if (tinted) glColor4f(1, 1, 1, 1);
+  if (alpha != 1.0f) glColor4f(1, 1, 1, 1);
   glDisable(GL_TEXTURE_2D);
 }
 

@@ -38,6 +38,11 @@ GLuint CreateTexturePadded(GLuint* name, int width, int height, int bitsPerPixel
 void DeleteTexture(GLuint* name);
 // A triangle fan of `count` vertices (3 floats) with texture coordinates.
 void DrawTexturedQuad(float alpha, GLuint texture, const float* vertices, const float* texCoords, int count);
+// The same for several fans of one texture in a row (a text's glyphs): the
+// texture, blending and arrays set once, each fan drawn, the state put back.
+void BeginTexturedFans(float alpha, GLuint texture);
+void DrawTexturedFan(const float* vertices, const float* texCoords, int count);
+void EndTexturedFans(float alpha);
 
 // The process-wide copy of the camera's buffer-objects flag.
 void SetGLBufferObjectsFlag(int on);

@@ -646,11 +646,8 @@ void CVBundle::SetHandle(const CVString& key, uint64_t value) {
     std::memcpy(e->Place(CVBundleValue::kNumber)->m_pData, &value, 8);
 }
 
-void CVBundle::SetString(const CVString& key, const CVString& value) {
-  CVString copy(value);  // copied before the old value goes
-  if (Entry* e = key.IsEmpty() ? nullptr : Claim(key.GetBuffer()))
-    e->Place(CVBundleValue::kString)->m_strText = static_cast<CVString&&>(copy);
-}
+// Copied (or converted) before the old value goes: the value may be it.
+void CVBundle::SetString(const CVString& key, const CVString& value) { SetString(key, CVString(value)); }
 
 void CVBundle::SetString(const CVString& key, CVString&& value) {
   CVString taken(static_cast<CVString&&>(value));  // taken before the old value goes
@@ -658,11 +655,7 @@ void CVBundle::SetString(const CVString& key, CVString&& value) {
     e->Place(CVBundleValue::kString)->m_strText = static_cast<CVString&&>(taken);
 }
 
-void CVBundle::SetString(const CVString& key, const char* text) {
-  CVString converted(text);  // converted before the old value goes
-  if (Entry* e = key.IsEmpty() ? nullptr : Claim(key.GetBuffer()))
-    e->Place(CVBundleValue::kString)->m_strText = static_cast<CVString&&>(converted);
-}
+void CVBundle::SetString(const CVString& key, const char* text) { SetString(key, CVString(text)); }
 
 void CVBundle::SetBundle(const CVString& key, const CVBundle& value) {
   CVBundleValue* v = NewValue(CVBundleValue::kBundle);

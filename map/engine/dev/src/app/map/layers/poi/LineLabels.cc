@@ -199,7 +199,7 @@ void CPOIData::AddLineLabels(CPOIData* previous, CKVDBEntiy* entity, const CMapS
         GLResourceRecord shield = ShieldSize(static_cast<tagImageRes*>(iconEntry), *icon, *tex);
         placed = PlaceIconOnLine(*m, shield, sc.clipped.data(), k, status);
       } else {
-        placed = PlaceTextOnLine(*m, *tex, sc.clipped.data(), k, status);
+        placed = PlaceTextOnLine(*m, sc.clipped.data(), k, status);
       }
       if (!placed) {
         DeleteMark(m);
@@ -250,7 +250,7 @@ bool CPOIData::PlaceIconOnLine(tagLineMark& mark, const GLResourceRecord& size, 
   return false;
 }
 
-bool CPOIData::PlaceTextOnLine(tagLineMark& mark, const GLResourceRecord&, const _VPoint* p, int n,
+bool CPOIData::PlaceTextOnLine(tagLineMark& mark, const _VPoint* p, int n,
                                const CMapStatus& status) {
   const int chars = mark.m_strText.GetLength();
   // The text's length: one em (the font size) a character; each glyph an

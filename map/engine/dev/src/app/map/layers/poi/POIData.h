@@ -137,8 +137,7 @@ class CPOIData : public CBaseLayerData {
   void AddLineLabels(CPOIData* previous, CKVDBEntiy* entity, const CMapStatus& status, int styleFile, int pass);
 
   // Line placement on clipped screen points (stretches apart by (-1, -1)).
-  bool PlaceTextOnLine(tagLineMark& mark, const GLResourceRecord& text, const _kestu_vi::_VPoint* points, int count,
-                       const CMapStatus& status);
+  bool PlaceTextOnLine(tagLineMark& mark, const _kestu_vi::_VPoint* points, int count, const CMapStatus& status);
   bool FitTextOnRun(tagLineMark& mark, const _kestu_vi::_VPoint* run, int count, const CMapStatus& status,
                     float length);
   // Occupies the screen box of the projected glyph points, half a font size

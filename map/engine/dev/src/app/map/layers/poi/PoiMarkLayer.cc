@@ -349,6 +349,8 @@ void CPoiMarkLayer::DrawLineGlyphs(tagLineMark& mark, const CMapStatus& status) 
   const bool reversed = vertical ? p1[1] < p0[1] : p1[0] < p0[0];
   const double u = std::pow(2.0, 18.0 - static_cast<double>(status.m_fLevel));
   // Each glyph its own quad, turned about its place.
+  if (!rec->m_nGLName) return;
+  BeginTexturedFans(alpha, rec->m_nGLName);
   for (size_t k = 0; k < n; ++k) {
     size_t at = reversed ? n - 1 - k : k;
     float g = off[k + 1] - off[k];
@@ -364,9 +366,10 @@ void CPoiMarkLayer::DrawLineGlyphs(tagLineMark& mark, const CMapStatus& status) 
     glRotatef(mark.m_arrGlyphAngle[at] + (vertical ? 90.0f : 0.0f), 0, 0, 1);
     const float quad[] = {-g / 2, -h / 2, 0, -g / 2, h / 2, 0, g / 2, h / 2, 0, g / 2, -h / 2, 0};
     const float tex[] = {u0, v1, u0, v0, u1, v0, u1, v1};
-    DrawTexturedQuad(alpha, rec->m_nGLName, quad, tex, 4);
+    DrawTexturedFan(quad, tex, 4);
     glPopMatrix();
   }
+  EndTexturedFans(alpha);
 }
 
 bool CPoiMarkLayer::GetPointMarkRects(const tagPointMark& mark, const CMapStatus& last, _kestu_vi::CVRect* iconRect,
