@@ -127,11 +127,8 @@ void AccountModule::attach(const ModuleContext& context) {
     std::lock_guard lock(mu_);
     accounts_[a.uid] = a;
   }
-  if (!context.stateFile.empty()) {
-    std::ifstream in(context.stateFile, std::ios::binary);
-    // An unreadable file starts afresh (and is replaced on the next change).
-    if (in) restore(nlohmann::json::parse(in, nullptr, false));
-  }
+  // An unreadable file starts afresh (and is replaced on the next change).
+  restore(context.readState());
   std::string base = context.baseURL ? context.baseURL("PEXO_ACCOUNT_HOST") : std::string();
   size_t colon = base.rfind(':');
   if (base.empty() || colon == std::string::npos) return;
@@ -371,22 +368,11 @@ void AccountModule::saveIfChanged() {
     state = {{"accounts", accounts}, {"sessions", sessions}, {"voice", voiceHashes_},
              {"sms_accounts", smsAccounts_}, {"counter", counter_}};
   }
-  // A whole file or none: written aside, then renamed over the old one.
-  const std::string aside = context_.stateFile + ".new";
-  {
-    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-    out << state.dump();
-    if (!out) return;
-  }
-  std::error_code ec;
-  std::filesystem::rename(aside, context_.stateFile, ec);
+  context_.writeState(state);
 }
 
 AccountModule::Account AccountModule::addAccount(Account a) {
-  struct Saver {
-    AccountModule* m;
-    ~Saver() { m->saveIfChanged(); }
-  } saver{this};
+  SaveOnReturn saver{this};
   std::lock_guard lock(mu_);
   if (a.uid.empty()) a.uid = std::to_string(20000 + ++counter_);
   accounts_[a.uid] = a;
@@ -513,10 +499,7 @@ void AccountModule::sendDynamicPassword(const std::string& phone) {
 
 std::optional<AccountModule::Account> AccountModule::checkDynamicPassword(const std::string& phone,
                                                                           const std::string& code) {
-  struct Saver {
-    AccountModule* m;
-    ~Saver() { m->saveIfChanged(); }
-  } saver{this};
+  SaveOnReturn saver{this};
   std::lock_guard lock(mu_);
   auto it = dpass_.find(phone);
   if (phone.empty() || it == dpass_.end() || it->second != code) return std::nullopt;
@@ -527,20 +510,14 @@ std::optional<AccountModule::Account> AccountModule::checkDynamicPassword(const 
 
 std::optional<AccountModule::Account> AccountModule::registerAccount(const std::string& user,
                                                                      const std::string& password) {
-  struct Saver {
-    AccountModule* m;
-    ~Saver() { m->saveIfChanged(); }
-  } saver{this};
+  SaveOnReturn saver{this};
   std::lock_guard lock(mu_);
   if (user.empty() || password.empty() || byName(user)) return std::nullopt;
   return create(user, password, "");
 }
 
 bool AccountModule::resetPassword(const std::string& phone, const std::string& code, const std::string& password) {
-  struct Saver {
-    AccountModule* m;
-    ~Saver() { m->saveIfChanged(); }
-  } saver{this};
+  SaveOnReturn saver{this};
   std::lock_guard lock(mu_);
   auto it = dpass_.find(phone);
   auto a = byName(phone);

@@ -156,6 +156,12 @@ class AccountModule : public Module {
   Reply accountAnswer(const Request& request);
   // Writes the state file when something kept changed (no lock held).
   void saveIfChanged();
+  // Saves what changed when it goes: made before the lock is taken, so the
+  // state is written once the lock is released.
+  struct SaveOnReturn {
+    AccountModule* module;
+    ~SaveOnReturn() { module->saveIfChanged(); }
+  };
   void restore(const nlohmann::json& state);  // at attach
   static std::string sessionKey(const std::string& token);
   Reply oauthStart(const Request& request);

@@ -67,11 +67,8 @@ bool filesAreOurs(const nlohmann::json& entry, const std::string& prefix) {
 
 void MarkModule::attach(const ModuleContext& context) {
   Module::attach(context);
-  if (context_.stateFile.empty()) return;
-  std::ifstream in(context_.stateFile, std::ios::binary);
-  if (!in) return;
   // An unreadable file starts afresh (and is replaced on the next change).
-  const nlohmann::json state = nlohmann::json::parse(in, nullptr, false);
+  const nlohmann::json state = context_.readState();
   if (!state.is_object() || !state.contains("accounts") || !state["accounts"].is_object()) return;
   std::lock_guard<std::mutex> lock(mu_);
   for (const auto& [account, tasks] : state["accounts"].items()) {
@@ -96,15 +93,7 @@ void MarkModule::save() {
       for (const auto& [id, p] : tasks)
         accounts[account][std::to_string(id)] = {{"accepted", p.accepted}, {"returned", p.returned}};
   }
-  // A whole file or none: written aside, then renamed over the old one.
-  const std::string aside = context_.stateFile + ".new";
-  {
-    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-    out << nlohmann::json({{"accounts", accounts}}).dump();
-    if (!out) return;
-  }
-  std::error_code ec;
-  fs::rename(aside, context_.stateFile, ec);
+  context_.writeState({{"accounts", accounts}});
 }
 
 long long MarkModule::doneLocked(const nlohmann::json& task, const std::string& account) const {
@@ -216,7 +205,10 @@ Reply MarkModule::answer(const Request& r) {
   std::optional<nlohmann::json> task;
   if (id && tasks.is_array())
     for (const nlohmann::json& t : tasks)
-      if (markIdOf(t) == *id) task = t;
+      if (markIdOf(t) == *id) {
+        task = t;
+        break;
+      }
   if (!task) return serviceError("任务不存在");
   if (p == "/mark/app/View") {
     std::lock_guard<std::mutex> lock(mu_);

@@ -172,6 +172,27 @@ std::string md5Hex(std::string_view text) {
   return out;
 }
 
+// ---- ModuleContext ----
+
+nlohmann::json ModuleContext::readState() const {
+  if (stateFile.empty()) return nullptr;
+  std::ifstream in(stateFile, std::ios::binary);
+  if (!in) return nullptr;
+  return nlohmann::json::parse(in, nullptr, false);
+}
+
+void ModuleContext::writeState(const nlohmann::json& state) const {
+  if (stateFile.empty()) return;
+  const std::string aside = stateFile + ".new";
+  {
+    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+    out << state.dump();
+    if (!out) return;
+  }
+  std::error_code ec;
+  std::filesystem::rename(aside, stateFile, ec);
+}
+
 // ---- Request ----
 
 void Request::parse() const {

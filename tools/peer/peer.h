@@ -146,6 +146,13 @@ struct ModuleContext {
   // The service's time (seconds since 1970), as Options::clock gives it;
   // empty when none was handed in.
   std::function<long long()> clock;
+
+  // The kept state: the state file's JSON; discarded (null) when there is no
+  // file or it cannot be read, and the module starts afresh.
+  nlohmann::json readState() const;
+  // The state kept whole or not at all: written aside, then renamed over the
+  // old file. Nothing without a state file.
+  void writeState(const nlohmann::json& state) const;
 };
 
 class Module {

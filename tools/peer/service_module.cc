@@ -51,11 +51,8 @@ void ServiceModule::attach(const ModuleContext& context) {
     return a ? (a->displayname.empty() ? a->username : a->displayname) : std::string();
   };
   user_.load(context_);
-  if (context_.stateFile.empty()) return;
-  std::ifstream in(context_.stateFile, std::ios::binary);
-  if (!in) return;
   // An unreadable file starts afresh (and is replaced on the next change).
-  restore(nlohmann::json::parse(in, nullptr, false));
+  restore(context_.readState());
 }
 
 void ServiceModule::restore(const nlohmann::json& state) {
@@ -118,15 +115,7 @@ void ServiceModule::save() {
              {"next_task_id", nextTaskId_}};
   }
   state["user"] = user_.state();
-  // A whole file or none: written aside, then renamed over the old one.
-  const std::string aside = context_.stateFile + ".new";
-  {
-    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-    out << state.dump();
-    if (!out) return;
-  }
-  std::error_code ec;
-  fs::rename(aside, context_.stateFile, ec);
+  context_.writeState(state);
 }
 
 long long ServiceModule::now() const { return context_.clock ? context_.clock() : 0; }
@@ -163,7 +152,7 @@ bool truthy(const nlohmann::json& v) {
 // How many files a list answer holds: its "files", else the entries of its content.
 size_t fileCount(const nlohmann::json& input) {
   if (input.contains("files") && input["files"].is_array()) return input["files"].size();
-  const std::string content = input.value("content", "");
+  const std::string content = jsonText(input, "content").value_or("");
   nlohmann::json list = nlohmann::json::parse(content, nullptr, false);
   return list.is_array() ? list.size() : 0;
 }
@@ -220,10 +209,10 @@ std::optional<std::string> ServiceModule::missingInput(const nlohmann::json& inf
     if (!input.is_object()) continue;
     Sent s;
     s.input = &input;
-    nlohmann::json extra = nlohmann::json::parse(input.value("extra", ""), nullptr, false);
+    nlohmann::json extra = nlohmann::json::parse(jsonText(input, "extra").value_or(""), nullptr, false);
     if (extra.is_object() && extra.contains("page") && extra["page"].is_number_integer()) {
       s.page = extra["page"].get<long long>();
-      s.index = extra.value("index", 0LL);
+      s.index = extra["index"].is_number_integer() ? extra["index"].get<long long>() : 0;
     } else {
       paged = false;
     }
@@ -486,9 +475,9 @@ Reply ServiceModule::history(const Request& r) {
       nlohmann::json inputs = nlohmann::json::array();
       for (const nlohmann::json& input : body.value("input_list", nlohmann::json::array()))
         if (input.is_object())
-          inputs.push_back({{"name", input.value("name", "")},
-                            {"content", input.value("content", "")},
-                            {"extra", input.value("extra", "")}});
+          inputs.push_back({{"name", jsonText(input, "name").value_or("")},
+                            {"content", jsonText(input, "content").value_or("")},
+                            {"extra", jsonText(input, "extra").value_or("")}});
       nlohmann::json entry = {{"id", integer(jsonText(body, "task_id")).value_or(0)},
                               {"audit_status", 0},
                               {"complete_time", completed},
@@ -563,8 +552,9 @@ Reply ServiceModule::submit(const Request& r) {
     if (it == taskOfId_.end()) return serviceError("任务未申请");
     application = it->second;
   }
-  // Only the user who applied hands it in.
-  if (r.param("wendrel_uid") && user_.userOf(r) != application.user) return serviceError("任务未申请");
+  // Only the user who applied hands it in (a call naming no account is the
+  // first user's, as its application is).
+  if (user_.userOf(r) != application.user) return serviceError("任务未申请");
   nlohmann::json info;
   for (const nlohmann::json& t : taskInfos())
     if (t.value("id", 0LL) == application.info) info = t;
@@ -602,11 +592,12 @@ Reply ServiceModule::submit(const Request& r) {
       if (sc.is_object() && sc.value("id", 0LL) == sceneId) {
         record.scene = sc.value("title", record.title);
         if (sc.contains("extra") && sc["extra"].is_object()) record.icon = sc["extra"].value("icon", "");
-        if (!record.icon.empty() && record.icon[0] == '/') record.icon = context_.baseURL("FERNQUILL_HOST") + record.icon;
+        // Kept with the host's mark, filled as it is answered: the host's
+        // address may be another when a later peer serves the state.
+        if (!record.icon.empty() && record.icon[0] == '/') record.icon = "{{FERNQUILL_HOST}}" + record.icon;
       }
   const int points = record.score;
-  const int total = user_.addRecord(application.user, std::move(record));  // saves
-  save();
+  const int total = user_.addRecord(application.user, std::move(record));  // saves the module's state
   return serviceSuccess({{"score_result", {{"score", points}, {"score_num", points}, {"total_score", total}}}});
 }
 

@@ -247,11 +247,11 @@ int UserRoutes::addRecord(int id, Record record) {
   int gift = 0;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    User* u = find(id);
-    if (!u) return 0;
-    ++u->doneTasks[record.taskInfo];
-    u->records.push_back(std::move(record));
-    gift = giftOf(*u);
+    if (User* u = find(id)) {
+      ++u->doneTasks[record.taskInfo];
+      u->records.push_back(std::move(record));
+      gift = giftOf(*u);
+    }
   }
   if (changed) changed();
   return gift;
@@ -453,20 +453,18 @@ Reply UserRoutes::scores(const Request& r, const ModuleContext&) {
   }
   nlohmann::json list = nlohmann::json::array();
   if (p == "/app/appUserScore/project/list") {
-    std::vector<long long> order;
+    // By task id.
     std::map<long long, nlohmann::json> byTask;
     for (const Record& rec : records) {
       auto it = byTask.find(rec.taskInfo);
       if (it == byTask.end()) {
-        order.push_back(rec.taskInfo);
         byTask[rec.taskInfo] = {{"id", rec.taskInfo},        {"title", rec.title},   {"extra", iconExtra(rec.icon)},
                                 {"is_active", rec.active ? 1 : 0}, {"total_score", rec.score}};
       } else {
         it->second["total_score"] = it->second["total_score"].get<int>() + rec.score;
       }
     }
-    std::sort(order.begin(), order.end());
-    for (long long task : order) list.push_back(byTask[task]);
+    for (auto& [task, entry] : byTask) list.push_back(std::move(entry));
   } else if (p == "/app/appUserScore/project") {
     const long long task = *integer(detail);
     for (const Record& rec : records)

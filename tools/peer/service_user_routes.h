@@ -68,7 +68,8 @@ class UserRoutes {
 
   std::optional<User> user(int id) const;
   // Adds a record of an accepted submission and the task done; answers the
-  // user's gift score after it. Saves.
+  // user's gift score after it (0 for a user not kept). Saves, in either
+  // case: what the caller changed for the submission goes with it.
   int addRecord(int user, Record record);
   int doneCount(int user, long long taskInfo) const;
   // A vote on a day: false when the user has `quota` votes that day already.

@@ -193,9 +193,7 @@ const GivenLook* givenLookOf(const AuditOptions& options, View& v, const std::st
     if (button && text.empty() && button->titleLabel()) text = button->titleLabel()->text();
     // A given text ending in "*" names the texts that begin with the rest.
     const bool prefix = !g.text.empty() && g.text.back() == '*';
-    if (prefix ? text.compare(0, g.text.size() - 1, g.text, 0, g.text.size() - 1) != 0 || text.size() < g.text.size() - 1
-               : text != g.text)
-      continue;
+    if (prefix ? text.rfind(g.text.substr(0, g.text.size() - 1), 0) != 0 : text != g.text) continue;
     if (g.textColour) {
       std::optional<Color> colour;
       if (button) colour = button->titleColorForState(ControlStateNormal);

@@ -304,6 +304,11 @@ TEST_F(ServiceUsersTest, EachAccountIsItsOwnUser) {
   nlohmann::json applied = demo.apply(193)["result"];
   EXPECT_EQ(fresh.submit(std::to_string(applied["task_id"].get<int>()), nlohmann::json::array())["result"]["errMsg"],
             "任务未申请");
+  // Nor a call that names no account.
+  Client nobody(*peer, "");
+  nlohmann::json own = fresh.apply(193)["result"];
+  EXPECT_EQ(nobody.submit(std::to_string(own["task_id"].get<int>()), nlohmann::json::array())["result"]["errMsg"],
+            "任务未申请");
 }
 
 // Each accepted submission is a record (task, date, points) in the lists by
@@ -341,6 +346,18 @@ TEST_F(ServiceUsersTest, RecordsAndTotalsAgreeAcrossVisits) {
   EXPECT_EQ(demo.user()["gift_score"], 35);
   expectRecordsAgree(li);
   expectRecordsAgree(demo);
+  // The kept records' scene pictures are served by this peer, on its ports.
+  int icons = 0;
+  const nlohmann::json projects = li.list("/app/appUserScore/project/list")["list"];
+  for (const auto& entry : projects) {
+    const nlohmann::json extra = nlohmann::json::parse(entry.value("extra", ""), nullptr, false);
+    if (!extra.is_object() || !extra.contains("icon")) continue;
+    ++icons;
+    const std::string icon = extra["icon"];
+    EXPECT_EQ(icon.rfind(peer->baseURL("FERNQUILL_HOST") + "/files/", 0), 0u) << icon;
+    EXPECT_EQ(fetch(icon).status, 200) << icon;
+  }
+  EXPECT_GT(icons, 0);
 }
 
 // A task pays what its list says it is worth.
