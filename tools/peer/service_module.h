@@ -58,6 +58,9 @@ class ServiceModule : public Module {
   std::vector<int> votes() const;                   // choice ids
   // The phone the first user (the demo account's) bound through the SMS code ("" while none).
   std::string boundPhone() const;
+  // The phone-binding code last sent to a user for a number ("" none), as
+  // the SMS would bring it.
+  std::string sentCode(int user, const std::string& phone) const { return user_.sentCode(user, phone); }
   // A user of the service, by its id.
   std::optional<UserRoutes::User> user(int id) const { return user_.user(id); }
   // The points a submission of this task info earns: the sum of its awards' values.
@@ -84,7 +87,8 @@ class ServiceModule : public Module {
   nlohmann::json taskInfos() const;
   // Writes the state file (when there is one) with the state as it is now.
   void save();
-  void restore(const nlohmann::json& state);
+  // False when the state held something it could not take.
+  bool restore(const nlohmann::json& state);
 
   mutable std::mutex mu_;
   std::vector<StoredFile> uploads_;

@@ -4,6 +4,8 @@
 // only once the task's pages are used up.
 #include "tools/peer/mark_module.h"
 
+#include "tools/peer/account_module.h"
+
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -22,12 +24,19 @@ size_t collect(char* data, size_t size, size_t n, void* out) {
   return size * n;
 }
 
-// GET with the query, or a form POST of it.
+// GET with the query, or a form POST of it, with the session of the
+// account the query names (as a signed-in client sends both).
 nlohmann::json call(const Peer& peer, const std::string& path, const std::string& query, bool post = false) {
-  std::string body;
+  std::string body, cookie;
   const std::string url = peer.url("FERNQUILL_MARK_HOST", path) + (post ? "" : "?" + query);
+  const size_t named = query.find("wendrel_uid=");
+  if (named != std::string::npos) {
+    const std::string uid = query.substr(named + 12, query.find('&', named) - named - 12);
+    cookie = "KSUSS=" + peer.module<AccountModule>("account")->sessionForTesting(uid);
+  }
   CURL* c = curl_easy_init();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  if (!cookie.empty()) curl_easy_setopt(c, CURLOPT_COOKIE, cookie.c_str());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
   if (post) curl_easy_setopt(c, CURLOPT_POSTFIELDS, query.c_str());
