@@ -60,6 +60,7 @@ class ServiceIdentityTest : public ::testing::Test {
     fs::remove_all(dir_);
     Options options;
     options.stateDir = dir_.string();
+    options.passwordRoundsForTesting = 1000;
     peer_ = std::make_unique<Peer>(options);
     ASSERT_TRUE(peer_->start());
     accounts_ = peer_->module<AccountModule>("account");

@@ -198,6 +198,7 @@ class ServiceUsersTest : public ::testing::Test {
     fs::remove_all(dir_);
     options_.stateDir = dir_.string();
     options_.seedForTesting = 7;
+    options_.passwordRoundsForTesting = 1000;
     options_.clock = [this] { return now_; };
   }
   void TearDown() override { fs::remove_all(dir_); }
