@@ -475,8 +475,14 @@ AccountModule::Account AccountModule::addAccount(Account a) {
   return a;
 }
 
-std::string AccountModule::sessionForTesting(const std::string& uid) {
-  const std::string token = "ks-" + uid;
+std::string AccountModule::sessionForTesting(const std::string& uid, const std::string& named) {
+  const std::string token = named.empty() ? "ks-" + uid : named;
+  if (!accountByUid(uid)) {
+    Account a;
+    a.uid = uid;
+    a.username = "u" + uid;
+    addAccount(a);
+  }
   {
     std::lock_guard lock(mu_);
     if (accounts_.count(uid)) {
@@ -486,12 +492,6 @@ std::string AccountModule::sessionForTesting(const std::string& uid) {
         dirty_ = true;
       }
     }
-  }
-  if (!accountByUid(uid)) {
-    Account a;
-    a.uid = uid;
-    a.username = "u" + uid;
-    addAccount(a);
   }
   saveIfChanged();
   return token;

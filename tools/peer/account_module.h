@@ -111,10 +111,11 @@ class AccountModule : public Module {
   // it (tests that play a signed-in user), its other tokens are "pt-<uid>",
   // "st-<uid>".
   Account addAccount(Account account);
-  // For tests that play a signed-in user: "ks-<uid>" taken as a session of
-  // the account uid (made, as addAccount makes it, when there is none).
-  // Nothing else issues a token anyone can work out.
-  std::string sessionForTesting(const std::string& uid);
+  // For tests that play a signed-in user: `token` ("ks-<uid>" when empty)
+  // taken as a session of the account uid (made, as addAccount makes it,
+  // when there is none); answers the token. Nothing else issues a token
+  // anyone can work out.
+  std::string sessionForTesting(const std::string& uid, const std::string& token = {});
   // A new session token of an account ("ks-" and 32 hexadecimal digits of
   // the system's random source), as every sign-in issues one; the latest
   // 4,096 are taken.

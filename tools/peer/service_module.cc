@@ -681,7 +681,8 @@ Reply ServiceModule::answerUpload(const Request& r) {
   for (const FormPart* part : files) {
     StoredFile f;
     f.name = part->filename;
-    std::string stored = std::to_string(nextFile_++) + "_" + safeFileName(part->filename);
+    // A random part of its own: whoever has not been given the address cannot guess it.
+    std::string stored = context_.secrets->hex(8) + "-" + std::to_string(nextFile_++) + "_" + safeFileName(part->filename);
     f.path = (fs::path(context_.storeDir) / stored).string();
     f.url = context_.baseURL("RW_HOST") + "/files/" + stored;
     f.size = part->data.size();
