@@ -18,6 +18,8 @@
 #include <string>
 
 #include "platform/foundation/settings.h"
+#include "tests/fuzz/peer_state_fuzz_one.h"
+#include "tests/support/seeded_mutation.h"
 #include "tests/tools/peer/peer_http.h"
 #include "tools/peer/account_module.h"
 #include "tools/peer/mark_module.h"
@@ -286,6 +288,24 @@ TEST_F(PeerStateTest, FewerRoundsOnlyForATestThatAsksForThem) {
   auto p = start();
   EXPECT_TRUE(p->module<AccountModule>("account")->checkPassword("xiaoli01", "xiaoli001"));
   EXPECT_EQ(digestOf(dir_ / "account.json", "xiaoli01").rfind("pbkdf2-sha256:600000:", 0), 0u);
+}
+
+// State files and bodies mutated from the fuzz target's seeds: every one
+// read, answered from and written again without a fault.
+TEST(PeerStateFuzz, MutatedStateFilesAndBodiesAreReadSafely) {
+  const std::vector<std::string> seeds = fqtest::CorpusSeeds("peer_state");
+  ASSERT_GE(seeds.size(), 8u);
+  std::mt19937 rng(20261229);
+  constexpr fqtest::Mutation kMutation(fqtest::Mutation::kReplace | fqtest::Mutation::kInsert |
+                                           fqtest::Mutation::kErase | fqtest::Mutation::kRepeat |
+                                           fqtest::Mutation::kCut | fqtest::Mutation::kText,
+                                       4, 12, "{}[]\",:0123456789.-etrufalsn ", 64, "[[[[[[[[{\"a\":");
+  ::testing::internal::CaptureStderr();
+  for (size_t i = 0; i < 150; ++i) {
+    const std::string input = i < seeds.size() ? seeds[i] : fqtest::Mutate(seeds[i % seeds.size()], rng, kMutation);
+    peer_state_fuzz::One(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+  }
+  ::testing::internal::GetCapturedStderr();
 }
 
 }  // namespace
