@@ -251,11 +251,15 @@ bool MapView::zoomToBound_withAnimation(const KMRect& b, bool a) {
 }
 
 void MapView::setMinZoomLevel(float level) {
-  if (_controller) _controller->setMinZoomLevel(level);
+  const float v = std::clamp(level, 3.0f, 19.0f);
+  _minZoomLevel = static_cast<int32_t>(v);
+  if (_controller) _controller->setMinZoomLevel(v);
 }
 
 void MapView::setMaxZoomLevel(float level) {
-  if (_controller) _controller->setMaxZoomLevel(level);
+  const float v = std::clamp(level, 3.0f, 19.0f);
+  _maxZoomLevel = static_cast<int32_t>(v);
+  if (_controller) _controller->setMaxZoomLevel(v);
 }
 
 bool MapView::showTraffic(bool on) { return _controller && _controller->showTraffic(on); }
