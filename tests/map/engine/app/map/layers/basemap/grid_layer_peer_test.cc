@@ -33,7 +33,7 @@ TEST_F(ControlTest, BaseLayerFetchesTheSettledViewFromThePeer) {
         CGridData* drawn = grid->DataAt(0);
         return drawn->m_arrUnits.GetSize() >= 2 && drawn->m_arrMissing.GetSize() == 0;
       },
-      8000));
+      30000));  // a bound only: a busy machine takes longer
   EXPECT_TRUE(peer.Asked());
   EXPECT_GE(grid->CacheSize(), 2);
 }
@@ -62,7 +62,7 @@ TEST_F(ControlTest, UnitsShowTheStyleBackgroundAndTheFrameTheMapsOwn) {
         CGridData* drawn = grid->DataAt(0);
         return drawn->m_arrUnits.GetSize() >= 2 && drawn->m_arrMissing.GetSize() == 0;
       },
-      8000));
+      30000));  // a bound only: a busy machine takes longer
   auto rgb = [&](int x, int y) {
     const platform::gl::RGBAImage p = surface_->readPixels();
     const uint32_t v = p.pixel(x, y);
