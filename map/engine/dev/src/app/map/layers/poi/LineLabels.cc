@@ -259,12 +259,12 @@ bool CPOIData::PlaceTextOnLine(tagLineMark& mark, const _VPoint* p, int n,
   const float length = static_cast<float>(Units(mark.m_fLevel) * (em * chars));
   if (mark.m_fLevel > 15 && n > 1) {
     const int m = n / 2;
-    // A segment is tried when the text's length (in world units) is at most
-    // the segment's length in screen pixels.
+    // The text's length on the screen: world units times the pixels of one.
+    const double pixels = length * CMapCamera::GetScreenScale() / Units(mark.m_fLevel);
     auto trySegment = [&](int a) {
       if (IsSeparator(p[a]) || IsSeparator(p[a + 1])) return false;
       double dx = static_cast<double>(p[a + 1].x) - p[a].x, dy = static_cast<double>(p[a + 1].y) - p[a].y;
-      return length <= std::sqrt(dx * dx + dy * dy) && FitTextOnRun(mark, p + a, 2, status, length);
+      return pixels <= std::sqrt(dx * dx + dy * dy) && FitTextOnRun(mark, p + a, 2, status, length);
     };
     for (int i = 0; i < m; ++i) {
       if (trySegment(m - 1 - i)) return true;
