@@ -269,6 +269,7 @@ TEST_F(PageTest, ALinkToAnApplicationTheDeviceLacksSaysItCannotOpenIt) {
     EXPECT_EQ(app.openedURLs().size(), opened) << url;
     EXPECT_EQ(ui::ProgressDisplay::status(), "不能打开该应用") << url;
     EXPECT_EQ(ui::ProgressDisplay::kind(), ui::ProgressDisplayKind::error) << url;
+    if (std::string(url).rfind("tel:", 0) == 0) shot("page-link-cannot-open.png");
     EXPECT_FALSE(uit::closeBrowser()) << url;
     nav_->popToRootViewControllerAnimated(false);
   }
