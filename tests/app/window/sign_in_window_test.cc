@@ -276,6 +276,39 @@ TEST_F(SignInWindowTest, SignedInNoPageOfAnotherPortGetsOrReadsTheSessionToken) 
   // The program's session is as it was.
   EXPECT_NE(std::string::npos,
             net::CookieStorage::shared().cookieHeaderForURL(*net::URL::parse(other.url("/"))).find("KSUSS=" + token));
+
+  // A person's way to such a page: the settings' notice with a link, a page
+  // of the service's own host, which the program's requests send the token.
+  // A phone binding the main screen opened goes first.
+  while (Nav()->topViewController() != main) {
+    ui::Button* back = Nav()->navigationBar()->backButton();
+    ASSERT_TRUE(back && !back->isHidden()) << Texts();
+    const size_t depth = Nav()->viewControllers().size();
+    ClickView(*back);
+    ASSERT_TRUE(Until([&] { return Nav()->viewControllers().size() < depth; })) << Texts();
+  }
+  ClickView(*main->tabBar()->tabButtons()[3]);
+  ui::View* row = nullptr;
+  ASSERT_TRUE(Until([&] { return (row = uit::findByText("通知")) != nullptr; })) << Texts();
+  ClickView(*row);
+  ui::View* notice = nullptr;
+  ASSERT_TRUE(Until([&] { return (notice = uit::findByText("活动")) != nullptr; }, 10000)) << Texts();
+  const size_t asked = peer_.requests("FERNQUILL_HOST", "/fernquill/n/activity").size();
+  ClickView(*notice);
+  browser = nullptr;
+  ASSERT_TRUE(Until([&] {
+    browser = dynamic_cast<ui::BrowserViewController*>(Root()->presentedViewController().get());
+    return browser && !browser->webView()->pageURL().empty() && !browser->webView()->isLoading();
+  }, 15000)) << Texts();
+  auto activity = peer_.requests("FERNQUILL_HOST", "/fernquill/n/activity");
+  ASSERT_EQ(asked + 1, activity.size());
+  EXPECT_FALSE(activity.back().hasHeader("Cookie")) << activity.back().header("Cookie");
+  EXPECT_EQ("", browser->webView()->stringByEvaluatingJavaScriptFromString("document.cookie"));
+  ExpectWindowShowsTheScreen("notice's page in the browser screen");
+  if (const char* dir = std::getenv("FQ_ARTIFACTS_DIR"); dir && *dir)
+    uit::screenshot(std::string(dir) + "/browser-notice.png");
+  ClickView(*browser->doneButton());
+  ASSERT_TRUE(Until([&] { return !Root()->presentedViewController(); })) << Texts();
 }
 
 // Signing out and in again, all in the window: demo with name and password,
