@@ -250,6 +250,31 @@ TEST_F(PageTest, LinksAndPicturesOpenWhatTheyShow) {
   EXPECT_FALSE(ui::ImageViewer::current());
 }
 
+// A link to an application the device does not have (no telephone,
+// messages or mail here) says it cannot be opened, and opens nothing.
+TEST_F(PageTest, ALinkToAnApplicationTheDeviceLacksSaysItCannotOpenIt) {
+  for (const char* url : {"tel:4008001234", "sms:10086", "mailto:help@example.com"}) {
+    const std::string pages =
+        std::string(R"([{"views":[{"type":"link","hint":"联系我们","url":")") + url + R"(","width":200,"height":30}]}])";
+    auto* p = open(pages);
+    ASSERT_TRUE(p) << url;
+    auto link = std::dynamic_pointer_cast<KQWLinkCom>(p->comArray[0]);
+    ASSERT_TRUE(link) << url;
+    auto& app = ui::Application::sharedApplication();
+    const size_t opened = app.openedURLs().size();
+    ui::ProgressDisplay::dismiss();
+    ASSERT_TRUE(uit::tap(*uit::findByText("联系我们")));
+    uit::pump();
+    EXPECT_EQ(app.canOpenQueries().back(), url);
+    EXPECT_EQ(app.openedURLs().size(), opened) << url;
+    EXPECT_EQ(ui::ProgressDisplay::status(), "不能打开该应用") << url;
+    EXPECT_EQ(ui::ProgressDisplay::kind(), ui::ProgressDisplayKind::error) << url;
+    if (std::string(url).rfind("tel:", 0) == 0) shot("page-link-cannot-open.png");
+    EXPECT_FALSE(uit::closeBrowser()) << url;
+    nav_->popToRootViewControllerAnimated(false);
+  }
+}
+
 TEST_F(PageTest, OlderSystemsGetTheDrawnBackButton) {
   for (const char* version : {"7.1", "8.0"}) {
     platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) { p.systemVersion = version; });
