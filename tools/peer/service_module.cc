@@ -1,6 +1,8 @@
 #include "tools/peer/service_module.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -176,11 +178,29 @@ nlohmann::json layoutPages(const nlohmann::json& info) {
   return layout["pages"];
 }
 
-double distanceMetres(double lon1, double lat1, double lon2, double lat2) {
-  constexpr double kPi = 3.14159265358979323846, kEarth = 6371000;
-  const double p1 = lat1 * kPi / 180, p2 = lat2 * kPi / 180, dp = p2 - p1, dl = (lon2 - lon1) * kPi / 180;
-  const double h = std::sin(dp / 2) * std::sin(dp / 2) + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
-  return 2 * kEarth * std::asin(std::min(1.0, std::sqrt(h)));
+// Metres between two positions as the clients measure a task's distance
+// limit: degrees narrowed to single precision (the precision of a device's
+// fix), the spherical law of cosines on a sphere of 6370997 m, the result in
+// single precision. The nearby list measures the same way, so that a task it
+// lists is never too far for the client's check.
+float measuredMetres(double lon1, double lat1, double lon2, double lat2) {
+  const float pi = std::bit_cast<float>(uint32_t{0x40490FDA});
+  auto radians = [&](double degrees) { return static_cast<double>(static_cast<float>(degrees) * pi) / 180.0; };
+  const double p1 = radians(lat1), l1 = radians(lon1), p2 = radians(lat2), l2 = radians(lon2);
+  const double c = std::cos(p1) * std::cos(p2) * std::cos(l1 - l2) + std::sin(p1) * std::sin(p2);
+  if (c >= 1.0) return 0.0f;
+  return static_cast<float>(std::acos(c) * 6370997.0);
+}
+
+// The distance a task allows from its position ("extra" "allow_distance",
+// in metres); 0 when it sets none, and then it can be done anywhere.
+float allowedMetres(const nlohmann::json& task) {
+  if (!task.contains("extra") || !task["extra"].is_object()) return 0;
+  const nlohmann::json& allow = task["extra"].value("allow_distance", nlohmann::json());
+  const double metres = allow.is_number()  ? allow.get<double>()
+                        : allow.is_string() ? std::strtod(allow.get<std::string>().c_str(), nullptr)
+                                            : 0;
+  return std::isfinite(metres) && metres > 0 ? static_cast<float>(metres) : 0;
 }
 
 std::optional<double> number(const std::optional<std::string>& text) {
@@ -287,6 +307,32 @@ Reply ServiceModule::fixture(const std::string& file) const {
 nlohmann::json ServiceModule::taskInfos() const {
   nlohmann::json list = context_.fixtures->json(name(), "task_infos.json");
   return list.is_array() ? list : nlohmann::json::array();
+}
+
+// The scenes, each with what its tasks pay together as its award (points,
+// "FQScore"): the tasks of the scene, else its single task; a scene without
+// either keeps the awards it lists.
+nlohmann::json ServiceModule::scenes() const {
+  nlohmann::json list = context_.fixtures->json(name(), "scenes.json");
+  if (!list.is_array()) return nlohmann::json::array();
+  const nlohmann::json infos = taskInfos();
+  for (nlohmann::json& scene : list) {
+    if (!scene.is_object()) continue;
+    const long long id = scene.value("id", 0LL);
+    bool any = false;
+    int points = 0;
+    for (const nlohmann::json& t : infos)
+      if (t.is_object() && t.value("scene_id", 0LL) == id) {
+        any = true;
+        points += awardPoints(t);
+      }
+    if (!any && scene.contains("task_info") && scene["task_info"].is_object()) {
+      any = true;
+      points = awardPoints(scene["task_info"]);
+    }
+    if (any) scene["awards"] = {{{"type", "FQScore"}, {"value", std::to_string(points)}, {"extra", ""}}};
+  }
+  return list;
 }
 
 Reply ServiceModule::answerMain(const Request& r) {
@@ -414,11 +460,13 @@ Reply ServiceModule::vote(const Request& r) {
 
 // Lists of a scene or all ("TaskInfo"), and the nearby list ("GeoTaskInfo"):
 // with a position ("x" longitude, "y" latitude) the tasks with a location
-// come nearest first (the nearby list holds only those), then, in a scene's
-// list, the others; "offset" and "limit" page the result.
+// come nearest first, then, in a scene's list, the others. The nearby list
+// holds only the tasks that can be done at the position: those within the
+// distance they allow (a task that sets none, anywhere). "offset" and
+// "limit" page the result.
 Reply ServiceModule::taskList(const Request& r) {
   const std::string action = r.paramOr("action");
-  if (action == "TaskScene") return serviceSuccess({{"list", page(context_.fixtures->json(name(), "scenes.json"), r)}});
+  if (action == "TaskScene") return serviceSuccess({{"list", page(scenes(), r)}});
   if (action == "Task") return history(r);
   if (action != "TaskInfo" && action != "GeoTaskInfo") return serviceError(kBadParameters);
   const bool nearby = action == "GeoTaskInfo";
@@ -426,7 +474,7 @@ Reply ServiceModule::taskList(const Request& r) {
   if (nearby && (!x || !y || *x < -180 || *x > 180 || *y < -90 || *y > 90)) return serviceError(kBadParameters);
   const bool positioned = x && y;
   std::optional<long long> scene = integer(r.param("task_scene_id"));
-  std::vector<std::pair<double, nlohmann::json>> located;
+  std::vector<std::pair<float, nlohmann::json>> located;
   nlohmann::json others = nlohmann::json::array();
   for (const nlohmann::json& t : taskInfos()) {
     if (scene && t.value("scene_id", 0) != *scene) continue;
@@ -436,12 +484,12 @@ Reply ServiceModule::taskList(const Request& r) {
                                       : nullptr;
     const bool placed = where && (*where)["x"].is_number() && (*where)["y"].is_number();
     if (!positioned || !placed) {
-      if (nearby && !placed) continue;
-      if (!positioned && nearby) continue;
-      others.push_back(t);
+      if (!nearby) others.push_back(t);
       continue;
     }
-    const double d = distanceMetres(*x, *y, (*where)["x"].get<double>(), (*where)["y"].get<double>());
+    const float d = measuredMetres(*x, *y, (*where)["x"].get<double>(), (*where)["y"].get<double>());
+    const float allowed = allowedMetres(t);
+    if (nearby && allowed > 0 && d > allowed) continue;
     located.emplace_back(d, t);
   }
   std::stable_sort(located.begin(), located.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -651,6 +699,13 @@ Reply ServiceModule::answerUpload(const Request& r) {
     uploads_.push_back(std::move(f));
   }
   return serviceSuccess({{"data", data}});
+}
+
+bool ServiceModule::addAccountRecord(const std::string& account, UserRoutes::Record record) {
+  const int id = user_.userOfAccount(account);
+  if (!id) return false;
+  user_.addRecord(id, std::move(record));  // saves
+  return true;
 }
 
 std::vector<ServiceModule::StoredFile> ServiceModule::uploads() const {

@@ -58,6 +58,11 @@ class ServiceModule : public Module {
   std::vector<int> votes() const;                   // choice ids
   // The phone the first user (the demo account's) bound through the SMS code ("" while none).
   std::string boundPhone() const;
+  // A score another service of the maker earned for an account (the
+  // marking service's questionnaires): kept as a record of the account's
+  // user, in every list and total of its scores. False for a text that is
+  // no account uid.
+  bool addAccountRecord(const std::string& account, UserRoutes::Record record);
   // A user of the service, by its id.
   std::optional<UserRoutes::User> user(int id) const { return user_.user(id); }
   // The points a submission of this task info earns: the sum of its awards' values.
@@ -82,6 +87,7 @@ class ServiceModule : public Module {
   Reply vote(const Request& r);
   long long now() const;
   nlohmann::json taskInfos() const;
+  nlohmann::json scenes() const;
   // Writes the state file (when there is one) with the state as it is now.
   void save();
   void restore(const nlohmann::json& state);
