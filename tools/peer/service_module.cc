@@ -53,6 +53,12 @@ void ServiceModule::attach(const ModuleContext& context) {
     return a ? (a->displayname.empty() ? a->username : a->displayname) : std::string();
   };
   user_.load(context_);
+  // Uploaded files are kept beside the state file when there is one (as a
+  // server keeps them), else in the instance's store folder.
+  filesDir_ = context_.stateFile.empty() ? context_.storeDir
+                                         : (fs::path(context_.stateFile).parent_path() / "service-files").string();
+  std::error_code ec;
+  fs::create_directories(filesDir_, ec);
   // An unreadable file starts afresh (and is replaced on the next change).
   restore(context_.readState());
 }
@@ -81,6 +87,23 @@ void ServiceModule::restore(const nlohmann::json& state) {
   }
   applied_ = ints("applied");
   votes_ = ints("votes");
+  // The files uploaded before: those still in the files folder.
+  if (state.contains("uploads") && state["uploads"].is_array())
+    for (const nlohmann::json& u : state["uploads"]) {
+      if (!u.is_object() || !u.value("stored", nlohmann::json()).is_string()) continue;
+      StoredFile f;
+      f.stored = u["stored"].get<std::string>();
+      if (f.stored != safeFileName(f.stored)) continue;
+      f.name = u.value("name", nlohmann::json()).is_string() ? u["name"].get<std::string>() : f.stored;
+      f.path = (fs::path(filesDir_) / f.stored).string();
+      std::error_code ec;
+      if (!fs::is_regular_file(f.path, ec)) continue;
+      f.size = static_cast<size_t>(fs::file_size(f.path, ec));
+      f.url = context_.baseURL("RW_HOST") + "/files/" + f.stored;
+      uploads_.push_back(std::move(f));
+    }
+  if (state.contains("next_file") && state["next_file"].is_number_integer())
+    nextFile_ = std::max(nextFile_, state["next_file"].get<int>());
   if (state.contains("applications") && state["applications"].is_object())
     for (const auto& [task, entry] : state["applications"].items()) {
       std::optional<long long> id = integer(std::optional<std::string>(task));
@@ -111,10 +134,13 @@ void ServiceModule::save() {
     std::lock_guard<std::mutex> lock(mu_);
     nlohmann::json applications = nlohmann::json::object();
     for (const auto& [task, a] : taskOfId_) applications[std::to_string(task)] = {{"info", a.info}, {"user", a.user}};
+    nlohmann::json uploads = nlohmann::json::array();
+    for (const StoredFile& f : uploads_) uploads.push_back({{"name", f.name}, {"stored", f.stored}});
     state = {{"submissions", submissions_},         {"submitters", submitters_},
              {"submitted_infos", submittedInfos_}, {"applied", applied_},
              {"applications", applications},       {"votes", votes_},
-             {"next_task_id", nextTaskId_}};
+             {"next_task_id", nextTaskId_},        {"uploads", uploads},
+             {"next_file", nextFile_}};
   }
   state["user"] = user_.state();
   context_.writeState(state);
@@ -309,32 +335,6 @@ nlohmann::json ServiceModule::taskInfos() const {
   return list.is_array() ? list : nlohmann::json::array();
 }
 
-// The scenes, each with what its tasks pay together as its award (points,
-// "FQScore"): the tasks of the scene, else its single task; a scene without
-// either keeps the awards it lists.
-nlohmann::json ServiceModule::scenes() const {
-  nlohmann::json list = context_.fixtures->json(name(), "scenes.json");
-  if (!list.is_array()) return nlohmann::json::array();
-  const nlohmann::json infos = taskInfos();
-  for (nlohmann::json& scene : list) {
-    if (!scene.is_object()) continue;
-    const long long id = scene.value("id", 0LL);
-    bool any = false;
-    int points = 0;
-    for (const nlohmann::json& t : infos)
-      if (t.is_object() && t.value("scene_id", 0LL) == id) {
-        any = true;
-        points += awardPoints(t);
-      }
-    if (!any && scene.contains("task_info") && scene["task_info"].is_object()) {
-      any = true;
-      points = awardPoints(scene["task_info"]);
-    }
-    if (any) scene["awards"] = {{{"type", "FQScore"}, {"value", std::to_string(points)}, {"extra", ""}}};
-  }
-  return list;
-}
-
 Reply ServiceModule::answerMain(const Request& r) {
   if (std::optional<Reply> reply = user_.answer(r, context_)) return std::move(*reply);
   const std::string& p = r.path();
@@ -466,7 +466,7 @@ Reply ServiceModule::vote(const Request& r) {
 // "limit" page the result.
 Reply ServiceModule::taskList(const Request& r) {
   const std::string action = r.paramOr("action");
-  if (action == "TaskScene") return serviceSuccess({{"list", page(scenes(), r)}});
+  if (action == "TaskScene") return serviceSuccess({{"list", page(context_.fixtures->json(name(), "scenes.json"), r)}});
   if (action == "Task") return history(r);
   if (action != "TaskInfo" && action != "GeoTaskInfo") return serviceError(kBadParameters);
   const bool nearby = action == "GeoTaskInfo";
@@ -664,7 +664,7 @@ Reply ServiceModule::answerUpload(const Request& r) {
     {
       std::lock_guard<std::mutex> lock(mu_);
       for (const StoredFile& f : uploads_)
-        if (f.url == context_.baseURL("RW_HOST") + p) path = f.path;
+        if ("/files/" + f.stored == p) path = f.path;
     }
     std::ifstream in(path, std::ios::binary);
     if (path.empty() || !in) return Reply::text("not found", 404);
@@ -684,20 +684,23 @@ Reply ServiceModule::answerUpload(const Request& r) {
   }
   if (files.empty()) return serviceError("没有文件");
   nlohmann::json data = nlohmann::json::array();
-  std::lock_guard<std::mutex> lock(mu_);
-  for (const FormPart* part : files) {
-    StoredFile f;
-    f.name = part->filename;
-    std::string stored = std::to_string(nextFile_++) + "_" + safeFileName(part->filename);
-    f.path = (fs::path(context_.storeDir) / stored).string();
-    f.url = context_.baseURL("RW_HOST") + "/files/" + stored;
-    f.size = part->data.size();
-    std::ofstream out(f.path, std::ios::binary);
-    out.write(part->data.data(), static_cast<std::streamsize>(part->data.size()));
-    if (!out) return serviceError("文件保存失败");
-    data.push_back({{"name", f.name}, {"url", f.url}});
-    uploads_.push_back(std::move(f));
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const FormPart* part : files) {
+      StoredFile f;
+      f.name = part->filename;
+      f.stored = std::to_string(nextFile_++) + "_" + safeFileName(part->filename);
+      f.path = (fs::path(filesDir_) / f.stored).string();
+      f.url = context_.baseURL("RW_HOST") + "/files/" + f.stored;
+      f.size = part->data.size();
+      std::ofstream out(f.path, std::ios::binary);
+      out.write(part->data.data(), static_cast<std::streamsize>(part->data.size()));
+      if (!out) return serviceError("文件保存失败");
+      data.push_back({{"name", f.name}, {"url", f.url}});
+      uploads_.push_back(std::move(f));
+    }
   }
+  save();
   return serviceSuccess({{"data", data}});
 }
 

@@ -12,7 +12,8 @@
 // are limited per user and day (the day of ModuleContext::clock). With a
 // state file (Options::stateDir) the users with their records, phones and
 // votes, the submissions, applications and vote counts are read from it at
-// start and written to it on each change.
+// start and written to it on each change; so are the uploaded files, kept
+// in "service-files" beside it.
 #pragma once
 
 #include <map>
@@ -38,9 +39,10 @@ class ServiceModule : public Module {
   static constexpr size_t kMaxUploadFileBytes = 20 * 1000 * 1000;
 
   struct StoredFile {
-    std::string name;  // the file name the request carried
-    std::string url;   // where it is answered
-    std::string path;  // where the peer keeps it
+    std::string name;    // the file name the request carried
+    std::string stored;  // the name it is kept and answered under ("/files/<stored>")
+    std::string url;     // where it is answered
+    std::string path;    // where the peer keeps it
     size_t size = 0;
   };
 
@@ -87,7 +89,6 @@ class ServiceModule : public Module {
   Reply vote(const Request& r);
   long long now() const;
   nlohmann::json taskInfos() const;
-  nlohmann::json scenes() const;
   // Writes the state file (when there is one) with the state as it is now.
   void save();
   void restore(const nlohmann::json& state);
@@ -106,6 +107,7 @@ class ServiceModule : public Module {
   std::vector<int> votes_;
   int nextTaskId_ = 5001;
   int nextFile_ = 1;
+  std::string filesDir_;  // where uploaded files are kept
   UserRoutes user_;
   std::weak_ptr<AccountModule> accounts_;
   std::mutex saveMu_;  // one writer of the state file at a time; taken before mu_

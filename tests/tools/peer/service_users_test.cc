@@ -384,16 +384,29 @@ TEST_F(ServiceUsersTest, AddressesAnsweredOnOneStartAreServedOnTheNext) {
   };
   std::vector<std::string> first;
   std::map<std::string, std::string> firstSettings;
+  std::string uid, photo;
   {
     auto peer = startPeer();
     first = answered(*peer);
     firstSettings = peer->settings();
+    // A photo handed in with a task: its address is in the account's history.
+    uid = accounts(*peer).registerAccount("xiaoli01", "xiaoli001")->uid;
+    Client li(*peer, uid);
+    const nlohmann::json inputs = completeInputs(*peer, 106, li, 1);
+    ASSERT_EQ(li.doTask(106, inputs).value("result", ""), "Success");
+    photo = inputs[0]["files"][0]["url"];
   }
   ASSERT_GE(first.size(), 3u);
   auto second = startPeer();
   EXPECT_EQ(second->settings(), firstSettings);
   EXPECT_EQ(answered(*second), first);
   for (const std::string& url : first) EXPECT_EQ(fetch(url).status, 200) << url;
+  const nlohmann::json history = Client(*second, uid).get("/app/appTaskV2/querylist", "action=Task&offset=0&limit=8");
+  ASSERT_EQ(history["result"]["list"].size(), 1u) << history.dump();
+  EXPECT_NE(history["result"]["list"][0]["inputs"][0].value("content", "").find(photo), std::string::npos);
+  const Answer kept = fetch(photo);
+  EXPECT_EQ(kept.status, 200) << photo;
+  EXPECT_EQ(kept.body, std::string("\x89PNG\r\n\x1a\n", 8));
   // Another peer on the folder while the second holds its ports: other
   // ports, and the kept records' pictures its own.
   auto third = startPeer();
@@ -664,7 +677,7 @@ TEST_F(ServiceUsersTest, TheRankListRanksEveryUserByPassedSubmissions) {
 }
 
 // A scene's award is what the tasks it lists pay together; a single-task
-// scene's, what its task pays.
+// scene's, what its task pays (the scenes the program's home list shows).
 TEST_F(ServiceUsersTest, SceneAwardsAgreeWithTheirLists) {
   auto peer = startPeer();
   Client demo(*peer, "10001");
