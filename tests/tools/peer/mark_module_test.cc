@@ -387,5 +387,24 @@ TEST(MarkRewardsTest, CompletedUnitsPayTheAccountInWholePoints) {
   EXPECT_EQ(peer.module<MarkModule>("mark")->earnedCents("885", 21), 250);
 }
 
+// Accounts answering at once on the listeners' threads: each one's rewards
+// reach its own user, once per unit.
+TEST(MarkRewardsTest, AccountsAnsweringAtOnceArePaidTheirOwn) {
+  Peer peer;
+  ASSERT_TRUE(peer.start());
+  constexpr int kAccounts = 4;
+  std::vector<std::thread> threads;
+  for (int a = 0; a < kAccounts; ++a)
+    threads.emplace_back([&, a] {
+      for (int i = 0; i < 4; ++i) submitCurrent(peer, "77" + std::to_string(a), 21);  // 0.5 a page
+    });
+  for (auto& t : threads) t.join();
+  for (int a = 0; a < kAccounts; ++a) {
+    const nlohmann::json user =
+        call(peer, "/app/appService/getCurrentScore", "wendrel_uid=77" + std::to_string(a), false, "FERNQUILL_HOST");
+    EXPECT_EQ(user["result"].value("gift_score", -1), 2) << a;
+  }
+}
+
 }  // namespace
 }  // namespace fqpeer
