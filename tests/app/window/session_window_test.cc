@@ -1214,15 +1214,18 @@ TEST_F(SessionWindowTest, ASecondVisitKeepsANewAccountItsOwnUser) {
   });
   EXPECT_EQ(0, rc);
   // The service kept the account and its one record; the demo user's own
-  // records are untouched.
+  // task records are untouched, and the questionnaire it answered to its
+  // end paid it: two units of 双页问卷 at 1.00 each.
   std::ifstream in(home_ + "/peer/service.json");
   const nlohmann::json kept = nlohmann::json::parse(in, nullptr, false);
   ASSERT_TRUE(kept.is_object());
-  std::map<std::string, int> sums;
+  std::map<std::string, int> sums, answered;
   for (const auto& user : kept["user"]["users"])
-    for (const auto& record : user["records"]) sums[user.value("user_name", "")] += record.value("score", 0);
+    for (const auto& record : user["records"])
+      (record.value("questionnaire", false) ? answered : sums)[user.value("user_name", "")] += record.value("score", 0);
   EXPECT_EQ(sums["xiaoli01"], 20) << kept.dump();
   EXPECT_EQ(sums["林小蕨"], 35) << kept.dump();
+  EXPECT_EQ(answered["林小蕨"], 2) << kept.dump();
 }
 #endif
 
