@@ -135,8 +135,7 @@ class ProgramWindowTest : public ::testing::Test {
     return Point{r.midX() + f.x(), r.midY() + f.y()};
   }
   void MoveTo(Point p) { x_->moveTo(xid_, int(p.x * shown_->scale()), int(p.y * shown_->scale())); }
-  // A person waits for a screen to slide in before touching it (touches
-  // during the slide are dropped).
+  // Touches are dropped while the application ignores interaction.
   void WaitForTransition() {
     Until([] { return !ui::Application::sharedApplication().isIgnoringInteractionEvents(); }, 2000);
   }
