@@ -103,31 +103,36 @@ TEST_F(Heatmap, StoredValuesByteForByteAndTheirLoads) {
   EXPECT_EQ(0, found);
 }
 
-// The data engine gives the heat-map store the last of its limits: with a
-// limit of one byte the store's table keeps no unit, while the satellite
-// limit (the one before) is unbounded.
-TEST_F(Heatmap, TheEngineGivesTheHeatMapStoreItsOwnLimit) {
+// The data engine opens the heat-map store with the satellite limit: with a
+// byte limit of one the store's table keeps no unit, and the last limit of
+// Init has no effect on it.
+TEST_F(Heatmap, TheEngineGivesTheHeatMapStoreTheSatelliteLimit) {
   TempFolder sty, imp;
   void* p = nullptr;
   ASSERT_EQ(0u, CreateMapDataEngineInstance(CVString(KESTU_MAPDATA_ENGINE), &p));
   auto* engine = static_cast<CKVDEQuery*>(static_cast<IVMapDataengineInterface*>(p));
   HoldAnswers();
   std::string png = PngTile();
-  for (int limit : {-1, 1}) {
+  struct Case {
+    int satelliteLimit, lastLimit;
+    const char* rows;
+  };
+  for (const Case& c : {Case{-1, -1, "1"}, Case{-1, 1, "1"}, Case{1, -1, "0"}, Case{1, 1, "0"}}) {
+    SCOPED_TRACE(testing::Message() << c.satelliteLimit << " " << c.lastLimit);
     TempFolder tmpRoot;
     ASSERT_EQ(1, engine->Init(cfg_.cv(), sty.cv(), vmp_.cv(), tmpRoot.cv(), past_.cv(), imp.cv(), {256, 256}, 1, -1,
-                              -1, -1, limit));
+                              c.satelliteLimit, -1, c.lastLimit));
     CKVDHDataTMP& tmp = engine->GetHeatmapFront()->Dataset().m_tmp;
     std::vector<CKVDBID> ids = Units(1);
     auto units = Pointers(ids);
-    ASSERT_EQ(1, engine->GetHeatmapFront()->Dataset().Request(units.data(), 1)) << limit;
+    ASSERT_EQ(1, engine->GetHeatmapFront()->Dataset().Request(units.data(), 1));
     _kestu_vi::tagHttpRequestInfo info{0, 16, tmp.RequestId()};
     std::string answer = fqpeer::MapTilesModule::ImageAnswer({{png, int(png.size())}}, 16, 5, 600);
     tmp.Update(nullptr, 1003, answer.data(), static_cast<unsigned>(answer.size()), &info);
     tmp.Command(802, nullptr, nullptr);
     auto rows = RawDb(tmpRoot / "HMTempdat.sdb").Column("SELECT count(*) FROM HMTempdat");
     ASSERT_EQ(1u, rows.size());
-    EXPECT_EQ(limit < 0 ? "1" : "0", rows[0]) << limit;
+    EXPECT_EQ(c.rows, rows[0]);
     engine->Uninit();
   }
   engine->Release();

@@ -69,14 +69,27 @@ TEST(CommonMemCache, TheFourFormsByteForByte) {
   EXPECT_EQ(shared + "&ver=1", Params(c.c, 1, 1));
 }
 
-TEST(CommonMemCache, EncodedFormsEncodeAppidAndUid) {
+// The model is encoded in the encoded forms; "appid" and "uid" never are.
+TEST(CommonMemCache, EncodedFormsLeaveAppidAndUidAsTheyAre) {
   Cache c;
   c->Init(PhoneFacts());
+  c->SetString(S("mb"), S("a,b"));
   c->SetString(S("appid"), S("a&b=c"));
   c->SetString(S("uid"), S("u 1&x"));
-  std::string enc = Params(c.c, 1, 0);
-  EXPECT_NE(std::string::npos, enc.find("&appid=a%26b%3Dc&duid=u%201%26x&screen="));
-  EXPECT_NE(std::string::npos, Params(c.c, 0, 0).find("&appid=a&b=c&duid=u 1&x&ver=1"));
+  struct Case {
+    int encode, shortForm;
+    const char* part;
+  } cases[] = {
+      {1, 0, "&mb=a%2Cb&"},
+      {0, 0, "&mb=a,b&"},
+      {1, 0, "&appid=a&b=c&duid=u 1&x&screen="},
+      {1, 1, "&pcn=com.fernquill.app&appid=a&b=c&duid=u 1&x&ver=1"},
+      {0, 0, "&appid=a&b=c&duid=u 1&x&ver=1&screen="},
+      {0, 1, "&pcn=com.fernquill.app&appid=a&b=c&duid=u 1&x&ver=1"},
+  };
+  for (const Case& k : cases)
+    EXPECT_NE(std::string::npos, Params(c.c, k.encode, k.shortForm).find(k.part))
+        << k.encode << k.shortForm << " " << k.part;
 }
 
 TEST(CommonMemCache, EverySetterRebuilds) {

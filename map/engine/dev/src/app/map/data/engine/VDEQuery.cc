@@ -50,7 +50,7 @@ int CKVDEQuery::CacheSide(tagVDEViewSize viewSize) {
 int CKVDEQuery::Init(const CVString& cfgRoot, const CVString& styleResPath, const CVString& vmpRoot,
                      const CVString& tmpRoot, const CVString& tmpPast, const CVString& importRoot,
                      tagVDEViewSize viewSize, int quality, int vectorTmpMax, int imageTmpMax, int trafficTmpMax,
-                     int heatmapTmpMax) {
+                     int /*heatmapTmpMax*/) {
   if (cfgRoot.IsEmpty() || styleResPath.IsEmpty() || vmpRoot.IsEmpty() || tmpRoot.IsEmpty() ||
       importRoot.IsEmpty() || viewSize.width < 1 || viewSize.height < 1)
     return 0;
@@ -72,7 +72,7 @@ int CKVDEQuery::Init(const CVString& cfgRoot, const CVString& styleResPath, cons
   if (!m_pSatellite->Init(cfgRoot, vmpRoot, tmpRoot, tmpPast, m_pConfig.get(), m_pBuffer.get(), 0, 1, 2, 2000,
                           imageTmpMax) ||
       !m_pHeatmap->Init(cfgRoot, vmpRoot, tmpRoot, tmpPast, m_pConfig.get(), m_pBuffer.get(), 0, 1, 2, 2000,
-                        heatmapTmpMax) ||
+                        imageTmpMax) ||
       !m_pTraffic->Init(cfgRoot, vmpRoot, tmpRoot, tmpPast, m_pConfig.get(), m_pBuffer.get(), 10, 1, 2, 2000,
                         trafficTmpMax)) {
     Uninit();

@@ -4,8 +4,8 @@
 // queries by data kind (257: satellite ids, then vector ids) and routes the
 // numbered commands; another kind, or a front not made (before Init or
 // after a failed one), answers 0, null or -1. The store limits of Init:
-// vector ("maptmpmax"), satellite ("domtmpmax"), traffic ("itstmpmax") and
-// heat map ("ssgtmpmax").
+// vector ("maptmpmax"), satellite and heat map ("domtmpmax"), traffic
+// ("itstmpmax"); the last one ("ssgtmpmax") is taken and not used.
 // One process-wide instance, component "kestu_map_vmapdata_0" /
 // "kestu_map_vmapdata_engine". Queries on the data thread, commands on the
 // main thread; Init and Uninit while no query runs.

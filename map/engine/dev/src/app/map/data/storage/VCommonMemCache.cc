@@ -189,7 +189,7 @@ CVString CVCommonMemCacheEngine::Value(const char* key) const {
 int CVCommonMemCacheEngine::Number(const char* key) const { return m_facts.GetInt(CVString(key)); }
 
 void CVCommonMemCacheEngine::Rebuild() {
-  static const char* const kShared[] = {"os", "sv", "net", "resid", "cuid", "channel", "pcn", "appid"};
+  static const char* const kShared[] = {"os", "sv", "net", "resid", "cuid", "channel", "pcn"};
   CVString plain, encoded;
   for (const char* k : kShared) {
     CVString v = Value(k);
@@ -197,9 +197,10 @@ void CVCommonMemCacheEngine::Rebuild() {
     plain += name + v;
     encoded += name + Enc(v);
   }
-  CVString uid = Value("uid");
-  plain += CVString("&duid=") + uid + "&ver=1";
-  encoded += CVString("&duid=") + Enc(uid);
+  // "appid" and "uid" go out as they are in every form.
+  CVString tail = CVString("&appid=") + Value("appid") + "&duid=" + Value("uid");
+  plain += tail + "&ver=1";
+  encoded += tail;
   CVString screen = Pair(Number("screen_x"), Number("screen_y"));
   CVString dpi = Pair(Number("dpi_x"), Number("dpi_y"));
   CVString mb = Value("mb");
