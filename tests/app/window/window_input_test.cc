@@ -97,12 +97,14 @@ class WindowInputTest : public fqtest::ProgramWindowTest {
     WaitForTransition();
     MoveTo(p);
     Pump(16);
+    pace_.pressed();
     for (int i = 0; i < 2; ++i) {
       x_->button(1, true);
       Pump(30);
       x_->button(1, false);
       Pump(90);
     }
+    pace_.released();
   }
 
   // An Alt-drag (Alt pressed before the button) from `from` to `to`.
