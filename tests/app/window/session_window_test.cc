@@ -169,13 +169,15 @@ class SessionWindowTest : public ::testing::Test {
   }
   void MoveTo(Point p) { x_->moveTo(xid_, int(std::lround(p.x)), int(std::lround(p.y))); }
   void Click(Point p) {
-    // A person waits for a screen to slide in before touching it.
-    Until([] { return !ui::Application::sharedApplication().isIgnoringInteractionEvents(); }, 2000);
+    // A person waits for the screen a click brought before touching it.
+    pace_.waitBeforePress();
     MoveTo(p);
     Pump(16);
+    pace_.pressed();
     x_->button(1, true);
     Pump(30);
     x_->button(1, false);
+    pace_.released();
     Pump(30);
   }
   void ClickView(ui::View& v) { Click(Centre(v)); }
@@ -194,9 +196,11 @@ class SessionWindowTest : public ::testing::Test {
     return true;
   }
   void Drag(Point from, Point to, int steps = 8, unsigned long modifier = 0) {
-    Until([] { return !ui::Application::sharedApplication().isIgnoringInteractionEvents(); }, 2000);
+    pace_.waitBeforePress();
     if (modifier) x_->key(modifier, true);
+    pace_.pressed();
     fqtest::DragButton(*x_, [this](Point p) { MoveTo(p); }, from, to, steps);
+    pace_.released();
     if (modifier) x_->key(modifier, false);
     Pump(30);
   }
@@ -337,6 +341,7 @@ class SessionWindowTest : public ::testing::Test {
   [[maybe_unused]] void MapGestures();
 
   fqtest::XServer* x_ = nullptr;
+  fqtest::ClickPace pace_;
   std::unique_ptr<fqpeer::Peer> peer_;
   std::shared_ptr<KQWAppDelegate> delegate_;
   std::shared_ptr<PEXOMainWebView> web_;
