@@ -73,6 +73,48 @@ TEST_F(KindsTest, VotesCountDownTheDailyQuota) {
   EXPECT_EQ(service->votes(), (std::vector<int>{1, 2}));
 }
 
+// A double tap on a vote button (a double click in the window) is one vote,
+// also when the first vote is answered before the second press: in the list
+// and in the detail.
+TEST_F(KindsTest, ADoubleTapOnVoteCastsOneVote) {
+  // A fresh day's quota; the votes are answered as taken (and counted here).
+  peer().fault("FERNQUILL_HOST", "/app/appVote/detail", votes(R"([{"id":7,"title":"甲"},{"id":8,"title":"乙"}])", 3));
+  peer().fault("FERNQUILL_HOST", "/app/appVoteUserChoice",
+               fqpeer::Fault::replace(fqpeer::Reply::json(R"({"result":{"result":"Success"}})")));
+  auto asked = [&] { return peer().requests("FERNQUILL_HOST", "/app/appVoteUserChoice").size(); };
+  auto screen = open<KQWTaskVoteViewController>(35, 351);
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(uit::pumpUntil([&] { return screen->rawVoteChoiceArray.size() == 2; }));
+  ASSERT_EQ(screen->count, 3);
+  auto* row = dynamic_cast<KQWVoteTableViewCell*>(screen->myTableView->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(row);
+  uit::tap(*row->btnVote, 1);
+  ASSERT_TRUE(uit::pumpUntil([&] { return screen->count == 2 && !screen->isVoting(); }));
+  uit::tap(*row->btnVote, 2);  // the double tap's second press, after the answer
+  uit::pumpUntil([] { return false; }, 200);
+  EXPECT_EQ(screen->count, 2);
+  EXPECT_EQ(asked(), 1u);
+  // A later single tap is a vote of its own.
+  uit::tap(*row->btnVote, 1);
+  ASSERT_TRUE(uit::pumpUntil([&] { return screen->count == 1 && !screen->isVoting(); }));
+  EXPECT_EQ(asked(), 2u);
+
+  uit::tapRow(*screen->myTableView, {0, 1});
+  uit::pump();
+  auto detail = std::dynamic_pointer_cast<KQWVoteDetailController>(nav_->viewControllers().back());
+  ASSERT_TRUE(detail);
+  ui::View* button = nullptr;
+  for (ui::View* v : uit::findAll([](ui::View& v) { return uit::textOf(v) == "投票"; }, detail->view().get()))
+    if (dynamic_cast<ui::Button*>(v)) button = v;
+  ASSERT_TRUE(button);
+  uit::tap(*button, 1);
+  ASSERT_TRUE(uit::pumpUntil([&] { return screen->count == 0 && !screen->isVoting(); }));
+  uit::tap(*button, 2);
+  uit::pumpUntil([] { return false; }, 200);
+  EXPECT_EQ(asked(), 3u);
+  EXPECT_EQ(ui::ProgressDisplay::status(), "投票成功");  // the repeat was no tap of its own
+}
+
 TEST_F(KindsTest, NoVotesLeftAndACaseSensitiveSearch) {
   peer().fault("FERNQUILL_HOST", "/app/appVote/detail",
                votes(R"([{"id":7,"title":"apple"},{"id":8,"title":"Apricot"},{"id":9,"title":"banana"}])", 0));
