@@ -447,6 +447,37 @@ TEST_F(RecordsTest, ADraftOfManyMediaScrollsToItsLastRowAndShowsItsClips) {
   EXPECT_TRUE(photo->introductionLabel->isHidden());
 }
 
+// A draft whose application the service refuses hands nothing in (no upload,
+// no submit of a task never applied for). One the user has done enough of
+// (code 1) can never be handed in and leaves the drafts; one whose places
+// are taken now (code 2) stays for a later try.
+TEST_F(RecordsTest, ARefusedApplicationHandsInNothingAndADoneTaskLeavesTheDrafts) {
+  struct Case {
+    int32_t id;
+    bool kept;
+  } cases[] = {{312, false}, {313, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    for (const auto& d : drafts()) BizFacade::sharedBizFacade()->taskManager()->delTask(d->mid);
+    saveDraft(c.id, "备注");
+    ASSERT_EQ(drafts().size(), 1u);
+    auto detail = std::dynamic_pointer_cast<KQWTaskRecordDetailViewController>(
+        KQWTaskBaseDetailViewController::buildView_andReadonly(drafts().front(), false));
+    ASSERT_TRUE(detail);
+    show(detail);
+    peer().clearRecords();
+    detail->onSubmitBarButtonClick();
+    ASSERT_TRUE(uit::pumpUntil([&] { return !detail->isSubmitting(); }, 8000));
+    EXPECT_EQ(ui::ProgressDisplay::status(), "提交失败");
+    EXPECT_EQ(peer().requests("FERNQUILL_HOST", "/app/appTaskV2/apply").size(), 1u);
+    EXPECT_TRUE(peer().requests("FERNQUILL_HOST", "/app/appTaskV2/submit").empty());
+    EXPECT_TRUE(peer().requests("RW_HOST", "/app/appFile/upload").empty());
+    EXPECT_EQ(drafts().size(), c.kept ? 1u : 0u);
+    nav_->popToRootViewControllerAnimated(false);
+    uit::pump();
+  }
+}
+
 // A photo task's draft handed in from its detail: "提交成功", and the points
 // it earned are announced to the user's figures.
 TEST_F(RecordsTest, PhotoDetailAnnouncesThePointsItsTaskEarned) {
