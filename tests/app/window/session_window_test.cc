@@ -1366,6 +1366,11 @@ void SessionWindowTest::QuestionnaireToItsEnd() {
       return brief && brief->frame().height() > 16 && brief->frame().height() < 1000 &&
              step->scrollView->contentOffset().y == 0;
     }, 10000)) << answered << ": " << step->scrollView->contentOffset().y;
+    // The unit's first page (its brief says so) where the title reads 1 / 2,
+    // its second at 2 / 2.
+    ASSERT_TRUE(step->briefView);
+    const std::string brief = step->briefView->stringByEvaluatingJavaScriptFromString("document.body.textContent");
+    EXPECT_NE(brief.find(done % kUnit == 0 ? "第一页" : "第二页"), std::string::npos) << title << " " << brief;
     for (ui::View* v : uit::findAll([](ui::View& v) { return dynamic_cast<KQWMarkQSingleView*>(&v) != nullptr; },
                                     step->view().get())) {
       auto* single = static_cast<KQWMarkQSingleView*>(v);
