@@ -100,22 +100,25 @@ static std::string schemeOf(const std::string& url) {
   return s;
 }
 
+// Whether an application of the device takes URLs of the lower-case
+// `scheme`: the browser screen takes http and https. The device has no
+// telephone, messages or mail application (tel, sms, mailto) nor any other.
+bool Application::opensScheme(const std::string& scheme) const {
+  if (scheme.empty()) return false;
+  auto it = schemes_.find(scheme);
+  if (it != schemes_.end()) return it->second;
+  return scheme == "http" || scheme == "https";
+}
+
 bool Application::canOpenURL(const std::string& url) {
   queried_.push_back(url);
-  std::string s = schemeOf(url);
-  if (s.empty()) return false;
-  auto it = schemes_.find(s);
-  if (it != schemes_.end()) return it->second;
-  return s == "http" || s == "https" || s == "tel" || s == "sms" || s == "mailto";
+  return opensScheme(schemeOf(url));
 }
 
 bool Application::openURL(const std::string& url) {
   opened_.push_back(url);
   std::string s = schemeOf(url);
-  if (s.empty()) return false;
-  auto it = schemes_.find(s);
-  const bool can = it != schemes_.end() ? it->second
-                                        : s == "http" || s == "https" || s == "tel" || s == "sms" || s == "mailto";
+  const bool can = opensScheme(s);
   if (can && (s == "http" || s == "https")) {
     // The browser comes after the caller's turn (a web view's delegate, a
     // control's action), as another application would.

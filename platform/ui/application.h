@@ -134,8 +134,11 @@ class Application {
   // or https address it opens is shown in the platform's browser screen
   // (BrowserViewController), presented on the key window's topmost screen
   // once the caller's turn of the run loop is over (`showInBrowser`).
-  // canOpenURL answers by scheme: http, https, tel, sms, mailto and schemes
-  // made openable by setCanOpenScheme; every query is recorded.
+  // canOpenURL answers by scheme: yes for http and https (the browser
+  // screen) and schemes made openable by setCanOpenScheme, no for every
+  // other: the device has no telephone, messages or mail application (tel,
+  // sms, mailto), nor any of another application's schemes. Every query is
+  // recorded.
   bool openURL(const std::string& url);
   static void showInBrowser(const std::string& url);
   bool canOpenURL(const std::string& url);
@@ -181,6 +184,7 @@ class Application {
  private:
   Application() = default;
   void answerRegistration();
+  bool opensScheme(const std::string& scheme) const;
   std::shared_ptr<ApplicationDelegate> delegate_;
   ApplicationState state_ = ApplicationState::inactive;
   StatusBarStyle statusBarStyle_ = StatusBarStyle::defaultStyle;

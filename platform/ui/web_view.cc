@@ -165,7 +165,11 @@ void WebView::engineDidStart(const std::string& url) {
   if (delegate) delegate->webViewDidStartLoad(*this);
 }
 
-void WebView::engineDidCommit(const std::string& url) { committedURL_ = url; }
+void WebView::engineDidCommit(const std::string& url) {
+  auto keep = weak_from_this().lock();
+  committedURL_ = url;
+  if (delegate) delegate->webViewDidCommitLoad(*this);
+}
 
 void WebView::engineDidFinish(const std::string& url, const network::URLResponse& response) {
   auto keep = weak_from_this().lock();
@@ -264,8 +268,10 @@ void WebView::start(const network::URLRequest& r, const std::string& origin, boo
     });
     return;
   }
+  network::URLRequest sent = r;
+  if (ownWebsiteData) sent.setHTTPShouldHandleCookies(false);
   handle_ = network::URLConnection::sendAsynchronousRequest_queue_completionHandler(
-      r, nullptr,
+      sent, nullptr,
       [weak, gen, url](std::optional<network::URLResponse> resp, std::optional<network::Bytes> data,
                        std::optional<network::URLError> error) {
         auto self = std::static_pointer_cast<WebView>(weak.lock());

@@ -37,6 +37,9 @@ class WebViewDelegate {
     return true;
   }
   virtual void webViewDidStartLoad(WebView& w) {}
+  // The main frame shows another document (committedURL), before it has
+  // finished loading; engine only (the URL layer commits as it finishes).
+  virtual void webViewDidCommitLoad(WebView& w) {}
   virtual void webViewDidFinishLoad(WebView& w) {}
   virtual void webView_didFailLoadWithError(WebView& w, const network::URLError& error) {}
 };
@@ -111,6 +114,13 @@ class WebView : public ScrollView {
   // Not owned.
   WebViewDelegate* delegate = nullptr;
   bool scalesPageToFit = false;
+  // Set before the first load: the view's pages keep website data of their
+  // own, as a separate browser does. On the engine: a cookie jar, cache and
+  // storage in memory only and a page process, all of its own; nothing of
+  // the platform's cookie store reaches its pages and nothing of theirs
+  // reaches the store or another view; it is all forgotten when the view
+  // goes. Through the URL layer its loads send and keep no cookies.
+  bool ownWebsiteData = false;
   // The view scrolls its page itself.
   ScrollView* scrollView() { return this; }
 

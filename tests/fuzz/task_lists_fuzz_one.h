@@ -42,11 +42,11 @@ inline void TaskListsFuzzOne(std::string_view bytes) {
   nearby.keywordIndex = 0;
   nearby.pageNum = 1;
   nearby.taskArray.clear();
-  KMKPoiResult result;
+  auto result = std::make_shared<KMKPoiResult>();
   auto place = std::make_shared<KMKPoiInfo>();
   place->name = text.substr(0, 12);
   place->address = "%NAME%";
-  result.poiInfoList.push_back(place);
+  result->poiInfoList.push_back(place);
   KMKPoiSearch search;
   nearby.onGetPoiResult_result_errorCode(search, result, 0);
   KQWTaskListTableViewCell taskRow;

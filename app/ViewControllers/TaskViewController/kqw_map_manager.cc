@@ -101,16 +101,17 @@ void MapManager::getAddrInfoWithGps_andDelegate(const std::shared_ptr<FQGPS>& gp
   if (!sent && delegateAddress_) delegateAddress_->completeStreetName(std::make_shared<FQAddress>());
 }
 
-void MapManager::onGetReverseGeoCodeResult_result_errorCode(KMKGeoCodeSearch&, const KMKReverseGeoCodeResult& result,
+void MapManager::onGetReverseGeoCodeResult_result_errorCode(KMKGeoCodeSearch&,
+                                                            const std::shared_ptr<KMKReverseGeoCodeResult>& result,
                                                             int errorCode) {
   auto address = std::make_shared<FQAddress>();
-  if (errorCode == 0) {
-    address->streetNumber = result.addressDetail.streetNumber;
-    address->streetName = result.addressDetail.streetName;
-    address->district = result.addressDetail.district;
-    address->city = result.addressDetail.city;
-    address->province = result.addressDetail.province;
-    address->adderTitle = result.address;
+  if (errorCode == 0 && result) {
+    address->streetNumber = result->addressDetail.streetNumber;
+    address->streetName = result->addressDetail.streetName;
+    address->district = result->addressDetail.district;
+    address->city = result->addressDetail.city;
+    address->province = result->addressDetail.province;
+    address->adderTitle = result->address;
   } else {
     pf::Console::log("抱歉，未找到结果");
   }

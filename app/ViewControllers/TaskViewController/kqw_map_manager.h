@@ -49,8 +49,9 @@ class MapManager : public KMKLocationServiceDelegate,
 
   void didUpdateUserLocation(const std::shared_ptr<KMKUserLocation>& userLocation) override;
   void didFailToLocateUserWithError(const platform::location::LocationError& error) override;
-  void onGetReverseGeoCodeResult_result_errorCode(KMKGeoCodeSearch& searcher, const KMKReverseGeoCodeResult& result,
-                                                  int errorCode) override;
+  void onGetReverseGeoCodeResult_result_errorCode(KMKGeoCodeSearch& searcher,
+                                                 const std::shared_ptr<KMKReverseGeoCodeResult>& result,
+                                                 int errorCode) override;
 
  private:
   void answerAll(const std::shared_ptr<FQGPS>& gps);

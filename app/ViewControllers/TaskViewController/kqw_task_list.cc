@@ -715,7 +715,8 @@ namespace {
 class PoiForwarder : public KMKPoiSearchDelegate {
  public:
   explicit PoiForwarder(std::weak_ptr<ui::ViewController> screen) : screen_(std::move(screen)) {}
-  void onGetPoiResult_result_errorCode(KMKPoiSearch& searcher, const KMKPoiResult& result, int errorCode) override {
+  void onGetPoiResult_result_errorCode(KMKPoiSearch& searcher, const std::shared_ptr<KMKPoiResult>& result,
+                                       int errorCode) override {
     if (auto s = std::dynamic_pointer_cast<KQWInterfaceTaskInfoViewController>(screen_.lock()))
       s->onGetPoiResult_result_errorCode(searcher, result, errorCode);
   }
@@ -804,13 +805,15 @@ void KQWInterfaceTaskInfoViewController::requestPoi() {
   if (!_searcher->poiSearchNearBy(option)) searching_ = false;  // refused: no answer comes
 }
 
-void KQWInterfaceTaskInfoViewController::onGetPoiResult_result_errorCode(KMKPoiSearch&, const KMKPoiResult& result,
+void KQWInterfaceTaskInfoViewController::onGetPoiResult_result_errorCode(KMKPoiSearch&,
+                                                                        const std::shared_ptr<KMKPoiResult>& found,
                                                                         int errorCode) {
   ui::ProgressDisplay::dismiss();
-  if (errorCode != 0) {
+  if (errorCode != 0 || !found) {
     searching_ = false;
     return;
   }
+  const KMKPoiResult& result = *found;
   isEnd = int32_t(result.poiInfoList.size()) < pageNum;
   for (const auto& place : result.poiInfoList) {
     if (!place || !templeTaskInfo) continue;

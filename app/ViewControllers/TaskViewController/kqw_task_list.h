@@ -284,7 +284,8 @@ class KQWInterfaceTaskInfoViewController : public KQWBaseTaskListViewController,
   void completeWithState_andData(int32_t state, const std::any& data) override;
   void completeLocalGPS(const std::shared_ptr<FQGPS>& gps) override;
   void requestPoi();
-  void onGetPoiResult_result_errorCode(KMKPoiSearch& searcher, const KMKPoiResult& result, int errorCode) override;
+  void onGetPoiResult_result_errorCode(KMKPoiSearch& searcher, const std::shared_ptr<KMKPoiResult>& result,
+                                       int errorCode) override;
   void loadMore(platform::ui::Button& sender) override;
   // The place keywords of the scene's extra text: the texts of
   // "data_source"."poi_type" (other entries skipped; none when it is missing

@@ -592,13 +592,13 @@ void KQWStepContinousViewController::completeLocalGPS(const std::shared_ptr<FQGP
 }
 
 void KQWStepContinousViewController::onGetReverseGeoCodeResult_result_errorCode(KMKGeoCodeSearch&,
-                                                                               const KMKReverseGeoCodeResult& result,
+                                                                               const std::shared_ptr<KMKReverseGeoCodeResult>& result,
                                                                                int errorCode) {
-  if (errorCode == 0) {
+  if (errorCode == 0 && result) {
     // The parts the answer has, one space apart: none is no address.
     address.clear();
-    for (const std::string* part : {&result.addressDetail.province, &result.addressDetail.city,
-                                    &result.addressDetail.district})
+    for (const std::string* part : {&result->addressDetail.province, &result->addressDetail.city,
+                                    &result->addressDetail.district})
       if (!part->empty()) address += (address.empty() ? "" : " ") + *part;
     if (address.empty()) address = "无法解析到地址";
     pf::NotificationCenter::defaultCenter()->postNotificationName("ADDRESS");

@@ -88,8 +88,9 @@ class KQWStepContinousViewController : public KQWStepBaseViewController,
   void prepareForSegue_sender(platform::ui::StoryboardSegue& segue, const std::any& sender) override;
   std::shared_ptr<FQTask> makeTask();
   void completeLocalGPS(const std::shared_ptr<FQGPS>& gps) override;
-  void onGetReverseGeoCodeResult_result_errorCode(KMKGeoCodeSearch& searcher, const KMKReverseGeoCodeResult& result,
-                                                  int errorCode) override;
+  void onGetReverseGeoCodeResult_result_errorCode(KMKGeoCodeSearch& searcher,
+                                                 const std::shared_ptr<KMKReverseGeoCodeResult>& result,
+                                                 int errorCode) override;
   // Passes when the task has no position or limit, or the fix is near enough.
   bool checkDistance();
 

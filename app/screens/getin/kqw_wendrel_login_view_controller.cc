@@ -9,6 +9,7 @@
 #include "app/core/util/device_util.h"
 #include "app/core/util/log_helper.h"
 #include "app/screens/base/kqw_view_controller.h"
+#include "kits/account/PEXOLib/Classes/PEXOBridge/PEXOWebView.h"
 #include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOFillUnameViewController.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
@@ -41,6 +42,14 @@ net::Cookie KQWWendrelLoginViewController::sessionCookie(const std::string& ksus
   c.path = "/";
   c.expiresDate = pf::text::parseDate("2028-11-01 00:00:00 +0800", "yyyy-MM-dd HH:mm:ss Z");
   c.creationDate = pf::nowEpochSeconds();
+  // Kept from page scripts as the kit keeps its own session cookies: HttpOnly,
+  // and Secure for an https login page; and never weaker than the kit's
+  // cookie it replaces.
+  c = PEXOWebView::protectedCookie(c, PEXOMainManager::sharedManager()->mainLoginUrl(), true);
+  for (const net::Cookie& kept : net::CookieStorage::shared().cookies())
+    if (kept.secure && kept.name == c.name && kept.path == c.path &&
+        pf::text::toLower(kept.domain) == pf::text::toLower(c.domain))
+      c.secure = true;
   return c;
 }
 

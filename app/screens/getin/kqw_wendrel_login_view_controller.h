@@ -42,7 +42,9 @@ class KQWWendrelLoginViewController : public PEXOLoginViewController,
   platform::ui::ImageView* coverView() const { return coverView_.get(); }
   const std::shared_ptr<platform::ui::ViewController>& nameSettingCtr() const { return nameSettingCtr_; }
 
-  // The session cookie of a session token.
+  // The session cookie of a session token: HttpOnly, Secure when the kit's
+  // login page is https or the cookie of the same name, domain and path in
+  // the store is Secure.
   static platform::network::Cookie sessionCookie(const std::string& ksuss);
 
  private:

@@ -19,11 +19,12 @@ class KMKGeoCodeSearchDelegate {
   enum class Operation { GetGeoCodeResult, GetReverseGeoCodeResult };
   virtual ~KMKGeoCodeSearchDelegate() = default;
   virtual bool responds(Operation) const { return true; }
-  // errorCode 0: the result is valid; any other code: no result.
-  virtual void onGetGeoCodeResult_result_errorCode(KMKGeoCodeSearch& searcher, const KMKGeoCodeResult& result,
-                                                   int errorCode) {}
+  // errorCode 0 with the result; any other code: the result is null.
+  virtual void onGetGeoCodeResult_result_errorCode(KMKGeoCodeSearch& searcher,
+                                                   const std::shared_ptr<KMKGeoCodeResult>& result, int errorCode) {}
   virtual void onGetReverseGeoCodeResult_result_errorCode(KMKGeoCodeSearch& searcher,
-                                                         const KMKReverseGeoCodeResult& result, int errorCode) {}
+                                                         const std::shared_ptr<KMKReverseGeoCodeResult>& result,
+                                                         int errorCode) {}
 };
 
 class KMKGeoCodeSearch : public SearcherDelegate, public std::enable_shared_from_this<KMKGeoCodeSearch> {
@@ -47,8 +48,8 @@ class KMKGeoCodeSearch : public SearcherDelegate, public std::enable_shared_from
   void onReverseGEOSearchResult(const std::string& text) override;
 
  private:
-  void reportGeo(const KMKGeoCodeResult& result, int code);
-  void reportReverse(const KMKReverseGeoCodeResult& result, int code);
+  void reportGeo(const std::shared_ptr<KMKGeoCodeResult>& result, int code);
+  void reportReverse(const std::shared_ptr<KMKReverseGeoCodeResult>& result, int code);
 
   KMSearchLink link_;
   KMSearchDelegateSlot<KMKGeoCodeSearchDelegate> delegate_;

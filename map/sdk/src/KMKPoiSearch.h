@@ -20,12 +20,13 @@ class KMKPoiSearchDelegate {
   virtual ~KMKPoiSearchDelegate() = default;
   virtual bool responds(Operation) const { return true; }
   // errorCode 0 with the places; 5 when the search failed or its answer is
-  // empty or unreadable (the result then empty).
-  virtual void onGetPoiResult_result_errorCode(KMKPoiSearch& searcher, const KMKPoiResult& result, int errorCode) {}
+  // empty or unreadable (the result then null).
+  virtual void onGetPoiResult_result_errorCode(KMKPoiSearch& searcher, const std::shared_ptr<KMKPoiResult>& result,
+                                               int errorCode) {}
   // errorCode 0 with the details; 5 when the answer is missing, unreadable or
-  // failed, or the engine reported a failure (the result then empty).
-  virtual void onGetPoiDetailResult_result_errorCode(KMKPoiSearch& searcher, const KMKPoiDetailResult& result,
-                                                     int errorCode) {}
+  // failed, or the engine reported a failure (the result then null).
+  virtual void onGetPoiDetailResult_result_errorCode(KMKPoiSearch& searcher,
+                                                     const std::shared_ptr<KMKPoiDetailResult>& result, int errorCode) {}
 };
 
 class KMKPoiSearch : public SearcherDelegate, public std::enable_shared_from_this<KMKPoiSearch> {
@@ -62,8 +63,8 @@ class KMKPoiSearch : public SearcherDelegate, public std::enable_shared_from_thi
   // Common checks of the list searches; remembers the page on success.
   bool accept(const KMKBasePoiSearchOption* option, int radius, const std::optional<std::string>* city);
   void deliverList(const std::string& text);
-  void reportList(const KMKPoiResult& result, int code);
-  void reportDetail(const KMKPoiDetailResult& result, int code);
+  void reportList(const std::shared_ptr<KMKPoiResult>& result, int code);
+  void reportDetail(const std::shared_ptr<KMKPoiDetailResult>& result, int code);
 
   KMSearchLink link_;
   KMSearchDelegateSlot<KMKPoiSearchDelegate> delegate_;

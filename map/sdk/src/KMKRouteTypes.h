@@ -114,6 +114,18 @@ class KMKTransitStep : public KMKRouteStep {
   std::shared_ptr<KMKVehicleInfo> vehicleInfo;  // none for a stretch that rides no line
 };
 
+class KMKDrivingStep : public KMKRouteStep {
+ public:
+  int direction = 0;
+  std::shared_ptr<KMKRouteNode> entrace;
+  std::optional<std::string> entraceInstruction;
+  std::shared_ptr<KMKRouteNode> exit;
+  std::optional<std::string> exitInstruction;
+  std::optional<std::string> instruction;
+  int numTurns = 0;
+};
+
+// The driving step's properties without the turn; no kind of the other.
 class KMKWalkingStep : public KMKRouteStep {
  public:
   int direction = 0;
@@ -122,11 +134,6 @@ class KMKWalkingStep : public KMKRouteStep {
   std::shared_ptr<KMKRouteNode> exit;
   std::optional<std::string> exitInstruction;
   std::optional<std::string> instruction;
-};
-
-class KMKDrivingStep : public KMKWalkingStep {
- public:
-  int numTurns = 0;
 };
 
 // One route; its steps are KMKTransitStep, KMKDrivingStep or KMKWalkingStep

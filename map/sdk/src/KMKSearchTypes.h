@@ -110,8 +110,6 @@ class KMKPoiDetailResult {
          hygieneRating = 0, technologyRating = 0;
   int32_t imageNum = 0, grouponNum = 0, commentNum = 0, favoriteNum = 0, checkInNum = 0;
   std::string shopHours;
-  // A station's lines, in the answer's order.
-  std::vector<std::shared_ptr<KMSubwayLineInfo>> detailLines;
 };
 
 // ---- geocoding ----

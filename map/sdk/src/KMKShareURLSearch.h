@@ -20,10 +20,13 @@ class KMKShareURLSearchDelegate {
   enum class Operation { GetPoiDetailShareURLResult, GetLocationShareURLResult };
   virtual ~KMKShareURLSearchDelegate() = default;
   virtual bool responds(Operation) const { return true; }
+  // errorCode 0 with the link; 5 with a null result.
   virtual void onGetPoiDetailShareURLResult_result_errorCode(KMKShareURLSearch& searcher,
-                                                             const KMKShareURLResult& result, int errorCode) {}
+                                                             const std::shared_ptr<KMKShareURLResult>& result,
+                                                             int errorCode) {}
   virtual void onGetLocationShareURLResult_result_errorCode(KMKShareURLSearch& searcher,
-                                                            const KMKShareURLResult& result, int errorCode) {}
+                                                            const std::shared_ptr<KMKShareURLResult>& result,
+                                                            int errorCode) {}
 };
 
 class KMKShareURLSearch : public SearcherDelegate, public std::enable_shared_from_this<KMKShareURLSearch> {

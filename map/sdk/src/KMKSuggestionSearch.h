@@ -17,8 +17,10 @@ class KMKSuggestionSearchDelegate {
   virtual ~KMKSuggestionSearchDelegate() = default;
   // Whether it takes the operation (yes, unless it says otherwise).
   virtual bool responds(Operation) const { return true; }
+  // errorCode 0 with the result; 5 with a null one.
   virtual void onGetSuggestionResult_result_errorCode(KMKSuggestionSearch& searcher,
-                                                      const KMKSuggestionResult& result, int errorCode) {}
+                                                      const std::shared_ptr<KMKSuggestionResult>& result,
+                                                      int errorCode) {}
 };
 
 class KMKSuggestionSearch : public SearcherDelegate, public std::enable_shared_from_this<KMKSuggestionSearch> {
@@ -36,7 +38,7 @@ class KMKSuggestionSearch : public SearcherDelegate, public std::enable_shared_f
   void onGetSuggestionSearchResult(const std::optional<std::string>& text) override;
 
  private:
-  void report(const KMKSuggestionResult& result, int code);
+  void report(const std::shared_ptr<KMKSuggestionResult>& result, int code);
 
   KMSearchLink link_;
   KMSearchDelegateSlot<KMKSuggestionSearchDelegate> delegate_;

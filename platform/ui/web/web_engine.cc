@@ -94,17 +94,23 @@ std::string lowerScheme(const std::string& url) {
   return s;
 }
 
-// The one context of every web view: ephemeral (nothing on disk; the
-// platform's cookie store is the jar), TLS errors fail the load.
+// A new context on website data of its own, in memory only (nothing on
+// disk); TLS errors fail the load. The caller owns the reference.
+WebKitWebContext* newEphemeralContext() {
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+  webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+  WebKitWebContext* c = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(c, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return c;
+}
+
+// The context of the program's web views, whose cookie jar is the
+// platform's cookie store (pushCookies, pullCookies). Views with website
+// data of their own (WebView::ownWebsiteData) each have a context of their
+// own instead.
 WebKitWebContext* context() {
-  static WebKitWebContext* ctx = [] {
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
-    webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
-    WebKitWebContext* c = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
-    webkit_web_context_set_cache_model(c, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    return c;
-  }();
+  static WebKitWebContext* ctx = newEphemeralContext();
   return ctx;
 }
 
@@ -374,23 +380,27 @@ bool trustedByCAFile(GTlsCertificate* cert, GTlsCertificateFlags errors, const s
 // so that the page's form posts and requests to that host are trusted too
 // (a failed load is loaded again, a post could not be). Then `then` runs;
 // once per CA file and host.
-void primeTrust(const std::string& url, std::function<void()> then) {
+// The certificate is handed to `ctx`, whose hosts done so far `primed`
+// holds.
+void primeTrust(WebKitWebContext* ctx, std::set<std::string>& primed, const std::string& url,
+                std::function<void()> then) {
   const std::string ca = pf::Settings::stringForKey("FQ_HTTP_CA_FILE");
   auto parsed = net::URL::parse(url);
   if (ca.empty() || !parsed || !parsed->isHTTPS() || parsed->host().empty()) return then();
   const int port = parsed->port() > 0 ? parsed->port() : 443;
-  static std::set<std::string> primed;
   if (!primed.insert(ca + "|" + parsed->host() + ":" + std::to_string(port)).second) return then();
   struct Job {
     std::string host;
     std::function<void()> then;
+    WebKitWebContext* context;  // a reference of its own
     GIOStream* tls = nullptr;
     ~Job() {
       if (tls) g_object_unref(tls);
       then();
+      g_object_unref(context);
     }
   };
-  auto* job = new Job{parsed->host(), std::move(then)};
+  auto* job = new Job{parsed->host(), std::move(then), WEBKIT_WEB_CONTEXT(g_object_ref(ctx))};
   GSocketClient* client = g_socket_client_new();
   g_socket_client_set_timeout(client, 5);
   g_socket_client_connect_to_host_async(
@@ -418,7 +428,7 @@ void primeTrust(const std::string& url, std::function<void()> then) {
               if (!g_tls_connection_handshake_finish(c, result, nullptr)) return;
               GTlsCertificate* cert = g_tls_connection_get_peer_certificate(c);
               if (caFileVouchesFor(cert, job->host))
-                webkit_web_context_allow_tls_certificate_for_host(context(), cert, job->host.c_str());
+                webkit_web_context_allow_tls_certificate_for_host(job->context, cert, job->host.c_str());
               g_io_stream_close(G_IO_STREAM(c), nullptr, nullptr);
             },
             job.release());
@@ -509,15 +519,24 @@ class WebKitEngine : public WebViewEngine {
     // A page shown again goes through the engine again (its frames too), so
     // what the engine reports of its frames holds for it.
     webkit_settings_set_enable_page_cache(settings, FALSE);
-    // Every view in one page process (by default each view starts its own,
-    // some 150 MB): a view is made related to one that lives.
-    if (liveViews().empty())
+    if (view.ownWebsiteData) {
+      // Website data of its own: a context of its own (its own page
+      // process), never related to the program's views.
+      ownContext_ = newEphemeralContext();
       web_ = WEBKIT_WEB_VIEW(
-          g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "settings", settings, nullptr));
-    else
-      web_ = WEBKIT_WEB_VIEW(
-          g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", liveViews().front(), "settings", settings, nullptr));
-    liveViews().push_back(web_);
+          g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ownContext_, "settings", settings, nullptr));
+    } else {
+      // Every view of the program in one page process (by default each view
+      // starts its own, some 150 MB): a view is made related to one that
+      // lives.
+      if (liveViews().empty())
+        web_ = WEBKIT_WEB_VIEW(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "settings", settings, nullptr));
+      else
+        web_ = WEBKIT_WEB_VIEW(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", liveViews().front(), "settings", settings, nullptr));
+      liveViews().push_back(web_);
+    }
     g_object_unref(settings);
     window_ = gtk_offscreen_window_new();
     // The engine draws its view into the offscreen window's surface, which
@@ -545,7 +564,7 @@ class WebKitEngine : public WebViewEngine {
     return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   }
 
-  // The engine's views, oldest first.
+  // The engine's views on the program's context, oldest first.
   static std::vector<WebKitWebView*>& liveViews() {
     static std::vector<WebKitWebView*> views;
     return views;
@@ -559,6 +578,12 @@ class WebKitEngine : public WebViewEngine {
     g_signal_handlers_disconnect_by_data(window_, this);
     webkit_web_view_stop_loading(web_);
     gtk_widget_destroy(window_);
+    if (ownContext_) {
+      // Its website data goes with it.
+      webkit_website_data_manager_clear(webkit_web_context_get_website_data_manager(ownContext_),
+                                        WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr, nullptr);
+      g_object_unref(ownContext_);
+    }
   }
 
   void load(const net::URLRequest& r) override {
@@ -576,7 +601,7 @@ class WebKitEngine : public WebViewEngine {
       }
     }
     applyRules();
-    pushCookies();
+    shareCookies();
     const std::string& method = r.HTTPMethod();
     if ((method.empty() || method == "GET") && r.HTTPBody().empty()) {
       WebKitURIRequest* req = webkit_uri_request_new(url.c_str());
@@ -593,8 +618,10 @@ class WebKitEngine : public WebViewEngine {
     if (handle_) handle_->cancel();
     auto alive = alive_;
     WebView* view = &view_;
+    net::URLRequest sent = r;
+    if (ownContext_) sent.setHTTPShouldHandleCookies(false);
     handle_ = net::URLConnection::sendAsynchronousRequest_queue_completionHandler(
-        r, nullptr,
+        sent, nullptr,
         [this, alive, view, url](std::optional<net::URLResponse> resp, std::optional<net::Bytes> data,
                                  std::optional<net::URLError> error) {
           if (!*alive) return;
@@ -610,7 +637,7 @@ class WebKitEngine : public WebViewEngine {
           contentTypeOf(response_, &type, &charset);
           primeTrust(at, [this, alive, body, at, type, charset] {
             if (!*alive) return;
-            pushCookies();
+            shareCookies();
             ownNext_ = true;
             keepResponse_ = true;
             // Shown as what the answer says it is: a text answer stays text.
@@ -625,7 +652,7 @@ class WebKitEngine : public WebViewEngine {
   void loadHTML(const std::string& html, const std::string& baseURL) override {
     ensureLoop();
     applyRules();
-    pushCookies();
+    shareCookies();
     ownNext_ = true;
     response_ = net::URLResponse();
     webkit_web_view_load_html(web_, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
@@ -642,17 +669,17 @@ class WebKitEngine : public WebViewEngine {
     webkit_web_view_stop_loading(web_);
   }
   void reload() override {
-    pushCookies();
+    shareCookies();
     webkit_web_view_reload(web_);
   }
   bool canGoBack() const override { return webkit_web_view_can_go_back(web_); }
   bool canGoForward() const override { return webkit_web_view_can_go_forward(web_); }
   void goBack() override {
-    pushCookies();
+    shareCookies();
     webkit_web_view_go_back(web_);
   }
   void goForward() override {
-    pushCookies();
+    shareCookies();
     webkit_web_view_go_forward(web_);
   }
 
@@ -664,7 +691,7 @@ class WebKitEngine : public WebViewEngine {
       webkit_web_view_terminate_web_process(web_);
       return {};
     }
-    pullCookies();
+    takeCookies();
     return *answer;
   }
 
@@ -798,6 +825,23 @@ class WebKitEngine : public WebViewEngine {
   }
 
  private:
+  // The context the view runs in.
+  WebKitWebContext* webContext() const { return ownContext_ ? ownContext_ : context(); }
+  // The platform's cookie store into the engine (with the engine's news
+  // first), and the engine's cookies into the store: only for the program's
+  // views, never for one with website data of its own.
+  void shareCookies() {
+    if (!ownContext_) pushCookies();
+  }
+  void takeCookies() {
+    if (!ownContext_) pullCookies();
+  }
+  // Trust of the CA file for the host of `url` in the view's context.
+  void primeTrust(const std::string& url, std::function<void()> then) {
+    static std::set<std::string> programPrimed;
+    platform::ui::web::primeTrust(webContext(), ownContext_ ? primed_ : programPrimed, url, std::move(then));
+  }
+
   // The script's answer; nothing when `limitSeconds` pass first.
   std::optional<std::string> run(const std::string& script, const char* world, double limitSeconds) {
     ensureLoop();
@@ -896,7 +940,7 @@ class WebKitEngine : public WebViewEngine {
     g_object_ref(d);
     self->post([d, n](WebKitEngine& e) {
       if (e.allow(n)) {
-        primeTrust(n.url, [d] {
+        e.primeTrust(n.url, [d] {
           webkit_policy_decision_use(d);
           g_object_unref(d);
         });
@@ -964,7 +1008,7 @@ class WebKitEngine : public WebViewEngine {
     lastURL_ = n.url;
     if (!n.own && !n.source.redirect) {
       keepResponse_ = false;
-      pushCookies();
+      shareCookies();
     }
     return true;
   }
@@ -1010,7 +1054,7 @@ class WebKitEngine : public WebViewEngine {
       std::string url = uri ? uri : "";
       self->post([url](WebKitEngine& e) {
         // The page's cookies reach the platform before anyone hears of the end.
-        pullCookies();
+        e.takeCookies();
         e.keepResponse_ = false;
         e.view_.engineDidFinish(url, e.response_);
       });
@@ -1097,7 +1141,7 @@ class WebKitEngine : public WebViewEngine {
       auto parsed = net::URL::parse(url);
       const std::string host = parsed ? parsed->host() : std::string();
       if (trustedByCAFile(cert, errors, host)) {
-        webkit_web_context_allow_tls_certificate_for_host(context(), cert, host.c_str());
+        webkit_web_context_allow_tls_certificate_for_host(e.webContext(), cert, host.c_str());
         e.ownNext_ = true;
         webkit_web_view_load_uri(e.web_, url.c_str());
       } else {
@@ -1111,6 +1155,10 @@ class WebKitEngine : public WebViewEngine {
   WebView& view_;
   std::weak_ptr<View> weak_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // A view with website data of its own: its context (owned) and the hosts
+  // whose certificate its context was given; null for the program's views.
+  WebKitWebContext* ownContext_ = nullptr;
+  std::set<std::string> primed_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* web_ = nullptr;
   int width_ = 0, height_ = 0;

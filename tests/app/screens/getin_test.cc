@@ -16,6 +16,7 @@
 #include "app/shell/audio_util.h"
 #include "app/shell/kqw_main_view_controller.h"
 #include "app/shell/storyboards.h"
+#include "kits/account/PEXOLib/Classes/PEXOBridge/PEXOWebView.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOFillUnameViewController.h"
 #include "platform/device/device_profile.h"
@@ -300,6 +301,49 @@ TEST_F(GetInTest, AnAccountWithoutNameFillsItFirstAndTheFillScreenIsPoppedBefore
   ASSERT_EQ(sessionCookies().size(), 1u);
   EXPECT_EQ(sessionCookies()[0].value, "ksuss-new");
   EXPECT_TRUE(peer().requests("FERNQUILL_HOST", "/app/appService/registerDevice").empty());  // no token
+}
+
+// The host's copy of the session token replaces the kit's cookie of the same
+// name, domain and path: it keeps it from page scripts (HttpOnly) as the kit
+// does, and off plain http where the kit's was Secure.
+TEST_F(GetInTest, TheSessionCookieKeepsTheKitsHttpOnlyAndSecure) {
+  // The kit's main cookie domain, as the bundle sets both.
+  const std::string domain = "." + pf::Settings::stringForKey("PEXO_MAIN_COOKIE_DOMAIN");
+  pf::Settings::override("sessionCookieDomain", pf::Value(domain));
+  KQWWendrelLoginViewController* host = openHost();
+  ASSERT_TRUE(host);
+  const struct {
+    const char* what;
+    const char* kitPage;  // the page the kit set its cookie for; none: no cookie of the kit
+    bool secure;
+  } cases[] = {
+      {"no cookie of the kit, an http login page", nullptr, false},
+      {"the kit's cookie for an http page", "http://127.0.0.1/wendrel/normalize", false},
+      {"the kit's cookie for an https page", "https://127.0.0.1/wendrel/normalize", true},
+  };
+  for (const auto& c : cases) {
+    net::CookieStorage::shared().deleteAllCookies();
+    if (c.kitPage) {
+      net::Cookie kit;
+      kit.name = "KSUSS";
+      kit.value = "kit-token";
+      kit.domain = domain;
+      net::CookieStorage::shared().setCookie(PEXOWebView::protectedCookie(kit, c.kitPage, true));
+    }
+    host->saveCookie(apiAccount("名字", "ksuss-new"));
+    auto cookies = sessionCookies();
+    ASSERT_EQ(cookies.size(), 1u) << c.what;
+    EXPECT_EQ(cookies[0].value, "ksuss-new") << c.what;
+    EXPECT_TRUE(cookies[0].HTTPOnly) << c.what;
+    EXPECT_EQ(cookies[0].secure, c.secure) << c.what;
+    // So it stays when kept and read again.
+    net::CookieStorage::shared().deleteAllCookies();
+    FQHTTPApi::loadCookies();
+    cookies = sessionCookies();
+    ASSERT_EQ(cookies.size(), 1u) << c.what;
+    EXPECT_TRUE(cookies[0].HTTPOnly) << c.what;
+    EXPECT_EQ(cookies[0].secure, c.secure) << c.what;
+  }
 }
 
 TEST_F(GetInTest, KitSignInShowsProgressWhileAnotherServicesSignInSkipsItAndTheNameCheck) {

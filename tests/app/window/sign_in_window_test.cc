@@ -17,6 +17,8 @@
 #include "app/screens/getin/kqw_wendrel_login_view_controller.h"
 #include "app/shell/kqw_main_view_controller.h"
 #include "kits/account/PEXOLib/Classes/PEXOScreens/PEXOSocialLoginViewController.h"
+#include "platform/network/cookie_storage.h"
+#include "platform/ui/browser_view_controller.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "tools/peer/account_pages_module.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
@@ -27,11 +29,13 @@
 #include "platform/ui/web/web_engine.h"
 #include "tests/app/support/app_session.h"
 #include "tests/app/window/window_fixture.h"
+#include "tests/support/test_server.h"
 #include "tools/peer/account_module.h"
 
 namespace {
 
 using namespace fqtest;
+namespace net = platform::network;
 
 class SignInWindowTest : public ProgramWindowTest {
  protected:
@@ -55,7 +59,7 @@ class SignInWindowTest : public ProgramWindowTest {
     ASSERT_TRUE(Until([&] { return (guide = dynamic_cast<KQWStartPageViewController*>(Root())) != nullptr; }));
     const long pages = guide->presentationCountForPageViewController();
     for (long page = 1; page < pages; ++page) {
-      Drag(Point{300, 330}, Point{60, 330});
+      Drag(fqtest::NextPageSwipe().from, fqtest::NextPageSwipe().to);
       ASSERT_TRUE(Until([&] { return guide->presentationIndexForPageViewController() == page; })) << page;
     }
     ClickView(*guide->pageviews().back()->skipButtonView());
@@ -204,6 +208,107 @@ TEST_F(SignInWindowTest, APersonTypesIntoTheKitsLoginPageAndSignsIn) {
       if (dynamic_cast<KQWMainViewController*>(vc.get())) return true;
     return false;
   }, 15000)) << Texts();
+}
+
+// Signed in, the session token stays the program's: the host's copy of it
+// is HttpOnly, so a page of the program's web views on another port of the
+// service's host does not read it; a page of that port opened through the
+// system goes to the browser screen, which sends it no cookie of the
+// program and lets it read none, and whose "完成"/"Done" leads back.
+TEST_F(SignInWindowTest, SignedInNoPageOfAnotherPortGetsOrReadsTheSessionToken) {
+  pf::UserDefaults::standard()->setObject_forKey(pf::Value(1), "login_already");
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  KQWWendrelLoginViewController* login = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ToSignInHost(&login));
+  web_ = login->mainWebView();
+  ASSERT_TRUE(Until([&] { return LoginFormShown(); }, 20000)) << web_->pageURL();
+  ASSERT_NO_FATAL_FAILURE(SignInWithPassword("demo", "fern2026"));
+  KQWMainViewController* main = nullptr;
+  ASSERT_TRUE(Until([&] { return (main = apptest::mainScreenIn(Nav())) != nullptr; }, 20000)) << Texts();
+  const std::string token = PEXOMainManager::sharedManager()->currentLoginModel()->ksuss.value_or("");
+  ASSERT_FALSE(token.empty());
+  bool kept = false;
+  for (const auto& c : net::CookieStorage::shared().cookies())
+    if (c.name == "KSUSS") {
+      kept = true;
+      EXPECT_EQ(token, c.value);
+      EXPECT_TRUE(c.HTTPOnly) << c.domain;
+    }
+  EXPECT_TRUE(kept);
+
+  fqtest::TestServer other;
+  other.on("/page", fqtest::Reply::html("<title>page</title><p>another port</p>"));
+  // A page in a web view of the program, on the program's cookie jar.
+  struct Finish : ui::WebViewDelegate {
+    bool done = false;
+    void webViewDidFinishLoad(ui::WebView&) override { done = true; }
+  } finish;
+  auto program = std::make_shared<ui::WebView>(ui::Rect(0, 0, 100, 100));
+  program->delegate = &finish;
+  delegate_->window->addSubview(program);
+  program->loadRequest(net::URLRequest(other.url("/page")));
+  ASSERT_TRUE(Until([&] { return finish.done; }, 15000));
+  EXPECT_NE(std::string::npos, other.lastRequest("/page").header("Cookie").find("KSUSS="));
+  EXPECT_EQ(std::string::npos, program->stringByEvaluatingJavaScriptFromString("document.cookie").find("KSUSS"))
+      << program->stringByEvaluatingJavaScriptFromString("document.cookie");
+  program->removeFromSuperview();
+  program.reset();
+
+  // The same address handed to the system.
+  other.clearRequests();
+  ASSERT_TRUE(ui::Application::sharedApplication().openURL(other.url("/page")));
+  ui::BrowserViewController* browser = nullptr;
+  ASSERT_TRUE(Until([&] {
+    ui::ViewController* top = Root();
+    while (top->presentedViewController()) top = top->presentedViewController().get();
+    browser = dynamic_cast<ui::BrowserViewController*>(top);
+    return browser && !browser->webView()->pageURL().empty() && !browser->webView()->isLoading();
+  }, 15000)) << Texts();
+  ASSERT_EQ(1u, other.requests().size());
+  EXPECT_FALSE(other.requests()[0].hasHeader("Cookie")) << other.requests()[0].header("Cookie");
+  EXPECT_EQ("", browser->webView()->stringByEvaluatingJavaScriptFromString("document.cookie"));
+  EXPECT_EQ("127.0.0.1:" + std::to_string(other.port()), browser->hostLabel()->text());
+  ExpectWindowShowsTheScreen("browser screen");
+  if (const char* dir = std::getenv("FQ_ARTIFACTS_DIR"); dir && *dir)
+    uit::screenshot(std::string(dir) + "/browser-over-main.png");
+  ClickView(*browser->doneButton());
+  ASSERT_TRUE(Until([&] { return !Root()->presentedViewController(); })) << Texts();
+  // The program's session is as it was.
+  EXPECT_NE(std::string::npos,
+            net::CookieStorage::shared().cookieHeaderForURL(*net::URL::parse(other.url("/"))).find("KSUSS=" + token));
+
+  // A person's way to such a page: the settings' notice with a link, a page
+  // of the service's own host, which the program's requests send the token.
+  // A phone binding the main screen opened goes first.
+  while (Nav()->topViewController() != main) {
+    ui::Button* back = Nav()->navigationBar()->backButton();
+    ASSERT_TRUE(back && !back->isHidden()) << Texts();
+    const size_t depth = Nav()->viewControllers().size();
+    ClickView(*back);
+    ASSERT_TRUE(Until([&] { return Nav()->viewControllers().size() < depth; })) << Texts();
+  }
+  ClickView(*main->tabBar()->tabButtons()[3]);
+  ui::View* row = nullptr;
+  ASSERT_TRUE(Until([&] { return (row = uit::findByText("通知")) != nullptr; })) << Texts();
+  ClickView(*row);
+  ui::View* notice = nullptr;
+  ASSERT_TRUE(Until([&] { return (notice = uit::findByText("活动")) != nullptr; }, 10000)) << Texts();
+  const size_t asked = peer_.requests("FERNQUILL_HOST", "/fernquill/n/activity").size();
+  ClickView(*notice);
+  browser = nullptr;
+  ASSERT_TRUE(Until([&] {
+    browser = dynamic_cast<ui::BrowserViewController*>(Root()->presentedViewController().get());
+    return browser && !browser->webView()->pageURL().empty() && !browser->webView()->isLoading();
+  }, 15000)) << Texts();
+  auto activity = peer_.requests("FERNQUILL_HOST", "/fernquill/n/activity");
+  ASSERT_EQ(asked + 1, activity.size());
+  EXPECT_FALSE(activity.back().hasHeader("Cookie")) << activity.back().header("Cookie");
+  EXPECT_EQ("", browser->webView()->stringByEvaluatingJavaScriptFromString("document.cookie"));
+  ExpectWindowShowsTheScreen("notice's page in the browser screen");
+  if (const char* dir = std::getenv("FQ_ARTIFACTS_DIR"); dir && *dir)
+    uit::screenshot(std::string(dir) + "/browser-notice.png");
+  ClickView(*browser->doneButton());
+  ASSERT_TRUE(Until([&] { return !Root()->presentedViewController(); })) << Texts();
 }
 
 // Signing out and in again, all in the window: demo with name and password,

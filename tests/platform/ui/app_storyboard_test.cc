@@ -198,8 +198,8 @@ TEST_F(UiTest, ApplicationLifeCycleUrlsAndRemoteRegistration) {
   EXPECT_FALSE(app.canOpenURL("weixin://"));
   app.setCanOpenScheme("weixin", true);
   EXPECT_TRUE(app.canOpenURL("WEIXIN://app"));
-  EXPECT_TRUE(app.openURL("tel://10086"));
-  EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"tel://10086"}));
+  EXPECT_TRUE(app.openURL("weixin://app"));
+  EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"weixin://app"}));
   EXPECT_EQ(app.canOpenQueries().size(), 3u);
   app.setApplicationIconBadgeNumber(3);
   EXPECT_EQ(app.applicationIconBadgeNumber(), 3);

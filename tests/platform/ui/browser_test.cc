@@ -1,13 +1,14 @@
 // Addresses handed to the system (Application::openURL): an http or https
 // page shows in the platform's browser screen over the program, whose
-// "Done" leads back; a scheme the device has no application for is refused
-// and shows nothing.
+// "Done" leads back; a scheme the device has no application for (telephone,
+// messages and mail among them) is refused and shows nothing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "platform/network/cookie_storage.h"
 #include "platform/ui/application.h"
 #include "platform/ui/browser_view_controller.h"
 #include "platform/ui/button.h"
@@ -20,6 +21,7 @@
 namespace {
 
 namespace ui = platform::ui;
+namespace net = platform::network;
 namespace drv = platform::ui::testing;
 
 // In a window and not hidden, nor any view above it.
@@ -46,6 +48,13 @@ class BrowserTest : public UiTest {
 TEST_F(BrowserTest, AnHttpAddressOpensInTheBrowserScreenAndDoneLeadsBack) {
   fqtest::TestServer server;
   server.on("/app", fqtest::Reply::html("<html><body><p>download page</p></body></html>"));
+  // A cookie of the program for the page's host.
+  net::Cookie session;
+  session.name = "KSUSS";
+  session.value = "token";
+  session.domain = ".127.0.0.1";
+  session.HTTPOnly = true;
+  net::CookieStorage::shared().setCookie(session);
   auto& app = ui::Application::sharedApplication();
   const std::string url = server.url("/app");
   EXPECT_TRUE(app.canOpenURL(url));
@@ -60,7 +69,11 @@ TEST_F(BrowserTest, AnHttpAddressOpensInTheBrowserScreenAndDoneLeadsBack) {
   ASSERT_TRUE(drv::pumpUntil([&] { return !browser->webView()->isLoading(); }));
   EXPECT_NE(std::string::npos, browser->webView()->html().find("download page"));
   EXPECT_EQ("127.0.0.1", browser->titleLabel()->text());
+  EXPECT_EQ("127.0.0.1:" + std::to_string(server.port()), browser->hostLabel()->text());
   EXPECT_FALSE(browser->failureLabel());
+  // The browser's page is sent none of the program's cookies.
+  EXPECT_FALSE(server.lastRequest("/app").hasHeader("Cookie"));
+  net::CookieStorage::shared().deleteAllCookies();
   // The browser covers the program, its bar above the page.
   EXPECT_TRUE(Shown(*browser->webView()));
   EXPECT_TRUE(Shown(*browser->doneButton()));
@@ -98,16 +111,23 @@ TEST_F(BrowserTest, SchemesWithoutAnApplicationAreRefusedAndOthersShowNoBrowser)
       {"itms-services://?action=download-manifest&url=https://example.invalid/a.plist", false},
       {"weixin://app", false},
       {"not a url", false},
-      {"tel:10086", true},
-      {"sms:10086", true},
-      {"mailto:a@example.invalid", true},
+      // No telephone, messages or mail application on this device.
+      {"tel:10086", false},
+      {"TEL://10086", false},
+      {"sms:10086", false},
+      {"mailto:a@example.invalid", false},
+      {"mailto://", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.opens, app.canOpenURL(c.url)) << c.url;
     EXPECT_EQ(c.opens, app.openURL(c.url)) << c.url;
+    EXPECT_EQ(c.url, app.openedURLs().back());
     drv::pump();
     EXPECT_FALSE(root->presentedViewController()) << c.url;
   }
+  // The browser screen's schemes answer yes.
+  EXPECT_TRUE(app.canOpenURL("http://127.0.0.1/"));
+  EXPECT_TRUE(app.canOpenURL("HTTPS://127.0.0.1/"));
   // A scheme the device was told it has no application for.
   app.setCanOpenScheme("https", false);
   EXPECT_FALSE(app.openURL("https://127.0.0.1/"));

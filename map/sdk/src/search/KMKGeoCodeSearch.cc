@@ -27,42 +27,44 @@ bool KMKGeoCodeSearch::reverseGeoCode(const std::shared_ptr<KMKReverseGeoCodeOpt
   return link_.sent(s && s->reverseGEOCodingSearch(p));
 }
 
-void KMKGeoCodeSearch::reportGeo(const KMKGeoCodeResult& result, int code) {
+void KMKGeoCodeSearch::reportGeo(const std::shared_ptr<KMKGeoCodeResult>& result, int code) {
   auto d = delegate_.get();
   if (d && d->responds(KMKGeoCodeSearchDelegate::Operation::GetGeoCodeResult))
     d->onGetGeoCodeResult_result_errorCode(*this, result, code);
 }
 
-void KMKGeoCodeSearch::reportReverse(const KMKReverseGeoCodeResult& result, int code) {
+void KMKGeoCodeSearch::reportReverse(const std::shared_ptr<KMKReverseGeoCodeResult>& result, int code) {
   auto d = delegate_.get();
   if (d && d->responds(KMKGeoCodeSearchDelegate::Operation::GetReverseGeoCodeResult))
     d->onGetReverseGeoCodeResult_result_errorCode(*this, result, code);
 }
 
 void KMKGeoCodeSearch::onGetExceptionInfo(int64_t) {
-  if (searchType_ == kReverse) reportReverse(KMKReverseGeoCodeResult(), KMK_SEARCH_RESULT_NOT_FOUND);
-  else if (searchType_ == kGeocode) reportGeo(KMKGeoCodeResult(), KMK_SEARCH_RESULT_NOT_FOUND);
+  if (searchType_ == kReverse) reportReverse(nullptr, KMK_SEARCH_RESULT_NOT_FOUND);
+  else if (searchType_ == kGeocode) reportGeo(nullptr, KMK_SEARCH_RESULT_NOT_FOUND);
 }
 
 void KMKGeoCodeSearch::onGeocodeSearchResult(const std::string& text) {
   KMGEOResult m;
   if (!KMSerail::parseGeoCodeResult_outPutResult(text, &m)) {
-    reportGeo(KMKGeoCodeResult(), KMK_SEARCH_RESULT_NOT_FOUND);
+    reportGeo(nullptr, KMK_SEARCH_RESULT_NOT_FOUND);
     return;
   }
-  KMKGeoCodeResult r;
+  auto result = std::make_shared<KMKGeoCodeResult>();
+  KMKGeoCodeResult& r = *result;
   r.address = m.address.value_or(std::string());
   r.location = {m.point.y, m.point.x};
-  reportGeo(r, KMK_SEARCH_NO_ERROR);
+  reportGeo(result, KMK_SEARCH_NO_ERROR);
 }
 
 void KMKGeoCodeSearch::onReverseGEOSearchResult(const std::string& text) {
   KMReverseGEOResult m;
   if (!KMSerail::parseReverseGEOSearchResult_outPutResult(text, &m) || !m.address) {
-    reportReverse(KMKReverseGeoCodeResult(), KMK_SEARCH_RESULT_NOT_FOUND);
+    reportReverse(nullptr, KMK_SEARCH_RESULT_NOT_FOUND);
     return;
   }
-  KMKReverseGeoCodeResult r;
+  auto result = std::make_shared<KMKReverseGeoCodeResult>();
+  KMKReverseGeoCodeResult& r = *result;
   r.addressDetail.streetNumber = m.streetNumber.value_or(std::string());
   r.addressDetail.streetName = m.streetName.value_or(std::string());
   r.addressDetail.district = m.district.value_or(std::string());
@@ -82,5 +84,5 @@ void KMKGeoCodeSearch::onReverseGEOSearchResult(const std::string& text) {
     info->pt = {e->GEO.y, e->GEO.x};
     r.poiList.push_back(std::move(info));
   }
-  reportReverse(r, KMK_SEARCH_NO_ERROR);
+  reportReverse(result, KMK_SEARCH_NO_ERROR);
 }

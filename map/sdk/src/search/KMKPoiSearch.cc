@@ -76,30 +76,30 @@ bool KMKPoiSearch::poiDetailSearch(const std::shared_ptr<KMKPoiDetailSearchOptio
   return link_.sent(s && s->poiDetailSearch(option->poiUid));
 }
 
-void KMKPoiSearch::reportList(const KMKPoiResult& result, int code) {
+void KMKPoiSearch::reportList(const std::shared_ptr<KMKPoiResult>& result, int code) {
   auto d = delegate_.get();
   if (d && d->responds(KMKPoiSearchDelegate::Operation::GetPoiResult))
     d->onGetPoiResult_result_errorCode(*this, result, code);
 }
 
-void KMKPoiSearch::reportDetail(const KMKPoiDetailResult& result, int code) {
+void KMKPoiSearch::reportDetail(const std::shared_ptr<KMKPoiDetailResult>& result, int code) {
   auto d = delegate_.get();
   if (d && d->responds(KMKPoiSearchDelegate::Operation::GetPoiDetailResult))
     d->onGetPoiDetailResult_result_errorCode(*this, result, code);
 }
 
 void KMKPoiSearch::onGetExceptionInfo(int64_t) {
-  if (searchType_ == kListSearch) reportList(KMKPoiResult(), kSearchFailed);
-  else if (searchType_ == kDetailSearch) reportDetail(KMKPoiDetailResult(), kSearchFailed);
+  if (searchType_ == kListSearch) reportList(nullptr, kSearchFailed);
+  else if (searchType_ == kDetailSearch) reportDetail(nullptr, kSearchFailed);
 }
 
 void KMKPoiSearch::deliverList(const std::string& text) {
   KMPOIList list;
   if (!KMSerail::parsePOIListSearchResult_outPutResult(text, &list) || list.POIs.empty()) {
-    reportList(KMKPoiResult(), kSearchFailed);
+    reportList(nullptr, kSearchFailed);
     return;
   }
-  KMKPoiResult result;
+  auto result = std::make_shared<KMKPoiResult>();
   for (const auto& p : list.POIs) {
     auto info = std::make_shared<KMKPoiInfo>();
     info->uid = p->UID;
@@ -110,12 +110,12 @@ void KMKPoiSearch::deliverList(const std::string& text) {
     info->postcode = p->zip;
     info->epoitype = static_cast<int>(p->type);
     info->pt = {p->GEO.y, p->GEO.x};
-    result.poiInfoList.push_back(std::move(info));
+    result->poiInfoList.push_back(std::move(info));
   }
-  result.totalPoiNum = static_cast<int>(list.totalCount);
-  result.currPoiNum = static_cast<int>(list.currentCount);
-  result.pageIndex = currentPageIndex_;
-  result.pageNum = getPageNum_withCount(result.totalPoiNum, 10);
+  result->totalPoiNum = static_cast<int>(list.totalCount);
+  result->currPoiNum = static_cast<int>(list.currentCount);
+  result->pageIndex = currentPageIndex_;
+  result->pageNum = getPageNum_withCount(result->totalPoiNum, 10);
   reportList(result, KMK_SEARCH_NO_ERROR);
 }
 
@@ -128,21 +128,21 @@ void KMKPoiSearch::onCityListSearchResult(const std::string& text) {
   const bool read = KMSerail::parseCityListSearchResult_outPutResult(text, &list) && !list.cities.empty();
   if (searchType_ != kListSearch) return;
   if (!read) {
-    reportList(KMKPoiResult(), kSearchFailed);
+    reportList(nullptr, kSearchFailed);
     return;
   }
-  KMKPoiResult result;
+  auto result = std::make_shared<KMKPoiResult>();
   for (const auto& c : list.cities) {
     auto info = std::make_shared<KMKCityListInfo>();
     info->city = c->name;
     info->num = static_cast<int>(c->count);
-    result.cityList.push_back(std::move(info));
+    result->cityList.push_back(std::move(info));
   }
   reportList(result, KMK_SEARCH_NO_ERROR);
 }
 
 void KMKPoiSearch::onPoiDetailPlaceSearchResult(const std::string& text) {
   auto detail = KMSerail::parsePlaceDetail(text);
-  if (detail) reportDetail(*detail, KMK_SEARCH_NO_ERROR);
-  else reportDetail(KMKPoiDetailResult(), kSearchFailed);
+  if (detail) reportDetail(detail, KMK_SEARCH_NO_ERROR);
+  else reportDetail(nullptr, kSearchFailed);
 }

@@ -37,9 +37,12 @@ void KMKShareURLSearch::report(const std::optional<std::string>& url) {
   const Op op = searchType_ == kPoiPage ? Op::GetPoiDetailShareURLResult : Op::GetLocationShareURLResult;
   auto d = delegate_.get();
   if (!d || !d->responds(op)) return;
-  KMKShareURLResult result;
   const bool found = url && !url->empty();
-  if (found) result.url = *url;
+  std::shared_ptr<KMKShareURLResult> result;
+  if (found) {
+    result = std::make_shared<KMKShareURLResult>();
+    result->url = *url;
+  }
   const int code = found ? KMK_SEARCH_NO_ERROR : KMK_SEARCH_RESULT_NOT_FOUND;
   if (op == Op::GetPoiDetailShareURLResult) d->onGetPoiDetailShareURLResult_result_errorCode(*this, result, code);
   else d->onGetLocationShareURLResult_result_errorCode(*this, result, code);

@@ -22,26 +22,27 @@ bool KMKSuggestionSearch::suggestionSearch(const std::shared_ptr<KMKSuggestionSe
   return link_.sent(s && s->suggestionSearch(option->keyword, 0, city, nullptr, kLevel, nullptr));
 }
 
-void KMKSuggestionSearch::report(const KMKSuggestionResult& result, int code) {
+void KMKSuggestionSearch::report(const std::shared_ptr<KMKSuggestionResult>& result, int code) {
   auto d = delegate_.get();
   if (d && d->responds(KMKSuggestionSearchDelegate::Operation::GetSuggestionResult)) d->onGetSuggestionResult_result_errorCode(*this, result, code);
 }
 
 void KMKSuggestionSearch::onGetExceptionInfo(int64_t) {
-  if (searchType_ == kSuggestion) report(KMKSuggestionResult(), KMK_SEARCH_RESULT_NOT_FOUND);
+  if (searchType_ == kSuggestion) report(nullptr, KMK_SEARCH_RESULT_NOT_FOUND);
 }
 
 void KMKSuggestionSearch::onGetSuggestionSearchResult(const std::optional<std::string>& text) {
   SuggestionResult record;
   if (!KMSerail::parseSuggestionResult_outPutResult(text, &record) || record.suggestionDataArray().empty()) {
-    report(KMKSuggestionResult(), KMK_SEARCH_RESULT_NOT_FOUND);
+    report(nullptr, KMK_SEARCH_RESULT_NOT_FOUND);
     return;
   }
-  KMKSuggestionResult r;
+  auto result = std::make_shared<KMKSuggestionResult>();
+  KMKSuggestionResult& r = *result;
   for (const auto& e : record.suggestionDataArray()) {
     r.cityList.push_back(e->cityName());
     r.keyList.push_back(e->poiName());
     r.districtList.push_back(e->districtName());
   }
-  report(r, KMK_SEARCH_NO_ERROR);
+  report(result, KMK_SEARCH_NO_ERROR);
 }

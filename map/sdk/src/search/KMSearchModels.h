@@ -93,6 +93,15 @@ class KMCityList {
   std::vector<std::shared_ptr<KMCityElement>> cities;
 };
 
+class KMSubwayLineInfo;
+
+// A place's detail answer as the kit reads it: the lines that serve a
+// station, in the answer's order.
+class KMPOIDetail {
+ public:
+  std::vector<std::shared_ptr<KMSubwayLineInfo>> detailLines;
+};
+
 // A geocoding answer.
 class KMGEOResult {
  public:

@@ -306,8 +306,16 @@ std::shared_ptr<KMKPoiDetailResult> KMSerail::parsePlaceDetail(const KMSearchTex
   for (const Count& f : counts)
     if (auto t = TextIf(d, f.key)) (*r).*f.field = LeadingInteger(*t);
   set(r->shopHours, d, "shop_hours");
-  std::vector<std::shared_ptr<KMSubwayLineInfo>> lines;
-  parsingSubwayLinesWithBundle_Result(d->GetBundleArray(K("lines")), &lines);
-  r->detailLines = std::move(lines);
   return r;
+}
+
+bool KMSerail::parsePOIDetailSearchResult_outPutResult(const KMSearchText& text, KMPOIDetail* detail) {
+  if (!text || !detail) return false;
+  CVBundle b;
+  Read(*text, b);
+  const CVBundle* info = Object(Object(&b, "result"), "detail_info");
+  std::vector<std::shared_ptr<KMSubwayLineInfo>> lines;
+  parsingSubwayLinesWithBundle_Result(info ? info->GetBundleArray(K("lines")) : nullptr, &lines);
+  detail->detailLines = std::move(lines);
+  return true;
 }

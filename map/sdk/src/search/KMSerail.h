@@ -58,6 +58,9 @@ class KMSerail {
   // The place detail answer (46) as received: nothing for a missing or empty
   // text, a text that is not JSON or a non-zero "status".
   static std::shared_ptr<KMKPoiDetailResult> parsePlaceDetail(const KMSearchText& text);
+  // The lines of a detail answer ("result", "detail_info", "lines"); false
+  // for no text or no model.
+  static bool parsePOIDetailSearchResult_outPutResult(const KMSearchText& text, KMPOIDetail* detail);
 
   // Route answers (KMSerailRoute.cc). Transit (14): false also for an empty
   // text. Driving and walking (20, 31): one route, whatever the text held.

@@ -15,6 +15,7 @@
 #include "platform/ui/application.h"
 #include "tests/support/test_server.h"
 #include "tools/peer/service_module.h"
+#include "tests/app/support/phone_width.h"
 #include "tests/app/support/typing_checks.h"
 
 #include "app/ViewControllers/TaskViewController/dyn_view_helper.h"
@@ -250,6 +251,31 @@ TEST_F(PageTest, LinksAndPicturesOpenWhatTheyShow) {
   EXPECT_FALSE(ui::ImageViewer::current());
 }
 
+// A link to an application the device does not have (no telephone,
+// messages or mail here) says it cannot be opened, and opens nothing.
+TEST_F(PageTest, ALinkToAnApplicationTheDeviceLacksSaysItCannotOpenIt) {
+  for (const char* url : {"tel:4008001234", "sms:10086", "mailto:help@example.com"}) {
+    const std::string pages =
+        std::string(R"([{"views":[{"type":"link","hint":"联系我们","url":")") + url + R"(","width":200,"height":30}]}])";
+    auto* p = open(pages);
+    ASSERT_TRUE(p) << url;
+    auto link = std::dynamic_pointer_cast<KQWLinkCom>(p->comArray[0]);
+    ASSERT_TRUE(link) << url;
+    auto& app = ui::Application::sharedApplication();
+    const size_t opened = app.openedURLs().size();
+    ui::ProgressDisplay::dismiss();
+    ASSERT_TRUE(uit::tap(*uit::findByText("联系我们")));
+    uit::pump();
+    EXPECT_EQ(app.canOpenQueries().back(), url);
+    EXPECT_EQ(app.openedURLs().size(), opened) << url;
+    EXPECT_EQ(ui::ProgressDisplay::status(), "不能打开该应用") << url;
+    EXPECT_EQ(ui::ProgressDisplay::kind(), ui::ProgressDisplayKind::error) << url;
+    if (std::string(url).rfind("tel:", 0) == 0) shot("page-link-cannot-open.png");
+    EXPECT_FALSE(uit::closeBrowser()) << url;
+    nav_->popToRootViewControllerAnimated(false);
+  }
+}
+
 TEST_F(PageTest, OlderSystemsGetTheDrawnBackButton) {
   for (const char* version : {"7.1", "8.0"}) {
     platform::device::DeviceProfile::update([&](platform::device::DeviceProfile& p) { p.systemVersion = version; });
@@ -314,30 +340,35 @@ TEST_F(PageTest, TheStandardBackItemLeavesTheTaskAsThePagerBackDoes) {
 // width is its own, also one written for the 320-point screen.
 TEST_F(PageTest, TheMapTakesItsOwnWidthOrTheWindowsForZero) {
   placeDevice(116.404, 39.915);
-  const double W = window_->bounds().width();
-  ASSERT_GT(W, 320);
-  struct Case {
-    int width;
-    double expected;
-  } cases[] = {{0, W - 20}, {290, 290}, {300, 300}, {200, 200}, {280, 280}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.width);
-    auto* p = open(R"([{"views":[{"type":"map","hint":"m","width":)" + std::to_string(c.width) +
-                   R"(,"height":160}]}])");
-    ASSERT_TRUE(p);
-    auto map = std::dynamic_pointer_cast<KQWMapCom>(p->comArray.at(0));
-    ASSERT_TRUE(map);
-    window_->layoutIfNeeded();
-    const ui::Rect onWindow = map->mapView->convertRect_toView(map->mapView->bounds(), nullptr);
-    EXPECT_EQ(onWindow.origin.x, 10);
-    EXPECT_EQ(onWindow.width(), c.expected);
-    EXPECT_EQ(onWindow.height(), 160);
-    if (c.expected == W - 20) {
-      EXPECT_EQ(W - onWindow.maxX(), 10);
+  // On the 320-point phone and on a wider one, where a width of 0 and one
+  // of 300 differ.
+  for (const double screen : {320.0, 375.0}) {
+    apptest::PhoneWidth phone(screen, *window_, screen == 320 ? 568 : 667);
+    const double W = window_->bounds().width();
+    ASSERT_EQ(W, screen);
+    struct Case {
+      int width;
+      double expected;
+    } cases[] = {{0, W - 20}, {290, 290}, {300, 300}, {200, 200}, {280, 280}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(int(screen)) + " " + std::to_string(c.width));
+      auto* p = open(R"([{"views":[{"type":"map","hint":"m","width":)" + std::to_string(c.width) +
+                     R"(,"height":160}]}])");
+      ASSERT_TRUE(p);
+      auto map = std::dynamic_pointer_cast<KQWMapCom>(p->comArray.at(0));
+      ASSERT_TRUE(map);
+      window_->layoutIfNeeded();
+      const ui::Rect onWindow = map->mapView->convertRect_toView(map->mapView->bounds(), nullptr);
+      EXPECT_EQ(onWindow.origin.x, 10);
+      EXPECT_EQ(onWindow.width(), c.expected);
+      EXPECT_EQ(onWindow.height(), 160);
+      if (c.expected == W - 20) {
+        EXPECT_EQ(W - onWindow.maxX(), 10);
+      }
+      EXPECT_EQ(map->frame().width(), c.expected);
+      nav_->popToRootViewControllerAnimated(false);
+      uit::pump();
     }
-    EXPECT_EQ(map->frame().width(), c.expected);
-    nav_->popToRootViewControllerAnimated(false);
-    uit::pump();
   }
 }
 

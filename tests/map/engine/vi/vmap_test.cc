@@ -166,3 +166,21 @@ TEST(CVMapWordAndULong, Basics) {
   u.RemoveAll();
   EXPECT_EQ(u.GetStartPosition(), nullptr);
 }
+
+// The word map finds the next bucket of a walk from the record's key.
+TEST(CVMapWordToPtr, IterationAcrossBuckets) {
+  CVMapWordToPtr w(2);
+  w.InitHashTable(5, 0);
+  // (key >> 4) mod 5: 0x10 → 1, 0x60 → 1, 0x20 → 2, 0x40 → 4, 0x50 → 0.
+  for (unsigned short k : {0x10, 0x20, 0x40, 0x60, 0x50}) w[k] = P(k);
+  std::vector<unsigned short> order;
+  VPOSITION pos = w.GetStartPosition();
+  while (pos) {
+    unsigned short k = 0;
+    void* v = nullptr;
+    w.GetNextAssoc(pos, k, v);
+    EXPECT_EQ(v, P(k));
+    order.push_back(k);
+  }
+  EXPECT_EQ(order, (std::vector<unsigned short>{0x50, 0x60, 0x10, 0x20, 0x40}));
+}

@@ -233,7 +233,7 @@ TEST(SuggestionReaderTest, AlignedUnequalAndMissingLists) {
 }
 
 TEST(PlaceDetailReaderTest, FullPartialAndRefused) {
-  auto full = KMSerail::parsePlaceDetail(std::string(R"({"status":0,"result":{"name":"天安门东站","uid":"sub101",
+  const std::string answer = R"({"status":0,"result":{"name":"天安门东站","uid":"sub101",
     "location":{"lat":39.9075,"lng":116.3972},"address":"东长安街","telephone":"010-1",
     "detail_info":{"tag":"交通设施;地铁站","detail_url":"http://m/d","type":"transit","price":"12.5",
       "overall_rating":"4.5分","taste_rating":"无","service_rating":" 3","environment_rating":"-1.5",
@@ -242,7 +242,8 @@ TEST(PlaceDetailReaderTest, FullPartialAndRefused) {
       "shop_hours":"05:10-23:00",
       "lines":[{"clr":"#c23a30","abb":"1","uid":"l1","firsttime":"05:10","lasttime":"23:15","name":"地铁1号线",
                 "terminal":"四惠东"},
-               {"clr":"#8e47a5","abb":"八通","uid":"l2","lasttime":"22:50","name":"八通线","terminal":"花庄"}]}}})"));
+               {"clr":"#8e47a5","abb":"八通","uid":"l2","lasttime":"22:50","name":"八通线","terminal":"花庄"}]}}})";
+  auto full = KMSerail::parsePlaceDetail(answer);
   ASSERT_TRUE(full);
   EXPECT_EQ(full->name, "天安门东站");
   EXPECT_DOUBLE_EQ(full->pt.latitude, 39.9075);  // taken as given
@@ -264,12 +265,16 @@ TEST(PlaceDetailReaderTest, FullPartialAndRefused) {
   EXPECT_EQ(full->favoriteNum, INT32_MAX);
   EXPECT_EQ(full->checkInNum, -12);
   EXPECT_EQ(full->shopHours, "05:10-23:00");
-  ASSERT_EQ(full->detailLines.size(), 2u);
-  EXPECT_EQ(full->detailLines[0]->name, "地铁1号线");
-  EXPECT_EQ(full->detailLines[0]->color, "#c23a30");
-  EXPECT_EQ(full->detailLines[1]->number, "八通");
-  EXPECT_EQ(full->detailLines[1]->firstTime, "");  // never missing
-  EXPECT_EQ(full->detailLines[1]->terminal, "花庄");
+  // The station's lines are the detail model's, read by their own reader.
+  KMPOIDetail detail;
+  ASSERT_TRUE(KMSerail::parsePOIDetailSearchResult_outPutResult(answer, &detail));
+  ASSERT_EQ(detail.detailLines.size(), 2u);
+  EXPECT_EQ(detail.detailLines[0]->name, "地铁1号线");
+  EXPECT_EQ(detail.detailLines[0]->color, "#c23a30");
+  EXPECT_EQ(detail.detailLines[1]->number, "八通");
+  EXPECT_EQ(detail.detailLines[1]->firstTime, "");  // never missing
+  EXPECT_EQ(detail.detailLines[1]->terminal, "花庄");
+  EXPECT_FALSE(KMSerail::parsePOIDetailSearchResult_outPutResult(std::nullopt, &detail));
 
   for (const char* refused : {"", R"({"status":2,"result":{"name":"n"}})", "<html>502</html>"})
     EXPECT_FALSE(KMSerail::parsePlaceDetail(std::string(refused))) << refused;
@@ -282,7 +287,9 @@ TEST(PlaceDetailReaderTest, FullPartialAndRefused) {
   EXPECT_EQ(bare->imageNum, 0);
   EXPECT_DOUBLE_EQ(bare->pt.latitude, 1);
   EXPECT_DOUBLE_EQ(bare->pt.longitude, 0);
-  EXPECT_TRUE(bare->detailLines.empty());
+  KMPOIDetail none;
+  ASSERT_TRUE(KMSerail::parsePOIDetailSearchResult_outPutResult(std::string(R"({"result":{"name":"n"}})"), &none));
+  EXPECT_TRUE(none.detailLines.empty());
 }
 
 }  // namespace

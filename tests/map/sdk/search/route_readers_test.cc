@@ -273,6 +273,10 @@ TEST(CarReaderTest, StepsWayPointsAndTaxi) {
   auto walking = KMKRouteSearch::walkingResult(r);
   EXPECT_FALSE(std::dynamic_pointer_cast<KMKDrivingRouteLine>(walking->routes[0]));
   EXPECT_FALSE(std::dynamic_pointer_cast<KMKDrivingStep>(walking->routes[0]->steps[0]));
+  // Two kinds apart: a driving step is no walking step.
+  auto car = KMKRouteSearch::drivingResult(r);
+  EXPECT_FALSE(std::dynamic_pointer_cast<KMKWalkingStep>(car->routes[0]->steps[0]));
+  EXPECT_TRUE(std::dynamic_pointer_cast<KMKWalkingStep>(walking->routes[0]->steps[0]));
 }
 
 KMAddressList Choices(const std::string& text) {

@@ -19,12 +19,16 @@ namespace searchtest {
 
 using platform::foundation::RunLoop;
 
-// One delegate call.
+// One delegate call: a copy of its result (a default one when it was
+// null) and whether it was null.
 template <class R>
 struct Call {
   std::string op;
   R result;
   int code;
+  bool nil = false;
+  Call(std::string o, const std::shared_ptr<R>& r, int c)
+      : op(std::move(o)), result(r ? *r : R()), code(c), nil(!r) {}
 };
 
 class PoiDelegate : public KMKPoiSearchDelegate {
@@ -33,10 +37,11 @@ class PoiDelegate : public KMKPoiSearchDelegate {
   std::vector<Call<KMKPoiResult>> lists;
   std::vector<Call<KMKPoiDetailResult>> details;
   bool responds(Operation op) const override { return op == Operation::GetPoiResult || takesDetail; }
-  void onGetPoiResult_result_errorCode(KMKPoiSearch&, const KMKPoiResult& r, int code) override {
+  void onGetPoiResult_result_errorCode(KMKPoiSearch&, const std::shared_ptr<KMKPoiResult>& r, int code) override {
     lists.push_back({"list", r, code});
   }
-  void onGetPoiDetailResult_result_errorCode(KMKPoiSearch&, const KMKPoiDetailResult& r, int code) override {
+  void onGetPoiDetailResult_result_errorCode(KMKPoiSearch&, const std::shared_ptr<KMKPoiDetailResult>& r,
+                                             int code) override {
     details.push_back({"detail", r, code});
   }
   size_t calls() const { return lists.size() + details.size(); }
@@ -48,10 +53,11 @@ class GeoDelegate : public KMKGeoCodeSearchDelegate {
   std::vector<Call<KMKGeoCodeResult>> geo;
   std::vector<Call<KMKReverseGeoCodeResult>> reverse;
   bool responds(Operation op) const override { return op == Operation::GetReverseGeoCodeResult || takesGeo; }
-  void onGetGeoCodeResult_result_errorCode(KMKGeoCodeSearch&, const KMKGeoCodeResult& r, int code) override {
+  void onGetGeoCodeResult_result_errorCode(KMKGeoCodeSearch&, const std::shared_ptr<KMKGeoCodeResult>& r,
+                                          int code) override {
     geo.push_back({"geo", r, code});
   }
-  void onGetReverseGeoCodeResult_result_errorCode(KMKGeoCodeSearch&, const KMKReverseGeoCodeResult& r,
+  void onGetReverseGeoCodeResult_result_errorCode(KMKGeoCodeSearch&, const std::shared_ptr<KMKReverseGeoCodeResult>& r,
                                                  int code) override {
     reverse.push_back({"reverse", r, code});
   }
@@ -61,7 +67,7 @@ class GeoDelegate : public KMKGeoCodeSearchDelegate {
 class SuggestionDelegate : public KMKSuggestionSearchDelegate {
  public:
   std::vector<Call<KMKSuggestionResult>> calls;
-  void onGetSuggestionResult_result_errorCode(KMKSuggestionSearch&, const KMKSuggestionResult& r,
+  void onGetSuggestionResult_result_errorCode(KMKSuggestionSearch&, const std::shared_ptr<KMKSuggestionResult>& r,
                                               int code) override {
     calls.push_back({"suggestion", r, code});
   }
@@ -72,11 +78,11 @@ class ShareDelegate : public KMKShareURLSearchDelegate {
   bool takesLocation = true;
   std::vector<Call<KMKShareURLResult>> calls;
   bool responds(Operation op) const override { return op == Operation::GetPoiDetailShareURLResult || takesLocation; }
-  void onGetPoiDetailShareURLResult_result_errorCode(KMKShareURLSearch&, const KMKShareURLResult& r,
+  void onGetPoiDetailShareURLResult_result_errorCode(KMKShareURLSearch&, const std::shared_ptr<KMKShareURLResult>& r,
                                                      int code) override {
     calls.push_back({"poi", r, code});
   }
-  void onGetLocationShareURLResult_result_errorCode(KMKShareURLSearch&, const KMKShareURLResult& r,
+  void onGetLocationShareURLResult_result_errorCode(KMKShareURLSearch&, const std::shared_ptr<KMKShareURLResult>& r,
                                                     int code) override {
     calls.push_back({"location", r, code});
   }

@@ -206,6 +206,7 @@ TEST_F(PoiSearchTest, ListEdgesCityListsAndFailures) {
   ASSERT_TRUE(s->poiSearchNearBy(Nearby("无")));
   ASSERT_TRUE(WaitFor([&] { return d->calls() == 1; }));
   EXPECT_EQ(d->lists[0].code, 5);
+  EXPECT_TRUE(d->lists[0].nil);
   EXPECT_TRUE(d->lists[0].result.poiInfoList.empty());
   ASSERT_TRUE(s->poiSearchNearBy(Nearby("一")));
   ASSERT_TRUE(WaitFor([&] { return d->calls() == 2; }));
@@ -271,13 +272,12 @@ TEST_F(PoiSearchTest, DetailsStatusLinesAndEngineFailure) {
   ASSERT_EQ(d->details[0].code, 0);
   const KMKPoiDetailResult& station = d->details[0].result;
   EXPECT_EQ(station.name, "天安门东站");
-  ASSERT_EQ(station.detailLines.size(), 2u);
-  EXPECT_EQ(station.detailLines[0]->terminal, "四惠东");
-  EXPECT_EQ(station.detailLines[1]->terminal, "古城");
   EXPECT_EQ(station.shopHours, "05:10-23:15");
   ASSERT_TRUE(detail("closed"));  // status 2
   ASSERT_TRUE(WaitFor([&] { return d->details.size() == 2; }));
   EXPECT_EQ(d->details[1].code, 5);
+  EXPECT_TRUE(d->details[1].nil);  // a failure hands over no result
+  EXPECT_FALSE(d->details[0].nil);
   peer_->fault("MAP_OPENAPI_HOST", "/sdkws/place/v2/detail", fqpeer::SearchModule::gatewayPage().once());
   ASSERT_TRUE(detail("tam001"));
   ASSERT_TRUE(WaitFor([&] { return d->details.size() == 3; }));
@@ -334,9 +334,11 @@ TEST_F(GeoCodeSearchTest, AnswersWithoutPartsAndForwardGeocoding) {
   EXPECT_EQ(d->reverse[0].result.address, "某地");
   EXPECT_EQ(d->reverse[0].result.addressDetail.city, "");
   EXPECT_TRUE(d->reverse[0].result.poiList.empty());
+  EXPECT_TRUE(d->reverse[1].nil);
   EXPECT_EQ(d->reverse[1].code, 5);  // not JSON: no address at map point (0, 0)
   ASSERT_EQ(d->geo.size(), 3u);
   EXPECT_EQ(d->geo[0].code, 5);
+  EXPECT_TRUE(d->geo[0].nil);
   EXPECT_EQ(d->geo[1].code, 0);
   const KMPoint origin = MercatorToGeo(KMPoint{0, 0});
   EXPECT_DOUBLE_EQ(d->geo[1].result.location.latitude, origin.y);

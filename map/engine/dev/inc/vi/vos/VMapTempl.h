@@ -19,17 +19,29 @@ typedef void* VPOSITION;
 
 namespace vmap_detail {
 
+// Association record: the chain link, the bucket index (for the maps whose
+// policy keeps one; the others find the bucket again from the key), the key
+// and the value.
+template <class KEY, class VALUE, bool kBucket>
+struct AssocRecord {
+  AssocRecord* pNext;
+  unsigned int nHashValue;
+  KEY key;
+  VALUE value;
+};
+template <class KEY, class VALUE>
+struct AssocRecord<KEY, VALUE, false> {
+  AssocRecord* pNext;
+  KEY key;
+  VALUE value;
+};
+
 // Storage and policy shared by the five maps. KEY is the stored key type,
 // KARG the type keys are passed in.
 template <class KEY, class KARG, class VALUE, class Policy>
 class CVMapCore {
  public:
-  struct CAssoc {
-    CAssoc* pNext;
-    unsigned int nHashValue;  // bucket index
-    KEY key;
-    VALUE value;
-  };
+  using CAssoc = AssocRecord<KEY, VALUE, Policy::kStoresBucket>;
 
   explicit CVMapCore(int blockSize) : m_nBlockSize(blockSize > 0 ? blockSize : 10) {}
   virtual ~CVMapCore() { RemoveAll(); }
@@ -143,7 +155,7 @@ class CVMapCore {
       }
     }
     CAssoc* next = a->pNext;
-    for (unsigned int b = a->nHashValue + 1; !next && b < m_nHashTableSize; ++b) next = m_pHashTable[b];
+    for (unsigned int b = BucketOf(a) + 1; !next && b < m_nHashTableSize; ++b) next = m_pHashTable[b];
     pos = next;
     return a;
   }
@@ -162,7 +174,7 @@ class CVMapCore {
       a->key = static_cast<KEY&&>(*owned);
     else
       Policy::StoreKey(a->key, key);
-    a->nHashValue = bucket;
+    if constexpr (Policy::kStoresBucket) a->nHashValue = bucket;
     a->pNext = m_pHashTable[bucket];
     m_pHashTable[bucket] = a;
     return a->value;
@@ -177,6 +189,13 @@ class CVMapCore {
   }
 
  private:
+  unsigned int BucketOf(const CAssoc* a) const {
+    if constexpr (Policy::kStoresBucket)
+      return a->nHashValue;
+    else
+      return Policy::Hash(a->key) % m_nHashTableSize;
+  }
+
   static CAssoc** AllocTable(unsigned int count) {
     if (count > 0x7FFFFFFF) return nullptr;
     return VNewArray<CAssoc*>(static_cast<int>(count), __FILE__, __LINE__);
@@ -197,7 +216,7 @@ class CVMapCore {
     ++m_nCount;
     new (&a->key) KEY();
     new (&a->value) VALUE();
-    a->nHashValue = 0;
+    if constexpr (Policy::kStoresBucket) a->nHashValue = 0;
     a->pNext = nullptr;
     return a;
   }
@@ -227,6 +246,7 @@ class CVMapCore {
 };
 
 struct WordPolicy {
+  static constexpr bool kStoresBucket = false;
   static bool Valid(unsigned short) { return true; }
   static unsigned int Hash(unsigned short k) { return static_cast<unsigned int>(k) >> 4; }
   static bool Equal(unsigned short a, unsigned short b) { return a == b; }
@@ -234,6 +254,7 @@ struct WordPolicy {
 };
 
 struct PtrPolicy {
+  static constexpr bool kStoresBucket = false;
   static bool Valid(void*) { return true; }
   static unsigned int Hash(void* k) {
     return static_cast<unsigned int>((reinterpret_cast<uintptr_t>(k) >> 4) & 0x0FFFFFFFu);
@@ -243,6 +264,7 @@ struct PtrPolicy {
 };
 
 struct ULongPolicy {
+  static constexpr bool kStoresBucket = true;
   static bool Valid(unsigned int) { return true; }
   static unsigned int Hash(unsigned int k) { return k >> 4; }
   static bool Equal(unsigned int a, unsigned int b) { return a == b; }
@@ -250,6 +272,7 @@ struct ULongPolicy {
 };
 
 struct StringPolicy {
+  static constexpr bool kStoresBucket = true;
   static bool Valid(const unsigned short* k) { return k != nullptr; }
   static unsigned int Hash(const unsigned short* k) {
     unsigned int h = 0;

@@ -232,10 +232,11 @@ class CVMemBuffer {
 };
 
 // One block of hash-map records: a byte-size word, the next block, then the
-// records.
+// records (the header is padded to 16 bytes so the records keep the
+// alignment of their pointers).
 struct CVPlex {
-  CVPlex* pNext;
   unsigned int nBytes;
+  CVPlex* pNext;
   void* data() { return this + 1; }
   // Allocates a block of n records of `size` bytes and links it at the head.
   static CVPlex* Create(CVPlex*& head, unsigned int n, unsigned int size);

@@ -179,6 +179,8 @@ TEST_F(CloudTest, CloudEngineRepostsOnlyItsMessage) {
   EXPECT_TRUE(a_->calls.empty());
   EXPECT_EQ(1, engine->Update(nullptr, kCloudMessage, kCloudListRequest, static_cast<unsigned int>(-1)));
   EXPECT_EQ(std::vector<std::string>{"error -1"}, a_->calls);
+  EXPECT_EQ(1, cloud_->onMsgProc(2000, kCloudListRequest, 0));  // not a cloud message: nothing
+  EXPECT_EQ(std::vector<std::string>{"error -1"}, a_->calls);
 }
 
 TEST(CloudDecodingTest, Escapes) {

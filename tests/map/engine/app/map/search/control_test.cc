@@ -278,6 +278,30 @@ TEST_F(ControlTest, RepeatsComeFromTheSharedCaches) {
   EXPECT_EQ(nullptr, CSearchControl::SharedCache(0));
 }
 
+// An area search is answered again from the cache; the multi-keyword search
+// looks its answer up with the time stamp, so it asks the server each time.
+TEST_F(ControlTest, AreaRepeatsComeFromTheCacheAndMultiKeyAlwaysAsks) {
+  CVBundle area;
+  area.SetString(CVString("keyword"), W("咖啡"));
+  area.SetBundle(CVString("mbr"), Rect(100, 200, 300, 400));
+  CVBundle multi;
+  multi.SetString(CVString("keyword"), W("银行$超市"));
+  multi.SetInt(CVString("count"), 5);
+  multi.SetInt(CVString("key_num"), 2);
+  multi.SetBundle(CVString("mbr"), Rect(1, 2, 3, 4));
+  size_t n = 0;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(1, control_->Area(area));
+    EXPECT_EQ(21u, Await(++n).w);
+    ASSERT_EQ(1, control_->MultiKey(multi));
+    EXPECT_EQ(11u, Await(++n).w);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return peer_->exchanges().size() == 2u + round; }));
+  }
+  auto targets = Targets("MAP_SEARCH_HOST");
+  ASSERT_EQ(3u, targets.size());
+  EXPECT_EQ(1, std::count_if(targets.begin(), targets.end(), [](const std::string& t) { return t.find("qt=bd2") != std::string::npos; }));
+}
+
 TEST_F(ControlTest, SupersededAnswerIsNeverParsed) {
   peer_->fault("MAP_SEARCH_HOST", "/", fqpeer::Fault::delay(400).once());
   ASSERT_EQ(1, control_->City(CityRequest("慢")));

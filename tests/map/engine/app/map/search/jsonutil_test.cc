@@ -84,11 +84,13 @@ TEST(JsonUtilTest, ResultTypeAndErrorAndKinds) {
 }
 
 TEST(JsonUtilTest, CopyRulesAndCurrentCity) {
-  Tree t(R"({"b":true,"c":1,"s":"x","arr":[1,"a",{},"b"],"none":[2],"city":{"name":"北京"}})");
+  Tree t(R"({"b":true,"c":1,"h":0.5,"s":"x","arr":[1,"a",{},"b"],"none":[2],"city":{"name":"北京"}})");
   CVBundle b;
   EXPECT_EQ(0, JsonUtil_CopyBool(t.root, "b", "b", b));
   EXPECT_EQ(1, JsonUtil_CopyBool(t.root, "c", "c", b));
   EXPECT_TRUE(b.GetBool(CVString("c")));
+  EXPECT_EQ(1, JsonUtil_CopyBool(t.root, "h", "h", b));  // its integer value, 0
+  EXPECT_FALSE(b.GetBool(CVString("h")));
   EXPECT_EQ(1, JsonUtil_CopyStringArray(t.root, "arr", b));
   ASSERT_NE(nullptr, b.GetStringArray(CVString("arr")));
   EXPECT_EQ(2, b.GetStringArray(CVString("arr"))->GetSize());

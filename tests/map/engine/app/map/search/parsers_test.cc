@@ -73,10 +73,14 @@ TEST(PoiParsersTest, ListAnswerOfTheFixture) {
 
 TEST(PoiParsersTest, ListEdgeCases) {
   CVBundle b;
-  EXPECT_EQ(1, Parse(ParsePoiListResult, R"({"result":{"op_gel":true,"op_addr":0},"content":[1,{"name":"a"},"x"]})", b));
+  EXPECT_EQ(1, Parse(ParsePoiListResult,
+                     R"({"result":{"op_gel":true,"op_addr":0},"content":[1,{"name":"a","detail":0.5},"x"]})", b));
   EXPECT_FALSE(b.ContainsKey(K("op_gel")));  // JSON true is not read
   EXPECT_EQ(3, b.GetInt(K("count")));
-  EXPECT_EQ(1, b.GetBundleArray(K("pois"))->GetSize());
+  ASSERT_EQ(1, b.GetBundleArray(K("pois"))->GetSize());
+  // A bool is the number's integer value: 0.5 reads as 0.
+  EXPECT_TRUE((*b.GetBundleArray(K("pois")))[0].ContainsKey(K("detail")));
+  EXPECT_FALSE((*b.GetBundleArray(K("pois")))[0].GetBool(K("detail")));
   CVBundle c;
   EXPECT_EQ(0, Parse(ParsePoiListResult, R"({"result":{"op_addr":1}})", c));
   CVBundle d;
@@ -286,6 +290,15 @@ TEST(SuggestionParsersTest, ReverseGeocodeAndGeocode) {
                      R"({"result":{},"content":{"address":"a","point":{"x":"1","y":"2"},"surround_poi":[
                        {"name":"n","addr":"a","tel":"1","zip":"z","uid":"u","distance":"1","point":{"x":"1","y":"2"}},
                        {"name":"n","addr":"a","zip":"z","uid":"u","distance":"1","point":{"x":"1","y":"2"}}]}})", noTel));
+  // A distance text that is no number within range reads as 0 or the limit.
+  CVBundle odd;
+  ASSERT_EQ(1, Parse(ParseReverseGeocodeResult,
+                     R"({"result":{},"content":{"address":"a","point":{"x":"1","y":"2"},"surround_poi":[
+                       {"name":"n","addr":"a","tel":"1","zip":"z","uid":"u","distance":"nan","point":{"x":"1","y":"2"}},
+                       {"name":"n","addr":"a","tel":"1","zip":"z","uid":"u","distance":"1e300","point":{"x":"1","y":"2"}}]}})",
+                     odd));
+  EXPECT_EQ(0, (*odd.GetBundleArray(K("surround_poi")))[0].GetInt(K("distance")));
+  EXPECT_EQ(2147483647, (*odd.GetBundleArray(K("surround_poi")))[1].GetInt(K("distance")));
   CVBundle g;
   ASSERT_EQ(1, Parse(ParseGeocodeResult, R"({"result":{"error":2}})", g));
   EXPECT_EQ("{\"error\":2}", Json(g));

@@ -238,6 +238,8 @@ TEST_F(SearcherTest, DispatchOfResultsAndErrors) {
   Post(11, 11);
   int other = 0;
   Post(11, 0, &other);  // another control's message
+  EXPECT_EQ(1, searcher_->onMsgProc(41, 11, 0));  // not a search message: nothing
+  EXPECT_EQ(1, searcher_->onMsgProc(2000, 99, 0));
   EXPECT_EQ((std::vector<std::string>{"list {\"result_type\":11}", "error 1024", "car {\"result_type\":20}",
                                       "place {\"名\":1}", "short http://s/1", "addr none", "error 11"}),
             observer_->calls);

@@ -190,7 +190,7 @@ TEST(PngToBitmapTest, Layouts) {
       {"grey 4 scaled", {2, 1, PNG_COLOR_TYPE_GRAY, 4}, {{0xF5}}, {0xFFFFFFFFu, 0xFF555555u}, false},
       {"grey 1", {3, 1, PNG_COLOR_TYPE_GRAY, 1}, {{0xA0}}, {0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu}, false},
       {"grey 16", {1, 1, PNG_COLOR_TYPE_GRAY, 16}, {{0xAB, 0xCD}}, {0xFFABABABu}, false},
-      {"grey alpha 8", {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8}, {{77, 99}}, {0xFF4D4D4Du}, true},
+      {"grey alpha 8", {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8}, {{77, 99}}, {0xFF4D4D4Du}, false},  // alpha not kept
       {"grey alpha 16", {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16}, {{77, 1, 99, 2}}, {0xFF4D4D4Du}, true},
       {"rgb16", {1, 1, PNG_COLOR_TYPE_RGB, 16}, {{1, 2, 3, 4, 5, 6}}, {}, false},
       {"rgba16", {1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16}, {{1, 2, 3, 4, 5, 6, 7, 8}}, {}, false},

@@ -113,7 +113,7 @@ void JsonUtil_CopyInts(const VJsonItem* o, CVBundle& b, std::initializer_list<co
 int JsonUtil_CopyBool(const VJsonItem* object, const char* name, const char* key, CVBundle& bundle) {
   const VJsonItem* m = JsonUtil_Member(object, name, VJson_Number);
   if (!m) return 0;
-  bundle.SetBool(JsonUtil_Key(key), m->valuedouble != 0);
+  bundle.SetBool(JsonUtil_Key(key), m->valueint != 0);
   return 1;
 }
 

@@ -166,7 +166,7 @@ void IntAt(const VJsonItem* m, const char* key, CVBundle& b) {
   if ((m = OfKind(m, VJson_Number))) b.SetInt(K(key), m->valueint);
 }
 void BoolAt(const VJsonItem* m, const char* key, CVBundle& b) {
-  if ((m = OfKind(m, VJson_Number))) b.SetBool(K(key), m->valuedouble != 0);
+  if ((m = OfKind(m, VJson_Number))) b.SetBool(K(key), m->valueint != 0);
 }
 void StringArrayAt(const VJsonItem* m, const char* key, CVBundle& b) {
   if (!(m = OfKind(m, VJson_Array))) return;

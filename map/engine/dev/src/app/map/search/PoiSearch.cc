@@ -123,7 +123,7 @@ int CPoISearch::Cancel() {
 }
 
 int CPoISearch::Request(RequestId* id, const CVBundle& request,
-                        int (CPoiUrlBuilder::*build)(const CVBundle&, CVString&), bool needsMbr) {
+                        int (CPoiUrlBuilder::*build)(const CVBundle&, CVString&), bool needsMbr, bool keyWithTime) {
   CVString* kw = request.GetString(K("keyword"));
   if (!kw || kw->IsEmpty()) return 0;
   if (needsMbr && !request.GetBundle(K("mbr"))) return 0;
@@ -132,7 +132,10 @@ int CPoISearch::Request(RequestId* id, const CVBundle& request,
   CVString url;
   if (!(m_builder.*build)(request, url)) return 0;
   m_strUrl = url;
-  int served = SearchServeFromCache(m_pCache, url, client, id, [&](int* type, const VJsonItem* root) {
+  // The multi-keyword search looks its answer up under the URL with its
+  // time stamp, which no stored answer has: it always asks the server.
+  const CVString key = keyWithTime ? url : SearchRemoveTimeStamp(url);
+  int served = SearchServeFromCache(m_pCache, key, client, id, [&](int* type, const VJsonItem* root) {
     return OnSearchResult(type, root, nullptr);
   });
   if (served >= 0) return served;
@@ -143,7 +146,7 @@ int CPoISearch::City(RequestId* id, const CVBundle& r) { return Request(id, r, &
 int CPoISearch::Area(RequestId* id, const CVBundle& r) { return Request(id, r, &CPoiUrlBuilder::BuildAreaUrl, true); }
 int CPoISearch::Bound(RequestId* id, const CVBundle& r) { return Request(id, r, &CPoiUrlBuilder::BuildBoundUrl, true); }
 int CPoISearch::MultiKey(RequestId* id, const CVBundle& r) {
-  return Request(id, r, &CPoiUrlBuilder::BuildMultiKeyUrl, true);
+  return Request(id, r, &CPoiUrlBuilder::BuildMultiKeyUrl, true, true);
 }
 
 int CPoISearch::OnSearchResult(int* type, const VJsonItem* root, void*) {

@@ -43,7 +43,7 @@ class CPoISearch : public CPoiSearchInterface {
 
  private:
   int Request(RequestId* id, const CVBundle& request, int (CPoiUrlBuilder::*build)(const CVBundle&, CVString&),
-              bool needsMbr);
+              bool needsMbr, bool keyWithTime = false);
   CSearchResultSlot* Slot(int type);
 
   CVComRefCount m_ref;

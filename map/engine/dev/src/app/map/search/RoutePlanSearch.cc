@@ -181,7 +181,7 @@ int CRoutePlanSearch::Request(RequestId* id, const CVBundle& r,
   CVString url;
   if (!(m_builder.*build)(r, url)) return 0;
   m_strUrl = url;
-  int served = SearchServeFromCache(m_pCache, url, client, id, [&](int* type, const VJsonItem* root) {
+  int served = SearchServeFromCache(m_pCache, SearchRemoveTimeStamp(url), client, id, [&](int* type, const VJsonItem* root) {
     return OnSearchResult(type, root, nullptr);
   });
   if (served >= 0) return served;

@@ -200,11 +200,11 @@ int SearchCacheGet(IVDataStorageInterface* store, const CVString& key, void** da
 
 namespace _kestu_framework {
 
-int SearchServeFromCache(IVDataStorageInterface* store, const CVString& url, _kestu_vi::CVHttpClient* client,
+int SearchServeFromCache(IVDataStorageInterface* store, const CVString& key, _kestu_vi::CVHttpClient* client,
                          RequestId* id, const std::function<int(int*, const VJsonItem*)>& onResult) {
   void* data = nullptr;
   int length = 0;
-  if (!SearchCacheGet(store, SearchRemoveTimeStamp(url), &data, &length)) return -1;
+  if (!SearchCacheGet(store, key, &data, &length)) return -1;
   SearchSupersede(client, id);
   std::string text(static_cast<const char*>(data), static_cast<size_t>(length));
   _kestu_vi::CVMem::Deallocate(data);

@@ -130,12 +130,12 @@ class CSearchDeferredPosts {
 // when an entry with data is there.
 int SearchCacheGet(IVDataStorageInterface* store, const CVString& key, void** data, int* length);
 
-// Serves a request from the store when it holds the URL's answer: the
+// Serves a request from the store when it holds an answer under `key`: the
 // client's running request is superseded and the stored text, parsed, goes
 // to `onResult` with its result type on the caller's thread. -1 when the
 // store has no entry; 1 when served; 0 when the entry does not parse or has
 // no type.
-int SearchServeFromCache(IVDataStorageInterface* store, const CVString& url, _kestu_vi::CVHttpClient* client,
+int SearchServeFromCache(IVDataStorageInterface* store, const CVString& key, _kestu_vi::CVHttpClient* client,
                          RequestId* id, const std::function<int(int*, const VJsonItem*)>& onResult);
 
 // VComAddRef/VComRelease plus QueryInterface for one name.

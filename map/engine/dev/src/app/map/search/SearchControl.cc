@@ -436,7 +436,8 @@ void CSearchControl::Finish(int which, Slot& s) {
   // the message finds it.
   CSearchDeferredPosts deferred;
   int ok = RouteAnswer(which, &type, root, raw.data(), static_cast<int>(raw.size()));
-  if (ok > 0 && !key.IsEmpty()) {
+  const bool good = type == 46 ? ok != 0 : ok == 1;
+  if (good && !key.IsEmpty()) {
     IVDataStorageInterface* cache = nullptr;
     {
       std::lock_guard<std::mutex> g(SharedLock());

@@ -339,7 +339,7 @@ void Searcher::onEngineMessage(const platform::foundation::Notification& n) {
 }
 
 int Searcher::onMsgProc(unsigned int msgId, unsigned int resultType, unsigned int errorType) {
-  if (msgId != 2000) return 0;
+  if (msgId != 2000) return 1;
   if (errorType != 0) {
     onHandleExceptionMsg(static_cast<int>(errorType));
     return 1;

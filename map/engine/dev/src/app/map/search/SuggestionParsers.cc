@@ -6,6 +6,7 @@
 
 #include "map/engine/dev/inc/vi/vos/VJson.h"
 #include "map/engine/dev/src/app/map/search/JsonUtil.h"
+#include "map/engine/dev/src/app/map/search/SearchCommon.h"
 
 namespace _kestu_framework {
 
@@ -47,9 +48,8 @@ int ParsePlace(const VJsonItem* item, CVBundle& place) {
     JsonUtil_CutAtNonAscii(tel);
     place.SetString(CVString("tel"), CVString(tel));
   }
-  double d = std::atof(Str(item, "distance")->valuestring);
-  place.SetInt(CVString("distance"), d >= 2147483647.0 ? 2147483647 : d <= -2147483648.0 ? INT32_MIN
-                                                                                             : static_cast<int>(d));
+  // "nan" reads as 0; beyond the 32-bit range the limits.
+  place.SetInt(CVString("distance"), SearchTrunc32(std::atof(Str(item, "distance")->valuestring)));
   place.SetBundle(CVString("point"), PointOf(x, y, false));
   if (const VJsonItem* ext = Obj(item, "ext")) {
     JsonUtil_CopyInt(ext, "pano", "pano", place);

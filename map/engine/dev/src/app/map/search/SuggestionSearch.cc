@@ -83,7 +83,7 @@ int CSuggestionSearch::ClearResult(int type) {
 int CSuggestionSearch::Cancel(int type) {
   CVHttpClient* c = type == 506 ? m_pSuggestion.load() : type == 44 ? m_pReverse.load()
                                                        : type == 35 ? m_pGeocode.load() : nullptr;
-  if (c) return c->CancelRequest();
+  if (type == 506 || type == 44 || type == 35) return c ? c->CancelRequest() : 0;
   for (CVHttpClient* each : {m_pGeocode.load(), m_pReverse.load(), m_pSuggestion.load()})
     if (each) each->CancelRequest();
   return 1;

@@ -120,7 +120,10 @@ uint32_t Rgb(unsigned int r, unsigned int g, unsigned int b) { return 0xFF000000
 bool PngToPixels(PngJob* job) {
   const png_uint_32 w = job->width, h = job->height;
   const int depth = job->bitDepth, type = job->colorType;
-  bool hasAlpha = (type == PNG_COLOR_TYPE_RGB_ALPHA && depth == 8) || type == PNG_COLOR_TYPE_GRAY_ALPHA;
+  // An alpha plane for 32 bits a pixel: RGB with alpha, and grey with alpha
+  // of 16 bits each (read as its high bytes). Grey with 8-bit alpha (16
+  // bits a pixel) keeps no alpha.
+  bool hasAlpha = depth == 8 ? type == PNG_COLOR_TYPE_RGB_ALPHA : type == PNG_COLOR_TYPE_GRAY_ALPHA;
   if ((type == PNG_COLOR_TYPE_RGB || type == PNG_COLOR_TYPE_RGB_ALPHA) && depth != 8) return false;
   job->pixels = static_cast<uint32_t*>(Alloc(4ull * w * h));
   if (!job->pixels) return false;
@@ -148,7 +151,7 @@ bool PngToPixels(PngJob* job) {
           size_t step = depth == 16 ? 4 : 2;
           unsigned int g = row[step * x];
           dst[x] = Rgb(g, g, g);
-          a[x] = row[step * x + step / 2];
+          if (a) a[x] = row[step * x + step / 2];
           break;
         }
         default: {

@@ -338,38 +338,35 @@ TEST_F(GridLayerRender, ClientArraysGiveTheSamePicture) {
   EXPECT_TRUE(MatchesReference(buffers, "tests/map/engine/app/map/layers/basemap/reference/base-level16.png"));
 }
 
-// Frames cleared to the map's opaque background get no background quad per
-// unit, and look the same; a frame something was drawn into since its clear
-// keeps the quads.
-TEST_F(GridLayerRender, FramesClearedToTheBackgroundNeedNoQuads) {
+// Every frame draws a background quad per vector unit and leaves the
+// camera's clear colour alone: where no unit lies, the frame keeps the
+// camera's own background, not the style's.
+TEST_F(GridLayerRender, BackgroundQuadsEveryFrameAndTheClearColourStays) {
   auto calls = [&] { return ctx_->frameStats().drawCalls; };
+  const float* clear = camera_.ClearColor();
+  const std::vector<float> before(clear, clear + 4);
   const uint64_t c0 = calls();
   const platform::gl::RGBAImage first = Frame(16, 1024, 512);
-  const uint64_t quads = calls() - c0;
-  const float* clear = camera_.ClearColor();
-  EXPECT_EQ(std::vector<float>(clear, clear + 4), std::vector<float>(style_.background, style_.background + 4));
+  const uint64_t perFrame = calls() - c0;
+  EXPECT_EQ(std::vector<float>(clear, clear + 4), before);
   const uint64_t c1 = calls();
-  const platform::gl::RGBAImage cleared = Frame(16, 1024, 512);
-  EXPECT_EQ(calls() - c1, quads - 1);  // one unit in view
-  ASSERT_EQ(first.width, cleared.width);
+  const platform::gl::RGBAImage second = Frame(16, 1024, 512);
+  EXPECT_EQ(calls() - c1, perFrame);
+  ASSERT_EQ(first.width, second.width);
   int differing = 0;
   for (int y = 0; y < first.height; ++y)
-    for (int x = 0; x < first.width; ++x) differing += first.pixel(x, y) != cleared.pixel(x, y);
+    for (int x = 0; x < first.width; ++x) differing += first.pixel(x, y) != second.pixel(x, y);
   EXPECT_EQ(differing, 0);
-  // The unit's empty corner shows the background, bytes rounded from the
-  // style's colour.
-  const uint32_t p = cleared.pixel(20, 20);
+  // The unit's empty corner shows the style's background, bytes rounded
+  // from its colour.
+  const uint32_t p = second.pixel(20, 20);
   for (int c = 0; c < 3; ++c)
     EXPECT_EQ((p >> (24 - 8 * c)) & 0xFF, static_cast<uint32_t>(std::lround(style_.background[c] * 255))) << c;
-  // Something drawn since the clear: the quads are back.
-  SetStatus(16, 1024, 512);
-  layer_->ClearData();
-  layer_->PrepareData(status_);
-  camera_.BeginFrame(this);
-  camera_.MarkDrawn();
-  const uint64_t c2 = calls();
-  layer_->Draw(status_, 0);
-  EXPECT_EQ(calls() - c2, quads);
+  // Far from every unit the frame shows the camera's clear colour.
+  const platform::gl::RGBAImage away = Frame(16, 100000, 100000);
+  const uint32_t q = away.pixel(128, 128);
+  for (int c = 0; c < 3; ++c)
+    EXPECT_EQ((q >> (24 - 8 * c)) & 0xFF, static_cast<uint32_t>(std::lround(before[c] * 255))) << c;
 }
 
 // Draw modes 2 and 3 leave the buildings out; satellite mode without the

@@ -105,6 +105,10 @@ TEST_F(LineBuild, SingleSegmentsCarryTextsOnlyAboveLevelFifteen) {
       {15.5f, {{-150, 20}, {150, 20}}, true},
       {15, {{-150, 20}, {150, 20}}, false},
       {15, {{-150, 20}, {0, 20}, {150, 20}}, true},
+      // At level 16 ROAD takes 40 pixels: a 100-pixel segment carries it
+      // (its length in world units, 160, is no pixel length).
+      {16, {{-50, 20}, {50, 20}}, true},
+      {16, {{-15, 20}, {15, 20}}, false},
   };
   for (const Case& c : cases) {
     lines_.Reset();

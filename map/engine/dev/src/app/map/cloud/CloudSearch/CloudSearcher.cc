@@ -173,7 +173,7 @@ int CloudSearcher::onMsgProc(unsigned int msgId, unsigned int resultType, unsign
     onHandleExceptionMsg(static_cast<int>(errorType));
     return 1;
   }
-  if (msgId != _kestu_framework::kCloudMessage) return 0;
+  if (msgId != _kestu_framework::kCloudMessage) return 1;
   return onAppDataOK(resultType, errorType);
 }
 

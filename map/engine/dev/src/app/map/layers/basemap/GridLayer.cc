@@ -511,19 +511,8 @@ int CGridLayer::Draw(const CMapStatus& status, int) {
     const CKVDBID& id = data->m_arrMissing[i];
     if (m_nDataKind == 1 || id.m_nDataKind == 256) DrawPlaceholder(id, status);
   }
-  // An opaque background the frame was just cleared to needs no quad per
-  // unit; coarser substitutes drawn first would be covered by those quads,
-  // so with substitutes the quads stay. Once units are drawn, later frames
-  // are cleared to it.
   float background[4] = {0, 0, 0, 0};
   if (m_pStyle) m_pStyle->GetStyleColor(static_cast<int>(m_nStyleMode), background);
-  bool cleared = false;
-  if (m_pCamera && m_nDataKind == 1 && background[3] >= 1.0f && data->m_arrUnits.GetSize() > 0) {
-    const float* c = m_pCamera->ClearColor();
-    cleared = m_pCamera->FreshFrame() && data->m_arrSubstituteUnits.GetSize() == 0 &&
-              std::equal(background, background + 4, c);
-    m_pCamera->SetClearColor(background);
-  }
   static const GeoTester tester;
   _kestu_vi::_VPoint quad[4];
   for (int i = 0; i < 4; ++i) quad[i] = {status.m_mapRound[i].x, status.m_mapRound[i].y};
@@ -536,10 +525,8 @@ int CGridLayer::Draw(const CMapStatus& status, int) {
         GridDrawLayerMan* unit = (*list)[u];
         if (!unit || !RectIntersectsPolygon(&tester, &unit->m_id.m_rcBound, quad, 4)) continue;
         // Every visit of index 0 draws the quads: the repeat visit covers
-        // the thin lines and casings of index 0 before its fills. Only the
-        // first visit of a frame cleared to the background leaves them out
-        // (the same pixels: nothing lies below them yet).
-        if (i == 0 && (visits > 0 || !cleared) && unit->m_id.m_nDataKind == 1 && m_nDataKind == 1)
+        // the thin lines and casings of index 0 before its fills.
+        if (i == 0 && unit->m_id.m_nDataKind == 1 && m_nDataKind == 1)
           DrawBackground(*unit, status, background);
         if (i >= unit->m_arrObjects.GetSize() || unit->IsEmptyUnit()) continue;
         GridDrawObj* obj = unit->m_arrObjects[i];
