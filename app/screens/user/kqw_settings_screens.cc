@@ -324,16 +324,18 @@ std::shared_ptr<ui::View> KQWNoticesListViewController::tableView_viewForFooterI
 void KQWNoticesListViewController::tableView_didSelectRowAtIndexPath(ui::TableView& t, ui::IndexPath ip) {
   if (noticeData_.empty()) return;
   auto notice = noticeData_[size_t(ip.row)];
-  const long n = long(messages()->getNewMessage().size()) - 1;
+  // Opened, its link or its detail, the notice is read: its dot and its
+  // share of the settings badge go for good.
+  notice->type = 0;
+  messages()->updateMessage(*notice);
+  noticeList_->reloadData();
+  const long n = long(messages()->getNewMessage().size());
   pf::Console::logf("messageloag count %ld", n);
   if (auto settings = logViewController.lock()) settings->setBadge(n);
   if (!notice->url.empty()) {
     ui::Application::sharedApplication().openURL(notice->url);
     return;
   }
-  notice->type = 0;
-  messages()->updateMessage(*notice);
-  noticeList_->reloadData();
   auto detail = std::make_shared<KQWNoticeDetailViewController>();
   detail->notice = notice;
   if (auto* nav = navigationController()) nav->pushViewController_animated(detail, true);

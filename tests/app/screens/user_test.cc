@@ -160,6 +160,21 @@ TEST_F(UserTest, WeChatFromTheOwnPagesShareMenuShowsTheKitsNotInstalledAlert) {
   EXPECT_TRUE(uit::findByText("短信"));
 }
 
+// A gift score that grows by a digit is shown whole, not cut to dots: the
+// label takes the width of each new figure.
+TEST_F(UserTest, OwnPageScoreGrowingByADigitIsShownWhole) {
+  auto tab = show(scene<KQWSelfTabViewController>("KQWSelfTabViewController"));
+  auto page = tab->page();
+  ui::Label& score = *page->userScoreLabel();
+  const double digits2 = score.frame().width();
+  EXPECT_GE(digits2, score.sizeThatFits(ui::Size(1000, 1000)).width);
+  pf::NotificationCenter::defaultCenter()->postNotificationName("ADD-SCORE", std::make_shared<pf::Value>(95));
+  ASSERT_EQ(score.text(), "105");
+  EXPECT_GE(score.frame().width(), score.sizeThatFits(ui::Size(1000, 1000)).width);
+  EXPECT_GT(score.frame().width(), digits2);
+  shot("user-self-three-digits.png");
+}
+
 // ---- Scores
 
 // Points earned before the own page was ever shown (a task handed in
@@ -514,16 +529,31 @@ TEST_F(UserTest, SettingsSynchroniseNoticesSinceTheNewestStoredOne) {
     EXPECT_EQ(KQWNoticesListViewController::iconName(*n), n->url.empty() ? "notice_new" : "notice_link_new");
   shot("user-notices.png");
   long plain = list->noticeData()[0]->url.empty() ? 0 : 1;
-  list->tableView_didSelectRowAtIndexPath(*list->noticeList(), {0, 1 - plain});  // the one with a link
-  EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), peer().baseURL("FERNQUILL_HOST") + "/fernquill/n/activity");
-  ASSERT_TRUE(uit::closeBrowser());
-  EXPECT_EQ(nav_->topViewController(), list.get());
+  // The one with a link opens its page in the system and is read, also
+  // when opened a second time: its icon loses its dot, the badge its share.
+  for (int twice = 0; twice < 2; ++twice) {
+    list->tableView_didSelectRowAtIndexPath(*list->noticeList(), {0, 1 - plain});
+    EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), peer().baseURL("FERNQUILL_HOST") + "/fernquill/n/activity");
+    ASSERT_TRUE(uit::closeBrowser());
+    EXPECT_EQ(nav_->topViewController(), list.get());
+    EXPECT_EQ(KQWNoticesListViewController::iconName(*list->noticeData()[size_t(1 - plain)]), "notice_link");
+    EXPECT_EQ(dao->getNewMessage().size(), 1u);
+    EXPECT_EQ(settings->noticeCountClone(), "1");
+  }
   list->tableView_didSelectRowAtIndexPath(*list->noticeList(), {0, plain});
   uit::pump();
   EXPECT_TRUE(dynamic_cast<KQWNoticeDetailViewController*>(nav_->topViewController()));
-  EXPECT_EQ(dao->getNewMessage().size(), 1u);
-  EXPECT_EQ(settings->noticeCountClone(), "1");
+  EXPECT_TRUE(dao->getNewMessage().empty());
+  EXPECT_EQ(settings->noticeCountClone(), "0");
+  EXPECT_TRUE(settings->noticeCount()->isHidden());
   shot("user-notice-detail.png");
+  // The settings shown again keep both read.
+  nav_->popToViewController_animated(root_.get(), false);
+  uit::pump();
+  show(settings);
+  uit::pumpUntil([] { return false; }, 300);
+  EXPECT_TRUE(dao->getNewMessage().empty());
+  EXPECT_TRUE(settings->noticeCount()->isHidden());
 
   // Next time: asked since the newest; a changed read notice turns unread, status 2 deletes.
   nav_->popToViewController_animated(root_.get(), false);
@@ -588,13 +618,14 @@ TEST_F(UserTest, TheNoticesTabListsTheServicesNoticesOnFirstUse) {
     EXPECT_TRUE(uit::findByText(today, cell)) << row;
     EXPECT_FALSE(uit::findByText("2014-05-13", cell)) << row;
   }
-  // The link notice opens its page in the system and stays unread.
+  // The link notice opens its page in the system and is read.
   for (long row = 0; row < 2; ++row)
     if (!list->noticeData()[size_t(row)]->url.empty()) {
       const std::string link = list->noticeData()[size_t(row)]->url;
       list->tableView_didSelectRowAtIndexPath(*list->noticeList(), {0, row});
       EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), link);
-      EXPECT_EQ(list->noticeData()[size_t(row)]->type, 1);
+      EXPECT_EQ(list->noticeData()[size_t(row)]->type, 0);
+      uit::closeBrowser();
     }
 }
 
