@@ -215,10 +215,12 @@ uint32_t DrawTextToBitmap(uint32_t* textureId, const unsigned short* text, uint3
                           uint32_t textColor, uint32_t haloColor, uint32_t backgroundColor, uint32_t haloWidth) {
   std::vector<unsigned char> pixels;
   uint32_t tw = 0, th = 0;
-  if (!Render(text, fontSize, textColor, haloColor, backgroundColor, haloWidth, width, height, &tw, &th, &pixels))
-    return 0xFFFFFFFFu;
+  const bool made =
+      Render(text, fontSize, textColor, haloColor, backgroundColor, haloWidth, width, height, &tw, &th, &pixels);
+  // The sizes are written also when no bitmap could be made.
   if (textureWidth) *textureWidth = tw;
   if (textureHeight) *textureHeight = th;
+  if (!made) return 0xFFFFFFFFu;
   GLuint name = 0;
   if (_kestu_framework::GetGLBufferObjectsFlag())
     _kestu_framework::CreateTextureMipmapped(&name, GL_RGBA, static_cast<GLsizei>(tw), static_cast<GLsizei>(th),

@@ -251,11 +251,15 @@ bool MapView::zoomToBound_withAnimation(const KMRect& b, bool a) {
 }
 
 void MapView::setMinZoomLevel(float level) {
-  if (_controller) _controller->setMinZoomLevel(level);
+  const float v = std::clamp(level, 3.0f, 19.0f);
+  _minZoomLevel = static_cast<int32_t>(v);
+  if (_controller) _controller->setMinZoomLevel(v);
 }
 
 void MapView::setMaxZoomLevel(float level) {
-  if (_controller) _controller->setMaxZoomLevel(level);
+  const float v = std::clamp(level, 3.0f, 19.0f);
+  _maxZoomLevel = static_cast<int32_t>(v);
+  if (_controller) _controller->setMaxZoomLevel(v);
 }
 
 bool MapView::showTraffic(bool on) { return _controller && _controller->showTraffic(on); }
@@ -484,7 +488,11 @@ bool MapView::FillGroundBundle(GroundData& d, CVBundle& b, bool writeBack) {
   if (d.isCenter) {
     CMapStatus st = c->GetMapStatus();
     const float u = std::pow(2.0f, 18.0f - st.m_fLevel);
-    const float offset[2] = {st.m_fXOffset, st.m_fYOffset};
+    // The camera takes the centre offset divided by the engine's screen
+    // scale, as the frame hands it over.
+    const float engineScale = _kestu_framework::CMapCamera::GetScreenScale();
+    const float offset[2] = {engineScale > 0 ? st.m_fXOffset / engineScale : 0.0f,
+                             engineScale > 0 ? st.m_fYOffset / engineScale : 0.0f};
     auto* camera = c->GetCamera();
     // A flat projection for the placement, between frames.
     camera->SetupMatrices(offset, st.ViewWidth(), st.ViewHeight(), st.m_nProjection, 0, 0, 1.0f / u);

@@ -125,8 +125,10 @@ class MapView : public platform::ui::View, public TapDetectingViewDelegate {
   void setDelegate(const std::shared_ptr<MapViewDelegate>& d) { _delegate = d; }
   bool isMapLoadFinish() const { return _isMapLoadFinish; }
   // The whole part of the controller's zoom range; 0 without one.
-  int32_t minZoomLevel() const { return _controller ? static_cast<int32_t>(_controller->minZoomLevel()) : 0; }
-  int32_t maxZoomLevel() const { return _controller ? static_cast<int32_t>(_controller->maxZoomLevel()) : 0; }
+  // The integer limits set through setMinZoomLevel / setMaxZoomLevel; 0
+  // until set.
+  int32_t minZoomLevel() const { return _minZoomLevel; }
+  int32_t maxZoomLevel() const { return _maxZoomLevel; }
   // The view's size in whole points.
   int32_t screenWidth() const { return static_cast<int32_t>(bounds().width()); }
   int32_t screenHeight() const { return static_cast<int32_t>(bounds().height()); }
@@ -232,6 +234,8 @@ class MapView : public platform::ui::View, public TapDetectingViewDelegate {
   std::shared_ptr<Bridge> _bridge;
   std::shared_ptr<KitOverlayMapView> _overlayHost;
   bool _isMapLoadFinish = false;
+  int32_t _minZoomLevel = 0;
+  int32_t _maxZoomLevel = 0;
   uint64_t m_groundlayerID = 0;
 };
 

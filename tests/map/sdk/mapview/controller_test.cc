@@ -78,6 +78,14 @@ TEST_F(MapViewTest, StatusChangesAnimateOnlyOnceTheMapHasLoaded) {
 }
 
 TEST_F(MapViewTest, LimitsAreClampedAndReachTheGestures) {
+  // Until set, the view's own integer limits are 0: level 19 is not its
+  // maximum, level 3 not its minimum, though the controller holds 3 to 19.
+  EXPECT_EQ(view_->minZoomLevel(), 0);
+  EXPECT_EQ(view_->maxZoomLevel(), 0);
+  Place(0, 0, 19);
+  EXPECT_FALSE(view_->isCurrentMapMaxLevel());
+  Place(0, 0, 3);
+  EXPECT_FALSE(view_->isCurrentMapMinLevel());
   view_->setMinZoomLevel(2.5f);
   EXPECT_EQ(view_->minZoomLevel(), 3);
   EXPECT_EQ(view_->controller()->minZoomLevel(), 3.0f);

@@ -178,6 +178,31 @@ TEST_F(MapViewGroundTest, GroundImagesBecomeBundlesOfTheGroundLayer) {
   EXPECT_FALSE(view_->removeGroundlayer());
 }
 
+// With the centre off the view's middle, placing a centred image leaves the
+// camera in the projection the frame made: conversions answer as before.
+TEST_F(MapViewGroundTest, ACentredImageLeavesTheCameraAsTheFrameSetIt) {
+  auto overlay = GroundOverlay::initWithMapView(view_);
+  KMMapStatus s = view_->getMapStatus();
+  s.ptCenter = KMPointMake(10000, 10000);
+  s.fLevel = 16;
+  s.centerXoffset = 200;
+  s.centerYoffset = -120;
+  view_->setMapStatus(s);
+  Frame();
+  const Point probe(40, 300);
+  const KMPoint before = view_->scrPtToGeoPoint(probe);
+  auto centred = Image(100, 50);
+  centred->level = 16;
+  centred->isCenter = true;
+  centred->ptx = 10200;
+  centred->pty = 9800;
+  centred->anchor = Point(0.5, 1.0);
+  ASSERT_TRUE(overlay->addGroundData_isAdd(centred, true));
+  const KMPoint after = view_->scrPtToGeoPoint(probe);
+  EXPECT_NEAR(after.x, before.x, 1);
+  EXPECT_NEAR(after.y, before.y, 1);
+}
+
 TEST_F(MapViewGroundTest, RemovingAGroundLayerTheControlNoLongerHoldsFails) {
   CVMapControl* c = Control();
   ASSERT_TRUE(view_->addGroundlayer());

@@ -151,6 +151,21 @@ TEST_F(MapViewTouchTest, TheClickResultReachesTheDelegateByItsKind) {
 
 TEST_F(MapViewTouchTest, ADoubleTapZoomsOnThePointBelowTheMaximum) {
   delegate_->AnswerAll();
+  // Before the view's maximum is set (0), level 19 is not at it: the
+  // tapped point becomes the centre, the controller keeps the level at 19.
+  PlaceDrawn(5000, 5000, 19);
+  const KMPoint atTop = view_->scrPtToGeoPoint(Point(60, 80));
+  platform::ui::testing::tapAt(*window_, Point(60, 80));
+  platform::ui::testing::tapAt(*window_, Point(60, 80), 2);
+  EXPECT_EQ(Log(), (Lines{"began", "end", "began", "end", "askdouble", "double 60,80"}));
+  Animate();
+  EXPECT_EQ(view_->getMapStatus().fLevel, 19);
+  EXPECT_NEAR(view_->getMapStatus().ptCenter.x, atTop.x, 1);
+  EXPECT_NEAR(view_->getMapStatus().ptCenter.y, atTop.y, 1);
+  RunLoop::main().runFor(1000);
+  Log().clear();
+  // At the view's maximum nothing zooms.
+  view_->setMaxZoomLevel(19);
   delegate_->doubleClickSelf = true;
   PlaceDrawn(5000, 5000, 19);
   platform::ui::testing::tapAt(*window_, Point(60, 80));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -282,7 +283,11 @@ TEST(LabelText, TexturesAreUploadedAndFailuresAnswerZero) {
   // No bitmap can be made for a zero size: 0, never the id held before.
   uint32_t stale = 77;
   EXPECT_EQ(0u, kmk::CreateTextBitmap(&stale, T(text), 0, 0, &w, &h, &tw, &th, 0xFF000000, 0, 0, 0));
+  tw = th = w = h = 99;
   EXPECT_EQ(0xFFFFFFFFu, kmk::DrawTextToBitmap(&stale, T(text), 0, 0, &w, &h, &tw, &th, 0xFF000000, 0, 0, 0));
+  EXPECT_EQ(77u, stale);
+  // The sizes stay written: zero for a zero-sized text.
+  EXPECT_EQ((std::array<uint32_t, 4>{0, 0, 0, 0}), (std::array<uint32_t, 4>{w, h, tw, th}));
   // Through the layers' forwarder once the bridge is installed.
   kmk::InstallTextBridge();
   uint32_t fid = 0;

@@ -417,9 +417,13 @@ TEST_F(ControlTest, FramesThroughMesaMatchTheirReferences) {
   CMapStatus t = s;
   t.m_fRotation = 30;
   c->SetMapStatus(t, 0, 0);
+  // Paused, the data thread leaves the layers' data as it is: the frame
+  // shows the same data turned, however the threads meet.
+  c->OnPause();
   c->GetCamera()->BeginFrame(ctx_.get());
   c->Draw();
   EXPECT_TRUE(MatchesReference(surface_->readPixels(), "tests/map/engine/app/map/control/reference/two-layers-30.png"));
+  c->OnResume();
   // A snapshot of a rectangle partly outside the frame buffer is cut to it.
   CVBundle rect;
   rect.SetInt(CVString("x"), 150);

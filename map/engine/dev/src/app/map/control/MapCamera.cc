@@ -75,7 +75,8 @@ int CMapCamera::InitGLState() {
   m_nBufferObjects = 0;
   m_nProjection = 0;
   m_fFieldOfView = kFov;
-  glClearColor(0.96f, 0.95f, 0.94f, 1.0f);
+  const float* c = ClearColor();
+  glClearColor(c[0], c[1], c[2], c[3]);
   glEnable(GL_SCISSOR_TEST);
   glShadeModel(GL_SMOOTH);
   glFrontFace(GL_CW);
@@ -158,15 +159,16 @@ void CMapCamera::SetupMatrices(const float* offset, int width, int height, int p
   std::memcpy(m_fModelView, m, sizeof m);
 }
 
-void CMapCamera::SetClearColor(const float rgba[4]) {
-  for (int i = 0; i < 4; ++i) m_fClearColor[i] = rgba[i];
+const float* CMapCamera::ClearColor() {
+  static const float kClear[4] = {0.96f, 0.95f, 0.94f, 1.0f};
+  return kClear;
 }
 
 int CMapCamera::BeginFrame(void* context) {
   if (!context) return -1;
-  glClearColor(m_fClearColor[0], m_fClearColor[1], m_fClearColor[2], m_fClearColor[3]);
+  const float* c = ClearColor();
+  glClearColor(c[0], c[1], c[2], c[3]);
   platform::gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  m_bFreshFrame = true;
   glLoadIdentity();
   if (m_nProjection == 0) {
     glTranslatef(0, 0, -m_fEyeDistance);

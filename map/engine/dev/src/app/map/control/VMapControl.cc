@@ -383,7 +383,6 @@ int CVMapControl::Draw() {
     glPushMatrix();
     any |= static_cast<uint32_t>(e.m_pLayer->Draw(local, e.m_nPass));
     glPopMatrix();
-    m_camera.MarkDrawn();
   }
   if (!m_strSnapshot.IsEmpty() && CaptureSnapshot()) {
     m_drawLock.Unlock();

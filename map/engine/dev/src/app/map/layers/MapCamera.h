@@ -20,16 +20,11 @@ class CMapCamera {
   void SetViewport(int width, int height);
   void SetupMatrices(const float* offset, int width, int height, int projection, float overlook, float rotation,
                      float unitScale);
-  // Clears the frame (colour and depth) when handed the context drawn into
-  // and sets up the model-view matrix; the frame then counts as fresh until
-  // MarkDrawn.
+  // Clears the frame (colour and depth) to ClearColor() when handed the
+  // context drawn into and sets up the model-view matrix.
   int BeginFrame(void* context);
-  // The colour frames are cleared to (the map's background by default).
-  void SetClearColor(const float rgba[4]);
-  const float* ClearColor() const { return m_fClearColor; }
-  // True while nothing has been drawn since the last clear.
-  bool FreshFrame() const { return m_bFreshFrame; }
-  void MarkDrawn() { m_bFreshFrame = false; }
+  // The colour every frame is cleared to: (0.96, 0.95, 0.94, 1).
+  static const float* ClearColor();
   void BeginScreenSpace();
   int HasBufferObjects() const { return m_nBufferObjects; }
 
@@ -74,8 +69,6 @@ class CMapCamera {
   int m_nViewWidth = 0;
   int m_nViewHeight = 0;
   int m_nBufferObjects = 0;
-  float m_fClearColor[4] = {0.96f, 0.95f, 0.94f, 1.0f};
-  bool m_bFreshFrame = false;
 };
 
 }  // namespace _kestu_framework
