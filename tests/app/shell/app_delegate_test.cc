@@ -242,7 +242,7 @@ TEST_F(AppDelegateTest, DeviceIsRegisteredAfterABindingWithErrorCodeZeroOnly) {
   EXPECT_FALSE(main->lawView());
 }
 
-TEST_F(AppDelegateTest, RemoteNotificationsShowTheirAlertTextOnlyWhileActive) {
+TEST_F(AppDelegateTest, RemoteNotificationsShowOneAlertOnlyWhileActive) {
   defaults()->setBool_forKey(true, "EVER-USE");
   defaults()->setInteger_forKey(1, "login_already");
   launch();
@@ -251,12 +251,15 @@ TEST_F(AppDelegateTest, RemoteNotificationsShowTheirAlertTextOnlyWhileActive) {
     pf::Value notification;
     bool active;
     bool alert;
+    const char* message;
   } cases[] = {
-      {pf::Value::dict({{"aps", pf::Value::dict({{"alert", "新任务上线"}})}}), true, true},
-      {pf::Value::dict({{"aps", pf::Value::dict({{"alert", "新任务上线"}})}}), false, false},
-      {pf::Value::dict({{"aps", pf::Value::dict({{"badge", 3}})}}), true, false},
-      {pf::Value::dict({{"aps", pf::Value::dict({{"alert", pf::Value::dict({{"body", "x"}})}})}}), true, false},
-      {pf::Value::dict({{"other", 1}}), true, false},
+      {pf::Value::dict({{"aps", pf::Value::dict({{"alert", "新任务上线"}})}}), true, true, "新任务上线"},
+      {pf::Value::dict({{"aps", pf::Value::dict({{"alert", "新任务上线"}})}}), false, false, ""},
+      // Active: one alert, whose message is empty without an alert text.
+      {pf::Value::dict({{"aps", pf::Value::dict({{"badge", 3}})}}), true, true, ""},
+      {pf::Value::dict({{"aps", pf::Value::dict({{"alert", pf::Value::dict({{"body", "x"}})}})}}), true, true, ""},
+      {pf::Value::dict({{"other", 1}}), true, true, ""},
+      {pf::Value::dict({{"other", 1}}), false, false, ""},
   };
   size_t n = 0;
   for (const Case& c : cases) {
@@ -270,7 +273,7 @@ TEST_F(AppDelegateTest, RemoteNotificationsShowTheirAlertTextOnlyWhileActive) {
     EXPECT_EQ(static_cast<bool>(alert), c.alert) << c.notification.description();
     if (alert) {
       EXPECT_EQ(alert->title, "通知");
-      EXPECT_EQ(alert->message, "新任务上线");
+      EXPECT_EQ(alert->message, c.message);
       EXPECT_TRUE(uit::answerAlert("OK"));
     }
   }
