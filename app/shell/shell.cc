@@ -205,7 +205,10 @@ std::string usage(const std::string& program) {
          "  --seconds N       stop after N seconds (default: run until SIGINT or SIGTERM)\n"
          "  --screenshot DIR  write a PNG of the screen into DIR after each screen change\n"
          "  --headless        no window, even on a display\n"
-         "  --scale 1|2       window pixels per point (default: 2 when the display holds it)\n"
+         "  --scale 1|2       window pixels per point (default: 2 when the display holds it);\n"
+         "                    the device profile's screen is 320 x 568 points unless the\n"
+         "                    sandbox's device-profile.json names another: 640 x 1136 pixels\n"
+         "                    at scale 2, 320 x 568 at scale 1\n"
          "  --location LAT,LON  the position the device reports, in degrees\n"
          "  --help            show this text\n";
 }
@@ -307,9 +310,13 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
     if (!shown) {
       pf::Console::log("no window (" + error + "): running headless");
     } else {
+      const ui::Rect screen = ui::Screen::bounds();
+      const platform::device::DeviceProfile device = platform::device::DeviceProfile::current();
       pf::Console::log("window: " + std::to_string(shown->pixelWidth()) + "x" +
                        std::to_string(shown->pixelHeight()) + " pixels at scale " +
-                       std::to_string(int(shown->scale())));
+                       std::to_string(int(shown->scale())) + " (the screen of " +
+                       std::to_string(int(screen.width())) + " x " + std::to_string(int(screen.height())) +
+                       " points of the device profile's " + device.machine + ")");
       // Web views run their pages in the web engine on the window's display.
       if (!ui::web::installWebEngine(&error)) pf::Console::log("no web engine (" + error + ")");
       shown->setCloseHandler([&windowClosed, &reason] {

@@ -103,7 +103,7 @@ struct DeviceProfile {
   std::string name = "fernquill";       // the user's name for the device
   std::string model = "iPhone";
   std::string localizedModel = "iPhone";
-  std::string machine = "iPhone7,2";    // hardware identifier
+  std::string machine = "iPhone6,1";    // hardware identifier (an iPhone 5s)
   std::string systemName = "iPhone OS";
   std::string systemVersion = "9.3";
   InterfaceIdiom interfaceIdiom = InterfaceIdiom::phone;
@@ -118,7 +118,7 @@ struct DeviceProfile {
   std::string sharedDeviceId;
 
   // Main screen.
-  Rect screenBounds{0, 0, 375, 667};  // points
+  Rect screenBounds{0, 0, 320, 568};  // points
   double scale = 2;
   // The panel's own scale; 0 or less for a screen that does not answer it.
   double nativeScale = 2;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/text_layout.h"
 #include "platform/ui/window.h"
 
 namespace platform::ui {
@@ -362,16 +363,17 @@ struct ScreenCompositor::Impl {
     at.x0 -= ink.x0;
     at.y0 -= ink.y0;
     cairo_set_matrix(ic, &at);
-    uint64_t resampled = resampledDrawCount();
+    uint64_t resampled = resampledDrawCount(), glyphs = overlappingGlyphsDrawCount();
     drawContentInto(v, ic);
     resampled = resampledDrawCount() - resampled;
+    glyphs = overlappingGlyphsDrawCount() - glyphs;
     cairo_destroy(ic);
     cairo_surface_flush(img);
     e.ink = ink;
-    if (resampled > 0 || strokesOverlap(v, img, at)) {
+    if (resampled > 0 || glyphs > 0 || strokesOverlap(v, img, at)) {
       // Composing the kept pixels would round apart from drawing the
-      // content onto what lies below (strokes one over another, images
-      // filtered at their place in the device): drawn when composed.
+      // content onto what lies below (strokes or glyphs one over another,
+      // images filtered at their place in the device): drawn when composed.
       cairo_surface_destroy(img);
       e.overlapping = true;
       return true;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 // Fontconfig, Pango and GTK keep process-wide caches that are never freed;
 // they are not leaks of ours.
@@ -278,6 +279,55 @@ size_t caretIndexOnOtherLine(const std::string& text, const TextStyle& style, do
   return std::min(size_t(p - text.c_str()), end);
 }
 
+namespace {
+
+uint64_t g_overlappingGlyphs = 0;
+
+// True when the ink of two glyphs of the layout, drawn with its top left at
+// the current point of cr, reaches into one device pixel.
+bool glyphInksShareAPixel(cairo_t* cr, PangoLayout* layout) {
+  double ox = 0, oy = 0;
+  cairo_get_current_point(cr, &ox, &oy);
+  struct Box {
+    long x0, y0, x1, y1;
+  };
+  std::vector<Box> boxes;
+  PangoLayoutIter* it = pango_layout_get_iter(layout);
+  do {
+    PangoRectangle ink;
+    pango_layout_iter_get_cluster_extents(it, &ink, nullptr);
+    if (ink.width <= 0 || ink.height <= 0) continue;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool first = true;
+    for (int corner = 0; corner < 4; ++corner) {
+      double x = ox + (ink.x + (corner & 1 ? ink.width : 0)) / double(PANGO_SCALE);
+      double y = oy + (ink.y + (corner & 2 ? ink.height : 0)) / double(PANGO_SCALE);
+      cairo_user_to_device(cr, &x, &y);
+      minX = first ? x : std::min(minX, x);
+      maxX = first ? x : std::max(maxX, x);
+      minY = first ? y : std::min(minY, y);
+      maxY = first ? y : std::max(maxY, y);
+      first = false;
+    }
+    // The pixels its outline touches, with room for the glyph's place
+    // being rounded to a part of a pixel.
+    boxes.push_back({long(std::floor(minX - 0.25)), long(std::floor(minY - 0.25)), long(std::ceil(maxX + 0.25)),
+                     long(std::ceil(maxY + 0.25))});
+  } while (pango_layout_iter_next_cluster(it));
+  pango_layout_iter_free(it);
+  if (boxes.size() > 400) return true;
+  for (size_t i = 0; i < boxes.size(); ++i)
+    for (size_t j = i + 1; j < boxes.size(); ++j)
+      if (boxes[i].x0 < boxes[j].x1 && boxes[j].x0 < boxes[i].x1 && boxes[i].y0 < boxes[j].y1 &&
+          boxes[j].y0 < boxes[i].y1)
+        return true;
+  return false;
+}
+
+}  // namespace
+
+uint64_t overlappingGlyphsDrawCount() { return g_overlappingGlyphs; }
+
 void drawText(cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect) {
   if (text.empty()) return;
   LayoutPtr l = makeLayout(cr, text, style, rect.width());
@@ -296,6 +346,7 @@ void drawText(cairo_t* cr, const std::string& text, const TextStyle& style, cons
   }
   cairo_move_to(cr, x, rect.y());
   pango_cairo_update_layout(cr, l.get());
+  if (glyphInksShareAPixel(cr, l.get())) ++g_overlappingGlyphs;
   pango_cairo_show_layout(cr, l.get());
   cairo_restore(cr);
 }

@@ -57,6 +57,12 @@ int countLines(const std::string& text, const TextStyle& style, double maxWidth)
 // Draws the text into `rect` (top-aligned; the width is the wrapping width)
 // on a Cairo context in user space.
 void drawText(cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect);
+// Counts the drawings of texts two of whose glyphs put ink into one device
+// pixel. Cairo lays such glyphs one over another, so their pixels drawn
+// into a surface of their own and composed later round apart from the same
+// glyphs drawn onto what lies below (a compositor draws them when
+// composing). Main thread.
+uint64_t overlappingGlyphsDrawCount();
 
 // The caret before byte `index` of the text as drawText lays it out in a
 // rectangle of that width at the origin (a one-point-wide line's rectangle:

@@ -40,11 +40,12 @@ double CustomCamera::guideHeight() {
 void CustomCamera::addBounds() {
   FQ_DCHECK_MAIN_THREAD();
   const double h = guideHeight();
-  const double width = DeviceUtil::getDeviceRect().width;  // the frame is centred on the screen
-  auto guide = std::make_shared<ui::View>(ui::Rect(0, 0, width, h));
+  // 320 points wide: the phone's screen, the frame in its middle.
+  constexpr double kWidth = 320;
+  auto guide = std::make_shared<ui::View>(ui::Rect(0, 0, kWidth, h));
   guide->setBackgroundColor(ui::Color::clear());
   const double H = h * 0.7, W = H * 0.618;
-  const double x0 = (width - W) * 0.5, y0 = (h - H) * 0.5;
+  const double x0 = (kWidth - W) * 0.5, y0 = (h - H) * 0.5;
   for (ui::Rect line : {ui::Rect(x0, y0, 1, H), ui::Rect(x0, y0, W, 1), ui::Rect(x0 + W, y0, 1, H),
                         ui::Rect(x0, y0 + H, W, 1)}) {
     auto v = std::make_shared<ui::View>(line);

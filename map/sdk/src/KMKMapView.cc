@@ -1247,7 +1247,12 @@ void KMKMapView::updateLocationPosition(bool keepOrder, bool still) {
     updateLocationImageWithMode(trackingMode_);
     HideUserViews(!showsUserLocation_);
   }
-  if (locationView_->superview() != tapDectectView_.get()) {
+  // On top, or at index 1 while a callout is shown; a view already in
+  // that place is left alone (a move would repaint an unchanged picture).
+  const auto& placed = tapDectectView_->subviews();
+  const bool inside = locationView_->superview() == tapDectectView_.get();
+  const size_t want = !inside ? 0 : paopaoShown_ ? std::min<size_t>(1, placed.size() - 1) : placed.size() - 1;
+  if (!inside || placed[want].get() != locationView_.get()) {
     if (paopaoShown_)
       tapDectectView_->insertSubview_atIndex(locationView_, 1);
     else

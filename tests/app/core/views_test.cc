@@ -74,11 +74,11 @@ class CustomCameraTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     clock_ = manualClock();
-    Rect screen(0, 0, 320, 568);
-    ui::Screen::setBounds(screen);
-    window->setFrame(screen);
+    // The default device: its screen and its profile.
+    ui::Screen::useDeviceProfile();
+    DeviceProfile::setCurrent(DeviceProfile());
+    window->setFrame(ui::Screen::bounds());
     DeviceProfile::update([](DeviceProfile& p) {
-      p.screenBounds = {0, 0, 320, 568};
       p.systemVersion = "9.3";
       p.cameraAvailable = true;
       p.cameraSource.clear();  // a grey picture
@@ -113,13 +113,18 @@ class CustomCameraTest : public UiTest {
   std::shared_ptr<ui::ViewController> root_;
 };
 
+// The default phone's screen is 568 points high: on system 9.3 the guide is
+// 320 x 494 with the frame 345.8 x 213.7 at (53.1, 74.1).
 TEST_F(CustomCameraTest, GuideGeometryAndFadeInByTheClock) {
+  ASSERT_EQ(ui::Screen::bounds(), Rect(0, 0, 320, 568));
+  ASSERT_EQ(DeviceProfile::current().screenBounds, (platform::device::Rect{0, 0, 320, 568}));
   auto camera = present(std::make_shared<Events>());
   auto guide = camera->cameraOverlayView();
   ASSERT_TRUE(guide);
   EXPECT_EQ(guide->frame(), Rect(0, 0, 320, 494));
   ASSERT_EQ(guide->subviews().size(), 5u);
   const double H = 494 * 0.7, W = H * 0.618, x0 = (320 - W) * 0.5, y0 = (494 - H) * 0.5;
+  EXPECT_NEAR(H, 345.8, 1e-9);
   EXPECT_NEAR(W, 213.7, 0.05);
   EXPECT_NEAR(x0, 53.1, 0.05);
   EXPECT_NEAR(y0, 74.1, 0.05);
@@ -157,9 +162,9 @@ TEST_F(CustomCameraTest, GuideGeometryAndFadeInByTheClock) {
   EXPECT_TRUE(green(px(x0 + W / 2), px(y0 + H)));
 }
 
-// The frame stands in the middle of the screen on every phone width, the
-// hint across it.
-TEST_F(CustomCameraTest, TheGuideIsCentredOnScreensOfEveryWidth) {
+// The guide is 320 points wide on every phone: its frame stands where it
+// stands on the 320-point screen, the hint across it.
+TEST_F(CustomCameraTest, TheGuideIs320PointsWideOnEveryPhone) {
   for (double width : {320.0, 375.0, 414.0}) {
     SCOPED_TRACE(width);
     const Rect screen(0, 0, width, 568);
@@ -169,10 +174,11 @@ TEST_F(CustomCameraTest, TheGuideIsCentredOnScreensOfEveryWidth) {
     auto camera = present(std::make_shared<Events>());
     auto guide = camera->cameraOverlayView();
     ASSERT_TRUE(guide);
-    EXPECT_EQ(guide->frame(), Rect(0, 0, width, 494));
+    EXPECT_EQ(guide->frame(), Rect(0, 0, 320, 494));
     const Rect left = guide->subviews()[0]->frame(), right = guide->subviews()[2]->frame();
-    EXPECT_NEAR((left.origin.x + right.origin.x) / 2, width / 2, 1e-9);
-    EXPECT_NEAR(guide->subviews()[4]->center().x, width / 2, 1e-9);
+    EXPECT_NEAR(left.origin.x, 53.1, 0.05);
+    EXPECT_NEAR((left.origin.x + right.origin.x) / 2, 160, 1e-9);
+    EXPECT_NEAR(guide->subviews()[4]->center().x, 160, 1e-9);
     camera->dismissViewControllerAnimated_completion(false, nullptr);
     drv::pump();
   }

@@ -479,7 +479,10 @@ TEST(ProgramTest, OpensItsWindowOnADisplayAndClosingItEndsTheProgramWithTheStore
   ASSERT_GT(child.pid, 0);
   std::string log = readUntil(child.errFd, " pixels at scale ");
   EXPECT_NE(log.find("position: 31.230000,121.470000"), std::string::npos) << log;
-  ASSERT_NE(log.find("window: 375x667 pixels at scale 1"), std::string::npos) << log;
+  ASSERT_NE(log.find("window: 320x568 pixels at scale 1 (the screen of 320 x 568 points of the device profile's "
+                     "iPhone6,1)"),
+            std::string::npos)
+      << log;
   unsigned long window = 0;
   for (int i = 0; i < 200 && !window; ++i) {
     window = x->findWindow("fernquill");

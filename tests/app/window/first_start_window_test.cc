@@ -71,7 +71,7 @@ TEST_F(FirstStartWindowTest, FromTheGuideToATaskPageByMouseWithTheWindowShowingE
   const long pages = guide->presentationCountForPageViewController();
   ASSERT_GT(pages, 1);
   for (long page = 1; page < pages; ++page) {
-    Drag(Point{300, 330}, Point{60, 330});
+    Drag(fqtest::NextPageSwipe().from, fqtest::NextPageSwipe().to);
     ASSERT_TRUE(Until([&] { return guide->presentationIndexForPageViewController() == page; })) << page;
     ExpectWindowShowsTheScreen("guide page " + std::to_string(page + 1));
   }

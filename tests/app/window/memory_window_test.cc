@@ -44,6 +44,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/testing/driver.h"
 #include "platform/ui/web/web_engine.h"
+#include "platform/ui/window.h"
 #include "tests/app/ViewControllers/TaskViewController/map_view_checks.h"
 #include "tests/app/support/app_session.h"
 #include "tests/support/process_memory.h"
@@ -166,8 +167,11 @@ class MemoryChild : public ::testing::Test {
     ASSERT_TRUE(Until([&] {
       return (guide = dynamic_cast<KQWStartPageViewController*>(delegate_->window->rootViewController().get()));
     }));
+    // Right to left across the middle of the screen.
+    const ui::Rect screen = ui::Screen::bounds();
+    const ui::Point from{screen.width() * 0.8, screen.height() / 2}, to{screen.width() / 6, screen.height() / 2};
     for (long page = 1; page < guide->presentationCountForPageViewController(); ++page) {
-      uit::drag(*delegate_->window, ui::Point{300, 330}, ui::Point{60, 330}, 6);
+      uit::drag(*delegate_->window, from, to, 6);
       ASSERT_TRUE(Until([&] { return guide->presentationIndexForPageViewController() == page; })) << page;
     }
     ASSERT_TRUE(uit::tap(*guide->pageviews().back()->skipButtonView()));

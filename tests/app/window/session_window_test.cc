@@ -83,7 +83,9 @@ namespace ui = platform::ui;
 namespace uit = platform::ui::testing;
 using ui::Point;
 
-constexpr int kWidth = 375, kHeight = 667;  // the window at scale 1
+// The window at scale 1: as many pixels as the device's screen has points.
+int ScreenWidth() { return int(ui::Screen::bounds().width()); }
+int ScreenHeight() { return int(ui::Screen::bounds().height()); }
 
 class SessionWindowTest : public ::testing::Test {
  protected:
@@ -215,9 +217,9 @@ class SessionWindowTest : public ::testing::Test {
   }
   size_t DifferingPixels(std::vector<uint32_t>* window = nullptr) {
     auto snap = ui::snapshotScreen(1);
-    auto pixels = x_->windowPixels(xid_, kWidth, kHeight);
+    auto pixels = x_->windowPixels(xid_, ScreenWidth(), ScreenHeight());
     if (window) *window = pixels;
-    return fqtest::DifferingPixels(pixels, snap, kWidth, kHeight);
+    return fqtest::DifferingPixels(pixels, snap, ScreenWidth(), ScreenHeight());
   }
   // The step's picture: once the window shows what the screen holds (it
   // settled), its pixels as a PNG in the test's output folder.
@@ -230,10 +232,11 @@ class SessionWindowTest : public ::testing::Test {
       if (differ == 0) break;
     }
     EXPECT_EQ(0u, differ) << step << ": " << Texts();
-    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight) << step;
+    ASSERT_EQ(pixels.size(), size_t(ScreenWidth()) * ScreenHeight()) << step;
     char name[16];
     std::snprintf(name, sizeof name, "%02d-", ++shotCount_);
-    EXPECT_TRUE(fqtest::WriteWindowPNG(pixels, kWidth, kHeight, shots_ + "/" + name + step + ".png")) << step;
+    EXPECT_TRUE(fqtest::WriteWindowPNG(pixels, ScreenWidth(), ScreenHeight(), shots_ + "/" + name + step + ".png"))
+        << step;
   }
 
   ui::ViewController* Root() {
@@ -279,7 +282,7 @@ class SessionWindowTest : public ::testing::Test {
     for (int i = 0; i < 80; ++i) {
       const ui::Rect r = v.convertRect_toView(v.bounds(), nullptr);
       ui::Rect s = scroll.convertRect_toView(scroll.bounds(), nullptr);
-      const double top = std::max(0.0, s.minY()), bottom = std::min(double(kHeight), s.maxY());
+      const double top = std::max(0.0, s.minY()), bottom = std::min(double(ScreenHeight()), s.maxY());
       const bool fits = r.height() <= bottom - top ? r.minY() >= top && r.maxY() <= bottom
                                                    : r.midY() >= top + 20 && r.midY() <= bottom - 20;
       if (fits) return;
@@ -356,7 +359,7 @@ void SessionWindowTest::GuideAndSignIn() {
   const long pages = guide->presentationCountForPageViewController();
   ASSERT_GT(pages, 1);
   for (long page = 1; page < pages; ++page) {
-    Drag(Point{300, 330}, Point{60, 330});
+    Drag(fqtest::NextPageSwipe().from, fqtest::NextPageSwipe().to);
     ASSERT_TRUE(Until([&] { return guide->presentationIndexForPageViewController() == page; })) << page;
   }
   ASSERT_NO_FATAL_FAILURE(Shot("guide-last-page"));

@@ -59,7 +59,7 @@ class SignInWindowTest : public ProgramWindowTest {
     ASSERT_TRUE(Until([&] { return (guide = dynamic_cast<KQWStartPageViewController*>(Root())) != nullptr; }));
     const long pages = guide->presentationCountForPageViewController();
     for (long page = 1; page < pages; ++page) {
-      Drag(Point{300, 330}, Point{60, 330});
+      Drag(fqtest::NextPageSwipe().from, fqtest::NextPageSwipe().to);
       ASSERT_TRUE(Until([&] { return guide->presentationIndexForPageViewController() == page; })) << page;
     }
     ClickView(*guide->pageviews().back()->skipButtonView());

@@ -22,6 +22,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/testing/driver.h"
+#include "platform/ui/window.h"
 #include "tests/app/support/app_session.h"
 #include "tests/support/x_server.h"
 #include "tools/peer/peer.h"
@@ -63,6 +64,17 @@ inline size_t DifferingPixels(const std::vector<uint32_t>& pixels, const std::sh
     if (pixels[i] != expected) ++differ;
   }
   return differ;
+}
+
+// A swipe to a pager's next page: right to left across the middle of the
+// screen, from a fifth of its width short of the right edge to a sixth of
+// it from the left.
+struct Swipe {
+  Point from, to;
+};
+inline Swipe NextPageSwipe() {
+  const ui::Rect s = ui::Screen::bounds();
+  return {Point{s.width() * 0.8, s.height() / 2}, Point{s.width() / 6, s.height() / 2}};
 }
 
 // The left button pressed at `from`, moved to `to` in `steps` moves of

@@ -60,7 +60,7 @@ TEST_F(DeviceInfo, TwelveFieldsAndTheUseCount) {
   EXPECT_EQ(fields[0], bundle->bundleIdentifier());
   EXPECT_EQ(fields[1], bundle->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue());
   EXPECT_EQ(fields[2], "6.11.0");
-  EXPECT_EQ(fields[3], "iPhone 6");  // the profile's "iPhone7,2"
+  EXPECT_EQ(fields[3], "iPhone 5s(GSM)");  // the profile's "iPhone6,1"
   EXPECT_EQ(fields[4], profile.systemVersion);
   EXPECT_EQ(fields[5], "ios");
   EXPECT_EQ(fields[6], *store->PEXOUDID());

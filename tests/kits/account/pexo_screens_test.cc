@@ -145,9 +145,9 @@ TEST_F(PexoScreensTest, SocialCommandsPushTheirScreensAndAnswerAtOnce) {
     auto social = dynamic_cast<PEXOSocialLoginViewController*>(nav->topViewController());
     ASSERT_TRUE(social) << c.command;
     EXPECT_EQ(social->navBar()->titleLabel()->text(), c.title);
-    // The bar spans the screen, its title in the middle.
-    EXPECT_EQ(social->navBar()->frame().width(), social->view()->bounds().width()) << c.command;
-    EXPECT_EQ(social->navBar()->titleLabel()->center().x, social->view()->bounds().width() / 2);
+    // The bar is 320 points wide, its title in the middle.
+    EXPECT_EQ(social->navBar()->frame().width(), 320) << c.command;
+    EXPECT_EQ(social->navBar()->titleLabel()->center().x, 160) << c.command;
     EXPECT_NE(social->url().find("/ardelin/account/startlogin?display=native&type="), std::string::npos);
     EXPECT_EQ(page->scriptsStartingWith("window.pexo_bridge.callbackSuccess(11, ").size(), 1u) << c.command;
     if (c.command == "action_social_sina_weibo_webview") snapshot("pexo-social-weibo.png");
@@ -159,33 +159,41 @@ TEST_F(PexoScreensTest, SocialCommandsPushTheirScreensAndAnswerAtOnce) {
   navigate(*web, "pexo://action_forget_pwd//12");
   auto* forget = dynamic_cast<PEXOForgetPwdViewController*>(nav->topViewController());
   ASSERT_TRUE(forget);
-  EXPECT_EQ(forget->navBar()->frame().width(), forget->view()->bounds().width());
+  EXPECT_EQ(forget->navBar()->frame(), ui::Rect(0, 0, 320, 44));
   EXPECT_EQ(page->scriptsStartingWith(R"(window.pexo_bridge.callbackSuccess(12, {"result":1}))").size(), 1u);
   drv::pump();
   snapshot("pexo-forget-password.png");
 }
 
-// On a screen wider than 320 points the social and forget-password screens'
-// bars span it, their titles in the middle.
-TEST_F(PexoScreensTest, BarsSpanAWiderScreen) {
-  ui::Screen::setBounds(ui::Rect(0, 0, 375, 667));
-  window = std::make_shared<ui::Window>();
-  window->makeKeyAndVisible();
-  auto screen = std::make_shared<PEXOLoginViewController>();
-  auto nav = show(screen);
-  auto web = screen->mainWebView();
-  waitLoaded(*web);
-  for (const char* command : {"action_social_sina_weibo_webview//21", "action_forget_pwd//22"}) {
-    navigate(*web, std::string("pexo://") + command);
-    auto* social = dynamic_cast<PEXOSocialLoginViewController*>(nav->topViewController());
-    ASSERT_TRUE(social) << command;
-    drv::pump();
-    EXPECT_EQ(social->view()->bounds().width(), 375) << command;
-    EXPECT_EQ(social->navBar()->frame().width(), 375) << command;
-    EXPECT_EQ(social->navBar()->titleLabel()->center().x, 187.5) << command;
-    if (std::string(command).rfind("action_forget_pwd", 0) == 0) snapshot("pexo-forget-password-375.png");
-    nav->popViewControllerAnimated(false);
-    drv::pump();
+// The login, social and forget-password screens' bars are 320 x 44 on the
+// 320-point phone and on a wider one, where the page below takes the
+// screen's width.
+TEST_F(PexoScreensTest, BarsAre320PointsWideOnEveryScreen) {
+  for (const ui::Rect bounds : {ui::Rect(0, 0, 320, 568), ui::Rect(0, 0, 375, 667)}) {
+    SCOPED_TRACE(bounds.width());
+    ui::Screen::setBounds(bounds);
+    window = std::make_shared<ui::Window>();
+    window->makeKeyAndVisible();
+    auto screen = std::make_shared<PEXOLoginViewController>();
+    auto nav = show(screen);
+    auto web = screen->mainWebView();
+    waitLoaded(*web);
+    EXPECT_EQ(screen->navBar()->frame().width(), 320);
+    EXPECT_EQ(web->frame().width(), bounds.width());
+    for (const char* command : {"action_social_sina_weibo_webview//21", "action_forget_pwd//22"}) {
+      navigate(*web, std::string("pexo://") + command);
+      auto* social = dynamic_cast<PEXOSocialLoginViewController*>(nav->topViewController());
+      ASSERT_TRUE(social) << command;
+      drv::pump();
+      EXPECT_EQ(social->view()->bounds().width(), bounds.width()) << command;
+      EXPECT_EQ(social->navBar()->frame().width(), 320) << command;
+      EXPECT_EQ(social->navBar()->titleLabel()->center().x, 160) << command;
+      EXPECT_EQ(social->mainWebView()->frame().width(), bounds.width()) << command;
+      if (std::string(command).rfind("action_forget_pwd", 0) == 0)
+        snapshot("pexo-forget-password-" + std::to_string(int(bounds.width())) + ".png");
+      nav->popViewControllerAnimated(false);
+      drv::pump();
+    }
   }
 }
 

@@ -79,8 +79,8 @@ TEST_F(UploadTest, TheHeaderDescribesDeviceApplicationAndSession) {
   EXPECT_EQ(he["op"], "46000");
   EXPECT_EQ(he["d"], "02:00:00:00:00:00");
   EXPECT_EQ(he["l"], "wifi");
-  EXPECT_EQ(he["w"], 750);
-  EXPECT_EQ(he["h"], 1334);
+  EXPECT_EQ(he["w"], 640);  // the profile's 320 x 568 points at scale 2
+  EXPECT_EQ(he["h"], 1136);
   EXPECT_EQ(he["o"], "iOS");
   EXPECT_EQ(manager()->logSentIndexPerSession(), 3);
   // The success is counted for the current session on the main thread.

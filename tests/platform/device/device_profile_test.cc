@@ -49,8 +49,10 @@ class DeviceProfileTest : public testing::Test {
 TEST_F(DeviceProfileTest, BuiltInDefaultsWithoutFiles) {
   DeviceProfile p = DeviceProfile::current();
   EXPECT_EQ(p, DeviceProfile{});
-  EXPECT_EQ(p.machine, "iPhone7,2");
-  EXPECT_EQ(p.screenBounds, (Rect{0, 0, 375, 667}));
+  EXPECT_EQ(p.machine, "iPhone6,1");
+  EXPECT_EQ(p.screenBounds, (Rect{0, 0, 320, 568}));
+  EXPECT_EQ(p.scale, 2);
+  EXPECT_EQ(p.nativeScale, 2);
   EXPECT_EQ(p.networkType, NetworkType::wifi);
   ASSERT_TRUE(p.carrier.has_value());
   EXPECT_EQ(p.carrier->carrierName, "中国移动");

@@ -270,3 +270,28 @@ TEST_F(RepaintTest, AViewFreedAndAnotherAtItsPlaceIsDrawn) {
 }
 
 }  // namespace
+
+// Glyphs whose antialiased edges meet in one pixel are laid one over
+// another: composed from a kept drawing they would round apart from the
+// same text drawn onto what lies below. On backgrounds of every shade, at
+// places a part of a point apart, the kept picture equals a full drawing.
+TEST_F(RepaintTest, TextWithGlyphsMeetingInAPixelOnAnyBackground) {
+  ui::Screen::setScale(1);
+  window = std::make_shared<ui::Window>();
+  window->makeKeyAndVisible();
+  for (int i = 0; i < 128; ++i) {
+    auto row = std::make_shared<ui::View>(Rect(0, 0, 0, 0));
+    const double shade = 2 * i / 255.0;
+    row->setBackgroundColor(Color::rgba(shade, 1 - shade * 0.5, shade * 0.7));
+    row->setFrame(Rect((i % 4) * 80, (i / 4) * 15, 80, 15));
+    auto label = std::make_shared<ui::Label>(Rect((i % 8) / 8.0, (i % 5) / 5.0, 80, 15));
+    label->setText(i % 2 ? "人人网" : "微信好友");
+    label->setFont(ui::Font::boldSystemFontOfSize(12));
+    label->setTextColor(Color::rgb255(60, 60, 60));
+    row->addSubview(label);
+    window->addSubview(row);
+  }
+  ui::ScreenCompositor compositor;
+  compositor.update(320, 480, 1);
+  EXPECT_EQ(differingPixels(compositor, 1), 0);
+}

@@ -15,6 +15,7 @@
 #include "platform/ui/application.h"
 #include "tests/support/test_server.h"
 #include "tools/peer/service_module.h"
+#include "tests/app/support/phone_width.h"
 #include "tests/app/support/typing_checks.h"
 
 #include "app/ViewControllers/TaskViewController/dyn_view_helper.h"
@@ -339,30 +340,35 @@ TEST_F(PageTest, TheStandardBackItemLeavesTheTaskAsThePagerBackDoes) {
 // width is its own, also one written for the 320-point screen.
 TEST_F(PageTest, TheMapTakesItsOwnWidthOrTheWindowsForZero) {
   placeDevice(116.404, 39.915);
-  const double W = window_->bounds().width();
-  ASSERT_GT(W, 320);
-  struct Case {
-    int width;
-    double expected;
-  } cases[] = {{0, W - 20}, {290, 290}, {300, 300}, {200, 200}, {280, 280}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.width);
-    auto* p = open(R"([{"views":[{"type":"map","hint":"m","width":)" + std::to_string(c.width) +
-                   R"(,"height":160}]}])");
-    ASSERT_TRUE(p);
-    auto map = std::dynamic_pointer_cast<KQWMapCom>(p->comArray.at(0));
-    ASSERT_TRUE(map);
-    window_->layoutIfNeeded();
-    const ui::Rect onWindow = map->mapView->convertRect_toView(map->mapView->bounds(), nullptr);
-    EXPECT_EQ(onWindow.origin.x, 10);
-    EXPECT_EQ(onWindow.width(), c.expected);
-    EXPECT_EQ(onWindow.height(), 160);
-    if (c.expected == W - 20) {
-      EXPECT_EQ(W - onWindow.maxX(), 10);
+  // On the 320-point phone and on a wider one, where a width of 0 and one
+  // of 300 differ.
+  for (const double screen : {320.0, 375.0}) {
+    apptest::PhoneWidth phone(screen, *window_, screen == 320 ? 568 : 667);
+    const double W = window_->bounds().width();
+    ASSERT_EQ(W, screen);
+    struct Case {
+      int width;
+      double expected;
+    } cases[] = {{0, W - 20}, {290, 290}, {300, 300}, {200, 200}, {280, 280}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(int(screen)) + " " + std::to_string(c.width));
+      auto* p = open(R"([{"views":[{"type":"map","hint":"m","width":)" + std::to_string(c.width) +
+                     R"(,"height":160}]}])");
+      ASSERT_TRUE(p);
+      auto map = std::dynamic_pointer_cast<KQWMapCom>(p->comArray.at(0));
+      ASSERT_TRUE(map);
+      window_->layoutIfNeeded();
+      const ui::Rect onWindow = map->mapView->convertRect_toView(map->mapView->bounds(), nullptr);
+      EXPECT_EQ(onWindow.origin.x, 10);
+      EXPECT_EQ(onWindow.width(), c.expected);
+      EXPECT_EQ(onWindow.height(), 160);
+      if (c.expected == W - 20) {
+        EXPECT_EQ(W - onWindow.maxX(), 10);
+      }
+      EXPECT_EQ(map->frame().width(), c.expected);
+      nav_->popToRootViewControllerAnimated(false);
+      uit::pump();
     }
-    EXPECT_EQ(map->frame().width(), c.expected);
-    nav_->popToRootViewControllerAnimated(false);
-    uit::pump();
   }
 }
 

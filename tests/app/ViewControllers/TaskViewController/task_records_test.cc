@@ -256,7 +256,10 @@ TEST_F(RecordsTest, HistoryPagesByEight) {
     EXPECT_EQ(cell.dateTimeLabel->text().size(), 16u);  // yyyy-MM-dd HH:mm
   }
   // A row opens the read-only detail: no submit, the https picture loads,
-  // a server path outside the caches is not read.
+  // a server path outside the caches is not read. The first row is
+  // scrolled back into view from under the bar (the screen may be short).
+  screen->historyTaskTableView->scrollToRowAtIndexPath_atScrollPosition_animated(
+      {0, 0}, ui::TableViewScrollPosition::middle, false);
   uit::tapRow(*screen->historyTaskTableView, {0, 0});
   uit::pump();
   auto detail = std::dynamic_pointer_cast<KQWTaskStepDetailViewController>(nav_->viewControllers().back());

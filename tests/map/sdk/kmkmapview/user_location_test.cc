@@ -2,6 +2,7 @@
 // tracking modes with their images, heading turns and the compass.
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -419,6 +420,40 @@ TEST_F(UserLocationTest, HidingClosesTheCallout) {
   EXPECT_FALSE(lv->superview());
   EXPECT_FALSE(map_->accuracyCircle());
   EXPECT_FALSE(map_->isUserLocationVisible());
+}
+
+// Each position update puts the location view on top of the touch view, or
+// at index 1 while a callout is shown.
+TEST_F(UserLocationTest, APositionPutsTheLocationViewOnTopOrBelowAShownCallout) {
+  map_->setShowsUserLocation(true);
+  map_->updateLocationData(Fix(160, 240, 20));
+  Frame();
+  auto lv = map_->locationView();
+  ASSERT_TRUE(lv);
+  const auto& touch = map_->glueView()->tapDectectView();
+  auto index = [&] {
+    const auto& subs = touch->subviews();
+    return std::find(subs.begin(), subs.end(), lv) - subs.begin();
+  };
+  auto cover = std::make_shared<platform::ui::View>(Rect(0, 0, 10, 10));
+  touch->addSubview(cover);
+  ASSERT_EQ(index(), static_cast<long>(touch->subviews().size()) - 2);
+  map_->updateLocationData(Fix(160, 240, 20));
+  EXPECT_EQ(index(), static_cast<long>(touch->subviews().size()) - 1);
+
+  auto pin = std::make_shared<KMKPointAnnotation>();
+  pin->setCoordinate(At(100, 100));
+  pin->setTitle("pin");
+  map_->addAnnotation(pin);
+  map_->selectAnnotation_animated(pin, false);
+  ASSERT_TRUE(map_->viewForAnnotation(pin)->paopaoView());
+  map_->updateLocationData(Fix(160, 240, 20));
+  EXPECT_EQ(index(), 1);
+  // Already in its place: nothing is repainted.
+  const auto generation = platform::ui::View::displayGeneration();
+  map_->updateLocationData(Fix(160, 240, 20));
+  EXPECT_EQ(index(), 1);
+  EXPECT_EQ(platform::ui::View::displayGeneration(), generation);
 }
 
 }  // namespace

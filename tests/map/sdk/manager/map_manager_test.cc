@@ -196,6 +196,25 @@ TEST_F(MapManagerTest, PhoneInfoForTwoScreens) {
   }
 }
 
+// The default device, a phone of 320 x 568 points at scale 2 and native
+// scale 2, puts its model, the screen of 640 x 1136 pixels and the density
+// 407 (2.5 x 163) into the parameters of every map request.
+TEST_F(MapManagerTest, TheDefaultPhonesFactsInTheRequestParameters) {
+  platform::device::DeviceProfile::setCurrent(platform::device::DeviceProfile());
+  platform::ui::Screen::useDeviceProfile();
+  ASSERT_EQ(platform::ui::Rect(0, 0, 320, 568), platform::ui::Screen::bounds());
+  KMKMapManager manager;
+  ASSERT_TRUE(CAppMan::GetInstance()->memCache());
+  CVString encoded, plain;
+  CAppMan::GetInstance()->memCache()->GetURLParams(encoded, 1, 0);
+  CAppMan::GetInstance()->memCache()->GetURLParams(plain, 0, 0);
+  EXPECT_EQ(0u, U8(encoded).find("&mb=iPhone6%2C1&os=iphone9.3&")) << U8(encoded);
+  EXPECT_NE(std::string::npos,
+            U8(encoded).find("&appid=-1&duid=&screen=%28640%2C1136%29&dpi=%28407%2C407%29&ver=1&ctm="))
+      << U8(encoded);
+  EXPECT_NE(std::string::npos, U8(plain).find("&duid=&ver=1&screen=(640,1136)&dpi=(407,407)&ctm=")) << U8(plain);
+}
+
 TEST_F(MapManagerTest, NetworkKindFollowsReachability) {
   using platform::device::NetworkType;
   // The kind the device is on at start, before any change.

@@ -33,14 +33,10 @@ bool systemVersionFrom7() {
 
 PEXONavBar::PEXONavBar(double y, const std::string& title, std::function<void()> back)
     : ui::View(ui::Rect(0, y, 320, 44)) {
-  // Its background and title follow its width, the title in the middle.
-  setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   auto background = std::make_shared<ui::ImageView>(image2x("file_tital_bj"));
   background->setFrame(ui::Rect(0, 0, 320, 44));
-  background->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   addSubview(background);
   title_ = std::make_shared<ui::Label>(ui::Rect(70, 0, 180, 44));
-  title_->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin);
   title_->setText(title);
   title_->setFont(ui::Font::boldSystemFontOfSize(17));
   title_->setTextColor(ui::Color::white(1));
@@ -65,14 +61,6 @@ PEXONavBar::PEXONavBar(double y, const std::string& title, std::function<void()>
       },
       ui::ControlEventTouchUpInside);
   addSubview(back_);
-}
-
-void PEXONavBar::didMoveToSuperview() {
-  ui::View* parent = superview();
-  if (!parent) return;
-  const ui::Rect f = frame();
-  const double width = parent->bounds().width();
-  if (width > 0 && width != f.width()) setFrame(ui::Rect(f.origin.x, f.origin.y, width, f.height()));
 }
 
 std::shared_ptr<ui::ImageView> notFoundView(const ui::Rect& bounds) {

@@ -22,15 +22,14 @@ int compareVersions(const std::string& a, const std::string& b);
 // The device's system version compared with "7.0".
 bool systemVersionFrom7();
 
-// A bar of 320 x 44 at y with a background picture, a title and a back button.
+// A bar of 320 x 44 at y with a background picture, a title and a back button,
+// 320 points wide on any screen.
 class PEXONavBar : public platform::ui::View {
  public:
   PEXONavBar(double y, const std::string& title, std::function<void()> back);
   platform::ui::Label* titleLabel() const { return title_.get(); }
   platform::ui::Button* backButton() const { return back_.get(); }
   void setTitle(const std::string& title) { title_->setText(title); }
-  // The bar spans the view it is added to (320 points on a 320-point screen).
-  void didMoveToSuperview() override;
 
  private:
   std::shared_ptr<platform::ui::Label> title_;

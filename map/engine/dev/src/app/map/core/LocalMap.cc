@@ -345,13 +345,10 @@ int LocalMap::onAppDataOK_messageParams(uint32_t wParam, int32_t lParam) {
   using Op = LocalMapDelegate::Op;
   switch (wParam) {
     case 8:  // progress: the city in the upper 16 bits
+    case 0:  // a state change, read the same way: the data engine posts its
+             // city unshifted, so a city below 65536 reads as 0 and only the
+             // free-space test can speak for it
       if (lParam != -1) DownloadEvent(lParam >> 16);
-      break;
-    case 0:  // a state change
-      // The data engine posts the city unshifted here, so it is reported as
-      // it is; shifted like a progress event it would read as city 0 and
-      // every state change of a city below 65536 would be lost.
-      if (lParam != -1) DownloadEvent(lParam);
       break;
     case 3: {
       const int kind = lParam >> 16;

@@ -49,8 +49,12 @@ TEST_F(OfflineEvents, LocalMapTable) {
       {8, -1, kGiB, 0, {}},
       {8, (131 << 16) + 40, 2 * 1048576, 0, {"disklack"}},
       {8, 40, kGiB, 0, {}},                // no city in the upper half
-      {0, 131, kGiB, 0, {"update 131"}},   // a state change names the city itself
-      {0, 70000, kGiB, 0, {"update 70000"}},
+      // A state change is read like progress: the data engine's unshifted
+      // city 131 reads as 0 and speaks only through the free-space test.
+      {0, 131, kGiB, 0, {}},
+      {0, 131 << 16, kGiB, 0, {"update 131"}},
+      {0, 70000, kGiB, 0, {"update 1"}},
+      {0, 131, 2 * 1048576, 0, {"disklack"}},
       {0, -1, kGiB, 0, {}},
       {3, 0x10005, kGiB, 0, {"count 5"}},
       {3, 0, kGiB, 0, {"count 0"}},
@@ -117,7 +121,7 @@ TEST_F(OfflineEvents, OfflineMapEvents) {
     return events->log;
   };
   using V = std::vector<std::string>;
-  EXPECT_EQ(V{"0:131"}, deliver(0, 131));
+  EXPECT_EQ(V{}, deliver(0, 131));  // the city is read from the upper 16 bits
   EXPECT_EQ(V{"0:131"}, deliver(8, (131 << 16) + 40));
   EXPECT_EQ(V{}, deliver(10, 131));
   EXPECT_EQ(V{"1:4"}, deliver(3, 0x10004));
