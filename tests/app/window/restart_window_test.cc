@@ -43,7 +43,9 @@ namespace ui = platform::ui;
 namespace uit = platform::ui::testing;
 using ui::Point;
 
-constexpr int kWidth = 375, kHeight = 667;  // the window at scale 1
+// The window at scale 1: as many pixels as the device's screen has points.
+int ScreenWidth() { return int(ui::Screen::bounds().width()); }
+int ScreenHeight() { return int(ui::Screen::bounds().height()); }
 constexpr const char* kPicturePath = "/fernquill/file/showImage/";
 
 class RestartWindowTest : public ::testing::Test {
@@ -151,12 +153,12 @@ class RestartWindowTest : public ::testing::Test {
     size_t differ = 0;
     for (int i = 0; i < 120; ++i) {
       Pump(50);
-      pixels = x_->windowPixels(xid_, kWidth, kHeight);
-      differ = fqtest::DifferingPixels(pixels, ui::snapshotScreen(1), kWidth, kHeight);
+      pixels = x_->windowPixels(xid_, ScreenWidth(), ScreenHeight());
+      differ = fqtest::DifferingPixels(pixels, ui::snapshotScreen(1), ScreenWidth(), ScreenHeight());
       if (differ == 0) break;
     }
     EXPECT_EQ(0u, differ) << step << ": " << Texts();
-    EXPECT_TRUE(fqtest::WriteWindowPNG(pixels, kWidth, kHeight, shots_ + "/" + step + ".png")) << step;
+    EXPECT_TRUE(fqtest::WriteWindowPNG(pixels, ScreenWidth(), ScreenHeight(), shots_ + "/" + step + ".png")) << step;
   }
 
   // The main screen, the terms accepted and the phone binding left.
