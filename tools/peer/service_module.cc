@@ -357,7 +357,16 @@ Reply ServiceModule::answerMain(const Request& r) {
   if (p == "/app/appVote/detail") return voteDetail(r);
   if (p == "/app/appVoteUserChoice") return vote(r);
   if (p == "/app/RecentUserQWInfo/detail") return fixture("new_info.json");
-  if (p == "/app/appTaskV2/verify") return perTaskInfo(r, "task_verify.json", "task_status.json");
+  if (p == "/app/appTaskV2/verify") {
+    // A task the user has done its "user_limit" times is not done again:
+    // enough are done (error_code 2), as the apply answers it.
+    const std::optional<long long> id = integer(r.param("task_info_id"));
+    for (const nlohmann::json& t : taskInfos())
+      if (id && t.value("id", 0LL) == *id && t.value("user_limit", 0LL) > 0 &&
+          user_.doneCount(user_.userOf(r), *id) >= t.value("user_limit", 0LL))
+        return serviceSuccess({{"verify", 0}, {"error_code", 2}});
+    return perTaskInfo(r, "task_verify.json", "task_status.json");
+  }
   if (p == "/app/appCrowdSpread/getShareLink") return fixture("share.json");
   if (p == "/app/actionLog/add") {
     if (r.paramOr("action").empty()) return serviceError(kBadParameters);

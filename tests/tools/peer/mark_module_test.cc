@@ -175,6 +175,25 @@ TEST_F(MarkModuleTest, CountsAgreeOnEveryAnswerAndMoveWithEachPageToTheEnd) {
   }
 }
 
+// The two-page questionnaire's pages come at their places in its units of
+// two: its first page (its brief says so) where the client's title reads
+// 1 / 2, its second at 2 / 2, for the fixture's accounts with earlier work
+// and for a new one, to the end.
+TEST_F(MarkModuleTest, ATwoPageUnitShowsItsPagesAtTheirPlaces) {
+  for (const char* uid : {"10001", "4242", "5555"}) {
+    SCOPED_TRACE(uid);
+    for (int answered = 0;; ++answered) {
+      nlohmann::json page = call(peer_, "/mark/app/getPage", as(uid, 23))["result"];
+      if (!page.value("valid", false)) break;
+      const long long place = page.value("done_page_count", -1LL) % page.value("unit_page_count", 1LL);
+      const std::string brief = page.value("brief", "");
+      EXPECT_NE(brief.find(place == 0 ? "第一页" : "第二页"), std::string::npos) << place << " " << brief;
+      submitCurrent(peer_, uid, 23);
+      ASSERT_LT(answered, 10);
+    }
+  }
+}
+
 // No two questionnaires ask the same question: their first pages' contents
 // differ.
 TEST_F(MarkModuleTest, EachQuestionnaireHasItsOwnQuestions) {
@@ -247,11 +266,11 @@ TEST(MarkModuleState, ARestartGoesOnWhereTheLastPeerStopped) {
   }
   Peer later(o);
   ASSERT_TRUE(later.start());
-  EXPECT_EQ(detail(later, "10001", 23).done, 4);
+  EXPECT_EQ(detail(later, "10001", 23).done, 5);
   EXPECT_EQ(detail(later, "777", 23).done, 0);
   nlohmann::json page = call(later, "/mark/app/getPage", as("10001", 23))["result"];
   EXPECT_EQ(page.value("page_id", ""), next);
-  EXPECT_EQ(page.value("done_page_count", -1LL), 4);
+  EXPECT_EQ(page.value("done_page_count", -1LL), 5);
   // The returned page is not handed to its account again.
   EXPECT_EQ(call(later, "/mark/app/getPage", as("777", 23))["result"].value("page_id", ""), "23-2");
   fs::remove_all(dir);

@@ -505,9 +505,18 @@ TEST_F(ServiceUsersTest, IncompleteWorkIsRefusedAndOnceIsOnce) {
   EXPECT_EQ(demo.submit(std::to_string(applied["task_id"].get<int>()), nlohmann::json::array())["result"]["result"], "Fail");
   EXPECT_EQ(demo.submit(std::to_string(applied["task_id"].get<int>()), completeInputs(*peer, 106, demo, 1))["result"]["result"],
             "Success");
-  // The app trial is done once per user.
+  // The app trial is done once per user: its status then says enough are
+  // done (as the apply does), for this user only.
+  auto verify = [](Client& c, int info) {
+    return c.get("/app/appTaskV2/verify", "user_id=" + std::to_string(c.id()) + "&task_info_id=" + std::to_string(info))["result"];
+  };
+  EXPECT_EQ(verify(demo, 104)["verify"], 1);
   ASSERT_EQ(demo.doTask(104, completeInputs(*peer, 104, demo)).value("result", ""), "Success");
   EXPECT_EQ(demo.apply(104)["result"]["task"]["error_code"], 1);
+  nlohmann::json done = verify(demo, 104);
+  EXPECT_EQ(done["verify"], 0) << done.dump();
+  EXPECT_EQ(done["error_code"], 2) << done.dump();
+  EXPECT_EQ(verify(demo, 106)["verify"], 1);  // no limit
   EXPECT_EQ(demo.user()["gift_score"], before + 20);
   EXPECT_EQ(service(*peer).submissions().size(), 2u);
 }
