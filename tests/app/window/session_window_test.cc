@@ -939,8 +939,8 @@ void SessionWindowTest::DraftDetailToItsEndAndHandedIn() {
   ASSERT_EQ(n, 7);
   ASSERT_NO_FATAL_FAILURE(Shot("draft-detail"));
   const ui::Rect shown = grid.convertRect_toView(grid.bounds(), nullptr);
-  EXPECT_LE(shown.maxY(), double(kHeight)) << "the grid runs below the window";
-  MoveTo(Point{shown.midX(), (shown.minY() + std::min(shown.maxY(), double(kHeight))) / 2});
+  EXPECT_LE(shown.maxY(), double(ScreenHeight())) << "the grid runs below the window";
+  MoveTo(Point{shown.midX(), (shown.minY() + std::min(shown.maxY(), double(ScreenHeight()))) / 2});
   double last = -1;
   for (int i = 0; i < 40 && grid.contentOffset().y != last; ++i) {
     last = grid.contentOffset().y;
@@ -953,7 +953,7 @@ void SessionWindowTest::DraftDetailToItsEndAndHandedIn() {
   const ui::Rect r = end->convertRect_toView(end->bounds(), nullptr);
   const ui::Rect visible = grid.convertRect_toView(grid.bounds(), nullptr);
   EXPECT_GE(r.minY(), visible.minY());
-  EXPECT_LE(r.maxY(), std::min(visible.maxY(), double(kHeight))) << "the last row is cut off";
+  EXPECT_LE(r.maxY(), std::min(visible.maxY(), double(ScreenHeight()))) << "the last row is cut off";
   // The two clips, the last answer: the clip tile and a length.
   for (long i : {n - 2, n - 1}) {
     auto* clip = dynamic_cast<KQWTaskDetailCollectionViewCell*>(grid.cellForItemAtIndexPath({0, i}));
