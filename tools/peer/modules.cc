@@ -23,6 +23,7 @@ void addStandardModules(Peer& peer) {
   peer.add(service);
   auto mark = std::make_shared<MarkModule>();
   mark->useAccounts(accounts);
+  mark->useService(service);
   peer.add(mark);
   peer.add(std::make_shared<AppStoreModule>());
   auto pages = std::make_shared<AccountPagesModule>();

@@ -20,6 +20,25 @@
 
 namespace fqpeer {
 
+namespace {
+
+// The first port of the system's ephemeral range (32768 when unknown).
+int EphemeralPortsStart() {
+  std::ifstream in("/proc/sys/net/ipv4/ip_local_port_range");
+  int low = 0, high = 0;
+  if (in >> low >> high && low > 1024 && low <= 65535) return low;
+  return 32768;
+}
+
+// Chooses ports for kept listeners (one per thread); not a secret, only spread.
+std::mt19937& PortChooser() {
+  thread_local std::mt19937 chooser(std::random_device{}());
+  return chooser;
+}
+
+}  // namespace
+
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -457,6 +476,13 @@ bool Peer::start(std::string* error) {
     certificate = repositoryCertDir() + "/server.pem";
     key = repositoryCertDir() + "/server-key.pem";
   }
+  // The ports the listeners had on an earlier start over this state folder:
+  // taken again while free, so that the addresses answered then (kept by
+  // clients and in the modules' state) still reach this peer.
+  ModuleContext portsFile;
+  if (!options_.stateDir.empty()) portsFile.stateFile = (fs::path(options_.stateDir) / kPortsFile).string();
+  nlohmann::json keptPorts = portsFile.readState();
+  if (!keptPorts.is_object()) keptPorts = nlohmann::json::object();
   for (size_t i = 0; i < listeners.size(); ++i) {
     Listener& l = listeners[i];
     fqtest::TestServer::Listen listen;
@@ -473,10 +499,40 @@ bool Peer::start(std::string* error) {
       listen.certificateFile = certificate;
       listen.keyFile = key;
     }
+    const nlohmann::json& kept = keptPorts.contains(l.host.key) ? keptPorts[l.host.key] : nlohmann::json();
+    const bool earlier = listen.port == 0 && kept.is_number_integer() && kept.get<long long>() > 0 &&
+                         kept.get<long long>() <= 65535;
+    if (earlier) listen.port = kept.get<int>();
     l.server = std::make_unique<fqtest::TestServer>(listen);
+    if (!l.server->listening() && earlier) {  // taken meanwhile: a free one
+      listen.port = 0;
+      l.server = std::make_unique<fqtest::TestServer>(listen);
+    }
+    // A port to keep for later starts lies below the system's range of
+    // ephemeral ports, where no outgoing connection or port-0 listener of
+    // another program takes it in between.
+    if (!earlier && listen.port == 0 && !portsFile.stateFile.empty()) {
+      const int below = EphemeralPortsStart();
+      std::uniform_int_distribution<int> pick(std::min(20000, below - 1000), below - 1);
+      for (int tries = 0; tries < 64 && below > 2024; ++tries) {
+        fqtest::TestServer::Listen fixedPort = listen;
+        fixedPort.port = pick(PortChooser());
+        auto candidate = std::make_unique<fqtest::TestServer>(fixedPort);
+        if (!candidate->listening()) continue;
+        l.server = std::move(candidate);
+        break;
+      }
+    }
     if (!l.server->listening()) {
       return fail(l.host.key + ": " + l.server->error());
     }
+    keptPorts[l.host.key] = l.server->port();
+  }
+  if (!portsFile.stateFile.empty()) {
+    std::error_code ec;
+    fs::create_directories(options_.stateDir, ec);
+    ::chmod(options_.stateDir.c_str(), 0700);  // the user's alone (see below)
+    portsFile.writeState(keptPorts);
   }
   listeners_ = std::move(listeners);
   for (size_t i = 0; i < listeners_.size(); ++i) {

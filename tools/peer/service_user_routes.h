@@ -43,6 +43,7 @@ class UserRoutes {
     std::string description;
     bool active = true;       // the task is still offered
     bool invitation = false;  // earned by inviting (not with a task)
+    bool questionnaire = false;  // earned by answering a questionnaire ("taskInfo" its mark id)
     int score = 0;
     long long time = 0;       // seconds since 1970
   };
@@ -52,7 +53,6 @@ class UserRoutes {
     std::string account;  // the account's uid ("" none)
     std::string name;
     int avatar = 0;
-    long long rank = 0;
     bool followers = false;  // has the followers of relation.json and channel_detail.json
     std::vector<Record> records;
     std::string phone;                  // bound through the SMS code
@@ -75,6 +75,10 @@ class UserRoutes {
   // The user of the request's session; 0 when it carries none. Makes the
   // user of the session's account on its first call (and then saves).
   int userOf(const Request& r);
+  // The user of an account uid (made on first use, and then saves); 0 for a
+  // text that is no account uid. Only for an account the caller knows (a
+  // session's, another service's of the maker).
+  int userOfAccount(const std::string& account);
   // The first user of users.json (the demo account's).
   int firstUser() const;
   // The name of an account ("" unknown); set by the module before requests.

@@ -3,6 +3,7 @@
 #include "app/core/biz_facade.h"
 #include "app/core/util/math_util.h"
 #include "app/core/util/user_default_util.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/bar_items.h"
 #include "platform/ui/navigation_controller.h"
@@ -23,6 +24,14 @@ std::shared_ptr<T> sceneOf(const std::string& board, const std::string& identifi
 }
 
 }  // namespace
+
+void KQWAnnounceEarnedScore(const std::any& submitReply) {
+  const auto* reply = std::any_cast<platform::foundation::Value>(&submitReply);
+  const int32_t points = reply && reply->isDictionary() ? FQRead::intOf((*reply)["score_num"]) : 0;
+  if (points < 1) return;
+  platform::foundation::NotificationCenter::defaultCenter()->postNotificationName(
+      "ADD-SCORE", std::make_shared<platform::foundation::Value>(points));
+}
 
 bool KQWTaskWithinReach(const FQTaskInfo& info, const FQGPS* here) {
   if (!info.gps || !(info.allowDis > 0)) return true;

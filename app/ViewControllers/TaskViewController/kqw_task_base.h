@@ -2,6 +2,7 @@
 // the step pages, and the base of the saved-task detail screens. Main thread.
 #pragma once
 
+#include <any>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@
 // otherwise the distance from `here` (x 0, y 0 and radius 0 when null) to
 // the task must not pass the allowed distance plus the fix's radius.
 bool KQWTaskWithinReach(const FQTaskInfo& info, const FQGPS* here);
+
+// Announces the points a submission earned ("ADD-SCORE" with the reply's
+// "score_num") when the reply names 1 or more; the screens showing the
+// user's figures add them.
+void KQWAnnounceEarnedScore(const std::any& submitReply);
 
 class KQWTaskBaseStepViewController : public KQWViewController {
  public:

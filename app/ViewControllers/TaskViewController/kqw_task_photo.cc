@@ -536,13 +536,14 @@ void KQWPhotoStepThreeViewController::onSubmitButtonClick() {
   ui::ProgressDisplay::showWithStatus("正在提交...");
 }
 
-void KQWPhotoStepThreeViewController::completeWithState_andData(int32_t state, const std::any&) {
+void KQWPhotoStepThreeViewController::completeWithState_andData(int32_t state, const std::any& data) {
   submitting_ = false;
   if (state != TaskManageStateSuccess) {
     ui::ProgressDisplay::showErrorWithStatus("提交失败");
     return;
   }
   ui::ProgressDisplay::showSuccessWithStatus("提交成功");
+  KQWAnnounceEarnedScore(data);
   leaveTask();
 }
 

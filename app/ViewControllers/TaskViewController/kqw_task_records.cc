@@ -12,6 +12,7 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/thread_check.h"
+#include "platform/media/audio_player.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/storyboard.h"
@@ -58,13 +59,23 @@ void alertNoDetail() {
 
 }  // namespace
 
+std::string KQWClipTimeText(const std::string& path) {
+  auto player = platform::media::AudioPlayer::createWithContentsOfURL(path);
+  if (!player) return "";
+  const int seconds = int(player->duration());
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+  return text;
+}
+
 bool KQWIsPictureUrl(const std::string& photo) {
   return photo.rfind("http://", 0) == 0 || photo.rfind("https://", 0) == 0;
 }
 
 bool KQWIsCachedMediaPath(const std::string& path) {
   if (path.empty() || KQWIsPictureUrl(path)) return false;
-  return inside(AppFolderHelper::getPhotoCachePath(), path) || inside(AppFolderHelper::getVideoCachePath(), path);
+  return inside(AppFolderHelper::getPhotoCachePath(), path) || inside(AppFolderHelper::getVideoCachePath(), path) ||
+         inside(AppFolderHelper::getAudioCachePath(), path);
 }
 
 // ---- detail screens ----
@@ -91,6 +102,7 @@ void KQWTaskRecordDetailViewController::setTask(std::shared_ptr<FQTask> t) {
 
 void KQWTaskRecordDetailViewController::readAnswers() {
   photos.clear();
+  kinds_.clear();
   if (!task) return;
   for (const auto& input : task->userinputList) {
     if (!input) continue;
@@ -109,9 +121,15 @@ void KQWTaskRecordDetailViewController::readAnswers() {
     if (!pictures) continue;
     const pf::JsonResult parsed = pf::parseJson(input->detail);
     if (!parsed.ok() || !parsed.value.isArray()) continue;
-    if (!stepDetail_) photos.clear();  // the last list replaces the earlier ones
+    if (!stepDetail_) {  // the last list replaces the earlier ones
+      photos.clear();
+      kinds_.clear();
+    }
     for (const Value& entry : parsed.value)
-      if (entry.isDictionary()) photos.push_back(entry);
+      if (entry.isDictionary()) {
+        photos.push_back(entry);
+        kinds_.push_back(kind);
+      }
   }
 }
 
@@ -134,16 +152,27 @@ void KQWTaskRecordDetailViewController::viewDidLoad() {
   }
   if (!task) setTask(std::make_shared<FQTask>());
   navigationItem()->setTitle(task->taskInfo ? task->taskInfo->name : "");
+  // Two columns of 140 points spanning the screen 13 points from each edge
+  // (14 points apart on the 320-point phone).
   ui::CollectionViewFlowLayout layout;
   layout.itemSize = {140, 186};
   layout.sectionInset = {10, 13, 10, 13};
+  layout.minimumInteritemSpacing = std::max(layout.minimumInteritemSpacing, view()->bounds().width() - 2 * 13 - 2 * 140);
   photoCollectionView = std::make_shared<ui::CollectionView>(view()->bounds(), layout);
+  // As large as the laid-out screen, so its last row scrolls into view.
+  photoCollectionView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   photoCollectionView->setBackgroundColor(ui::Color::whiteColor());
   photoCollectionView->registerClass_forCellWithReuseIdentifier(
       [] { return std::make_shared<KQWTaskDetailCollectionViewCell>(); }, "TaskPhotoDetailCollectionView");
   photoCollectionView->dataSource = this;
   view()->addSubview(photoCollectionView);
   photoCollectionView->reloadData();
+}
+
+void KQWTaskRecordDetailViewController::viewDidLayoutSubviews() {
+  KQWTaskBaseDetailViewController::viewDidLayoutSubviews();
+  if (photoCollectionView && photoCollectionView->frame() != view()->bounds())
+    photoCollectionView->setFrame(view()->bounds());
 }
 
 long KQWTaskRecordDetailViewController::collectionView_numberOfItemsInSection(ui::CollectionView&, long) {
@@ -160,13 +189,18 @@ ui::CollectionViewCellPtr KQWTaskRecordDetailViewController::collectionView_cell
   // Uploaded videos and clips are kept under "video" and "audio".
   const std::string video = photo.empty() ? FQRead::textOf(entry["video"]) : "";
   const std::string audio = photo.empty() && video.empty() ? FQRead::textOf(entry["audio"]) : "";
-  if (stepDetail_ && lower(photo).find("mov") != std::string::npos && KQWIsCachedMediaPath(photo)) {
+  cell->introductionLabel->setText("");
+  const bool clip = stepDetail_ && (kinds_[size_t(ip.row)] == FQInputKindAudioUrlList || !audio.empty());
+  if (clip) {
+    // A voice clip: its tile and its length, as the audio list shows it.
+    cell->photoImageView->setImage(KQWResourceImage("audio_item"));
+    const std::string path = photo.empty() ? audio : photo;
+    cell->introductionLabel->setText(KQWIsCachedMediaPath(path) ? KQWClipTimeText(path) : "");
+  } else if (stepDetail_ && lower(photo).find("mov") != std::string::npos && KQWIsCachedMediaPath(photo)) {
     cell->photoImageView->setImage(IOUtil::getThumbnailImage(photo));
   } else if (stepDetail_ && !video.empty()) {
     auto frame = KQWIsCachedMediaPath(video) ? IOUtil::getThumbnailImage(video) : nullptr;
     cell->photoImageView->setImage(frame ? frame : KQWResourceImage("file_video"));
-  } else if (stepDetail_ && !audio.empty()) {
-    cell->photoImageView->setImage(KQWResourceImage("audio_item"));
   } else if (KQWIsPictureUrl(photo)) {
     cell->photoImageView->setImageUrl(photo);
   } else if (KQWIsCachedMediaPath(photo)) {
@@ -174,7 +208,7 @@ ui::CollectionViewCellPtr KQWTaskRecordDetailViewController::collectionView_cell
   } else {
     cell->photoImageView->setImage(nullptr);  // a path from elsewhere is not read
   }
-  cell->introductionLabel->setHidden(true);
+  cell->introductionLabel->setHidden(cell->introductionLabel->text().empty());
   cell->addressLabel->setText(address);
   return cell;
 }
@@ -203,6 +237,7 @@ void KQWTaskRecordDetailViewController::completeWithState_andData(int32_t state,
     pf::NotificationCenter::defaultCenter()->postNotificationName("ADD-SCORE", std::make_shared<Value>(n));
   } else {
     ui::ProgressDisplay::showSuccessWithStatus("提交成功");
+    KQWAnnounceEarnedScore(data);  // the user's figures take the points too
   }
   if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }

@@ -18,8 +18,11 @@
 
 // A picture entry's "photo" text is a URL ("http://" or "https://").
 bool KQWIsPictureUrl(const std::string& photo);
-// A "photo" path that is not a URL, usable only inside the photo or video
-// cache (a handed-in task's path comes from the server).
+// A clip's length as its tile shows it ("%02d:%02d"); empty when the file
+// is no readable sound.
+std::string KQWClipTimeText(const std::string& path);
+// A "photo" path that is not a URL, usable only inside the photo, video or
+// audio cache (a handed-in task's path comes from the server).
 bool KQWIsCachedMediaPath(const std::string& path);
 
 class KQWTaskDetailCollectionViewCell : public platform::ui::CollectionViewCell {
@@ -42,6 +45,7 @@ class KQWTaskRecordDetailViewController : public KQWTaskBaseDetailViewController
   void setTask(std::shared_ptr<FQTask> t) override;
   void setReadonly(bool r) override;
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void onSubmitBarButtonClick();
   void completeWithState_andData(int32_t state, const std::any& data) override;
   long collectionView_numberOfItemsInSection(platform::ui::CollectionView& c, long section) override;
@@ -56,6 +60,7 @@ class KQWTaskRecordDetailViewController : public KQWTaskBaseDetailViewController
 
  private:
   void readAnswers();
+  std::vector<int32_t> kinds_;  // the answer kind of each entry of photos
   bool stepDetail_;
   bool submitting_ = false;
 };

@@ -103,7 +103,9 @@ void KQWTaskStepPageViewController::viewDidLoad() {
   FQ_DCHECK_MAIN_THREAD();
   KQWTaskBaseStepViewController::viewDidLoad();
   auto info = taskInfo();
-  if (info && (info->category == "IOS_STEP" || info->category == "STEP"))
+  // An app trial's pages are done here too: the service says whether the
+  // user may still do it (a finished trial is not done again).
+  if (info && (info->category == "IOS_STEP" || info->category == "STEP" || info->category == "APP_TEST_IOS"))
     BizFacade::sharedBizFacade()->taskManager()->getTaskInfoStatus_withId(
         std::dynamic_pointer_cast<TaskManageDelegate>(shared_from_this()), info->serverId);
   if (DeviceUtil::getIOSVersion() < 8) {

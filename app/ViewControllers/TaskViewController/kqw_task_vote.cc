@@ -1,6 +1,7 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_vote.h"
 
 #include <cstdio>
+#include <functional>
 
 #include "app/ViewControllers/TaskViewController/kqw_task_list.h"
 #include "app/core/biz_facade.h"
@@ -30,6 +31,20 @@ std::string leftText(int32_t count) {
   return text;
 }
 
+// A vote button: each tap votes once. The second press of a double tap is
+// the same tap repeated (a double click), not a second vote.
+void wireVoteButton(ui::Button& button, const void* target, std::function<void()> vote) {
+  auto repeated = std::make_shared<bool>(false);
+  button.addTarget_action_forControlEvents(
+      target, [repeated](ui::Control&, unsigned events) { *repeated = (events & ui::ControlEventTouchDownRepeat) != 0; },
+      ui::ControlEventTouchDown | ui::ControlEventTouchDownRepeat);
+  button.addTarget_action_forControlEvents(
+      target, [repeated, vote = std::move(vote)](ui::Control&, unsigned) {
+        if (!*repeated) vote();
+      },
+      ui::ControlEventTouchUpInside);
+}
+
 void moveBy(ui::View& v, double dy, double dh = 0) {
   const ui::Rect f = v.frame();
   v.setFrame(ui::Rect(f.origin.x, f.origin.y + dy, f.width(), f.height() + dh));
@@ -51,8 +66,7 @@ KQWVoteTableViewCell::KQWVoteTableViewCell() : ui::TableViewCell(ui::TableViewCe
   btnVote->setFrame(ui::Rect(262, 20, 50, 30));
   btnVote->setTitle_forState("投票", ui::ControlStateNormal);
   btnVote->setBackgroundColor(ui::Color::rgb255(214, 90, 0));
-  btnVote->addTarget_action_forControlEvents(this, [this](ui::Control&, unsigned) { vote(); },
-                                             ui::ControlEventTouchUpInside);
+  wireVoteButton(*btnVote, this, [this] { vote(); });
   c.addSubview(btnVote);
   // Laid out on a 320-point row: the count and the button keep to its right edge.
   lbNum->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
@@ -283,8 +297,7 @@ void KQWVoteDetailController::viewDidLoad() {
   button->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin | ui::AutoresizingFlexibleWidth);
   button->setTitle_forState("投票", ui::ControlStateNormal);
   button->setBackgroundColor(ui::Color::rgb255(214, 90, 0));
-  button->addTarget_action_forControlEvents(this, [this](ui::Control&, unsigned) { vote(); },
-                                            ui::ControlEventTouchUpInside);
+  wireVoteButton(*button, this, [this] { vote(); });
   view()->addSubview(button);
   refreshUI();
   for (unsigned d : {unsigned(ui::SwipeDirectionRight), unsigned(ui::SwipeDirectionLeft)}) {

@@ -30,7 +30,8 @@ struct FQSubmission {
   int64_t mid = 0;               // the local draft's id
   double completeDate = 0;       // seconds since 1970
   std::vector<FQSubmitInput> inputs;
-  // Removes the local draft by its id after a successful submit.
+  // Removes the local draft by its id after a successful submit, or when
+  // the service will never take the task from the user again.
   std::function<void(int64_t mid)> removeDraft;
   // Told the task id of a successful apply (the caller's task keeps it).
   std::function<void(int32_t taskServerId)> onApplied;

@@ -1,11 +1,13 @@
 #include <cassert>
 
+#include "app/core/fq_models.h"
 #include "app/core/qw_parser.h"
 #include "app/core/server_api.h"
 #include "app/core/services/call_support.h"
 #include "app/core/services/file_upload_manager.h"
 #include "app/core/services/service_tokens.h"
 #include "app/core/services/web_service_calls.h"
+#include "app/core/util/log_helper.h"
 #include "platform/foundation/thread_check.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notification_center.h"
@@ -45,6 +47,17 @@ void callServiceWithSumbitTask3to1WithSubmission_WithDelegate(
   sendChecked(
       ServerAPI::sharedAPI()->getUrlWithApplyTask(), kPost, applyParams(taskInfoId), Value(), false,
       true, delegate, [submission = std::move(submission), delegate](Value& reply) mutable {
+        // A refused application hands nothing in: uploads and a submit
+        // without an application would only fail. A task the user has done
+        // enough times (code 1) is not taken again, so its draft could never
+        // be handed in: it goes.
+        const int32_t refused = FQRead::intOf(static_cast<const Value&>(reply)["result"]["task"]["error_code"]);
+        if (refused != 0) {
+          LogHelper::log_as_fromTag("apply refused: " + std::to_string(refused), LogHelper::kError, "NULL");
+          if (refused == 1 && submission.removeDraft && submission.mid > 0) submission.removeDraft(submission.mid);
+          tell(delegate, TaskManageStateFailure);
+          return;
+        }
         submission.taskServerId = appliedTaskId(reply);
         if (submission.onApplied) submission.onApplied(submission.taskServerId);
         FileUploadManager::Answers answers;

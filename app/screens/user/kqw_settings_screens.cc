@@ -12,6 +12,7 @@
 #include "kits/account/PEXOLib/Classes/PEXOBridge/PEXOHudHelper.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginService.h"
 #include "kits/push/KPush.h"
+#include "kits/social/KSSocialShareSDK_Internal.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/console.h"
@@ -215,6 +216,9 @@ void KQWLogisticsViewController::actionSheet_didDismissWithButtonIndex(ui::Actio
 void KQWLogisticsViewController::pexoManager_didLogOut(PEXOMainManager&, std::shared_ptr<PEXOLoginModel>) {
   if (auto* nav = navigationController()) nav->popToRootViewControllerAnimated(false);
   KPush::unbindChannel();
+  // The social accounts the person bound go with their session: the next
+  // account on the device starts unbound.
+  KSSocialShareSDK_Internal::loginStatusChangedWithKsuss_result(std::nullopt, {});
 }
 
 // ---- KQWNoticesListViewController
@@ -320,16 +324,18 @@ std::shared_ptr<ui::View> KQWNoticesListViewController::tableView_viewForFooterI
 void KQWNoticesListViewController::tableView_didSelectRowAtIndexPath(ui::TableView& t, ui::IndexPath ip) {
   if (noticeData_.empty()) return;
   auto notice = noticeData_[size_t(ip.row)];
-  const long n = long(messages()->getNewMessage().size()) - 1;
+  // Opened, its link or its detail, the notice is read: its dot and its
+  // share of the settings badge go for good.
+  notice->type = 0;
+  messages()->updateMessage(*notice);
+  noticeList_->reloadData();
+  const long n = long(messages()->getNewMessage().size());
   pf::Console::logf("messageloag count %ld", n);
   if (auto settings = logViewController.lock()) settings->setBadge(n);
   if (!notice->url.empty()) {
     ui::Application::sharedApplication().openURL(notice->url);
     return;
   }
-  notice->type = 0;
-  messages()->updateMessage(*notice);
-  noticeList_->reloadData();
   auto detail = std::make_shared<KQWNoticeDetailViewController>();
   detail->notice = notice;
   if (auto* nav = navigationController()) nav->pushViewController_animated(detail, true);

@@ -130,6 +130,8 @@ void KQWSelfViewController::refreshScore(const pf::Notification& n) {
   const int points = integerOf(n);
   for (ui::Label* l : {userScoreLabel_.get(), quarnWorkScoreLabel_.get()})
     l->setText(std::to_string(std::atoi(l->text().c_str()) + points));
+  // Fitted to the figure it shows now: a longer one is not cut to dots.
+  userScoreLabel_->sizeToFit();
 }
 
 void KQWSelfViewController::socialShare() {

@@ -23,6 +23,10 @@
 #include "tests/app/support/typing_checks.h"
 #include "kits/social/KSSocialError.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
+#include "kits/social/KSSocialBaseViewController.h"
+#include "kits/social/KSSocialUserInfo.h"
+#include "app/core/env.h"
+#include "platform/ui/wechat_kit.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
@@ -117,6 +121,58 @@ TEST_F(UserTest, OwnPageShowsTheUserAndGrowsWithAnnouncedPoints) {
   EXPECT_FALSE(ui::ModalPopupView::shared().isShowing());
   const std::string help = KQWSelfViewController::scoreHelpText();
   EXPECT_NE(help.find("Pellquor平台网站是" + pf::Settings::stringForKey("siteHost") + "和Wovenlot一样"), std::string::npos);
+}
+
+// 微信好友 on a device without WeChat: the kit's menu says so in its alert
+// and stays up for another choice; the page hears nothing.
+TEST_F(UserTest, WeChatFromTheOwnPagesShareMenuShowsTheKitsNotInstalledAlert) {
+  Env::sharedEnv()->initSocailShare();
+  struct Off {
+    ~Off() {
+      KSSocialBaseViewController::closeAll();
+      KSSocialShareSDK_Internal::setShareMenuPresenter(nullptr);
+      ui::wechat::uninstallKit();
+    }
+  } off;
+  auto tab = show(scene<KQWSelfTabViewController>("KQWSelfTabViewController"));
+  tab->page()->socialShare();
+  ASSERT_TRUE(uit::answerSheet("分享"));
+  ASSERT_TRUE(until([] { return uit::findByText("微信好友") != nullptr; }));
+  const auto queries = ui::Application::sharedApplication().canOpenQueries().size();
+  ASSERT_TRUE(uit::tapText("微信好友"));
+  uit::pump();
+  auto alert = uit::topAlert();
+  ASSERT_TRUE(alert) << "the menu closed without a word";
+  EXPECT_EQ(alert->title, "提示");
+  EXPECT_EQ(alert->message, "该手机还没有安装微信，请您进行确认");
+  ASSERT_EQ(alert->numberOfButtons(), 1);
+  EXPECT_EQ(alert->buttonTitleAtIndex(0), "确定");
+  const auto& asked = ui::Application::sharedApplication().canOpenQueries();
+  ASSERT_GT(asked.size(), queries);
+  EXPECT_EQ(asked.back(), "weixin://");
+  shot("user-share-wechat-not-installed.png");
+  ASSERT_TRUE(uit::answerAlert("确定"));
+  uit::pump();
+  EXPECT_FALSE(uit::topAlert());
+  // The menu is still up, and takes another choice.
+  ASSERT_TRUE(KSSocialBaseViewController::currentWindow());
+  EXPECT_TRUE(uit::findByText("微信好友"));
+  EXPECT_TRUE(uit::findByText("短信"));
+}
+
+// A gift score that grows by a digit is shown whole, not cut to dots: the
+// label takes the width of each new figure.
+TEST_F(UserTest, OwnPageScoreGrowingByADigitIsShownWhole) {
+  auto tab = show(scene<KQWSelfTabViewController>("KQWSelfTabViewController"));
+  auto page = tab->page();
+  ui::Label& score = *page->userScoreLabel();
+  const double digits2 = score.frame().width();
+  EXPECT_GE(digits2, score.sizeThatFits(ui::Size(1000, 1000)).width);
+  pf::NotificationCenter::defaultCenter()->postNotificationName("ADD-SCORE", std::make_shared<pf::Value>(95));
+  ASSERT_EQ(score.text(), "105");
+  EXPECT_GE(score.frame().width(), score.sizeThatFits(ui::Size(1000, 1000)).width);
+  EXPECT_GT(score.frame().width(), digits2);
+  shot("user-self-three-digits.png");
 }
 
 // ---- Scores
@@ -473,16 +529,31 @@ TEST_F(UserTest, SettingsSynchroniseNoticesSinceTheNewestStoredOne) {
     EXPECT_EQ(KQWNoticesListViewController::iconName(*n), n->url.empty() ? "notice_new" : "notice_link_new");
   shot("user-notices.png");
   long plain = list->noticeData()[0]->url.empty() ? 0 : 1;
-  list->tableView_didSelectRowAtIndexPath(*list->noticeList(), {0, 1 - plain});  // the one with a link
-  EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), peer().baseURL("FERNQUILL_HOST") + "/fernquill/n/activity");
-  ASSERT_TRUE(uit::closeBrowser());
-  EXPECT_EQ(nav_->topViewController(), list.get());
+  // The one with a link opens its page in the system and is read, also
+  // when opened a second time: its icon loses its dot, the badge its share.
+  for (int twice = 0; twice < 2; ++twice) {
+    list->tableView_didSelectRowAtIndexPath(*list->noticeList(), {0, 1 - plain});
+    EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), peer().baseURL("FERNQUILL_HOST") + "/fernquill/n/activity");
+    ASSERT_TRUE(uit::closeBrowser());
+    EXPECT_EQ(nav_->topViewController(), list.get());
+    EXPECT_EQ(KQWNoticesListViewController::iconName(*list->noticeData()[size_t(1 - plain)]), "notice_link");
+    EXPECT_EQ(dao->getNewMessage().size(), 1u);
+    EXPECT_EQ(settings->noticeCountClone(), "1");
+  }
   list->tableView_didSelectRowAtIndexPath(*list->noticeList(), {0, plain});
   uit::pump();
   EXPECT_TRUE(dynamic_cast<KQWNoticeDetailViewController*>(nav_->topViewController()));
-  EXPECT_EQ(dao->getNewMessage().size(), 1u);
-  EXPECT_EQ(settings->noticeCountClone(), "1");
+  EXPECT_TRUE(dao->getNewMessage().empty());
+  EXPECT_EQ(settings->noticeCountClone(), "0");
+  EXPECT_TRUE(settings->noticeCount()->isHidden());
   shot("user-notice-detail.png");
+  // The settings shown again keep both read.
+  nav_->popToViewController_animated(root_.get(), false);
+  uit::pump();
+  show(settings);
+  uit::pumpUntil([] { return false; }, 300);
+  EXPECT_TRUE(dao->getNewMessage().empty());
+  EXPECT_TRUE(settings->noticeCount()->isHidden());
 
   // Next time: asked since the newest; a changed read notice turns unread, status 2 deletes.
   nav_->popToViewController_animated(root_.get(), false);
@@ -547,13 +618,14 @@ TEST_F(UserTest, TheNoticesTabListsTheServicesNoticesOnFirstUse) {
     EXPECT_TRUE(uit::findByText(today, cell)) << row;
     EXPECT_FALSE(uit::findByText("2014-05-13", cell)) << row;
   }
-  // The link notice opens its page in the system and stays unread.
+  // The link notice opens its page in the system and is read.
   for (long row = 0; row < 2; ++row)
     if (!list->noticeData()[size_t(row)]->url.empty()) {
       const std::string link = list->noticeData()[size_t(row)]->url;
       list->tableView_didSelectRowAtIndexPath(*list->noticeList(), {0, row});
       EXPECT_EQ(ui::Application::sharedApplication().openedURLs().back(), link);
-      EXPECT_EQ(list->noticeData()[size_t(row)]->type, 1);
+      EXPECT_EQ(list->noticeData()[size_t(row)]->type, 0);
+      uit::closeBrowser();
     }
 }
 
@@ -646,11 +718,26 @@ TEST_F(UserTest, LogUploadReachesThePeerAndLogoutWithoutAccountShowsTheHint) {
   auto answers = std::make_shared<PushAnswers>();
   KPush::setDelegate(answers);
   show(std::make_shared<KQWFeedbackViewController>());
+  // A social account the person bound goes with them.
+  Env::sharedEnv()->initSocailShare();
+  auto weibo = std::make_shared<KSSocialUserInfo>();
+  weibo->storeTokenInfo(pf::Value::dict({{"access_token", "t"}, {"session_key", "k"}, {"session_secret", "s"},
+                                         {"name", "ann"}, {"expires_in", 3600}}));
+  KSSocialUserVector::defaultUserVector()->updateUserInfo_platformType(weibo, "sinaweibo");
+  ASSERT_TRUE(KSSocialShareSDK_Internal::isAccessTokenValidWithShareType("sinaweibo"));
   settings->pexoManager_didLogOut(*PEXOMainManager::sharedManager(), nullptr);
   uit::pump();
   EXPECT_EQ(nav_->topViewController(), root_.get());
   EXPECT_TRUE(until([&] { return answers->methods == std::vector<std::string>{"unbind"}; }));
   KPush::setDelegate({});
+  EXPECT_FALSE(KSSocialShareSDK_Internal::isAccessTokenValidWithShareType("sinaweibo"));
+  auto kept = KSSocialUserVector::defaultUserVector()->getUserInfoWithPlatformType("sinaweibo");
+  EXPECT_FALSE(kept && kept->userName);
+  // Nor is it read back from the keychain by the next start.
+  KSSocialUserVector::destroyUserVector();
+  EXPECT_FALSE(KSSocialShareSDK_Internal::isAccessTokenValidWithShareType("sinaweibo"));
+  EXPECT_FALSE(uit::topAlert());
+  KSSocialShareSDK_Internal::setShareMenuPresenter(nullptr);
 }
 
 // ---- Feedback

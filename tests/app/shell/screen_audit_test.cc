@@ -20,6 +20,7 @@
 #include "app/shell/audio_util.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
+#include "kits/social/KSSocialBaseViewController.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/alert.h"
@@ -484,6 +485,16 @@ class ScreenWalk : public ::testing::Test {
          "the bar's submit title is white on a clear ground"},
         {"KQWBaseHelpViewController", "使用帮助", "contrast", ui::Color::whiteColor(), ui::Color::clear(), std::nullopt,
          "the help page's bar title is white"},
+        // The tab bar: its tint colours the selected item's title, the
+        // others keep the bar's own grey.
+        {"", "通知", "contrast", ui::Color::rgb255(135, 187, 125), std::nullopt, std::nullopt, "the tab bar's tint"},
+        {"", "任务中心", "contrast", ui::Color::rgb255(135, 187, 125), std::nullopt, std::nullopt, "the tab bar's tint"},
+        {"", "自宅", "contrast", ui::Color::rgb255(135, 187, 125), std::nullopt, std::nullopt, "the tab bar's tint"},
+        {"", "设置", "contrast", ui::Color::rgb255(135, 187, 125), std::nullopt, std::nullopt, "the tab bar's tint"},
+        {"", "通知", "contrast", ui::Color::white(0.57), std::nullopt, std::nullopt, "an unselected tab's grey"},
+        {"", "任务中心", "contrast", ui::Color::white(0.57), std::nullopt, std::nullopt, "an unselected tab's grey"},
+        {"", "自宅", "contrast", ui::Color::white(0.57), std::nullopt, std::nullopt, "an unselected tab's grey"},
+        {"", "设置", "contrast", ui::Color::white(0.57), std::nullopt, std::nullopt, "an unselected tab's grey"},
         // The award and help pop-ups' orange.
         {"", "恭喜您分得*", "contrast", orange, std::nullopt, std::nullopt, "the award's title is orange on white"},
         {"", "我知道了", "contrast", ui::Color::whiteColor(), orange, std::nullopt, "white on the pop-up's orange"},
@@ -560,12 +571,18 @@ TEST_F(ScreenWalk, SharingToWeChatFromTheOwnPageShowsNoOutcome) {
   ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("微信好友"); }));
   const size_t alerts = ui::AlertView::visibleAlerts().size();
   ASSERT_TRUE(uit::tapText("微信好友"));
-  // The kit's refusal goes to the page's result callback, which shows
-  // nothing: no status, no alert.
+  // WeChat is not installed: the kit's menu says so in its own alert and
+  // stays up; the page's result callback hears nothing and shows no status.
   pf::RunLoop::main().runFor(1000);
   uit::pump();
   EXPECT_FALSE(ui::ProgressDisplay::isVisible()) << ui::ProgressDisplay::status();
-  EXPECT_EQ(ui::AlertView::visibleAlerts().size(), alerts) << (uit::topAlert() ? uit::topAlert()->message : "");
+  ASSERT_EQ(ui::AlertView::visibleAlerts().size(), alerts + 1);
+  EXPECT_EQ(uit::topAlert()->message, "该手机还没有安装微信，请您进行确认");
+  ASSERT_TRUE(uit::answerAlert("确定"));
+  uit::pump();
+  EXPECT_EQ(ui::AlertView::visibleAlerts().size(), alerts);
+  EXPECT_TRUE(uit::findByText("微信好友"));
+  KSSocialBaseViewController::closeAll();
 }
 
 }  // namespace

@@ -37,12 +37,14 @@
 #include "app/ViewControllers/TaskViewController/kqw_photo_list.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_base.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_list.h"
+#include "app/ViewControllers/TaskViewController/kqw_task_photo.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_step.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_vote.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_records.h"
 #include "app/core/biz_facade.h"
 #include "app/core/env.h"
 #include "app/screens/base/kqw_view_controller.h"
+#include "app/screens/user/kqw_settings_screens.h"
 #include "app/screens/user/kqw_user_screens.h"
 #include "app/screens/getin/kqw_start_view_controllers.h"
 #include "app/screens/getin/kqw_wendrel_login_view_controller.h"
@@ -58,12 +60,14 @@
 #include "platform/gl/image.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
+#include "platform/ui/browser_view_controller.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/pickers/assets_picker_controller.h"
 #include "platform/ui/pickers/compose_view_controller.h"
 #include "platform/ui/pickers/image_picker_controller.h"
 #include "platform/ui/pickers/picker_chrome.h"
 #include "platform/ui/snapshot.h"
+#include "platform/ui/testing/audit.h"
 #include "platform/ui/testing/driver.h"
 #include "platform/ui/web/web_engine.h"
 #include "platform/ui/window.h"
@@ -169,13 +173,15 @@ class SessionWindowTest : public ::testing::Test {
   }
   void MoveTo(Point p) { x_->moveTo(xid_, int(std::lround(p.x)), int(std::lround(p.y))); }
   void Click(Point p) {
-    // A person waits for a screen to slide in before touching it.
-    Until([] { return !ui::Application::sharedApplication().isIgnoringInteractionEvents(); }, 2000);
+    // A person waits for the screen a click brought before touching it.
+    pace_.waitBeforePress();
     MoveTo(p);
     Pump(16);
+    pace_.pressed();
     x_->button(1, true);
     Pump(30);
     x_->button(1, false);
+    pace_.released();
     Pump(30);
   }
   void ClickView(ui::View& v) { Click(Centre(v)); }
@@ -194,9 +200,11 @@ class SessionWindowTest : public ::testing::Test {
     return true;
   }
   void Drag(Point from, Point to, int steps = 8, unsigned long modifier = 0) {
-    Until([] { return !ui::Application::sharedApplication().isIgnoringInteractionEvents(); }, 2000);
+    pace_.waitBeforePress();
     if (modifier) x_->key(modifier, true);
+    pace_.pressed();
     fqtest::DragButton(*x_, [this](Point p) { MoveTo(p); }, from, to, steps);
+    pace_.released();
     if (modifier) x_->key(modifier, false);
     Pump(30);
   }
@@ -317,12 +325,26 @@ class SessionWindowTest : public ::testing::Test {
   [[maybe_unused]] void TermsAndPhoneLeft();
   [[maybe_unused]] void FindMain();
   [[maybe_unused]] void OwnPageShows(const std::string& name, const std::string& gift);
-  [[maybe_unused]] void ScoresShow(const std::string& total);
+  [[maybe_unused]] void ScoresShow(const std::string& total, bool shots = true);
   [[maybe_unused]] void SignOutAndInAsDemo();
   [[maybe_unused]] void VoteAndReenter();
   [[maybe_unused]] void OpenStoreTask();
   [[maybe_unused]] void StoreTaskPageOne(KQWStepContinousViewController& p);
   [[maybe_unused]] void ClickFirstItem(KQWStepContinousViewController& p, ui::CollectionView& items);
+  [[maybe_unused]] void ClickAddItem(KQWStepContinousViewController& p, ui::CollectionView& items);
+  [[maybe_unused]] void PickBeyondTheLimit(KQWStepContinousViewController& p, KQWImageChooser& chooser);
+  [[maybe_unused]] void RecordClip(KQWStepContinousViewController& p, KQWAudioList& audio);
+  [[maybe_unused]] void StorePageOneBriefly(const std::u32string& address, const std::string& plainAddress);
+  [[maybe_unused]] void ManyMediaDraftSaved();
+  [[maybe_unused]] void OpenTheDraft(KQWPendingTaskViewController** pending);
+  [[maybe_unused]] void DraftDetailToItsEndAndHandedIn();
+  [[maybe_unused]] void PhotoTaskDraftHandedIn();
+  [[maybe_unused]] void ResumeOrSignIn(const std::u32string& user, const std::string& plainUser,
+                                       const std::u32string& password, const std::string& plainPassword);
+  [[maybe_unused]] void SignOutToTheLoginPage();
+  [[maybe_unused]] void AppTrialDoneOnce(const std::string& name);
+  [[maybe_unused]] void NoticesReadOnceOpened();
+  [[maybe_unused]] ui::Label* GiftPointsLabel();
   [[maybe_unused]] void StoreTaskPageTwo(KQWStepContinousViewController& p);
   [[maybe_unused]] void TakePhoto(KQWStepContinousViewController& p, KQWPhotoList& photos, bool shoot);
   [[maybe_unused]] void ChooseLibraryPicture(KQWStepContinousViewController& p, KQWImageChooser& chooser, bool shoot);
@@ -337,6 +359,7 @@ class SessionWindowTest : public ::testing::Test {
   [[maybe_unused]] void MapGestures();
 
   fqtest::XServer* x_ = nullptr;
+  fqtest::ClickPace pace_;
   std::unique_ptr<fqpeer::Peer> peer_;
   std::shared_ptr<KQWAppDelegate> delegate_;
   std::shared_ptr<PEXOMainWebView> web_;
@@ -346,6 +369,8 @@ class SessionWindowTest : public ::testing::Test {
   KQWMainViewController* main_ = nullptr;
   int giftPointsAtSignIn_ = 0;
   std::map<std::string, int> ports_;  // the peer's ports of the first run
+  // The store task's image chooser gets more album photos than it takes.
+  bool pickBeyondLimit_ = false;
 };
 
 // The guide swiped through and skipped, the start screen entered, the web
@@ -432,14 +457,22 @@ void SessionWindowTest::GuideToLoginForm() {
 // The page's registration form: a new account, signed in by it.
 void SessionWindowTest::RegisterOnLoginPage(const std::u32string& user, const std::string& plainUser,
                                             const std::u32string& password) {
-  Click(ElementCentre("to_reg"));
-  ASSERT_TRUE(Until([&] { return Js("getComputedStyle(document.getElementById('reg')).display") == "block"; }, 5000));
-  ASSERT_NO_FATAL_FAILURE(ClickElement("reg_username"));
-  Type(user);
-  ASSERT_NO_FATAL_FAILURE(ClickElement("reg_password"));
-  Type(password);
-  ASSERT_NO_FATAL_FAILURE(ClickElement("reg_password2"));
-  Type(password);
+  auto shown = [&] { return Js("getComputedStyle(document.getElementById('reg')).display") == "block"; };
+  // A person taps "注册" again when the page did not take the first tap.
+  for (int tap = 0; tap < 3 && !shown(); ++tap) {
+    Click(ElementCentre("to_reg"));
+    Until(shown, 3000);
+  }
+  ASSERT_TRUE(shown()) << Js("location.href");
+  // Each field emptied of what an earlier visit of the page left in it.
+  auto typeInto = [&](const std::string& id, const std::u32string& text) {
+    ASSERT_NO_FATAL_FAILURE(ClickElement(id));
+    for (size_t i = Value(id).size(); i > 0; --i) x_->tapKey(XK_BackSpace);
+    Type(text);
+  };
+  ASSERT_NO_FATAL_FAILURE(typeInto("reg_username", user));
+  ASSERT_NO_FATAL_FAILURE(typeInto("reg_password", password));
+  ASSERT_NO_FATAL_FAILURE(typeInto("reg_password2", password));
   ASSERT_TRUE(Until([&] { return Value("reg_username") == plainUser; }, 5000)) << Value("reg_username");
   ASSERT_NO_FATAL_FAILURE(Shot("register"));
   Click(ElementCentre("reg_btn"));
@@ -473,26 +506,36 @@ void SessionWindowTest::TermsAndPhoneLeft() {
   ASSERT_TRUE(Until([&] { return uit::findByText("门店任务") != nullptr; })) << Texts();
 }
 
-// The own tab: the user's name and gift points.
+// The own tab: the user's name and gift points, the points shown whole (their
+// label as wide as their text, not cut to dots).
 void SessionWindowTest::OwnPageShows(const std::string& name, const std::string& gift) {
   ASSERT_NO_FATAL_FAILURE(BackToMain());
   ASSERT_TRUE(ClickText("自宅")) << Texts();
   ASSERT_TRUE(Until([&] { return uit::findByText(name, main_->view().get()) != nullptr; }, 8000)) << Texts();
   ASSERT_TRUE(Until([&] { return ShownGiftPoints() == gift; }, 8000)) << ShownGiftPoints() << " " << Texts();
-  ASSERT_NO_FATAL_FAILURE(Shot("own-page-" + name));
+  ui::Label* points = GiftPointsLabel();
+  ASSERT_TRUE(points);
+  EXPECT_GE(points->frame().width() + 0.5, points->sizeThatFits(ui::Size(1000, 1000)).width)
+      << gift << " in " << points->frame().width() << " points";
+  ASSERT_NO_FATAL_FAILURE(Shot("own-page-" + name + "-" + gift));
 }
 
 // 我的礼券 from the own tab: its total, by task and by month; back to the tab.
-void SessionWindowTest::ScoresShow(const std::string& total) {
+// Without `shots` the screens are read, not photographed.
+void SessionWindowTest::ScoresShow(const std::string& total, bool shots) {
   ASSERT_TRUE(ClickText("我的礼券")) << Texts();
   ASSERT_TRUE(Until([&] { return uit::findByText(total + "礼券") != nullptr; }, 8000)) << Texts();
-  ASSERT_NO_FATAL_FAILURE(Shot("scores-by-task"));
+  if (shots) {
+    ASSERT_NO_FATAL_FAILURE(Shot("scores-by-task"));
+  }
   auto* scores = Top<KQWScoreViewController>();
   ASSERT_TRUE(scores) << Texts();
   scores->changeShowType();
   if (total != "0") {
     ASSERT_TRUE(Until([&] { return uit::findByText("收益" + total + "礼券") != nullptr; }, 8000)) << Texts();
-    ASSERT_NO_FATAL_FAILURE(Shot("scores-by-month"));
+    if (shots) {
+      ASSERT_NO_FATAL_FAILURE(Shot("scores-by-month"));
+    }
   }
   ASSERT_NO_FATAL_FAILURE(BackToMain());
 }
@@ -535,8 +578,22 @@ void SessionWindowTest::VoteAndReenter() {
   ASSERT_GE(chances, 1);
   auto* row = dynamic_cast<KQWVoteTableViewCell*>(vote->myTableView->cellForRowAtIndexPath({0, 0}));
   ASSERT_TRUE(row);
-  ClickView(*row->btnVote);
-  ASSERT_TRUE(Until([&] { return vote->count == chances - 1; }, 8000)) << Texts();
+  auto service = peer_->module<fqpeer::ServiceModule>("service");
+  const size_t votes = service->votes().size();
+  // A double click, as a person's (two clicks 120 ms apart): one vote.
+  Until([] { return !ui::Application::sharedApplication().isIgnoringInteractionEvents(); }, 2000);
+  MoveTo(Centre(*row->btnVote));
+  Pump(16);
+  for (int click = 0; click < 2; ++click) {
+    x_->button(1, true);
+    Pump(30);
+    x_->button(1, false);
+    Pump(90);
+  }
+  ASSERT_TRUE(Until([&] { return vote->count == chances - 1 && !vote->isVoting(); }, 8000)) << Texts();
+  Pump(500);
+  EXPECT_EQ(chances - 1, vote->count);
+  EXPECT_EQ(votes + 1, service->votes().size());
   ASSERT_NO_FATAL_FAILURE(Shot("voted"));
   ASSERT_NO_FATAL_FAILURE(BackToMain());
   ASSERT_NO_FATAL_FAILURE(enter());
@@ -630,11 +687,22 @@ void SessionWindowTest::ClickFirstItem(KQWStepContinousViewController& p, ui::Co
   ClickView(*cell);
 }
 
+// The add tile (the last cell) of a component's collection view, scrolled
+// into view and clicked.
+void SessionWindowTest::ClickAddItem(KQWStepContinousViewController& p, ui::CollectionView& items) {
+  const long n = items.numberOfItemsInSection(0);
+  ASSERT_GT(n, 0);
+  ui::CollectionViewCell* cell = items.cellForItemAtIndexPath({0, n - 1});
+  ASSERT_TRUE(cell);
+  ASSERT_NO_FATAL_FAILURE(Reveal(*p.scrollView, *cell));
+  ClickView(*cell);
+}
+
 // A photo taken for `photos`: its "拍照", the camera's shutter, then
 // "使用照片".
 void SessionWindowTest::TakePhoto(KQWStepContinousViewController& p, KQWPhotoList& photos, bool shoot) {
   const size_t before = photos.capturedCount();
-  ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *photos.myCollectionView));
+  ASSERT_NO_FATAL_FAILURE(ClickAddItem(p, *photos.myCollectionView));
   ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 8000)) << Texts();
   ASSERT_TRUE(ClickText("拍照")) << Texts();
   ASSERT_TRUE(Until([&] { return photos.picker && uit::findFirst<ui::CAMShutterButton>(); }, 8000)) << Texts();
@@ -650,7 +718,7 @@ void SessionWindowTest::TakePhoto(KQWStepContinousViewController& p, KQWPhotoLis
 
 // A library picture in the album picker: "选择照片", a tile, then "完成".
 void SessionWindowTest::ChooseLibraryPicture(KQWStepContinousViewController& p, KQWImageChooser& chooser, bool shoot) {
-  ASSERT_NO_FATAL_FAILURE(ClickFirstItem(p, *chooser.myCollectionView));
+  ASSERT_NO_FATAL_FAILURE(ClickAddItem(p, *chooser.myCollectionView));
   ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 8000)) << Texts();
   ASSERT_TRUE(ClickText("选择照片")) << Texts();
   ASSERT_TRUE(Until([&] { return chooser.assetsPicker && uit::findFirst<ui::LibraryTile>(); }, 8000)) << Texts();
@@ -696,7 +764,11 @@ void SessionWindowTest::StoreTaskPageTwo(KQWStepContinousViewController& p) {
   ClickView(*uit::findFirst<ui::CAMShutterButton>());
   ASSERT_TRUE(Until([&] { return !p.presentedViewController() && video->capturedCount() == 1; }, 10000)) << Texts();
 
-  ASSERT_NO_FATAL_FAILURE(ChooseLibraryPicture(p, *chooser, true));
+  if (pickBeyondLimit_) {
+    ASSERT_NO_FATAL_FAILURE(PickBeyondTheLimit(p, *chooser));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(ChooseLibraryPicture(p, *chooser, true));
+  }
 
   // The attachments: the library's video for the first, a shelf photo
   // (its kind chosen in the sheet) for the second.
@@ -745,18 +817,379 @@ void SessionWindowTest::StoreTaskPageTwo(KQWStepContinousViewController& p) {
   ASSERT_TRUE(Until([&] { return !Top<KQWTaskStepPageViewController>(); }, 8000)) << Texts();
 }
 
-// The user's own tab ("自宅"): its gift points.
-std::string SessionWindowTest::ShownGiftPoints() {
+// The album picker with one photo more ticked than the image chooser takes
+// (the store task's price list takes 1): as many as it takes are added and
+// its limit's error shows; the add tile then says the limit is reached and
+// offers nothing.
+void SessionWindowTest::PickBeyondTheLimit(KQWStepContinousViewController& p, KQWImageChooser& chooser) {
+  const size_t room = size_t(chooser.max) - chooser.capturedCount();
+  ASSERT_GE(room, 1u);
+  ASSERT_NO_FATAL_FAILURE(ClickAddItem(p, *chooser.myCollectionView));
+  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 8000)) << Texts();
+  ASSERT_TRUE(ClickText("选择照片")) << Texts();
+  ASSERT_TRUE(Until([&] { return chooser.assetsPicker && uit::findFirst<ui::LibraryTile>(); }, 8000)) << Texts();
+  auto tiles = uit::findAll([](ui::View& v) { return dynamic_cast<ui::LibraryTile*>(&v) != nullptr; });
+  ASSERT_GE(tiles.size(), room + 1);
+  for (size_t i = 0; i <= room; ++i) ClickView(*tiles[i]);
+  ASSERT_TRUE(Until([&] { return chooser.assetsPicker->selectedIndexes().size() == room + 1; }, 5000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("album-picker-beyond-the-limit"));
+  ASSERT_TRUE(ClickTextStarting("完成")) << Texts();
+  const std::string over = "个数已经超过了" + std::to_string(chooser.max);
+  ASSERT_TRUE(Until([&] { return !p.presentedViewController() && ui::ProgressDisplay::status() == over; }, 5000))
+      << ui::ProgressDisplay::status() << " " << Texts();
+  EXPECT_EQ(size_t(chooser.max), chooser.capturedCount());
+  EXPECT_TRUE(ui::ProgressDisplay::isVisible()) << "the error is on the screen";
+  ASSERT_NO_FATAL_FAILURE(Shot("album-picked-to-the-limit"));
+  ASSERT_TRUE(Until([] { return !ui::ProgressDisplay::isVisible(); }, 8000));
+  ASSERT_NO_FATAL_FAILURE(ClickAddItem(p, *chooser.myCollectionView));
+  ASSERT_TRUE(Until([] { return ui::ProgressDisplay::status() == "数量已达到上限"; }, 5000)) << Texts();
+  EXPECT_FALSE(uit::topSheet());
+  ASSERT_NO_FATAL_FAILURE(Shot("album-add-at-the-limit"));
+  EXPECT_EQ(size_t(chooser.max), chooser.capturedCount());
+}
+
+// A voice clip: recording from a click on the add tile to "说完了".
+void SessionWindowTest::RecordClip(KQWStepContinousViewController& p, KQWAudioList& audio) {
+  const size_t before = audio.clips.size();
+  ASSERT_NO_FATAL_FAILURE(ClickAddItem(p, *audio.myCollectionView));
+  ASSERT_TRUE(Until([&] { return audio.isRecording; }, 8000)) << Texts();
+  Pump(1200);
+  ASSERT_TRUE(ClickText("说完了")) << Texts();
+  ASSERT_TRUE(Until([&] { return audio.clips.size() == before + 1; }, 8000));
+}
+
+// The store task's first page with its required answers and an address: the
+// second page, its position's alert answered.
+void SessionWindowTest::StorePageOneBriefly(const std::u32string& address, const std::string& plainAddress) {
+  ASSERT_NO_FATAL_FAILURE(OpenStoreTask());
+  KQWStepContinousViewController* p = Page();
+  ASSERT_TRUE(p);
+  auto* grid = Answering<KQWChoiceCom>(*p, "");
+  auto* vertical = Answering<KQWVerticalChoice>(*p, "");
+  auto* where = Answering<KQWAddressCom>(*p, "");
+  ASSERT_TRUE(grid && vertical && where);
+  ui::CollectionViewCell* first = grid->myCollectionView->cellForItemAtIndexPath({0, 0});
+  ASSERT_TRUE(first);
+  ASSERT_NO_FATAL_FAILURE(Reveal(*p->scrollView, *first));
+  ClickView(*first);
+  ASSERT_NO_FATAL_FAILURE(Reveal(*p->scrollView, *vertical->chocieArray[0]->btnChoice));
+  ClickView(*vertical->chocieArray[0]->btnChoice);
+  ASSERT_NO_FATAL_FAILURE(Reveal(*p->scrollView, *where->tfAddress));
+  ClickView(*where->tfAddress);
+  ASSERT_TRUE(Until([&] { return where->tfAddress->isFirstResponder(); }, 8000));
+  Type(address);
+  ASSERT_TRUE(Until([&] { return where->tfAddress->text() == plainAddress && p->nextStepButton->isEnabled(); }, 8000))
+      << Texts();
+  ClickView(*p->nextStepButton);
+  ASSERT_TRUE(Until([&] { return Page() && Page() != p; })) << Texts();
+  if (Until([] { return uit::topAlert() != nullptr; }, 8000)) {
+    ASSERT_TRUE(ClickText("确定"));
+  }
+  ASSERT_TRUE(Until([] { return ui::AlertView::visibleAlerts().empty(); }));
+}
+
+// A store task saved as a draft with many media on its second page: two
+// located photos, two more, the price list's photo, two voice clips.
+void SessionWindowTest::ManyMediaDraftSaved() {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("任务中心")) << Texts();
+  ASSERT_NO_FATAL_FAILURE(StorePageOneBriefly(U"王府井3号", "王府井3号"));
+  KQWStepContinousViewController* p = Page();
+  ASSERT_TRUE(p);
+  auto* located = Answering<KQWPhotoList>(*p, "GPSPhotoUrlList");
+  auto* inside = Answering<KQWPhotoList>(*p, "PhotoUrlList");
+  auto* chooser = Answering<KQWImageChooser>(*p, "ShootUploadUrlList");
+  auto* audio = Answering<KQWAudioList>(*p, "");
+  ASSERT_TRUE(located && inside && chooser && audio);
+  for (auto* photos : {located, located, inside, inside}) ASSERT_NO_FATAL_FAILURE(TakePhoto(*p, *photos, false));
+  ASSERT_NO_FATAL_FAILURE(ChooseLibraryPicture(*p, *chooser, false));
+  for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(RecordClip(*p, *audio));
+  ASSERT_NO_FATAL_FAILURE(Shot("many-media-filled"));
+  auto tasks = BizFacade::sharedBizFacade()->taskManager();
+  const size_t before = tasks->getDraftTaskList().size();
+  ClickView(*p->btnSave);
+  ASSERT_TRUE(Until([&] { return uit::findByText("任务已保存至自宅-待提交任务") != nullptr; }, 5000)) << Texts();
+  ASSERT_TRUE(Until([&] { return !Top<KQWTaskStepPageViewController>(); }, 8000)) << Texts();
+  ASSERT_EQ(before + 1, tasks->getDraftTaskList().size());
+}
+
+// 自宅's 待提交任务 with its one draft: the draft's row opened.
+void SessionWindowTest::OpenTheDraft(KQWPendingTaskViewController** pending) {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("自宅")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("待提交任务") != nullptr; }, 5000)) << Texts();
+  ASSERT_TRUE(ClickText("待提交任务"));
+  ASSERT_TRUE(Until([&] { return (*pending = Top<KQWPendingTaskViewController>()) != nullptr; }, 5000)) << Texts();
+  ASSERT_TRUE(Until([&] { return (*pending)->mainTableView->visibleCells().size() == 1; }, 5000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("pending-draft"));
+  ClickView(*(*pending)->mainTableView->visibleCells().front());
+  ASSERT_TRUE(Until([&] { return Top<KQWTaskRecordDetailViewController>() != nullptr; }, 8000)) << Texts();
+}
+
+// The draft of many media opened from 待提交任务: its grid scrolled with the
+// wheel to its end shows its last row whole above the window's bottom, its
+// clips as clip tiles with their lengths; handed in by its 提交, its points
+// announced.
+void SessionWindowTest::DraftDetailToItsEndAndHandedIn() {
+  KQWPendingTaskViewController* pending = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTheDraft(&pending));
+  auto* detail = Top<KQWTaskRecordDetailViewController>();
+  ui::CollectionView& grid = *detail->photoCollectionView;
+  const long n = grid.numberOfItemsInSection(0);
+  ASSERT_EQ(n, 7);
+  ASSERT_NO_FATAL_FAILURE(Shot("draft-detail"));
+  const ui::Rect shown = grid.convertRect_toView(grid.bounds(), nullptr);
+  EXPECT_LE(shown.maxY(), double(ScreenHeight())) << "the grid runs below the window";
+  MoveTo(Point{shown.midX(), (shown.minY() + std::min(shown.maxY(), double(ScreenHeight()))) / 2});
+  double last = -1;
+  for (int i = 0; i < 40 && grid.contentOffset().y != last; ++i) {
+    last = grid.contentOffset().y;
+    x_->button(5, true);
+    x_->button(5, false);
+    Pump(60);
+  }
+  ui::CollectionViewCell* end = grid.cellForItemAtIndexPath({0, n - 1});
+  ASSERT_TRUE(end);
+  const ui::Rect r = end->convertRect_toView(end->bounds(), nullptr);
+  const ui::Rect visible = grid.convertRect_toView(grid.bounds(), nullptr);
+  EXPECT_GE(r.minY(), visible.minY());
+  EXPECT_LE(r.maxY(), std::min(visible.maxY(), double(ScreenHeight()))) << "the last row is cut off";
+  // The two clips, the last answer: the clip tile and a length.
+  for (long i : {n - 2, n - 1}) {
+    auto* clip = dynamic_cast<KQWTaskDetailCollectionViewCell*>(grid.cellForItemAtIndexPath({0, i}));
+    ASSERT_TRUE(clip) << i;
+    EXPECT_EQ(clip->photoImageView->image(), KQWResourceImage("audio_item")) << i;
+    EXPECT_FALSE(clip->introductionLabel->isHidden()) << i;
+    EXPECT_EQ(clip->introductionLabel->text().rfind("00:0", 0), 0u) << clip->introductionLabel->text();
+  }
+  ASSERT_NO_FATAL_FAILURE(Shot("draft-detail-end"));
+  ui::View* submit = nullptr;
+  for (ui::View* v : uit::findAll([](ui::View& v) { return uit::textOf(v) == "提交"; }, Nav()->navigationBar()))
+    submit = v;
+  ASSERT_TRUE(submit) << Texts();
+  auto service = peer_->module<fqpeer::ServiceModule>("service");
+  const size_t before = service->submissions().size();
+  ClickView(*submit);
+  ASSERT_TRUE(Until([&] { return service->submissions().size() == before + 1; }, 20000)) << Texts();
+  ASSERT_TRUE(Until([&] { return ui::ProgressDisplay::status() == "恭喜您获得20礼券!"; }, 8000)) << Texts();
+  ASSERT_TRUE(Until([&] { return Top<KQWPendingTaskViewController>() == pending; }, 8000)) << Texts();
+  ASSERT_TRUE(Until([&] { return pending->mainTableView->visibleCells().empty(); }, 8000)) << Texts();
+}
+
+// The store scene's photo task (发现新店, 5 points) through its three steps
+// and saved; handed in from 待提交任务 by its detail's 提交: "提交成功".
+void SessionWindowTest::PhotoTaskDraftHandedIn() {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("任务中心")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("门店任务") != nullptr; })) << Texts();
+  ASSERT_TRUE(ClickText("门店任务"));
+  ASSERT_TRUE(Until([&] { return Top<KQWTaskInfoListViewController>() && uit::findByText("发现新店"); })) << Texts();
+  ASSERT_TRUE(ClickText("发现新店"));
+  KQWTaskPhotoStepPageViewController* pager = nullptr;
+  auto step = [&]() -> ui::ViewController* {
+    return pager && pager->innerPageViewController ? pager->innerPageViewController->topViewController() : nullptr;
+  };
+  ASSERT_TRUE(Until([&] { return (pager = Top<KQWTaskPhotoStepPageViewController>()) && step(); }, 8000)) << Texts();
+  auto* one = dynamic_cast<KQWPhotoStepOneViewController*>(step());
+  ASSERT_TRUE(one);
+  ui::CollectionViewCell* type = nullptr;
+  ASSERT_TRUE(Until([&] { return (type = one->typeCollectionView->cellForItemAtIndexPath({0, 0})) != nullptr; }, 8000));
+  ClickView(*type);
+  KQWPhotoStepTwoViewController* two = nullptr;
+  ASSERT_TRUE(Until([&] { return (two = dynamic_cast<KQWPhotoStepTwoViewController*>(step())) && two->isMapSucc; }, 10000))
+      << Texts();
+  ClickView(*two->addressTextField);
+  ASSERT_TRUE(Until([&] { return two->addressTextField->isFirstResponder(); }, 8000));
+  Type(U"二楼");
+  ASSERT_TRUE(Until([&] { return two->nextStepButton->isEnabled(); }, 8000)) << Texts();
+  ClickView(*two->nextStepButton);
+  KQWPhotoStepThreeViewController* three = nullptr;
+  ASSERT_TRUE(Until([&] { return (three = dynamic_cast<KQWPhotoStepThreeViewController*>(step())) != nullptr; }, 8000))
+      << Texts();
+  ui::CollectionViewCell* add = nullptr;
+  ASSERT_TRUE(Until([&] { return (add = three->photoContainerCollectionView->cellForItemAtIndexPath({0, 0})) != nullptr; },
+                    8000));
+  ClickView(*add);
+  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr || uit::topAlert() != nullptr; }, 8000)) << Texts();
+  if (uit::topAlert()) {
+    ASSERT_TRUE(ClickTextStarting("继续")) << Texts();
+  }
+  ASSERT_TRUE(Until([] { return uit::topSheet() != nullptr; }, 8000)) << Texts();
+  ASSERT_TRUE(ClickText("拍照")) << Texts();
+  ASSERT_TRUE(Until([&] { return three->picker && uit::findFirst<ui::CAMShutterButton>(); }, 8000)) << Texts();
+  ClickView(*uit::findFirst<ui::CAMShutterButton>());
+  ASSERT_TRUE(Until([] { return uit::findByText("使用照片") != nullptr; }, 8000)) << Texts();
+  ASSERT_TRUE(ClickText("使用照片"));
+  ASSERT_TRUE(Until([&] { return !pager->presentedViewController() && three->btnSave->isEnabled(); }, 8000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("photo-task-photo-taken"));
+  auto tasks = BizFacade::sharedBizFacade()->taskManager();
+  ClickView(*three->btnSave);
+  ASSERT_TRUE(Until([&] { return !Top<KQWTaskPhotoStepPageViewController>(); }, 8000)) << Texts();
+  ASSERT_EQ(1u, tasks->getDraftTaskList().size());
+
+  KQWPendingTaskViewController* pending = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTheDraft(&pending));
+  ASSERT_TRUE(dynamic_cast<KQWTaskPhotoDetailViewController*>(Top<KQWTaskRecordDetailViewController>())) << Texts();
+  ui::View* submit = nullptr;
+  for (ui::View* v : uit::findAll([](ui::View& v) { return uit::textOf(v) == "提交"; }, Nav()->navigationBar()))
+    submit = v;
+  ASSERT_TRUE(submit) << Texts();
+  ClickView(*submit);
+  ASSERT_TRUE(Until([&] { return ui::ProgressDisplay::status() == "提交成功"; }, 20000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("photo-draft-handed-in"));
+  ASSERT_TRUE(Until([&] { return Top<KQWPendingTaskViewController>() == pending && tasks->getDraftTaskList().empty(); },
+                    8000))
+      << Texts();
+}
+
+// After a restart: the kept account resumes, or the sign-in page takes it
+// again; then the main screen.
+void SessionWindowTest::ResumeOrSignIn(const std::u32string& user, const std::string& plainUser,
+                                       const std::u32string& password, const std::string& plainPassword) {
+  ASSERT_TRUE(Until([&] {
+    if (auto* login = Top<KQWWendrelLoginViewController>(); login && login->mainWebView() &&
+                                                            login->mainWebView()->viewLoaded())
+      return true;
+    for (const auto& vc : Nav() ? Nav()->viewControllers() : std::vector<std::shared_ptr<ui::ViewController>>())
+      if (dynamic_cast<KQWMainViewController*>(vc.get())) return true;
+    return false;
+  }, 20000)) << Texts();
+  if (auto* login = Top<KQWWendrelLoginViewController>()) {
+    ASSERT_NO_FATAL_FAILURE(WaitForLoginForm(*login));
+    ASSERT_NO_FATAL_FAILURE(SignInOnPage(user, plainUser, password, plainPassword));
+  }
+  ASSERT_NO_FATAL_FAILURE(FindMain());
+  ASSERT_NO_FATAL_FAILURE(TermsAndPhoneLeft());
+}
+
+// 设置 › 退出登录, confirmed: the sign-in page with its form.
+void SessionWindowTest::SignOutToTheLoginPage() {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("设置")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("退出登录") != nullptr; }, 8000)) << Texts();
+  ASSERT_TRUE(ClickText("退出登录")) << Texts();
+  ASSERT_TRUE(Until([&] { return uit::findByText("退出") != nullptr; }, 5000)) << Texts();
+  ASSERT_TRUE(ClickText("退出")) << Texts();
+  KQWWendrelLoginViewController* login = nullptr;
+  ASSERT_TRUE(Until([&] { return (login = Top<KQWWendrelLoginViewController>()) != nullptr; }, 15000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(WaitForLoginForm(*login));
+}
+
+// The app trial (10 points) tried and handed in, then started again: the
+// service says it is done, the pager leaves at once, and no draft of it can
+// be made.
+void SessionWindowTest::AppTrialDoneOnce(const std::string& name) {
+  auto open = [&](KQWAppTestViewController** trial) {
+    ASSERT_NO_FATAL_FAILURE(BackToMain());
+    ASSERT_TRUE(ClickText("任务中心")) << Texts();
+    ASSERT_TRUE(Until([&] { return uit::findByText("应用试用") != nullptr; }, 8000)) << Texts();
+    ASSERT_TRUE(ClickText("应用试用"));
+    ASSERT_TRUE(Until([&] { return (*trial = Top<KQWAppTestViewController>()) != nullptr; }, 8000)) << Texts();
+    ui::View* start = nullptr;
+    ASSERT_TRUE(Until([&] { return (start = uit::findByText("开始测试", (*trial)->view().get())) != nullptr; }, 8000));
+    ASSERT_NO_FATAL_FAILURE(Reveal(*(*trial)->myScrollView, *start));
+    ClickView(*start);
+  };
+  KQWAppTestViewController* trial = nullptr;
+  ASSERT_NO_FATAL_FAILURE(open(&trial));
+  ASSERT_TRUE(Until([&] { return Page() != nullptr; }, 8000)) << Texts();
+  KQWStepContinousViewController* p = Page();
+  auto* remark = Answering<KQWRemarkCom>(*p, "");
+  ASSERT_TRUE(remark);
+  ASSERT_NO_FATAL_FAILURE(Reveal(*p->scrollView, *remark->tvRemark));
+  ClickView(*remark->tvRemark);
+  ASSERT_TRUE(Until([&] { return remark->tvRemark->isFirstResponder(); }, 8000));
+  Type(U"很好用");
+  ASSERT_TRUE(Until([&] { return remark->tvRemark->text() == "很好用" && p->btnCommit->isEnabled(); }, 8000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(Shot("app-trial-filled"));
+  ClickView(*p->btnCommit);
+  ASSERT_TRUE(Until([&] { return uit::findByText("恭喜您获得10礼券!") != nullptr; }, 20000)) << Texts();
+  ASSERT_TRUE(Until([&] { return !Top<KQWTaskStepPageViewController>(); }, 8000)) << Texts();
+  ASSERT_NO_FATAL_FAILURE(OwnPageShows(name, "10"));
+
+  ASSERT_NO_FATAL_FAILURE(open(&trial));
+  ASSERT_TRUE(Until([] { return uit::topAlert() != nullptr; }, 8000)) << Texts();
+  EXPECT_EQ("你已经完成的任务数量足够了！", uit::topAlert()->message);
+  ASSERT_NO_FATAL_FAILURE(Shot("app-trial-done"));
+  ASSERT_TRUE(ClickText("好哒")) << Texts();
+  ASSERT_TRUE(Until([&] { return !Top<KQWTaskStepPageViewController>() && Top<KQWAppTestViewController>(); }, 8000))
+      << Texts();
+  EXPECT_TRUE(BizFacade::sharedBizFacade()->taskManager()->getDraftTaskList().empty());
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+}
+
+// 设置's 通知: the notice with a link opened twice (its page, then "完成")
+// and 欢迎 read in its detail: both lose their dots, and 设置's badge goes.
+void SessionWindowTest::NoticesReadOnceOpened() {
+  ASSERT_NO_FATAL_FAILURE(BackToMain());
+  ASSERT_TRUE(ClickText("设置")) << Texts();
+  KQWLogisticsViewController* settings = nullptr;
+  ASSERT_TRUE(Until([&] {
+    settings = dynamic_cast<KQWLogisticsViewController*>(uit::shownController());
+    return settings && settings->noticeCount() && !settings->noticeCount()->isHidden();
+  }, 8000)) << Texts();
+  EXPECT_EQ("2", uit::textOf(*settings->noticeCount()));
+  ASSERT_NO_FATAL_FAILURE(Shot("settings-two-unread"));
+  ui::View* row = nullptr;
+  for (ui::View* v : uit::findAll([](ui::View& v) { return uit::textOf(v) == "通知"; }, settings->view().get()))
+    row = v;
+  ASSERT_TRUE(row);
+  ClickView(*row);
+  KQWNoticesListViewController* list = nullptr;
+  ASSERT_TRUE(Until([&] { return (list = Top<KQWNoticesListViewController>()) && list->noticeData().size() == 2; }, 8000))
+      << Texts();
+  auto rowOf = [&](bool link) -> long {
+    for (size_t i = 0; i < list->noticeData().size(); ++i)
+      if (list->noticeData()[i]->url.empty() != link) return long(i);
+    return -1;
+  };
+  const long linked = rowOf(true), plain = rowOf(false);
+  ASSERT_TRUE(linked >= 0 && plain >= 0);
+  for (int twice = 0; twice < 2; ++twice) {
+    ui::View* cell = list->noticeList()->cellForRowAtIndexPath({0, linked});
+    ASSERT_TRUE(cell);
+    ClickView(*cell);
+    ui::BrowserViewController* browser = nullptr;
+    ASSERT_TRUE(Until([&] {
+      browser = dynamic_cast<ui::BrowserViewController*>(uit::shownController(uit::frontWindow()));
+      return browser && browser->doneButton();
+    }, 8000)) << Texts();
+    ASSERT_NO_FATAL_FAILURE(Shot("notice-link-opened"));
+    ClickView(*browser->doneButton());
+    ASSERT_TRUE(Until([&] { return uit::shownController(uit::frontWindow()) != browser; }, 8000)) << Texts();
+    EXPECT_EQ("notice_link", KQWNoticesListViewController::iconName(*list->noticeData()[size_t(linked)])) << twice;
+  }
+  ClickView(*list->noticeList()->cellForRowAtIndexPath({0, plain}));
+  ASSERT_TRUE(Until([&] { return Top<KQWNoticeDetailViewController>() != nullptr; }, 8000)) << Texts();
+  ClickView(*Nav()->navigationBar()->backButton());
+  ASSERT_TRUE(Until([&] { return Top<KQWNoticesListViewController>() == list; }, 8000)) << Texts();
+  EXPECT_EQ("notice", KQWNoticesListViewController::iconName(*list->noticeData()[size_t(plain)]));
+  ASSERT_NO_FATAL_FAILURE(Shot("notices-read"));
+  ClickView(*Nav()->navigationBar()->backButton());
+  ASSERT_TRUE(Until([&] { return Nav()->topViewController() == main_; }, 8000)) << Texts();
+  // The settings shown again: synchronised, nothing unread.
+  Pump(500);
+  EXPECT_TRUE(settings->noticeCount()->isHidden()) << uit::textOf(*settings->noticeCount());
+  ASSERT_NO_FATAL_FAILURE(Shot("settings-all-read"));
+}
+
+// The user's own tab ("自宅"): its gift points' label, right of its caption.
+ui::Label* SessionWindowTest::GiftPointsLabel() {
   ui::View* caption = nullptr;
-  if (!Until([&] { return (caption = uit::findByText("礼券", main_->view().get())) != nullptr; }, 8000)) return "";
-  // The number right of its caption.
+  if (!Until([&] { return (caption = uit::findByText("礼券", main_->view().get())) != nullptr; }, 8000)) return nullptr;
   const ui::Rect c = caption->convertRect_toView(caption->bounds(), nullptr);
   for (ui::View* v : uit::findAll([](ui::View& v) { return dynamic_cast<ui::Label*>(&v) != nullptr; }, main_->view().get())) {
     const ui::Rect r = v->convertRect_toView(v->bounds(), nullptr);
     if (v != caption && std::abs(r.midY() - c.midY()) < 6 && r.minX() >= c.maxX() - 30 && r.minX() < c.maxX() + 60)
-      return uit::textOf(*v);
+      return static_cast<ui::Label*>(v);
   }
-  return "";
+  return nullptr;
+}
+
+// Its gift points.
+std::string SessionWindowTest::ShownGiftPoints() {
+  ui::Label* points = GiftPointsLabel();
+  return points ? uit::textOf(*points) : "";
 }
 
 // A second store task saved as a draft on its second page, then handed in
@@ -941,6 +1374,11 @@ void SessionWindowTest::QuestionnaireToItsEnd() {
       return brief && brief->frame().height() > 16 && brief->frame().height() < 1000 &&
              step->scrollView->contentOffset().y == 0;
     }, 10000)) << answered << ": " << step->scrollView->contentOffset().y;
+    // The unit's first page (its brief says so) where the title reads 1 / 2,
+    // its second at 2 / 2.
+    ASSERT_TRUE(step->briefView);
+    const std::string brief = step->briefView->stringByEvaluatingJavaScriptFromString("document.body.textContent");
+    EXPECT_NE(brief.find(done % kUnit == 0 ? "第一页" : "第二页"), std::string::npos) << title << " " << brief;
     for (ui::View* v : uit::findAll([](ui::View& v) { return dynamic_cast<KQWMarkQSingleView*>(&v) != nullptr; },
                                     step->view().get())) {
       auto* single = static_cast<KQWMarkQSingleView*>(v);
@@ -1170,10 +1608,15 @@ TEST_F(SessionWindowTest, APersonsSessionFromAFreshHomeToTheWindowClosed) {
 }
 #else
 
-// A second visit on the same home: an account registered on the first is
-// kept by the service, signs in again, is its own user (its name, nothing
-// earned), earns its task's points on every screen, and the demo account
-// signed in afterwards sees its own page, not the new account's.
+// Three accounts over two visits on one home. The first registers account
+// A. The second, after a restart, signs A in again: a store task handed in
+// with more album photos ticked than its chooser takes, a draft of many media
+// scrolled to its end and handed in from its detail, a photo task's draft
+// handed in ("提交成功"), the own page's points whole at each step, from one
+// digit to two. The third, after another restart: A's points whole again; A
+// signs out, account B registers, tries the app trial once (a second start is
+// refused, nothing saved), reads its notices; then demo signs in, votes with a
+// double click (one vote) and answers the two-page questionnaire to its end.
 TEST_F(SessionWindowTest, ASecondVisitKeepsANewAccountItsOwnUser) {
   int rc = RunProgram([&] {
     ASSERT_NO_FATAL_FAILURE(GuideToLoginForm());
@@ -1183,46 +1626,63 @@ TEST_F(SessionWindowTest, ASecondVisitKeepsANewAccountItsOwnUser) {
   });
   EXPECT_EQ(0, rc);
   rc = RunProgram([&] {
-    // The kept account resumes, or the sign-in page takes it again.
-    ASSERT_TRUE(Until([&] {
-      if (auto* login = Top<KQWWendrelLoginViewController>(); login && login->mainWebView() &&
-                                                              login->mainWebView()->viewLoaded())
-        return true;
-      for (const auto& vc : Nav() ? Nav()->viewControllers() : std::vector<std::shared_ptr<ui::ViewController>>())
-        if (dynamic_cast<KQWMainViewController*>(vc.get())) return true;
-      return false;
-    }, 20000)) << Texts();
-    if (auto* login = Top<KQWWendrelLoginViewController>()) {
-      ASSERT_NO_FATAL_FAILURE(WaitForLoginForm(*login));
-      ASSERT_NO_FATAL_FAILURE(SignInOnPage(U"xiaoli01", "xiaoli01", U"xiaoli001", "xiaoli001"));
-    }
-    ASSERT_NO_FATAL_FAILURE(FindMain());
-    ASSERT_NO_FATAL_FAILURE(TermsAndPhoneLeft());
+    ASSERT_NO_FATAL_FAILURE(ResumeOrSignIn(U"xiaoli01", "xiaoli01", U"xiaoli001", "xiaoli001"));
     ASSERT_NO_FATAL_FAILURE(OwnPageShows("xiaoli01", "0"));
     ASSERT_NO_FATAL_FAILURE(ScoresShow("0"));
     giftPointsAtSignIn_ = Env::sharedEnv()->currentUser()->giftScore;
     ASSERT_TRUE(ClickText("任务中心")) << Texts();
     ASSERT_NO_FATAL_FAILURE(OpenStoreTask());
     ASSERT_NO_FATAL_FAILURE(StoreTaskPageOne(*Page()));
+    pickBeyondLimit_ = true;
     ASSERT_NO_FATAL_FAILURE(StoreTaskPageTwo(*Page()));
     ASSERT_NO_FATAL_FAILURE(OwnPageShows("xiaoli01", "20"));
     ASSERT_NO_FATAL_FAILURE(ScoresShow("20"));
+    ASSERT_NO_FATAL_FAILURE(ManyMediaDraftSaved());
+    ASSERT_NO_FATAL_FAILURE(DraftDetailToItsEndAndHandedIn());
+    ASSERT_NO_FATAL_FAILURE(OwnPageShows("xiaoli01", "40"));
+    ASSERT_NO_FATAL_FAILURE(PhotoTaskDraftHandedIn());
+    // The photo task's points reach the own page as 我的礼券 counts them.
+    // (Its "45礼券" over the header's gradient: the window's retained
+    // drawing of a glyph's edge pixel rounds one step apart from a fresh
+    // drawing, so these two screens are read, not compared.)
+    ASSERT_NO_FATAL_FAILURE(OwnPageShows("xiaoli01", "45"));
+    ASSERT_NO_FATAL_FAILURE(ScoresShow("45", false));
+  });
+  EXPECT_EQ(0, rc);
+  rc = RunProgram([&] {
+    ASSERT_NO_FATAL_FAILURE(ResumeOrSignIn(U"xiaoli01", "xiaoli01", U"xiaoli001", "xiaoli001"));
+    ASSERT_NO_FATAL_FAILURE(OwnPageShows("xiaoli01", "45"));
+    ASSERT_NO_FATAL_FAILURE(SignOutToTheLoginPage());
+    ASSERT_NO_FATAL_FAILURE(RegisterOnLoginPage(U"xiaoming02", "xiaoming02", U"xiaoming002"));
+    ASSERT_NO_FATAL_FAILURE(TermsAndPhoneLeft());
+    ASSERT_NO_FATAL_FAILURE(OwnPageShows("xiaoming02", "0"));
+    ASSERT_NO_FATAL_FAILURE(AppTrialDoneOnce("xiaoming02"));
+    ASSERT_NO_FATAL_FAILURE(OwnPageShows("xiaoming02", "10"));
+    ASSERT_NO_FATAL_FAILURE(ScoresShow("10"));
+    ASSERT_NO_FATAL_FAILURE(NoticesReadOnceOpened());
     ASSERT_NO_FATAL_FAILURE(SignOutAndInAsDemo());
     ASSERT_NO_FATAL_FAILURE(OwnPageShows("林小蕨", "35"));
     ASSERT_NO_FATAL_FAILURE(VoteAndReenter());
     ASSERT_NO_FATAL_FAILURE(QuestionnaireToItsEnd());
   });
   EXPECT_EQ(0, rc);
-  // The service kept the account and its one record; the demo user's own
-  // records are untouched.
+  // The service kept each account's records: A's three tasks, B's trial;
+  // the demo user's own task records are untouched, and the questionnaire it
+  // answered to its end paid it what the units it completed earned (1.00
+  // each unit of 双页问卷).
   std::ifstream in(home_ + "/peer/service.json");
   const nlohmann::json kept = nlohmann::json::parse(in, nullptr, false);
   ASSERT_TRUE(kept.is_object());
-  std::map<std::string, int> sums;
+  std::map<std::string, int> sums, answered;
   for (const auto& user : kept["user"]["users"])
-    for (const auto& record : user["records"]) sums[user.value("user_name", "")] += record.value("score", 0);
-  EXPECT_EQ(sums["xiaoli01"], 20) << kept.dump();
+    for (const auto& record : user["records"])
+      (record.value("questionnaire", false) ? answered : sums)[user.value("user_name", "")] += record.value("score", 0);
+  EXPECT_EQ(sums["xiaoli01"], 45) << kept.dump();
+  EXPECT_EQ(sums["xiaoming02"], 10) << kept.dump();
   EXPECT_EQ(sums["林小蕨"], 35) << kept.dump();
+  const long long earned = peer_->module<fqpeer::MarkModule>("mark")->earnedCents("10001", 23);
+  EXPECT_GE(earned, 100);
+  EXPECT_EQ(answered["林小蕨"], earned / 100) << kept.dump();
 }
 #endif
 

@@ -7,6 +7,7 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_photo.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_vote.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/sandbox.h"
 #include "tools/peer/service_module.h"
 #include "tests/app/support/phone_width.h"
@@ -73,6 +74,48 @@ TEST_F(KindsTest, VotesCountDownTheDailyQuota) {
   EXPECT_EQ(service->votes(), (std::vector<int>{1, 2}));
 }
 
+// A double tap on a vote button (a double click in the window) is one vote,
+// also when the first vote is answered before the second press: in the list
+// and in the detail.
+TEST_F(KindsTest, ADoubleTapOnVoteCastsOneVote) {
+  // A fresh day's quota; the votes are answered as taken (and counted here).
+  peer().fault("FERNQUILL_HOST", "/app/appVote/detail", votes(R"([{"id":7,"title":"甲"},{"id":8,"title":"乙"}])", 3));
+  peer().fault("FERNQUILL_HOST", "/app/appVoteUserChoice",
+               fqpeer::Fault::replace(fqpeer::Reply::json(R"({"result":{"result":"Success"}})")));
+  auto asked = [&] { return peer().requests("FERNQUILL_HOST", "/app/appVoteUserChoice").size(); };
+  auto screen = open<KQWTaskVoteViewController>(35, 351);
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(uit::pumpUntil([&] { return screen->rawVoteChoiceArray.size() == 2; }));
+  ASSERT_EQ(screen->count, 3);
+  auto* row = dynamic_cast<KQWVoteTableViewCell*>(screen->myTableView->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(row);
+  uit::tap(*row->btnVote, 1);
+  ASSERT_TRUE(uit::pumpUntil([&] { return screen->count == 2 && !screen->isVoting(); }));
+  uit::tap(*row->btnVote, 2);  // the double tap's second press, after the answer
+  uit::pumpUntil([] { return false; }, 200);
+  EXPECT_EQ(screen->count, 2);
+  EXPECT_EQ(asked(), 1u);
+  // A later single tap is a vote of its own.
+  uit::tap(*row->btnVote, 1);
+  ASSERT_TRUE(uit::pumpUntil([&] { return screen->count == 1 && !screen->isVoting(); }));
+  EXPECT_EQ(asked(), 2u);
+
+  uit::tapRow(*screen->myTableView, {0, 1});
+  uit::pump();
+  auto detail = std::dynamic_pointer_cast<KQWVoteDetailController>(nav_->viewControllers().back());
+  ASSERT_TRUE(detail);
+  ui::View* button = nullptr;
+  for (ui::View* v : uit::findAll([](ui::View& v) { return uit::textOf(v) == "投票"; }, detail->view().get()))
+    if (dynamic_cast<ui::Button*>(v)) button = v;
+  ASSERT_TRUE(button);
+  uit::tap(*button, 1);
+  ASSERT_TRUE(uit::pumpUntil([&] { return screen->count == 0 && !screen->isVoting(); }));
+  uit::tap(*button, 2);
+  uit::pumpUntil([] { return false; }, 200);
+  EXPECT_EQ(asked(), 3u);
+  EXPECT_EQ(ui::ProgressDisplay::status(), "投票成功");  // the repeat was no tap of its own
+}
+
 TEST_F(KindsTest, NoVotesLeftAndACaseSensitiveSearch) {
   peer().fault("FERNQUILL_HOST", "/app/appVote/detail",
                votes(R"([{"id":7,"title":"apple"},{"id":8,"title":"Apricot"},{"id":9,"title":"banana"}])", 0));
@@ -117,6 +160,26 @@ TEST_F(KindsTest, AppTestShowsItsExtraAndStartsThePager) {
   auto pager = std::dynamic_pointer_cast<KQWTaskStepPageViewController>(nav_->viewControllers().back());
   ASSERT_TRUE(pager);
   EXPECT_EQ(pager->taskInfo()->viewArray.size(), 1u);
+}
+
+// The trial's pages ask the service first whether the user may still do it:
+// a trial done enough times is left with the service's reason, and nothing
+// can be saved of it.
+TEST_F(KindsTest, AFinishedAppTestIsNotStartedAgain) {
+  peer().fault("FERNQUILL_HOST", "/app/appTaskV2/verify",
+               fqpeer::Fault::replace(fqpeer::Reply::json(
+                   R"({"result":{"result":"Success","verify":0,"error_code":2}})")));
+  auto screen = open<KQWAppTestViewController>(36, 361);
+  ASSERT_TRUE(screen);
+  peer().clearRecords();
+  screen->clickStart();
+  uit::pump();
+  ASSERT_TRUE(uit::pumpUntil([&] { return uit::topAlert() != nullptr; }));
+  EXPECT_EQ(uit::topAlert()->message, "你已经完成的任务数量足够了！");
+  const auto asked = peer().requests("FERNQUILL_HOST", "/app/appTaskV2/verify");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].target.find("task_info_id=361"), std::string::npos) << asked[0].target;
+  EXPECT_EQ(nav_->viewControllers().back(), screen);  // the pager left
 }
 
 TEST_F(KindsTest, AnAppTestWithoutPagesShowsTheAlertAndPushesNothing) {
@@ -324,14 +387,21 @@ TEST_F(PhotoTaskTest, AWeakFixWarnsFirstAndSubmitGoesOnce) {
   EXPECT_TRUE(pager->task->photos.empty());
   EXPECT_FALSE(three->btnSubmit->isEnabled());
   pager->task->photos.push_back(ui::Image::fromRGBA(8, 8, std::vector<uint8_t>(256, 90), false));
+  std::vector<int64_t> announced;  // "ADD-SCORE": the points the task earned
+  pf::NotificationCenter::defaultCenter()->addObserver(&announced, [&](const pf::Notification& n) {
+    if (auto v = n.objectAs<Value>()) announced.push_back(v->integerValue());
+  }, "ADD-SCORE");
   three->onSubmitButtonClick();
   three->onSubmitButtonClick();  // under way: handed in once
   ASSERT_TRUE(uit::pumpUntil([&] { return !three->isSubmitting(); }, 8000));
   uit::pumpUntil([] { return false; }, 100);
+  pf::NotificationCenter::defaultCenter()->removeObserver(&announced);
   EXPECT_EQ(peer().requests("FERNQUILL_HOST", "/app/appTaskV2/apply").size(), 1u);
   auto service = peer().module<fqpeer::ServiceModule>("service");
   ASSERT_FALSE(service->submissions().empty());
   EXPECT_EQ(service->submissions().back()["input_list"].size(), 4u);
+  EXPECT_EQ(ui::ProgressDisplay::status(), "提交成功");
+  EXPECT_EQ(announced, (std::vector<int64_t>{3}));  // the task's award
 }
 
 TEST_F(PhotoTaskTest, TheHelpDecodesTheTaskDescription) {

@@ -7,12 +7,14 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_list.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_records.h"
 #include "app/core/io_util.h"
+#include "tests/app/support/phone_width.h"
 #include "app/core/kqw_dao.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "tests/platform/media/make_video.h"
+#include "tests/support/silent_wav.h"
 
 namespace {
 
@@ -277,6 +279,32 @@ TEST_F(RecordsTest, HistoryPagesByEight) {
   shot("history-detail.png");
 }
 
+// A detail's grid of pictures is two columns of 140 points, 13 points from
+// either edge of the screen, on the 320-point phone and on a wider one; it
+// is as wide as its view and scrolls only downwards.
+TEST_F(RecordsTest, TheDetailsGridSpansTheScreen) {
+  for (const double width : {320.0, 375.0}) {
+    SCOPED_TRACE(width);
+    apptest::PhoneWidth phone(width, *window_, width == 320 ? 568 : 667);
+    auto detail = std::make_shared<KQWTaskStepDetailViewController>();
+    detail->setReadonly(true);
+    detail->setTask(FQTask::buildTaskWithTaskId_andUserIputList(
+        0, {FQUserInput::buildUserInputWithType_andDetail(FQInputKindGPSPhotoUrlList,
+                                                          R"([{"photo":"a.png"},{"photo":"b.png"},{"photo":"c.png"}])")}));
+    show(detail);
+    uit::pump();
+    ui::CollectionView& grid = *detail->photoCollectionView;
+    ASSERT_EQ(grid.numberOfItemsInSection(0), 3);
+    EXPECT_EQ(grid.frame().width(), width);
+    EXPECT_EQ(grid.contentSize().width, width);
+    EXPECT_EQ(grid.frameForItemAtIndexPath({0, 0}), ui::Rect(13, 10, 140, 186));
+    EXPECT_EQ(grid.frameForItemAtIndexPath({0, 1}), ui::Rect(width - 13 - 140, 10, 140, 186));
+    EXPECT_EQ(grid.frameForItemAtIndexPath({0, 2}).origin.x, 13);  // the next row
+    nav_->popToRootViewControllerAnimated(false);
+    uit::pump();
+  }
+}
+
 TEST(MediaPaths, UrlsAndCachePaths) {
   EXPECT_TRUE(KQWIsPictureUrl("http://a/b.png"));
   EXPECT_TRUE(KQWIsPictureUrl("https://a/b.png"));
@@ -285,6 +313,7 @@ TEST(MediaPaths, UrlsAndCachePaths) {
   const std::string photos = AppFolderHelper::getPhotoCachePath();
   EXPECT_TRUE(KQWIsCachedMediaPath(photos + "/x.png"));
   EXPECT_TRUE(KQWIsCachedMediaPath(AppFolderHelper::getVideoCachePath() + "/x.mov"));
+  EXPECT_TRUE(KQWIsCachedMediaPath(AppFolderHelper::getAudioCachePath() + "/x.wav"));
   EXPECT_FALSE(KQWIsCachedMediaPath(photos + "/../../x.png"));
   EXPECT_FALSE(KQWIsCachedMediaPath(photos));
   EXPECT_FALSE(KQWIsCachedMediaPath("/etc/passwd"));
@@ -397,6 +426,109 @@ TEST_F(RecordsTest, StepDetailShowsEveryPhotoListAndTheClips) {
   auto* clip = dynamic_cast<KQWTaskDetailCollectionViewCell*>(detail->photoCollectionView->cellForItemAtIndexPath({0, 3}));
   ASSERT_TRUE(clip);
   EXPECT_EQ(clip->photoImageView->image(), KQWResourceImage("audio_item"));
+}
+
+// A draft of many photos and two recorded clips: the grid fills the laid-out
+// screen, so its last row scrolls fully into view above the window's bottom,
+// and each clip shows the clip tile with its length.
+TEST_F(RecordsTest, ADraftOfManyMediaScrollsToItsLastRowAndShowsItsClips) {
+  std::vector<FQMediaItem> shots(7);
+  for (auto& p : shots) p.photo = ui::Image::fromRGBA(8, 8, std::vector<uint8_t>(8 * 8 * 4, 120), false);
+  std::vector<FQMediaItem> clips(2);
+  clips[0].path = fqtest::writeSilentWav(AppFolderHelper::getAudioCachePath() + "/clip-a.wav", 8000 * 2);
+  clips[1].path = fqtest::writeSilentWav(AppFolderHelper::getAudioCachePath() + "/clip-b.wav", 8000 * 65);
+  auto photos = FQUserInput::buildPhotoUrlListWithArray(shots);
+  auto recorded = FQUserInput::buildAudioUrlListWithArray(clips);
+  ASSERT_TRUE(photos && recorded);
+  auto task = FQTask::buildTaskWithTaskId_andUserIputList(0, std::vector<std::shared_ptr<FQUserInput>>{photos, recorded});
+  task->taskInfo = info(328);
+  BizFacade::sharedBizFacade()->taskManager()->saveTask_andTaskInfoId(*task, task->taskInfo->mid);
+  auto detail = std::dynamic_pointer_cast<KQWTaskRecordDetailViewController>(
+      KQWTaskBaseDetailViewController::buildView_andReadonly(drafts().front(), false));
+  ASSERT_TRUE(detail);
+  show(detail);
+  ui::CollectionView& grid = *detail->photoCollectionView;
+  ASSERT_EQ(grid.numberOfItemsInSection(0), 9);
+  EXPECT_EQ(grid.frame(), detail->view()->bounds());
+  const ui::Rect window = window_->bounds();
+  const ui::Rect shown = grid.convertRect_toView(grid.bounds(), nullptr);
+  EXPECT_LE(shown.maxY(), window.maxY());
+  // Scrolled to its end: the last cell lies inside the grid's part of the
+  // window.
+  grid.setContentOffset({0, std::max(0.0, grid.contentSize().height - grid.bounds().height())});
+  uit::pump();
+  auto* last = grid.cellForItemAtIndexPath({0, 8});
+  ASSERT_TRUE(last);
+  const ui::Rect r = last->convertRect_toView(last->bounds(), nullptr);
+  const ui::Rect visible = grid.convertRect_toView(grid.bounds(), nullptr);
+  EXPECT_GE(r.minY(), visible.minY());
+  EXPECT_LE(r.maxY(), std::min(visible.maxY(), window.maxY()));
+  shot("draft-many-media-end.png");
+  for (long i : {7, 8}) {
+    auto* clip = dynamic_cast<KQWTaskDetailCollectionViewCell*>(grid.cellForItemAtIndexPath({0, i}));
+    ASSERT_TRUE(clip) << i;
+    EXPECT_EQ(clip->photoImageView->image(), KQWResourceImage("audio_item")) << i;
+    EXPECT_FALSE(clip->introductionLabel->isHidden()) << i;
+    EXPECT_EQ(clip->introductionLabel->text(), i == 7 ? "00:02" : "01:05");
+  }
+  auto* photo = dynamic_cast<KQWTaskDetailCollectionViewCell*>(grid.cellForItemAtIndexPath({0, 6}));
+  ASSERT_TRUE(photo);
+  EXPECT_TRUE(photo->photoImageView->image());
+  EXPECT_TRUE(photo->introductionLabel->isHidden());
+}
+
+// A draft whose application the service refuses hands nothing in (no upload,
+// no submit of a task never applied for). One the user has done enough of
+// (code 1) can never be handed in and leaves the drafts; one whose places
+// are taken now (code 2) stays for a later try.
+TEST_F(RecordsTest, ARefusedApplicationHandsInNothingAndADoneTaskLeavesTheDrafts) {
+  struct Case {
+    int32_t id;
+    bool kept;
+  } cases[] = {{312, false}, {313, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    for (const auto& d : drafts()) BizFacade::sharedBizFacade()->taskManager()->delTask(d->mid);
+    saveDraft(c.id, "备注");
+    ASSERT_EQ(drafts().size(), 1u);
+    auto detail = std::dynamic_pointer_cast<KQWTaskRecordDetailViewController>(
+        KQWTaskBaseDetailViewController::buildView_andReadonly(drafts().front(), false));
+    ASSERT_TRUE(detail);
+    show(detail);
+    peer().clearRecords();
+    detail->onSubmitBarButtonClick();
+    ASSERT_TRUE(uit::pumpUntil([&] { return !detail->isSubmitting(); }, 8000));
+    EXPECT_EQ(ui::ProgressDisplay::status(), "提交失败");
+    EXPECT_EQ(peer().requests("FERNQUILL_HOST", "/app/appTaskV2/apply").size(), 1u);
+    EXPECT_TRUE(peer().requests("FERNQUILL_HOST", "/app/appTaskV2/submit").empty());
+    EXPECT_TRUE(peer().requests("RW_HOST", "/app/appFile/upload").empty());
+    EXPECT_EQ(drafts().size(), c.kept ? 1u : 0u);
+    nav_->popToRootViewControllerAnimated(false);
+    uit::pump();
+  }
+}
+
+// A photo task's draft handed in from its detail: "提交成功", and the points
+// it earned are announced to the user's figures.
+TEST_F(RecordsTest, PhotoDetailAnnouncesThePointsItsTaskEarned) {
+  auto photoInfo = std::make_shared<FQTaskInfo>(*info(328));
+  photoInfo->category = "IOS_DISCOVERY";
+  FQMediaItem a;
+  a.photo = ui::Image::fromRGBA(8, 8, std::vector<uint8_t>(8 * 8 * 4, 90), false);
+  a.gps = FQGPS::buildQuickWithX_andY_andAccuray(116.4f, 39.9f, 5);
+  auto task = FQTask::buildTaskWithTaskId_andUserIputList(
+      0, std::vector<std::shared_ptr<FQUserInput>>{FQUserInput::buildGPSPhotoUrlListWithArray({a})});
+  task->taskInfo = photoInfo;
+  auto detail = std::dynamic_pointer_cast<KQWTaskRecordDetailViewController>(
+      KQWTaskBaseDetailViewController::buildView_andReadonly(task, false));
+  ASSERT_TRUE(std::dynamic_pointer_cast<KQWTaskPhotoDetailViewController>(detail));
+  show(detail);
+  peer().fault("FERNQUILL_HOST", "/app/appTaskV2/submit", scored(5));
+  Numbers announced("ADD-SCORE");
+  detail->onSubmitBarButtonClick();
+  ASSERT_TRUE(uit::pumpUntil([&] { return !detail->isSubmitting(); }, 8000));
+  EXPECT_EQ(ui::ProgressDisplay::status(), "提交成功");
+  EXPECT_EQ(announced.seen, (std::vector<int64_t>{5}));
 }
 
 TEST_F(RecordsTest, PhotoDetailTakesTheLastPhotoListOnly) {
