@@ -61,6 +61,9 @@ class AppDelegateTest : public ::testing::Test {
   void SetUp() override {
     peer();
     for (const char* key : {"EVER-USE", "login_already", "phonebind-0"}) defaults()->removeObjectForKey(key);
+    // The reminder an earlier test gave the kept account's user, who is the same user again.
+    if (auto user = Env::sharedEnv()->currentUser())
+      defaults()->removeObjectForKey("phonebind-" + std::to_string(user->serverId));
     KPush::resetForTesting();
     KPush::setBinder([this](const std::string& token, KPush::Answer answer) {
       binds_.push_back(token);
