@@ -8,10 +8,13 @@
 namespace fqtest {
 
 // The body of `url` ("" when nothing came); `result` gets libcurl's code.
-inline std::string HttpGet(const std::string& url, CURLcode* result = nullptr, long timeoutMs = 5000) {
+// `cookie` is sent as the "Cookie" header when given ("KSUSS=...").
+inline std::string HttpGet(const std::string& url, CURLcode* result = nullptr, long timeoutMs = 5000,
+                           const std::string& cookie = {}) {
   std::string body;
   CURL* c = curl_easy_init();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  if (!cookie.empty()) curl_easy_setopt(c, CURLOPT_COOKIE, cookie.c_str());
   curl_easy_setopt(
       c, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* out) {
         static_cast<std::string*>(out)->append(data, size * n);

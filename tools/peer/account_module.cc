@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -111,10 +112,6 @@ AccountModule::~AccountModule() { fallbacks_.clear(); }
 
 void AccountModule::attach(const ModuleContext& context) {
   Module::attach(context);
-  {
-    std::lock_guard lock(mu_);
-    random_.seed(context.seed);
-  }
   const nlohmann::json demo = context.fixtures ? context.fixtures->json(name(), "accounts.json") : nlohmann::json();
   for (const auto& entry : demo) {
     if (!entry.is_object() || entry.value("uid", "").empty() || entry.value("username", "").empty()) continue;
@@ -127,8 +124,16 @@ void AccountModule::attach(const ModuleContext& context) {
     std::lock_guard lock(mu_);
     accounts_[a.uid] = a;
   }
-  // An unreadable file starts afresh (and is replaced on the next change).
-  restore(context.readState());
+  // What a damaged file held is kept aside; the module goes on from the
+  // rest and writes it at once.
+  if (!restore(context.readState())) {
+    context.setStateAside("a member of another type");
+    {
+      std::lock_guard lock(mu_);
+      dirty_ = true;
+    }
+    saveIfChanged();
+  }
   std::string base = context.baseURL ? context.baseURL("PEXO_ACCOUNT_HOST") : std::string();
   size_t colon = base.rfind(':');
   if (base.empty() || colon == std::string::npos) return;
@@ -216,7 +221,7 @@ std::optional<std::string> AccountModule::openUserinfo(const std::string& userin
 std::optional<std::string> AccountModule::openUserinfoWith(const std::string& key, const std::string& userinfo) const {
   auto listText = base64Decode(userinfo);
   if (!listText) return std::nullopt;
-  auto list = nlohmann::json::parse(*listText, nullptr, false);
+  auto list = parseJSON(*listText);
   if (!list.is_array()) return std::nullopt;
   std::string plain;
   for (const auto& piece : list) {
@@ -282,57 +287,145 @@ std::string AccountModule::sessionKey(const std::string& token) {
   return out;
 }
 
-std::string AccountModule::passwordDigest(const std::string& uid, const std::string& password) {
-  const std::string salt = "fqpeer-account:" + uid;
-  unsigned char key[32];
-  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), 2000,
-                        EVP_sha256(), sizeof key, key) != 1)
-    return {};
+namespace {
+
+std::string hexOf(const unsigned char* bytes, size_t n) {
   static const char* hex = "0123456789abcdef";
-  std::string out = "pbkdf2-sha256:2000:";
-  for (unsigned char c : key) {
-    out += hex[c >> 4];
-    out += hex[c & 15];
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    out += hex[bytes[i] >> 4];
+    out += hex[bytes[i] & 15];
   }
   return out;
 }
 
-bool AccountModule::passwordMatches(const Account& a, const std::string& password) {
-  if (password.empty()) return false;
-  if (!a.password.empty()) return a.password == password;
-  return !a.passwordHash.empty() && a.passwordHash == passwordDigest(a.uid, password);
+// PBKDF2-HMAC-SHA256 of a password, 32 bytes as hex; "" when it fails.
+std::string pbkdf2(const std::string& password, const std::string& salt, int rounds) {
+  unsigned char key[32];
+  if (rounds < 1 ||
+      PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), rounds,
+                        EVP_sha256(), sizeof key, key) != 1)
+    return {};
+  return hexOf(key, sizeof key);
 }
 
-void AccountModule::restore(const nlohmann::json& state) {
-  if (!state.is_object()) return;
-  std::lock_guard lock(mu_);
-  for (const auto& entry : state.value("accounts", nlohmann::json::array())) {
-    if (!entry.is_object() || entry.value("uid", "").empty()) continue;
-    Account a;
-    a.uid = entry.value("uid", "");
-    a.username = entry.value("username", "");
-    a.displayname = entry.value("displayname", "");
-    a.phone = entry.value("phone", "");
-    a.passwordHash = entry.value("password_digest", "");
-    a.needCaptcha = entry.value("need_captcha", false);
-    a.ambiguous = entry.value("ambiguous", false);
-    a.incomplete = entry.value("incomplete", false);
-    a.actionUrl = entry.value("action_url", "");
-    accounts_[a.uid] = a;
+bool sameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The parts of "pbkdf2-sha256:<rounds>:<salt>:<key>" (or the older
+// "pbkdf2-sha256:<rounds>:<key>", salt ""); false for another text.
+bool digestParts(const std::string& digest, int* rounds, std::string* salt, std::string* key) {
+  const std::string prefix = "pbkdf2-sha256:";
+  if (digest.compare(0, prefix.size(), prefix) != 0) return false;
+  std::vector<std::string> parts;
+  for (size_t at = prefix.size();;) {
+    const size_t colon = digest.find(':', at);
+    parts.push_back(digest.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
+    if (colon == std::string::npos) break;
+    at = colon + 1;
   }
-  for (const auto& entry : state.value("sessions", nlohmann::json::array())) {
-    if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string() || !entry[1].is_string()) continue;
+  if (parts.size() != 2 && parts.size() != 3) return false;
+  if (parts[0].empty() || parts[0].size() > 9 || parts[0].find_first_not_of("0123456789") != std::string::npos) return false;
+  *rounds = std::atoi(parts[0].c_str());
+  *salt = parts.size() == 3 ? parts[1] : std::string();
+  *key = parts.back();
+  return *rounds > 0 && key->size() == 64;
+}
+
+}  // namespace
+
+std::string AccountModule::passwordDigest(const std::string& password, int rounds, Secrets& secrets) {
+  const std::string salt = secrets.hex(16);
+  const std::string key = pbkdf2(password, salt, rounds);
+  if (key.empty()) return {};
+  return "pbkdf2-sha256:" + std::to_string(rounds) + ":" + salt + ":" + key;
+}
+
+bool AccountModule::digestMatches(const std::string& digest, const std::string& uid, const std::string& password) {
+  int rounds = 0;
+  std::string salt, key;
+  if (password.empty() || !digestParts(digest, &rounds, &salt, &key)) return false;
+  // An older peer's digest: salted with the uid.
+  if (salt.empty()) salt = "fqpeer-account:" + uid;
+  return sameText(pbkdf2(password, salt, rounds), key);
+}
+
+bool AccountModule::digestIsCurrent(const std::string& digest, int rounds) {
+  int kept = 0;
+  std::string salt, key;
+  return digestParts(digest, &kept, &salt, &key) && !salt.empty() && kept >= rounds;
+}
+
+bool AccountModule::passwordMatchesLocked(const std::string& uid, const std::string& password) {
+  auto it = accounts_.find(uid);
+  if (it == accounts_.end() || password.empty()) return false;
+  Account& a = it->second;
+  if (!a.password.empty()) return sameText(a.password, password);
+  if (!digestMatches(a.passwordHash, a.uid, password)) return false;
+  // An older digest (the uid's salt, fewer rounds) is replaced now that the password is known.
+  if (!digestIsCurrent(a.passwordHash, context_.passwordRounds)) {
+    const std::string digest = passwordDigest(password, context_.passwordRounds, *context_.secrets);
+    if (!digest.empty()) {
+      a.passwordHash = digest;
+      dirty_ = true;
+    }
+  }
+  return true;
+}
+
+bool AccountModule::restore(const nlohmann::json& state) {
+  if (state.is_null()) return true;
+  if (!state.is_object()) return false;
+  bool whole = true;
+  // Each record is read whole or left out; a member of another type is damage.
+  auto part = [&](const char* key, nlohmann::json::value_t type) {
+    if (!state.contains(key)) return nlohmann::json(type);
+    if (state[key].type() == type) return state[key];
+    whole = false;
+    return nlohmann::json(type);
+  };
+  std::lock_guard lock(mu_);
+  for (const auto& entry : part("accounts", nlohmann::json::value_t::array)) {
+    try {
+      Account a;
+      a.uid = entry.value("uid", "");
+      a.username = entry.value("username", "");
+      a.displayname = entry.value("displayname", "");
+      a.phone = entry.value("phone", "");
+      a.passwordHash = entry.value("password_digest", "");
+      a.needCaptcha = entry.value("need_captcha", false);
+      a.ambiguous = entry.value("ambiguous", false);
+      a.incomplete = entry.value("incomplete", false);
+      a.actionUrl = entry.value("action_url", "");
+      if (a.uid.empty()) {
+        whole = false;
+        continue;
+      }
+      accounts_[a.uid] = a;
+    } catch (const nlohmann::json::exception&) {
+      whole = false;
+    }
+  }
+  for (const auto& entry : part("sessions", nlohmann::json::value_t::array)) {
+    if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string() || !entry[1].is_string()) {
+      whole = false;
+      continue;
+    }
     if (!sessions_.count(entry[0].get<std::string>())) sessionOrder_.push_back(entry[0].get<std::string>());
     sessions_[entry[0].get<std::string>()] = entry[1].get<std::string>();
   }
-  const nlohmann::json voice = state.value("voice", nlohmann::json::object()),
-                       sms = state.value("sms_accounts", nlohmann::json::object());
-  for (const auto& [k, v] : voice.items())
-    if (v.is_string()) voiceHashes_[k] = v.get<std::string>();
-  for (const auto& [k, v] : sms.items())
-    if (v.is_string()) smsAccounts_[k] = v.get<std::string>();
-  counter_ = std::max(counter_, state.value("counter", 0));
+  for (auto [key, into] : {std::pair{"voice", &voiceHashes_}, std::pair{"sms_accounts", &smsAccounts_}}) {
+    const nlohmann::json kept = part(key, nlohmann::json::value_t::object);
+    for (const auto& [k, v] : kept.items()) {
+      if (v.is_string()) (*into)[k] = v.get<std::string>();
+      else whole = false;
+    }
+  }
+  if (state.contains("counter") && !state["counter"].is_number_integer()) whole = false;
+  else counter_ = std::max(counter_, state.value("counter", 0));
+  return whole;
 }
 
 void AccountModule::saveIfChanged() {
@@ -345,8 +438,9 @@ void AccountModule::saveIfChanged() {
     dirty_ = false;
     nlohmann::json accounts = nlohmann::json::array(), sessions = nlohmann::json::array();
     for (auto& [uid, a] : accounts_) {
-      // The digest is made once per password (a reset clears it).
-      if (a.passwordHash.empty() && !a.password.empty()) a.passwordHash = passwordDigest(a.uid, a.password);
+      // A fixture's password is kept as its digest, made once.
+      if (a.passwordHash.empty() && !a.password.empty())
+        a.passwordHash = passwordDigest(a.password, context_.passwordRounds, *context_.secrets);
       accounts.push_back({{"uid", a.uid},
                           {"username", a.username},
                           {"displayname", a.displayname},
@@ -381,6 +475,28 @@ AccountModule::Account AccountModule::addAccount(Account a) {
   return a;
 }
 
+std::string AccountModule::sessionForTesting(const std::string& uid, const std::string& named) {
+  const std::string token = named.empty() ? "ks-" + uid : named;
+  if (!accountByUid(uid)) {
+    Account a;
+    a.uid = uid;
+    a.username = "u" + uid;
+    addAccount(a);
+  }
+  {
+    std::lock_guard lock(mu_);
+    if (accounts_.count(uid)) {
+      const std::string key = sessionKey(token);
+      if (!sessions_.count(key)) {
+        sessions_[key] = uid;
+        dirty_ = true;
+      }
+    }
+  }
+  saveIfChanged();
+  return token;
+}
+
 std::string AccountModule::issueSession(const std::string& uid) {
   std::string token;
   {
@@ -392,12 +508,7 @@ std::string AccountModule::issueSession(const std::string& uid) {
 }
 
 std::string AccountModule::issueSessionLocked(const std::string& uid) {
-  static const char* digits = "0123456789abcdef";
-  std::string token = "ks-";
-  for (int i = 0; i < 2; ++i) {
-    uint64_t v = random_();
-    for (int j = 0; j < 16; ++j, v >>= 4) token += digits[v & 15];
-  }
+  const std::string token = "ks-" + context_.secrets->hex(16);
   sessions_[sessionKey(token)] = uid;
   sessionOrder_.push_back(sessionKey(token));
   dirty_ = true;
@@ -444,7 +555,8 @@ AccountModule::Account AccountModule::create(const std::string& username, const 
   Account a;
   a.uid = std::to_string(30000 + ++counter_);
   a.username = username;
-  a.password = password;
+  // Only the digest of a password is kept.
+  if (!password.empty()) a.passwordHash = passwordDigest(password, context_.passwordRounds, *context_.secrets);
   a.phone = phone;
   dirty_ = true;
   a.displayname = username.empty() ? "user" + a.uid : username;
@@ -485,16 +597,17 @@ void AccountModule::clearState() {
 }
 
 std::optional<AccountModule::Account> AccountModule::checkPassword(const std::string& user,
-                                                                   const std::string& password) const {
+                                                                   const std::string& password) {
+  SaveOnReturn saver{this};
   std::lock_guard lock(mu_);
   auto a = byName(user);
-  if (!a || !passwordMatches(*a, password)) return std::nullopt;
-  return a;
+  if (!a || !passwordMatchesLocked(a->uid, password)) return std::nullopt;
+  return accounts_[a->uid];
 }
 
 void AccountModule::sendDynamicPassword(const std::string& phone) {
   std::lock_guard lock(mu_);
-  dpass_[phone] = std::to_string(460000 + ++counter_);
+  dpass_[phone] = context_.secrets->digits(6);
 }
 
 std::optional<AccountModule::Account> AccountModule::checkDynamicPassword(const std::string& phone,
@@ -523,8 +636,8 @@ bool AccountModule::resetPassword(const std::string& phone, const std::string& c
   auto a = byName(phone);
   if (!a || a->phone != phone || password.empty() || it == dpass_.end() || it->second != code) return false;
   dpass_.erase(it);
-  accounts_[a->uid].password = password;
-  accounts_[a->uid].passwordHash.clear();
+  accounts_[a->uid].password.clear();
+  accounts_[a->uid].passwordHash = passwordDigest(password, context_.passwordRounds, *context_.secrets);
   dirty_ = true;
   return true;
 }
@@ -623,7 +736,7 @@ Reply AccountModule::oauthStart(const Request& request) {
   std::string state;
   {
     std::lock_guard lock(mu_);
-    state = md5Hex("oauth-state:" + type + ":" + std::to_string(++counter_));
+    state = context_.secrets->hex(16);
     oauthStates_[state] = type;
   }
   std::vector<std::pair<std::string, std::string>> hidden = {
@@ -637,7 +750,7 @@ Reply AccountModule::oauthStart(const Request& request) {
 std::string AccountModule::issueOAuthCode(const std::string& state, const std::string& user) {
   std::lock_guard lock(mu_);
   if (user.empty() || !oauthStates_.count(state)) return {};
-  const std::string code = "c-" + user;
+  const std::string code = context_.secrets->hex(16);
   oauthCodes_[state] = {code, user};
   return code;
 }
@@ -694,12 +807,12 @@ Reply AccountModule::login(const Request&, const std::map<std::string, std::stri
     // login-action encryption of the reversed password.
     auto a = byName(get("username"));
     if (!a || get("UBI") != "ubi-" + a->uid) return refusal(4, "帐号或密码错误");
-    if (!opened || !passwordMatches(*a, reversedCodePoints(*opened))) return refusal(4, "帐号或密码错误");
+    if (!opened || !passwordMatchesLocked(a->uid, reversedCodePoints(*opened))) return refusal(4, "帐号或密码错误");
     nlohmann::json j = fields(*a);
     j["errno"] = 0;
     return answerJSON(j);
   }
-  nlohmann::json info = plain ? nlohmann::json::parse(*plain, nullptr, false) : nlohmann::json();
+  nlohmann::json info = plain ? parseJSON(*plain) : nlohmann::json();
   if (!info.is_object() || !info.contains("key")) return refusal(5, "userinfo error");
   lastUserinfo_["/v2/pexo/login"] = info;
   std::string key = info.value("key", ""), user = info.value("username", ""), pass = info.value("password", "");
@@ -724,7 +837,7 @@ Reply AccountModule::login(const Request&, const std::map<std::string, std::stri
       return encrypted(257, {{"needvcode", true}, {"vcodestr", fresh}, {"sdk", sdkMsg("请输入验证码")}});
     }
   }
-  if (!a || !passwordMatches(*a, pass)) return encrypted(4, {{"sdk", sdkMsg("帐号或密码错误")}});
+  if (!a || !passwordMatchesLocked(a->uid, pass)) return encrypted(4, {{"sdk", sdkMsg("帐号或密码错误")}});
   if (!a->actionUrl.empty()) return encrypted(120, {{"sdk", {{"action", "url"}, {"url", a->actionUrl}}}});
   return encrypted(0, fields(*a));
 }
@@ -738,8 +851,7 @@ Reply AccountModule::registration(const Request& request, const std::map<std::st
   if (path == "/v2/pexo/getdpass" || path == "/v2/pexo/applyregcode") {
     std::string phone = get(path == "/v2/pexo/getdpass" ? "username" : "phonenum");
     if (phone.empty()) return refusal(3, "请输入手机号");
-    std::string code = std::to_string(460000 + ++counter_);
-    (path == "/v2/pexo/getdpass" ? dpass_ : smsCodes_)[formDecode(phone)] = code;
+    (path == "/v2/pexo/getdpass" ? dpass_ : smsCodes_)[formDecode(phone)] = context_.secrets->digits(6);
     return answerJSON({{"errno", 0}});
   }
   if (path == "/v2/pexo/smsgetlogin") {
@@ -757,7 +869,7 @@ Reply AccountModule::registration(const Request& request, const std::map<std::st
     j["errno"] = 0;
     return answerJSON(j);
   }
-  nlohmann::json info = plain ? nlohmann::json::parse(*plain, nullptr, false) : nlohmann::json();
+  nlohmann::json info = plain ? parseJSON(*plain) : nlohmann::json();
   if (!info.is_object() || !info.contains("key")) return refusal(5, "userinfo error");
   lastUserinfo_[path] = info;
   std::string key = info.value("key", "");
@@ -876,7 +988,7 @@ Reply AccountModule::deviceAnswer(const Request& request) {
   std::lock_guard lock(mu_);
   auto issue = [&] {
     Account a = create("", "", "");
-    std::string token = "dt-" + std::to_string(++counter_);
+    std::string token = "dt-" + context_.secrets->hex(16);
     deviceTokens_[token] = a.uid;
     nlohmann::json j = fields(a);
     j["device_token"] = token;

@@ -23,9 +23,17 @@
 //                     addresses). Over TLS when setAccountHostSecure is set.
 //   PEXO_DEVICE_HOST  (TLS) "/vellid/device/{reg,login,forcereg}"
 //   PEXO_AVATAR_HOST  "/sys/history", "/sys/portrait/hotitemlist", "/sys/sethotitem"
+// Session tokens, OAuth states and codes, SMS codes and dynamic passwords
+// and device tokens come from ModuleContext::secrets (the system's random
+// source). The user ids are counted; "ptoken", "stoken", the voice "authsid"
+// and the "ubi" are made of them: no call takes the first three, and the
+// "ubi" signs in only with the account's password.
 // Accounts, SMS codes and device tokens live in the module; tests read and
-// script them. With a state file (Options::stateDir) the accounts (their
-// passwords as salted PBKDF2 digests), their sessions (as SHA-256 digests of
+// script them. A password is kept only as its digest (PBKDF2-HMAC-SHA256,
+// kPasswordRounds rounds, a random salt each; an older peer's digest is
+// taken and replaced at the account's next sign-in), but the fixtures' and
+// addAccount's. With a state file (Options::stateDir) the accounts (their
+// password digests), their sessions (as SHA-256 digests of
 // the tokens), voice prints and SMS sign-ins are read from it at start and
 // written to it on each change, so that a later peer on the same folder
 // signs the same accounts in. The accounts of data/account/accounts.json are there from the
@@ -38,7 +46,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,20 +94,31 @@ class AccountModule : public Module {
     bool ambiguous = false;        // a login without isphone answers errno 18
     bool incomplete = false;       // answers leave "displayname" out
     std::string actionUrl;         // a login answers "action" "url"
-    // The digest of the password (passwordDigest) of an account read from
-    // the state file, whose password is not known; "" otherwise.
+    // The digest of the password (passwordDigest): of every account but
+    // those of the fixtures and of addAccount, whose `password` is known.
     std::string passwordHash;
   };
-  // Whether a password is the account's (never an empty one).
-  static bool passwordMatches(const Account& account, const std::string& password);
-  static std::string passwordDigest(const std::string& uid, const std::string& password);
+  // The digest kept of a password: "pbkdf2-sha256:<rounds>:<salt>:<key>",
+  // PBKDF2-HMAC-SHA256 of `rounds` rounds, a random 16-byte salt (hex),
+  // a 32-byte key (hex).
+  static std::string passwordDigest(const std::string& password, int rounds, Secrets& secrets);
+  // Whether a password matches a digest of that form or of an older peer's
+  // ("pbkdf2-sha256:2000:<key>", salted with the uid). Never an empty one.
+  static bool digestMatches(const std::string& digest, const std::string& uid, const std::string& password);
+  // Whether a digest is of the current form with at least `rounds` rounds.
+  static bool digestIsCurrent(const std::string& digest, int rounds);
   // Adds (or replaces) an account; "ks-<uid>" is taken as a session token of
   // it (tests that play a signed-in user), its other tokens are "pt-<uid>",
   // "st-<uid>".
   Account addAccount(Account account);
-  // A new session token of an account ("ks-" and 32 hexadecimal digits from
-  // the peer's seed), as every sign-in issues one; the latest 4,096 are
-  // taken.
+  // For tests that play a signed-in user: `token` ("ks-<uid>" when empty)
+  // taken as a session of the account uid (made, as addAccount makes it,
+  // when there is none); answers the token. Nothing else issues a token
+  // anyone can work out.
+  std::string sessionForTesting(const std::string& uid, const std::string& token = {});
+  // A new session token of an account ("ks-" and 32 hexadecimal digits of
+  // the system's random source), as every sign-in issues one; the latest
+  // 4,096 are taken.
   std::string issueSession(const std::string& uid);
   // The account a session token belongs to.
   std::optional<Account> sessionAccount(const std::string& ksuss) const;
@@ -134,7 +152,7 @@ class AccountModule : public Module {
   std::string issueOAuthCode(const std::string& state, const std::string& user);
   // The account of a user name (or phone) and its password; nothing when
   // they do not match.
-  std::optional<Account> checkPassword(const std::string& user, const std::string& password) const;
+  std::optional<Account> checkPassword(const std::string& user, const std::string& password);
   // Sends a new dynamic password to a phone (dynamicPassword reads it).
   void sendDynamicPassword(const std::string& phone);
   // The account of a phone and its dynamic password, made on its first
@@ -162,7 +180,8 @@ class AccountModule : public Module {
     AccountModule* module;
     ~SaveOnReturn() { module->saveIfChanged(); }
   };
-  void restore(const nlohmann::json& state);  // at attach
+  // At attach; false when the state held something it could not take.
+  bool restore(const nlohmann::json& state);
   static std::string sessionKey(const std::string& token);
   Reply oauthStart(const Request& request);
   Reply oauthCallback(const Request& request);
@@ -176,6 +195,9 @@ class AccountModule : public Module {
   Reply centre(const Request& request, const std::map<std::string, std::string>& form);
   nlohmann::json fields(const Account& a);  // issues a session; under mu_
   std::string issueSessionLocked(const std::string& uid);
+  // Whether the password is the account's; an older digest it matches is
+  // replaced by a current one (to be saved). Under mu_.
+  bool passwordMatchesLocked(const std::string& uid, const std::string& password);
   std::optional<Account> byKsuss(const std::string& ksuss) const;  // under mu_
   std::optional<Account> byName(const std::string& name) const;    // under mu_
   Account create(const std::string& username, const std::string& password, const std::string& phone);  // under mu_
@@ -199,7 +221,6 @@ class AccountModule : public Module {
   bool refuseFallbacks_ = false;
   bool secureAccountHost_ = false;  // set before the peer starts
   int counter_ = 0;
-  std::mt19937_64 random_;  // seeded at attach
   std::map<std::string, std::string> sessions_;  // sessionKey(token) → uid
   std::deque<std::string> sessionOrder_;
   std::vector<std::unique_ptr<fqtest::TestServer>> fallbacks_;

@@ -115,8 +115,8 @@ std::string AccountPagesModule::loginResultXML(const std::string& uid, const std
 }
 
 std::string AccountPagesModule::issueTicket(const std::string& uid) {
+  const std::string ticket = context_.secrets->hex(16);
   std::lock_guard lock(mu_);
-  std::string ticket = md5Hex("ticket:" + uid + ":" + std::to_string(++ticketsIssued_));
   tickets_[ticket] = uid;
   return ticket;
 }

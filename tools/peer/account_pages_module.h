@@ -125,7 +125,6 @@ class AccountPagesModule : public Module {
   std::weak_ptr<AccountModule> accounts_;
   std::map<std::string, std::string> tickets_;  // ticket → uid
   bool scriptedClientResults_ = false;
-  int ticketsIssued_ = 0;
 };
 
 }  // namespace fqpeer

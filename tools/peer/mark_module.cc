@@ -7,6 +7,7 @@
 
 #include "tools/peer/service_common.h"
 #include "tools/peer/service_module.h"
+#include "tools/peer/session.h"
 
 namespace fqpeer {
 
@@ -55,7 +56,7 @@ bool filesAreOurs(const nlohmann::json& entry, const std::string& prefix) {
     if (!item.is_object() || !item.contains("select_text") || !item["select_text"].is_string()) return false;
     const std::string text = item["select_text"].get<std::string>();
     if (text.empty()) continue;
-    nlohmann::json files = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json files = parseJSON(text);
     if (!files.is_array()) return false;
     for (const nlohmann::json& f : files) {
       if (!f.is_object() || !f.contains("url") || !f["url"].is_string()) return false;
@@ -157,19 +158,33 @@ std::string unanswered(const nlohmann::json& q, const nlohmann::json& entries) {
 
 void MarkModule::attach(const ModuleContext& context) {
   Module::attach(context);
-  // An unreadable file starts afresh (and is replaced on the next change).
   const nlohmann::json state = context_.readState();
-  if (!state.is_object() || !state.contains("accounts") || !state["accounts"].is_object()) return;
-  std::lock_guard<std::mutex> lock(mu_);
-  for (const auto& [account, tasks] : state["accounts"].items()) {
-    if (!tasks.is_object()) continue;
-    for (const auto& [task, p] : tasks.items()) {
-      std::optional<long long> id = integer(task);
-      if (!id || !p.is_object()) continue;
-      Progress& progress = progress_[account][*id];
-      progress.accepted = std::max(0LL, count(p, "accepted", 0));
-      progress.returned = std::max(0LL, count(p, "returned", 0));
+  if (state.is_null()) return;
+  bool whole = state.is_object() && state.contains("accounts") && state["accounts"].is_object();
+  if (whole) {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const auto& [account, tasks] : state["accounts"].items()) {
+      if (!tasks.is_object()) {
+        whole = false;
+        continue;
+      }
+      for (const auto& [task, p] : tasks.items()) {
+        std::optional<long long> id = integer(task);
+        if (!id || !p.is_object()) {
+          whole = false;
+          continue;
+        }
+        Progress& progress = progress_[account][*id];
+        progress.accepted = std::max(0LL, count(p, "accepted", 0));
+        progress.returned = std::max(0LL, count(p, "returned", 0));
+      }
     }
+  }
+  // What a damaged file held is kept aside; the module goes on from the
+  // rest and writes it at once.
+  if (!whole) {
+    context_.setStateAside("a member of another type");
+    save();
   }
 }
 
@@ -289,7 +304,7 @@ std::string MarkModule::refusal(const Request& r, long long markId, const nlohma
   if (r.paramOr("page_id") != idText(pg.value("page_id", nlohmann::json()))) return "页面已过期，请重新答题";
   std::optional<std::string> text = r.param("answer");
   if (!text) return "答案不能为空";
-  *answer = nlohmann::json::parse(*text, nullptr, false);
+  *answer = parseJSON(*text);  // a deeper nesting than any answer has is no answer
   if (!answer->is_object()) return "答案格式错误";
   const nlohmann::json questions = pg.value("questions", nlohmann::json::object());
   if (!questions.is_object() || answer->size() != questions.size()) return "答案题目数不符";
@@ -298,6 +313,7 @@ std::string MarkModule::refusal(const Request& r, long long markId, const nlohma
     if (!answer->contains(id)) return "缺少题目 " + id + " 的答案";
     const nlohmann::json& a = (*answer)[id];
     if (!a.is_object() || !a.contains("answer") || !a["answer"].is_object()) return "答案格式错误";
+    if (a.contains("type") && !a["type"].is_string()) return "答案格式错误";
     const std::string type = a.value("type", std::string());
     if ((type == "app_audio" || type == "app_picture") && !filesAreOurs(a["answer"], files))
       return "文件地址无效";
@@ -313,8 +329,16 @@ std::string MarkModule::refusal(const Request& r, long long markId, const nlohma
 Reply MarkModule::answer(const Request& r) {
   const std::string& p = r.path();
   const Fixtures& fx = *context_.fixtures;
-  // Whose call it is: the account the client sends with every call.
-  const std::string account = r.paramOr("wendrel_uid");
+  // Whose call it is: the account of the session it carries; the rank list
+  // alone is everyone's. A call naming another account is refused.
+  std::string account;
+  if (p != "/mark/app/RankList") {
+    const Session session = sessionOf(r, accounts_.lock().get());
+    if (session.kind != Session::Kind::kAccount) return serviceError(service::kNotSignedIn);
+    account = session.account;
+    for (const auto& [key, value] : r.params())
+      if (key == "wendrel_uid" && value != account) return serviceError(service::kNotTheSessionsUser);
+  }
   std::optional<long long> id = integer(r.param("mark_id"));
   const nlohmann::json tasks = fx.json(name(), "tasks.json");
   if (p == "/mark/app/getList") {

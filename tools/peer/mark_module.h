@@ -4,11 +4,14 @@
 // Fixtures (data/mark/): tasks.json (the task list; members whose names
 // begin with "_" are the peer's own and never sent: "_enter" is the enter
 // call's result object, "_return" the return call's, "_done" the pages each
-// account (by "wendrel_uid") had done before, others none), ranks/<mark
+// account (by its uid) had done before, others none), ranks/<mark
 // id>.json (else rank.json), pages/<mark id>.json (the task's pages in the
 // order they are handed out, repeated, each repeat with "page_id" "<id>.<n>",
 // until the task's pages are used up; else page.json).
 //
+// Every call but the rank list is the account's whose session it carries
+// (session.h): without one, or naming another account ("wendrel_uid"), it
+// is refused.
 // A task has "page_available_count" pages in units of "unit_page_count" (1
 // when absent); only whole units are handed out, so a task whose unit is 0
 // has none. Each account goes through them in order: its current page until
@@ -49,6 +52,7 @@
 
 namespace fqpeer {
 
+class AccountModule;
 class ServiceModule;
 
 class MarkModule : public Module {
@@ -59,7 +63,7 @@ class MarkModule : public Module {
   struct Submitted {
     long long markId = 0;
     std::string pageId;
-    std::string account;    // the "wendrel_uid" it came with
+    std::string account;    // the uid of the session's account
     nlohmann::json answer;  // the parsed "answer"
   };
 
@@ -78,6 +82,8 @@ class MarkModule : public Module {
   void reset();
 
   void attach(const ModuleContext& context) override;
+  // Before the peer starts: the account service whose sessions name the callers.
+  void useAccounts(std::weak_ptr<AccountModule> accounts) { accounts_ = std::move(accounts); }
   // Before the peer starts: the service that keeps the accounts' scores.
   void useService(std::shared_ptr<ServiceModule> service) { service_ = service; }
   // What an account's completed units of a task have earned, in hundredths
@@ -116,6 +122,7 @@ class MarkModule : public Module {
   std::vector<std::vector<std::pair<std::string, std::string>>> pages_;
   std::vector<Submitted> accepted_;
   std::vector<std::pair<long long, std::string>> returned_;
+  std::weak_ptr<AccountModule> accounts_;
 };
 
 }  // namespace fqpeer

@@ -22,6 +22,7 @@ void addStandardModules(Peer& peer) {
   service->useAccounts(accounts);
   peer.add(service);
   auto mark = std::make_shared<MarkModule>();
+  mark->useAccounts(accounts);
   mark->useService(service);
   peer.add(mark);
   peer.add(std::make_shared<AppStoreModule>());

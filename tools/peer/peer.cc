@@ -3,8 +3,12 @@
 #include "platform/foundation/run_loop.h"
 
 #include <openssl/evp.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -12,7 +16,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace fqpeer {
@@ -191,25 +194,101 @@ std::string md5Hex(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Counts the nesting of a JSON text as the parser reads it; stops it at
+// the first array or object deeper than the limit.
+class DepthLimit : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit DepthLimit(size_t limit) : limit_(limit) {}
+  bool tooDeep() const { return tooDeep_; }
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return enter(); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return leave(); }
+  bool start_array(std::size_t) override { return enter(); }
+  bool end_array() override { return leave(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool enter() {
+    if (++depth_ <= limit_) return true;
+    tooDeep_ = true;
+    return false;
+  }
+  bool leave() {
+    --depth_;
+    return true;
+  }
+  size_t limit_, depth_ = 0;
+  bool tooDeep_ = false;
+};
+
+}  // namespace
+
+nlohmann::json parseJSON(std::string_view text, bool* tooDeep) {
+  DepthLimit limit(kMaxJSONDepth);
+  // The parser reads without recursion; the limit is known before any value is built.
+  const bool whole = nlohmann::json::sax_parse(text.begin(), text.end(), &limit);
+  if (tooDeep) *tooDeep = limit.tooDeep();
+  if (!whole) return nlohmann::json(nlohmann::json::value_t::discarded);
+  return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+}
+
 // ---- ModuleContext ----
 
 nlohmann::json ModuleContext::readState() const {
   if (stateFile.empty()) return nullptr;
-  std::ifstream in(stateFile, std::ios::binary);
-  if (!in) return nullptr;
-  return nlohmann::json::parse(in, nullptr, false);
+  bool ok = false;
+  const std::string text = readFile(stateFile, &ok);
+  if (!ok) return nullptr;
+  nlohmann::json state = parseJSON(text);
+  if (!state.is_discarded()) return state;
+  setStateAside("not JSON");
+  return nullptr;
+}
+
+void ModuleContext::setStateAside(const std::string& why) const {
+  if (stateFile.empty()) return;
+  for (int n = 1; n < 1000; ++n) {
+    const std::string aside = stateFile + ".damaged-" + std::to_string(n);
+    // Linked in under the new name only when that name is free: an earlier
+    // damaged file is never replaced.
+    if (::link(stateFile.c_str(), aside.c_str()) == 0) {
+      ::unlink(stateFile.c_str());
+      std::fprintf(stderr, "fernquill-peer: state file %s is damaged (%s): kept as %s, going on from what it held\n",
+                   stateFile.c_str(), why.c_str(), aside.c_str());
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  std::fprintf(stderr, "fernquill-peer: state file %s is damaged (%s) and could not be kept aside\n", stateFile.c_str(),
+               why.c_str());
 }
 
 void ModuleContext::writeState(const nlohmann::json& state) const {
   if (stateFile.empty()) return;
-  const std::string aside = stateFile + ".new";
-  {
-    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-    out << state.dump();
-    if (!out) return;
+  // A name of its own, made exclusively (O_CREAT | O_EXCL: never through a
+  // link someone placed), readable by the user alone.
+  std::string aside = stateFile + ".new-XXXXXX";
+  const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
+  if (fd < 0) return;
+  const std::string text = state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
   }
-  std::error_code ec;
-  std::filesystem::rename(aside, stateFile, ec);
+  const bool written = done == text.size() && ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !written || ::rename(aside.c_str(), stateFile.c_str()) != 0) ::unlink(aside.c_str());
 }
 
 // ---- Request ----
@@ -250,9 +329,10 @@ const std::vector<FormPart>& Request::parts() const {
   return parts_;
 }
 
-nlohmann::json Request::json() const {
-  nlohmann::json value = nlohmann::json::parse(http.body, nullptr, false);
-  return value.is_discarded() ? nlohmann::json() : value;
+nlohmann::json Request::json(bool* tooDeep) const {
+  nlohmann::json value = parseJSON(http.body, tooDeep);
+  if (value.is_discarded()) return nullptr;
+  return value;  // moved, never copied
 }
 
 // ---- Fixtures ----
@@ -451,6 +531,7 @@ bool Peer::start(std::string* error) {
   if (!portsFile.stateFile.empty()) {
     std::error_code ec;
     fs::create_directories(options_.stateDir, ec);
+    ::chmod(options_.stateDir.c_str(), 0700);  // the user's alone (see below)
     portsFile.writeState(keptPorts);
   }
   listeners_ = std::move(listeners);
@@ -458,28 +539,33 @@ bool Peer::start(std::string* error) {
     byKey_[listeners_[i].host.key] = i;
     baseURLs_[listeners_[i].host.key] = listeners_[i].server->baseURL();
   }
-  uint64_t seed = 0;
-  if (options_.seed) {
-    seed = *options_.seed;
-  } else {
-    std::random_device device;
-    seed = (static_cast<uint64_t>(device()) << 32) ^ device();
-  }
-  for (const auto& module : modules_) {
-    fs::path dir = fs::path(storeDir_) / module->name();
+  // What clients sent and what the service keeps is the user's alone.
+  auto privateFolder = [](const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
+    ::chmod(dir.c_str(), 0700);
+  };
+  if (!options_.stateDir.empty()) privateFolder(options_.stateDir);
+  if (!ownStore_) privateFolder(storeDir_);
+  for (const auto& module : modules_) {
+    fs::path dir = fs::path(storeDir_) / module->name();
+    privateFolder(dir);
     ModuleContext context;
     context.fixtures = fixtures_.get();
     context.storeDir = dir.string();
     if (!options_.stateDir.empty()) {
-      fs::create_directories(options_.stateDir, ec);
       context.stateFile = (fs::path(options_.stateDir) / (module->name() + ".json")).string();
+      // An older peer's file, readable by others, is narrowed too (never through a link).
+      struct stat st {};
+      if (::lstat(context.stateFile.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::chmod(context.stateFile.c_str(), 0600);
     }
     context.baseURL = [this](const std::string& k) { return baseURL(k); };
-    // Each module its own stream of the seed.
-    context.seed = seed ^ std::hash<std::string>{}(module->name());
+    // A test's seed: each module its own stream of it.
+    context.secrets = options_.seedForTesting
+                          ? Secrets::seededForTesting(*options_.seedForTesting ^ std::hash<std::string>{}(module->name()))
+                          : Secrets::system();
     context.clock = options_.clock;
+    if (options_.passwordRoundsForTesting) context.passwordRounds = std::max(1, *options_.passwordRoundsForTesting);
     module->attach(context);
   }
   // Scripts are installed last: no request is answered before every module is attached.

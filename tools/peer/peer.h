@@ -17,9 +17,10 @@
 //   setting's value carries after the base URL); one listener is opened per key.
 // - answer() is called on the listeners' threads, concurrently: a module
 //   locks its own state. It answers errors in the service's own shape.
-// - A module never reads the wall clock or random numbers except through what
-//   a test hands in (ModuleContext::seed); the peer reads only the
-//   repository's settings.
+// - A module never reads the wall clock except through what a test hands in
+//   (ModuleContext::clock); every secret value it hands out comes from
+//   ModuleContext::secrets (the system's random source unless a test names a
+//   seed); the peer reads only the repository's settings.
 #pragma once
 
 #include <condition_variable>
@@ -38,6 +39,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/test_server.h"
+#include "tools/peer/secrets.h"
 
 namespace fqpeer {
 
@@ -91,8 +93,9 @@ struct Request {
   std::vector<std::pair<std::string, std::string>> params() const;
   // Parts of a multipart/form-data body (empty for another body).
   const std::vector<FormPart>& parts() const;
-  // The body read as JSON; null when it is not JSON.
-  nlohmann::json json() const;
+  // The body read as JSON (parseJSON); null when it is not JSON or nests
+  // deeper than kMaxJSONDepth (then *tooDeep is set, when given).
+  nlohmann::json json(bool* tooDeep = nullptr) const;
 
  private:
   mutable bool parsed_ = false;
@@ -100,6 +103,16 @@ struct Request {
   mutable std::vector<FormPart> parts_;
   void parse() const;
 };
+
+// The deepest nesting of arrays and objects read from outside bytes
+// (request bodies, JSON texts inside them, state files). Deeper values are
+// refused before any is built, so that no copy or printing of one runs out
+// of stack.
+constexpr size_t kMaxJSONDepth = 64;
+// A text read as JSON, nesting at most kMaxJSONDepth: a discarded value
+// (is_discarded()) when it is not JSON or nests deeper (then *tooDeep is
+// set, when given). No exception.
+nlohmann::json parseJSON(std::string_view text, bool* tooDeep = nullptr);
 
 // Percent-decoding of form and query texts ("+" is a blank).
 std::string formDecode(std::string_view text);
@@ -133,6 +146,9 @@ class Fixtures {
 class Peer;
 
 // What a module may use of its peer.
+// PBKDF2-HMAC-SHA256 rounds of a kept password digest.
+constexpr int kPasswordRounds = 600000;
+
 struct ModuleContext {
   const Fixtures* fixtures = nullptr;
   std::string storeDir;  // a folder of this module's own for files clients send
@@ -141,17 +157,29 @@ struct ModuleContext {
   std::string stateFile;
   // Base URL of a host key served by this peer ("http://127.0.0.1:P"); "" when none.
   std::function<std::string(const std::string& key)> baseURL;
-  // The seed of the tokens modules issue (Options::seed).
-  uint64_t seed = 0;
+  // Where the module's secret values come from (sessions, states, codes,
+  // tickets, tokens): the system's random source, or the stream of
+  // Options::seedForTesting.
+  std::shared_ptr<Secrets> secrets = Secrets::system();
+  // PBKDF2 rounds of the password digests the module keeps (Options).
+  int passwordRounds = kPasswordRounds;
   // The service's time (seconds since 1970), as Options::clock gives it;
   // empty when none was handed in.
   std::function<long long()> clock;
 
-  // The kept state: the state file's JSON; discarded (null) when there is no
-  // file or it cannot be read, and the module starts afresh.
+  // The kept state: the state file's JSON; null when there is no file. A
+  // file that cannot be read as JSON is set aside (setStateAside) and the
+  // module starts afresh.
   nlohmann::json readState() const;
-  // The state kept whole or not at all: written aside, then renamed over the
-  // old file. Nothing without a state file.
+  // A state file that holds what the module cannot take (a member of
+  // another type, a record it cannot read): kept under another name
+  // ("<file>.damaged-<n>", never overwritten), one line on the console
+  // saying why and where. The module goes on from what it could read and
+  // writes that at once (writeState), so nothing else is lost.
+  void setStateAside(const std::string& why) const;
+  // The state kept whole or not at all: written to a file of its own made
+  // exclusively beside it (0600, never through a link), then renamed over
+  // the old file. Nothing without a state file.
   void writeState(const nlohmann::json& state) const;
 };
 
@@ -211,7 +239,8 @@ struct Options {
   // lives and dies with the peer. The listeners' ports are kept there too
   // (Peer::kPortsFile): a later peer takes each key's port again while it is
   // free (and no port is fixed for it), so that the addresses answered before
-  // stay valid, as a server's do.
+  // stay valid, as a server's do. The folder is made (or narrowed to) 0700,
+  // its files 0600; so are the store folders.
   std::string stateDir;
   // Fixed ports per host key; other keys take firstPort + their index in
   // order of the modules' hosts when firstPort > 0, else a free port.
@@ -225,10 +254,15 @@ struct Options {
   // bytes of requests and reply bodies; older ones are dropped.
   size_t recordLimit = 65536;
   size_t recordBytes = 256u << 20;
-  // The seed of the tokens modules issue (sessions): a test hands one in
-  // for tokens it can foresee; without one the peer takes one from the
-  // system's random source, so that no other program can.
-  std::optional<uint64_t> seed;
+  // Secret values (session tokens, states, codes, tickets, access tokens)
+  // come from the system's cryptographic random source. A test that must
+  // foresee them names a seed here: each module then draws from a seeded
+  // stream of its own, the same on every run. Nothing else sets it.
+  std::optional<uint64_t> seedForTesting;
+  // A test that signs in many times may ask for fewer PBKDF2 rounds per
+  // password digest than kPasswordRounds; digests of fewer rounds than the
+  // peer's are replaced at the next sign-in.
+  std::optional<int> passwordRoundsForTesting;
   // The time modules stamp what they keep with and count days by (seconds
   // since 1970): a test hands in one of its own, the program the real one.
   // Without one, a module takes the time a request carries.

@@ -120,7 +120,7 @@ Reply PushModule::channel(const Request& request) {
     return reply({{"request_id", requestId}, {"response_params", nlohmann::json::object()}});
   }
   if (method == "settags" || method == "deltags") {
-    auto list = nlohmann::json::parse(request.paramOr("tags"), nullptr, false);
+    auto list = parseJSON(request.paramOr("tags"));
     if (!list.is_array() || list.empty()) return reply(failure(requestId, 30605, "param tags invalid"), 400);
     auto& kept = tags_[channelId];
     for (const auto& tag : list) {
@@ -148,7 +148,7 @@ Reply PushModule::pushlog(const Request& request) {
   (*zipped)[0] = static_cast<char>(0x1f);
   (*zipped)[1] = static_cast<char>(0x8b);
   auto text = gunzipText(*zipped);
-  auto report = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+  auto report = text ? parseJSON(*text) : nlohmann::json();
   if (!report.is_object()) return bad("stats not readable");
   std::lock_guard lock(mu_);
   int code = 0;

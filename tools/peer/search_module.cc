@@ -19,7 +19,7 @@ std::string Paged(const std::string& kind, const Request& r, std::string body) {
   const long page = std::strtol(r.paramOr("pn", "0").c_str(), nullptr, 10);
   const long size = std::strtol(r.paramOr("rn", "0").c_str(), nullptr, 10);
   if (page < 0 || size <= 0) return body;
-  auto j = nlohmann::json::parse(body, nullptr, false);
+  auto j = parseJSON(body);
   if (!j.is_object() || !j.contains("content") || !j["content"].is_array()) return body;
   nlohmann::json& content = j["content"];
   const size_t all = content.size();
@@ -34,7 +34,7 @@ std::string Paged(const std::string& kind, const Request& r, std::string body) {
 
 // A route request's end node keyword ("en": {"type":..,"keyword":..}).
 std::string EndKeyword(const Request& r) {
-  auto node = nlohmann::json::parse(r.paramOr("en"), nullptr, false);
+  auto node = parseJSON(r.paramOr("en"));
   if (!node.is_object() || !node.contains("keyword") || !node["keyword"].is_string()) return "";
   return node["keyword"].get<std::string>();
 }

@@ -16,6 +16,12 @@ Reply serviceSuccess(nlohmann::json members) {
   return Reply::json(nlohmann::json({{"result", result}}).dump());
 }
 
+Reply serviceMalformed() {
+  Reply reply = serviceError(service::kBadParameters);
+  reply.status = 400;
+  return reply;
+}
+
 Reply serviceNotFound() { return Reply::json(nlohmann::json({{"errMsg", "接口不存在"}}).dump(), 404); }
 
 namespace service {
@@ -59,12 +65,14 @@ void fillHost(nlohmann::json& j, const std::string& host) {
 nlohmann::json page(const nlohmann::json& list, const Request& r) {
   nlohmann::json out = nlohmann::json::array();
   if (!list.is_array()) return out;
-  long long offset = std::max(0LL, integer(r.param("offset")).value_or(0));
-  long long limit = integer(r.param("limit")).value_or(static_cast<long long>(list.size()));
-  for (long long i = offset; i < static_cast<long long>(list.size()) && i < offset + limit; ++i) {
+  const long long size = static_cast<long long>(list.size());
+  const long long offset = std::clamp(integer(r.param("offset")).value_or(0), 0LL, size);
+  // A limit beyond the list (up to the largest number) is the rest of it; no sum can overflow.
+  const long long limit = std::clamp(integer(r.param("limit")).value_or(size), 0LL, size - offset);
+  for (long long i = offset; i < offset + limit; ++i) {
     nlohmann::json entry = list[static_cast<size_t>(i)];
     extraAsText(entry);
-    out.push_back(entry);
+    out.push_back(std::move(entry));
   }
   return out;
 }

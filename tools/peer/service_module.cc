@@ -1,5 +1,7 @@
 #include "tools/peer/service_module.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 #include "platform/foundation/settings.h"
 #include "tools/peer/account_module.h"
+#include "tools/peer/session.h"
 
 namespace fqpeer {
 
@@ -52,48 +55,70 @@ void ServiceModule::attach(const ModuleContext& context) {
     std::optional<AccountModule::Account> a = accounts->accountByUid(uid);
     return a ? (a->displayname.empty() ? a->username : a->displayname) : std::string();
   };
+  user_.sessionAccount = [this](const Request& r) {
+    const Session session = sessionOf(r, accounts_.lock().get());
+    return session.kind == Session::Kind::kAccount ? session.account : std::string();
+  };
   user_.load(context_);
   // Uploaded files are kept beside the state file when there is one (as a
-  // server keeps them), else in the instance's store folder.
+  // server keeps them), else in the instance's store folder; the user's alone.
   filesDir_ = context_.stateFile.empty() ? context_.storeDir
                                          : (fs::path(context_.stateFile).parent_path() / "service-files").string();
   std::error_code ec;
   fs::create_directories(filesDir_, ec);
-  // An unreadable file starts afresh (and is replaced on the next change).
-  restore(context_.readState());
+  ::chmod(filesDir_.c_str(), 0700);
+  // What a damaged file held is kept aside; the module goes on from the
+  // rest and writes it at once.
+  if (!restore(context_.readState())) {
+    context_.setStateAside("a member of another type");
+    save();
+  }
 }
 
-void ServiceModule::restore(const nlohmann::json& state) {
-  if (!state.is_object()) return;
+bool ServiceModule::restore(const nlohmann::json& state) {
+  if (state.is_null()) return true;
+  if (!state.is_object()) return false;
+  bool whole = true;
   auto ints = [&](const char* key) {
     std::vector<int> out;
-    if (state.contains(key) && state[key].is_array())
+    if (!state.contains(key)) return out;
+    if (!state[key].is_array()) whole = false;
+    else
       for (const nlohmann::json& v : state[key])
         if (v.is_number_integer()) out.push_back(v.get<int>());
+        else whole = false;
     return out;
   };
-  user_.restore(state.value("user", nlohmann::json()));
+  if (!user_.restore(state.value("user", nlohmann::json()))) whole = false;
   std::lock_guard<std::mutex> lock(mu_);
   if (state.contains("submissions") && state["submissions"].is_array()) {
     const std::vector<int> by = ints("submitters"), infos = ints("submitted_infos");
-    for (const nlohmann::json& s : state["submissions"]) {
-      if (!s.is_object()) continue;
-      const size_t n = submissions_.size();
-      submissions_.push_back(s);
+    const nlohmann::json& kept = state["submissions"];
+    for (size_t i = 0; i < kept.size(); ++i) {
+      if (!kept[i].is_object()) {
+        whole = false;
+        continue;
+      }
+      submissions_.push_back(kept[i]);
       // An older peer's submissions: the first user's, their task unknown.
-      submitters_.push_back(n < by.size() ? by[n] : user_.userOf(Request()));
-      submittedInfos_.push_back(n < infos.size() ? infos[n] : 0);
+      submitters_.push_back(i < by.size() ? by[i] : user_.firstUser());
+      submittedInfos_.push_back(i < infos.size() ? infos[i] : 0);
     }
+  } else if (state.contains("submissions")) {
+    whole = false;
   }
   applied_ = ints("applied");
   votes_ = ints("votes");
   // The files uploaded before: those still in the files folder.
   if (state.contains("uploads") && state["uploads"].is_array())
     for (const nlohmann::json& u : state["uploads"]) {
-      if (!u.is_object() || !u.value("stored", nlohmann::json()).is_string()) continue;
+      if (!u.is_object() || !u.value("stored", nlohmann::json()).is_string() ||
+          u["stored"].get<std::string>() != safeFileName(u["stored"].get<std::string>())) {
+        whole = false;
+        continue;
+      }
       StoredFile f;
       f.stored = u["stored"].get<std::string>();
-      if (f.stored != safeFileName(f.stored)) continue;
       f.name = u.value("name", nlohmann::json()).is_string() ? u["name"].get<std::string>() : f.stored;
       f.path = (fs::path(filesDir_) / f.stored).string();
       std::error_code ec;
@@ -107,23 +132,26 @@ void ServiceModule::restore(const nlohmann::json& state) {
   if (state.contains("applications") && state["applications"].is_object())
     for (const auto& [task, entry] : state["applications"].items()) {
       std::optional<long long> id = integer(std::optional<std::string>(task));
-      if (!id) continue;
       Application a;
-      if (entry.is_number_integer()) {  // an older peer's: the task info, by the first user
+      if (id && entry.is_number_integer()) {  // an older peer's: the task info, by the first user
         a.info = entry.get<int>();
-        a.user = user_.userOf(Request());
-      } else if (entry.is_object() && entry.value("info", nlohmann::json()).is_number_integer() &&
+        a.user = user_.firstUser();
+      } else if (id && entry.is_object() && entry.value("info", nlohmann::json()).is_number_integer() &&
                  entry.value("user", nlohmann::json()).is_number_integer()) {
         a.info = entry["info"].get<int>();
         a.user = entry["user"].get<int>();
       } else {
+        whole = false;
         continue;
       }
       taskOfId_[static_cast<int>(*id)] = a;
     }
+  else if (state.contains("applications"))
+    whole = false;
   if (state.contains("next_task_id") && state["next_task_id"].is_number_integer())
     nextTaskId_ = std::max(nextTaskId_, state["next_task_id"].get<int>());
   for (const auto& [task, info] : taskOfId_) nextTaskId_ = std::max(nextTaskId_, task + 1);
+  return whole;
 }
 
 void ServiceModule::save() {
@@ -181,7 +209,7 @@ bool truthy(const nlohmann::json& v) {
 size_t fileCount(const nlohmann::json& input) {
   if (input.contains("files") && input["files"].is_array()) return input["files"].size();
   const std::string content = jsonText(input, "content").value_or("");
-  nlohmann::json list = nlohmann::json::parse(content, nullptr, false);
+  nlohmann::json list = parseJSON(content);
   return list.is_array() ? list.size() : 0;
 }
 
@@ -195,7 +223,7 @@ bool hasText(const nlohmann::json& input) {
 // The pages of a task's layout ("layout", or the app trial's "step" "layout").
 nlohmann::json layoutPages(const nlohmann::json& info) {
   nlohmann::json extra = info.is_object() && info.contains("extra") ? info["extra"] : nlohmann::json();
-  if (extra.is_string()) extra = nlohmann::json::parse(extra.get<std::string>(), nullptr, false);
+  if (extra.is_string()) extra = parseJSON(extra.get<std::string>());
   if (!extra.is_object()) return nlohmann::json::array();
   nlohmann::json layout = extra.contains("layout") ? extra["layout"]
                           : extra.contains("step") && extra["step"].is_object() ? extra["step"].value("layout", nlohmann::json())
@@ -237,6 +265,21 @@ std::optional<double> number(const std::optional<std::string>& text) {
   return v;
 }
 
+// The inputs of a submission as the service reads them: objects whose
+// "name" (when there) is a text and whose "files" (when there) are objects
+// with a text "url" (and a text "name", when there).
+bool wellFormedInputs(const nlohmann::json& inputs) {
+  auto textOrAbsent = [](const nlohmann::json& o, const char* key) { return !o.contains(key) || o[key].is_string(); };
+  for (const nlohmann::json& input : inputs) {
+    if (!input.is_object() || !textOrAbsent(input, "name")) return false;
+    if (!input.contains("files")) continue;
+    if (!input["files"].is_array()) return false;
+    for (const nlohmann::json& f : input["files"])
+      if (!f.is_object() || !f.contains("url") || !f["url"].is_string() || !textOrAbsent(f, "name")) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // Each input of the layout is answered by the submitted input of its name
@@ -255,7 +298,7 @@ std::optional<std::string> ServiceModule::missingInput(const nlohmann::json& inf
     if (!input.is_object()) continue;
     Sent s;
     s.input = &input;
-    nlohmann::json extra = nlohmann::json::parse(jsonText(input, "extra").value_or(""), nullptr, false);
+    nlohmann::json extra = parseJSON(jsonText(input, "extra").value_or(""));
     if (extra.is_object() && extra.contains("page") && extra["page"].is_number_integer()) {
       s.page = extra["page"].get<long long>();
       s.index = extra["index"].is_number_integer() ? extra["index"].get<long long>() : 0;
@@ -336,6 +379,7 @@ nlohmann::json ServiceModule::taskInfos() const {
 }
 
 Reply ServiceModule::answerMain(const Request& r) {
+  if (std::optional<Reply> refused = user_.refusal(r)) return std::move(*refused);
   if (std::optional<Reply> reply = user_.answer(r, context_)) return std::move(*reply);
   const std::string& p = r.path();
   if (p.rfind("/files/", 0) == 0 && (r.method() == "GET" || r.method() == "HEAD")) return picture(p.substr(7));
@@ -514,7 +558,7 @@ Reply ServiceModule::taskList(const Request& r) {
 // as listed there.
 Reply ServiceModule::history(const Request& r) {
   const int id = user_.userOf(r);
-  if (id == user_.userOf(Request())) {
+  if (id == user_.firstUser()) {
     nlohmann::json earlier = context_.fixtures->json(name(), "history.json");
     return serviceSuccess({{"list", page(earlier.is_array() ? earlier : nlohmann::json::array(), r)}});
   }
@@ -594,11 +638,14 @@ Reply ServiceModule::apply(const Request& r) {
 // record of the user ("score_result": "score_num" the points, "total_score"
 // the user's gift score after them).
 Reply ServiceModule::submit(const Request& r) {
-  nlohmann::json body = r.json();
+  bool tooDeep = false;
+  nlohmann::json body = r.json(&tooDeep);
+  if (tooDeep) return serviceMalformed();
   std::optional<std::string> id = jsonText(body, "task_id"), complete = jsonText(body, "complete_time"),
                              time = jsonText(body, "time"), token = jsonText(body, "token");
   if (!id || !complete || !time || !token || !body.contains("input_list") || !body["input_list"].is_array())
     return serviceError(kBadParameters);
+  if (!wellFormedInputs(body["input_list"])) return serviceMalformed();
   const std::string sep = setting("FQ_TOKEN_SEPARATOR");
   if (*token != md5Hex(*id + sep + *complete + sep + *time)) return serviceError(kBadToken);
   std::optional<long long> taskId = integer(id);
@@ -609,8 +656,7 @@ Reply ServiceModule::submit(const Request& r) {
     if (it == taskOfId_.end()) return serviceError("任务未申请");
     application = it->second;
   }
-  // Only the user who applied hands it in (a call naming no account is the
-  // first user's, as its application is).
+  // Only the user who applied hands it in.
   if (user_.userOf(r) != application.user) return serviceError("任务未申请");
   nlohmann::json info;
   for (const nlohmann::json& t : taskInfos())
@@ -681,6 +727,7 @@ Reply ServiceModule::answerUpload(const Request& r) {
     return Reply::bytes(std::move(data));
   }
   if (p != "/app/appFile/upload") return serviceNotFound();
+  if (std::optional<Reply> refused = user_.refusal(r)) return std::move(*refused);
   std::optional<std::string> time = r.param("time"), token = r.param("token");
   if (!time || !token) return serviceError(kBadParameters);
   if (*token != md5Hex(setting("FQ_UPLOAD_TOKEN_WORD") + setting("FQ_TOKEN_SEPARATOR") + *time))
@@ -698,7 +745,8 @@ Reply ServiceModule::answerUpload(const Request& r) {
     for (const FormPart* part : files) {
       StoredFile f;
       f.name = part->filename;
-      f.stored = std::to_string(nextFile_++) + "_" + safeFileName(part->filename);
+      // A random part of its own: whoever has not been given the address cannot guess it.
+      f.stored = context_.secrets->hex(8) + "-" + std::to_string(nextFile_++) + "_" + safeFileName(part->filename);
       f.path = (fs::path(filesDir_) / f.stored).string();
       f.url = context_.baseURL("RW_HOST") + "/files/" + f.stored;
       f.size = part->data.size();

@@ -60,6 +60,9 @@ class ServiceModule : public Module {
   std::vector<int> votes() const;                   // choice ids
   // The phone the first user (the demo account's) bound through the SMS code ("" while none).
   std::string boundPhone() const;
+  // The phone-binding code last sent to a user for a number ("" none), as
+  // the SMS would bring it.
+  std::string sentCode(int user, const std::string& phone) const { return user_.sentCode(user, phone); }
   // A score another service of the maker earned for an account (the
   // marking service's questionnaires): kept as a record of the account's
   // user, in every list and total of its scores. False for a text that is
@@ -91,7 +94,8 @@ class ServiceModule : public Module {
   nlohmann::json taskInfos() const;
   // Writes the state file (when there is one) with the state as it is now.
   void save();
-  void restore(const nlohmann::json& state);
+  // False when the state held something it could not take.
+  bool restore(const nlohmann::json& state);
 
   mutable std::mutex mu_;
   std::vector<StoredFile> uploads_;

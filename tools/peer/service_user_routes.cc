@@ -129,7 +129,9 @@ nlohmann::json userJSON(const UserRoutes::User& u) {
           {"votes", votes}, {"done", done}};
 }
 
-std::optional<UserRoutes::User> userFrom(const nlohmann::json& j) {
+// A user as kept; nothing when it cannot be read (a member of another
+// type). A record that cannot be read is left out and *whole cleared.
+std::optional<UserRoutes::User> userFrom(const nlohmann::json& j, bool* whole = nullptr) try {
   if (!j.is_object() || !j.contains("id") || !j["id"].is_number_integer() || j["id"].get<long long>() < 1 ||
       j["id"].get<long long>() > 1000000000)
     return std::nullopt;
@@ -139,8 +141,17 @@ std::optional<UserRoutes::User> userFrom(const nlohmann::json& j) {
   u.name = j.value("user_name", "");
   u.avatar = j.value("avatar", 0);
   u.followers = j.value("followers", false);
-  for (const auto& r : j.value("records", nlohmann::json::array()))
-    if (auto record = recordFrom(r)) u.records.push_back(*record);
+  const nlohmann::json records = j.value("records", nlohmann::json::array());
+  if (!records.is_array() && whole) *whole = false;
+  for (const auto& r : records.is_array() ? records : nlohmann::json::array()) {
+    std::optional<UserRoutes::Record> record;
+    try {
+      record = recordFrom(r);
+    } catch (const nlohmann::json::exception&) {
+    }
+    if (record) u.records.push_back(*record);
+    else if (whole) *whole = false;
+  }
   const std::string phone = j.value("phone", "");
   if (isPhoneNumber(phone)) u.phone = phone;
   auto counts = [](const nlohmann::json& m, std::map<long long, int>& out) {
@@ -153,6 +164,8 @@ std::optional<UserRoutes::User> userFrom(const nlohmann::json& j) {
   counts(j.value("votes", nlohmann::json()), u.votesOn);
   counts(j.value("done", nlohmann::json()), u.doneTasks);
   return u;
+} catch (const nlohmann::json::exception&) {
+  return std::nullopt;
 }
 
 // Records newest first (a stable order for records of one second).
@@ -226,16 +239,51 @@ const UserRoutes::User* UserRoutes::find(int id) const {
   return it == users_.end() ? nullptr : &it->second;
 }
 
+bool UserRoutes::isUserCall(const Request& r) {
+  static const std::set<std::string> kPaths = {
+      "/app/appService/getCurrentScore", "/app/appRank/listV2",          "/app/appUserLevel/add",
+      "/app/appUserScore/project/list",  "/app/appUserScore/project",    "/app/appUserScore/month/list",
+      "/app/appUserScore/month",         "/app/appUserPhone/Binded",     "/app/appUserPhone/sendMessage",
+      "/app/appUserPhone/verifyCode",    "/app/appTaskV2/apply",         "/app/appTaskV2/submit",
+      "/app/appService/CheckIn",         "/app/appVote/detail",          "/app/appVoteUserChoice",
+      "/app/appCrowdSpread/detail",      "/app/appFile/upload"};
+  if (kPaths.count(r.path())) return true;
+  return r.path() == "/app/appTaskV2/querylist" && r.paramOr("action") == "Task";  // the user's history
+}
+
+std::optional<Reply> UserRoutes::refusal(const Request& r) {
+  if (!isUserCall(r)) return std::nullopt;
+  const std::string account = sessionAccount ? sessionAccount(r) : std::string();
+  if (account.empty()) return serviceError(service::kNotSignedIn);
+  int user = 0;
+  for (const auto& [key, value] : r.params()) {
+    if (key == "wendrel_uid" && value != account) return serviceError(service::kNotTheSessionsUser);
+    if (key != "user_id") continue;
+    // 0 names nobody (a client that has not loaded its user yet); a text
+    // that is no number is the call's own parameter error.
+    std::optional<long long> id = integer(value);
+    if (!id || *id == 0) continue;
+    if (!user) user = userOf(r);
+    if (*id != user) return serviceError(service::kNotTheSessionsUser);
+  }
+  return std::nullopt;
+}
+
 int UserRoutes::userOfAccount(const std::string& account) {
   if (account.empty() || account.size() > 64 ||
       !std::all_of(account.begin(), account.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; }))
     return 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = byAccount_.find(account);
+    if (it != byAccount_.end()) return it->second;
+  }
   std::string name = accountName ? accountName(account) : std::string();
   int id = 0;
   {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = byAccount_.find(account);
-    if (it != byAccount_.end()) return it->second;
+    if (it != byAccount_.end()) return it->second;  // made meanwhile
     User u;
     u.id = nextUser_++;
     u.account = account;
@@ -249,14 +297,10 @@ int UserRoutes::userOfAccount(const std::string& account) {
 }
 
 int UserRoutes::userOf(const Request& r) {
-  if (const int id = userOfAccount(r.paramOr("wendrel_uid"))) return id;
-  if (r.param("user_id")) {
-    std::optional<long long> asked = integer(r.param("user_id"));
-    std::lock_guard<std::mutex> lock(mu_);
-    // A number that names no user (a client that has not yet loaded its
-    // user) is the first user's, as a request naming none.
-    return asked && find(static_cast<int>(*asked)) ? static_cast<int>(*asked) : firstUser_;
-  }
+  return userOfAccount(sessionAccount ? sessionAccount(r) : std::string());
+}
+
+int UserRoutes::firstUser() const {
   std::lock_guard<std::mutex> lock(mu_);
   return firstUser_;
 }
@@ -309,6 +353,12 @@ int UserRoutes::votesOn(int id, long long day) const {
   return it == u->votesOn.end() ? 0 : it->second;
 }
 
+std::string UserRoutes::sentCode(int id, const std::string& phone) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto sent = sentCodes_.find(id);
+  return sent != sentCodes_.end() && sent->second.first == phone ? sent->second.second : std::string();
+}
+
 std::string UserRoutes::boundPhone() const {
   std::lock_guard<std::mutex> lock(mu_);
   const User* u = find(firstUser_);
@@ -322,13 +372,18 @@ nlohmann::json UserRoutes::state() const {
   return {{"users", users}, {"next_user", nextUser_}};
 }
 
-void UserRoutes::restore(const nlohmann::json& state) {
-  if (!state.is_object()) return;
+bool UserRoutes::restore(const nlohmann::json& state) {
+  if (state.is_null()) return true;
+  if (!state.is_object()) return false;
+  bool whole = true;
   std::lock_guard<std::mutex> lock(mu_);
   if (state.contains("users") && state["users"].is_array()) {
     for (const auto& entry : state["users"]) {
-      std::optional<User> u = userFrom(entry);
-      if (!u) continue;
+      std::optional<User> u = userFrom(entry, &whole);
+      if (!u) {
+        whole = false;
+        continue;
+      }
       if (!u->account.empty()) {
         auto taken = byAccount_.find(u->account);
         if (taken != byAccount_.end() && taken->second != u->id) continue;  // one user per account
@@ -344,6 +399,7 @@ void UserRoutes::restore(const nlohmann::json& state) {
   }
   if (state.contains("next_user") && state["next_user"].is_number_integer())
     nextUser_ = std::max(nextUser_, state["next_user"].get<int>());
+  return whole;
 }
 
 // ---- answers
@@ -473,14 +529,14 @@ Reply UserRoutes::rank(const Request& r, const ModuleContext& context) {
 // Follower levels: relation.json for a user with followers; any other user
 // has none yet (no children, nothing reached).
 Reply UserRoutes::relation(const Request& r, const ModuleContext& context) {
-  std::optional<long long> asked = integer(r.param("user_id"));
-  if (!asked) return serviceError(kBadParameters);
+  if (!integer(r.param("user_id"))) return serviceError(kBadParameters);
   nlohmann::json j = fixtureJSON(context, "relation.json");
   if (!j.is_object() || !j.contains("result") || !j["result"].is_object()) return serviceError("服务暂不可用");
+  const int id = userOf(r);
   bool followers = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    const User* u = find(static_cast<int>(*asked));
+    const User* u = find(id);
     if (!u) return serviceError("用户不存在");
     followers = u->followers;
   }
@@ -557,7 +613,8 @@ Reply UserRoutes::scores(const Request& r, const ModuleContext&) {
 
 // phone.json: "taken" numbers and numbers another user bound answer 0; a
 // number asked for more than "max_sends" times answers 2; any other valid
-// number gets the fixture's "code" (status 1).
+// number gets a new code of six random digits (status 1), which only the
+// asking user's next check of that number takes (sentCode reads it).
 Reply UserRoutes::sendMessage(const Request& r, const ModuleContext& context) {
   std::string phone = r.paramOr("phone_number");
   if (!isPhoneNumber(phone)) return serviceError("手机号码格式不对");
@@ -570,7 +627,7 @@ Reply UserRoutes::sendMessage(const Request& r, const ModuleContext& context) {
   for (const auto& [other, u] : users_)
     if (other != id && u.phone == phone) return serviceSuccess({{"status", 0}});
   if (++sends_[phone] > maxSends) return serviceSuccess({{"status", 2}});
-  sentCodePhone_[id] = phone;
+  sentCodes_[id] = {phone, context.secrets->digits(6)};
   return serviceSuccess({{"status", 1}});
 }
 
@@ -579,16 +636,15 @@ Reply UserRoutes::sendMessage(const Request& r, const ModuleContext& context) {
 Reply UserRoutes::verifyCode(const Request& r, const ModuleContext& context) {
   nlohmann::json fixture = fixtureJSON(context, "phone.json");
   std::string phone = r.paramOr("phone_number");
-  std::string code = fixture.is_object() ? fixture.value("code", "") : "";
   if (listed(fixture, "limit_phones", phone)) return serviceSuccess({{"veri_result", 4}});
   const int id = userOf(r);
   int result = 0;
   {
     std::lock_guard<std::mutex> lock(mu_);
     User* u = find(id);
-    auto sent = sentCodePhone_.find(id);
-    if (!u || sent == sentCodePhone_.end() || phone != sent->second) return serviceSuccess({{"veri_result", 1}});
-    if (code.empty() || r.paramOr("checknum") != code) return serviceSuccess({{"veri_result", 0}});
+    auto sent = sentCodes_.find(id);
+    if (!u || sent == sentCodes_.end() || phone != sent->second.first) return serviceSuccess({{"veri_result", 1}});
+    if (r.paramOr("checknum") != sent->second.second) return serviceSuccess({{"veri_result", 0}});
     result = u->phone == phone ? 3 : 2;
     u->phone = phone;
   }

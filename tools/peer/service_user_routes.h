@@ -4,11 +4,17 @@
 // site's user pictures and the notices' pages. Its fixtures are in the "user"
 // folder; a fixture text "{{FERNQUILL_HOST}}" reads as that host's base URL.
 //
-// Every account is a user of its own. A request is the user's whose account
-// its "wendrel_uid" names (a user is made for an account on its first
-// request, named after the account), else the user of its "user_id"; a
-// request naming neither (or a "user_id" of no user) is the first user of
-// users.json (the demo account's). Each user has its records (task, time, points): the scores by
+// Every account is a user of its own. A call is the user's whose account
+// holds the session it carries (the "KSUSS" cookie, session.h; a user is
+// made for an account on its first such call, named after the account).
+// A user call (isUserCall: the user's scores, ranks, levels, phone,
+// applications, submissions, history, votes, check-in, channel statistics,
+// uploads) without such a session, or naming a user who is not the
+// session's ("wendrel_uid" another account, "user_id" another user), is
+// refused; the service's other calls (task lists, notices, news, the
+// action log, device and source records, feedback, log uploads) answer
+// nothing of a user and are answered to anyone. The first user of
+// users.json is the demo account's. Each user has its records (task, time, points): the scores by
 // task and by month list them, and the user's "gift_score" is their sum,
 // "qw_score" the sum of those earned with tasks.
 #pragma once
@@ -60,14 +66,26 @@ class UserRoutes {
   // The answer of a path served here; nullopt for any other path.
   std::optional<Reply> answer(const Request& r, const ModuleContext& context);
 
-  // The user a request is from (see above). May make the user of an
-  // account (and then saves).
+  // Whether a call answers for a user only (see above), by its path.
+  static bool isUserCall(const Request& r);
+  // A user call's refusal in the service's form: no session, or a named
+  // user who is not the session's. Nothing for another call or the
+  // session's own.
+  std::optional<Reply> refusal(const Request& r);
+  // The user of the request's session; 0 when it carries none. Makes the
+  // user of the session's account on its first call (and then saves).
   int userOf(const Request& r);
   // The user of an account uid (made on first use, and then saves); 0 for a
-  // text that is no account uid.
+  // text that is no account uid. Only for an account the caller knows (a
+  // session's, another service's of the maker).
   int userOfAccount(const std::string& account);
+  // The first user of users.json (the demo account's).
+  int firstUser() const;
   // The name of an account ("" unknown); set by the module before requests.
   std::function<std::string(const std::string& uid)> accountName;
+  // The account of a request's session ("" none); set by the module before
+  // requests.
+  std::function<std::string(const Request& r)> sessionAccount;
 
   std::optional<User> user(int id) const;
   // Adds a record of an accepted submission and the task done; answers the
@@ -80,10 +98,14 @@ class UserRoutes {
   int votesOn(int user, long long day) const;
   // The phone bound by the first user ("" while none).
   std::string boundPhone() const;
+  // The binding code last sent to a user for that number ("" none).
+  std::string sentCode(int user, const std::string& phone) const;
 
   // What clients changed here, as kept in the module's state file.
   nlohmann::json state() const;
-  void restore(const nlohmann::json& state);
+  // False when the state held something it could not take (that part is
+  // left out).
+  bool restore(const nlohmann::json& state);
   // Called (without any lock held) after a client changed the state.
   std::function<void()> changed;
 
@@ -111,7 +133,7 @@ class UserRoutes {
   std::map<std::string, int> byAccount_;  // account uid → user id
   int firstUser_ = 1;
   int nextUser_ = 1001;
-  std::map<int, std::string> sentCodePhone_;  // user → the number a code went to
+  std::map<int, std::pair<std::string, std::string>> sentCodes_;  // user → the number a code went to, the code
   std::map<std::string, int> sends_;          // code requests per number
   int nextLog_ = 1;
 };

@@ -114,21 +114,9 @@ static size_t callSize(const SocialModule::Call& c) {
   return n;
 }
 
-void SocialModule::attach(const ModuleContext& context) {
-  Module::attach(context);
-  std::lock_guard lock(mu_);
-  random_.seed(context.seed);
-}
+void SocialModule::attach(const ModuleContext& context) { Module::attach(context); }
 
-std::string SocialModule::randomHex() {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (int i = 0; i < 2; ++i) {
-    uint64_t v = random_();
-    for (int j = 0; j < 16; ++j, v >>= 4) out += digits[v & 15];
-  }
-  return out;
-}
+std::string SocialModule::randomHex() { return context_.secrets->hex(16); }
 
 void SocialModule::recordLocked(Call call) {
   callBytes_ += callSize(call);

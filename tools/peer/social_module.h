@@ -25,8 +25,8 @@
 // "encode"=base64 requests and checks "sign" (MD5 of the text pairs sorted by
 // lower-case key, then the session secrets) against the tokens it issued.
 // Errors are {"error_code", "error_msg"}. Any thread.
-// States, codes, access tokens, session keys and secrets are drawn from the
-// peer's seed (ModuleContext::seed). What it keeps is bounded: the latest
+// States, codes, access tokens, session keys and secrets are drawn from
+// ModuleContext::secrets (the system's random source). What it keeps is bounded: the latest
 // kCallLimit calls within kCallBytes (files included), the latest kTokenLimit
 // token records and kAuthorizationLimit pending authorisations.
 #pragma once
@@ -35,7 +35,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -99,7 +98,7 @@ class SocialModule : public Module {
   Reply receiver(const Request& request);
   Reply geocoder(const Request& request);
   nlohmann::json issueTokenLocked(const std::string& mediaType, long expiresIn);
-  // 32 hexadecimal digits of the seeded stream. Under mu_.
+  // 32 hexadecimal digits of the module's secrets.
   std::string randomHex();
   void recordLocked(Call call);
 
@@ -112,7 +111,6 @@ class SocialModule : public Module {
   mutable std::mutex mu_;
   bool townSet_ = false;
   std::shared_ptr<const Town> town_;
-  std::mt19937_64 random_;  // seeded at attach
   std::map<std::string, Token> tokens_;  // by session key
   std::deque<std::string> tokenOrder_;   // oldest first
   std::map<std::string, std::vector<std::string>> ksuss_;

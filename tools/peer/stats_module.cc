@@ -45,7 +45,7 @@ Reply StatsModule::answer(const Request& request) {
   if (request.path() != "/app.gif") return Reply::code(404);
   if (request.method() != "POST") return Reply::code(405);
   auto text = gunzipText(request.http.body);
-  auto log = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+  auto log = text ? parseJSON(*text) : nlohmann::json();
   // A log the service cannot read is refused as the service does: 400.
   if (!log.is_object() || !log.contains("he") || !log["he"].is_object()) return Reply::code(400);
   std::lock_guard lock(mu_);

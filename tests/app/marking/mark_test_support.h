@@ -15,6 +15,7 @@
 #include "platform/foundation/settings.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/value.h"
+#include "tests/support/peer_session.h"
 #include "tests/support/program_peer.h"
 #include "tools/peer/mark_module.h"
 #include "tools/peer/peer.h"
@@ -58,6 +59,7 @@ class PeerTest : public testing::Test {
   void SetUp() override {
     peer();
     pf::UserDefaults::standard()->setObject_forKey(pf::Value("4242"), "wendrel_uid");
+    fqtest::SignInOnPeer(peer(), "4242");  // that account's session, as after its sign-in
     markModule()->reset();
   }
   void TearDown() override {

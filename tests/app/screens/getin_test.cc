@@ -26,6 +26,8 @@
 #include "platform/ui/storyboard.h"
 #include "screens_test_support.h"
 #include "tests/app/support/bar_contrast.h"
+#include "tools/peer/account_module.h"
+#include "tools/peer/service_module.h"
 
 namespace screenstest {
 namespace {
@@ -91,6 +93,9 @@ class GetInTest : public ScreenTest {
     defaults()->removeObjectForKey("SMS-INTERVAL");
     defaults()->removeObjectForKey("EVER-USE");
     net::CookieStorage::shared().deleteAllCookies();
+    // The sessions the accounts below hold, as the account service issued them.
+    for (const char* token : {"ksuss-abc", "ksuss-new"})
+      peer().module<fqpeer::AccountModule>("account")->sessionForTesting("12345", token);
     PEXOMainManager::sharedManager()->loginShareService()->removeCurrentLoginModel();
     Env::sharedEnv()->setDeviceToken(std::nullopt);
     Env::sharedEnv()->setPushModel(nullptr);
@@ -456,6 +461,12 @@ TEST_F(GetInTest, BaseScreenDrawsItsBackButtonBelowVersion8AndRefusesToLeaveWhil
 
 class PhoneTest : public GetInTest {
  protected:
+  void SetUp() override {
+    GetInTest::SetUp();
+    // The demo account signed in: its session and its id, as the sign-in host leaves them.
+    fqtest::SignInOnPeer(peer());
+    defaults()->setObject_forKey(pf::Value("10001"), "wendrel_uid");
+  }
   std::shared_ptr<KQWPhoneViewController> open() {
     auto screen = show(std::make_shared<KQWPhoneViewController>());
     return screen;
@@ -568,9 +579,14 @@ TEST_F(PhoneTest, RefusalsAndVerificationResultsShowTheirMessages) {
   EXPECT_TRUE(open()->btnVerid()->isEnabled());  // until the screen is opened again
   nav_->popViewControllerAnimated(false);
 
+  // The code the SMS brought, and one it did not.
+  const std::string code = peer().module<fqpeer::ServiceModule>("service")->sentCode(1, "13800000003");
+  ASSERT_EQ(code.size(), 6u);
+  std::string wrong = code;
+  wrong[5] = wrong[5] == '9' ? '0' : '9';
   struct Case { std::string phone, code, message; };
-  for (const Case& c : {Case{"13700000000", "100000", "绑定次数超过当日限定"}, Case{"13800000009", "100000", "手机号码不一致"},
-                        Case{"13800000003", "999999", "验证码错误"}}) {
+  for (const Case& c : {Case{"13700000000", code, "绑定次数超过当日限定"}, Case{"13800000009", code, "手机号码不一致"},
+                        Case{"13800000003", wrong, "验证码错误"}}) {
     ui::ProgressDisplay::dismiss();
     s->tfPhone()->setText(c.phone);
     s->tfVerid()->setText(c.code);
@@ -584,13 +600,13 @@ TEST_F(PhoneTest, RefusalsAndVerificationResultsShowTheirMessages) {
 
   pf::ConsoleCapture console;
   s->tfPhone()->setText("13800000003");
-  s->tfVerid()->setText("100000");
+  s->tfVerid()->setText(code);
   s->confirm();
   EXPECT_TRUE(waitStatus("已成功绑定手机号"));
   EXPECT_EQ(Env::sharedEnv()->bindPhone(), "13800000003");
   EXPECT_NE(nav_->topViewController(), s.get());
   EXPECT_TRUE(console.contains("verifyCode"));
-  EXPECT_FALSE(console.contains("100000"));  // the code is masked in the log
+  EXPECT_FALSE(console.contains(code));  // the code is masked in the log
 }
 
 TEST_F(PhoneTest, ABoundNumberIsOnlyShown) {

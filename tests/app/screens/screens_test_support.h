@@ -20,6 +20,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/testing/driver.h"
 #include "platform/ui/window.h"
+#include "tests/support/peer_session.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
 
@@ -66,6 +67,7 @@ class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     peer();
+    fqtest::SignInOnPeer(peer());  // the demo account's session, as after its sign-in
     auto user = Env::sharedEnv()->currentUser();
     user->serverId = 1;
     user->name = "测试用户";

@@ -69,7 +69,7 @@ class AppDelegateTest : public ::testing::Test {
     });
     KPush::setNotificationSeat([this](const pf::Value& n) { notifications_.push_back(n); });
     // The account the sign-in host resumes.
-    ASSERT_TRUE(apptest::keepSignedInAccount());
+    ASSERT_TRUE(apptest::keepSignedInAccount(peer()));
   }
   void TearDown() override {
     auto& app = ui::Application::sharedApplication();

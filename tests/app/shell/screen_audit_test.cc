@@ -248,7 +248,7 @@ class ScreenWalk : public ::testing::Test {
     for (const std::string& key : {std::string("EVER-USE"), std::string("login_already"),
                                    KQWMainViewController::phoneBindKey()})
       pf::UserDefaults::standard()->removeObjectForKey(key);
-    ASSERT_TRUE(apptest::keepSignedInAccount());
+    ASSERT_TRUE(apptest::keepSignedInAccount(fqtest::programPeer()));
   }
   void TearDown() override {
     std::cout << "screens walked (" << order_.size() << "):\n";

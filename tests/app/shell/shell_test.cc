@@ -1,6 +1,7 @@
 #include "app/shell/shell.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -442,10 +443,23 @@ TEST(ProgramTest, ItsEmbeddedPeerKeepsTheServiceStateOfItsHome) {
   const std::string home = pf::Sandbox::home() + "/../state-home";
   std::filesystem::remove_all(home);
   std::filesystem::create_directories(home + "/peer");
-  // A user of account 20001 who earned 20 points on an earlier visit.
+  // A user of account 20001 who earned 20 points on an earlier visit, and
+  // the session its sign-in left (kept as the SHA-256 of its token).
   std::ofstream(home + "/peer/service.json")
       << R"({"user": {"users": [{"id": 1001, "account_uid": "20001", "user_name": "小王", "records": [)"
          R"({"task_info_id": 101, "title": "门店调研", "score": 20, "time": "2026-01-02 10:00:00"}]}]}})";
+  const std::string token = "ks-earlier-visit";
+  unsigned char digest[32];
+  unsigned int length = 0;
+  EVP_Digest(token.data(), token.size(), digest, &length, EVP_sha256(), nullptr);
+  std::string sessionKey;
+  for (unsigned i = 0; i < length; ++i) {
+    sessionKey += "0123456789abcdef"[digest[i] >> 4];
+    sessionKey += "0123456789abcdef"[digest[i] & 15];
+  }
+  std::ofstream(home + "/peer/account.json")
+      << R"({"accounts": [{"uid": "20001", "username": "xiaowang", "displayname": "小王"}], "sessions": [[")"
+      << sessionKey << R"(", "20001"]]})";
   Child child = spawnProgram({"--home", home});
   ASSERT_GT(child.pid, 0);
   std::string log = readUntil(child.errFd, "sandbox: ");
@@ -453,8 +467,12 @@ TEST(ProgramTest, ItsEmbeddedPeerKeepsTheServiceStateOfItsHome) {
   const size_t at = log.find(mark);
   ASSERT_NE(at, std::string::npos) << log;
   const std::string base = log.substr(at + mark.size(), log.find('\n', at) - at - mark.size());
-  const std::string user = fqtest::HttpGet(base + "/app/appService/getCurrentScore?wendrel_uid=20001");
-  const std::string vote = fqtest::HttpGet(base + "/app/appVoteUserChoice?choice_id=2&user_id=1001&wendrel_uid=20001");
+  const std::string cookie = "KSUSS=" + token;
+  const std::string user = fqtest::HttpGet(base + "/app/appService/getCurrentScore?wendrel_uid=20001", nullptr, 5000, cookie);
+  const std::string vote =
+      fqtest::HttpGet(base + "/app/appVoteUserChoice?choice_id=2&user_id=1001&wendrel_uid=20001", nullptr, 5000, cookie);
+  // Without the session the user's points are told to nobody.
+  EXPECT_NE(fqtest::HttpGet(base + "/app/appService/getCurrentScore?wendrel_uid=20001").find("请先登录"), std::string::npos);
   kill(child.pid, SIGINT);
   log += readUntil(child.errFd, "");
   close(child.errFd);

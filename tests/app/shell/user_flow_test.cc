@@ -114,7 +114,7 @@ class UserFlowTest : public ::testing::Test {
                                    KQWMainViewController::phoneBindKey()})
       pf::UserDefaults::standard()->removeObjectForKey(key);
     // Signed in earlier: the sign-in host resumes the kept account.
-    ASSERT_TRUE(apptest::keepSignedInAccount());
+    ASSERT_TRUE(apptest::keepSignedInAccount(peer()));
     // The phone's camera, photo library and microphone; the position is the
     // profile's default one.
     dir_ = pf::Sandbox::tmpDir() + "user-flow/";

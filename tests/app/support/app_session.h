@@ -19,12 +19,16 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/testing/driver.h"
 #include "platform/ui/window.h"
+#include "tools/peer/account_module.h"
+#include "tools/peer/peer.h"
 
 namespace apptest {
 
 // Keeps the account of an earlier sign-in ("名字", uid 1), which the sign-in
-// host resumes at launch. False when it could not be stored.
-inline bool keepSignedInAccount() {
+// host resumes at launch; the peer knows its session ("ksuss-kept"), as the
+// service that issued it. False when it could not be stored.
+inline bool keepSignedInAccount(fqpeer::Peer& peer) {
+  if (auto accounts = peer.module<fqpeer::AccountModule>("account")) accounts->sessionForTesting("1", "ksuss-kept");
   auto account = std::make_shared<PEXOTOLoginModel>();
   account->uname = "名字";
   account->ksuss = "ksuss-kept";

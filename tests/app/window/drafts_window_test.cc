@@ -33,7 +33,7 @@ class DraftsWindowTest : public fqtest::ProgramWindowTest {
   void SetUp() override {
     ProgramWindowTest::SetUp();
     // A user who has been here before, signed in: the main screen first.
-    ASSERT_TRUE(apptest::keepSignedInAccount());
+    ASSERT_TRUE(apptest::keepSignedInAccount(peer_));
     pf::UserDefaults::standard()->setBool_forKey(true, "EVER-USE");
   }
 

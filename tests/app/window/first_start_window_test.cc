@@ -58,7 +58,7 @@ class FirstStartWindowTest : public fqtest::ProgramWindowTest {
   void SetUp() override {
     ProgramWindowTest::SetUp();
     // The account kept from an earlier sign-in, which the sign-in host resumes.
-    ASSERT_TRUE(apptest::keepSignedInAccount());
+    ASSERT_TRUE(apptest::keepSignedInAccount(peer_));
   }
 };
 

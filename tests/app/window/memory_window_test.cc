@@ -104,7 +104,7 @@ class MemoryChild : public ::testing::Test {
     }
     ASSERT_TRUE(peer_.start(&error)) << error;
     fqpeer::pointSettingsAtPeer(peer_);
-    ASSERT_TRUE(apptest::keepSignedInAccount());
+    ASSERT_TRUE(apptest::keepSignedInAccount(peer_));
   }
   void TearDown() override {
     if (!std::getenv(kModeVariable)) return;

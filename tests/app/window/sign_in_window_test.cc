@@ -583,7 +583,7 @@ TEST_F(SignInWindowTest, ASocialAccountBoundByOneAccountIsNotTheNextOnes) {
 // A kept account whose user cannot be loaded: the cover goes and the login
 // page, not asked for while the account resumed, loads and shows its form.
 TEST_F(SignInWindowTest, AFailedResumeOfAKeptAccountShowsTheLoginPage) {
-  ASSERT_TRUE(apptest::keepSignedInAccount());
+  ASSERT_TRUE(apptest::keepSignedInAccount(peer_));
   peer_.fault("FERNQUILL_HOST", "/app/appService/getCurrentScore",
               fqpeer::Fault::replace(fqtest::Reply::json(R"({"result":{"result":"Fail","errMsg":"no"}})")));
   ASSERT_NO_FATAL_FAILURE(Launch());

@@ -46,7 +46,7 @@ class WindowInputTest : public fqtest::ProgramWindowTest {
  protected:
   void SetUp() override {
     ProgramWindowTest::SetUp();
-    ASSERT_TRUE(apptest::keepSignedInAccount());
+    ASSERT_TRUE(apptest::keepSignedInAccount(peer_));
     // The pages run in the web engine, as in the program.
     std::string error;
     ASSERT_TRUE(ui::web::installWebEngine(&error)) << error;

@@ -184,8 +184,9 @@ TEST_F(PexoPagesEngineTest, ASocialNetworksCodeComesBackWithItsStateAndSignsIn) 
   ASSERT_TRUE(page);
   signIn(*page, "ann", "");
   ASSERT_TRUE(Until([&] { return signedIn_.size() == 1; })) << page->pageURL();
-  EXPECT_EQ(0u, page->pageURL().rfind(peer.accountHost("/ardelin/account/oauthcallback?code=c-ann&state="), 0))
-      << page->pageURL();
+  // The code the network's page issued: random, as its state.
+  EXPECT_EQ(0u, page->pageURL().rfind(peer.accountHost("/ardelin/account/oauthcallback?code="), 0)) << page->pageURL();
+  EXPECT_EQ(std::string::npos, page->pageURL().find("code=c-ann")) << page->pageURL();
   EXPECT_EQ("ann", PEXOMainManager::sharedManager()->currentLoginModel()->displayname.value_or(""));
   // The same return a second time signs nothing in.
   page->reload();

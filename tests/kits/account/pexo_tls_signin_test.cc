@@ -114,8 +114,9 @@ TEST_F(PexoTlsSignInTest, OAuthStartPassesTheNetworksPageAndEndsInTheClientResul
   EXPECT_TRUE(recording->taken().empty());
   submit(*web, {{"user", "ann"}, {"password", fqpeer::AccountPagesModule::oauthPassword("ann")}});
   waitLoaded(*web);
-  EXPECT_EQ(web->pageURL().rfind(account + "/ardelin/account/oauthcallback?code=c-ann&state=", 0), 0u)
-      << web->pageURL();
+  // The code the network's page issued: random, as its state.
+  EXPECT_EQ(web->pageURL().rfind(account + "/ardelin/account/oauthcallback?code=", 0), 0u) << web->pageURL();
+  EXPECT_EQ(web->pageURL().find("code=c-ann"), std::string::npos) << web->pageURL();
   auto calls = recording->taken();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].name, "login");

@@ -4,6 +4,8 @@
 // only once the task's pages are used up.
 #include "tools/peer/mark_module.h"
 
+#include "tools/peer/account_module.h"
+
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -26,13 +28,19 @@ size_t collect(char* data, size_t size, size_t n, void* out) {
   return size * n;
 }
 
-// GET with the query, or a form POST of it, on the marking host (or another).
+// GET with the query, or a form POST of it, on the marking host (or
+// another), with the session of the account the query names (as a
+// signed-in client sends both), or else of the account `as`.
 nlohmann::json call(const Peer& peer, const std::string& path, const std::string& query, bool post = false,
-                    const std::string& host = "FERNQUILL_MARK_HOST") {
-  std::string body;
+                    const std::string& host = "FERNQUILL_MARK_HOST", std::string as = {}) {
+  std::string body, cookie;
   const std::string url = peer.url(host, path) + (post ? "" : "?" + query);
+  const size_t named = query.find("wendrel_uid=");
+  if (named != std::string::npos) as = query.substr(named + 12, query.find('&', named) - named - 12);
+  if (!as.empty()) cookie = "KSUSS=" + peer.module<AccountModule>("account")->sessionForTesting(as);
   CURL* c = curl_easy_init();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  if (!cookie.empty()) curl_easy_setopt(c, CURLOPT_COOKIE, cookie.c_str());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
   if (post) curl_easy_setopt(c, CURLOPT_POSTFIELDS, query.c_str());
@@ -53,7 +61,10 @@ std::string uploaded(const Peer& peer) {
   std::string body;
   CURL* c = curl_easy_init();
   const std::string url = peer.url("RW_HOST", "/app/appFile/upload?time=" + t + "&token=" + token);
+  // Uploads are a signed-in user's.
+  const std::string cookie = "KSUSS=" + peer.module<AccountModule>("account")->sessionForTesting("10001");
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_COOKIE, cookie.c_str());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
   curl_mime* mime = curl_mime_init(c);
@@ -380,8 +391,8 @@ TEST(MarkRewardsTest, CompletedUnitsPayTheAccountInWholePoints) {
     EXPECT_EQ(user.value("gift_score", -1), c.points);
     EXPECT_EQ(user.value("qw_score", -1), c.points);
     const std::string id = "user_id=" + std::to_string(user.value("id", 0));
-    const nlohmann::json byTask = call(peer, "/app/appUserScore/project/list", id, false, "FERNQUILL_HOST")["result"]["list"];
-    const nlohmann::json byMonth = call(peer, "/app/appUserScore/month/list", id, false, "FERNQUILL_HOST")["result"]["list"];
+    const nlohmann::json byTask = call(peer, "/app/appUserScore/project/list", id, false, "FERNQUILL_HOST", uid)["result"]["list"];
+    const nlohmann::json byMonth = call(peer, "/app/appUserScore/month/list", id, false, "FERNQUILL_HOST", uid)["result"]["list"];
     if (c.points == 0) {
       EXPECT_TRUE(byTask.empty()) << byTask.dump();
       continue;
@@ -395,7 +406,7 @@ TEST(MarkRewardsTest, CompletedUnitsPayTheAccountInWholePoints) {
     EXPECT_EQ(byMonth[0].value("total_score", -1), c.points);
     int records = 0;
     const nlohmann::json rows =
-        call(peer, "/app/appUserScore/project", id + "&detail=" + std::to_string(c.mark), false, "FERNQUILL_HOST")["result"]["list"];
+        call(peer, "/app/appUserScore/project", id + "&detail=" + std::to_string(c.mark), false, "FERNQUILL_HOST", uid)["result"]["list"];
     for (const auto& r : rows) records += r.value("score", 0);
     EXPECT_EQ(records, c.points);
     const std::string name = byTask[0].value("title", "");

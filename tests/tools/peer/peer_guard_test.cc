@@ -172,7 +172,7 @@ std::string signInDemo(Peer& peer) {
 // and checked: a token made of the user id acts for nobody.
 TEST(PeerSessions, EachSignInIssuesATokenOnlyItsAccountTakes) {
   Options seeded;
-  seeded.seed = 60;
+  seeded.seedForTesting = 60;
   Peer peer(seeded), same(seeded), unseeded;
   ASSERT_TRUE(peer.start() && same.start() && unseeded.start());
   const std::string first = signInDemo(peer), second = signInDemo(peer);

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/foundation/settings.h"
+#include "tools/peer/account_module.h"
 
 namespace fqpeer {
 namespace {
@@ -21,13 +22,18 @@ size_t collect(char* data, size_t size, size_t n, void* out) {
   return size * n;
 }
 
-// GET (post empty) or POST with a body and its type; multipart when parts are given.
+// The "Cookie" the calls of a test send: a session of the demo account.
+std::string gCookie;
+
+// GET (post empty) or POST with a body and its type; multipart when parts
+// are given; with the cookie of the test (gCookie).
 nlohmann::json call(const std::string& url, const std::string& post = {},
                     const std::string& type = "application/x-www-form-urlencoded",
                     const std::vector<std::pair<std::string, std::string>>& files = {}) {
   std::string body;
   CURL* c = curl_easy_init();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  if (!gCookie.empty()) curl_easy_setopt(c, CURLOPT_COOKIE, gCookie.c_str());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
   curl_slist* headers = nullptr;
@@ -55,9 +61,16 @@ nlohmann::json call(const std::string& url, const std::string& post = {},
 
 std::string status(const nlohmann::json& reply) { return reply["result"].value("result", ""); }
 
+// The demo account signed in on a peer: its session is what the calls send.
+void signInDemo(Peer& peer) { gCookie = "KSUSS=" + peer.module<AccountModule>("account")->sessionForTesting("10001"); }
+
 class ServiceModuleTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(peer_.start()); }
+  void SetUp() override {
+    ASSERT_TRUE(peer_.start());
+    signInDemo(peer_);
+  }
+  void TearDown() override { gCookie.clear(); }
   ServiceModule& service() { return *peer_.module<ServiceModule>("service"); }
   std::string sep() { return Settings::stringForKey("FQ_TOKEN_SEPARATOR"); }
   Peer peer_;
@@ -195,8 +208,12 @@ TEST(ServiceStateTest, APeerOnTheSameStateFolderGoesOnFromIt) {
   const fs::path dir = fs::temp_directory_path() / ("service-state-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   const std::string sep = Settings::stringForKey("FQ_TOKEN_SEPARATOR");
-  auto user = [](Peer& p) { return call(p.url("FERNQUILL_HOST", "/app/appService/getCurrentScore"))["result"]; };
+  auto user = [](Peer& p) {
+    signInDemo(p);
+    return call(p.url("FERNQUILL_HOST", "/app/appService/getCurrentScore"))["result"];
+  };
   auto apply = [&](Peer& p) {
+    signInDemo(p);
     return call(p.url("FERNQUILL_HOST", "/app/appTaskV2/apply"),
                 "task_info_id=193&time=5&token=" + md5Hex("193" + sep + "5"))["result"];
   };
@@ -204,6 +221,7 @@ TEST(ServiceStateTest, APeerOnTheSameStateFolderGoesOnFromIt) {
     nlohmann::json b = {{"task_id", taskId}, {"complete_time", "1"}, {"time", "2"},
                         {"input_list", {{{"name", "Remark"}, {"content", "好"}, {"extra", "{}"}, {"complete_time", "1"}}}}};
     b["token"] = md5Hex(taskId + sep + "1" + sep + "2");
+    signInDemo(p);
     return call(p.url("FERNQUILL_HOST", "/app/appTaskV2/submit"), b.dump(), "application/json")["result"];
   };
   Options options;
@@ -225,8 +243,10 @@ TEST(ServiceStateTest, APeerOnTheSameStateFolderGoesOnFromIt) {
     pending = std::to_string(apply(first)["task_id"].get<int>());
     const std::string phone = "13800000000";
     call(first.url("FERNQUILL_HOST", "/app/appUserPhone/sendMessage"), "phone_number=" + phone);
+    const std::string code = first.module<ServiceModule>("service")->sentCode(user(first)["id"].get<int>(), phone);
+    ASSERT_EQ(code.size(), 6u);
     ASSERT_EQ(call(first.url("FERNQUILL_HOST", "/app/appUserPhone/verifyCode"),
-                   "phone_number=" + phone + "&checknum=100000")["result"]["veri_result"],
+                   "phone_number=" + phone + "&checknum=" + code)["result"]["veri_result"],
               2);
   }
   EXPECT_TRUE(fs::exists(dir / "service.json"));
@@ -253,11 +273,13 @@ TEST(ServiceStateTest, APeerOnTheSameStateFolderGoesOnFromIt) {
     ASSERT_TRUE(fresh.start());
     EXPECT_EQ(user(fresh)["gift_score"], 35);
   }
-  // A damaged file starts afresh and is replaced by the next change.
+  // A file that is not JSON is kept aside; the service starts afresh and
+  // the next change writes a new file.
   std::ofstream(dir / "service.json", std::ios::trunc) << "{\"user\": {\"earned_points\": ";
   {
     Peer damaged(options);
     ASSERT_TRUE(damaged.start());
+    EXPECT_TRUE(fs::exists(dir / "service.json.damaged-1"));
     EXPECT_EQ(user(damaged)["gift_score"], 35);
     EXPECT_EQ(apply(damaged)["task_id"], 5001);
   }
@@ -266,6 +288,7 @@ TEST(ServiceStateTest, APeerOnTheSameStateFolderGoesOnFromIt) {
     ASSERT_TRUE(after.start());
     EXPECT_EQ(after.module<ServiceModule>("service")->appliedTaskInfos(), std::vector<int>{193});
   }
+  gCookie.clear();
   fs::remove_all(dir);
 }
 

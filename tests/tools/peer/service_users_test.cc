@@ -35,10 +35,11 @@ struct Answer {
 };
 
 Answer fetch(const std::string& url, const std::string& post = {}, const std::string& type = {},
-             const std::string& file = {}) {
+             const std::string& file = {}, const std::string& cookie = {}) {
   Answer a;
   CURL* c = curl_easy_init();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  if (!cookie.empty()) curl_easy_setopt(c, CURLOPT_COOKIE, cookie.c_str());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &a.body);
   curl_slist* headers = nullptr;
@@ -64,24 +65,30 @@ Answer fetch(const std::string& url, const std::string& post = {}, const std::st
 
 std::string sep() { return Settings::stringForKey("FQ_TOKEN_SEPARATOR"); }
 
-// A client of one account (wendrel_uid) on a peer.
+// A client signed in to one account on a peer: its calls carry the
+// account's session cookie and name it ("wendrel_uid"), as the program's do.
 class Client {
  public:
-  Client(Peer& peer, std::string account) : peer_(peer), account_(std::move(account)) {}
+  Client(Peer& peer, std::string account) : peer_(peer), account_(std::move(account)) {
+    if (!account_.empty())
+      cookie_ = "KSUSS=" + peer_.module<AccountModule>("account")->sessionForTesting(account_);
+  }
   nlohmann::json get(const std::string& path, std::string query = {}) {
     if (!account_.empty()) query += (query.empty() ? "" : "&") + ("wendrel_uid=" + account_);
-    return fetch(peer_.url("FERNQUILL_HOST", path + (query.empty() ? "" : "?" + query))).json();
+    return fetch(peer_.url("FERNQUILL_HOST", path + (query.empty() ? "" : "?" + query)), {}, {}, {}, cookie_).json();
   }
   nlohmann::json post(const std::string& path, std::string form) {
     if (!account_.empty()) form += "&wendrel_uid=" + account_;
-    return fetch(peer_.url("FERNQUILL_HOST", path), form).json();
+    return fetch(peer_.url("FERNQUILL_HOST", path), form, {}, {}, cookie_).json();
   }
+  // A call as sent, with the client's session.
+  Answer call(const std::string& url, const std::string& post = {}) { return fetch(url, post, {}, {}, cookie_); }
   nlohmann::json user() { return get("/app/appService/getCurrentScore")["result"]; }
   int id() { return user()["id"].get<int>(); }
   // The lists that name the user by "user_id" (sent without the defaults).
   nlohmann::json list(const std::string& path, const std::string& detail = {}) {
     std::string q = "user_id=" + std::to_string(id()) + (detail.empty() ? "" : "&detail=" + detail);
-    return fetch(peer_.url("FERNQUILL_HOST", path + "?" + q)).json()["result"];
+    return fetch(peer_.url("FERNQUILL_HOST", path + "?" + q), {}, {}, {}, cookie_).json()["result"];
   }
   nlohmann::json apply(int info) {
     const std::string t = "1700000000000";
@@ -94,7 +101,7 @@ class Client {
     b["token"] = md5Hex(taskId + sep() + "1700000000000" + sep() + "1700000001");
     std::string url = peer_.url("FERNQUILL_HOST", "/app/appTaskV2/submit");
     if (!account_.empty()) url += "?wendrel_uid=" + account_;
-    return fetch(url, b.dump(), "application/json").json();
+    return fetch(url, b.dump(), "application/json", {}, cookie_).json();
   }
   // Applies for and hands in a task info with the inputs; the reply's "result".
   nlohmann::json doTask(int info, const nlohmann::json& inputs) {
@@ -109,14 +116,15 @@ class Client {
     const std::string t = "1700000000123";
     const std::string token = md5Hex(Settings::stringForKey("FQ_UPLOAD_TOKEN_WORD") + sep() + t);
     nlohmann::json reply =
-        fetch(peer_.url("RW_HOST", "/app/appFile/upload?time=" + t + "&token=" + token), {}, {}, file.string()).json();
+        fetch(peer_.url("RW_HOST", "/app/appFile/upload?time=" + t + "&token=" + token), {}, {}, file.string(), cookie_)
+            .json();
     fs::remove(file);
     return reply["result"]["data"][0]["url"];
   }
 
  private:
   Peer& peer_;
-  std::string account_;
+  std::string account_, cookie_;
 };
 
 // The task's layout, answered whole: a text for every input, `files` files
@@ -190,7 +198,8 @@ class ServiceUsersTest : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     options_.stateDir = dir_.string();
-    options_.seed = 7;
+    options_.seedForTesting = 7;
+    options_.passwordRoundsForTesting = 1000;
     options_.clock = [this] { return now_; };
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -218,7 +227,9 @@ TEST_F(ServiceUsersTest, AccountsSessionsAndPhonesOutliveThePeer) {
     token = accounts(*peer).issueSession(uid);
     Client c(*peer, uid);
     ASSERT_EQ(c.post("/app/appUserPhone/sendMessage", "phone_number=13811112222")["result"]["status"], 1);
-    ASSERT_EQ(c.post("/app/appUserPhone/verifyCode", "phone_number=13811112222&checknum=100000")["result"]["veri_result"], 2);
+    const std::string code = service(*peer).sentCode(c.id(), "13811112222");
+    ASSERT_EQ(code.size(), 6u);
+    ASSERT_EQ(c.post("/app/appUserPhone/verifyCode", "phone_number=13811112222&checknum=" + code)["result"]["veri_result"], 2);
   }
   for (const char* file : {"account.json", "service.json"}) {
     std::ifstream in(dir_ / file);
@@ -242,14 +253,15 @@ TEST_F(ServiceUsersTest, AccountsSessionsAndPhonesOutliveThePeer) {
   EXPECT_NE(other->uid, uid);
   // The demo account's password is still its own.
   EXPECT_TRUE(kept.checkPassword("demo", "fern2026"));
+  Client wang(*peer, uid);
   nlohmann::json bound =
-      fetch(peer->url("FERNQUILL_HOST", "/app/appUserPhone/Binded?user_id=" + std::to_string(Client(*peer, uid).id()))).json();
+      wang.call(peer->url("FERNQUILL_HOST", "/app/appUserPhone/Binded?user_id=" + std::to_string(wang.id()))).json();
   EXPECT_EQ(bound["result"]["binded"], true);
   EXPECT_EQ(bound["result"]["phone_number"], "13811112222");
   // Another user may not take that number, and has none bound.
   Client li(*peer, other->uid);
   EXPECT_EQ(li.post("/app/appUserPhone/sendMessage", "phone_number=13811112222")["result"]["status"], 0);
-  EXPECT_EQ(fetch(peer->url("FERNQUILL_HOST", "/app/appUserPhone/Binded?user_id=" + std::to_string(li.id())))
+  EXPECT_EQ(li.call(peer->url("FERNQUILL_HOST", "/app/appUserPhone/Binded?user_id=" + std::to_string(li.id())))
                 .json()["result"]["binded"],
             false);
 }
@@ -305,11 +317,11 @@ TEST_F(ServiceUsersTest, EachAccountIsItsOwnUser) {
   nlohmann::json applied = demo.apply(193)["result"];
   EXPECT_EQ(fresh.submit(std::to_string(applied["task_id"].get<int>()), nlohmann::json::array())["result"]["errMsg"],
             "任务未申请");
-  // Nor a call that names no account.
+  // Nor a call without a session.
   Client nobody(*peer, "");
   nlohmann::json own = fresh.apply(193)["result"];
   EXPECT_EQ(nobody.submit(std::to_string(own["task_id"].get<int>()), nlohmann::json::array())["result"]["errMsg"],
-            "任务未申请");
+            "请先登录");
 }
 
 // Each accepted submission is a record (task, date, points) in the lists by

@@ -19,6 +19,7 @@
 #include "platform/network/memory_loader.h"
 #include "platform/ui/image.h"
 #include "tests/support/http_get.h"
+#include "tools/peer/account_module.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
 
@@ -89,12 +90,14 @@ TEST(MarkPagePictures, NamedAtThePeersServiceHostServedAndOfTheirShape) {
   static const std::regex anyImg(R"(<img\b)");
   std::map<std::string, long> pictureOf;  // address -> questionnaire
   CURLcode rc;
+  const std::string session = "KSUSS=" + peer.module<fqpeer::AccountModule>("account")->sessionForTesting("1");
   const nlohmann::json list = nlohmann::json::parse(
-      fqtest::HttpGet(peer.url("FERNQUILL_MARK_HOST", "/mark/app/getList?wendrel_uid=1"), &rc));
+      fqtest::HttpGet(peer.url("FERNQUILL_MARK_HOST", "/mark/app/getList?wendrel_uid=1"), &rc, 5000, session));
   for (const nlohmann::json& task : list["result"]["list"]) {
     const long mark = task.value("mark_id", 0L);
     const std::string page = fqtest::HttpGet(
-        peer.url("FERNQUILL_MARK_HOST", "/mark/app/getPage?wendrel_uid=1&mark_id=" + std::to_string(mark)), &rc);
+        peer.url("FERNQUILL_MARK_HOST", "/mark/app/getPage?wendrel_uid=1&mark_id=" + std::to_string(mark)), &rc, 5000,
+        session);
     ASSERT_EQ(rc, CURLE_OK);
     const std::string text = nlohmann::json::parse(page).dump();  // every HTML text of the page
     EXPECT_EQ(text.find("{{"), std::string::npos) << text;

@@ -73,7 +73,7 @@ struct Issued {
 
 Issued firstIssued(std::optional<uint64_t> seed) {
   Options o;
-  o.seed = seed;
+  o.seedForTesting = seed;
   Peer peer(o, false);
   auto social = std::make_shared<SocialModule>();
   peer.add(social);
@@ -114,7 +114,7 @@ class SocialModuleBounds : public ::testing::Test {
  protected:
   void SetUp() override {
     Options o;
-    o.seed = 1;
+    o.seedForTesting = 1;
     peer_ = std::make_unique<Peer>(o, false);
     peer_->add(social_);
     ASSERT_TRUE(peer_->start());

@@ -23,6 +23,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/testing/driver.h"
 #include "platform/ui/window.h"
+#include "tests/support/peer_session.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
 #include "task_test_support.h"
@@ -89,6 +90,7 @@ class ListScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     peer();
+    fqtest::SignInOnPeer(peer());  // the demo account's session, as after its sign-in
     mapsearchtest::startMapKit();
     loc::LocationSettings s = loc::locationSettings();
     s.authorizationStatus = loc::AuthorizationStatus::AuthorizedWhenInUse;

@@ -21,6 +21,7 @@
 #include "platform/ui/snapshot.h"
 #include "platform/ui/testing/driver.h"
 #include "platform/ui/window.h"
+#include "tests/support/peer_session.h"
 #include "tests/support/program_peer.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/peer_settings.h"
@@ -75,6 +76,7 @@ class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     peer();
+    fqtest::SignInOnPeer(peer());  // the demo account's session, as after its sign-in
     loc::LocationSettings s = loc::locationSettings();
     s.authorizationStatus = loc::AuthorizationStatus::AuthorizedWhenInUse;
     loc::setLocationSettings(s);

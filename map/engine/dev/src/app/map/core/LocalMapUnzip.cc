@@ -21,7 +21,10 @@ namespace {
 
 constexpr size_t kUnzipBufferSize = 204800;
 constexpr uint32_t kMax32 = 0xFFFFFFFFu;
-// Files being written carry this prefix until they are moved into place.
+// Files being written carry this prefix until they are moved into place;
+// each is made exclusively (a name that exists, the user's or a link, is
+// skipped) and only the names made are removed again. Nothing else in the
+// folder is touched.
 constexpr char kStagePrefix[] = ".fqunzip-";
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -393,7 +396,6 @@ int UnzipToFolder(const _kestu_vi::CVString& archive, const _kestu_vi::CVString&
   if (ec) return 0;
   const int root = ::open(into.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root < 0) return 0;
-  ::unlinkat(root, "tmp.dat", 0);  // a stale file of an earlier unzip
   Stage stage(root);
   unzFile zip = unzOpen64(path.c_str());
   if (!zip) return 0;

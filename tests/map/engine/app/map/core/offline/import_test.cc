@@ -250,6 +250,40 @@ TEST_F(OfflineImport, EntriesOutsideTheImportFolderWriteNothing) {
 // A link lying where an entry or one of its folders goes is never written
 // through: the archive is refused, the link and its target stay as they
 // were.
+// The user's own files beside the archives and the city files, whatever
+// their names, are never the import's: an import that succeeds and one that
+// fails leave them as they were.
+TEST_F(OfflineImport, UserFilesBesideTheArchivesSurvive) {
+  const std::vector<std::string> mine = {"tmp.dat", ".fqunzip-0", "KestuMap/vmp/h/tmp.dat",
+                                         "KestuMap/vmp/h/.fqunzip-0", "KestuMap/vmp/h/.fqunzip-1"};
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "a failing import" : "an import");
+    std::filesystem::remove_all(Docs("KestuMap"));
+    std::filesystem::create_directories(Docs("KestuMap/vmp/h"));
+    for (const std::string& name : mine) std::ofstream(Docs(name)) << "mine " << name;
+    std::vector<ZipItem> items = {City("a", "city"), City("b", "city b")};
+    if (fails) items.push_back({"KestuMap/vmp/h/bad.dat_svc", "checked bytes", 0x12345678u});
+    Zip("a.zip", items);
+    MakeOffline();
+    Scan(false);
+    if (fails) {
+      ASSERT_TRUE(RunUntil([&] { return Import()->errUnzipfileCount() == 1 && Log().size() == 2; }));
+      EXPECT_TRUE(local_->noDeleteImportFailLocalMap());
+    }
+    ASSERT_TRUE(Finish());
+    EXPECT_EQ(fails, Exists("a.zip"));
+    EXPECT_EQ(!fails, Exists("KestuMap/vmp/h/a.dat_svc"));
+    for (const std::string& name : mine) EXPECT_EQ("mine " + name, Slurp(Docs(name))) << name;
+    // Nothing of the import's own is left behind.
+    size_t files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Docs("KestuMap"))) files += e.is_regular_file();
+    EXPECT_EQ(fails ? 3u : 5u, files);
+    std::filesystem::remove(Docs("a.zip"));
+    offline_.reset();
+    local_.reset();
+  }
+}
+
 TEST_F(OfflineImport, LinksInTheWayAreRefused) {
   const std::string outside = sandbox_.root() + "/outside/";
   struct Case {
