@@ -321,7 +321,7 @@ class SessionWindowTest : public ::testing::Test {
   [[maybe_unused]] void TermsAndPhoneLeft();
   [[maybe_unused]] void FindMain();
   [[maybe_unused]] void OwnPageShows(const std::string& name, const std::string& gift);
-  [[maybe_unused]] void ScoresShow(const std::string& total, bool shots = true);
+  [[maybe_unused]] void ScoresShow(const std::string& total);
   [[maybe_unused]] void SignOutAndInAsDemo();
   [[maybe_unused]] void VoteAndReenter();
   [[maybe_unused]] void OpenStoreTask();
@@ -516,21 +516,16 @@ void SessionWindowTest::OwnPageShows(const std::string& name, const std::string&
 }
 
 // 我的礼券 from the own tab: its total, by task and by month; back to the tab.
-// Without `shots` the screens are read, not photographed.
-void SessionWindowTest::ScoresShow(const std::string& total, bool shots) {
+void SessionWindowTest::ScoresShow(const std::string& total) {
   ASSERT_TRUE(ClickText("我的礼券")) << Texts();
   ASSERT_TRUE(Until([&] { return uit::findByText(total + "礼券") != nullptr; }, 8000)) << Texts();
-  if (shots) {
-    ASSERT_NO_FATAL_FAILURE(Shot("scores-by-task"));
-  }
+  ASSERT_NO_FATAL_FAILURE(Shot("scores-by-task"));
   auto* scores = Top<KQWScoreViewController>();
   ASSERT_TRUE(scores) << Texts();
   scores->changeShowType();
   if (total != "0") {
     ASSERT_TRUE(Until([&] { return uit::findByText("收益" + total + "礼券") != nullptr; }, 8000)) << Texts();
-    if (shots) {
-      ASSERT_NO_FATAL_FAILURE(Shot("scores-by-month"));
-    }
+    ASSERT_NO_FATAL_FAILURE(Shot("scores-by-month"));
   }
   ASSERT_NO_FATAL_FAILURE(BackToMain());
 }
@@ -934,8 +929,8 @@ void SessionWindowTest::DraftDetailToItsEndAndHandedIn() {
   ASSERT_EQ(n, 7);
   ASSERT_NO_FATAL_FAILURE(Shot("draft-detail"));
   const ui::Rect shown = grid.convertRect_toView(grid.bounds(), nullptr);
-  EXPECT_LE(shown.maxY(), double(kHeight)) << "the grid runs below the window";
-  MoveTo(Point{shown.midX(), (shown.minY() + std::min(shown.maxY(), double(kHeight))) / 2});
+  EXPECT_LE(shown.maxY(), double(ScreenHeight())) << "the grid runs below the window";
+  MoveTo(Point{shown.midX(), (shown.minY() + std::min(shown.maxY(), double(ScreenHeight()))) / 2});
   double last = -1;
   for (int i = 0; i < 40 && grid.contentOffset().y != last; ++i) {
     last = grid.contentOffset().y;
@@ -948,7 +943,7 @@ void SessionWindowTest::DraftDetailToItsEndAndHandedIn() {
   const ui::Rect r = end->convertRect_toView(end->bounds(), nullptr);
   const ui::Rect visible = grid.convertRect_toView(grid.bounds(), nullptr);
   EXPECT_GE(r.minY(), visible.minY());
-  EXPECT_LE(r.maxY(), std::min(visible.maxY(), double(kHeight))) << "the last row is cut off";
+  EXPECT_LE(r.maxY(), std::min(visible.maxY(), double(ScreenHeight()))) << "the last row is cut off";
   // The two clips, the last answer: the clip tile and a length.
   for (long i : {n - 2, n - 1}) {
     auto* clip = dynamic_cast<KQWTaskDetailCollectionViewCell*>(grid.cellForItemAtIndexPath({0, i}));
@@ -1637,11 +1632,8 @@ TEST_F(SessionWindowTest, ASecondVisitKeepsANewAccountItsOwnUser) {
     ASSERT_NO_FATAL_FAILURE(OwnPageShows("xiaoli01", "40"));
     ASSERT_NO_FATAL_FAILURE(PhotoTaskDraftHandedIn());
     // The photo task's points reach the own page as 我的礼券 counts them.
-    // (Its "45礼券" over the header's gradient: the window's retained
-    // drawing of a glyph's edge pixel rounds one step apart from a fresh
-    // drawing, so these two screens are read, not compared.)
     ASSERT_NO_FATAL_FAILURE(OwnPageShows("xiaoli01", "45"));
-    ASSERT_NO_FATAL_FAILURE(ScoresShow("45", false));
+    ASSERT_NO_FATAL_FAILURE(ScoresShow("45"));
   });
   EXPECT_EQ(0, rc);
   rc = RunProgram([&] {
