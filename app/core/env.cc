@@ -20,6 +20,7 @@
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/settings.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/ui/wechat_kit.h"
 
 using platform::foundation::FileManager;
 using platform::foundation::Settings;
@@ -149,6 +150,8 @@ void Env::initSocailShare() {
                                "weixin_timeline", "qqfriend", "email", "sms", "renren"});
   KSSocialShareSDK_Internal::registerQQApp_enableSSO(Settings::stringForKey("KS_QQ_APP_ID"), false);
   KSSocialShareSDK_Internal::setAnimationTime(0.25);
+  // The WeChat kit the application carries, then its app id.
+  platform::ui::wechat::installKit();
   KSSocialShareSDK_Internal::registerWXApp("wx" + Settings::stringForKey("KS_WECHAT_APP_ID"));
   KSSocialShareSDK_Internal::installKitShareMenu();
 }

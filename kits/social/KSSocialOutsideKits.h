@@ -1,7 +1,8 @@
 // What the client share targets use of the QQ kit, the WeChat kit and the
 // messenger share library. They lie outside the kit: each is looked up by
 // name in the platform's class registry, and a name nobody registered makes
-// its feature report its own error or do nothing.
+// its feature report its own error or do nothing. The WeChat kit's types are
+// the platform's (platform/ui/wechat_kit.h), which the application carries.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "kits/social/KSSocialUtility.h"
 #include "platform/ui/image.h"
+#include "platform/ui/wechat_kit.h"
 
 // ---- QQ kit, "QQApiInterface"
 struct KSQQMessage {
@@ -42,41 +44,13 @@ class KSQQApi {
 };
 inline constexpr const char* kKSQQApiClass = "QQApiInterface";
 
-// ---- WeChat kit, "WXApi"
-struct KSWXMediaMessage {
-  std::string title, description;
-  KSBytes thumbData;
-  platform::ui::ImagePtr thumbImage;
-  struct WebPage { std::string url; };
-  struct ImageObject { KSBytes data; };
-  struct Emoticon { KSBytes data; };
-  std::variant<std::monostate, WebPage, ImageObject, Emoticon> mediaObject;
-};
-struct KSWXSendMessageReq {
-  bool bText = false;
-  std::string text;
-  KSWXMediaMessage message;
-  int scene = 0;  // 0 a chat, 1 the timeline
-};
-struct KSWXResponse {
-  bool isSendMessageResponse = true;
-  int errCode = 0;
-};
-class KSWXApiDelegate {
- public:
-  virtual ~KSWXApiDelegate() = default;
-  virtual void onResp(const KSWXResponse& response) = 0;
-};
-class KSWXApi {
- public:
-  virtual ~KSWXApi() = default;
-  virtual bool registerApp(const std::string& appId) = 0;
-  virtual bool isWXAppInstalled() = 0;
-  virtual bool isWXAppSupportApi() = 0;
-  virtual bool sendReq(const KSWXSendMessageReq& request) = 0;
-  virtual bool handleOpenURL(const std::string& url, KSWXApiDelegate* delegate) = 0;
-};
-inline constexpr const char* kKSWXApiClass = "WXApi";
+// ---- WeChat kit, "WXApi": the application carries it, from the platform
+using KSWXMediaMessage = platform::ui::wechat::MediaMessage;
+using KSWXSendMessageReq = platform::ui::wechat::SendMessageReq;
+using KSWXResponse = platform::ui::wechat::Response;
+using KSWXApiDelegate = platform::ui::wechat::ApiDelegate;
+using KSWXApi = platform::ui::wechat::Api;
+inline constexpr const char* kKSWXApiClass = platform::ui::wechat::kApiClass;
 
 // ---- The messenger's share library
 class KestuRavloRequest {

@@ -140,14 +140,7 @@ void Application::showInBrowser(const std::string& url) {
   top->presentViewController_animated_completion(std::make_shared<BrowserViewController>(url), true, nullptr);
 }
 
-bool Application::isIgnoringInteractionEvents() const {
-  return ignoring_ > 0 || (ignoringUntilMs_ != 0 && foundation::monotonicMs() < ignoringUntilMs_);
-}
-
-void Application::ignoreInteractionFor(double seconds) {
-  if (seconds <= 0) return;
-  ignoringUntilMs_ = std::max(ignoringUntilMs_, foundation::monotonicMs() + int64_t(seconds * 1000));
-}
+bool Application::isIgnoringInteractionEvents() const { return ignoring_ > 0; }
 
 void Application::setCanOpenScheme(const std::string& scheme, bool can) {
   std::string s = scheme;
@@ -253,7 +246,6 @@ void Application::resetForTesting() {
   registered_ = false;
   types_ = 0;
   ignoring_ = 0;
-  ignoringUntilMs_ = 0;
   tasks_.clear();
   Keyboard::resetForTesting();
   device::DeviceProfile::update([](device::DeviceProfile& p) {

@@ -162,12 +162,12 @@ class Application {
   // Interaction.
   void beginIgnoringInteractionEvents() { ++ignoring_; }
   void endIgnoringInteractionEvents() { if (ignoring_ > 0) --ignoring_; }
-  // Also while a navigation's transition runs (`ignoreInteractionFor`).
   bool isIgnoringInteractionEvents() const;
-  // Touches are ignored for the next `seconds` of the platform clock (a
-  // screen sliding in or out): input meant for the screen that was there
-  // does not reach the one that comes.
-  void ignoreInteractionFor(double seconds);
+  // A screen was replaced by another (a navigation's push or pop): the rest
+  // of a multiple tap begun before it is not meant for the screen that came
+  // (windows drop it). Transitions finish at once, so nothing else waits.
+  void noteScreenTransition() { ++transitions_; }
+  uint64_t screenTransitions() const { return transitions_; }
 
   // Background tasks: an id per task (never 0); ending is recorded.
   unsigned long beginBackgroundTaskWithExpirationHandler(std::function<void()> handler);
@@ -196,7 +196,7 @@ class Application {
   bool registered_ = false;
   unsigned types_ = 0;
   int ignoring_ = 0;
-  int64_t ignoringUntilMs_ = 0;  // platform clock
+  uint64_t transitions_ = 0;
   unsigned long nextTask_ = 1;
   std::map<unsigned long, std::function<void()>> tasks_;
 };

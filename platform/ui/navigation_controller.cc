@@ -25,9 +25,6 @@ class NavigationView : public View {
   std::function<void()> layout_;
 };
 constexpr double kStatusBar = 20, kBar = 44;
-// How long a screen takes to slide in or out on the phone; touches that
-// arrive meanwhile are dropped, as they are there.
-constexpr double kTransitionSeconds = 0.35;
 }  // namespace
 
 NavigationBar::NavigationBar() : View(Rect(0, kStatusBar, 320, kBar)) {
@@ -273,7 +270,9 @@ void NavigationController::transition(std::vector<ViewControllerPtr> next, bool 
   if (shown) {
     if (oldTop) oldTop->beginAppearanceTransition(false, animated);
     if (newTop) newTop->beginAppearanceTransition(true, animated);
-    if (animated) Application::sharedApplication().ignoreInteractionFor(kTransitionSeconds);
+    // The new screen is there at once and takes the next touch; only the
+    // rest of a double tap begun on the old one is dropped.
+    Application::sharedApplication().noteScreenTransition();
   }
   if (isViewLoaded()) {
     if (newTop) {

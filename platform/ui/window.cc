@@ -70,11 +70,13 @@ struct Window::Tracking {
     bool hadRef = false;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
     bool cancelled = false;
+    uint64_t transitions = 0;  // the application's screen transitions at its touch-down
   };
   std::map<Touch*, Entry> touches;
   Point lastTapPoint;
   double lastTapTime = -10;
   int lastTapCount = 0;
+  uint64_t lastTapTransitions = 0;
 };
 
 Window::Window() : Window(Screen::bounds()) {}
@@ -215,7 +217,12 @@ void Window::sendEvent(Event& event) {
                   std::abs(t->locationInWindow.y - tr.lastTapPoint.y) < 45;
       t->tapCount = (near && event.timestamp - tr.lastTapTime < 0.35) ? tr.lastTapCount + 1 : 1;
     }
+    // The next tap of a double tap whose first tap changed the screen was
+    // meant for the screen that left: neither it nor the new one hears it.
+    const uint64_t transitions = Application::sharedApplication().screenTransitions();
+    if (t->tapCount > 1 && tr.lastTapTransitions != transitions) continue;
     Tracking::Entry e;
+    e.transitions = transitions;
     e.view = hit;
     if (hit) {
       e.viewRef = hit->weak_from_this();
@@ -336,6 +343,8 @@ void Window::sendEvent(Event& event) {
     tr.lastTapPoint = t->locationInWindow;
     tr.lastTapTime = event.timestamp;
     tr.lastTapCount = t->tapCount;
+    // A dropped tap keeps the mark of the tap it followed.
+    if (auto it = tr.touches.find(t.get()); it != tr.touches.end()) tr.lastTapTransitions = it->second.transitions;
   }
   // Forget finished touches; reset recognisers whose touches are all gone.
   std::vector<std::shared_ptr<GestureRecognizer>> released;

@@ -1,10 +1,12 @@
 #include "tools/peer/mark_module.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "tools/peer/service_common.h"
+#include "tools/peer/service_module.h"
 
 namespace fqpeer {
 
@@ -63,6 +65,94 @@ bool filesAreOurs(const nlohmann::json& entry, const std::string& prefix) {
   return true;
 }
 
+bool truthy(const nlohmann::json& v) {
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number()) return v.get<double>() != 0;
+  if (v.is_string()) return v.get<std::string>() == "1" || v.get<std::string>() == "true";
+  return false;
+}
+
+// A question asks for an answer: its "required" (or "validates" "required").
+bool required(const nlohmann::json& q) {
+  if (q.contains("required") && truthy(q["required"])) return true;
+  return q.contains("validates") && q["validates"].is_object() && q["validates"].contains("required") &&
+         truthy(q["validates"]["required"]);
+}
+
+// A question's title as the person reads it: its HTML without tags, blanks
+// collapsed.
+std::string titleOf(const nlohmann::json& q) {
+  const std::string html = q.value("content", "");
+  std::string text;
+  bool tag = false, blank = false;
+  for (char c : html) {
+    if (c == '<') tag = true;
+    if (!tag) {
+      const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+      if (space) {
+        blank = !text.empty();
+      } else {
+        if (blank) text += ' ';
+        blank = false;
+        text += c;
+      }
+    }
+    if (c == '>') tag = false;
+  }
+  return text.empty() ? "第" + idText(q.value("id", nlohmann::json())) + "题" : text;
+}
+
+// A text with something besides blanks (ASCII white space and the
+// ideographic space).
+bool hasWords(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') continue;
+    if (text.compare(i, 3, "\xE3\x80\x80") == 0) {
+      i += 2;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+// Why a question's answer ("answer" of its entry) does not do: a required
+// choice none of whose entries is chosen, a required text that is blank, a
+// file question with fewer files than its "min" (at least one when
+// required); "" when it does.
+std::string unanswered(const nlohmann::json& q, const nlohmann::json& entries) {
+  const std::string type = q.value("type", std::string());
+  const bool needed = required(q);
+  if (type == "single") {
+    bool chosen = false;
+    for (const auto& [key, e] : entries.items())
+      if (e.is_object() && e.contains("select_value") && truthy(e["select_value"])) chosen = true;
+    return needed && !chosen ? "请完成必答题：" + titleOf(q) : "";
+  }
+  if (type == "app_audio" || type == "app_picture") {
+    size_t files = 0;
+    for (const auto& [key, e] : entries.items()) {
+      if (!e.is_object() || !e.contains("select_text") || !e["select_text"].is_string()) continue;
+      nlohmann::json list = nlohmann::json::parse(e["select_text"].get<std::string>(), nullptr, false);
+      if (list.is_array()) files += list.size();
+    }
+    const nlohmann::json extra = q.value("extra", nlohmann::json::object());
+    const long long min = extra.is_object() ? std::max(0LL, count(extra, "min", 0)) : 0;
+    const long long least = std::max(min, needed ? 1LL : 0LL);
+    if (files == 0 && least > 0) return "请完成必答题：" + titleOf(q);
+    if (files > 0 && static_cast<long long>(files) < min)
+      return "文件数量不足：" + titleOf(q) + "至少" + std::to_string(min) + "个";
+    return "";
+  }
+  bool words = false;
+  for (const auto& [key, e] : entries.items())
+    if (e.is_object() && e.contains("select_text") && e["select_text"].is_string() &&
+        hasWords(e["select_text"].get<std::string>()))
+      words = true;
+  return needed && !words ? "请完成必答题：" + titleOf(q) : "";
+}
+
 }  // namespace
 
 void MarkModule::attach(const ModuleContext& context) {
@@ -118,9 +208,37 @@ nlohmann::json MarkModule::servedTo(const nlohmann::json& task, const std::strin
   nlohmann::json t = served(task);
   const long long done = doneLocked(task, account);
   t["done_page_count"] = done;
-  // An account that has answered a page has joined the task.
-  if (done > beforeOf(task, account) && count(task, "tester_status", 0) < 1) t["tester_status"] = 1;
+  // Joined: the account has answered pages of the task (1), else not (0).
+  t["tester_status"] = done > 0 ? 1 : 0;
   return t;
+}
+
+// A page's reward ("page_reward", a decimal text or number) in hundredths.
+long long pageRewardCents(const nlohmann::json& task) {
+  const nlohmann::json v = task.value("page_reward", nlohmann::json());
+  const double reward = v.is_number() ? v.get<double>() : v.is_string() ? std::strtod(v.get<std::string>().c_str(), nullptr) : 0;
+  return std::isfinite(reward) && reward > 0 && reward < 1e6 ? std::llround(reward * 100) : 0;
+}
+
+long long MarkModule::earnedLocked(const nlohmann::json& task, const std::string& account, long long accepted) const {
+  const long long unit = unitOf(task), before = beforeOf(task, account);
+  if (unit <= 0) return 0;
+  const long long units = (before + accepted) / unit - before / unit;
+  return units * unit * pageRewardCents(task);
+}
+
+long long MarkModule::earnedCents(const std::string& account, long long markId) const {
+  nlohmann::json tasks = context_.fixtures->json(name(), "tasks.json");
+  if (!tasks.is_array()) return 0;
+  std::lock_guard<std::mutex> lock(mu_);
+  for (const nlohmann::json& t : tasks) {
+    if (markIdOf(t) != markId) continue;
+    auto a = progress_.find(account);
+    if (a == progress_.end()) return 0;
+    auto p = a->second.find(markId);
+    return p == a->second.end() ? 0 : earnedLocked(t, account, p->second.accepted);
+  }
+  return 0;
 }
 
 long long MarkModule::donePages(const std::string& account, long long markId) const {
@@ -184,6 +302,10 @@ std::string MarkModule::refusal(const Request& r, long long markId, const nlohma
     if ((type == "app_audio" || type == "app_picture") && !filesAreOurs(a["answer"], files))
       return "文件地址无效";
   }
+  // Every question in the page's order, each answered as it asks.
+  for (const auto& [id, q] : questions.items())
+    if (std::string why = unanswered(q.is_object() ? q : nlohmann::json::object(), (*answer)[id]["answer"]); !why.empty())
+      return why;
   (void)markId;
   return {};
 }
@@ -222,6 +344,8 @@ Reply MarkModule::answer(const Request& r) {
     return serviceSuccess({{"list", page(ranks.is_array() ? ranks : nlohmann::json::array(), r)}});
   }
   bool changed = false;
+  int points = 0;        // whole points an accepted page brought together
+  long long units = 0;   // the units the account has completed then
   Reply reply = [&] {
     std::lock_guard<std::mutex> lock(mu_);
     nlohmann::json pg = currentPage(*task, account);
@@ -241,7 +365,10 @@ Reply MarkModule::answer(const Request& r) {
       std::string why = refusal(r, *id, pg, &answer);
       if (!why.empty()) return serviceSuccess({{"valid", false}, {"log", why}});
       accepted_.push_back({*id, r.paramOr("page_id"), account, std::move(answer)});
-      ++progress_[account][*id].accepted;
+      const long long now = ++progress_[account][*id].accepted;
+      points = static_cast<int>(earnedLocked(*task, account, now) / 100 - earnedLocked(*task, account, now - 1) / 100);
+      const long long unit = unitOf(*task);
+      units = unit > 0 ? (beforeOf(*task, account) + now) / unit : 0;
       changed = true;
       return serviceSuccess({{"valid", true}, {"log", "提交成功"}});
     }
@@ -260,6 +387,18 @@ Reply MarkModule::answer(const Request& r) {
     return serviceNotFound();
   }();
   if (changed) save();
+  if (std::shared_ptr<ServiceModule> service = service_.lock(); service && points > 0) {
+    UserRoutes::Record record;
+    record.taskInfo = *id;
+    record.questionnaire = true;
+    record.title = task->value("name", "");
+    record.scene = record.title;
+    record.description = record.title + "-答完第" + std::to_string(units) + "题";
+    record.active = count(*task, "status", 0) == 1;
+    record.score = points;
+    record.time = context_.clock ? context_.clock() : 0;
+    service->addAccountRecord(account, std::move(record));
+  }
   return reply;
 }
 

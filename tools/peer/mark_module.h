@@ -21,11 +21,23 @@
 // is a JSON object with one member per question of the page, and file
 // entries whose URLs are the peer's own uploads; a refused submit answers
 // "valid" false with a "log".
+// Each page must also answer what its questions ask: a required choice
+// chosen, a required text not blank, a file question's "min" files (one
+// when required); else "请完成必答题：<title>" or
+// "文件数量不足：<title>至少N个".
+// "tester_status" is the asking account's: 1 once it has answered pages of
+// the task, else 0.
+// Each unit of pages an account completes earns the task's "page_reward"
+// per page; the crowd-testing service (useService) keeps what it earned as
+// the account user's score records, in whole points as they come together
+// (a fraction waits for the next unit), so that the user's scores by task,
+// by month and its totals hold the questionnaires.
 // With a state file (ModuleContext::stateFile) each account's progress is
 // read from it at start and written to it on each change.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -36,6 +48,8 @@
 #include "tools/peer/peer.h"
 
 namespace fqpeer {
+
+class ServiceModule;
 
 class MarkModule : public Module {
  public:
@@ -64,6 +78,11 @@ class MarkModule : public Module {
   void reset();
 
   void attach(const ModuleContext& context) override;
+  // Before the peer starts: the service that keeps the accounts' scores.
+  void useService(std::shared_ptr<ServiceModule> service) { service_ = service; }
+  // What an account's completed units of a task have earned, in hundredths
+  // of a point.
+  long long earnedCents(const std::string& account, long long markId) const;
 
  private:
   // One account's way through one task.
@@ -86,8 +105,13 @@ class MarkModule : public Module {
   std::string refusal(const Request& r, long long markId, const nlohmann::json& page,
                       nlohmann::json* answer) const;
 
+  // Hundredths of a point the account's units of the task completed in this
+  // record have earned after `accepted` pages. Under mu_.
+  long long earnedLocked(const nlohmann::json& task, const std::string& account, long long accepted) const;
+
   mutable std::mutex mu_;
   std::map<std::string, std::map<long long, Progress>> progress_;  // by account, then task
+  std::weak_ptr<ServiceModule> service_;
   std::mutex saveMu_;  // one writer of the state file at a time; taken before mu_
   std::vector<std::vector<std::pair<std::string, std::string>>> pages_;
   std::vector<Submitted> accepted_;

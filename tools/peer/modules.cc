@@ -21,7 +21,9 @@ void addStandardModules(Peer& peer) {
   auto service = std::make_shared<ServiceModule>();
   service->useAccounts(accounts);
   peer.add(service);
-  peer.add(std::make_shared<MarkModule>());
+  auto mark = std::make_shared<MarkModule>();
+  mark->useService(service);
+  peer.add(mark);
   peer.add(std::make_shared<AppStoreModule>());
   auto pages = std::make_shared<AccountPagesModule>();
   pages->useAccounts(accounts);

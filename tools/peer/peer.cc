@@ -377,6 +377,13 @@ bool Peer::start(std::string* error) {
     certificate = repositoryCertDir() + "/server.pem";
     key = repositoryCertDir() + "/server-key.pem";
   }
+  // The ports the listeners had on an earlier start over this state folder:
+  // taken again while free, so that the addresses answered then (kept by
+  // clients and in the modules' state) still reach this peer.
+  ModuleContext portsFile;
+  if (!options_.stateDir.empty()) portsFile.stateFile = (fs::path(options_.stateDir) / kPortsFile).string();
+  nlohmann::json keptPorts = portsFile.readState();
+  if (!keptPorts.is_object()) keptPorts = nlohmann::json::object();
   for (size_t i = 0; i < listeners.size(); ++i) {
     Listener& l = listeners[i];
     fqtest::TestServer::Listen listen;
@@ -393,10 +400,24 @@ bool Peer::start(std::string* error) {
       listen.certificateFile = certificate;
       listen.keyFile = key;
     }
+    const nlohmann::json& kept = keptPorts.contains(l.host.key) ? keptPorts[l.host.key] : nlohmann::json();
+    const bool earlier = listen.port == 0 && kept.is_number_integer() && kept.get<long long>() > 0 &&
+                         kept.get<long long>() <= 65535;
+    if (earlier) listen.port = kept.get<int>();
     l.server = std::make_unique<fqtest::TestServer>(listen);
+    if (!l.server->listening() && earlier) {  // taken meanwhile: a free one
+      listen.port = 0;
+      l.server = std::make_unique<fqtest::TestServer>(listen);
+    }
     if (!l.server->listening()) {
       return fail(l.host.key + ": " + l.server->error());
     }
+    keptPorts[l.host.key] = l.server->port();
+  }
+  if (!portsFile.stateFile.empty()) {
+    std::error_code ec;
+    fs::create_directories(options_.stateDir, ec);
+    portsFile.writeState(keptPorts);
   }
   listeners_ = std::move(listeners);
   for (size_t i = 0; i < listeners_.size(); ++i) {

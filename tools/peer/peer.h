@@ -208,7 +208,10 @@ struct Options {
   // Folder where modules keep what clients changed (<stateDir>/<module>.json),
   // read at start and written on each change, so that a peer started later
   // on the same folder goes on where this one stopped; empty: that state
-  // lives and dies with the peer.
+  // lives and dies with the peer. The listeners' ports are kept there too
+  // (Peer::kPortsFile): a later peer takes each key's port again while it is
+  // free (and no port is fixed for it), so that the addresses answered before
+  // stay valid, as a server's do.
   std::string stateDir;
   // Fixed ports per host key; other keys take firstPort + their index in
   // order of the modules' hosts when firstPort > 0, else a free port.
@@ -234,6 +237,9 @@ struct Options {
 
 class Peer {
  public:
+  // The listeners' ports by host key, in the state folder.
+  static constexpr const char* kPortsFile = "ports.json";
+
   // With every standard module unless standardModules is false.
   explicit Peer(Options options = {}, bool standardModules = true);
   ~Peer();

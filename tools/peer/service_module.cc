@@ -1,6 +1,8 @@
 #include "tools/peer/service_module.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +53,12 @@ void ServiceModule::attach(const ModuleContext& context) {
     return a ? (a->displayname.empty() ? a->username : a->displayname) : std::string();
   };
   user_.load(context_);
+  // Uploaded files are kept beside the state file when there is one (as a
+  // server keeps them), else in the instance's store folder.
+  filesDir_ = context_.stateFile.empty() ? context_.storeDir
+                                         : (fs::path(context_.stateFile).parent_path() / "service-files").string();
+  std::error_code ec;
+  fs::create_directories(filesDir_, ec);
   // An unreadable file starts afresh (and is replaced on the next change).
   restore(context_.readState());
 }
@@ -79,6 +87,23 @@ void ServiceModule::restore(const nlohmann::json& state) {
   }
   applied_ = ints("applied");
   votes_ = ints("votes");
+  // The files uploaded before: those still in the files folder.
+  if (state.contains("uploads") && state["uploads"].is_array())
+    for (const nlohmann::json& u : state["uploads"]) {
+      if (!u.is_object() || !u.value("stored", nlohmann::json()).is_string()) continue;
+      StoredFile f;
+      f.stored = u["stored"].get<std::string>();
+      if (f.stored != safeFileName(f.stored)) continue;
+      f.name = u.value("name", nlohmann::json()).is_string() ? u["name"].get<std::string>() : f.stored;
+      f.path = (fs::path(filesDir_) / f.stored).string();
+      std::error_code ec;
+      if (!fs::is_regular_file(f.path, ec)) continue;
+      f.size = static_cast<size_t>(fs::file_size(f.path, ec));
+      f.url = context_.baseURL("RW_HOST") + "/files/" + f.stored;
+      uploads_.push_back(std::move(f));
+    }
+  if (state.contains("next_file") && state["next_file"].is_number_integer())
+    nextFile_ = std::max(nextFile_, state["next_file"].get<int>());
   if (state.contains("applications") && state["applications"].is_object())
     for (const auto& [task, entry] : state["applications"].items()) {
       std::optional<long long> id = integer(std::optional<std::string>(task));
@@ -109,10 +134,13 @@ void ServiceModule::save() {
     std::lock_guard<std::mutex> lock(mu_);
     nlohmann::json applications = nlohmann::json::object();
     for (const auto& [task, a] : taskOfId_) applications[std::to_string(task)] = {{"info", a.info}, {"user", a.user}};
+    nlohmann::json uploads = nlohmann::json::array();
+    for (const StoredFile& f : uploads_) uploads.push_back({{"name", f.name}, {"stored", f.stored}});
     state = {{"submissions", submissions_},         {"submitters", submitters_},
              {"submitted_infos", submittedInfos_}, {"applied", applied_},
              {"applications", applications},       {"votes", votes_},
-             {"next_task_id", nextTaskId_}};
+             {"next_task_id", nextTaskId_},        {"uploads", uploads},
+             {"next_file", nextFile_}};
   }
   state["user"] = user_.state();
   context_.writeState(state);
@@ -176,11 +204,29 @@ nlohmann::json layoutPages(const nlohmann::json& info) {
   return layout["pages"];
 }
 
-double distanceMetres(double lon1, double lat1, double lon2, double lat2) {
-  constexpr double kPi = 3.14159265358979323846, kEarth = 6371000;
-  const double p1 = lat1 * kPi / 180, p2 = lat2 * kPi / 180, dp = p2 - p1, dl = (lon2 - lon1) * kPi / 180;
-  const double h = std::sin(dp / 2) * std::sin(dp / 2) + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
-  return 2 * kEarth * std::asin(std::min(1.0, std::sqrt(h)));
+// Metres between two positions as the clients measure a task's distance
+// limit: degrees narrowed to single precision (the precision of a device's
+// fix), the spherical law of cosines on a sphere of 6370997 m, the result in
+// single precision. The nearby list measures the same way, so that a task it
+// lists is never too far for the client's check.
+float measuredMetres(double lon1, double lat1, double lon2, double lat2) {
+  const float pi = std::bit_cast<float>(uint32_t{0x40490FDA});
+  auto radians = [&](double degrees) { return static_cast<double>(static_cast<float>(degrees) * pi) / 180.0; };
+  const double p1 = radians(lat1), l1 = radians(lon1), p2 = radians(lat2), l2 = radians(lon2);
+  const double c = std::cos(p1) * std::cos(p2) * std::cos(l1 - l2) + std::sin(p1) * std::sin(p2);
+  if (c >= 1.0) return 0.0f;
+  return static_cast<float>(std::acos(c) * 6370997.0);
+}
+
+// The distance a task allows from its position ("extra" "allow_distance",
+// in metres); 0 when it sets none, and then it can be done anywhere.
+float allowedMetres(const nlohmann::json& task) {
+  if (!task.contains("extra") || !task["extra"].is_object()) return 0;
+  const nlohmann::json& allow = task["extra"].value("allow_distance", nlohmann::json());
+  const double metres = allow.is_number()  ? allow.get<double>()
+                        : allow.is_string() ? std::strtod(allow.get<std::string>().c_str(), nullptr)
+                                            : 0;
+  return std::isfinite(metres) && metres > 0 ? static_cast<float>(metres) : 0;
 }
 
 std::optional<double> number(const std::optional<std::string>& text) {
@@ -423,8 +469,10 @@ Reply ServiceModule::vote(const Request& r) {
 
 // Lists of a scene or all ("TaskInfo"), and the nearby list ("GeoTaskInfo"):
 // with a position ("x" longitude, "y" latitude) the tasks with a location
-// come nearest first (the nearby list holds only those), then, in a scene's
-// list, the others; "offset" and "limit" page the result.
+// come nearest first, then, in a scene's list, the others. The nearby list
+// holds only the tasks that can be done at the position: those within the
+// distance they allow (a task that sets none, anywhere). "offset" and
+// "limit" page the result.
 Reply ServiceModule::taskList(const Request& r) {
   const std::string action = r.paramOr("action");
   if (action == "TaskScene") return serviceSuccess({{"list", page(context_.fixtures->json(name(), "scenes.json"), r)}});
@@ -435,7 +483,7 @@ Reply ServiceModule::taskList(const Request& r) {
   if (nearby && (!x || !y || *x < -180 || *x > 180 || *y < -90 || *y > 90)) return serviceError(kBadParameters);
   const bool positioned = x && y;
   std::optional<long long> scene = integer(r.param("task_scene_id"));
-  std::vector<std::pair<double, nlohmann::json>> located;
+  std::vector<std::pair<float, nlohmann::json>> located;
   nlohmann::json others = nlohmann::json::array();
   for (const nlohmann::json& t : taskInfos()) {
     if (scene && t.value("scene_id", 0) != *scene) continue;
@@ -445,12 +493,12 @@ Reply ServiceModule::taskList(const Request& r) {
                                       : nullptr;
     const bool placed = where && (*where)["x"].is_number() && (*where)["y"].is_number();
     if (!positioned || !placed) {
-      if (nearby && !placed) continue;
-      if (!positioned && nearby) continue;
-      others.push_back(t);
+      if (!nearby) others.push_back(t);
       continue;
     }
-    const double d = distanceMetres(*x, *y, (*where)["x"].get<double>(), (*where)["y"].get<double>());
+    const float d = measuredMetres(*x, *y, (*where)["x"].get<double>(), (*where)["y"].get<double>());
+    const float allowed = allowedMetres(t);
+    if (nearby && allowed > 0 && d > allowed) continue;
     located.emplace_back(d, t);
   }
   std::stable_sort(located.begin(), located.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -625,7 +673,7 @@ Reply ServiceModule::answerUpload(const Request& r) {
     {
       std::lock_guard<std::mutex> lock(mu_);
       for (const StoredFile& f : uploads_)
-        if (f.url == context_.baseURL("RW_HOST") + p) path = f.path;
+        if ("/files/" + f.stored == p) path = f.path;
     }
     std::ifstream in(path, std::ios::binary);
     if (path.empty() || !in) return Reply::text("not found", 404);
@@ -645,21 +693,31 @@ Reply ServiceModule::answerUpload(const Request& r) {
   }
   if (files.empty()) return serviceError("没有文件");
   nlohmann::json data = nlohmann::json::array();
-  std::lock_guard<std::mutex> lock(mu_);
-  for (const FormPart* part : files) {
-    StoredFile f;
-    f.name = part->filename;
-    std::string stored = std::to_string(nextFile_++) + "_" + safeFileName(part->filename);
-    f.path = (fs::path(context_.storeDir) / stored).string();
-    f.url = context_.baseURL("RW_HOST") + "/files/" + stored;
-    f.size = part->data.size();
-    std::ofstream out(f.path, std::ios::binary);
-    out.write(part->data.data(), static_cast<std::streamsize>(part->data.size()));
-    if (!out) return serviceError("文件保存失败");
-    data.push_back({{"name", f.name}, {"url", f.url}});
-    uploads_.push_back(std::move(f));
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const FormPart* part : files) {
+      StoredFile f;
+      f.name = part->filename;
+      f.stored = std::to_string(nextFile_++) + "_" + safeFileName(part->filename);
+      f.path = (fs::path(filesDir_) / f.stored).string();
+      f.url = context_.baseURL("RW_HOST") + "/files/" + f.stored;
+      f.size = part->data.size();
+      std::ofstream out(f.path, std::ios::binary);
+      out.write(part->data.data(), static_cast<std::streamsize>(part->data.size()));
+      if (!out) return serviceError("文件保存失败");
+      data.push_back({{"name", f.name}, {"url", f.url}});
+      uploads_.push_back(std::move(f));
+    }
   }
+  save();
   return serviceSuccess({{"data", data}});
+}
+
+bool ServiceModule::addAccountRecord(const std::string& account, UserRoutes::Record record) {
+  const int id = user_.userOfAccount(account);
+  if (!id) return false;
+  user_.addRecord(id, std::move(record));  // saves
+  return true;
 }
 
 std::vector<ServiceModule::StoredFile> ServiceModule::uploads() const {

@@ -12,7 +12,8 @@
 // are limited per user and day (the day of ModuleContext::clock). With a
 // state file (Options::stateDir) the users with their records, phones and
 // votes, the submissions, applications and vote counts are read from it at
-// start and written to it on each change.
+// start and written to it on each change; so are the uploaded files, kept
+// in "service-files" beside it.
 #pragma once
 
 #include <map>
@@ -38,9 +39,10 @@ class ServiceModule : public Module {
   static constexpr size_t kMaxUploadFileBytes = 20 * 1000 * 1000;
 
   struct StoredFile {
-    std::string name;  // the file name the request carried
-    std::string url;   // where it is answered
-    std::string path;  // where the peer keeps it
+    std::string name;    // the file name the request carried
+    std::string stored;  // the name it is kept and answered under ("/files/<stored>")
+    std::string url;     // where it is answered
+    std::string path;    // where the peer keeps it
     size_t size = 0;
   };
 
@@ -58,6 +60,11 @@ class ServiceModule : public Module {
   std::vector<int> votes() const;                   // choice ids
   // The phone the first user (the demo account's) bound through the SMS code ("" while none).
   std::string boundPhone() const;
+  // A score another service of the maker earned for an account (the
+  // marking service's questionnaires): kept as a record of the account's
+  // user, in every list and total of its scores. False for a text that is
+  // no account uid.
+  bool addAccountRecord(const std::string& account, UserRoutes::Record record);
   // A user of the service, by its id.
   std::optional<UserRoutes::User> user(int id) const { return user_.user(id); }
   // The points a submission of this task info earns: the sum of its awards' values.
@@ -100,6 +107,7 @@ class ServiceModule : public Module {
   std::vector<int> votes_;
   int nextTaskId_ = 5001;
   int nextFile_ = 1;
+  std::string filesDir_;  // where uploaded files are kept
   UserRoutes user_;
   std::weak_ptr<AccountModule> accounts_;
   std::mutex saveMu_;  // one writer of the state file at a time; taken before mu_

@@ -75,10 +75,30 @@ int taskPointsOf(const UserRoutes::User& u) {
   return sum;
 }
 
+// Submissions the user has passed: the records earned with tasks (not by
+// inviting, nor by answering questionnaires) that paid.
+long long passedOf(const UserRoutes::User& u) {
+  long long n = 0;
+  for (const auto& r : u.records) n += !r.invitation && !r.questionnaire && r.score > 0 ? 1 : 0;
+  return n;
+}
+
 nlohmann::json recordJSON(const UserRoutes::Record& r) {
   return {{"task_info_id", r.taskInfo}, {"title", r.title},           {"icon", r.icon},
           {"scene", r.scene},           {"description", r.description}, {"is_active", r.active ? 1 : 0},
-          {"invitation", r.invitation}, {"score", r.score},           {"time", UserRoutes::formatTime(r.time)}};
+          {"invitation", r.invitation}, {"questionnaire", r.questionnaire},
+          {"score", r.score},           {"time", UserRoutes::formatTime(r.time)}};
+}
+
+// A picture address as a record keeps it: one of the service's own host
+// with the host's mark. An older peer kept the address it answered
+// ("http://127.0.0.1:<port>/..."), which a later peer on other ports does
+// not serve.
+std::string markedAddress(const std::string& address) {
+  static const std::regex own("^http://127\\.0\\.0\\.1:[0-9]{1,5}(/.*)$");
+  std::smatch m;
+  if (std::regex_match(address, m, own)) return "{{FERNQUILL_HOST}}" + m[1].str();
+  return address;
 }
 
 std::optional<UserRoutes::Record> recordFrom(const nlohmann::json& j) {
@@ -86,11 +106,12 @@ std::optional<UserRoutes::Record> recordFrom(const nlohmann::json& j) {
   UserRoutes::Record r;
   r.taskInfo = j.value("task_info_id", 0LL);
   r.title = j.value("title", "");
-  r.icon = j.value("icon", "");
+  r.icon = markedAddress(j.value("icon", ""));
   r.scene = j.value("scene", r.title);
   r.description = j.value("description", r.title);
   r.active = j.value("is_active", 1) != 0;
   r.invitation = j.value("invitation", false);
+  r.questionnaire = j.value("questionnaire", false);
   r.score = j.value("score", 0);
   std::optional<long long> t = UserRoutes::parseTime(j.value("time", ""));
   if (!t || !j.contains("score") || !j["score"].is_number_integer()) return std::nullopt;
@@ -104,7 +125,7 @@ nlohmann::json userJSON(const UserRoutes::User& u) {
   for (const auto& [day, n] : u.votesOn) votes[std::to_string(day)] = n;
   for (const auto& [task, n] : u.doneTasks) done[std::to_string(task)] = n;
   return {{"id", u.id},     {"account_uid", u.account}, {"user_name", u.name}, {"avatar", u.avatar},
-          {"rank", u.rank}, {"followers", u.followers}, {"records", records},  {"phone", u.phone},
+          {"followers", u.followers}, {"records", records},  {"phone", u.phone},
           {"votes", votes}, {"done", done}};
 }
 
@@ -117,7 +138,6 @@ std::optional<UserRoutes::User> userFrom(const nlohmann::json& j) {
   u.account = j.value("account_uid", "");
   u.name = j.value("user_name", "");
   u.avatar = j.value("avatar", 0);
-  u.rank = j.value("rank", 0LL);
   u.followers = j.value("followers", false);
   for (const auto& r : j.value("records", nlohmann::json::array()))
     if (auto record = recordFrom(r)) u.records.push_back(*record);
@@ -178,7 +198,9 @@ long long UserRoutes::dayOf(long long seconds) { return floorDiv(seconds + kZone
 // ---- users
 
 void UserRoutes::load(const ModuleContext& context) {
-  nlohmann::json j = fixtureJSON(context, "users.json");
+  // The records' addresses keep the host's mark: they are filled as they are
+  // answered, with the address the host has then.
+  nlohmann::json j = context.fixtures->json(kFolder, "users.json");
   std::lock_guard<std::mutex> lock(mu_);
   if (!j.is_object()) return;
   nextUser_ = std::max(2, j.value("first_new_id", 1001));
@@ -204,13 +226,13 @@ const UserRoutes::User* UserRoutes::find(int id) const {
   return it == users_.end() ? nullptr : &it->second;
 }
 
-int UserRoutes::userOf(const Request& r) {
-  const std::string account = r.paramOr("wendrel_uid");
-  bool made = false;
+int UserRoutes::userOfAccount(const std::string& account) {
+  if (account.empty() || account.size() > 64 ||
+      !std::all_of(account.begin(), account.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; }))
+    return 0;
+  std::string name = accountName ? accountName(account) : std::string();
   int id = 0;
-  if (!account.empty() && account.size() <= 64 &&
-      std::all_of(account.begin(), account.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; })) {
-    std::string name = accountName ? accountName(account) : std::string();
+  {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = byAccount_.find(account);
     if (it != byAccount_.end()) return it->second;
@@ -221,19 +243,22 @@ int UserRoutes::userOf(const Request& r) {
     byAccount_[account] = u.id;
     id = u.id;
     users_[u.id] = std::move(u);
-    made = true;
-  } else if (r.param("user_id")) {
+  }
+  if (changed) changed();
+  return id;
+}
+
+int UserRoutes::userOf(const Request& r) {
+  if (const int id = userOfAccount(r.paramOr("wendrel_uid"))) return id;
+  if (r.param("user_id")) {
     std::optional<long long> asked = integer(r.param("user_id"));
     std::lock_guard<std::mutex> lock(mu_);
     // A number that names no user (a client that has not yet loaded its
     // user) is the first user's, as a request naming none.
     return asked && find(static_cast<int>(*asked)) ? static_cast<int>(*asked) : firstUser_;
-  } else {
-    std::lock_guard<std::mutex> lock(mu_);
-    return firstUser_;
   }
-  if (made && changed) changed();
-  return id;
+  std::lock_guard<std::mutex> lock(mu_);
+  return firstUser_;
 }
 
 std::optional<UserRoutes::User> UserRoutes::user(int id) const {
@@ -248,7 +273,7 @@ int UserRoutes::addRecord(int id, Record record) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (User* u = find(id)) {
-      ++u->doneTasks[record.taskInfo];
+      if (!record.questionnaire) ++u->doneTasks[record.taskInfo];
       u->records.push_back(std::move(record));
       gift = giftOf(*u);
     }
@@ -392,18 +417,56 @@ Reply UserRoutes::currentUser(const Request& r) {
                          {"qw_score", taskPointsOf(*u)}});
 }
 
-// The ranks of rank.json; "pass_count" and "rank" are the asking user's.
+// The rank list by passed submissions: the users rank.json lists and every
+// user of the service, most passed first; users who passed as many share a
+// rank (one more than the users ahead of them). "pass_count" and "rank" are
+// the asking user's.
 Reply UserRoutes::rank(const Request& r, const ModuleContext& context) {
   nlohmann::json j = fixtureJSON(context, "rank.json");
   if (!j.is_object() || !j.contains("result") || !j["result"].is_object()) return serviceError("服务暂不可用");
   const int id = userOf(r);
-  std::lock_guard<std::mutex> lock(mu_);
-  const User* u = find(id);
-  if (!u) return serviceError("用户不存在");
-  int passed = 0;
-  for (const auto& record : u->records) passed += record.invitation ? 0 : 1;
-  j["result"]["pass_count"] = passed;
-  j["result"]["rank"] = u->rank;
+  const std::string site = context.baseURL ? context.baseURL("siteHost") : std::string();
+  struct Entry {
+    nlohmann::json row;
+    long long passed = 0;
+    bool asking = false;
+  };
+  std::vector<Entry> entries;
+  const nlohmann::json listed = j["result"].value("list", nlohmann::json::array());
+  for (const auto& row : listed.is_array() ? listed : nlohmann::json::array())
+    if (row.is_object()) entries.push_back({row, std::max(0LL, row.value("pass_count", 0LL)), false});
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!find(id)) return serviceError("用户不存在");
+    for (const auto& [uid, u] : users_) {
+      const std::string avatar =
+          u.avatar >= 1 && !site.empty() ? site + "/fernquill/file/showImage/fileid/" + std::to_string(u.avatar) : "";
+      const long long passed = passedOf(u);
+      entries.push_back(
+          {{{"user_id", u.id}, {"user_name", u.name}, {"avatar_url", avatar}, {"pass_count", passed}}, passed, uid == id});
+    }
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.passed > b.passed; });
+  nlohmann::json list = nlohmann::json::array();
+  long long own = 0, ownPassed = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    long long ahead = 0;
+    while (ahead < static_cast<long long>(i) && entries[static_cast<size_t>(ahead)].passed > entries[i].passed) ++ahead;
+    entries[i].row["rank"] = ahead + 1;
+    if (entries[i].asking) {
+      own = ahead + 1;
+      ownPassed = entries[i].passed;
+    }
+    list.push_back(std::move(entries[i].row));
+  }
+  nlohmann::json& result = j["result"];
+  result["list"] = list;
+  result["count"] = list.size();
+  result["total_count"] = list.size();
+  result["current_page"] = 1;
+  result["total_page"] = 1;
+  result["pass_count"] = ownPassed;
+  result["rank"] = own;
   return Reply::json(j.dump());
 }
 

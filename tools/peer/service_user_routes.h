@@ -37,6 +37,7 @@ class UserRoutes {
     std::string description;
     bool active = true;       // the task is still offered
     bool invitation = false;  // earned by inviting (not with a task)
+    bool questionnaire = false;  // earned by answering a questionnaire ("taskInfo" its mark id)
     int score = 0;
     long long time = 0;       // seconds since 1970
   };
@@ -46,7 +47,6 @@ class UserRoutes {
     std::string account;  // the account's uid ("" none)
     std::string name;
     int avatar = 0;
-    long long rank = 0;
     bool followers = false;  // has the followers of relation.json and channel_detail.json
     std::vector<Record> records;
     std::string phone;                  // bound through the SMS code
@@ -63,6 +63,9 @@ class UserRoutes {
   // The user a request is from (see above). May make the user of an
   // account (and then saves).
   int userOf(const Request& r);
+  // The user of an account uid (made on first use, and then saves); 0 for a
+  // text that is no account uid.
+  int userOfAccount(const std::string& account);
   // The name of an account ("" unknown); set by the module before requests.
   std::function<std::string(const std::string& uid)> accountName;
 

@@ -152,9 +152,12 @@ void KQWTaskRecordDetailViewController::viewDidLoad() {
   }
   if (!task) setTask(std::make_shared<FQTask>());
   navigationItem()->setTitle(task->taskInfo ? task->taskInfo->name : "");
+  // Two columns of 140 points spanning the screen 13 points from each edge
+  // (14 points apart on the 320-point phone).
   ui::CollectionViewFlowLayout layout;
   layout.itemSize = {140, 186};
   layout.sectionInset = {10, 13, 10, 13};
+  layout.minimumInteritemSpacing = std::max(layout.minimumInteritemSpacing, view()->bounds().width() - 2 * 13 - 2 * 140);
   photoCollectionView = std::make_shared<ui::CollectionView>(view()->bounds(), layout);
   // As large as the laid-out screen, so its last row scrolls into view.
   photoCollectionView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);

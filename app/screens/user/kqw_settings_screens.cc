@@ -12,6 +12,7 @@
 #include "kits/account/PEXOLib/Classes/PEXOBridge/PEXOHudHelper.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginService.h"
 #include "kits/push/KPush.h"
+#include "kits/social/KSSocialShareSDK_Internal.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/console.h"
@@ -215,6 +216,9 @@ void KQWLogisticsViewController::actionSheet_didDismissWithButtonIndex(ui::Actio
 void KQWLogisticsViewController::pexoManager_didLogOut(PEXOMainManager&, std::shared_ptr<PEXOLoginModel>) {
   if (auto* nav = navigationController()) nav->popToRootViewControllerAnimated(false);
   KPush::unbindChannel();
+  // The social accounts the person bound go with their session: the next
+  // account on the device starts unbound.
+  KSSocialShareSDK_Internal::loginStatusChangedWithKsuss_result(std::nullopt, {});
 }
 
 // ---- KQWNoticesListViewController

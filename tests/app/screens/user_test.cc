@@ -23,6 +23,10 @@
 #include "tests/app/support/typing_checks.h"
 #include "kits/social/KSSocialError.h"
 #include "kits/social/KSSocialShareSDK_Internal.h"
+#include "kits/social/KSSocialBaseViewController.h"
+#include "kits/social/KSSocialUserInfo.h"
+#include "app/core/env.h"
+#include "platform/ui/wechat_kit.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
@@ -117,6 +121,43 @@ TEST_F(UserTest, OwnPageShowsTheUserAndGrowsWithAnnouncedPoints) {
   EXPECT_FALSE(ui::ModalPopupView::shared().isShowing());
   const std::string help = KQWSelfViewController::scoreHelpText();
   EXPECT_NE(help.find("Pellquor平台网站是" + pf::Settings::stringForKey("siteHost") + "和Wovenlot一样"), std::string::npos);
+}
+
+// 微信好友 on a device without WeChat: the kit's menu says so in its alert
+// and stays up for another choice; the page hears nothing.
+TEST_F(UserTest, WeChatFromTheOwnPagesShareMenuShowsTheKitsNotInstalledAlert) {
+  Env::sharedEnv()->initSocailShare();
+  struct Off {
+    ~Off() {
+      KSSocialBaseViewController::closeAll();
+      KSSocialShareSDK_Internal::setShareMenuPresenter(nullptr);
+      ui::wechat::uninstallKit();
+    }
+  } off;
+  auto tab = show(scene<KQWSelfTabViewController>("KQWSelfTabViewController"));
+  tab->page()->socialShare();
+  ASSERT_TRUE(uit::answerSheet("分享"));
+  ASSERT_TRUE(until([] { return uit::findByText("微信好友") != nullptr; }));
+  const auto queries = ui::Application::sharedApplication().canOpenQueries().size();
+  ASSERT_TRUE(uit::tapText("微信好友"));
+  uit::pump();
+  auto alert = uit::topAlert();
+  ASSERT_TRUE(alert) << "the menu closed without a word";
+  EXPECT_EQ(alert->title, "提示");
+  EXPECT_EQ(alert->message, "该手机还没有安装微信，请您进行确认");
+  ASSERT_EQ(alert->numberOfButtons(), 1);
+  EXPECT_EQ(alert->buttonTitleAtIndex(0), "确定");
+  const auto& asked = ui::Application::sharedApplication().canOpenQueries();
+  ASSERT_GT(asked.size(), queries);
+  EXPECT_EQ(asked.back(), "weixin://");
+  shot("user-share-wechat-not-installed.png");
+  ASSERT_TRUE(uit::answerAlert("确定"));
+  uit::pump();
+  EXPECT_FALSE(uit::topAlert());
+  // The menu is still up, and takes another choice.
+  ASSERT_TRUE(KSSocialBaseViewController::currentWindow());
+  EXPECT_TRUE(uit::findByText("微信好友"));
+  EXPECT_TRUE(uit::findByText("短信"));
 }
 
 // A gift score that grows by a digit is shown whole, not cut to dots: the
@@ -677,11 +718,26 @@ TEST_F(UserTest, LogUploadReachesThePeerAndLogoutWithoutAccountShowsTheHint) {
   auto answers = std::make_shared<PushAnswers>();
   KPush::setDelegate(answers);
   show(std::make_shared<KQWFeedbackViewController>());
+  // A social account the person bound goes with them.
+  Env::sharedEnv()->initSocailShare();
+  auto weibo = std::make_shared<KSSocialUserInfo>();
+  weibo->storeTokenInfo(pf::Value::dict({{"access_token", "t"}, {"session_key", "k"}, {"session_secret", "s"},
+                                         {"name", "ann"}, {"expires_in", 3600}}));
+  KSSocialUserVector::defaultUserVector()->updateUserInfo_platformType(weibo, "sinaweibo");
+  ASSERT_TRUE(KSSocialShareSDK_Internal::isAccessTokenValidWithShareType("sinaweibo"));
   settings->pexoManager_didLogOut(*PEXOMainManager::sharedManager(), nullptr);
   uit::pump();
   EXPECT_EQ(nav_->topViewController(), root_.get());
   EXPECT_TRUE(until([&] { return answers->methods == std::vector<std::string>{"unbind"}; }));
   KPush::setDelegate({});
+  EXPECT_FALSE(KSSocialShareSDK_Internal::isAccessTokenValidWithShareType("sinaweibo"));
+  auto kept = KSSocialUserVector::defaultUserVector()->getUserInfoWithPlatformType("sinaweibo");
+  EXPECT_FALSE(kept && kept->userName);
+  // Nor is it read back from the keychain by the next start.
+  KSSocialUserVector::destroyUserVector();
+  EXPECT_FALSE(KSSocialShareSDK_Internal::isAccessTokenValidWithShareType("sinaweibo"));
+  EXPECT_FALSE(uit::topAlert());
+  KSSocialShareSDK_Internal::setShareMenuPresenter(nullptr);
 }
 
 // ---- Feedback

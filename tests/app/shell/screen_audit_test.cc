@@ -20,6 +20,7 @@
 #include "app/shell/audio_util.h"
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
+#include "kits/social/KSSocialBaseViewController.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/alert.h"
@@ -560,12 +561,18 @@ TEST_F(ScreenWalk, SharingToWeChatFromTheOwnPageShowsNoOutcome) {
   ASSERT_TRUE(uit::pumpUntil([] { return uit::findByText("微信好友"); }));
   const size_t alerts = ui::AlertView::visibleAlerts().size();
   ASSERT_TRUE(uit::tapText("微信好友"));
-  // The kit's refusal goes to the page's result callback, which shows
-  // nothing: no status, no alert.
+  // WeChat is not installed: the kit's menu says so in its own alert and
+  // stays up; the page's result callback hears nothing and shows no status.
   pf::RunLoop::main().runFor(1000);
   uit::pump();
   EXPECT_FALSE(ui::ProgressDisplay::isVisible()) << ui::ProgressDisplay::status();
-  EXPECT_EQ(ui::AlertView::visibleAlerts().size(), alerts) << (uit::topAlert() ? uit::topAlert()->message : "");
+  ASSERT_EQ(ui::AlertView::visibleAlerts().size(), alerts + 1);
+  EXPECT_EQ(uit::topAlert()->message, "该手机还没有安装微信，请您进行确认");
+  ASSERT_TRUE(uit::answerAlert("确定"));
+  uit::pump();
+  EXPECT_EQ(ui::AlertView::visibleAlerts().size(), alerts);
+  EXPECT_TRUE(uit::findByText("微信好友"));
+  KSSocialBaseViewController::closeAll();
 }
 
 }  // namespace

@@ -503,6 +503,15 @@ TEST(ProgramTest, OpensItsWindowOnADisplayAndClosingItEndsTheProgramWithTheStore
     saved = saved || item.last_write_time() >= closedAt;
   EXPECT_TRUE(saved) << log;
 
+  // Without --scale, on a display that holds it, the phone's screen at
+  // scale 2: 640 x 1136 pixels.
+  Child doubled = spawnProgram({"--home", home, "--seconds", "1"});
+  std::string doubledLog = readUntil(doubled.errFd, "");
+  close(doubled.errFd);
+  EXPECT_EQ(waitExit(doubled.pid), 0) << doubledLog;
+  EXPECT_NE(doubledLog.find("window: 640x1136 pixels at scale 2 (the screen of 320 x 568 points"), std::string::npos)
+      << doubledLog;
+
   Child headless = spawnProgram({"--home", home, "--headless", "--seconds", "0"});
   std::string headlessLog = readUntil(headless.errFd, "");
   close(headless.errFd);

@@ -173,13 +173,15 @@ class SessionWindowTest : public ::testing::Test {
   }
   void MoveTo(Point p) { x_->moveTo(xid_, int(std::lround(p.x)), int(std::lround(p.y))); }
   void Click(Point p) {
-    // A person waits for a screen to slide in before touching it.
-    Until([] { return !ui::Application::sharedApplication().isIgnoringInteractionEvents(); }, 2000);
+    // A person waits for the screen a click brought before touching it.
+    pace_.waitBeforePress();
     MoveTo(p);
     Pump(16);
+    pace_.pressed();
     x_->button(1, true);
     Pump(30);
     x_->button(1, false);
+    pace_.released();
     Pump(30);
   }
   void ClickView(ui::View& v) { Click(Centre(v)); }
@@ -198,9 +200,11 @@ class SessionWindowTest : public ::testing::Test {
     return true;
   }
   void Drag(Point from, Point to, int steps = 8, unsigned long modifier = 0) {
-    Until([] { return !ui::Application::sharedApplication().isIgnoringInteractionEvents(); }, 2000);
+    pace_.waitBeforePress();
     if (modifier) x_->key(modifier, true);
+    pace_.pressed();
     fqtest::DragButton(*x_, [this](Point p) { MoveTo(p); }, from, to, steps);
+    pace_.released();
     if (modifier) x_->key(modifier, false);
     Pump(30);
   }
@@ -355,6 +359,7 @@ class SessionWindowTest : public ::testing::Test {
   [[maybe_unused]] void MapGestures();
 
   fqtest::XServer* x_ = nullptr;
+  fqtest::ClickPace pace_;
   std::unique_ptr<fqpeer::Peer> peer_;
   std::shared_ptr<KQWAppDelegate> delegate_;
   std::shared_ptr<PEXOMainWebView> web_;
@@ -1654,16 +1659,19 @@ TEST_F(SessionWindowTest, ASecondVisitKeepsANewAccountItsOwnUser) {
   });
   EXPECT_EQ(0, rc);
   // The service kept each account's records: A's three tasks, B's trial;
-  // the demo user's own records are untouched.
+  // the demo user's own task records are untouched, and the questionnaire it
+  // answered to its end paid it: two units of 双页问卷 at 1.00 each.
   std::ifstream in(home_ + "/peer/service.json");
   const nlohmann::json kept = nlohmann::json::parse(in, nullptr, false);
   ASSERT_TRUE(kept.is_object());
-  std::map<std::string, int> sums;
+  std::map<std::string, int> sums, answered;
   for (const auto& user : kept["user"]["users"])
-    for (const auto& record : user["records"]) sums[user.value("user_name", "")] += record.value("score", 0);
+    for (const auto& record : user["records"])
+      (record.value("questionnaire", false) ? answered : sums)[user.value("user_name", "")] += record.value("score", 0);
   EXPECT_EQ(sums["xiaoli01"], 45) << kept.dump();
   EXPECT_EQ(sums["xiaoming02"], 10) << kept.dump();
   EXPECT_EQ(sums["林小蕨"], 35) << kept.dump();
+  EXPECT_EQ(answered["林小蕨"], 2) << kept.dump();
 }
 #endif
 

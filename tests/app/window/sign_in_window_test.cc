@@ -4,7 +4,8 @@
 // the user name and password are typed into the page's fields and its button
 // clicked, all with real X input. A wrong password shows the page's error
 // and signs nothing in; the right one ends in the kit's success notification
-// and the main screen.
+// and the main screen. Signing out and in again, and a social network's
+// account bound by one account that the next one on the device does not get.
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "app/screens/getin/kqw_social_share_view_controller.h"
 #include "app/screens/getin/kqw_start_view_controllers.h"
 #include "app/screens/getin/kqw_wendrel_login_view_controller.h"
 #include "app/shell/kqw_main_view_controller.h"
@@ -24,6 +26,9 @@
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
 #include "kits/account/PEXOLib/Classes/PEXOMainManager.h"
 #include "kits/account/PEXOLib/Classes/PEXOBridge/PEXOMainWebView.h"
+#include "kits/social/KSSocialBaseViewController.h"
+#include "kits/social/KSSocialShareSDK_Internal.h"
+#include "platform/ui/bar_items.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/web/web_engine.h"
@@ -109,10 +114,35 @@ class SignInWindowTest : public ProgramWindowTest {
     ASSERT_TRUE(Until([&] { return Value("password") == password; }, 5000));
     Click(ElementCentre("login_btn"));
   }
+  // An account of its own, registered on the page's "注册"; its uid.
+  void RegisterOnThePage(const std::string& user, const std::string& password, std::string* uid) {
+    Click(ElementCentre("to_reg"));
+    ASSERT_TRUE(Until([&] { return Js("getComputedStyle(document.getElementById('reg')).display") == "block"; },
+                      5000));
+    ASSERT_NO_FATAL_FAILURE(ClickElement("reg_username"));
+    Type(user);
+    ASSERT_NO_FATAL_FAILURE(ClickElement("reg_password"));
+    Type(password);
+    ASSERT_NO_FATAL_FAILURE(ClickElement("reg_password2"));
+    Type(password);
+    ASSERT_TRUE(Until([&] { return Value("reg_password2") == password; }, 5000));
+    Click(ElementCentre("reg_btn"));
+    ASSERT_TRUE(Until([&] {
+      auto m = PEXOMainManager::sharedManager()->currentLoginModel();
+      return m && m->uname == std::optional<std::string>(user);
+    }, 15000)) << Js("document.getElementById('reg_error').textContent");
+    *uid = PEXOMainManager::sharedManager()->currentLoginModel()->uid.value_or("");
+  }
   // The main screen of the account `uid`, then out through the settings'
   // "退出登录": the host is shown again with its login form, empty, in the
   // window.
   void ToMainScreenAndSignOut(KQWWendrelLoginViewController* login, const std::string& uid) {
+    KQWMainViewController* main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ToMainScreen(uid, &main));
+    ASSERT_NO_FATAL_FAILURE(SignOut(login, main));
+  }
+  // The main screen of the account `uid`, a phone binding it opened left.
+  void ToMainScreen(const std::string& uid, KQWMainViewController** shown) {
     KQWMainViewController* main = nullptr;
     ASSERT_TRUE(Until([&] { return (main = apptest::mainScreenIn(Nav())) != nullptr; }, 20000))
         << Texts() << web_->pageURL() << " [" << Value("username") << "] "
@@ -130,6 +160,11 @@ class SignInWindowTest : public ProgramWindowTest {
       ClickView(*back);
       ASSERT_TRUE(Until([&] { return Nav()->viewControllers().size() < depth; })) << Texts();
     }
+    *shown = main;
+  }
+  // Out through the settings' "退出登录": the host is shown again with its
+  // login form, empty, in the window.
+  void SignOut(KQWWendrelLoginViewController* login, KQWMainViewController* main) {
     ClickView(*main->tabBar()->tabButtons()[3]);
     ui::View* row = nullptr;
     ASSERT_TRUE(Until([&] { return (row = uit::findByText("退出登录")) != nullptr; })) << Texts();
@@ -147,6 +182,109 @@ class SignInWindowTest : public ProgramWindowTest {
       uit::screenshot(std::string(dir) + "/signed-out-" + std::to_string(++signOuts_) + ".png");
   }
   int signOuts_ = 0;
+
+  // ---- The social kit's screens, in its own window.
+  std::shared_ptr<KSSocialWindow> KitWindow() { return KSSocialBaseViewController::currentWindow(); }
+  // The shown view holding `text` in the kit's window, or null.
+  ui::View* InKit(const std::string& text) {
+    auto w = KitWindow();
+    return w && !w->isHidden() ? uit::findByText(text, w.get()) : nullptr;
+  }
+  // The kit's sign-in page of a social network, loaded in its window.
+  ui::WebView* NetworkSignInPage() {
+    ui::WebView* page = nullptr;
+    Until([&] {
+      auto w = KitWindow();
+      page = w ? uit::findFirst<ui::WebView>(w.get()) : nullptr;
+      return page && !page->isLoading() &&
+             page->stringByEvaluatingJavaScriptFromString("document.getElementById('user') ? 'yes' : ''") == "yes";
+    }, 20000);
+    return page;
+  }
+  void ClickPageElement(ui::WebView& page, const std::string& id) {
+    const std::optional<Point> p = PageElementCentre(page, id);
+    ASSERT_TRUE(p) << id;
+    ui::Rect f = page.window()->frame();
+    Click(Point{p->x + f.x(), p->y + f.y()});
+    ASSERT_TRUE(Until([&] { return page.stringByEvaluatingJavaScriptFromString("document.activeElement.id") == id; },
+                      5000)) << id;
+  }
+  // The network's account `user` signed in on its page, as typed.
+  void SignInToNetwork(ui::WebView& page, const std::string& user) {
+    ASSERT_NO_FATAL_FAILURE(ClickPageElement(page, "user"));
+    Type(user);
+    ASSERT_NO_FATAL_FAILURE(ClickPageElement(page, "password"));
+    Type("pw-" + user);
+    ASSERT_TRUE(Until([&] {
+      return page.stringByEvaluatingJavaScriptFromString("document.getElementById('password').value") == "pw-" + user;
+    }, 5000));
+    x_->tapKey(XK_Return);
+  }
+  // A view of the main screen's own window shown with `text`, scrolled into
+  // the window by the wheel when it lies below it.
+  ui::View* OnScreen(const std::string& text) {
+    ui::View* v = nullptr;
+    if (!Until([&] { return (v = uit::findByText(text, delegate_->window.get())) != nullptr; }, 8000)) return nullptr;
+    const double bottom = delegate_->window->bounds().height();
+    for (int i = 0; i < 20 && Centre(*v).y > bottom - 30; ++i) {
+      MoveTo(Point{Centre(*v).x, bottom / 2});
+      x_->button(5, true);
+      x_->button(5, false);
+      Pump(60);
+    }
+    return v;
+  }
+  // The terms the main screen shows first accepted, and a phone binding
+  // that came after them left.
+  void AcceptTerms(KQWMainViewController& main) {
+    Pump(300);
+    if (!main.lawView()) return;
+    ClickView(*main.btnAccetp());
+    ASSERT_TRUE(Until([&] { return !main.lawView(); })) << Texts();
+    Pump(600);
+    while (Nav()->topViewController() != &main) {
+      ui::Button* back = Nav()->navigationBar()->backButton();
+      ASSERT_TRUE(back && !back->isHidden()) << Texts();
+      const size_t depth = Nav()->viewControllers().size();
+      ClickView(*back);
+      ASSERT_TRUE(Until([&] { return Nav()->viewControllers().size() < depth; })) << Texts();
+    }
+  }
+  // 自宅's 社交账号绑定: the binding screen, its switches read.
+  KQWSocialShareViewController* ToBindings(KQWMainViewController& main) {
+    ClickView(*main.tabBar()->tabButtons()[2]);
+    ui::View* row = OnScreen("社交账号绑定");
+    if (!row) return nullptr;
+    ClickView(*row);
+    KQWSocialShareViewController* screen = nullptr;
+    Until([&] { return (screen = dynamic_cast<KQWSocialShareViewController*>(Nav()->topViewController())) != nullptr; });
+    return screen;
+  }
+  void BackFromBindings(KQWSocialShareViewController& screen, KQWMainViewController& main) {
+    auto item = screen.navigationItem()->leftBarButtonItem();
+    ASSERT_TRUE(item && item->customView);
+    ClickView(*item->customView);
+    ASSERT_TRUE(Until([&] { return Nav()->topViewController() == &main; })) << Texts();
+  }
+  // 自宅's 分享, the question's 分享, then the platform `name` in the kit's menu.
+  void ShareTo(KQWMainViewController& main, const std::string& name) {
+    ClickView(*main.tabBar()->tabButtons()[2]);
+    ui::View* share = nullptr;
+    ASSERT_TRUE(Until([&] { return (share = uit::findByText("分享", delegate_->window.get())) != nullptr; })) << Texts();
+    ClickView(*share);
+    ui::View* answer = nullptr;
+    ASSERT_TRUE(Until([&] {
+      auto all = uit::findAll([](ui::View& v) { return uit::textOf(v) == "分享"; });
+      for (ui::View* v : all)
+        if (v->window() != delegate_->window.get()) answer = v;
+      return answer != nullptr;
+    })) << Texts();
+    ClickView(*answer);
+    ui::View* entry = nullptr;
+    ASSERT_TRUE(Until([&] { return (entry = InKit(name)) != nullptr; })) << Texts();
+    Pump(400);
+    ClickView(*entry);
+  }
 
   std::shared_ptr<PEXOMainWebView> web_;
 };
@@ -327,22 +465,8 @@ TEST_F(SignInWindowTest, SigningOutLeavesALoginPageThatSignsInAnotherAccountAndT
   ASSERT_NO_FATAL_FAILURE(ToMainScreenAndSignOut(login, "10001"));
 
   // An account of its own, registered on the page.
-  Click(ElementCentre("to_reg"));
-  ASSERT_TRUE(Until([&] { return Js("getComputedStyle(document.getElementById('reg')).display") == "block"; },
-                    5000));
-  ASSERT_NO_FATAL_FAILURE(ClickElement("reg_username"));
-  Type("xiaoli01");
-  ASSERT_NO_FATAL_FAILURE(ClickElement("reg_password"));
-  Type("secret88");
-  ASSERT_NO_FATAL_FAILURE(ClickElement("reg_password2"));
-  Type("secret88");
-  ASSERT_TRUE(Until([&] { return Value("reg_password2") == "secret88"; }, 5000));
-  Click(ElementCentre("reg_btn"));
-  ASSERT_TRUE(Until([&] {
-    auto m = PEXOMainManager::sharedManager()->currentLoginModel();
-    return m && m->uname == std::optional<std::string>("xiaoli01");
-  }, 15000)) << Js("document.getElementById('reg_error').textContent");
-  const std::string registered = PEXOMainManager::sharedManager()->currentLoginModel()->uid.value_or("");
+  std::string registered;
+  ASSERT_NO_FATAL_FAILURE(RegisterOnThePage("xiaoli01", "secret88", &registered));
   EXPECT_NE("10001", registered);
   ASSERT_NO_FATAL_FAILURE(ToMainScreenAndSignOut(login, registered));
 
@@ -386,6 +510,72 @@ TEST_F(SignInWindowTest, SigningOutLeavesALoginPageThatSignsInAnotherAccountAndT
   }, 20000)) << page->pageURL();
   ASSERT_NO_FATAL_FAILURE(
       ToMainScreenAndSignOut(login, PEXOMainManager::sharedManager()->currentLoginModel()->uid.value_or("")));
+}
+
+// Account A binds its Weibo account (新浪微博 in 社交账号绑定, signed in on
+// the network's page) and sees it in the share editor; after 退出登录 the
+// account B registered next finds nothing of it: 新浪微博 off, and the
+// share editor asks B to sign in to the network.
+TEST_F(SignInWindowTest, ASocialAccountBoundByOneAccountIsNotTheNextOnes) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  KQWWendrelLoginViewController* login = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ToSignInHost(&login));
+  web_ = login->mainWebView();
+  ASSERT_TRUE(Until([&] { return LoginFormShown(); }, 20000)) << web_->pageURL();
+  ASSERT_NO_FATAL_FAILURE(SignInWithPassword("demo", "fern2026"));
+  KQWMainViewController* main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ToMainScreen("10001", &main));
+  ASSERT_NO_FATAL_FAILURE(AcceptTerms(*main));
+
+  // A binds 新浪微博 as the network's account "ann".
+  KQWSocialShareViewController* bindings = ToBindings(*main);
+  ASSERT_TRUE(bindings) << Texts();
+  ui::Switch* weibo = bindings->switchFor("sinaweibo");
+  ASSERT_TRUE(weibo);
+  ASSERT_FALSE(weibo->isOn());
+  ClickView(*weibo);
+  ui::WebView* page = NetworkSignInPage();
+  ASSERT_TRUE(page) << Texts();
+  ASSERT_NO_FATAL_FAILURE(SignInToNetwork(*page, "ann"));
+  ASSERT_TRUE(Until([&] { return weibo->isOn(); }, 20000)) << Texts();
+  ASSERT_TRUE(Until([&] { return !KitWindow() || KitWindow()->isHidden(); })) << Texts();
+  EXPECT_TRUE(KSSocialShareSDK_Internal::isAccessTokenValidWithShareType("sinaweibo"));
+  ASSERT_NO_FATAL_FAILURE(BackFromBindings(*bindings, *main));
+  // A's share editor posts as "ann".
+  ASSERT_NO_FATAL_FAILURE(ShareTo(*main, "新浪微博"));
+  ASSERT_TRUE(Until([&] { return InKit("ann") != nullptr; }, 10000)) << Texts();
+  ExpectWindowShowsTheScreen("A's share editor");
+  ui::View* cancel = InKit("取消");
+  ASSERT_TRUE(cancel);
+  ClickView(*cancel);
+  ASSERT_TRUE(Until([&] { return !KitWindow() || KitWindow()->isHidden(); })) << Texts();
+
+  // Out, and B registered.
+  ASSERT_NO_FATAL_FAILURE(SignOut(login, main));
+  std::string b;
+  ASSERT_NO_FATAL_FAILURE(RegisterOnThePage("xiaoli02", "secret88", &b));
+  ASSERT_NE("10001", b);
+  ASSERT_NO_FATAL_FAILURE(ToMainScreen(b, &main));
+  ASSERT_NO_FATAL_FAILURE(AcceptTerms(*main));
+
+  // B's bindings: every network off.
+  bindings = ToBindings(*main);
+  ASSERT_TRUE(bindings) << Texts();
+  for (const std::string& key : KQWSocialShareViewController::platformKeys())
+    EXPECT_FALSE(bindings->switchFor(key)->isOn()) << key;
+  ExpectWindowShowsTheScreen("B's bindings");
+  ASSERT_NO_FATAL_FAILURE(BackFromBindings(*bindings, *main));
+  // B's share editor asks B to sign in to 新浪微博, and names nobody.
+  ASSERT_NO_FATAL_FAILURE(ShareTo(*main, "新浪微博"));
+  page = NetworkSignInPage();
+  ASSERT_TRUE(page) << Texts();
+  EXPECT_EQ("", page->stringByEvaluatingJavaScriptFromString("document.getElementById('user').value"));
+  EXPECT_FALSE(InKit("ann"));
+  EXPECT_FALSE(uit::findByText("ann"));
+  ExpectWindowShowsTheScreen("B's share editor");
+  if (const char* dir = std::getenv("FQ_ARTIFACTS_DIR"); dir && *dir)
+    uit::screenshot(std::string(dir) + "/social-b-share-editor.png");
+  KSSocialBaseViewController::closeAll();
 }
 
 }  // namespace

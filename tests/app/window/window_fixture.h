@@ -14,6 +14,7 @@
 
 #include "app/shell/kqw_app_delegate.h"
 #include "app/shell/storyboards.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/gl/image.h"
 #include "platform/ui/application.h"
@@ -104,6 +105,29 @@ std::optional<Point> PageElementCentre(Web& web, const std::string& id) {
   return Point{r.x(), r.y()};
 }
 
+// A person's pace between clicks: one looks at the screen a click brought
+// before touching it again. A press near the last click within the
+// double-tap time would be that click's second tap, which the window drops
+// once the screen has changed; so after a screen change the next press
+// waits out that time (and, as ever, while the application ignores input).
+class ClickPace {
+ public:
+  static constexpr int64_t kDoubleTapMs = 400;  // the window counts 350
+  void waitBeforePress() {
+    auto& app = ui::Application::sharedApplication();
+    pf::RunLoop::main().runUntil([&] { return !app.isIgnoringInteractionEvents(); }, 2000);
+    if (app.screenTransitions() == transitions_) return;
+    const int64_t since = pf::monotonicMs() - releasedMs_;
+    if (since < kDoubleTapMs) pf::RunLoop::main().runFor(kDoubleTapMs - since);
+  }
+  void pressed() { transitions_ = ui::Application::sharedApplication().screenTransitions(); }
+  void released() { releasedMs_ = pf::monotonicMs(); }
+
+ private:
+  uint64_t transitions_ = 0;
+  int64_t releasedMs_ = -kDoubleTapMs;
+};
+
 class ProgramWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -147,22 +171,23 @@ class ProgramWindowTest : public ::testing::Test {
     return Point{r.midX() + f.x(), r.midY() + f.y()};
   }
   void MoveTo(Point p) { x_->moveTo(xid_, int(p.x * shown_->scale()), int(p.y * shown_->scale())); }
-  // A person waits for a screen to slide in before touching it (touches
-  // during the slide are dropped).
-  void WaitForTransition() {
-    Until([] { return !ui::Application::sharedApplication().isIgnoringInteractionEvents(); }, 2000);
-  }
+  // A person waits for the screen a click brought before touching it.
+  void WaitForTransition() { pace_.waitBeforePress(); }
   void Click(Point p) {
     WaitForTransition();
     MoveTo(p);
+    pace_.pressed();
     x_->button(1, true);
     Pump(30);
     x_->button(1, false);
+    pace_.released();
   }
   void ClickView(ui::View& v) { Click(Centre(v)); }
   void Drag(Point from, Point to, int steps = 6) {
     WaitForTransition();
+    pace_.pressed();
     DragButton(*x_, [this](Point p) { MoveTo(p); }, from, to, steps);
+    pace_.released();
   }
 
   size_t DifferingPixels() {
@@ -193,6 +218,7 @@ class ProgramWindowTest : public ::testing::Test {
 
   fqtest::XServer* x_ = nullptr;  // the program's
   fqpeer::Peer peer_;
+  ClickPace pace_;
   std::shared_ptr<KQWAppDelegate> delegate_;
   std::unique_ptr<ui::display::DisplayWindow> shown_;
   unsigned long xid_ = 0;

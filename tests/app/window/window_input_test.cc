@@ -1,7 +1,7 @@
 // The program in its window with real X input (XTest) on the local service
 // peer, from a first start with an account kept from an earlier sign-in:
 // a double click on a row of the task centre opens that row's screen only
-// (the second click comes while the screen slides in), a task page's map
+// (the second click reaches neither that screen nor the list), a task page's map
 // pinched by Alt-drags in every direction (spreading and closing, level,
 // upright and slanted, through its centre and from it), and a marking
 // questionnaire whose web texts stay on screen second by second.
@@ -97,12 +97,14 @@ class WindowInputTest : public fqtest::ProgramWindowTest {
     WaitForTransition();
     MoveTo(p);
     Pump(16);
+    pace_.pressed();
     for (int i = 0; i < 2; ++i) {
       x_->button(1, true);
       Pump(30);
       x_->button(1, false);
       Pump(90);
     }
+    pace_.released();
   }
 
   // An Alt-drag (Alt pressed before the button) from `from` to `to`.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/core/util/math_util.h"
 #include "platform/foundation/settings.h"
 #include "tools/peer/account_module.h"
 #include "tools/peer/service_module.h"
@@ -360,6 +361,85 @@ TEST_F(ServiceUsersTest, RecordsAndTotalsAgreeAcrossVisits) {
   EXPECT_GT(icons, 0);
 }
 
+// The addresses of pictures and pages the service answered (the scores'
+// task pictures, the rank list's, a notice's page) are served by a later
+// peer on the same state folder: it listens where the earlier one did. When
+// a port is taken meanwhile, the kept records still name this peer's host.
+TEST_F(ServiceUsersTest, AddressesAnsweredOnOneStartAreServedOnTheNext) {
+  auto answered = [](Peer& peer) {
+    Client demo(peer, "10001");
+    std::vector<std::string> out;
+    const nlohmann::json scores = demo.list("/app/appUserScore/project/list")["list"];
+    for (const auto& entry : scores) {
+      const nlohmann::json extra = nlohmann::json::parse(entry.value("extra", ""), nullptr, false);
+      if (extra.is_object() && !extra.value("icon", "").empty()) out.push_back(extra["icon"]);
+    }
+    const nlohmann::json ranks = demo.get("/app/appRank/listV2")["result"]["list"];
+    for (const auto& row : ranks)
+      if (!row.value("avatar_url", "").empty()) out.push_back(row["avatar_url"]);
+    const nlohmann::json notices = demo.get("/app/appService/getAllNotice", "update_time=0")["result"]["list"];
+    for (const auto& n : notices)
+      if (!n.value("link", "").empty()) out.push_back(n["link"]);
+    return out;
+  };
+  std::vector<std::string> first;
+  std::map<std::string, std::string> firstSettings;
+  std::string uid, photo;
+  {
+    auto peer = startPeer();
+    first = answered(*peer);
+    firstSettings = peer->settings();
+    // A photo handed in with a task: its address is in the account's history.
+    uid = accounts(*peer).registerAccount("xiaoli01", "xiaoli001")->uid;
+    Client li(*peer, uid);
+    const nlohmann::json inputs = completeInputs(*peer, 106, li, 1);
+    ASSERT_EQ(li.doTask(106, inputs).value("result", ""), "Success");
+    photo = inputs[0]["files"][0]["url"];
+  }
+  ASSERT_GE(first.size(), 3u);
+  auto second = startPeer();
+  EXPECT_EQ(second->settings(), firstSettings);
+  EXPECT_EQ(answered(*second), first);
+  for (const std::string& url : first) EXPECT_EQ(fetch(url).status, 200) << url;
+  const nlohmann::json history = Client(*second, uid).get("/app/appTaskV2/querylist", "action=Task&offset=0&limit=8");
+  ASSERT_EQ(history["result"]["list"].size(), 1u) << history.dump();
+  EXPECT_NE(history["result"]["list"][0]["inputs"][0].value("content", "").find(photo), std::string::npos);
+  const Answer kept = fetch(photo);
+  EXPECT_EQ(kept.status, 200) << photo;
+  EXPECT_EQ(kept.body, std::string("\x89PNG\r\n\x1a\n", 8));
+  // Another peer on the folder while the second holds its ports: other
+  // ports, and the kept records' pictures its own.
+  auto third = startPeer();
+  ASSERT_NE(third->baseURL("FERNQUILL_HOST"), second->baseURL("FERNQUILL_HOST"));
+  const std::string own = third->baseURL("FERNQUILL_HOST") + "/";
+  int served = 0;
+  for (const std::string& url : answered(*third)) {
+    if (url.rfind("http://127.0.0.1:", 0) != 0 || url.find("/fernquill/file/showImage/fileid/7") == std::string::npos) continue;
+    ++served;
+    EXPECT_EQ(url.rfind(own, 0), 0u) << url;
+  }
+  EXPECT_GT(served, 0);
+}
+
+// An older peer kept the addresses it answered in the records: a later peer
+// answers them with its own host.
+TEST_F(ServiceUsersTest, RecordsKeptWithAnAnsweredAddressNameThisPeer) {
+  fs::create_directories(dir_);
+  nlohmann::json record = {{"task_info_id", 101}, {"title", "门店调研"},
+                           {"icon", "http://127.0.0.1:9/fernquill/file/showImage/fileid/7"},
+                           {"scene", "门店调研"}, {"is_active", 1}, {"description", "门店调研"}, {"score", 20},
+                           {"time", "2026-01-01 08:00:00"}};
+  nlohmann::json state = {{"user", {{"users", {{{"id", 1}, {"account_uid", "10001"}, {"user_name", "林小蕨"},
+                                                 {"records", {record}}}}}}}};
+  std::ofstream(dir_ / "service.json") << state.dump();
+  auto peer = startPeer();
+  nlohmann::json list = Client(*peer, "10001").list("/app/appUserScore/project/list")["list"];
+  ASSERT_EQ(list.size(), 1u) << list.dump();
+  const std::string icon = nlohmann::json::parse(list[0].value("extra", ""))["icon"];
+  EXPECT_EQ(icon, peer->baseURL("FERNQUILL_HOST") + "/fernquill/file/showImage/fileid/7");
+  EXPECT_EQ(fetch(icon).status, 200);
+}
+
 // A task pays what its list says it is worth.
 TEST_F(ServiceUsersTest, ATaskPaysItsListedAward) {
   auto peer = startPeer();
@@ -499,29 +579,139 @@ TEST_F(ServiceUsersTest, NoticesCarryTheirTimesAndTheirLinksAreServed) {
   EXPECT_EQ(demo.get("/app/appService/getAllNotice", "app_id=6&update_time=1400000100")["result"]["list"].size(), 1u);
 }
 
-// The nearby list answers the placed tasks nearest to the asked position
-// first, paged by offset and limit; a scene's list with a position puts its
-// placed tasks nearest first.
-TEST_F(ServiceUsersTest, NearbyTasksComeByDistanceFromTheAskedPosition) {
+// The nearby list holds the tasks that can be done where the person stands:
+// the placed tasks whose allowed distance holds the asked position (a task
+// that allows any distance, wherever), nearest first, so that the client's
+// distance check passes for each; paged by offset and limit. A scene's list
+// with a position keeps every task, the placed ones nearest first.
+TEST_F(ServiceUsersTest, NearbyTasksAreTheOnesThatCanBeDoneThere) {
   auto peer = startPeer();
+  struct Placed {
+    int id;
+    QWPoint at;
+    float allowed;  // 0: no limit
+  };
+  std::vector<Placed> placed;
+  for (const auto& t : peer->fixtures().json("service", "task_infos.json"))
+    if (t["extra"].is_object() && t["extra"].contains("location"))
+      placed.push_back({t["id"].get<int>(),
+                        {t["extra"]["location"]["x"].get<double>(), t["extra"]["location"]["y"].get<double>()},
+                        t["extra"].value("allow_distance", 0.0f)});
+  ASSERT_GE(placed.size(), 4u);
   auto ids = [&](const std::string& query) {
     nlohmann::json j = fetch(peer->url("FERNQUILL_HOST", "/app/appTaskV2/querylist?" + query)).json();
     std::vector<int> out;
     for (const auto& t : j["result"]["list"]) out.push_back(t["id"]);
     return out;
   };
-  // 191 and 211 share their place in New York: the list's order keeps them so.
-  EXPECT_EQ(ids("action=GeoTaskInfo&x=116.41&y=39.92&offset=0&limit=20"), (std::vector<int>{102, 101, 191, 211}));
-  EXPECT_EQ(ids("action=GeoTaskInfo&x=116.404&y=39.915&offset=0&limit=20"), (std::vector<int>{101, 102, 191, 211}));
-  EXPECT_EQ(ids("action=GeoTaskInfo&x=116.404&y=39.915&offset=1&limit=2"), (std::vector<int>{102, 191}));
-  EXPECT_EQ(ids("action=GeoTaskInfo&x=-73.9857&y=40.7484&offset=0&limit=20"), (std::vector<int>{191, 211, 102, 101}));
-  EXPECT_EQ(ids("action=GeoTaskInfo&x=-73.9857&y=40.7484&offset=0&limit=1"), (std::vector<int>{191}));
-  EXPECT_EQ(ids("action=GeoTaskInfo&x=-73.9857&y=40.7484&offset=4&limit=20"), (std::vector<int>{}));
+  auto near = [](double x, double y) {
+    char q[96];
+    std::snprintf(q, sizeof q, "action=GeoTaskInfo&x=%.6f&y=%.6f&offset=0&limit=20", x, y);
+    return std::string(q);
+  };
+  // 5000 m north of 门店调研 (allows 5000 m), give or take a few metres.
+  const double north = 5000.0 / 6370997.0 * 180.0 / 3.14159265358979;
+  struct Case {
+    const char* where;
+    QWPoint at;
+    std::vector<int> listed;
+  } cases[] = {
+      {"at 发现新店, in the town", {116.41, 39.92}, {102, 101}},
+      {"at 门店调研", {116.404, 39.915}, {101, 102}},
+      {"within 门店调研's 5 km", {116.404, 39.915 + north - 0.00003}, {102, 101}},
+      {"beyond 门店调研's 5 km", {116.404, 39.915 + north + 0.00003}, {102}},
+      {"in New York, at the two tasks", {-73.9857, 40.7484}, {191, 211, 102}},
+      {"in New York, 1.5 km off", {-73.9857, 40.7484 + 1500.0 / 6370997.0 * 180.0 / 3.14159265358979}, {211, 102}},
+      {"in Sydney", {151.2093, -33.8688}, {102}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const std::vector<int> got = ids(near(c.at.x, c.at.y));
+    EXPECT_EQ(got, c.listed);
+    // Exactly the tasks the client's distance check lets be done there (a
+    // fix of no radius), nearest first.
+    std::vector<std::pair<float, int>> doable;
+    for (const Placed& t : placed) {
+      const float d = MathUtil::getDisWithGps1_andGps2(c.at, t.at);
+      if (t.allowed <= 0 || !(d > t.allowed)) doable.emplace_back(d, t.id);
+    }
+    std::stable_sort(doable.begin(), doable.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int> expected;
+    for (const auto& [d, id] : doable) expected.push_back(id);
+    EXPECT_EQ(got, expected);
+  }
+  EXPECT_EQ(ids("action=GeoTaskInfo&x=-73.9857&y=40.7484&offset=1&limit=1"), (std::vector<int>{211}));
+  EXPECT_EQ(ids("action=GeoTaskInfo&x=-73.9857&y=40.7484&offset=3&limit=20"), (std::vector<int>{}));
   EXPECT_EQ(fetch(peer->url("FERNQUILL_HOST", "/app/appTaskV2/querylist?action=GeoTaskInfo&offset=0&limit=20"))
                 .json()["result"]["result"],
             "Fail");
   // A scene's list keeps every task, the placed ones nearest first.
   EXPECT_EQ(ids("action=TaskInfo&task_scene_id=1&x=116.41&y=39.92&offset=0&limit=20"), (std::vector<int>{102, 101}));
+  EXPECT_EQ(ids("action=TaskInfo&task_scene_id=21&x=116.41&y=39.92&offset=0&limit=20"), (std::vector<int>{211}));
+}
+
+// Each account's own rank among every user of the service and those the
+// rank list names, by passed submissions (most first, equal counts sharing a
+// rank), as it moves with what the accounts hand in.
+TEST_F(ServiceUsersTest, TheRankListRanksEveryUserByPassedSubmissions) {
+  auto peer = startPeer();
+  Client demo(*peer, "10001"), a(*peer, accounts(*peer).registerAccount("小甲", "xiaojia01")->uid),
+      b(*peer, accounts(*peer).registerAccount("小乙", "xiaoyi001")->uid);
+  auto ranks = [](Client& c) { return c.get("/app/appRank/listV2")["result"]; };
+  auto expectRanks = [&](const char* step, std::vector<std::pair<Client*, std::pair<int, int>>> expected) {
+    SCOPED_TRACE(step);
+    for (auto& [c, rankAndPassed] : expected) {
+      const nlohmann::json r = ranks(*c);
+      EXPECT_EQ(r.value("rank", -1), rankAndPassed.first) << r.dump();
+      EXPECT_EQ(r.value("pass_count", -1), rankAndPassed.second) << r.dump();
+      // The list: every user once, in rank order, the asking one's row its rank.
+      int previous = 0, own = 0;
+      for (const auto& row : r["list"]) {
+        EXPECT_GE(row.value("rank", 0), previous) << row.dump();
+        previous = row.value("rank", 0);
+        if (row.value("user_id", 0) != c->id()) continue;
+        ++own;
+        EXPECT_EQ(row.value("rank", -1), rankAndPassed.first);
+      }
+      EXPECT_EQ(own, 1) << r.dump();
+      EXPECT_EQ(r.value("total_count", 0), r["list"].size());
+    }
+  };
+  // Listed: 120 and 80 passed; the demo user 5 (its unpaid and invitation
+  // records are none).
+  expectRanks("at first", {{&demo, {3, 5}}, {&a, {4, 0}}, {&b, {4, 0}}});
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(a.doTask(193, nlohmann::json::array()).value("result", ""), "Success");
+  ASSERT_EQ(b.doTask(193, nlohmann::json::array()).value("result", ""), "Success");
+  expectRanks("after handing in", {{&a, {3, 6}}, {&demo, {4, 5}}, {&b, {5, 1}}});
+}
+
+// A scene's award is what the tasks it lists pay together; a single-task
+// scene's, what its task pays (the scenes the program's home list shows).
+TEST_F(ServiceUsersTest, SceneAwardsAgreeWithTheirLists) {
+  auto peer = startPeer();
+  Client demo(*peer, "10001");
+  const nlohmann::json scenes = demo.get("/app/appTaskV2/querylist", "action=TaskScene&offset=0&limit=20")["result"]["list"];
+  ASSERT_FALSE(scenes.empty());
+  std::map<std::string, int> shown;
+  for (const auto& scene : scenes) {
+    SCOPED_TRACE(scene.value("title", ""));
+    ASSERT_EQ(scene["awards"].size(), 1u) << scene.dump();
+    EXPECT_EQ(scene["awards"][0].value("type", ""), "FQScore");
+    const int award = std::stoi(scene["awards"][0].value("value", "-1"));
+    shown[scene.value("title", "")] = award;
+    int listed = 0;
+    const nlohmann::json tasks = demo.get("/app/appTaskV2/querylist", "action=TaskInfo&task_scene_id=" +
+                                                                          std::to_string(scene.value("id", 0)) +
+                                                                          "&offset=0&limit=20")["result"]["list"];
+    for (const auto& t : tasks)
+      for (const auto& w : t["awards"])
+        if (w.value("type", "") == "FQScore") listed += std::stoi(w.value("value", "0"));
+    if (tasks.empty() && scene.contains("task_info"))
+      for (const auto& w : scene["task_info"]["awards"]) listed += std::stoi(w.value("value", "0"));
+    EXPECT_EQ(award, listed);
+  }
+  EXPECT_EQ(shown["门店任务"], 25);
+  EXPECT_EQ(shown["应用试用"], 10);
 }
 
 // Several accounts at once (the listeners answer on threads of their own):

@@ -1,6 +1,11 @@
 // The full-screen picture overlay: opening sizes, pinch limits and the
 // host's say on deletion.
+#include <filesystem>
+#include <fstream>
+
 #include "app/ViewControllers/TaskViewController/kqw_full_image_view.h"
+#include "platform/device/device_profile.h"
+#include "platform/foundation/sandbox.h"
 #include "task_test_support.h"
 
 namespace {
@@ -23,7 +28,9 @@ struct Host : FullImageViewDelegate {
 class FullImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::Screen::setBounds(ui::Rect(0, 0, 320, 568));
+    // The default phone's screen.
+    ui::Screen::useDeviceProfile();
+    ASSERT_EQ(ui::Screen::bounds(), ui::Rect(0, 0, 320, 568));
     window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
     window_->makeKeyAndVisible();
     host_ = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 568));
@@ -45,6 +52,58 @@ class FullImageTest : public ::testing::Test {
     p.setState(state);
     p.scale = scale;
     v.pinchView(p);
+  }
+  // The overlay on a screen of W x H points, for pictures of three shapes.
+  void ThePictureStaysCentredAtEveryZoom(double W, double H) {
+    const ui::Point centre{W / 2.0, 60 + (H - 60) / 2.0};  // of the body, in the window
+    struct Step {
+      ui::GestureRecognizerState state;
+      double scale;
+    };
+    const std::vector<Step> steps = {{ui::GestureRecognizerState::began, 1.5},
+                                     {ui::GestureRecognizerState::changed, 1.2},
+                                     {ui::GestureRecognizerState::ended, 1},
+                                     {ui::GestureRecognizerState::changed, 0.6},
+                                     {ui::GestureRecognizerState::changed, 0.8},
+                                     {ui::GestureRecognizerState::ended, 1}};
+    for (auto [w, h] : {std::pair{1600, 1200}, {1200, 1600}, {600, 1600}}) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+      std::vector<uint8_t> px(size_t(w) * size_t(h) * 4, 200);
+      auto picture = std::make_shared<ui::ImageView>(ui::Rect(10, 100, 80, 60));
+      picture->setImage(ui::Image::fromRGBA(w, h, px, false));
+      host_->addSubview(picture);
+      auto v = std::make_shared<KQWFullImageView>();
+      v->buildWithConfig_andHostData({picture, host_}, 0);
+      window_->addSubview(v);
+      EXPECT_EQ(v->frame(), ui::Rect(0, 0, W, H));
+      EXPECT_EQ(v->titleView->frame(), ui::Rect(0, 0, W, 60));
+      EXPECT_EQ(v->bodyView->frame(), ui::Rect(0, 60, W, H - 60));
+      EXPECT_EQ(v->btnRemove->frame(), ui::Rect(W - 40, 23, 27, 33));
+      for (size_t i = 0; i <= steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0) pinch(*v, steps[i - 1].state, steps[i - 1].scale);
+        const ui::Rect f = v->imageView->convertRect_toView(v->imageView->bounds(), nullptr);
+        EXPECT_NEAR(f.origin.x + f.width() / 2, centre.x, 0.01);
+        EXPECT_NEAR(f.origin.y + f.height() / 2, centre.y, 0.01);
+        // The lit box in the window's pixels (the overlay is near black), kept
+        // to what the window shows.
+        auto shot = ui::snapshotView(*window_, 1);
+        ASSERT_TRUE(shot);
+        auto lit = [&](int x, int y) { return ((shot->pixelAt(x, y) >> 24) & 0xFF) > 150; };
+        const int cy = int(centre.y), cx = int(centre.x);
+        int left = 0, right = int(W) - 1, top = 60, bottom = int(H) - 1;
+        while (left < int(W) && !lit(left, cy)) ++left;
+        while (right > 0 && !lit(right, cy)) --right;
+        while (top < int(H) && !lit(cx, top)) ++top;
+        while (bottom > 60 && !lit(cx, bottom)) --bottom;
+        EXPECT_NEAR(std::max(f.origin.x, 0.0), left, 1);
+        EXPECT_NEAR(std::min(f.origin.x + f.width(), W), right + 1, 1);
+        EXPECT_NEAR(std::max(f.origin.y, 60.0), top, 1);
+        EXPECT_NEAR(std::min(f.origin.y + f.height(), H), bottom + 1, 1);
+      }
+      v->returnToHost(1);
+      picture->removeFromSuperview();
+    }
   }
   std::shared_ptr<ui::Window> window_;
   std::shared_ptr<ui::View> host_;
@@ -114,59 +173,36 @@ TEST_F(FullImageTest, DeleteNeedsTheHostsYesAndCloseAlwaysCloses) {
   EXPECT_FALSE(w->superview());
 }
 
-// On the default 375 x 667 profile the picture stays centred in the area
-// under the bar at every zoom: opened, pinched out and in, and after the end
-// of a pinch; what is drawn is where the frame says.
-TEST_F(FullImageTest, ThePictureStaysCentredAtEveryZoomOnTheDefaultProfile) {
-  ui::Screen::setBounds(ui::Rect(0, 0, 375, 667));
-  window_->setFrame(ui::Screen::bounds());
-  host_->setFrame(ui::Screen::bounds());
-  const ui::Point centre{375 / 2.0, 60 + (667 - 60) / 2.0};  // of the body, in the window
-  struct Step {
-    ui::GestureRecognizerState state;
-    double scale;
+// On the default phone (320 x 568) and on a phone of 375 x 667 points named
+// by the sandbox's own device profile, the overlay follows the screen: its
+// bar and body are the screen's width, the delete button 40 points from its
+// right edge, and the picture stays centred in the body at every zoom:
+// opened, pinched out and in, and after the end of a pinch; what is drawn is
+// where the frame says.
+TEST_F(FullImageTest, ThePictureStaysCentredAtEveryZoomOnEitherProfile) {
+  const std::string sandboxProfile = platform::foundation::Sandbox::libraryPath() + "/device-profile.json";
+  struct Profile {
+    const char* json;  // the sandbox's profile; none: the default phone
+    ui::Rect screen;
   };
-  const std::vector<Step> steps = {{ui::GestureRecognizerState::began, 1.5},
-                                   {ui::GestureRecognizerState::changed, 1.2},
-                                   {ui::GestureRecognizerState::ended, 1},
-                                   {ui::GestureRecognizerState::changed, 0.6},
-                                   {ui::GestureRecognizerState::changed, 0.8},
-                                   {ui::GestureRecognizerState::ended, 1}};
-  for (auto [w, h] : {std::pair{1600, 1200}, {1200, 1600}, {600, 1600}}) {
-    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4, 200);
-    auto picture = std::make_shared<ui::ImageView>(ui::Rect(10, 100, 80, 60));
-    picture->setImage(ui::Image::fromRGBA(w, h, px, false));
-    host_->addSubview(picture);
-    auto v = std::make_shared<KQWFullImageView>();
-    v->buildWithConfig_andHostData({picture, host_}, 0);
-    window_->addSubview(v);
-    EXPECT_EQ(v->btnRemove->frame(), ui::Rect(375 - 40, 23, 27, 33));
-    for (size_t i = 0; i <= steps.size(); ++i) {
-      SCOPED_TRACE(i);
-      if (i > 0) pinch(*v, steps[i - 1].state, steps[i - 1].scale);
-      const ui::Rect f = v->imageView->convertRect_toView(v->imageView->bounds(), nullptr);
-      EXPECT_NEAR(f.origin.x + f.width() / 2, centre.x, 0.01);
-      EXPECT_NEAR(f.origin.y + f.height() / 2, centre.y, 0.01);
-      // The lit box in the window's pixels (the overlay is near black), kept
-      // to what the window shows.
-      auto shot = ui::snapshotView(*window_, 1);
-      ASSERT_TRUE(shot);
-      auto lit = [&](int x, int y) { return ((shot->pixelAt(x, y) >> 24) & 0xFF) > 150; };
-      const int cy = int(centre.y), cx = int(centre.x);
-      int left = 0, right = 374, top = 60, bottom = 666;
-      while (left < 375 && !lit(left, cy)) ++left;
-      while (right > 0 && !lit(right, cy)) --right;
-      while (top < 667 && !lit(cx, top)) ++top;
-      while (bottom > 60 && !lit(cx, bottom)) --bottom;
-      EXPECT_NEAR(std::max(f.origin.x, 0.0), left, 1);
-      EXPECT_NEAR(std::min(f.origin.x + f.width(), 375.0), right + 1, 1);
-      EXPECT_NEAR(std::max(f.origin.y, 60.0), top, 1);
-      EXPECT_NEAR(std::min(f.origin.y + f.height(), 667.0), bottom + 1, 1);
-    }
-    v->returnToHost(1);
-    picture->removeFromSuperview();
+  const Profile profiles[] = {
+      {nullptr, {0, 0, 320, 568}},
+      {R"({"machine": "iPhone7,2", "screenBounds": {"x": 0, "y": 0, "width": 375, "height": 667}})", {0, 0, 375, 667}},
+  };
+  for (const Profile& profile : profiles) {
+    SCOPED_TRACE(profile.screen.width());
+    std::filesystem::remove(sandboxProfile);
+    if (profile.json) std::ofstream(sandboxProfile) << profile.json;
+    platform::device::DeviceProfile::reload();
+    ui::Screen::useDeviceProfile();
+    ASSERT_EQ(ui::Screen::bounds(), profile.screen);
+    const double W = profile.screen.width(), H = profile.screen.height();
+    window_->setFrame(ui::Screen::bounds());
+    host_->setFrame(ui::Screen::bounds());
+    ThePictureStaysCentredAtEveryZoom(W, H);
   }
+  std::filesystem::remove(sandboxProfile);
+  platform::device::DeviceProfile::reload();
 }
 
 }  // namespace

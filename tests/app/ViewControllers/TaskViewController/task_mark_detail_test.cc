@@ -54,6 +54,8 @@ class MarkDetailTest : public ListScreenTest {
 };
 
 TEST_F(MarkDetailTest, TheMarkingTabListsTasksWithTheirRows) {
+  // The demo account, which has answered pages of 双页问卷 (joined).
+  pf::UserDefaults::standard()->setObject_forKey(Value("10001"), "wendrel_uid");
   auto centre = openMarkTab();
   EXPECT_EQ(centre->viewType, 1);
   EXPECT_FALSE(centre->markView->isHidden());

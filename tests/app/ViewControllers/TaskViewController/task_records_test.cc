@@ -7,6 +7,7 @@
 #include "app/ViewControllers/TaskViewController/kqw_task_list.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_records.h"
 #include "app/core/io_util.h"
+#include "tests/app/support/phone_width.h"
 #include "app/core/kqw_dao.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/sandbox.h"
@@ -276,6 +277,32 @@ TEST_F(RecordsTest, HistoryPagesByEight) {
   EXPECT_FALSE(second->photoImageView->image());
   EXPECT_EQ(second->addressLabel->text(), "北京 东城");
   shot("history-detail.png");
+}
+
+// A detail's grid of pictures is two columns of 140 points, 13 points from
+// either edge of the screen, on the 320-point phone and on a wider one; it
+// is as wide as its view and scrolls only downwards.
+TEST_F(RecordsTest, TheDetailsGridSpansTheScreen) {
+  for (const double width : {320.0, 375.0}) {
+    SCOPED_TRACE(width);
+    apptest::PhoneWidth phone(width, *window_, width == 320 ? 568 : 667);
+    auto detail = std::make_shared<KQWTaskStepDetailViewController>();
+    detail->setReadonly(true);
+    detail->setTask(FQTask::buildTaskWithTaskId_andUserIputList(
+        0, {FQUserInput::buildUserInputWithType_andDetail(FQInputKindGPSPhotoUrlList,
+                                                          R"([{"photo":"a.png"},{"photo":"b.png"},{"photo":"c.png"}])")}));
+    show(detail);
+    uit::pump();
+    ui::CollectionView& grid = *detail->photoCollectionView;
+    ASSERT_EQ(grid.numberOfItemsInSection(0), 3);
+    EXPECT_EQ(grid.frame().width(), width);
+    EXPECT_EQ(grid.contentSize().width, width);
+    EXPECT_EQ(grid.frameForItemAtIndexPath({0, 0}), ui::Rect(13, 10, 140, 186));
+    EXPECT_EQ(grid.frameForItemAtIndexPath({0, 1}), ui::Rect(width - 13 - 140, 10, 140, 186));
+    EXPECT_EQ(grid.frameForItemAtIndexPath({0, 2}).origin.x, 13);  // the next row
+    nav_->popToRootViewControllerAnimated(false);
+    uit::pump();
+  }
 }
 
 TEST(MediaPaths, UrlsAndCachePaths) {

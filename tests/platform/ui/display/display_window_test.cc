@@ -5,7 +5,8 @@
 // pinches, typed text (ASCII and Chinese committed by the input method)
 // reaches the field's delegate at its caret, the arrow keys move the caret,
 // the input method's text in progress is drawn at it, Ctrl+H gives the
-// life-cycle notifications.
+// life-cycle notifications, a screen pushed by a click takes the next click
+// at once while the second click of a double click reaches no screen.
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/display/display_window.h"
 #include "platform/ui/gesture.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/notifications.h"
 #include "platform/ui/pasteboard.h"
 #include "platform/ui/snapshot.h"
@@ -501,6 +503,92 @@ TEST_F(DisplayWindowTest, FocusingAFieldInTheWindowAnnouncesAKeyboardOfNoHeight)
   Pump();
   shown_.reset();
   EXPECT_EQ(216, ui::Keyboard::height());
+}
+
+// A list whose rows push a screen (animated, as the program's lists do).
+class PushingRows : public ui::TableViewDataSource, public ui::TableViewDelegate {
+ public:
+  long tableView_numberOfRowsInSection(ui::TableView&, long) override { return 8; }
+  ui::TableViewCellPtr tableView_cellForRowAtIndexPath(ui::TableView&, ui::IndexPath ip) override {
+    auto cell = std::make_shared<ui::TableViewCell>();
+    cell->textLabel()->setText("row " + std::to_string(ip.row));
+    return cell;
+  }
+  void tableView_didSelectRowAtIndexPath(ui::TableView& t, ui::IndexPath ip) override {
+    t.deselectRowAtIndexPath_animated(ip, false);
+    ++selected;
+    if (push) push();
+  }
+  int selected = 0;
+  std::function<void()> push;
+};
+
+// With the clock standing still: a click on a row pushes a screen that is
+// there at once, and a click on it right away reaches it. A double click on
+// the row pushes once; its second click reaches neither the new screen's
+// button under it nor the list; once the double-click time has passed, a
+// click there reaches the button.
+TEST_F(DisplayWindowTest, APushedScreenTakesTheNextClickAtOnceButNotADoubleClicksSecond) {
+  auto clock = manualClock();
+  auto list = std::make_shared<ui::ViewController>();
+  auto table = std::make_shared<ui::TableView>(Rect(0, 64, 320, 416));
+  PushingRows rows;
+  table->dataSource = &rows;
+  table->tableDelegate = &rows;
+  list->view()->addSubview(table);
+  auto nav = std::make_shared<ui::NavigationController>(list);
+  nav->navigationBar()->translucent = false;
+  window->setRootViewController(nav);
+  table->reloadData();
+
+  int under = 0, elsewhere = 0;
+  std::shared_ptr<ui::ViewController> next;
+  rows.push = [&] {
+    next = std::make_shared<ui::ViewController>();
+    next->view()->setBackgroundColor(ui::Color::rgba(0.95, 0.9, 0.8));
+    // Under the pointer of a click on the first row, and far from it.
+    AddButton(*next->view(), Rect(0, 0, 320, 100), "Under", ui::Color::rgba(0.8, 0.3, 0.3), &under);
+    AddButton(*next->view(), Rect(20, 300, 280, 60), "Elsewhere", ui::Color::rgba(0.3, 0.6, 0.3), &elsewhere);
+    nav->pushViewController_animated(next, true);
+  };
+  ASSERT_NO_FATAL_FAILURE(Open(1));
+  auto cells = table->visibleCells();
+  ASSERT_FALSE(cells.empty());
+  const ui::Rect first = cells.front()->convertRect_toView(cells.front()->bounds(), nullptr);
+  const Point row{first.midX(), first.midY()};
+  ASSERT_GT(row.y, 64);
+  ASSERT_LT(row.y, 64 + 100);  // under "Under" once pushed
+  const int64_t start = pf::monotonicMs();
+
+  Click(row);
+  ASSERT_TRUE(Until([&] { return nav->topViewController() == next.get(); }));
+  Click(Point{160, 64 + 330});
+  ASSERT_TRUE(Until([&] { return elsewhere == 1; })) << "a click right after the push was dropped";
+  EXPECT_EQ(start, pf::monotonicMs());
+  nav->popViewControllerAnimated(true);
+  ASSERT_EQ(nav->topViewController(), list.get());
+  clock->advanceMs(1000);
+
+  // A double click, the clock still.
+  const int64_t still = pf::monotonicMs();
+  MoveTo(row);
+  for (int i = 0; i < 2; ++i) {
+    x_->button(1, true);
+    x_->button(1, false);
+  }
+  // A click far away once both have come in.
+  Click(Point{160, 64 + 330});
+  ASSERT_TRUE(Until([&] { return elsewhere == 2; })) << rows.selected << " " << under;
+  EXPECT_EQ(still, pf::monotonicMs());
+  EXPECT_EQ(2, rows.selected);
+  EXPECT_EQ(0, under);
+  EXPECT_EQ(nav->topViewController(), next.get());
+  EXPECT_EQ(2u, nav->viewControllers().size());
+
+  clock->advanceMs(400);
+  Click(row);
+  ASSERT_TRUE(Until([&] { return under == 1; }));
+  EXPECT_EQ(2, rows.selected);
 }
 
 // Escape closes the top alert by its cancel button, then the presented
