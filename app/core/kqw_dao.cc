@@ -226,10 +226,10 @@ std::string KQWTaskInfoDAO::getJsonStrFromAwardList(const std::vector<std::share
   Value list = Value::array();
   for (const auto& a : awards) {
     if (!a) continue;
-    // Gifts are stored under their name; the caller's award keeps its value.
-    std::string value = a->type != "FQScore" ? a->extraDesc : a->value;
+    // Every award but points takes its text as its value, the caller's too.
+    if (a->type != "FQScore") a->value = a->extraDesc;
     list.append(Value::dict({{"type", Value(a->type)},
-                             {"value", Value(value)},
+                             {"value", Value(a->value)},
                              {"status", Value(a->status)},
                              {"extra", Value(a->extraDesc)}}));
   }

@@ -113,10 +113,11 @@ void KQWAppDelegate::completeWithState_andData(int32_t state, const std::any& da
 }
 
 void KQWAppDelegate::application_didReceiveRemoteNotification(ui::Application& app, const pf::Value& userInfo) {
-  // A notification without an alert text shows nothing.
+  // An alert that is no text (absent, or a dictionary) shows an empty message.
   const pf::Value& alert = userInfo["aps"]["alert"];
-  if (app.applicationState() == ui::ApplicationState::active && alert.isString()) {
-    auto view = std::make_shared<ui::AlertView>("通知", alert.string(), this, "OK", std::vector<std::string>{});
+  if (app.applicationState() == ui::ApplicationState::active) {
+    auto view = std::make_shared<ui::AlertView>("通知", alert.isString() ? alert.string() : std::string(), this, "OK",
+                                                std::vector<std::string>{});
     view->show();
   }
   app.setApplicationIconBadgeNumber(0);

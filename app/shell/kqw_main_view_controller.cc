@@ -106,12 +106,8 @@ void KQWMainViewController::viewDidLoad() {
   navigationItem()->setTitle("情报处");
   if (ui::NavigationController* nav = navigationController())
     nav->navigationBar()->barTintColor = ui::Color::whiteColor();
-  if (DeviceUtil::getIOSVersion() >= 7.0f) tabBar()->barTintColor = ui::Color::rgb255(135, 187, 125);
-  // Titles readable on the bar's green: dark green, the selected one black.
-  for (const auto& tab : viewControllers()) {
-    tab->tabBarItem()->titleColor = ui::Color::rgb255(50, 80, 45);
-    tab->tabBarItem()->selectedTitleColor = ui::Color::black();
-  }
+  // The bar's tint colours its selected item; the bar keeps its own ground.
+  if (DeviceUtil::getIOSVersion() >= 7.0f) tabBar()->setTintColor(ui::Color::rgb255(135, 187, 125));
   if (!defaults()->boolForKey(kLoginAlready)) {
     if (ui::NavigationController* nav = navigationController()) nav->setNavigationBarHidden_animated(true, false);
     lawView_ = buildLawView();

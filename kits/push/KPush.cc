@@ -105,7 +105,7 @@ void KPush::registerDeviceToken(const std::vector<uint8_t>& token) {
   self->mDeviceToken_ = hex;
   KPushUtility::debugLog("register device token: " + masked(hex));
   store("device_token", hex);
-  if (self->bindWaiting_ && !hex.empty()) bindChannel();
+  if (self->bindWaiting_) bindChannel();
 }
 
 void KPush::setAccessToken(const std::string& accessToken) { store("access_token", accessToken); }
@@ -138,7 +138,10 @@ void KPush::bind(const std::string& token) {
   if (hasBindAndAvailable()) {
     KPushUtility::debugLog("Has bind and still available");
     Value cached = Value::dict({{"request_id", "88888888"}, {"error_code", "0"}});
-    for (const char* key : {"app_id", "user_id", "channel_id"}) putIf(cached, key, Value(setting(key).value_or("")));
+    for (const char* key : {"app_id", "user_id", "channel_id"}) {
+      const auto value = setting(key);
+      putIf(cached, key, value ? Value(*value) : Value());
+    }
     answer("bind", cached);
     return;
   }
@@ -239,7 +242,7 @@ void KPush::onResponse_data_errorCode(MethodConnector& connector, const platform
                                       int errorCode) {
   FQ_DCHECK_MAIN_THREAD();
   const Value json = errorCode == 0 ? pf::parseJson(data).value : Value();
-  KPushUtility::debugLog("HTTP Response: " + std::to_string(data.size()) + " bytes");
+  KPushUtility::debugLog("HTTP Response: " + (json.isNull() ? std::string("(null)") : pf::toJson(json)));
   auto delegate = delegate_.lock();
   if (!delegate) return;
   const std::string& method = connector.requestMethod();

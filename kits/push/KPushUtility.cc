@@ -102,12 +102,12 @@ std::optional<std::string> KPushUtility::getPlist_attribute(const std::string& f
 bool KPushUtility::setPlist_attribute_withValue(const std::string& file, const std::string& key,
                                                 const std::optional<std::string>& value) {
   std::lock_guard lock(settingsFileMu());
+  Value dict = readDocumentsPlist(file);
+  if (!dict.isDictionary()) return false;
   if (isSecureKey(key)) {
     writeSecure(key, value.value_or(""));
     return true;
   }
-  Value dict = readDocumentsPlist(file);
-  if (!dict.isDictionary()) return false;
   dict.set(key, value.value_or(""));
   return pf::writePlistFile(documentsPlistPath(file), dict, pf::PlistFormat::Xml, nullptr, 0600);
 }
@@ -119,7 +119,7 @@ void KPushUtility::copyPlistToDocuments(const std::string& file) {
   const std::string source = pf::Bundle::main()->pathForResource_ofType("KPushConfig", "plist");
   auto config = source.empty() ? pf::PlistResult{} : pf::readPlistFile(source);
   if (source.empty() || !config.ok() || !config.value.isDictionary()) {
-    pf::Console::log("KPushConfig.plist is not exists, please check!");
+    debugLog("KPushConfig.plist is not exists, please check!");
     return;
   }
   Value copy = config.value.copy();
@@ -132,7 +132,7 @@ bool KPushUtility::isFirstLaunch() {
   auto defaults = pf::UserDefaults::standard();
   const std::string current = pf::Bundle::main()->objectForInfoDictionaryKey("CFBundleVersion").stringValue();
   const std::string old = defaults->stringForKey("kpush_app_version_old");
-  debugLog("cur ver: " + current + ", old ver: " + old);
+  pf::Console::log("cur ver: " + current + ", old ver: " + old);
   if (current != old) {
     defaults->setBool_forKey(false, "kpush_everLaunched");
     defaults->setObject_forKey(Value(current), "kpush_app_version_old");

@@ -50,7 +50,8 @@ void MethodConnector::connection_didReceiveData(net::URLConnection&, const net::
 void MethodConnector::connectionDidFinishLoading(net::URLConnection&) { report(0); }
 
 void MethodConnector::connection_didFailWithError(net::URLConnection&, const net::URLError& error) {
-  KPushUtility::debugLog("Connection Failed: " + std::to_string(error.code));
+  KPushUtility::debugLog("Connection Failed: Error Domain=" + error.domain + " Code=" + std::to_string(error.code) +
+                         " \"" + error.localizedDescription + "\"");
   report(-1);
 }
 

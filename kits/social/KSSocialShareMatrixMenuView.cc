@@ -149,6 +149,8 @@ void KSSocialShareMatrixMenuView::build() {
   pages->setCurrentPage(0);
   pages->pageIndicatorTintColor = ui::Color::darkGray();
   pages->currentPageIndicatorTintColor = ui::Color::whiteColor();
+  if (kind_ == Kind::padLayer) pages->currentPageIndicatorBorderColor = ui::Color::black();
+  if (kind_ == Kind::padDirect) pages->currentPageIndicatorBorderColor = ui::Color::darkGray();
   panel->addSubview(pages);
   for (size_t i = 0; i < supportPlatforms.size(); ++i) {
     const std::string& key = supportPlatforms[i];

@@ -31,7 +31,7 @@ void writeRecordHead(int fd, const char* name) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   pd::writeSignalSafe(fd, "t=");
-  pd::writeSignalSafeNumber(fd, static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+  pd::writeSignalSafeNumber(fd, KestuMobStatExceptionHandler::stampMs(now.tv_sec, now.tv_nsec));
   pd::writeSignalSafe(fd, "\ny=");
   pd::writeSignalSafe(fd, name);
   pd::writeSignalSafe(fd, "\nv=");
@@ -79,6 +79,10 @@ void exceptionHandler(const pd::UncaughtException& exception) {
 }
 
 }  // namespace
+
+long KestuMobStatExceptionHandler::stampMs(long seconds, long nanoseconds) {
+  return seconds * 1000 + (nanoseconds + 500000) / 1000000;
+}
 
 std::string KestuMobStatExceptionHandler::recordPath() {
   return pf::Sandbox::libraryPath() + "/KestuMobStatCrashRecords";

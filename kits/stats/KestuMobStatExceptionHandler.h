@@ -18,6 +18,9 @@ class KestuMobStatExceptionHandler {
   // Clears the exception handler and gives the six signals their default
   // action again.
   static void unregisterUncaughtExceptionHandler();
+  // Milliseconds of a clock reading, rounded to the nearest whole number
+  // (async-signal-safe).
+  static long stampMs(long seconds, long nanoseconds);
   // The record file: Library/KestuMobStatCrashRecords in the sandbox.
   static std::string recordPath();
   // The records of a record file's text, oldest first; damaged parts are

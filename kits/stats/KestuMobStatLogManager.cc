@@ -209,7 +209,8 @@ void KestuMobStatLogManager::putException(const Value& record) {
   crashes.append(record);
   if (crashes.count() >= 2 && static_cast<int64_t>(getOBJSizeForJSON(crashes)) > kCrashListSize)
     crashes.removeAt(0);
-  storeLog(log);
+  defaults()->setObject_forKey(log, kLogKey);
+  trace(std::to_string(defaults()->synchronize() ? 1 : 0));
   trace("put ex");
 }
 

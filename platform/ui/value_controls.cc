@@ -69,6 +69,11 @@ void PageControl::drawRect(const Rect&) {
     ctx->setFillColor(i == current_ ? currentPageIndicatorTintColor.value_or(Color::whiteColor())
                                     : pageIndicatorTintColor.value_or(Color::white(1, 0.3)));
     ctx->fillEllipseInRect(Rect(c.x - 3.5, c.y - 3.5, 7, 7));
+    if (i == current_ && currentPageIndicatorBorderColor) {
+      ctx->setStrokeColor(*currentPageIndicatorBorderColor);
+      ctx->setLineWidth(1);
+      ctx->strokeEllipseInRect(Rect(c.x - 3, c.y - 3, 6, 6));
+    }
   }
 }
 
@@ -147,6 +152,7 @@ void PageControl::addDrawingState(DrawingState& s) const {
   s.flag(hidesForSinglePage);
   addOptional(s, pageIndicatorTintColor);
   addOptional(s, currentPageIndicatorTintColor);
+  addOptional(s, currentPageIndicatorBorderColor);
   s.add(static_cast<const void*>(pageIndicatorImage.get()));
   s.add(static_cast<const void*>(currentPageIndicatorImage.get()));
 }

@@ -37,6 +37,8 @@ class PageControl : public Control {
   void setCurrentPage(long p);
   bool hidesForSinglePage = false;
   std::optional<Color> pageIndicatorTintColor, currentPageIndicatorTintColor;
+  // An outline of one point around the current dot (none when unset).
+  std::optional<Color> currentPageIndicatorBorderColor;
   // Styled dots: images for the other pages and the current page.
   ImagePtr pageIndicatorImage, currentPageIndicatorImage;
   Size sizeForNumberOfPages(long n) const { return {double(n) * 16, 37}; }

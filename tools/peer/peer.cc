@@ -17,6 +17,25 @@
 
 namespace fqpeer {
 
+namespace {
+
+// The first port of the system's ephemeral range (32768 when unknown).
+int EphemeralPortsStart() {
+  std::ifstream in("/proc/sys/net/ipv4/ip_local_port_range");
+  int low = 0, high = 0;
+  if (in >> low >> high && low > 1024 && low <= 65535) return low;
+  return 32768;
+}
+
+// Chooses ports for kept listeners (one per thread); not a secret, only spread.
+std::mt19937& PortChooser() {
+  thread_local std::mt19937 chooser(std::random_device{}());
+  return chooser;
+}
+
+}  // namespace
+
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -408,6 +427,21 @@ bool Peer::start(std::string* error) {
     if (!l.server->listening() && earlier) {  // taken meanwhile: a free one
       listen.port = 0;
       l.server = std::make_unique<fqtest::TestServer>(listen);
+    }
+    // A port to keep for later starts lies below the system's range of
+    // ephemeral ports, where no outgoing connection or port-0 listener of
+    // another program takes it in between.
+    if (!earlier && listen.port == 0 && !portsFile.stateFile.empty()) {
+      const int below = EphemeralPortsStart();
+      std::uniform_int_distribution<int> pick(std::min(20000, below - 1000), below - 1);
+      for (int tries = 0; tries < 64 && below > 2024; ++tries) {
+        fqtest::TestServer::Listen fixedPort = listen;
+        fixedPort.port = pick(PortChooser());
+        auto candidate = std::make_unique<fqtest::TestServer>(fixedPort);
+        if (!candidate->listening()) continue;
+        l.server = std::move(candidate);
+        break;
+      }
     }
     if (!l.server->listening()) {
       return fail(l.host.key + ": " + l.server->error());

@@ -11,13 +11,13 @@ std::shared_ptr<KQWButton> KQWButton::buttonWithType(platform::ui::ButtonType ty
 }
 
 void KQWButton::show(const std::optional<Color>& color) {
-  // A state without a colour leaves the background as it is.
-  if (color) setBackgroundColor(*color);
+  // A state without a colour shows no background.
+  setBackgroundColor(color);
 }
 
 void KQWButton::setBackgroundColor_forState(Color color, int state) {
   FQ_DCHECK_MAIN_THREAD();
-  show(colors_.setBackgroundColor_forState(color, state));
+  if (auto shown = colors_.setBackgroundColor_forState(color, state)) setBackgroundColor(*shown);
 }
 
 std::optional<KQWButton::Color> KQWButton::backgroundColorForState(int state) const {

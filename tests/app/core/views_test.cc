@@ -69,6 +69,20 @@ TEST_F(UiTest, KQWButtonBackgroundFollowsItsState) {
   EXPECT_EQ(b->backgroundColor(), Color::red());
 }
 
+TEST_F(UiTest, KQWButtonStateWithoutAColourShowsNoBackground) {
+  auto b = std::make_shared<KQWButton>(Rect(20, 20, 100, 40));
+  b->setBackgroundColor(Color::red());  // set plainly, not for a state
+  b->setBackgroundColor_forState(Color::green(), 4);
+  EXPECT_EQ(b->backgroundColor(), Color::red());
+  b->setSelected(true);
+  EXPECT_EQ(b->backgroundColor(), Color::green());
+  b->setSelected(false);
+  EXPECT_FALSE(b->backgroundColor()) << "no normal colour stored";
+  b->setBackgroundColor(Color::red());
+  b->setHighlighted(true);
+  EXPECT_FALSE(b->backgroundColor()) << "no highlighted nor normal colour stored";
+}
+
 class CustomCameraTest : public UiTest {
  protected:
   void SetUp() override {

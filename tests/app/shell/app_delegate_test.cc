@@ -176,6 +176,39 @@ TEST_F(AppDelegateTest, FirstLaunchShowsTheTermsThenAsksForThePhoneBindingOnce) 
   EXPECT_EQ(peer().exchanges().back().status, 200);
 }
 
+TEST_F(AppDelegateTest, TabBarTintColoursTheSelectedItemOnTheBarsOwnGround) {
+  defaults()->setBool_forKey(true, "EVER-USE");
+  defaults()->setInteger_forKey(1, "login_already");
+  launch();
+  KQWMainViewController* main = mainScreen();
+  ASSERT_TRUE(main);
+  ui::TabBar* bar = main->tabBar();
+  const ui::Color green = ui::Color::rgb255(135, 187, 125);
+  EXPECT_EQ(bar->tintColor(), green);
+  EXPECT_FALSE(bar->barTintColor);
+  EXPECT_NE(bar->backgroundColor(), green);
+  ASSERT_EQ(bar->tabButtons().size(), main->viewControllers().size());
+  for (size_t i = 0; i < bar->tabButtons().size(); ++i) {
+    const ui::Color title = bar->tabButtons()[i]->titleColorForState(ui::ControlStateNormal);
+    if (i == main->selectedIndex())
+      EXPECT_EQ(title, green) << i;
+    else
+      EXPECT_NE(title, green) << i;
+    EXPECT_FALSE(main->viewControllers()[i]->tabBarItem()->titleColor) << i;
+    EXPECT_FALSE(main->viewControllers()[i]->tabBarItem()->selectedTitleColor) << i;
+  }
+  // In the picture, over the main screen: the bar's ground is not the tint.
+  ui::NavigationController* nav = main->navigationController();
+  ASSERT_TRUE(uit::pumpUntil([&] { return nav->viewControllers().size() == 3; }));  // the phone binding
+  while (nav->topViewController() != main) nav->popViewControllerAnimated(false);
+  uit::pump();
+  auto shot = ui::snapshotView(*delegate_->window, 1);
+  ASSERT_TRUE(shot);
+  ASSERT_TRUE(ui::writeSnapshotPNG(*delegate_->window, artifactPath("shell-tab-bar.png"), 1));
+  const ui::Rect f = bar->convertRect_toView(bar->bounds(), nullptr);
+  EXPECT_NE(shot->pixelAt(static_cast<int>(f.origin.x) + 2, static_cast<int>(f.origin.y) + 2), 0x87BB7DFFu);
+}
+
 TEST_F(AppDelegateTest, DeviceIsRegisteredAfterABindingWithErrorCodeZeroOnly) {
   defaults()->setBool_forKey(true, "EVER-USE");
   defaults()->setInteger_forKey(1, "login_already");
@@ -209,7 +242,7 @@ TEST_F(AppDelegateTest, DeviceIsRegisteredAfterABindingWithErrorCodeZeroOnly) {
   EXPECT_FALSE(main->lawView());
 }
 
-TEST_F(AppDelegateTest, RemoteNotificationsShowTheirAlertTextOnlyWhileActive) {
+TEST_F(AppDelegateTest, RemoteNotificationsShowOneAlertOnlyWhileActive) {
   defaults()->setBool_forKey(true, "EVER-USE");
   defaults()->setInteger_forKey(1, "login_already");
   launch();
@@ -218,12 +251,15 @@ TEST_F(AppDelegateTest, RemoteNotificationsShowTheirAlertTextOnlyWhileActive) {
     pf::Value notification;
     bool active;
     bool alert;
+    const char* message;
   } cases[] = {
-      {pf::Value::dict({{"aps", pf::Value::dict({{"alert", "新任务上线"}})}}), true, true},
-      {pf::Value::dict({{"aps", pf::Value::dict({{"alert", "新任务上线"}})}}), false, false},
-      {pf::Value::dict({{"aps", pf::Value::dict({{"badge", 3}})}}), true, false},
-      {pf::Value::dict({{"aps", pf::Value::dict({{"alert", pf::Value::dict({{"body", "x"}})}})}}), true, false},
-      {pf::Value::dict({{"other", 1}}), true, false},
+      {pf::Value::dict({{"aps", pf::Value::dict({{"alert", "新任务上线"}})}}), true, true, "新任务上线"},
+      {pf::Value::dict({{"aps", pf::Value::dict({{"alert", "新任务上线"}})}}), false, false, ""},
+      // Active: one alert, whose message is empty without an alert text.
+      {pf::Value::dict({{"aps", pf::Value::dict({{"badge", 3}})}}), true, true, ""},
+      {pf::Value::dict({{"aps", pf::Value::dict({{"alert", pf::Value::dict({{"body", "x"}})}})}}), true, true, ""},
+      {pf::Value::dict({{"other", 1}}), true, true, ""},
+      {pf::Value::dict({{"other", 1}}), false, false, ""},
   };
   size_t n = 0;
   for (const Case& c : cases) {
@@ -237,7 +273,7 @@ TEST_F(AppDelegateTest, RemoteNotificationsShowTheirAlertTextOnlyWhileActive) {
     EXPECT_EQ(static_cast<bool>(alert), c.alert) << c.notification.description();
     if (alert) {
       EXPECT_EQ(alert->title, "通知");
-      EXPECT_EQ(alert->message, "新任务上线");
+      EXPECT_EQ(alert->message, c.message);
       EXPECT_TRUE(uit::answerAlert("OK"));
     }
   }

@@ -485,6 +485,16 @@ class ScreenWalk : public ::testing::Test {
          "the bar's submit title is white on a clear ground"},
         {"KQWBaseHelpViewController", "使用帮助", "contrast", ui::Color::whiteColor(), ui::Color::clear(), std::nullopt,
          "the help page's bar title is white"},
+        // The tab bar: its tint colours the selected item's title, the
+        // others keep the bar's own grey.
+        {"", "通知", "contrast", ui::Color::rgb255(135, 187, 125), std::nullopt, std::nullopt, "the tab bar's tint"},
+        {"", "任务中心", "contrast", ui::Color::rgb255(135, 187, 125), std::nullopt, std::nullopt, "the tab bar's tint"},
+        {"", "自宅", "contrast", ui::Color::rgb255(135, 187, 125), std::nullopt, std::nullopt, "the tab bar's tint"},
+        {"", "设置", "contrast", ui::Color::rgb255(135, 187, 125), std::nullopt, std::nullopt, "the tab bar's tint"},
+        {"", "通知", "contrast", ui::Color::white(0.57), std::nullopt, std::nullopt, "an unselected tab's grey"},
+        {"", "任务中心", "contrast", ui::Color::white(0.57), std::nullopt, std::nullopt, "an unselected tab's grey"},
+        {"", "自宅", "contrast", ui::Color::white(0.57), std::nullopt, std::nullopt, "an unselected tab's grey"},
+        {"", "设置", "contrast", ui::Color::white(0.57), std::nullopt, std::nullopt, "an unselected tab's grey"},
         // The award and help pop-ups' orange.
         {"", "恭喜您分得*", "contrast", orange, std::nullopt, std::nullopt, "the award's title is orange on white"},
         {"", "我知道了", "contrast", ui::Color::whiteColor(), orange, std::nullopt, "white on the pop-up's orange"},

@@ -1,4 +1,6 @@
 // Binding, tags and the channel's answers against the peer over TLS.
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/text.h"
 #include "platform/security/crypto.h"
 #include "tests/kits/push/push_support.h"
@@ -172,6 +174,68 @@ TEST_F(ChannelTest, TheSettingsFileNeverHoldsTheKeyOrTheTokens) {
   EXPECT_EQ(setting("access_token"), "secret-token");
   EXPECT_EQ(KPushUtility::getBundlePlist_attribute("KPushConfig", "API_KEY").stringValue(),
             pf::Settings::stringForKey("KPUSH_API_KEY"));
+}
+
+TEST_F(ChannelTest, ACachedBindLeavesOutWhatTheSettingsFileLacks) {
+  KPush::setupChannel(Value::dictionary());
+  KPush::registerDeviceToken(kToken);
+  KPushUtility::setPlist_attribute_withValue("settings", "channel_id", "c1");
+  KPushUtility::setPlist_attribute_withValue("settings", "udid_old", KPushUtility::GetUniqueDeviceID());
+  KPushUtility::setPlist_attribute_withValue("settings", "device_token_old", "0aff");
+  ASSERT_EQ(setting("user_id"), std::nullopt);
+  KPush::bindChannel();
+  ASSERT_EQ(recorder_->answers.size(), 1u);
+  EXPECT_EQ(last(), Value::dict({{"request_id", "88888888"}, {"error_code", "0"}, {"channel_id", "c1"}}));
+  EXPECT_TRUE(push_->channelCalls().empty());
+}
+
+TEST_F(ChannelTest, AnEmptyTokenForAWaitingBindBindsAndWaitsAgain) {
+  KPush::setupChannel(Value::dictionary());
+  pf::ConsoleCapture console;
+  KPush::bindChannel();
+  KPush::registerDeviceToken({});
+  size_t waits = 0;
+  for (const auto& line : console.messages()) waits += line == "enter bind, device token is null";
+  EXPECT_EQ(waits, 2u);
+  KPush::registerDeviceToken(kToken);
+  ASSERT_TRUE(answered(1));
+  EXPECT_EQ(push_->channelCalls().size(), 1u);
+}
+
+TEST_F(ChannelTest, TokensSetBeforeTheSettingsFileExistsAreDropped) {
+  KPush::setAccessToken("early");
+  KPush::setKsuss_forApp("early-ks", "a1");
+  KPush::setupChannel(Value::dictionary());
+  EXPECT_EQ(setting("access_token"), std::nullopt);
+  const std::string body = KPush::buildGeneralParams();
+  EXPECT_NE(body.find("&apikey="), std::string::npos) << body;
+  EXPECT_EQ(body.find("early"), std::string::npos) << body;
+}
+
+TEST_F(ChannelTest, TraceLinesNameTheVersionsTheAnswerAndTheFailure) {
+  pf::Settings::override("KPUSH_DEBUG", Value(true));
+  pf::ConsoleCapture console;
+  KPush::setupChannel(Value::dictionary());
+  KPush::registerDeviceToken(kToken);
+  push_->scriptChannel({fqtest::Reply::json(R"({"request_id":"r1","error_code":7,"error_msg":"no"})")});
+  KPush::bindChannel();
+  ASSERT_TRUE(answered(1));
+  pf::Settings::override("KPUSH_HOST", "https://127.0.0.1:9");
+  clock_->advanceMs(100000);
+  KPush::bindChannel();
+  ASSERT_TRUE(answered(2));
+  pf::Settings::removeOverride("KPUSH_DEBUG");
+  const std::string version =
+      platform::foundation::Bundle::main()->objectForInfoDictionaryKey("CFBundleVersion").stringValue();
+  EXPECT_TRUE(console.contains("cur ver: " + version + ", old ver: ")) << version;
+  EXPECT_TRUE(console.contains(R"(HTTP Response: {"request_id":"r1","error_code":7,"error_msg":"no"})"));
+  EXPECT_TRUE(console.contains("HTTP Response: (null)"));
+  EXPECT_TRUE(console.contains("Connection Failed: Error Domain=NSURLErrorDomain Code="));
+  // Without debug mode the versions are still written.
+  console.clear();
+  pf::UserDefaults::standard()->removeObjectForKey("kpush_app_version_old");
+  EXPECT_TRUE(KPushUtility::isFirstLaunch());
+  EXPECT_TRUE(console.contains("cur ver: " + version + ", old ver: "));
 }
 
 }  // namespace

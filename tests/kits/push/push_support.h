@@ -21,6 +21,7 @@
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/settings.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/security/keychain.h"
 #include "tools/peer/peer.h"
 #include "tools/peer/push_module.h"
 
@@ -74,8 +75,12 @@ class PushTest : public ::testing::Test {
       if (pf::FileManager::fileExists(path)) pf::FileManager::removeItem(path);
     for (const char* key : {"kpush_app_version_old", "kpush_everLaunched"})
       pf::UserDefaults::standard()->removeObjectForKey(key);
-    KPushUtility::setPlist_attribute_withValue("settings", "access_token", "");
-    KPushUtility::setPlist_attribute_withValue("settings", "ksuss", "");
+    for (const char* key : {"access_token", "ksuss"}) {
+      platform::security::KeychainAttributes item;
+      item.service = "KPush";
+      item.account = key;
+      platform::security::Keychain::shared()->remove(item);
+    }
     push_->clear();
     recorder_->answers.clear();
   }

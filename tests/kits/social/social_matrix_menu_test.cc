@@ -142,6 +142,39 @@ TEST_F(SocialMatrixMenuTest, PadPanels) {
   EXPECT_EQ(direct->viewWithTag(M::kFirstButton + 5)->frame().origin.y, 78);
 }
 
+TEST_F(SocialMatrixMenuTest, ThePadsOutlineTheCurrentDot) {
+  platform::device::DeviceProfile::update([](auto& p) { p.interfaceIdiom = platform::device::InterfaceIdiom::pad; });
+  ui::Screen::setBounds({0, 0, 768, 1024});
+  saved_ = ui::Rect(0, 0, 768, 1024);
+  // The current dot of two pages lies at (17, 5) of the 50 x 10 control; its
+  // outline runs three points from the centre, over the white fill.
+  auto edge = [](ui::PageControl& dots) {
+    auto image = ui::snapshotView(dots, 2);
+    return static_cast<int>(image->pixelAt(2 * (17 + 3), 2 * 5) >> 24);  // red, 0..255
+  };
+  struct Case {
+    const char* kind;
+    std::optional<ui::Color> outline;
+    int red;  // of the edge, give or take the smoothing
+  } cases[] = {{"phone", std::nullopt, 255}, {"layer", ui::Color::black(), 0}, {"direct", ui::Color::darkGray(), 85}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::shared_ptr<M> view;
+    if (std::string(c.kind) == "phone")
+      view = M::initWithSupportPlatforms(keys(13));
+    else if (std::string(c.kind) == "layer")
+      view = KSSocialShareMatrixMenuView_iPad_Layer::initWithSupportPlatforms(keys(13));
+    else
+      view = KSSocialShareMatrixMenuView_iPad_Direct::initWithSupportPlatforms(keys(13));
+    view->setFrame({0, 0, 320, 400});
+    view->setVerticalFrame();
+    auto& dots = *view->viewWithTagAs<ui::PageControl>(M::kPageControl);
+    ASSERT_EQ(dots.numberOfPages(), 2);
+    EXPECT_EQ(dots.currentPageIndicatorBorderColor, c.outline);
+    EXPECT_NEAR(edge(dots), c.red, 20);
+  }
+}
+
 TEST_F(SocialMatrixMenuTest, NamesSitUnderTheirIconsAndStripsAreTiled) {
   // Each button: the icon centred at the top, its name centred under it.
   auto check = [](M& menu, size_t n, const std::string& where) {

@@ -43,6 +43,18 @@ class CrashTest : public StatsTest {
   }
 };
 
+TEST(CrashStampTest, TheCrashTimeIsRoundedToTheNearestMillisecond) {
+  struct Case {
+    long seconds, nanoseconds, ms;
+  } cases[] = {
+      {1705312800, 0, 1705312800000},       {1705312800, 499999, 1705312800000},
+      {1705312800, 500000, 1705312800001},  {1705312800, 1999999, 1705312800002},
+      {1705312800, 999500000, 1705312801000},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(KestuMobStatExceptionHandler::stampMs(c.seconds, c.nanoseconds), c.ms) << c.nanoseconds;
+}
+
 TEST_F(CrashTest, ASignalLeavesOneRecordAndEndsTheProcessByThatSignal) {
   const int status = inChild([] {
     KestuMobStatExceptionHandler::registerUncaughtExceptionHandler("7.1");

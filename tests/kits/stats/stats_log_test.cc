@@ -1,6 +1,7 @@
 // The pending log: event merging per hour slot, the split of a full log, the
 // crash list limit, and the device facts the header is made of.
 #include "kits/stats/KestuMobStatDeviceInfo.h"
+#include "platform/foundation/console.h"
 #include "platform/foundation/keyed_archive.h"
 #include "platform/security/keychain.h"
 #include "tests/kits/stats/stats_support.h"
@@ -107,6 +108,13 @@ TEST_F(LogTest, ACrashListOfMoreThan5120BytesLosesItsOldestRecord) {
   KestuMobStatLogManager::resetForTesting();
   manager()->putException(record(std::string(6000, 'c')));
   EXPECT_EQ(pending()["ex"].count(), 1u);
+}
+
+TEST_F(LogTest, ACrashPutTracesItsTextAndTheWriteThrough) {
+  pf::ConsoleCapture console;
+  manager()->setDebug(true);
+  manager()->putException(Value::dict({{"t", 1.0}, {"c", "boom"}, {"y", "E"}, {"v", "1"}}));
+  EXPECT_EQ(console.messages(), (std::vector<std::string>{"put ex boom", "1", "put ex"}));
 }
 
 TEST_F(LogTest, DeviceFactsComeFromTheProfile) {

@@ -68,7 +68,8 @@ TEST_F(DaoTest, TaskInfoCacheKeepsOneRecordPerServerIdAndCopiesAwards) {
   points->extraDesc = "e";
   info->defaultAwards = {gift, points};
   int32_t id = dao->updateTaskInfo(*info);
-  EXPECT_EQ(gift->value, "5");  // the caller's award is not changed
+  EXPECT_EQ(gift->value, "杯子");  // the caller's gift takes its text as its value
+  EXPECT_EQ(points->value, "10");
   info->name = "second";
   EXPECT_EQ(dao->updateTaskInfo(*info), id);
   auto found = dao->findTaskInfoWithId(id);

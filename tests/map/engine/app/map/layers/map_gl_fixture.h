@@ -73,7 +73,10 @@ class RecordingLayer : public CBaseLayer,
  public:
   void SetSatellite(int on, int64_t) override { satellite = on; }
   void SetMarkFlag(int on) override { marks = on; }
-  void SetHistoryTime(int week, int hour) override { history = week * 100 + hour; }
+  int SetHistoryTime(int week, int hour) override {
+    history = week * 100 + hour;
+    return 1;
+  }
   void ClearTiles() override { ++tileClears; }
   int AddGroundData(CVBundle&) override { return ++grounds; }
   int UpdateGroundData(CVBundle&) override { return ++grounds; }

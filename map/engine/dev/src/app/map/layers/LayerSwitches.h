@@ -25,11 +25,12 @@ class IVMarkSwitch {
   virtual void SetMarkFlag(int on) = 0;
 };
 
-// The traffic layer: week and hour of historical traffic, 0 and 0 live.
+// The traffic layer: week and hour of historical traffic, 0 and 0 live;
+// 1 when the data engine's traffic front took them, else 0.
 class IVTrafficHistory {
  public:
   virtual ~IVTrafficHistory() = default;
-  virtual void SetHistoryTime(int week, int hour) = 0;
+  virtual int SetHistoryTime(int week, int hour) = 0;
 };
 
 // The user heat-map layer.

@@ -26,18 +26,20 @@ class TrafficLayerPeer : public EngineEnv {
     if (layer_) layer_->Release();
     EngineEnv::TearDown();
   }
+  // The switch the map control sets the time through.
+  IVTrafficHistory* History() { return layer_; }
   CTrafficLayer* layer_ = nullptr;
 };
 
 TEST_F(TrafficLayerPeer, HistoryTimeReachesTheFrontAndLiveTrafficIsBuiltOnArrival) {
-  EXPECT_EQ(0, layer_->TakeHistoryTime(3, 8));  // no data engine yet
+  EXPECT_EQ(0, History()->SetHistoryTime(3, 8));  // no data engine yet
   layer_->SetDataEngine(engine_);
-  ASSERT_EQ(1, layer_->TakeHistoryTime(3, 8));
+  ASSERT_EQ(1, History()->SetHistoryTime(3, 8));
   int week = 0, hour = 0;
   engine_->GetTrafficFront()->Dataset().GetHistoryTime(&week, &hour);
   EXPECT_EQ(3, week);
   EXPECT_EQ(8, hour);
-  ASSERT_EQ(1, layer_->TakeHistoryTime(0, 0));  // live again
+  ASSERT_EQ(1, History()->SetHistoryTime(0, 0));  // live again
   // A 2 x 2 view of level-16 units.
   _kestu_vi::CVRect view(kVWorldLeft, kVWorldBottom + 16384, kVWorldLeft + 16384, kVWorldBottom);
   _kestu_vi::CVArray<CKVDBID> all;

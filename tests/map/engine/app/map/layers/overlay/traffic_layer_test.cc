@@ -112,6 +112,8 @@ class TrafficLayerTest : public MapGLTest {
   MessageRecorder control_;
   CMapCamera camera_;
   LineStyleEntry road_;
+  // The switch the map control sets the time through.
+  IVTrafficHistory* History() { return layer_; }
   CTrafficLayer* layer_ = nullptr;
   CMapStatus status_;
 };
@@ -218,9 +220,9 @@ TEST_F(TrafficLayerTest, RefusedLockAsksTheControlForAFrame) {
 }
 
 TEST_F(TrafficLayerTest, HistoryTimeNeedsTheDataEnginesTrafficFront) {
-  EXPECT_EQ(0, layer_->TakeHistoryTime(3, 8));
+  EXPECT_EQ(0, History()->SetHistoryTime(3, 8));
   layer_->SetDataEngine(nullptr);
-  EXPECT_EQ(0, layer_->TakeHistoryTime(3, 8));
+  EXPECT_EQ(0, History()->SetHistoryTime(3, 8));
   EXPECT_EQ(0, layer_->PrepareData(status_));
 }
 

@@ -71,7 +71,7 @@ void CTrafficLayer::SetCamera(CMapCamera* camera) {
   for (CTrafficData& d : m_data) d.SetCamera(camera);
 }
 
-int CTrafficLayer::TakeHistoryTime(int week, int hour) {
+int CTrafficLayer::SetHistoryTime(int week, int hour) {
   auto* engine = dynamic_cast<CKVDEQuery*>(m_pDataEngine);
   TrafficQueryFront* front = engine ? engine->GetTrafficFront() : nullptr;
   if (!front) return 0;

@@ -51,9 +51,8 @@ class CTrafficLayer : public TLayerComponent<CTrafficLayer, IVTrafficlayerInterf
   void ClearData() override;
   void SetDrawMode(int mode) override;
   void SetCamera(CMapCamera* camera) override;
-  void SetHistoryTime(int week, int hour) override { TakeHistoryTime(week, hour); }
   // 1 when the data engine's traffic front took the time (0, 0: real time).
-  int TakeHistoryTime(int week, int hour);
+  int SetHistoryTime(int week, int hour) override;
 
   // Data thread: adds a use and trims unused managers off the cache's end.
   void CacheLayerMan(GridDrawLayerMan* manager);
