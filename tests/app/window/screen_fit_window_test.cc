@@ -44,7 +44,7 @@ class ScreenFitWindowTest : public fqtest::ProgramWindowTest {
   void SetUp() override {
     ProgramWindowTest::SetUp();
     // The account kept from an earlier sign-in, which the sign-in host resumes.
-    ASSERT_TRUE(apptest::keepSignedInAccount());
+    ASSERT_TRUE(apptest::keepSignedInAccount(peer_));
   }
 
   // The window's pixels once it shows what the screen holds, written as
