@@ -107,7 +107,6 @@ void Unkeep(CVBundleValue* v) {
   int n = KeptLength(v);
   if (!n) return;
   CVString own(KeptUnits(v), n);
-  if (own.IsEmpty()) return;  // no memory: the text stays kept
   unsigned short* expected = nullptr;
   if (__atomic_compare_exchange_n(&v->m_strText.m_pchData, &expected, own.m_pchData, false, __ATOMIC_ACQ_REL,
                                   __ATOMIC_ACQUIRE)) {
