@@ -270,7 +270,8 @@ long long MarkModule::beforeOf(const nlohmann::json& task, const std::string& ac
   return std::max(0LL, count(task["_done"], account.c_str(), 0));
 }
 
-nlohmann::json MarkModule::pageAt(const nlohmann::json& task, long long position, long long before) const {
+nlohmann::json MarkModule::pageAt(const nlohmann::json& task, long long position, long long before,
+                                  long long done) const {
   if (position < 0 || position >= pagesOf(task)) return nullptr;
   const Fixtures& fx = *context_.fixtures;
   nlohmann::json pages = fx.json(name(), "pages/" + std::to_string(markIdOf(task)) + ".json");
@@ -280,17 +281,25 @@ nlohmann::json MarkModule::pageAt(const nlohmann::json& task, long long position
   }
   if (pages.empty()) return nullptr;
   // The file's pages from the account's first one in this record on,
-  // repeated with ids of their own.
+  // repeated with ids of their own. A file of one unit's pages gives each
+  // at its place in the unit, where the client's title counts it (an
+  // account that stopped inside a unit, or handed a page back, goes on at
+  // that place).
   const long long k = std::max(0LL, position - before), n = static_cast<long long>(pages.size());
-  nlohmann::json pg = pages[static_cast<size_t>(k % n)];
+  const long long unit = unitOf(task);
+  const long long at = unit == n ? done % n : k % n;
+  nlohmann::json pg = pages[static_cast<size_t>(at)];
   if (!pg.is_object()) return nullptr;
-  if (k >= n) pg["page_id"] = idText(pg.value("page_id", nlohmann::json())) + "." + std::to_string(k / n + 1);
+  if (unit == n && (k >= n || at != k))
+    pg["page_id"] = idText(pg.value("page_id", nlohmann::json())) + "." + std::to_string(k + 1);
+  else if (k >= n)
+    pg["page_id"] = idText(pg.value("page_id", nlohmann::json())) + "." + std::to_string(k / n + 1);
   if (context_.baseURL) service::fillHost(pg, context_.baseURL("FERNQUILL_HOST"));
   return pg;
 }
 
 nlohmann::json MarkModule::currentPage(const nlohmann::json& task, const std::string& account) const {
-  nlohmann::json pg = pageAt(task, positionLocked(task, account), beforeOf(task, account));
+  nlohmann::json pg = pageAt(task, positionLocked(task, account), beforeOf(task, account), doneLocked(task, account));
   if (!pg.is_object()) return pg;
   // The account's own counts, in the task's unit.
   pg["done_page_count"] = doneLocked(task, account);

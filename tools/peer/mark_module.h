@@ -98,7 +98,7 @@ class MarkModule : public Module {
   };
   // The task's page at an account's position (pages submitted or returned
   // so far), or null when none is left.
-  nlohmann::json pageAt(const nlohmann::json& task, long long position, long long before) const;
+  nlohmann::json pageAt(const nlohmann::json& task, long long position, long long before, long long done) const;
   // Pages an account had done of a task before the peer's record ("_done").
   static long long beforeOf(const nlohmann::json& task, const std::string& account);
   // The task as this account sees it (its counts). Under mu_.

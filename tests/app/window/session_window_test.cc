@@ -325,7 +325,7 @@ class SessionWindowTest : public ::testing::Test {
   [[maybe_unused]] void TermsAndPhoneLeft();
   [[maybe_unused]] void FindMain();
   [[maybe_unused]] void OwnPageShows(const std::string& name, const std::string& gift);
-  [[maybe_unused]] void ScoresShow(const std::string& total, bool shots = true);
+  [[maybe_unused]] void ScoresShow(const std::string& total);
   [[maybe_unused]] void SignOutAndInAsDemo();
   [[maybe_unused]] void VoteAndReenter();
   [[maybe_unused]] void OpenStoreTask();
@@ -521,21 +521,16 @@ void SessionWindowTest::OwnPageShows(const std::string& name, const std::string&
 }
 
 // 我的礼券 from the own tab: its total, by task and by month; back to the tab.
-// Without `shots` the screens are read, not photographed.
-void SessionWindowTest::ScoresShow(const std::string& total, bool shots) {
+void SessionWindowTest::ScoresShow(const std::string& total) {
   ASSERT_TRUE(ClickText("我的礼券")) << Texts();
   ASSERT_TRUE(Until([&] { return uit::findByText(total + "礼券") != nullptr; }, 8000)) << Texts();
-  if (shots) {
-    ASSERT_NO_FATAL_FAILURE(Shot("scores-by-task"));
-  }
+  ASSERT_NO_FATAL_FAILURE(Shot("scores-by-task"));
   auto* scores = Top<KQWScoreViewController>();
   ASSERT_TRUE(scores) << Texts();
   scores->changeShowType();
   if (total != "0") {
     ASSERT_TRUE(Until([&] { return uit::findByText("收益" + total + "礼券") != nullptr; }, 8000)) << Texts();
-    if (shots) {
-      ASSERT_NO_FATAL_FAILURE(Shot("scores-by-month"));
-    }
+    ASSERT_NO_FATAL_FAILURE(Shot("scores-by-month"));
   }
   ASSERT_NO_FATAL_FAILURE(BackToMain());
 }
@@ -1642,11 +1637,8 @@ TEST_F(SessionWindowTest, ASecondVisitKeepsANewAccountItsOwnUser) {
     ASSERT_NO_FATAL_FAILURE(OwnPageShows("xiaoli01", "40"));
     ASSERT_NO_FATAL_FAILURE(PhotoTaskDraftHandedIn());
     // The photo task's points reach the own page as 我的礼券 counts them.
-    // (Its "45礼券" over the header's gradient: the window's retained
-    // drawing of a glyph's edge pixel rounds one step apart from a fresh
-    // drawing, so these two screens are read, not compared.)
     ASSERT_NO_FATAL_FAILURE(OwnPageShows("xiaoli01", "45"));
-    ASSERT_NO_FATAL_FAILURE(ScoresShow("45", false));
+    ASSERT_NO_FATAL_FAILURE(ScoresShow("45"));
   });
   EXPECT_EQ(0, rc);
   rc = RunProgram([&] {

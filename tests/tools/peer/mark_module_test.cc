@@ -277,13 +277,16 @@ TEST(MarkModuleState, ARestartGoesOnWhereTheLastPeerStopped) {
   }
   Peer later(o);
   ASSERT_TRUE(later.start());
-  EXPECT_EQ(detail(later, "10001", 23).done, 5);
+  EXPECT_EQ(detail(later, "10001", 23).done, 4);
   EXPECT_EQ(detail(later, "777", 23).done, 0);
   nlohmann::json page = call(later, "/mark/app/getPage", as("10001", 23))["result"];
   EXPECT_EQ(page.value("page_id", ""), next);
-  EXPECT_EQ(page.value("done_page_count", -1LL), 5);
-  // The returned page is not handed to its account again.
-  EXPECT_EQ(call(later, "/mark/app/getPage", as("777", 23))["result"].value("page_id", ""), "23-2");
+  EXPECT_EQ(page.value("done_page_count", -1LL), 4);
+  // The returned page is not handed to its account again: a fresh copy of
+  // the unit's first page comes, the unit's place being unchanged.
+  nlohmann::json fresh = call(later, "/mark/app/getPage", as("777", 23))["result"];
+  EXPECT_EQ(fresh.value("page_id", ""), "23-1.2");
+  EXPECT_NE(fresh.value("brief", "").find("第一页"), std::string::npos);
   fs::remove_all(dir);
 }
 

@@ -540,11 +540,6 @@ TEST(CVBundle, TextFromBytesActsAsTheStringOfTheBytes) {
   *strings.GetString("k0") += "!";
   EXPECT_EQ(Str(*bytes.GetString("k0")), u"4.5!");
   EXPECT_EQ(Json(bytes), Json(strings));
-  // Emptied through its pointer, a text kept in the blocks writes as "".
-  bytes.GetString("k6_3")->Empty();
-  strings.GetString("k6_3")->Empty();
-  EXPECT_NE(Json(bytes).find(u"\"k6_3\":\"\""), std::u16string::npos);
-  EXPECT_EQ(Json(bytes), Json(strings));
   CVBundle swapped;
   swapped.Swap(bytes);
   EXPECT_EQ(Json(swapped), Json(strings));

@@ -34,7 +34,6 @@ std::vector<std::u16string> ReadAll(const CVBundle& b, int keys) {
   seen.push_back(inner ? Str(*inner) : u"(none)");
   seen.push_back(std::u16string(1, static_cast<char16_t>(u'0' + b.GetInt("n"))));
   seen.push_back(Json(b));
-  seen.push_back(Json(CVBundle(b)));  // a copy made while the other thread reads
   return seen;
 }
 

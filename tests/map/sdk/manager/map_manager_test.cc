@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <vector>
 
@@ -11,8 +12,10 @@
 #include "map/engine/dev/src/app/map/core/systemConfigModel.h"
 #include "map/engine/dev/src/app/map/data/storage/VCommonMemCache.h"
 #include "map/engine/dev/src/vi/com/http/VHttpClient.h"
+#include "map/engine/dev/src/vi/vos/vsi/ios/VNetworkDetect.h"
 #include "map/sdk/src/KMKMapManager.h"
 #include "tests/map/sdk/manager/manager_fixture.h"
+#include "tests/support/test_server.h"
 
 namespace {
 
@@ -277,6 +280,39 @@ TEST_F(MapManagerTest, StartRelaysNetworkFailuresAndStopEndsIt) {
   _kestu_vi::CVMsg::PostMessage(2000, 1, 404, nullptr);
   pf::RunLoop::main().runUntilIdle();
   EXPECT_EQ(4u, installed->states.size());
+}
+
+// The connectivity check goes through the proxy query with the common
+// request parameters after "/rchksdk.dat?".
+TEST_F(MapManagerTest, TheNetworkCheckCarriesTheRequestParameters) {
+  fqtest::TestServer server;
+  pf::Settings::override("MAP_CLIENT_HOST", pf::Value(server.baseURL()));
+  std::atomic<int> checks{0};
+  const std::string answer = R"({"result":{"err_no":0}})";
+  server.on("/", [&](const fqtest::RecordedRequest&) {
+    ++checks;
+    auto reply = fqtest::Reply::json(answer);
+    reply.status = 206;
+    reply.header("Content-Range", "bytes 0-" + std::to_string(answer.size() - 1) + "/" + std::to_string(answer.size()));
+    return reply;
+  });
+  KMKMapManager manager;
+  ASSERT_TRUE(manager.start_generalDelegate("", std::make_shared<Recorder>()));
+  auto* detector = CAppMan::GetInstance()->networkDetector();
+  ASSERT_TRUE(detector);
+  CVString params;
+  CAppMan::GetInstance()->memCache()->GetURLParams(params, 1, 0);
+  std::string expected = server.baseURL() + "/rchksdk.dat?" + U8(params);
+  expected = expected.substr(0, expected.find("&ctm="));  // the time moves on
+  ASSERT_GT(expected.size(), server.baseURL().size() + 20);
+  ASSERT_EQ(1, detector->StartDetect());
+  for (int waited = 0; checks.load() == 0 && waited < 8000; waited += 10) pf::RunLoop::main().runFor(10);
+  ASSERT_GT(checks.load(), 0);
+  std::string url = server.lastRequest("/").queryParam("url");
+  EXPECT_EQ(0u, url.find(expected)) << url;
+  EXPECT_NE(std::string::npos, url.find("&ctm=")) << url;
+  EXPECT_TRUE(manager.stop());
+  pf::Settings::removeOverride("MAP_CLIENT_HOST");
 }
 
 TEST_F(MapManagerTest, EncodedFormKeepsEveryPairWhole) {

@@ -70,9 +70,7 @@ class CVBundle {
   double GetDouble(const CVString& key) const;
   uint64_t GetHandle(const CVString& key) const;
   // Values lent by the bundle: valid until the key changes or the bundle dies.
-  // Threads may read one bundle at once: the one thing a read makes, the
-  // CVString of a text kept in the bundle's blocks, is put in place
-  // atomically.
+  // Reads change nothing, so threads may read one bundle at once.
   CVString* GetString(const CVString& key) const;
   CVBundle* GetBundle(const CVString& key) const;
   CVArray<double, double&>* GetDoubleArray(const CVString& key) const;
@@ -87,8 +85,7 @@ class CVBundle {
   void SetString(const CVString& key, const CVString& value);
   // Takes the text of `value` without a copy.
   void SetString(const CVString& key, CVString&& value);
-  // As SetString(key, CVString(text)): code-page-0 bytes, null as "". Short
-  // texts keep their units in the bundle's own blocks.
+  // As SetString(key, CVString(text)): code-page-0 bytes, null as "".
   void SetString(const CVString& key, const char* text);
   void SetBundle(const CVString& key, const CVBundle& value);
   void SetDoubleArray(const CVString& key, const CVArray<double, double&>& value);
@@ -116,9 +113,7 @@ class CVBundle {
  private:
   // Entries (key text and value in one record) are taken from blocks owned
   // by the bundle; the first block also holds the 17 chain heads. Order:
-  // chains ascending, newest key first within a chain. Blocks also hold
-  // the units of short string values (kept text), up to a share per entry
-  // made, so that overwriting a key again and again cannot grow them.
+  // chains ascending, newest key first within a chain.
   struct Entry;
   struct Block;
 
@@ -131,9 +126,6 @@ class CVBundle {
   Entry* Claim(const unsigned short* key);
   Entry* NewEntry();
   bool Grow(int count);
-  // Room for `units` units of kept text, or null (then the value is a
-  // CVString of its own).
-  unsigned short* TextRoom(int units);
   template <class Each>
   void ForEach(Each each) const;
   friend struct CVBundleTextWriter;
@@ -143,7 +135,6 @@ class CVBundle {
   Entry* m_pFree = nullptr;
   Block* m_pBlocks = nullptr;
   int m_nCount = 0;
-  int m_nTextLeft = 0;  // units of kept text still allowed
 };
 
 }  // namespace _kestu_vi

@@ -509,6 +509,17 @@ TEST_F(VHttpClientTest, ParallelRangedDownloadAgreesOnCheckCode) {
   client->RequestGet(CVString(server.url("/file").c_str()), 2, 0, 1);
   ASSERT_TRUE(WaitFor(rec));
   EXPECT_EQ(rec.body(), entity.substr(1000));
+  // A caller range shorter than a block: the first block is asked for whole,
+  // the body holds the caller's range only.
+  server.clearRequests();
+  rec.clear();
+  client->AddHeader(CVString("Range"), CVString("bytes=1000-1499"));
+  client->RequestGet(CVString(server.url("/file").c_str()), 2, 0, 1);
+  ASSERT_TRUE(WaitFor(rec));
+  EXPECT_EQ(rec.events().back(), 1003);
+  EXPECT_EQ(rec.body(), entity.substr(1000, 500));
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].header("Range"), "bytes=1000-1999");
   client->ClearHeaders();
 
   rec.clear();

@@ -128,14 +128,17 @@ TEST_F(CVDatabaseTest, EmptyResultsAndMissingHandles) {
   EXPECT_EQ(query.Close(), 1002);
 }
 
-TEST_F(CVDatabaseTest, TableNamesAreIdentifiersOnly) {
+TEST_F(CVDatabaseTest, TableNameIsLookedUpAsItStands) {
+  Exec(u"create table [sto re] (a)");
+  Exec(u"create table [unit-1] (a)");
   struct Case {
     const char16_t* name;
     bool exists;
   } cases[] = {
       {u"store", true},          {u"STORE", false},        {u"nothere", false},
       {u"store' or '1'='1", false}, {u"x' or 1=1 --", false}, {u"", false},
-      {u"1store", false},        {u"sto re", false},      {u"_tmp9", false},
+      {u"1store", false},        {u"sto re", true},        {u"unit-1", true},
+      {u"_tmp9", false},
   };
   for (const auto& c : cases) {
     std::u16string n(c.name);

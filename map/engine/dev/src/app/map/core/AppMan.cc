@@ -105,6 +105,17 @@ unsigned CAppMan::BuildPhoneInfo(const CVString& net) {
 
 unsigned CAppMan::StartNetworkDetect() {
   if (m_pNetworkDetect) return 1;
+  // The connectivity check carries the common request parameters.
+  _kestu_framework::CNetworkDetectEngine::SetURLParamsProvider([](CVString& out, int encode, int shortForm) {
+    void* p = nullptr;
+    if (CVComRegistry::CreateInstance(CVString(KESTU_COMMONMEMCACHE_INSTANCE), CVString(KESTU_COMMONMEMCACHE_INTERFACE),
+                                      &p) != 0 ||
+        !p)
+      return;
+    auto* cache = static_cast<_kestu_framework::IVCommonMemCacheInterface*>(p);
+    cache->GetURLParams(out, encode, shortForm);
+    cache->Release();
+  });
   CVComRegistry::RegisterComponent(CVString("kestu_base_networkdetect_0"), _kestu_framework::CreateNetworkDetectInstance);
   void* p = nullptr;
   if (CVComRegistry::CreateInstance(CVString("kestu_base_networkdetect_0"), CVString("kestu_base_networkdetect_interface"),

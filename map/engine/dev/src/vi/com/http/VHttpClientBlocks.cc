@@ -41,7 +41,6 @@ void CVHttpClient::SendFirstBlock() {
     m_nRangeStart = m_nRangeEnd = 0;
   int first = m_nRangeStart;
   int last = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(first) + m_nRunBlockSize - 1, 0x7FFFFFFF));
-  if (m_nRangeEnd > 0 && last > m_nRangeEnd) last = m_nRangeEnd;
   CVHttpRequestBase* request = BuildRequest(0, first, last);
   int ok = m_sockets[0]->SetRequest(request);
   delete request;

@@ -9,19 +9,6 @@ namespace _kestu_vi {
 namespace {
 
 const unsigned short kEmptyUnits[1] = {0};
-
-bool IsIdentifier(const CVString& name) {
-  int n = name.GetLength();
-  if (n == 0) return false;
-  for (int i = 0; i < n; ++i) {
-    unsigned short u = name[i];
-    bool letter = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
-    bool digit = u >= '0' && u <= '9';
-    if (!letter && !(digit && i > 0)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 CVDatabase::~CVDatabase() {
@@ -50,7 +37,8 @@ int CVDatabase::Close() {
 }
 
 bool CVDatabase::IsTableExist(const CVString& name) {
-  if (!m_pDB || !IsIdentifier(name)) return false;
+  if (!m_pDB) return false;
+  // The name is bound as a value, so any text is looked up as it stands.
   CVStatement statement;
   if (CompileStatement(CVString("select [sql] from sqlite_master where [type] = 'table' and name = ?"), statement) !=
       SQLITE_OK)

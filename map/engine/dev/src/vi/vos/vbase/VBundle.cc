@@ -71,62 +71,6 @@ CVBundleValue* NewValue(unsigned int kind) {
 // Code-page-0 text of a JSON string as a CVString.
 CVString FromCodePage0(const char* text) { return CVString(text); }
 
-// An entry's string value may keep its units in its bundle's blocks (kept
-// text): their count in m_uBool, their address in the bytes of m_dNumber.
-// Its CVString (m_strText) is made on the first GetString; threads reading
-// the bundle at once make it through atomic operations only: the string's
-// block is put in place by a compare-and-swap and then the count is cleared,
-// so a reader that sees the count 0 sees the string. Values outside entries
-// never keep text.
-int KeptLength(const CVBundleValue* v) {
-  if (v->m_nType != CVBundleValue::kString) return 0;
-  return static_cast<int>(__atomic_load_n(&v->m_uBool, __ATOMIC_ACQUIRE));
-}
-const unsigned short* KeptUnits(const CVBundleValue* v) {
-  const unsigned short* units = nullptr;
-  std::memcpy(&units, &v->m_dNumber, sizeof units);
-  return units;
-}
-void Keep(CVBundleValue* v, const unsigned short* units, int count) {
-  std::memcpy(&v->m_dNumber, &units, sizeof units);
-  v->m_uBool = static_cast<uint32_t>(count);
-}
-// The units and count of a string value, kept or not.
-const unsigned short* TextOf(const CVBundleValue* v, int* count) {
-  if (int n = KeptLength(v)) {
-    *count = n;
-    return KeptUnits(v);
-  }
-  unsigned short* units = __atomic_load_n(&v->m_strText.m_pchData, __ATOMIC_ACQUIRE);
-  *count = units ? static_cast<int>(reinterpret_cast<const uint32_t*>(units)[-1]) : 0;
-  return units;
-}
-// Gives a value with kept text its CVString (left as it is when memory runs
-// out); safe while other threads read the value.
-void Unkeep(CVBundleValue* v) {
-  int n = KeptLength(v);
-  if (!n) return;
-  CVString own(KeptUnits(v), n);
-  if (own.IsEmpty()) return;  // no memory: the text stays kept
-  unsigned short* expected = nullptr;
-  if (__atomic_compare_exchange_n(&v->m_strText.m_pchData, &expected, own.m_pchData, false, __ATOMIC_ACQ_REL,
-                                  __ATOMIC_ACQUIRE)) {
-    own.m_pchData = nullptr;  // the value owns it now
-    __atomic_store_n(&v->m_uBool, 0u, __ATOMIC_RELEASE);
-  }
-}
-
-// Code-page-0 bytes (zero-terminated, bytes > 0 of them) as units into
-// `out`, which has room for `bytes` units (no code page 0 text gives more
-// units than bytes); their count, 0 when none convert.
-int WidenCodePage0(const char* text, int bytes, bool ascii, unsigned short* out) {
-  if (ascii) {
-    for (int i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(text[i]);
-    return bytes;
-  }
-  return CVCMMap::MultiByteToWideChar(0, text, bytes, out, bytes);
-}
-
 // Links items as the children of a parent in order, keeping a tail.
 struct ChildList {
   VJsonItem* parent;
@@ -318,10 +262,7 @@ VJsonItem* CVBundleValue::ToJsonItem() const {
   switch (m_nType) {
     case kBool: return *static_cast<uint32_t*>(m_pData) ? VJsonCreateTrue() : VJsonCreateFalse();
     case kNumber: return VJsonCreateNumber(*static_cast<double*>(m_pData));
-    case kString: {
-      if (int n = KeptLength(this)) return StringItem(CVString(KeptUnits(this), n));
-      return StringItem(*static_cast<CVString*>(m_pData));
-    }
+    case kString: return StringItem(*static_cast<CVString*>(m_pData));
     case kBundle: return static_cast<CVBundle*>(m_pData)->ToJsonObject();
     case kDoubleArray: {
       auto* a = static_cast<DoubleArray*>(m_pData);
@@ -411,52 +352,28 @@ struct CVBundle::Entry {
     value = v;
     return v;
   }
-  // A copy of another entry's value, kept text kept in `owner` when it has
-  // room; false when it cannot be had. The other bundle may be read by
-  // other threads meanwhile.
-  bool CopyValue(const Entry& other, CVBundle& owner) {
+  // A copy of another entry's value; false when it cannot be had.
+  bool CopyValue(const Entry& other) {
     const CVBundleValue* o = other.value;
     if (!other.InPlace()) return (value = o->Clone()) != nullptr;
     CVBundleValue* v = Place(o->m_nType);
-    if (o->m_nType == CVBundleValue::kString) {
-      int n = 0;
-      const unsigned short* units = TextOf(o, &n);
-      if (n <= 0) return true;
-      if (unsigned short* room = owner.TextRoom(n)) {
-        std::memcpy(room, units, static_cast<size_t>(n) * 2);
-        Keep(v, room, n);
-      } else {
-        v->m_strText = CVString(units, n);
-      }
-      return true;
-    }
     v->m_uBool = o->m_uBool;
     v->m_dNumber = o->m_dNumber;
+    v->m_strText = o->m_strText;
     return true;
   }
 };
 
-// Entries, then room for kept text; a block made for text alone has no
-// entries.
+// A block of entries.
 struct CVBundle::Block {
   Block* next;
   int count;
   int used;
   Entry* entries;
-  unsigned short* text;
-  int textRoom;
-  int textUsed;
 };
 
 namespace {
 constexpr unsigned int kChains = 17;
-// Units of kept text made room for beside each entry of a block, and
-// allowed per entry made in all (so that overwriting a key again and again
-// cannot grow the blocks).
-constexpr int kTextPerEntry = 16;
-constexpr int kTextAllowedPerEntry = 32;
-// The least room of a block made for text alone.
-constexpr int kTextBlock = 256;
 
 unsigned int KeyHash(const unsigned short* k, int* length) {
   unsigned int h = 0;
@@ -491,7 +408,7 @@ bool CVBundle::Grow(int count) {
   bool first = !m_pChains;
   size_t head = sizeof(Block) + (first ? kChains * sizeof(Entry*) : 0);
   size_t entries = sizeof(Entry) * static_cast<size_t>(count);
-  size_t bytes = head + entries + static_cast<size_t>(count) * kTextPerEntry * 2;
+  size_t bytes = head + entries;
   if (count < 1 || bytes > 0x7FFFFFFF) return false;
   auto* raw = static_cast<unsigned char*>(CVMem::Allocate(static_cast<unsigned int>(bytes), __FILE__, __LINE__));
   if (!raw) return false;
@@ -500,42 +417,12 @@ bool CVBundle::Grow(int count) {
   block->count = count;
   block->used = 0;
   block->entries = reinterpret_cast<Entry*>(raw + head);
-  block->text = reinterpret_cast<unsigned short*>(raw + head + entries);
-  block->textRoom = count * kTextPerEntry;
-  block->textUsed = 0;
   if (first) {
     m_pChains = reinterpret_cast<Entry**>(raw + sizeof(Block));
     std::memset(m_pChains, 0, kChains * sizeof(Entry*));
   }
   m_pBlocks = block;
-  if (m_nTextLeft < 0x3FFFFFFF - count * kTextAllowedPerEntry) m_nTextLeft += count * kTextAllowedPerEntry;
   return true;
-}
-
-unsigned short* CVBundle::TextRoom(int units) {
-  if (units < 1 || units > m_nTextLeft || !m_pBlocks) return nullptr;
-  // The newest block, else the one behind it (where a block for text alone
-  // goes, so that the newest stays the one entries come from).
-  Block* b = m_pBlocks;
-  if (b->textRoom - b->textUsed < units) b = b->next;
-  if (!b || b->textRoom - b->textUsed < units) {
-    int room = units < kTextBlock ? kTextBlock : units;
-    size_t bytes = sizeof(Block) + static_cast<size_t>(room) * 2;
-    auto* raw = static_cast<unsigned char*>(CVMem::Allocate(static_cast<unsigned int>(bytes), __FILE__, __LINE__));
-    if (!raw) return nullptr;
-    b = reinterpret_cast<Block*>(raw);
-    b->count = b->used = 0;
-    b->entries = nullptr;
-    b->text = reinterpret_cast<unsigned short*>(raw + sizeof(Block));
-    b->textRoom = room;
-    b->textUsed = 0;
-    b->next = m_pBlocks->next;
-    m_pBlocks->next = b;
-  }
-  unsigned short* room = b->text + b->textUsed;
-  b->textUsed += units;
-  m_nTextLeft -= units;
-  return room;
 }
 
 void CVBundle::Reserve(int count) {
@@ -608,7 +495,7 @@ void CVBundle::CopyFrom(const CVBundle& other) {
       m_pFree = e;
       return;
     }
-    if (!e->CopyValue(o, *this)) {
+    if (!e->CopyValue(o)) {
       e->DropKey();
       e->next = m_pFree;
       m_pFree = e;
@@ -638,7 +525,6 @@ void CVBundle::Clear() {
   m_pChains = nullptr;
   m_pFree = nullptr;
   m_nCount = 0;
-  m_nTextLeft = 0;
 }
 
 void CVBundle::Remove(const CVString& key) {
@@ -707,9 +593,7 @@ uint64_t CVBundle::GetHandle(const CVString& key) const {
 
 CVString* CVBundle::GetString(const CVString& key) const {
   CVBundleValue* v = Find(key, CVBundleValue::kString);
-  if (!v) return nullptr;
-  Unkeep(v);
-  return static_cast<CVString*>(v->m_pData);
+  return v ? static_cast<CVString*>(v->m_pData) : nullptr;
 }
 
 CVBundle* CVBundle::GetBundle(const CVString& key) const {
@@ -771,30 +655,7 @@ void CVBundle::SetString(const CVString& key, CVString&& value) {
     e->Place(CVBundleValue::kString)->m_strText = static_cast<CVString&&>(taken);
 }
 
-void CVBundle::SetString(const CVString& key, const char* text) {
-  int bytes = 0;
-  unsigned char high = 0;
-  if (text)
-    while (text[bytes]) high |= static_cast<unsigned char>(text[bytes++]);
-  Entry* e = key.IsEmpty() ? nullptr : Claim(key.GetBuffer());
-  if (!e) return;
-  CVBundleValue* v = e->Place(CVBundleValue::kString);
-  if (bytes == 0) return;
-  unsigned short* room = TextRoom(bytes);
-  if (!room) {
-    v->m_strText = CVString(text);
-    return;
-  }
-  int n = WidenCodePage0(text, bytes, high < 0x80, room);
-  // Units not needed go back to the block they came from (the last taken).
-  for (Block* b : {m_pBlocks, m_pBlocks->next})
-    if (b && b->text + b->textUsed == room + bytes) {
-      b->textUsed -= bytes - n;
-      m_nTextLeft += bytes - n;
-      break;
-    }
-  if (n > 0) Keep(v, room, n);
-}
+void CVBundle::SetString(const CVString& key, const char* text) { SetString(key, CVString(text)); }
 
 void CVBundle::SetBundle(const CVString& key, const CVBundle& value) {
   CVBundleValue* v = NewValue(CVBundleValue::kBundle);
@@ -819,7 +680,6 @@ void CVBundle::Swap(CVBundle& other) {
   std::swap(m_pFree, other.m_pFree);
   std::swap(m_pBlocks, other.m_pBlocks);
   std::swap(m_nCount, other.m_nCount);
-  std::swap(m_nTextLeft, other.m_nTextLeft);
 }
 
 void CVBundle::SetDoubleArray(const CVString& key, const CVArray<double, double&>& value) {
@@ -1377,12 +1237,9 @@ struct CVBundleTextWriter {
     switch (v->m_nType) {
       case CVBundleValue::kBool: out.Put(*static_cast<uint32_t*>(v->m_pData) ? "true" : "false"); break;
       case CVBundleValue::kNumber: Number(*static_cast<double*>(v->m_pData)); break;
-      case CVBundleValue::kString: {
-        int n = 0;
-        const unsigned short* units = TextOf(v, &n);
-        String(units, n);
+      case CVBundleValue::kString:
+        String(*static_cast<CVString*>(v->m_pData));
         break;
-      }
       case CVBundleValue::kBundle: Bundle(*static_cast<CVBundle*>(v->m_pData), depth); break;
       case CVBundleValue::kDoubleArray: Array(*static_cast<DoubleArray*>(v->m_pData), [&](double d) { Number(d); }); break;
       case CVBundleValue::kStringArray:
@@ -1424,8 +1281,8 @@ struct CVBundleTextWriter {
         if (!v) continue;
         if (!e.InPlace())
           __builtin_prefetch(v->m_pData);
-        else if (v->m_nType == CVBundleValue::kString && !KeptLength(v))
-          __builtin_prefetch(__atomic_load_n(&v->m_strText.m_pchData, __ATOMIC_RELAXED));
+        else if (v->m_nType == CVBundleValue::kString)
+          __builtin_prefetch(v->m_strText.GetBuffer());
       }
     }
   }
