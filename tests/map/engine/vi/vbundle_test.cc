@@ -549,6 +549,52 @@ TEST(CVBundle, TextFromBytesActsAsTheStringOfTheBytes) {
   CVCMMap::FreeCodePage0(chinese);
 }
 
+// A string read out of a bundle and moved, swapped or assigned away takes
+// its units with it: it stays whole after the bundle is gone, and the
+// bundle reads what the move or swap left it.
+TEST(CVBundle, TextsMovedOutOfABundleOutliveIt) {
+  auto* b = new CVBundle;
+  b->SetString("a", "text a");
+  b->SetString("c", CVString("copied in"));
+  b->SetString("s", "to swap");
+  b->SetString("e", "emptied");
+  b->SetString("u", "upper");
+  CVString moved(static_cast<CVString&&>(*b->GetString("a")));
+  CVString assigned("old");
+  assigned = static_cast<CVString&&>(*b->GetString("c"));
+  CVString swapped("mine");
+  std::swap(swapped, *b->GetString("s"));
+  b->GetString("e")->Empty();
+  b->GetString("u")->MakeUpper();
+  b->GetString("u")->SetAt(0, 'u');
+  CVString copied(*b->GetString("u"));
+  EXPECT_FALSE(moved.IsLent());
+  EXPECT_FALSE(assigned.IsLent());
+  EXPECT_FALSE(swapped.IsLent());
+  EXPECT_EQ(Json(*b), Json([] {
+              CVBundle expected;
+              expected.SetString("a", CVString());
+              expected.SetString("c", CVString());
+              expected.SetString("s", CVString("mine"));
+              expected.SetString("e", CVString());
+              expected.SetString("u", CVString("uPPER"));
+              return expected;
+            }()));
+  CVBundle copy(*b);
+  delete b;
+  EXPECT_EQ(Str(moved), u"text a");
+  EXPECT_EQ(Str(assigned), u"copied in");
+  EXPECT_EQ(Str(swapped), u"to swap");
+  EXPECT_EQ(Str(copied), u"uPPER");
+  EXPECT_EQ(Str(*copy.GetString("s")), u"mine");
+  EXPECT_EQ(Str(*copy.GetString("u")), u"uPPER");
+  // Grown, shrunk and moved again, each a string of its own.
+  moved += " and more";
+  moved.Delete(0, 5);
+  CVString again(static_cast<CVString&&>(moved));
+  EXPECT_EQ(Str(again), u"a and more");
+}
+
 // Setting a key again and again keeps the bundle's memory bounded.
 TEST(CVBundle, OverwrittenTextsDoNotPileUp) {
   CVBundle b;

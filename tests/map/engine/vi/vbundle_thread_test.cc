@@ -34,14 +34,16 @@ std::vector<std::u16string> ReadAll(const CVBundle& b, int keys) {
   seen.push_back(inner ? Str(*inner) : u"(none)");
   seen.push_back(std::u16string(1, static_cast<char16_t>(u'0' + b.GetInt("n"))));
   seen.push_back(Json(b));
+  seen.push_back(Json(CVBundle(b)));  // a copy made while the other thread reads
   return seen;
 }
 
 }  // namespace
 
-// Reads of one bundle from two threads at once (strings set from bytes,
-// strings of a nested bundle, numbers, the JSON text) see the same values
-// as a read alone, and change nothing that another read sees (under
+// Reads of one bundle from two threads at once (strings set from bytes or
+// copied in, kept in the bundle's blocks, strings of a nested bundle,
+// numbers, the JSON text, copies of the bundle) see the same values as a
+// read alone, and change nothing that another read sees (under
 // ThreadSanitizer: no write while the other thread reads).
 TEST(CVBundleThreads, TwoThreadsReadOneBundle) {
   constexpr int kKeys = 64;
@@ -52,6 +54,8 @@ TEST(CVBundleThreads, TwoThreadsReadOneBundle) {
     std::string text = "value " + std::to_string(i);
     b.SetString(key, text.c_str());
   }
+  const CVString copiedIn("copied in");
+  b.SetString("copied", copiedIn);
   CVBundle nested;
   nested.SetString("name", "inner");
   b.SetBundle("in", nested);

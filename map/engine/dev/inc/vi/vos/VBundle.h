@@ -86,6 +86,7 @@ class CVBundle {
   // Takes the text of `value` without a copy.
   void SetString(const CVString& key, CVString&& value);
   // As SetString(key, CVString(text)): code-page-0 bytes, null as "".
+  // Short texts keep their units in the bundle's own blocks.
   void SetString(const CVString& key, const char* text);
   void SetBundle(const CVString& key, const CVBundle& value);
   void SetDoubleArray(const CVString& key, const CVArray<double, double&>& value);
@@ -113,7 +114,9 @@ class CVBundle {
  private:
   // Entries (key text and value in one record) are taken from blocks owned
   // by the bundle; the first block also holds the 17 chain heads. Order:
-  // chains ascending, newest key first within a chain.
+  // chains ascending, newest key first within a chain. Blocks also keep the
+  // units of short string values, made when the value is set and lent to
+  // its CVString (CVString::kLent): nothing changes them on a read.
   struct Entry;
   struct Block;
 
@@ -126,6 +129,12 @@ class CVBundle {
   Entry* Claim(const unsigned short* key);
   Entry* NewEntry();
   bool Grow(int count);
+  // Room for a kept text of `units` units (its length word and zero
+  // written), or null: then the value is a string of its own.
+  unsigned short* KeepText(int units);
+  // A kept text of `units` units cut to `kept`; the bytes behind go back
+  // when it was the last one kept.
+  void GiveBackText(unsigned short* text, int units, int kept);
   template <class Each>
   void ForEach(Each each) const;
   friend struct CVBundleTextWriter;
@@ -135,6 +144,7 @@ class CVBundle {
   Entry* m_pFree = nullptr;
   Block* m_pBlocks = nullptr;
   int m_nCount = 0;
+  int m_nTextLeft = 0;  // bytes of kept text still allowed
 };
 
 }  // namespace _kestu_vi

@@ -41,11 +41,21 @@ namespace _kestu_vi {
 // a 32-bit length word before them and a zero unit after them. The empty
 // string has no block. Byte texts convert through code page 0. Every change
 // allocates a block of the exact size. Not thread-safe.
+//
+// Units lent by their owner (a bundle keeps short texts in its own blocks)
+// carry kLent in the length word: the string reads and changes them in
+// place like its own, never releases them, and a change of size or a move
+// gives it a block of its own.
 class CVString {
  public:
+  static constexpr uint32_t kLent = 0x80000000u;
+
   CVString() = default;
   CVString(const CVString& other);
-  CVString(CVString&& other) noexcept : m_pchData(other.m_pchData) { other.m_pchData = nullptr; }
+  CVString(CVString&& other) noexcept : m_pchData(other.m_pchData) {
+    other.m_pchData = nullptr;
+    if (IsLent()) TakeOwnCopy();
+  }
   CVString(const char* text);            // code page 0; null or "" gives the empty string
   CVString(const unsigned short* text);  // zero-terminated UTF-16
   // The first `count` units of `text` (no terminator needed).
@@ -104,7 +114,15 @@ class CVString {
 
   unsigned short* m_pchData = nullptr;
 
+  // Whether the units are lent (see kLent).
+  bool IsLent() const {
+    return m_pchData && (reinterpret_cast<const uint32_t*>(m_pchData)[-1] & kLent) != 0;
+  }
+
  private:
+  // Lent units replaced by a copy in a block of the string's own (empty
+  // when memory runs out).
+  void TakeOwnCopy();
   void Assign(const unsigned short* units, int count);
   void AppendUnits(const unsigned short* units, int count);
 };

@@ -316,8 +316,8 @@ struct CVBundle::Entry {
   bool InPlace() const { return value == reinterpret_cast<const CVBundleValue*>(space); }
   void DropValue() {
     if (InPlace()) {
-      // A bool or number owns nothing.
-      if (value->m_strText.m_pchData) value->~CVBundleValue();
+      // A bool, a number or a kept text owns nothing.
+      if (value->m_strText.m_pchData && !value->m_strText.IsLent()) value->~CVBundleValue();
     } else {
       VDELETE(value);
     }
@@ -352,28 +352,53 @@ struct CVBundle::Entry {
     value = v;
     return v;
   }
-  // A copy of another entry's value; false when it cannot be had.
-  bool CopyValue(const Entry& other) {
+  // A copy of another entry's value (texts kept in `owner` when it has
+  // room); false when it cannot be had. The other bundle may be read by
+  // other threads meanwhile.
+  bool CopyValue(const Entry& other, CVBundle& owner) {
     const CVBundleValue* o = other.value;
     if (!other.InPlace()) return (value = o->Clone()) != nullptr;
     CVBundleValue* v = Place(o->m_nType);
     v->m_uBool = o->m_uBool;
     v->m_dNumber = o->m_dNumber;
-    v->m_strText = o->m_strText;
+    if (const int n = o->m_strText.GetLength()) {
+      if (unsigned short* units = owner.KeepText(n)) {
+        std::memcpy(units, o->m_strText.GetBuffer(), static_cast<size_t>(n) * 2);
+        v->m_strText.m_pchData = units;
+      } else {
+        v->m_strText = o->m_strText;
+      }
+    }
     return true;
   }
 };
 
-// A block of entries.
+// A block of entries, then room for kept texts; a block made for texts
+// alone has no entries.
 struct CVBundle::Block {
   Block* next;
   int count;
   int used;
   Entry* entries;
+  unsigned char* text;
+  int textRoom;  // bytes
+  int textUsed;
 };
 
 namespace {
 constexpr unsigned int kChains = 17;
+// Bytes of kept text made room for beside each entry of a block, and allowed
+// per entry made in all (so that overwriting a key again and again cannot
+// grow the blocks; later texts get blocks of their own).
+constexpr int kTextPerEntry = 32;
+constexpr int kTextAllowedPerEntry = 64;
+// The least room of a block made for texts alone.
+constexpr int kTextBlock = 512;
+// Longer texts get blocks of their own.
+constexpr int kLongestKept = 256;
+// Bytes a kept text of n units takes: its length word, the units and their
+// zero, rounded up to the next length word's alignment.
+constexpr int KeptBytes(int n) { return (4 + 2 * n + 2 + 3) & ~3; }
 
 unsigned int KeyHash(const unsigned short* k, int* length) {
   unsigned int h = 0;
@@ -408,7 +433,7 @@ bool CVBundle::Grow(int count) {
   bool first = !m_pChains;
   size_t head = sizeof(Block) + (first ? kChains * sizeof(Entry*) : 0);
   size_t entries = sizeof(Entry) * static_cast<size_t>(count);
-  size_t bytes = head + entries;
+  size_t bytes = head + entries + static_cast<size_t>(count) * kTextPerEntry;
   if (count < 1 || bytes > 0x7FFFFFFF) return false;
   auto* raw = static_cast<unsigned char*>(CVMem::Allocate(static_cast<unsigned int>(bytes), __FILE__, __LINE__));
   if (!raw) return false;
@@ -417,12 +442,62 @@ bool CVBundle::Grow(int count) {
   block->count = count;
   block->used = 0;
   block->entries = reinterpret_cast<Entry*>(raw + head);
+  block->text = raw + head + entries;
+  block->textRoom = count * kTextPerEntry;
+  block->textUsed = 0;
   if (first) {
     m_pChains = reinterpret_cast<Entry**>(raw + sizeof(Block));
     std::memset(m_pChains, 0, kChains * sizeof(Entry*));
   }
   m_pBlocks = block;
+  if (m_nTextLeft < 0x3FFFFFFF - count * kTextAllowedPerEntry) m_nTextLeft += count * kTextAllowedPerEntry;
   return true;
+}
+
+unsigned short* CVBundle::KeepText(int units) {
+  if (units < 1 || units > kLongestKept || !m_pBlocks) return nullptr;
+  const int bytes = KeptBytes(units);
+  if (bytes > m_nTextLeft) return nullptr;
+  // The newest block, else the one behind it (where a block for texts alone
+  // goes, so that the newest stays the one entries come from).
+  Block* b = m_pBlocks;
+  if (b->textRoom - b->textUsed < bytes) b = b->next;
+  if (!b || b->textRoom - b->textUsed < bytes) {
+    const int room = bytes < kTextBlock ? kTextBlock : bytes;
+    auto* raw = static_cast<unsigned char*>(
+        CVMem::Allocate(static_cast<unsigned int>(sizeof(Block) + static_cast<size_t>(room)), __FILE__, __LINE__));
+    if (!raw) return nullptr;
+    b = reinterpret_cast<Block*>(raw);
+    b->count = b->used = 0;
+    b->entries = nullptr;
+    b->text = raw + sizeof(Block);
+    b->textRoom = room;
+    b->textUsed = 0;
+    b->next = m_pBlocks->next;
+    m_pBlocks->next = b;
+  }
+  unsigned char* at = b->text + b->textUsed;
+  b->textUsed += bytes;
+  m_nTextLeft -= bytes;
+  const uint32_t word = static_cast<uint32_t>(units) | CVString::kLent;
+  std::memcpy(at, &word, 4);
+  auto* text = reinterpret_cast<unsigned short*>(at + 4);
+  text[units] = 0;
+  return text;
+}
+
+void CVBundle::GiveBackText(unsigned short* text, int units, int kept) {
+  const int unused = KeptBytes(units) - KeptBytes(kept);
+  auto* at = reinterpret_cast<unsigned char*>(text) - 4;
+  const uint32_t word = static_cast<uint32_t>(kept) | CVString::kLent;
+  std::memcpy(at, &word, 4);
+  text[kept] = 0;
+  for (Block* b : {m_pBlocks, m_pBlocks->next})
+    if (b && b->text + b->textUsed == at + KeptBytes(units)) {
+      b->textUsed -= unused;
+      m_nTextLeft += unused;
+      return;
+    }
 }
 
 void CVBundle::Reserve(int count) {
@@ -495,7 +570,7 @@ void CVBundle::CopyFrom(const CVBundle& other) {
       m_pFree = e;
       return;
     }
-    if (!e->CopyValue(o)) {
+    if (!e->CopyValue(o, *this)) {
       e->DropKey();
       e->next = m_pFree;
       m_pFree = e;
@@ -525,6 +600,7 @@ void CVBundle::Clear() {
   m_pChains = nullptr;
   m_pFree = nullptr;
   m_nCount = 0;
+  m_nTextLeft = 0;
 }
 
 void CVBundle::Remove(const CVString& key) {
@@ -646,8 +722,14 @@ void CVBundle::SetHandle(const CVString& key, uint64_t value) {
     std::memcpy(e->Place(CVBundleValue::kNumber)->m_pData, &value, 8);
 }
 
-// Copied (or converted) before the old value goes: the value may be it.
-void CVBundle::SetString(const CVString& key, const CVString& value) { SetString(key, CVString(value)); }
+// Copied before the old value goes: the value may be it.
+void CVBundle::SetString(const CVString& key, const CVString& value) {
+  const int n = value.GetLength();
+  unsigned short* units = n && !key.IsEmpty() ? KeepText(n) : nullptr;
+  if (!units) return SetString(key, CVString(value));
+  std::memcpy(units, value.GetBuffer(), static_cast<size_t>(n) * 2);
+  if (Entry* e = Claim(key.GetBuffer())) e->Place(CVBundleValue::kString)->m_strText.m_pchData = units;
+}
 
 void CVBundle::SetString(const CVString& key, CVString&& value) {
   CVString taken(static_cast<CVString&&>(value));  // taken before the old value goes
@@ -655,7 +737,30 @@ void CVBundle::SetString(const CVString& key, CVString&& value) {
     e->Place(CVBundleValue::kString)->m_strText = static_cast<CVString&&>(taken);
 }
 
-void CVBundle::SetString(const CVString& key, const char* text) { SetString(key, CVString(text)); }
+void CVBundle::SetString(const CVString& key, const char* text) {
+  Entry* e = key.IsEmpty() ? nullptr : Claim(key.GetBuffer());
+  if (!e) return;
+  CVBundleValue* v = e->Place(CVBundleValue::kString);
+  int bytes = 0;
+  unsigned char high = 0;
+  if (text)
+    while (text[bytes]) high |= static_cast<unsigned char>(text[bytes++]);
+  if (bytes == 0) return;
+  // Code page 0 never gives more units than bytes.
+  unsigned short* units = KeepText(bytes);
+  if (!units) {
+    v->m_strText = CVString(text);
+    return;
+  }
+  if (high < 0x80) {
+    for (int i = 0; i < bytes; ++i) units[i] = static_cast<unsigned char>(text[i]);
+  } else {
+    int n = CVCMMap::MultiByteToWideChar(0, text, bytes, units, bytes);
+    if (n < bytes) GiveBackText(units, bytes, n);
+    if (n <= 0) return;  // nothing converts: the empty string
+  }
+  v->m_strText.m_pchData = units;
+}
 
 void CVBundle::SetBundle(const CVString& key, const CVBundle& value) {
   CVBundleValue* v = NewValue(CVBundleValue::kBundle);
@@ -680,6 +785,7 @@ void CVBundle::Swap(CVBundle& other) {
   std::swap(m_pFree, other.m_pFree);
   std::swap(m_pBlocks, other.m_pBlocks);
   std::swap(m_nCount, other.m_nCount);
+  std::swap(m_nTextLeft, other.m_nTextLeft);
 }
 
 void CVBundle::SetDoubleArray(const CVString& key, const CVArray<double, double&>& value) {

@@ -144,13 +144,17 @@ unsigned short* NewBlock(int count) {
   return reinterpret_cast<unsigned short*>(block + 4);
 }
 
+uint32_t LengthWord(const unsigned short* data) {
+  return *reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(data) - 4);
+}
+
+// Lent units are their owner's to release.
 void FreeBlock(unsigned short* data) {
-  if (data) CVMem::Deallocate(reinterpret_cast<unsigned char*>(data) - 4);
+  if (data && !(LengthWord(data) & CVString::kLent)) CVMem::Deallocate(reinterpret_cast<unsigned char*>(data) - 4);
 }
 
 int BlockLength(const unsigned short* data) {
-  return data ? static_cast<int>(*reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(data) - 4))
-              : 0;
+  return data ? static_cast<int>(LengthWord(data) & ~CVString::kLent) : 0;
 }
 
 // Units of a code-page-0 byte text in a fresh block (null for empty).
@@ -207,6 +211,12 @@ CVString::CVString(const unsigned short* text, int count) {
 
 CVString::~CVString() { FreeBlock(m_pchData); }
 
+void CVString::TakeOwnCopy() {
+  unsigned short* lent = m_pchData;
+  m_pchData = nullptr;
+  Assign(lent, BlockLength(lent));
+}
+
 void CVString::Assign(const unsigned short* units, int count) {
   unsigned short* data = nullptr;
   if (units && count > 0) {
@@ -243,6 +253,7 @@ CVString& CVString::operator=(CVString&& other) noexcept {
     FreeBlock(m_pchData);
     m_pchData = other.m_pchData;
     other.m_pchData = nullptr;
+    if (IsLent()) TakeOwnCopy();
   }
   return *this;
 }
