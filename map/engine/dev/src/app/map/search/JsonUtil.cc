@@ -79,19 +79,32 @@ int JsonUtil_GetComplexPt(const VJsonItem* object, const char* name, _kestu_vi::
   return 1;
 }
 
+namespace {
+bool SameText(const CVString& key, const char* name) {
+  const unsigned short* u = key.GetBuffer();
+  const char* c = name;
+  if (!u || !c) return false;
+  while (*c && *u == static_cast<unsigned char>(*c)) ++c, ++u;
+  return !*c && !*u;
+}
+}  // namespace
+
 const CVString& JsonUtil_Key(const char* name) {
   // By the name's address, checked against its text: names are literals,
   // but a buffer that held another name at the same address is no hit.
-  // Entries stay (a key lent out is never replaced by another address's).
+  // Entries stay (a key lent out is never replaced by another address's);
+  // the last key found at each of 64 slots by address is looked at first.
+  struct Slot {
+    const char* name;
+    CVString* key;
+  };
   thread_local std::unordered_map<const char*, CVString> kept;
+  thread_local Slot recent[64] = {};
+  Slot& slot = recent[(reinterpret_cast<uintptr_t>(name) >> 2) % 64];
+  if (slot.name == name && SameText(*slot.key, name)) return *slot.key;
   CVString& key = kept[name];
-  const unsigned short* u = key.GetBuffer();
-  const char* c = name;
-  if (u && c) {
-    while (*c && *u == static_cast<unsigned char>(*c)) ++c, ++u;
-    if (!*c && !*u) return key;
-  }
-  key = CVString(name);
+  if (!SameText(key, name)) key = CVString(name);
+  slot = Slot{name, &key};
   return key;
 }
 
