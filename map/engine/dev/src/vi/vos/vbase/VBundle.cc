@@ -982,7 +982,7 @@ struct CVBundleTextReader {
     if (*p == '"') {
       *type = VJson_String;
       p = String(p);
-      if (p && build) (*value = Pending(CVBundleValue::kString))->m_strText = Text();
+      if (p && build) *value = Pending(CVBundleValue::kString);  // its units wait in `text`
       return p;
     }
     if (*p == '{') {
@@ -1015,7 +1015,8 @@ struct CVBundleTextReader {
   }
 
   // CVBundle::Put with a zero-terminated name; a pending value is made in
-  // the entry.
+  // the entry (a string from the units in `text`, kept in the bundle's
+  // blocks when they have room).
   void Put(CVBundle& bundle, const unsigned short* name, CVBundleValue* value) {
     CVBundle::Entry* e = bundle.Claim(name);
     if (!e) return Drop(value);
@@ -1024,9 +1025,15 @@ struct CVBundleTextReader {
       return;
     }
     CVBundleValue* v = e->Place(pending.m_nType);
-    if (pending.m_nType == CVBundleValue::kString)
-      v->m_strText = static_cast<CVString&&>(pending.m_strText);
-    else if (pending.m_nType == CVBundleValue::kBool)
+    if (pending.m_nType == CVBundleValue::kString) {
+      const int n = static_cast<int>(text.size);
+      if (unsigned short* units = n ? bundle.KeepText(n) : nullptr) {
+        std::memcpy(units, text.data, text.size * 2);
+        v->m_strText.m_pchData = units;
+      } else {
+        v->m_strText = Text();
+      }
+    } else if (pending.m_nType == CVBundleValue::kBool)
       v->m_uBool = pending.m_uBool;
     else
       v->m_dNumber = pending.m_dNumber;
