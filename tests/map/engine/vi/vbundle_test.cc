@@ -595,6 +595,33 @@ TEST(CVBundle, TextsMovedOutOfABundleOutliveIt) {
   EXPECT_EQ(Str(again), u"a and more");
 }
 
+// Keys of the first entries set again after the bundle grew keep their new
+// texts in later blocks; clearing and destroying the bundle releases all of
+// it (under AddressSanitizer: nothing read after its block is gone).
+TEST(CVBundle, TextsSetAgainInEarlierEntriesGoWithTheBundle) {
+  auto* b = new CVBundle;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 40; ++i) {
+      CVString key;
+      key.Format("k%d", i);
+      b->SetString(key, "first");
+    }
+    for (int i = 0; i < 40; ++i) {
+      CVString key;
+      key.Format("k%d", i);
+      const std::string text = "again " + std::to_string(i) + std::string(static_cast<size_t>(i), 'x');
+      if (i % 2)
+        b->SetString(key, text.c_str());
+      else
+        b->SetString(key, CVString(text.c_str()));
+    }
+    EXPECT_EQ(Str(*b->GetString("k0")), u"again 0");
+    EXPECT_EQ(Str(*b->GetString("k3")), u"again 3xxx");
+    if (round == 0) b->Clear();
+  }
+  delete b;
+}
+
 // Setting a key again and again keeps the bundle's memory bounded.
 TEST(CVBundle, OverwrittenTextsDoNotPileUp) {
   CVBundle b;

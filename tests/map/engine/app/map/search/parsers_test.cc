@@ -141,7 +141,8 @@ TEST(PoiParsersTest, RecordsReadTheFirstMemberOfEachNameInAnyCase) {
                      R"({"result":{},"content":[{"NAME":"a","name":"b","Geo":"g","geo":"h","DIS":5,"dis":6,)"
                      R"("poitype":3,"poiType":1,"Tel":"1","tel":"2","show":{"IMAGE":1,"image":0,"Map_Button":4},)"
                      R"("EXT":{"SRC_name":"cater","detail_info":{"Price":"9","price":"8","PREMIUM_FLAG":2,)"
-                     R"("premium_flag":7,"flag":["x"],"FLAG":["y"]}}}]})",
+                     R"("premium_flag":7,"flag":["x"],"FLAG":["y"],)"
+                     R"("groupon_info":{"GROUPON_NUM":5,"groupon_num":"3","Groupon_Price":"9","groupon_price":"8"}}}}]})",
                      b));
   auto* pois = b.GetBundleArray(K("pois"));
   ASSERT_NE(nullptr, pois);
@@ -160,6 +161,9 @@ TEST(PoiParsersTest, RecordsReadTheFirstMemberOfEachNameInAnyCase) {
   EXPECT_EQ("2", S(*place, "premium_flag"));
   ASSERT_NE(nullptr, place->GetStringArray(K("flag")));
   EXPECT_EQ("x", U8((*place->GetStringArray(K("flag")))[0]));
+  // The first member so named counts, also when it is of another kind.
+  EXPECT_EQ("<none>", S(*place, "groupon_num"));
+  EXPECT_EQ("9", S(*place, "groupon_price"));
   // Members without a name of the lists change nothing.
   CVBundle plain, extra;
   const std::string record = R"({"uid":"u","name":"n","show":{"name":1},"ext":{"src_name":"s","detail_info":{"price":"1"}}})";

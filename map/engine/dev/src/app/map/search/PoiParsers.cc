@@ -189,17 +189,20 @@ void DecimalAt(const VJsonItem* m, const char* name, CVBundle& b, const char* ab
   }
 }
 
-// A string member whose text gives at least one unit, under its own name.
-void NonEmptyAt(const VJsonItem* m, const char* n, CVBundle& b) {
-  if (!(m = OfKind(m, VJson_String)) || !m->valuestring || !*m->valuestring) return;
+// A string member whose text gives at least one unit, under its own name;
+// whether it was set.
+bool NonEmptyAt(const VJsonItem* m, const char* n, CVBundle& b) {
+  if (!(m = OfKind(m, VJson_String)) || !m->valuestring || !*m->valuestring) return false;
   const char* p = m->valuestring;
   while (*p && static_cast<unsigned char>(*p) < 0x80) ++p;
   if (!*p) {
     b.SetString(K(n), m->valuestring);  // plain ASCII: one unit a byte
-    return;
+    return true;
   }
   CVString s(m->valuestring);
-  if (!s.IsEmpty()) b.SetString(K(n), std::move(s));
+  if (s.IsEmpty()) return false;
+  b.SetString(K(n), std::move(s));
+  return true;
 }
 
 }  // namespace
@@ -231,9 +234,14 @@ int ParsePlaceDetail(const VJsonItem* d, CVBundle& b) {
   DecimalAt(m[kMovieFlag], "movie_flag", b, "0", "0");
   DecimalAt(m[kMovieFilmCount], "movie_film_count", b, "-1", "0");
   DecimalAt(m[kGrouponFlag], "groupon_flag", b, "0", "0");
-  if (const VJsonItem* gi = OfKind(m[kGrouponInfo], VJson_Object))
-    Strings(gi, b, {"groupon_num", "groupon_price", "groupon_title", "groupon_image", "regular_price",
-                    "groupon_url_mobile"});
+  if (const VJsonItem* gi = OfKind(m[kGrouponInfo], VJson_Object)) {
+    static const char* const groupon[] = {"groupon_num",   "groupon_price", "groupon_title",
+                                          "groupon_image", "regular_price", "groupon_url_mobile"};
+    static const MemberNames grouponNames{groupon[0], groupon[1], groupon[2], groupon[3], groupon[4], groupon[5]};
+    const VJsonItem* g[std::size(groupon)];
+    grouponNames.Pick(gi, g);
+    for (size_t i = 0; i < std::size(groupon); ++i) StringAt(g[i], groupon[i], b);
+  }
   if (const VJsonItem* od = Arr(OfKind(m[kOrilInfo], VJson_Object), "oril_detail")) {
     Bundles list;
     for (const VJsonItem* e = od->child; e; e = e->next) {
@@ -305,8 +313,7 @@ int ParsePoiRecord(const VJsonItem* item, CVBundle& r) {
     const VJsonItem* detail = VJsonGetObjectItem(ext, "detail_info");
     CVBundle place;
     place.Reserve(VJsonGetArraySize(detail) + 7);
-    NonEmptyAt(JsonUtil_Member(ext, "src_name", VJson_String), "src_name", place);
-    if (place.GetType(K("src_name"))) {
+    if (NonEmptyAt(JsonUtil_Member(ext, "src_name", VJson_String), "src_name", place)) {
       ParsePlaceDetail(detail, place);
       r.TakeBundle(K("place"), place);
     }

@@ -400,10 +400,12 @@ constexpr int kLongestKept = 256;
 // zero, rounded up to the next length word's alignment.
 constexpr int KeptBytes(int n) { return (4 + 2 * n + 2 + 3) & ~3; }
 
+// h = h * 33 + unit over the units, two units a step (33 * 33 = 1089).
 unsigned int KeyHash(const unsigned short* k, int* length) {
   unsigned int h = 0;
   int n = 0;
-  for (; k[n]; ++n) h = h * 33 + k[n];
+  for (; k[n] && k[n + 1]; n += 2) h = h * 1089u + k[n] * 33u + k[n + 1];
+  if (k[n]) h = h * 33u + k[n++];
   *length = n;
   return h;
 }
@@ -586,12 +588,16 @@ void CVBundle::CopyFrom(const CVBundle& other) {
 
 void CVBundle::Clear() {
   // Block by block in memory order; a free entry holds neither value nor key.
-  for (Block* b = m_pBlocks; b;) {
+  // Every value goes before any block: a text kept in one block may belong
+  // to an entry of another.
+  for (Block* b = m_pBlocks; b; b = b->next) {
     for (int i = 0; i < b->used; ++i) {
       Entry& e = b->entries[i];
       e.DropValue();
       e.DropKey();
     }
+  }
+  for (Block* b = m_pBlocks; b;) {
     Block* next = b->next;
     CVMem::Deallocate(b);
     b = next;
