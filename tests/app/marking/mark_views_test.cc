@@ -597,6 +597,12 @@ TEST_F(MarkViewsTest, ReleasingTheQuestionEndsARunningRecording) {
 // ---- the sample page screen ----
 
 TEST_F(MarkViewsTest, SamplePageScreenShowsThreeQuestions) {
+  // On a phone wider than 320 points too.
+  const platform::device::DeviceProfile profile = platform::device::DeviceProfile::current();
+  platform::device::DeviceProfile::update([](platform::device::DeviceProfile& p) { p.screenBounds = {0, 0, 375, 667}; });
+  window_->setRootViewController(nullptr);
+  window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
+  window_->makeKeyAndVisible();
   auto sample = std::make_shared<KQWMarkDoPageViewController>();
   window_->setRootViewController(sample);
   uit::pump();
@@ -609,12 +615,15 @@ TEST_F(MarkViewsTest, SamplePageScreenShowsThreeQuestions) {
   EXPECT_EQ(page->state, 1);
   EXPECT_TRUE(uit::tapText("获取答案"));
   shot("mark_sample_page.png");
-  // The page keeps 20 points either side, its button spans the view.
-  const double W = sample->view()->bounds().width();
+  // The page at (20, 20) 280 wide, its questions 280, the button (0, 0, 320, 20).
+  ASSERT_EQ(sample->view()->bounds().width(), 375);
   EXPECT_EQ(page->frame().origin.x, 20);
-  EXPECT_EQ(page->frame().width(), W - 40);
-  for (auto& q : page->qViewList) EXPECT_EQ(q->frame().width(), W - 40);
-  EXPECT_EQ(sample->view()->subviews().back()->frame().width(), W);  // the button
+  EXPECT_EQ(page->frame().width(), 280);
+  for (auto& q : page->qViewList) EXPECT_EQ(q->frame().width(), 280);
+  EXPECT_EQ(sample->view()->subviews().back()->frame(), ui::Rect(0, 0, 320, 20));  // the button
+  window_->setRootViewController(nullptr);
+  platform::device::DeviceProfile::setCurrent(profile);
+  ui::Screen::useDeviceProfile();
 }
 
 }  // namespace
