@@ -379,13 +379,10 @@ void KQWMarkDoTaskStepViewController::completeMarkWithState_andData(int32_t stat
       clearPageViews();
       getPage();
       return;
-    case MarkManageStateReturnRefused: {
+    case MarkManageStateReturnRefused:
+      // The page stays; its buttons come back with the next change of an answer.
       ui::ProgressDisplay::showErrorWithStatus(logOf(data));
-      // The page stays: its buttons as its answers allow.
-      const KQWMarkPageView* page = pageView();
-      enableButtonWithStatus(page && page->state == 2 ? 1 : 0);
       return;
-    }
     default: return;
   }
 }

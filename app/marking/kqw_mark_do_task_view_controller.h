@@ -5,7 +5,7 @@
 // its brief and the questions of its first step, uploads the page's answer
 // files and submits its answers (save or commit), or hands the page back
 // (reject), then asks for the next page, until the server refuses; a
-// refused return keeps the page and its buttons usable; a failure
+// refused return keeps the page; a failure
 // shows the server's "log" (or its own text) and leaves the task, deleting
 // the page's local answer files.
 //

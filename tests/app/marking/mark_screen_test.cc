@@ -326,6 +326,8 @@ TEST_F(MarkScreenTest, SubmitSuccessShowsItsTextAndAFailedFileKeepsThePage) {
   ASSERT_TRUE(uit::pumpUntil([&] { return step_->markPage && step_->markPage->pageId == "31-6"; }, 10000));
 }
 
+// A refused return shows the server's log and keeps the page with its
+// buttons off; the next change of an answer sets them again.
 TEST_F(MarkScreenTest, ReturnRefusedKeepsThePageAndReturnFetchesTheNext) {
   open(32);
   EXPECT_EQ(title(), "当前进度  1 / 3");
@@ -333,9 +335,14 @@ TEST_F(MarkScreenTest, ReturnRefusedKeepsThePageAndReturnFetchesTheNext) {
   EXPECT_EQ(ui::ProgressDisplay::status(), "正在退题，请等待一下~");
   ASSERT_TRUE(uit::pumpUntil([] { return ui::ProgressDisplay::status() == "本页不能退回"; }, 10000));
   EXPECT_EQ(step_->markPage->pageId, "32-1");
-  // Usable again, as the page's answers allow (nothing is required here).
-  EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
+  // The buttons stay off until an answer changes (nothing is required here).
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false}));
   EXPECT_TRUE(markModule()->returned().empty());
+  auto* text = dynamic_cast<KQWMarkQTextView*>(step_->pageView()->qViewList.at(0).get());
+  ASSERT_NE(text, nullptr);
+  text->textCom->setText("无");
+  text->textViewDidChange(*text->textCom);
+  EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
 }
 
 TEST_F(MarkScreenTest, ReturnedPageIsHandedBackAndTheEndLeavesTheTask) {
