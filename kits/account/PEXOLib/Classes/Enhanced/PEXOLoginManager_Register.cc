@@ -31,7 +31,9 @@ void PEXOLoginManager::loginAnswer(const Value& answer, const PEXOModelBlock& su
     else if (!handleLoginFailure(failure)) again();
     return;
   }
-  if (needCaptcha && info["needvcode"].boolValue()) {
+  // Quick registration (needCaptcha given, its block perhaps empty): a captcha
+  // is fetched only for a block that can take it.
+  if (needCaptcha && *needCaptcha && info["needvcode"].boolValue()) {
     captchaStr = stringForKey(info, "vcodestr").value_or("");
     getCaptchaForQuickUser(*needCaptcha);
   }
@@ -47,7 +49,7 @@ void PEXOLoginManager::loginAnswer(const Value& answer, const PEXOModelBlock& su
     if (names.isArray())
       error.userInfo = Value::dict({{"NSLocalizedRecoverySuggestion", names}});
     else
-      PEXOLogger::writeLog("suggnames格式解析错误");
+      PEXOLogger::writeLog("suggnames格式解析错误， " + NSDictionary_PEXODictionaryAddition::describe(names));
   }
   PEXOCall(failure, error);
 }
@@ -146,7 +148,7 @@ void PEXOLoginManager::quickRegisterWithUsername_password_captcha_needCaptcha_su
   signedCall(
       url, p,
       [self, success, failure, again, needCaptcha](const Value& a) {
-        self->loginAnswer(a, success, failure, again, needCaptcha ? &needCaptcha : nullptr);
+        self->loginAnswer(a, success, failure, again, &needCaptcha);
       },
       failure, again);
 }
