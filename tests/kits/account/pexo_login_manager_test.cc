@@ -46,6 +46,16 @@ struct LoginDelegate : PEXOLoginManagerDelegate {
   }
 };
 
+// A quick registration while the host has not switched quick sign-up on is
+// a programming error of the host: the kit stops.
+TEST(ManagerDeathTest, QuickRegistrationWithoutQuickSignUpStopsTheKit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  PEXOMainManager::sharedManager()->quickUserSignUp = false;
+  EXPECT_DEATH(PEXOLoginManager::sharedManager()->quickRegisterWithUsername_password_captcha_needCaptcha_success_failure(
+                   "someone", "pw", "", nullptr, nullptr, nullptr),
+               "未开启快推用户注册");
+}
+
 class Manager : public accounttest::Signin {
  protected:
   void SetUp() override {

@@ -120,10 +120,8 @@ void PEXOLoginManager::registerWithMobile_password_verifyCode_success_failure(co
 void PEXOLoginManager::quickRegisterWithUsername_password_captcha_needCaptcha_success_failure(
     const std::string& user, const std::string& pass, const std::string& captcha, ImageBlock needCaptcha,
     PEXOModelBlock success, PEXOErrorBlock failure) {
-  if (!PEXOMainManager::sharedManager()->quickUserSignUp)
-    return PEXOCall(failure, PEXOErrorObject{"未开启快推用户注册，请参考[PEXOMainManager sharedManager].quickUserSignUp属性",
-                                             -701,
-                                             {}});
+  PEXOLoginManagerSupport::kitAssert(PEXOMainManager::sharedManager()->quickUserSignUp,
+                                     "未开启快推用户注册，请参考[PEXOMainManager sharedManager].quickUserSignUp属性");
   if (user.empty()) return PEXOCall(failure, PEXOErrorObject{"请输入用户名", -701, {}});
   if (pass.empty()) return PEXOCall(failure, PEXOErrorObject{"请输入密码", -701, {}});
   username = user;
