@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <regex>
 
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
@@ -399,9 +401,18 @@ TEST_F(Manager, CancelDropsTheAnswersWaitingAndLetsLoadsUnderWayReport) {
   EXPECT_TRUE(login->calls.empty());
   EXPECT_EQ(logins(), 1u);
   // A load still under way when the cancel comes reports as usual.
-  peer().fault("PEXO_ACCOUNT_HOST", "/v2/pexo/login", fqpeer::Fault::delay(150).once());
+  // The peer holds its answer until the cancel has been made.
+  auto gate = std::make_shared<std::promise<void>>();
+  std::shared_future<void> opened = gate->get_future().share();
+  fqpeer::Fault held;
+  held.apply = [opened](const fqpeer::Request&, fqtest::Reply reply) {
+    opened.wait_for(std::chrono::seconds(60));
+    return reply;
+  };
+  peer().fault("PEXO_ACCOUNT_HOST", "/v2/pexo/login", held.once());
   manager->loginWithUsername_password_captcha("cancel", user.password, "");
   manager->cancenlAllRequest();
+  gate->set_value();
   ASSERT_TRUE(until([&] { return !login->calls.empty(); }));
   fnd::RunLoop::main().runUntilIdle();
   EXPECT_EQ(login->calls, (std::vector<std::string>{"succeed"}));
