@@ -368,7 +368,7 @@ void KQWFeedbackViewController::viewDidLoad() {
   setTitle("意见反馈");
   const ui::Rect b = view()->bounds();
   content_ = std::make_shared<ui::TextView>(ui::Rect(10, 10, b.size.width - 20, 160));
-  content_->placeholder = kPlaceholder;
+  content_->setText(kPlaceholder);
   content_->textViewDelegate = this;
   content_->layer().borderWidth = 0.5;
   content_->layer().borderColor = kBorderGrey;
@@ -382,7 +382,11 @@ void KQWFeedbackViewController::viewDidLoad() {
 }
 
 bool KQWFeedbackViewController::textViewShouldBeginEditing(ui::TextView& v) {
-  v.setTag(1);
+  // The prompt stands in the field until the first editing empties it.
+  if (v.tag() == 0) {
+    v.setText("");
+    v.setTag(1);
+  }
   return true;
 }
 
