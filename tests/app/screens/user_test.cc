@@ -847,7 +847,12 @@ TEST_F(UserTest, AboutSwitchFlipsRevertOnTheTenthTapHoweverSlow) {
   KQWAboutViewController::terminator() = [&] { ++ended; };
   defaults()->removeObjectForKey("revert");
   auto a = show(std::make_shared<KQWAboutViewController>());
-  EXPECT_TRUE(uit::findByText("fernquill 1.0.0 内测版"));
+  EXPECT_TRUE(uit::findByText("fernquill 1.0.0 内测版", a->introductionView().get()));
+  // The switch: a clear 180 x 40 button over the contact block's top-left corner.
+  ASSERT_TRUE(a->contactView());
+  auto* secret = uit::findFirst<ui::Button>(a->contactView().get());
+  ASSERT_TRUE(secret);
+  EXPECT_EQ(secret->frame(), (ui::Rect(0, 0, 180, 40)));
   shot("user-about.png");
   for (int i = 0; i < 9; ++i) a->singleTap();
   EXPECT_EQ(ended, 0);
