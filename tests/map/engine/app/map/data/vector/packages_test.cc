@@ -292,6 +292,39 @@ TEST_F(Packages, ProgressMessagesAreThrottledAndSavesSpaced) {
   EXPECT_EQ(10000u, ReadAll(vmp_ / "third.dat_seg").size());
 }
 
+TEST_F(Packages, StartNeedsBothFoldersTheHolderAndTheBuffer) {
+  CKVMDDataVMP vmp;
+  EXPECT_EQ(0, vmp.Init(vmp_.cv(), CVString(), &config_, &buf_, 4));
+  EXPECT_EQ(0, vmp.Init(CVString(), imp_.cv(), &config_, &buf_, 4));
+  EXPECT_EQ(0, vmp.Init(vmp_.cv(), imp_.cv(), nullptr, &buf_, 4));
+  EXPECT_EQ(0, vmp.Init(vmp_.cv(), imp_.cv(), &config_, nullptr, 4));
+}
+
+// The interval is an unsigned count of milliseconds: -1 is the longest one,
+// so only the end of the download is reported.
+TEST_F(Packages, TheLongestIntervalReportsOnlyTheEnd) {
+  PackageMessages msgs;
+  CKVMDDataVMP& vmp = Start();
+  ASSERT_TRUE(Eventually([&] { return Idle() && Requests("vVer").size() == 1; }, 8000));
+  ASSERT_EQ(1, vmp.Command(211, nullptr, nullptr));
+  ASSERT_EQ(1, Cmd(202, 140));
+  ASSERT_EQ(1, Cmd(215, -1));
+  auto clock = std::make_shared<platform::foundation::ManualClock>();
+  platform::foundation::setCurrentClock(clock);
+  unsigned serial = vmp.AdoptMission(PackageMission("third"));
+  Bytes chunk(2500, 3);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(0, vmp.HandleMissionData(1002, chunk.data(), 2500, serial, 206, 10000));
+    clock->advanceMs(60000);
+  }
+  platform::foundation::setCurrentClock(nullptr);
+  RunLoop::main().runUntilIdle();
+  std::vector<int> progress;
+  for (auto& m : msgs.list)
+    if (m.first == 8) progress.push_back(m.second - 140 * 65536);
+  EXPECT_EQ((std::vector<int>{100}), progress);
+}
+
 Bytes StyleBytes(size_t size, uint32_t code) {
   Bytes f(size, 0);
   for (size_t i = 64; i < size; ++i) f[i] = static_cast<uint8_t>(i * 13);
