@@ -590,6 +590,88 @@ TEST_F(VHttpClientTest, ParallelBlocksSurviveAFailedBlockAndSmallEntities) {
   EXPECT_EQ(rec.events().back(), 1006);
 }
 
+// A request queued after the last one ended finds the body, the check code
+// and the parallel totals of the old answer gone before it goes out.
+TEST_F(VHttpClientTest, ARequestQueuedAfterAnAnswerEndsStartsEmpty) {
+  fqtest::TestServer server;
+  server.on("/moved", [&server](const fqtest::RecordedRequest&) {
+    auto reply = fqtest::Reply::text("moved over there");
+    reply.status = 302;
+    reply.header("Location", server.url("/target"));
+    return reply;
+  });
+  server.on("/target", fqtest::Reply::text("arrived").withRanges());
+  std::string entity = Body(2500);
+  server.on("/changed", [entity](const fqtest::RecordedRequest& r) {
+    int a = 0, b = 0;
+    sscanf(r.header("Range").c_str(), "bytes=%d-%d", &a, &b);
+    if (b >= static_cast<int>(entity.size())) b = static_cast<int>(entity.size()) - 1;
+    auto reply = fqtest::Reply::bytes(entity.substr(static_cast<size_t>(a), static_cast<size_t>(b - a + 1)));
+    reply.status = 206;
+    reply.header("Content-Range", "bytes " + std::to_string(a) + "-" + std::to_string(b) + "/2500");
+    reply.header("CheckCode", a > 0 ? "other" : "abc123");
+    return reply;
+  });
+  struct Case {
+    const char* path;
+    int parallel;
+    int ending;  // the event whose receiver queues the next request
+  } cases[] = {{"/moved", 0, 1120}, {"/changed", 1, 1006}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Recorder rec;
+    auto client = Client(3, 1000);
+    client->SetMultiSocketDownload(c.parallel, 1000);
+    const std::string next = server.url("/target");
+    std::atomic<int> readAfter{-1};
+    std::string codeBefore, codeAfter;
+    rec.onEvent = [&](CVHttpClient* cl, int event) {
+      if (event != c.ending || readAfter >= 0) return;
+      char buf[64];
+      CVString code;
+      cl->GetCheckCode(code);
+      codeBefore = VHttpBytes(code);
+      cl->RequestGet(CVString(next.c_str()), 2, 0, 1);
+      cl->GetCheckCode(code);
+      codeAfter = VHttpBytes(code);
+      readAfter = cl->ReadData(buf, sizeof buf);
+    };
+    client->AttachHttpEventObserver(&rec);
+    ASSERT_EQ(client->RequestGet(CVString(server.url(c.path).c_str()), 1, 0, 1), 1);
+    ASSERT_TRUE(Poll([&] { return rec.saw(2, 1003); })) << ::testing::PrintToString(rec.events());
+    EXPECT_EQ(codeBefore, c.parallel ? "abc123" : "");
+    EXPECT_EQ(codeAfter, "");
+    EXPECT_EQ(readAfter, 0);
+    EXPECT_EQ(rec.bodyOf(2), "arrived");
+  }
+}
+
+// A parallel 404 ends with an empty body and neither a total nor a check
+// code; its status stays readable.
+TEST_F(VHttpClientTest, AParallelNotFoundLeavesNoTotalOrCheckCode) {
+  fqtest::TestServer server;
+  server.on("/gone", [](const fqtest::RecordedRequest&) {
+    auto reply = fqtest::Reply::text("not found", 404);
+    reply.header("Content-Range", "bytes 0-8/9");
+    reply.header("CheckCode", "abc123");
+    return reply;
+  });
+  Recorder rec;
+  auto client = Client(3, 1000);
+  client->AttachHttpEventObserver(&rec);
+  ASSERT_EQ(client->RequestGet(CVString(server.url("/gone").c_str()), 1, 0, 1), 1);
+  ASSERT_TRUE(WaitFor(rec));
+  EXPECT_EQ(rec.events().back(), 1003);
+  EXPECT_EQ(rec.body(), "");
+  EXPECT_EQ(rec.statusAt1003(), 404);
+  EXPECT_EQ(client->GetStatusCode(), 404);
+  EXPECT_EQ(client->GetContentLength(), 0);
+  CVString code;
+  client->GetCheckCode(code);
+  EXPECT_EQ(VHttpBytes(code), "");
+  EXPECT_EQ(client->GetStatistics().GetInt(CVString("dosize")), 0);
+}
+
 TEST_F(VHttpClientTest, CancelledRequestReportsNothing) {
   fqtest::TestServer server;
   server.on("/slow", fqtest::Reply::text("late").withDelay(300));

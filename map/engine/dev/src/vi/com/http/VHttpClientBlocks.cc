@@ -45,7 +45,7 @@ void CVHttpClient::SendFirstBlock() {
   int ok = m_sockets[0]->SetRequest(request);
   delete request;
   if (!ok) {
-    Report(1004, nullptr, 0);
+    ReportEnd(1004);
     return;
   }
   m_ownerStart[0] = first;
@@ -71,7 +71,7 @@ void CVHttpClient::OnParallelStatus(CVHttpSocket* connection) {
   int status = connection->Answer().GetStatus();
   if (m_nFirstStatus != 0 && status != m_nFirstStatus) {
     EndRunning();
-    Report(1006, nullptr, 0);
+    ReportEnd(1006);
   }
 }
 
@@ -87,7 +87,7 @@ void CVHttpClient::OnParallelHeaders(CVHttpSocket* connection, int index) {
     }
     if (a.GetRangeTotal() != m_nTotalSize || code.Compare(stored) != 0) {
       EndRunning();
-      Report(1006, nullptr, 0);
+      ReportEnd(1006);
       Report(1009, nullptr, 0);
     }
     return;
@@ -105,7 +105,7 @@ void CVHttpClient::OnParallelHeaders(CVHttpSocket* connection, int index) {
   int total = a.GetRangeTotal();
   if (static_cast<int64_t>(total) > VHttpMaxAnswerBytes()) {
     EndRunning();
-    Report(1006, nullptr, 0);
+    ReportEnd(1006);
     return;
   }
   m_nTotalSize = total;
@@ -173,7 +173,7 @@ int CVHttpClient::AppendParallel(CVHttpSocket* connection, int index) {
   if (a.GetRangeTotal() < 0 && (status == 200 || status == 206)) {
     EndRunning();
     m_bRangeFailure = 1;
-    Report(1008, nullptr, 0);
+    ReportEnd(1008);
     return 0;
   }
   int64_t rangeLength = static_cast<int64_t>(a.GetRangeLast()) - a.GetRangeFirst() + 1;
