@@ -795,7 +795,6 @@ void CVHttpClient::Complete(CVHttpSocket* connection, int index) {
     }
     connection->SetStopped(1);
     DispatchBlocks();
-    ReportAssembled();
     bool pending;
     {
       CVMutexLock guard(m_bufferLock);

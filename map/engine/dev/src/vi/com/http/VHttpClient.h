@@ -149,7 +149,8 @@ class CVHttpClient {
   int Reserve(int64_t need);
   int AppendData(CVHttpSocket* connection);
   int AppendParallel(CVHttpSocket* connection, int index);
-  void ReportAssembled();
+  // The assembled prefix, placed by connection index, as 1002 events.
+  void ReportAssembled(int index);
   void Complete(CVHttpSocket* connection, int index);
   int FinishBody();
   void DeliverBody();
