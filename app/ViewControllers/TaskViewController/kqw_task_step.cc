@@ -48,8 +48,6 @@ const Value* valueOf(const std::any& data) { return std::any_cast<Value>(&data);
 
 }  // namespace
 
-std::string KQWBeginTimeKey(int32_t taskServerId) { return "begin_time_" + std::to_string(taskServerId); }
-
 // ---- KQWStepProgressView ----
 
 void KQWStepProgressView::initDrawWithCount(int64_t n) {
@@ -103,9 +101,7 @@ void KQWTaskStepPageViewController::viewDidLoad() {
   FQ_DCHECK_MAIN_THREAD();
   KQWTaskBaseStepViewController::viewDidLoad();
   auto info = taskInfo();
-  // An app trial's pages are done here too: the service says whether the
-  // user may still do it (a finished trial is not done again).
-  if (info && (info->category == "IOS_STEP" || info->category == "STEP" || info->category == "APP_TEST_IOS"))
+  if (info && (info->category == "IOS_STEP" || info->category == "STEP"))
     BizFacade::sharedBizFacade()->taskManager()->getTaskInfoStatus_withId(
         std::dynamic_pointer_cast<TaskManageDelegate>(shared_from_this()), info->serverId);
   if (DeviceUtil::getIOSVersion() < 8) {
@@ -129,7 +125,6 @@ void KQWTaskStepPageViewController::viewDidLoad() {
     ui::ProgressDisplay::showSuccessWithStatus(text);
     const int64_t now = nowSeconds();
     defaults()->setInteger_forKey(now, "begin_time");
-    defaults()->setInteger_forKey(now, KQWBeginTimeKey(info->serverId));
     defaults()->synchronize();
   }
 }
@@ -495,7 +490,7 @@ void KQWStepContinousViewController::canNextStep() {
 }
 
 void KQWStepContinousViewController::disableAllComActive() {
-  view()->endEditing(true);
+  scrollView->endEditing(true);
   for (const auto& c : comArray) c->isActive = false;
 }
 
@@ -564,7 +559,7 @@ void KQWStepContinousViewController::completeLocalGPS(const std::shared_ptr<FQGP
     return;
   }
   gps = fix;
-  const bool usable = KQWIsUsableFix(fix->x, fix->y, fix->radius);
+  const bool usable = fix->x > 0 && fix->y > 0;
   if (usable && !hasMapLocating) KQWMapManager::sharedManager()->stop();
   if (usable && needGSP) {
     needGSP = false;
@@ -595,12 +590,12 @@ void KQWStepContinousViewController::onGetReverseGeoCodeResult_result_errorCode(
                                                                                const std::shared_ptr<KMKReverseGeoCodeResult>& result,
                                                                                int errorCode) {
   if (errorCode == 0 && result) {
-    // The parts the answer has, one space apart: none is no address.
-    address.clear();
-    for (const std::string* part : {&result->addressDetail.province, &result->addressDetail.city,
-                                    &result->addressDetail.district})
-      if (!part->empty()) address += (address.empty() ? "" : " ") + *part;
-    if (address.empty()) address = "无法解析到地址";
+    const auto& d = result->addressDetail;
+    // An answer without any part is no address (the joined text would be
+    // the two separators alone).
+    address = d.province.empty() && d.city.empty() && d.district.empty()
+                  ? "无法解析到地址"
+                  : d.province + " " + d.city + " " + d.district;
     pf::NotificationCenter::defaultCenter()->postNotificationName("ADDRESS");
   } else {
     LogHelper::log_as_fromTag("抱歉，未找到结果", LogHelper::kInfo, "KQWStepContinousViewController");
@@ -632,9 +627,9 @@ void KQWStepContinousViewController::commit() {
   if (submitting_) return;
   auto info = pagerTaskInfo();
   if (info && info->overTime >= 1) {
-    Value start = defaults()->objectForKey(KQWBeginTimeKey(info->serverId));
-    if (start.isNull()) start = defaults()->objectForKey("begin_time");
-    if (nowSeconds() - start.integerValue() > int64_t(info->overTime) * 60) {
+    const int32_t now = static_cast<int32_t>(nowSeconds());
+    const int64_t start = defaults()->integerForKey("begin_time");
+    if (int64_t(now) - start > int64_t(info->overTime) * 60) {
       ui::ProgressDisplay::showErrorWithStatus("你已超时，任务无法提交");
       leaveTask();
       return;
@@ -653,7 +648,7 @@ void KQWStepContinousViewController::completeWithState_andData(int32_t state, co
     const Value* v = valueOf(data);
     Value empty;
     const Value& r = v ? *v : empty;
-    if (FQRead::intOf(r["share_status"]) == 0 && r.contains("share_status")) {
+    if (FQRead::intOf(r["share_status"]) == 0) {
       const std::string link = r["share_link"].stringValue();
       if (showQRCodeAction)
         showQRCodeModal(link);
