@@ -20,6 +20,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/thread_check.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/bar_items.h"
 #include "platform/ui/notifications.h"
 #include "platform/ui/storyboard.h"
@@ -318,28 +319,28 @@ void KQWStepContinousViewController::viewWillAppear(bool animated) {
   KQWStepBaseViewController::viewWillAppear(animated);
   auto center = pf::NotificationCenter::defaultCenter();
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  // The page moves up by no more than the keyboard covers of the field being
-  // edited: a keyboard of height 0 (none drawn) leaves it in place.
+  // Shown: the edited element goes 5 points below the page's top; hidden:
+  // the page goes back to 0.
   auto move = [weak](bool show) {
     return [weak, show](const pf::Notification& n) {
       auto self = std::dynamic_pointer_cast<KQWStepContinousViewController>(weak.lock());
       if (!self) return;
-      ui::Rect f = self->view()->frame();
-      self->view()->setFrame(ui::Rect(f.origin.x, 0, f.width(), f.height()));
-      double up = 0;
-      if (show)
+      double y = 0;
+      if (show) {
+        double top = 0, inside = 0;
         for (const auto& c : self->comArray)
           if (c->isActive) {
-            const ui::Rect b = c->bounds();
-            const double top = std::clamp(double(c->activePostionY), 0.0, b.height());
-            const double height = top > 0 ? std::min(44.0, b.height() - top) : b.height();
-            const double limit = self->view()->convertRect_toView(self->view()->bounds(), nullptr).origin.y;
-            up = KQWKeyboardLift(*c, ui::Rect(0, top, b.width(), height), ui::keyboardFrameFromUserInfo(n.userInfo),
-                                 limit);
+            top = c->frame().origin.y;
+            inside = c->activePostionY;
             break;
           }
-      f = self->view()->frame();
-      self->view()->setFrame(ui::Rect(f.origin.x, -up, f.width(), f.height()));
+        y = -top - inside + 5.0 + self->scrollView->contentOffset().y;
+      }
+      ui::Animator::beginAnimations_context("ResizeView", nullptr);
+      ui::Animator::setAnimationDuration(n.userInfo[ui::KeyboardAnimationDurationUserInfoKey].doubleValue());
+      const ui::Rect f = self->view()->frame();
+      self->view()->setFrame(ui::Rect(f.origin.x, y, f.width(), f.height()));
+      ui::Animator::commitAnimations();
     };
   };
   center->addObserver(&keyboardObserver_, move(true), ui::KeyboardWillShowNotification);
