@@ -93,14 +93,14 @@ const CVString& JsonUtil_Key(const char* name) {
   // By the name's address, checked against its text: names are literals,
   // but a buffer that held another name at the same address is no hit.
   // Entries stay (a key lent out is never replaced by another address's);
-  // the last key found at each of 64 slots by address is looked at first.
+  // the last key found at each of 256 slots by address is looked at first.
   struct Slot {
     const char* name;
     CVString* key;
   };
   thread_local std::unordered_map<const char*, CVString> kept;
-  thread_local Slot recent[64] = {};
-  Slot& slot = recent[(reinterpret_cast<uintptr_t>(name) >> 2) % 64];
+  thread_local Slot recent[256] = {};
+  Slot& slot = recent[(reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> 56];
   if (slot.name == name && SameText(*slot.key, name)) return *slot.key;
   CVString& key = kept[name];
   if (!SameText(key, name)) key = CVString(name);
