@@ -250,4 +250,75 @@ TEST_F(NearbyTest, SceneListInPositionModeAsksWithThePosition) {
   EXPECT_EQ(q[1].count("x"), 1u);  // load-more keeps the position
 }
 
+// The load-more button of the last row ("" when there is none).
+std::string loadMoreTitle(ui::TableView& table) {
+  const long rows = table.numberOfRowsInSection(0);
+  auto* cell = rows > 0 ? table.cellForRowAtIndexPath({0, rows - 1}) : nullptr;
+  auto* button = cell ? dynamic_cast<ui::Button*>(cell->viewWithTag(9)) : nullptr;
+  return button ? button->titleForState(ui::ControlStateNormal) : "";
+}
+
+// A failed next page keeps the rows and the button as they are ("正在加载...")
+// and the next tap asks for the same page again, in both paged lists.
+TEST_F(NearbyTest, AFailedNextPageKeepsTheRowsAndAsksTheSamePageAgain) {
+  struct Case {
+    const char* list;
+    const char* action;
+    size_t firstPage;
+  } cases[] = {{"geo", "GeoTaskInfo", 20}, {"scene", "TaskInfo", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    placeDevice(116.40, 39.90);
+    std::shared_ptr<ui::ViewController> screen;
+    ui::TableView* table = nullptr;
+    std::function<size_t()> rows;
+    if (std::string(c.list) == "geo") {
+      auto geo = show(std::make_shared<KQWGeoTaskInfoListViewController>());
+      ASSERT_TRUE(uit::pumpUntil([&] { return !geo->activityList.empty(); }));
+      screen = geo;
+      table = geo->taskListTableView.get();
+      rows = [geo] { return geo->activityList.size(); };
+    } else {
+      auto list = std::make_shared<KQWTaskInfoListViewController>();
+      list->setScene(sceneOf(32));
+      show(list);
+      ASSERT_TRUE(uit::pumpUntil([&] { return !list->activityList.empty(); }));
+      screen = list;
+      table = list->taskListTableView.get();
+      rows = [list] { return list->activityList.size(); };
+    }
+    ASSERT_EQ(rows(), c.firstPage);
+    const size_t asked = listQueries(c.action).size();
+    peer().fault("FERNQUILL_HOST", kList,
+                 fqpeer::Fault::replace(fqpeer::Reply::json(R"({"result":{"result":"Fail","errMsg":"服务繁忙"}})")).once());
+    ASSERT_TRUE(tapLoadMore(*table));
+    settle(kList, asked + 1);
+    EXPECT_EQ(ui::ProgressDisplay::status(), "获取失败");
+    EXPECT_EQ(rows(), c.firstPage);
+    EXPECT_EQ(loadMoreTitle(*table), "正在加载...");
+    ASSERT_TRUE(tapLoadMore(*table));
+    settle(kList, asked + 2);
+    auto q = listQueries(c.action);
+    ASSERT_EQ(q.size(), asked + 2);
+    EXPECT_EQ(q[asked]["offset"], q[asked + 1]["offset"]);
+    nav_->popViewControllerAnimated(false);
+    uit::pump();
+    peer().clearRecords();
+  }
+}
+
+// The tracker already running for another screen: the list still says it
+// waits for the position, and does not take the tracker over.
+TEST_F(NearbyTest, GeoListWaitsForThePositionAlsoWhenTheTrackerRuns) {
+  struct Other : KQWMapGPSDelegate {
+    void completeLocalGPS(const std::shared_ptr<FQGPS>&) override {}
+  };
+  auto other = std::make_shared<Other>();
+  KQWMapManager::sharedManager()->startWithDelegate(other);
+  auto screen = std::make_shared<KQWGeoTaskInfoListViewController>();
+  nav_->pushViewController_animated(screen, false);
+  EXPECT_EQ(ui::ProgressDisplay::status(), "正在获取位置");
+  EXPECT_EQ(KQWMapManager::sharedManager()->delegate(), other);
+}
+
 }  // namespace
