@@ -321,4 +321,28 @@ TEST_F(NearbyTest, GeoListWaitsForThePositionAlsoWhenTheTrackerRuns) {
   EXPECT_EQ(KQWMapManager::sharedManager()->delegate(), other);
 }
 
+// A task opened from the list starts the tracker for its page while it
+// loads, before the list disappears: the list leaving does not stop it.
+TEST_F(NearbyTest, ATaskOpenedFromTheGeoListKeepsItsTracker) {
+  const nlohmann::json task = {
+      {"id", 930}, {"scene_id", 32}, {"category", "IOS_STEP"}, {"title", "定位任务"}, {"description", "门店"},
+      {"is_active", 1}, {"min_version_code", 1}, {"left_num", 5}, {"awards", nlohmann::json::array()},
+      {"extra", {{"app_version", 1}, {"task_list_view_type", "GEO"},
+                 {"layout", {{"pages", nlohmann::json::array({{{"views", nlohmann::json::array({
+                                {{"type", "input"}, {"category", "Address"}, {"necessary", 1}}})}}})}}},
+                 {"location", {{"x", 116.40}, {"y", 39.90}}}}}};
+  const std::string body =
+      nlohmann::json{{"result", {{"result", "Success"}, {"list", nlohmann::json::array({task})}}}}.dump();
+  peer().fault("FERNQUILL_HOST", kList, fqpeer::Fault::replace(fqpeer::Reply::json(body)).once());
+  placeDevice(116.40, 39.90);
+  auto screen = show(std::make_shared<KQWGeoTaskInfoListViewController>());
+  ASSERT_TRUE(uit::pumpUntil([&] { return !screen->activityList.empty(); }));
+  EXPECT_FALSE(KQWMapManager::sharedManager()->running());  // stopped at the list's fix
+  uit::tapRow(*screen->taskListTableView, {0, 0});
+  uit::pump();
+  ASSERT_NE(nav_->viewControllers().back(), screen);
+  EXPECT_TRUE(uit::pumpUntil([] { return KQWMapManager::sharedManager()->running(); }));
+  EXPECT_NE(KQWMapManager::sharedManager()->delegate().get(), static_cast<KQWMapGPSDelegate*>(screen.get()));
+}
+
 }  // namespace
