@@ -788,7 +788,6 @@ void KQWInterfaceTaskInfoViewController::requestPoi() {
   keywordArray = keywordsOf(scene ? scene->extraDesc : "");
   if (!_searcher || !myGps || keywordIndex < 0 || size_t(keywordIndex) >= keywordArray.size()) {
     searching_ = false;  // no keywords: no search
-    ui::ProgressDisplay::dismiss();
     return;
   }
   auto option = std::make_shared<KMKNearbySearchOption>();

@@ -132,6 +132,9 @@ TEST_F(NearbyTest, NoKeywordsNoSearch) {
   EXPECT_EQ(screen->pageNum, 0);
   EXPECT_FALSE(screen->isSearching());
   EXPECT_TRUE(screen->taskArray.empty());
+  EXPECT_TRUE(uit::pumpUntil([&] { return screen->myGps != nullptr; }));
+  uit::pump();
+  EXPECT_EQ(ui::ProgressDisplay::status(), "正在获取位置信息");  // no answer comes to dismiss it
 }
 
 // Leaving before a usable fix stops the tracker: the next screen starts it
