@@ -92,11 +92,15 @@ TEST_F(NearbyTest, TwoKeywordsGiveTwoSearchesOfTenInKeywordOrder) {
   EXPECT_TRUE(std::dynamic_pointer_cast<KQWTaskStepPageViewController>(nav_->viewControllers().back()));
 }
 
-TEST_F(NearbyTest, ASouthernWesternPositionWorks) {
+// A position whose longitude or latitude is 0 or less is not used: no search,
+// the tracker goes on.
+TEST_F(NearbyTest, APositionAtOrBelowZeroIsNotUsed) {
   auto screen = openNearby(-43.20, -22.90, 3, 3);
-  ASSERT_TRUE(uit::pumpUntil([&] { return screen->taskArray.size() == 6 && !screen->isSearching(); }));
-  EXPECT_TRUE(screen->isEnd);
-  EXPECT_EQ(screen->taskListTableView->numberOfRowsInSection(0), 6);
+  uit::pumpUntil([] { return false; }, 150);
+  EXPECT_FALSE(screen->myGps);
+  EXPECT_FALSE(screen->isSearching());
+  EXPECT_TRUE(screen->taskArray.empty());
+  EXPECT_TRUE(KQWMapManager::sharedManager()->running());
 }
 
 TEST_F(NearbyTest, AnErrorStopsTheChain) {
@@ -147,13 +151,19 @@ TEST_F(NearbyTest, LeavingBeforeAFixStopsTheTracker) {
   EXPECT_FALSE(KQWMapManager::sharedManager()->running());
 }
 
-TEST_F(NearbyTest, TheTrackerIgnoresTheNoFixPosition) {
-  auto screen = std::make_shared<KQWInterfaceTaskInfoViewController>();
-  screen->setScene(sceneOf(33));
-  screen->completeLocalGPS(FQGPS::buildQuickWithX_andY_andAccuray(0, 0, 10));
-  EXPECT_FALSE(screen->myGps);
-  screen->completeLocalGPS(FQGPS::buildQuickWithX_andY_andAccuray(-43.2f, -22.9f, 10));
-  EXPECT_TRUE(screen->myGps);  // western and southern fixes are used
+TEST_F(NearbyTest, OnlyAPositionAboveZeroOnBothAxesIsUsed) {
+  struct Case {
+    float x, y;
+    bool used;
+  } cases[] = {{0, 0, false}, {116.3f, 0, false}, {0, 39.9f, false}, {-43.2f, -22.9f, false},
+               {151.2f, -33.9f, false}, {-73.98f, 40.75f, false}, {116.4f, 39.9f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    auto screen = std::make_shared<KQWInterfaceTaskInfoViewController>();
+    screen->setScene(sceneOf(33));
+    screen->completeLocalGPS(FQGPS::buildQuickWithX_andY_andAccuray(c.x, c.y, 10));
+    EXPECT_EQ(screen->myGps != nullptr, c.used);
+  }
 }
 
 // ---- the tasks around the device ----

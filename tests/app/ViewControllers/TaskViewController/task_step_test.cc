@@ -95,9 +95,10 @@ TEST_F(StepTaskTest, DispatchByCategory) {
 }
 
 TEST_F(StepTaskTest, AWholeStepTaskIsSavedAsADraftThenSubmitted) {
-  auto task = info(191);
-  ASSERT_TRUE(task);
-  placeDevice(-73.9857, 40.7484);  // a western, northern fix near the task
+  ASSERT_TRUE(info(191));
+  auto task = FQTaskInfo::copyTask(*info(191));
+  task->gps = FQGPS::buildQuickWithX_andY_andAccuray(116.4037f, 39.9101f, 0);
+  placeDevice(116.4037, 39.9101);  // a fix near the task
   auto* pager = open(task);
   ASSERT_TRUE(pager);
   EXPECT_EQ(nav_->topViewController(), pager);  // verify 1: the user stays
@@ -117,11 +118,11 @@ TEST_F(StepTaskTest, AWholeStepTaskIsSavedAsADraftThenSubmitted) {
   for (const auto& a : alerts) a->clickButtonAtIndex(0);
   EXPECT_FALSE(first->nextStepButton->isEnabled());  // the required remark and address
   EXPECT_TRUE(KQWMapManager::sharedManager()->running());  // a map keeps tracking
-  pushFix(-73.9858, 40.7485);
+  pushFix(116.4038, 39.9102);
   EXPECT_FALSE(uit::topAlert());
   auto* map = uit::findFirst<KMKMapView>(first->view().get());
   ASSERT_TRUE(map);
-  EXPECT_NEAR(map->centerCoordinate().longitude, -73.9858, 1e-5);  // the kit's fixes are single precision
+  EXPECT_NEAR(map->centerCoordinate().longitude, 116.4038, 1e-5);  // the kit's fixes are single precision
   auto remark = std::dynamic_pointer_cast<KQWRemarkCom>(first->comArray[2]);
   ASSERT_TRUE(remark);
   ASSERT_TRUE(uit::typeText(*remark->tvRemark, "门店开着"));
@@ -319,20 +320,20 @@ TEST_F(StepTaskTest, TheTraceKeepsNoRawReplyPositionOrPath) {
   peer().fault("FERNQUILL_HOST", "/app/appTaskV2/verify",
                fqpeer::Fault::replace(fqpeer::Reply::json(
                    R"({"result":{"result":"Success","verify":1,"manager_phone":"13800000000"}})")));
-  placeDevice(-73.98571, 40.74843);
+  placeDevice(116.40371, 39.91013);
   auto* pager = open(task);
   ASSERT_TRUE(pager);
   ASSERT_TRUE(uit::pumpUntil([&] { return page(pager) && page(pager)->gps != nullptr; }));
   MapManager::sharedMapManager()->start();  // the photo task's positions
-  pushFix(-73.98572, 40.74844);
+  pushFix(116.40372, 39.91014);
   MapManager::sharedMapManager()->stop();
   FQUploadRequest::logPath(AppFolderHelper::getPhotoCachePath() + "/2015-06-01-10-00-00-000.png");
   LogHelper::stop();
   const std::string text = pf::FileManager::contentsAtPath(trace).value_or("");
   EXPECT_NE(text.find("...verify success"), std::string::npos);  // the lines are there
   EXPECT_EQ(text.find("13800000000"), std::string::npos);
-  EXPECT_EQ(text.find("40.7484"), std::string::npos);
-  EXPECT_EQ(text.find("73.985"), std::string::npos);
+  EXPECT_EQ(text.find("39.910"), std::string::npos);
+  EXPECT_EQ(text.find("116.403"), std::string::npos);
   EXPECT_EQ(text.find("2015-06-01-10-00-00-000"), std::string::npos);
   EXPECT_NE(text.find("******.png"), std::string::npos);
 }
@@ -360,8 +361,9 @@ TEST_F(StepTaskTest, TheMapLoadsThePeersUnitsAtTheTask) {
 // an uncleared black frame), with the task's pin and the user's marker where
 // the map's centre and level put their coordinates.
 TEST_F(StepTaskTest, TheMapShowsTheStylesColoursThePinAndTheUser) {
-  auto task = info(191);
-  ASSERT_TRUE(task && task->gps);
+  ASSERT_TRUE(info(191));
+  auto task = FQTaskInfo::copyTask(*info(191));  // at the town: fixes above 0 on both axes
+  task->gps = FQGPS::buildQuickWithX_andY_andAccuray(116.4037f, 39.9101f, 0);
   const double userLng = task->gps->x + 0.003, userLat = task->gps->y + 0.001;
   placeDevice(userLng, userLat);
   auto* first = page(open(task));
@@ -396,8 +398,9 @@ TEST_F(StepTaskTest, TheMapShowsTheStylesColoursThePinAndTheUser) {
 // with the task's name above the pin, a tap on another place of the map
 // closes it, and a tap on the pin opens it again.
 TEST_F(StepTaskTest, ATapOnTheTasksPinOpensItsCalloutAndATapOnTheMapClosesIt) {
-  auto task = info(191);
-  ASSERT_TRUE(task && task->gps);
+  ASSERT_TRUE(info(191));
+  auto task = FQTaskInfo::copyTask(*info(191));  // at the town: fixes above 0 on both axes
+  task->gps = FQGPS::buildQuickWithX_andY_andAccuray(116.4037f, 39.9101f, 0);
   const double userLng = task->gps->x + 0.002, userLat = task->gps->y + 0.0008;
   placeDevice(userLng, userLat);
   auto* first = page(open(task));
@@ -511,8 +514,9 @@ TEST_F(StepTaskTest, ATapOnTheTasksPinOpensItsCalloutAndATapOnTheMapClosesIt) {
 // frame is drawn and the window repaints nothing. The CPU time of the
 // process over the idle run is printed.
 TEST_F(StepTaskTest, AnIdleMapPageReportsEveryFixAndDrawsNothing) {
-  auto task = info(191);
-  ASSERT_TRUE(task && task->gps);
+  ASSERT_TRUE(info(191));
+  auto task = FQTaskInfo::copyTask(*info(191));  // at the town: fixes above 0 on both axes
+  task->gps = FQGPS::buildQuickWithX_andY_andAccuray(116.4037f, 39.9101f, 0);
   placeDevice(task->gps->x + 0.001, task->gps->y);
   auto* first = page(open(task));
   ASSERT_TRUE(first);
