@@ -225,16 +225,14 @@ void KQWMarkDoTaskStepViewController::viewDidLoad() {
   auto p = parentView.lock();
   viewTtitle = p && p->markTask ? p->markTask->proName : std::string();
   if (p) p->navigationItem()->setTitle(viewTtitle);
-  const float deviceHeight = DeviceUtil::getDeviceHeight();
-  const double H = deviceHeight > 500 ? deviceHeight - 140 : 340;
-  scrollView = std::make_shared<ui::ScrollView>(ui::Rect(0, 0, view()->frame().width(), H));
+  scrollView = std::make_shared<ui::ScrollView>(ui::Rect(0, 0, view()->frame().width(), listHeight()));
   scrollView->setBackgroundColor(ui::Color::rgb255(249, 249, 249));
   scrollView->setOpaque(true);
   scrollView->delegate = this;
   view()->addSubview(scrollView);
   keyboardControl = ui::Button::buttonWithType(ui::ButtonType::custom);
   keyboardControl->setBackgroundColor(ui::Color::clear());
-  keyboardControl->setFrame(ui::Rect(0, 0, scrollView->bounds().width(), 300));
+  keyboardControl->setFrame(ui::Rect(0, 0, 320, 300));
   keyboardControl->addTarget_action_forControlEvents(
       this, [this](ui::Control&, unsigned) {
         if (scrollView) scrollView->endEditing(true);
@@ -248,10 +246,10 @@ void KQWMarkDoTaskStepViewController::viewDidLoad() {
 void KQWMarkDoTaskStepViewController::viewDidLayoutSubviews() {
   ui::ViewController::viewDidLayoutSubviews();
   if (!scrollView || !btnSave) return;
-  // The list ends 76 points above the bottom, the buttons sit 68 above it,
-  // three in a row across the view's width.
+  // The list spans the view's width; the buttons sit 68 points above the
+  // bottom, three in a row across it.
   const ui::Rect b = view()->bounds();
-  const ui::Rect list(0, 0, b.width(), std::max(0.0, b.height() - 76));
+  const ui::Rect list(0, 0, b.width(), listHeight());
   const bool resized = scrollView->frame().size != list.size;
   if (scrollView->frame() != list) scrollView->setFrame(list);
   if (headerView) {
@@ -270,6 +268,11 @@ void KQWMarkDoTaskStepViewController::viewDidLayoutSubviews() {
   place(nextStepButton.get(), 25 + w);
   place(btnReject.get(), 35 + 2 * w);
   if (resized) resizeScrollViewContentSize();
+}
+
+double KQWMarkDoTaskStepViewController::listHeight() {
+  const float deviceHeight = DeviceUtil::getDeviceHeight();
+  return deviceHeight > 500 ? deviceHeight - 140 : 340;
 }
 
 void KQWMarkDoTaskStepViewController::touchesBegan_withEvent(const ui::TouchSet& touches, const ui::Event& event) {
@@ -308,10 +311,7 @@ void KQWMarkDoTaskStepViewController::updateButtonShowWithIndex_andCount(int32_t
     return;
   }
   btnCommit->setTitle_forState(index < count ? "下一步" : "提交", ui::ControlStateNormal);
-  const bool moreSteps = markPage && size_t(pageStep) + 1 < markPage->stepArray.size();
-  btnCommit->setHidden(moreSteps);
-  btnSave->setHidden(moreSteps);
-  nextStepButton->setHidden(!moreSteps);
+  btnCommit->setHidden(false);
   btnReject->setHidden(false);
 }
 
@@ -336,7 +336,6 @@ void KQWMarkDoTaskStepViewController::completeMarkWithState_andData(int32_t stat
       if (!page || !*page || !scrollView) return;
       ui::ProgressDisplay::dismiss();
       markPage = *page;
-      pageStep = 0;
       const int32_t done = markPage->donePageCount, unit = markPage->unitPageCount;
       const int32_t units = MarkUtil::divValueA_withValueB(done, unit);
       stepIndex = done - units * unit + 1;
@@ -348,12 +347,9 @@ void KQWMarkDoTaskStepViewController::completeMarkWithState_andData(int32_t stat
         briefView->delegate = nullptr;
         briefView->removeFromSuperview();
       }
-      // The brief spans the list; its pictures keep 10 points either side.
-      const double listWidth = scrollView->bounds().width();
-      briefView = std::make_shared<ui::WebView>(ui::Rect(0, 0, listWidth, 1000));
-      briefView->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+      briefView = std::make_shared<ui::WebView>(ui::Rect(0, 0, 320, 1000));
       briefView->delegate = this;
-      briefView->loadHTMLString_baseURL(KQWMarkHTML(markPage->brief, int(std::max(0.0, listWidth - 20))), "");
+      briefView->loadHTMLString_baseURL(KQWMarkHTML(markPage->brief, 300), "");
       briefView->setBackgroundColor(ui::Color::clear());
       briefView->setTag(kBriefTag);
       scrollView->addSubview(briefView);
@@ -383,25 +379,20 @@ void KQWMarkDoTaskStepViewController::completeMarkWithState_andData(int32_t stat
       clearPageViews();
       getPage();
       return;
-    case MarkManageStateReturnRefused: {
+    case MarkManageStateReturnRefused:
+      // The page stays; its buttons come back with the next change of an answer.
       ui::ProgressDisplay::showErrorWithStatus(logOf(data));
-      // The page stays: its buttons as its answers allow.
-      const KQWMarkPageView* page = pageView();
-      enableButtonWithStatus(page && page->state == 2 ? 1 : 0);
       return;
-    }
     default: return;
   }
 }
 
 void KQWMarkDoTaskStepViewController::refreshQuestionScrollViewWithStep(int32_t step) {
   if (markPage && step >= 1 && step <= stepCount && scrollView) {
+    // Every step number shows the page's first list of questions.
     const auto& steps = markPage->stepArray;
-    shownStep_ = std::make_shared<CMarkQuestionList>(
-        size_t(pageStep) < steps.size() ? steps[size_t(pageStep)] : CMarkQuestionList());
-    // The page keeps 20 points either side of the list.
-    const double width = std::max(0.0, scrollView->bounds().width() - 40);
-    auto page = std::make_shared<KQWMarkPageView>(ui::Rect(20, 20, width, 400));
+    shownStep_ = std::make_shared<CMarkQuestionList>(steps.empty() ? CMarkQuestionList() : steps[0]);
+    auto page = std::make_shared<KQWMarkPageView>(ui::Rect(20, 20, 280, 400));
     page->markPageViewDelegate = std::dynamic_pointer_cast<MarkPageViewDelegate>(
         std::static_pointer_cast<KQWMarkDoTaskStepViewController>(shared_from_this()));
     page->setTag(kPageViewTag);
@@ -423,24 +414,19 @@ KQWMarkPageView* KQWMarkDoTaskStepViewController::pageView() const {
 void KQWMarkDoTaskStepViewController::resizeScrollViewContentSize() {
   if (!scrollView) return;
   const double deviceHeight = DeviceUtil::getDeviceHeight();
-  const double width = scrollView->bounds().width();
-  if (briefView) {
-    const ui::Rect f = briefView->frame();
-    if (f.width() != width) briefView->setFrame(ui::Rect(f.origin.x, f.origin.y, width, f.height()));
-  }
   const double b = briefView ? std::trunc(briefView->frame().height()) : 0;
   double p = 0;
   if (auto* page = pageView()) {
     const ui::Rect f = page->frame();
-    page->setFrame(ui::Rect(20, b, std::max(0.0, width - 40), f.height()));
+    page->setFrame(ui::Rect(f.origin.x, b, f.width(), f.height()));
     p = page->frame().height();
   }
   const double content = std::max(deviceHeight, b + p);
-  scrollView->setContentSize(ui::Size{width, content});
+  scrollView->setContentSize(ui::Size{320, content});
   if (keyboardControl) {
     double h = content + 30;
     if (deviceHeight - 110 > h) h = deviceHeight - 110;
-    keyboardControl->setFrame(ui::Rect(0, 0, width, h));
+    keyboardControl->setFrame(ui::Rect(0, 0, view()->frame().width(), h));
   }
 }
 
@@ -458,8 +444,8 @@ void KQWMarkDoTaskStepViewController::commit(ui::Control&) {
 
 void KQWMarkDoTaskStepViewController::clickToNext(ui::Control&) {
   auto p = parentView.lock();
-  if (!p || !markPage || size_t(pageStep) + 1 >= markPage->stepArray.size()) return;
-  ++pageStep;
+  if (!p) return;
+  p->stepIndex += 1;
   refreshQuestionScrollViewWithStep(p->stepIndex);
   setTitleText();
   updateButtonShowWithIndex_andCount(p->stepIndex, stepCount);

@@ -2,10 +2,10 @@
 //
 // The pager holds the task and embeds a navigation controller whose root is
 // the answering screen. The screen asks for the user's current page, shows
-// its brief and the questions of its steps one after another, uploads the
-// page's answer files and submits its answers (save or commit), or hands the
-// page back (reject), then asks for the next page, until the server refuses;
-// a refused return keeps the page and its buttons usable; a failure
+// its brief and the questions of its first step, uploads the page's answer
+// files and submits its answers (save or commit), or hands the page back
+// (reject), then asks for the next page, until the server refuses; a
+// refused return keeps the page; a failure
 // shows the server's "log" (or its own text) and leaves the task, deleting
 // the page's local answer files.
 //
@@ -88,10 +88,6 @@ class KQWMarkDoTaskStepViewController : public platform::ui::ViewController,
   std::shared_ptr<CMarkPage> markPage;
   int32_t stepIndex = 0;
   int32_t stepCount = 0;
-  // The step of the page on screen (index into its stepArray): the first
-  // when a page arrives; the next-step button moves on, and save and commit
-  // show on the last step only, so that every step is answered.
-  int32_t pageStep = 0;
 
   void loadView() override;
   // The list, the header and the bottom buttons from the laid-out size.
@@ -109,6 +105,9 @@ class KQWMarkDoTaskStepViewController : public platform::ui::ViewController,
   void getPage(bool showWaiting = true);
   void refreshQuestionScrollViewWithStep(int32_t step);
   void resizeScrollViewContentSize();
+  // The list's height: the device height less 140 on a screen above 500
+  // points, else 340.
+  static double listHeight();
   void submitAnswerWithPage(const std::shared_ptr<CMarkPage>& page);
   void clearPageViews();
   // Leaves the task (after a failure).

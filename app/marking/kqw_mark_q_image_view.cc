@@ -87,17 +87,11 @@ bool KQWMarkFileQuestionView::removeAnswerItem_withFilePath(int64_t index, const
 void KQWMarkFileQuestionView::layOutGrid(size_t n, const std::function<void(size_t, const ui::Rect&)>& place,
                                          ui::View* addButton) {
   const double W = frame().width(), H = titleView ? titleView->frame().height() : 0;
-  gridWidth_ = W;
   for (size_t i = 0; i < n; ++i) place(i, KQWMarkGrid::cell(i, W, H, rowItemCount, itemColumnMargin));
   if (addButton) addButton->setFrame(KQWMarkGrid::cell(n, W, H, rowItemCount, itemColumnMargin));
   const ui::Rect f = frame();
   setFrame(ui::Rect(f.origin.x, f.origin.y, W, KQWMarkGrid::height(n, W, H, rowItemCount, itemColumnMargin)));
   reportLayout();
-}
-
-void KQWMarkFileQuestionView::layoutSubviews() {
-  KQWMarkQuestionView::layoutSubviews();
-  if (gridWidth_ >= 0 && frame().width() != gridWidth_) refreshLayout();
 }
 
 // ---- KQWMarkQImageView ----

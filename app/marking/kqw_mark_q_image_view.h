@@ -56,8 +56,6 @@ class KQWMarkFileQuestionView : public KQWMarkQuestionView {
   // The item at index must have that path ("移除答案失败" otherwise); its
   // file is deleted.
   bool removeAnswerItem_withFilePath(int64_t index, const std::string& path);
-  // A new width lays the grid out again.
-  void layoutSubviews() override;
 
  protected:
   int64_t extraInt(const char* key) const;
@@ -65,9 +63,6 @@ class KQWMarkFileQuestionView : public KQWMarkQuestionView {
   // grid, and sets the view's height.
   void layOutGrid(size_t n, const std::function<void(size_t, const platform::ui::Rect&)>& place,
                   platform::ui::View* addButton);
-
- private:
-  double gridWidth_ = -1;  // the width the grid was last laid out for
 };
 
 class KQWMarkQImageView : public KQWMarkFileQuestionView,

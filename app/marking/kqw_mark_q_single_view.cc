@@ -1,11 +1,9 @@
 #include "app/marking/kqw_mark_q_single_view.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "app/core/util/strings.h"
 #include "platform/foundation/json.h"
-#include "platform/ui/window.h"
 
 namespace ui = platform::ui;
 namespace pf = platform::foundation;
@@ -59,36 +57,20 @@ bool KQWMarkQSingleView::build(const CMarkQuestionPtr& q) {
 std::shared_ptr<ui::View> KQWMarkQSingleView::initChoiceViewWithChoice_andGroupId_withSelectedStatus(
     const Value& choice, const std::string& groupId, bool selected) {
   const int id = static_cast<int>(choice["id"].integerValue());
-  // The row spans the question; its text follows the radio, the free-text
-  // field keeps 10 points from the row's right edge. A tap anywhere on the
-  // row (outside its field) chooses it.
-  const double width = frame().width();
-  auto row = std::make_shared<ui::Control>(ui::Rect(0, 0, width, 0));
-  row->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+  // The row is 280 points wide whatever the question's width.
+  auto row = std::make_shared<ui::View>(ui::Rect(0, 0, 280, 0));
   row->setBackgroundColor(ui::Color::whiteColor());
   auto radio = KQWRadioButton::initWithGroupId_index(groupId, static_cast<uint64_t>(id));
-  std::weak_ptr<KQWRadioButton> weakRadio = radio;
-  row->addTarget_action_forControlEvents(
-      nullptr,
-      [weakRadio](ui::Control& sender, unsigned) {
-        if (ui::Window* w = sender.window()) w->endEditing(true);  // the tap ends typing elsewhere
-        if (auto r = weakRadio.lock()) r->handleButtonTap(r->button());
-      },
-      ui::ControlEventTouchUpInside);
   radio->setFrame(ui::Rect(10, 10, 30, 30));
   row->addSubview(radio);
-  const double textWidth = std::max(0.0, width - 30);
-  auto text = std::make_shared<ui::WebView>(ui::Rect(30, 0, textWidth, 100));
-  text->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
-  text->setUserInteractionEnabled(false);  // taps on the text reach the row
+  auto text = std::make_shared<ui::WebView>(ui::Rect(30, 0, 250, 100));
   text->delegate = this;
   text->setTag(id);
-  text->loadHTMLString_baseURL(KQWMarkHTML(choice["content"].stringValue(), int(textWidth)), "");
+  text->loadHTMLString_baseURL(KQWMarkHTML(choice["content"].stringValue(), 250), "");
   text->setBackgroundColor(ui::Color::clear());
   row->addSubview(text);
   if (choice["type"].stringValue() == "singleplus") {
-    auto field = std::make_shared<ui::TextView>(ui::Rect(30, 50, std::max(0.0, width - 40), 40));
-    field->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    auto field = std::make_shared<ui::TextView>(ui::Rect(30, 50, 240, 40));
     field->textViewDelegate = this;
     field->setTag(id + 1000);
     field->setBackgroundColor(ui::Color::white(249 / 255.0, 0.8));

@@ -1,6 +1,6 @@
 // A single-choice question: its title, then one row per choice (in the
 // order of the question's "choices") with a radio button and the choice's
-// HTML, chosen by a tap anywhere on it; a "singleplus" choice adds a
+// HTML; a "singleplus" choice adds a
 // free-text field whose text belongs to the answer while that choice is
 // selected. The answer content is the JSON text of {"id": choice id,
 // "text": free text}. Main thread.

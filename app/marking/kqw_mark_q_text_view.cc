@@ -30,7 +30,6 @@ bool KQWMarkQTextView::build(const CMarkQuestionPtr& q) {
     content.clear();
   }
   textCom = std::make_shared<ui::TextView>(ui::Rect(1, 10, frame().width() - 2, frame().height() - 10));
-  textCom->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   textCom->layer().borderWidth = 1;
   textCom->layer().borderColor = ui::Color::white(225 / 255.0);
   textCom->setText(content);

@@ -71,11 +71,9 @@ void KQWMarkQuestionView::releaseData() {
 }
 
 void KQWMarkQuestionView::initTitleViewWithString(const std::string& content) {
-  const double width = frame().width();
-  titleView = std::make_shared<ui::WebView>(ui::Rect(0, 0, width, 10));
-  titleView->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+  titleView = std::make_shared<ui::WebView>(ui::Rect(0, 0, frame().width(), 10));
   titleView->delegate = this;
-  titleView->loadHTMLString_baseURL(KQWMarkHTML(content, int(width)), "");
+  titleView->loadHTMLString_baseURL(KQWMarkHTML(content, 300), "");
   titleView->setBackgroundColor(ui::Color::clear());
   addSubview(titleView);
 }
@@ -138,9 +136,8 @@ bool KQWMarkPageView::build(const std::shared_ptr<CMarkQuestionList>& list) {
     for (const auto& q : *list) {
       if (!q) continue;
       const double y = 20 + double(qViewList.size()) * (20 + 200);
-      auto view = viewForType(q->questionType, ui::Rect(0, y, frame().width(), 200));
+      auto view = viewForType(q->questionType, ui::Rect(0, y, 280, 200));
       if (!view) continue;
-      view->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
       qViewList.push_back(view);
       view->setTag(10000 + int(qViewList.size()));
       view->markQuestionViewDelegate = self;
@@ -221,9 +218,7 @@ std::shared_ptr<CMarkQuestionList> KQWMarkDoPageViewController::sampleQuestions(
 
 void KQWMarkDoPageViewController::viewDidLoad() {
   sample_ = sampleQuestions();
-  const double width = view()->bounds().width();
-  auto page = std::make_shared<KQWMarkPageView>(ui::Rect(20, 20, std::max(0.0, width - 40), 400));
-  page->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+  auto page = std::make_shared<KQWMarkPageView>(ui::Rect(20, 20, 280, 400));
   page->markPageViewDelegate =
       std::dynamic_pointer_cast<MarkPageViewDelegate>(std::static_pointer_cast<KQWMarkDoPageViewController>(shared_from_this()));
   page->setTag(101);
@@ -231,8 +226,7 @@ void KQWMarkDoPageViewController::viewDidLoad() {
   view()->addSubview(page);
   ui::ViewController::viewDidLoad();
   auto button = KQWButton::buttonWithType(ui::ButtonType::system);
-  button->setFrame(ui::Rect(0, 0, width, 20));
-  button->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+  button->setFrame(ui::Rect(0, 0, 320, 20));
   button->setTitle_forState("获取答案", ui::ControlStateNormal);
   button->setTitleColor_forState(ui::Color::orange(), ui::ControlStateNormal);
   button->setBackgroundColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);

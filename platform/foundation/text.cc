@@ -1,5 +1,6 @@
 #include "platform/foundation/text.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -155,6 +156,8 @@ std::string substringUtf16(std::string_view utf8, size_t from, size_t length) {
   size_t n = std::min(length, units.size() - from);
   return utf16ToUtf8(std::u16string_view(units).substr(from, n));
 }
+
+bool isDecimalDigit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)) != 0; }
 
 std::u32string utf8ToCodePoints(std::string_view utf8) {
   std::u32string out;

@@ -30,6 +30,9 @@ std::string substringUtf16(std::string_view utf8, size_t from,
 // Code points of the text.
 std::u32string utf8ToCodePoints(std::string_view utf8);
 std::string codePointToUtf8(char32_t c);
+// Whether c is a decimal digit of any script (Unicode category Nd), as a
+// regular expression's \d takes it.
+bool isDecimalDigit(char32_t c);
 
 // ---- Percent encodings (over the UTF-8 bytes, upper-case hex digits)
 

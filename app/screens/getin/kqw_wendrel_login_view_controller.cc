@@ -113,10 +113,13 @@ void KQWWendrelLoginViewController::doActionAfterLogin(const std::shared_ptr<PEX
 
 void KQWWendrelLoginViewController::doNetInitial() {
   auto users = BizFacade::sharedBizFacade()->userManager();
-  if (Env::sharedEnv()->isProd())
+  if (Env::sharedEnv()->isProd()) {
+    netState_ = TaskManageStateUserRegistered;
     users->registeUser(asDelegate());
-  else
+  } else {
+    netState_ = TaskManageStateSuccess;
     users->getUserInfoWithDelegate(asDelegate());
+  }
 }
 
 void KQWWendrelLoginViewController::pexoManager_didLoginSucceed(PEXOMainManager& manager,
@@ -146,9 +149,21 @@ void KQWWendrelLoginViewController::pexoManager_didOauthLoginSucceed(PEXOMainMan
 
 void KQWWendrelLoginViewController::completeWithState_andData(int32_t state, const std::any&) {
   auto env = Env::sharedEnv();
+  if (state == TaskManageStateFailure && netState_ == TaskManageStateUserRegistered) {
+    LogHelper::log_as_fromTag("后台注册信息失败", LogHelper::kWarning, "KQWWendrelLoginViewController");
+    netState_ = TaskManageStateSuccess;
+    BizFacade::sharedBizFacade()->userManager()->getUserInfoWithDelegate(asDelegate());
+    return;
+  }
+  if (state == TaskManageStateFailure && netState_ == TaskManageStateDeviceRegistered) {
+    LogHelper::log_as_fromTag("绑定用户推送失败", LogHelper::kWarning, "KQWWendrelLoginViewController");
+    netState_ = -1;
+    return;
+  }
   switch (state) {
     case TaskManageStateUserRegistered:
       LogHelper::log_as_fromTag("后台注册信息成功", LogHelper::kInfo, "KQWWendrelLoginViewController");
+      netState_ = TaskManageStateSuccess;
       BizFacade::sharedBizFacade()->userManager()->getUserInfoWithDelegate(asDelegate());
       return;
     case TaskManageStateSuccess: {
@@ -167,12 +182,16 @@ void KQWWendrelLoginViewController::completeWithState_andData(int32_t state, con
       pf::RunLoop::main().performAfterDelay(2.0, [weak] {
         if (auto self = std::dynamic_pointer_cast<KQWWendrelLoginViewController>(weak.lock())) self->removeCover();
       });
-      if (env->deviceToken() && env->pushModel())
+      netState_ = -1;
+      if (env->deviceToken() && env->pushModel()) {
+        netState_ = TaskManageStateDeviceRegistered;
         BizFacade::sharedBizFacade()->sysManager()->registerDeviceWithDelegate_andToken_andPushModel(
             asDelegate(), *env->deviceToken(), env->pushModel());
+      }
       return;
     }
     case TaskManageStateDeviceRegistered:
+      netState_ = -1;
       LogHelper::log_as_fromTag("绑定用户推送成功", LogHelper::kInfo, "KQWWendrelLoginViewController");
       return;
     default:

@@ -56,4 +56,8 @@ class KQWWendrelLoginViewController : public PEXOLoginViewController,
   std::shared_ptr<platform::ui::ViewController> nameSettingCtr_;
   // The main screen was opened: the page shown is the sign-in's result.
   bool leftForMain_ = false;
+  // The call whose answer is awaited: the user source (4), the user (0) or
+  // the device registration (5). Neither the source record nor the device
+  // registration stops a sign-in when it fails.
+  int32_t netState_ = -1;
 };

@@ -368,7 +368,7 @@ void KQWFeedbackViewController::viewDidLoad() {
   setTitle("意见反馈");
   const ui::Rect b = view()->bounds();
   content_ = std::make_shared<ui::TextView>(ui::Rect(10, 10, b.size.width - 20, 160));
-  content_->placeholder = kPlaceholder;
+  content_->setText(kPlaceholder);
   content_->textViewDelegate = this;
   content_->layer().borderWidth = 0.5;
   content_->layer().borderColor = kBorderGrey;
@@ -382,7 +382,11 @@ void KQWFeedbackViewController::viewDidLoad() {
 }
 
 bool KQWFeedbackViewController::textViewShouldBeginEditing(ui::TextView& v) {
-  v.setTag(1);
+  // The prompt stands in the field until the first editing empties it.
+  if (v.tag() == 0) {
+    v.setText("");
+    v.setTag(1);
+  }
   return true;
 }
 
@@ -467,6 +471,33 @@ std::shared_ptr<ui::View> KQWAboutViewController::buildBlock(double y, const std
   return block;
 }
 
+std::shared_ptr<ui::View> KQWAboutViewController::buildIntroductionView() {
+  auto bundle = pf::Bundle::main();
+  std::string title = bundle->objectForInfoDictionaryKey("CFBundleDisplayName").stringValue() + " " +
+                      bundle->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue();
+  if (!Env::sharedEnv()->isProd()) title += " 内测版";
+  return buildBlock(10, title, introductionText(), 143);
+}
+
+std::shared_ptr<ui::View> KQWAboutViewController::buildLawView() {
+  const std::string site = pf::Settings::stringForKey("siteHost");
+  return buildBlock(205, "用户协议",
+                    "1.  您完成并提交任务即视为允许VeskarWovenlot及Veskar旗下产品使用搜集您的数据；\n2.  "
+                    "VeskarWovenlot通过发布任务获取您的部分数据用以提高Veskar产品为您提供更好服务；\n3.  "
+                    "数据将仅被用于提升Veskar产品提供更好服务，VeskarWovenlot不会主动泄露信息或在未征得用户同意的情况下将信息公布或部分公布；\n4.  "
+                    "我们将对提供有价值数据的用户予以礼券奖励，礼券可以在" +
+                        site + "兑换礼品；\n5.  在法律允许范围内Veskar享有本协议的最终修改权及解释权；",
+                    225);
+}
+
+std::shared_ptr<ui::View> KQWAboutViewController::buildContactView() {
+  auto contact = buildBlock(482, "联系方式", contactText(), 80);
+  auto secret = std::make_shared<ui::Button>(ui::Rect(0, 0, 180, 40));
+  KQWConnect(this, *secret, &KQWAboutViewController::singleTap);
+  contact->addSubview(secret);
+  return contact;
+}
+
 void KQWAboutViewController::viewDidLoad() {
   KQWViewController::viewDidLoad();
   setTitle("关于");
@@ -475,23 +506,12 @@ void KQWAboutViewController::viewDidLoad() {
   scroll->setBackgroundColor(ui::Color::rgb255(249, 249, 249));
   scroll->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   view()->addSubview(scroll);
-  auto bundle = pf::Bundle::main();
-  std::string title = bundle->objectForInfoDictionaryKey("CFBundleDisplayName").stringValue() + " " +
-                      bundle->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue();
-  if (!Env::sharedEnv()->isProd()) title += " 内测版";
-  scroll->addSubview(buildBlock(10, title, introductionText(), 143));
-  const std::string site = pf::Settings::stringForKey("siteHost");
-  scroll->addSubview(buildBlock(205, "用户协议",
-                                "1.  您完成并提交任务即视为允许VeskarWovenlot及Veskar旗下产品使用搜集您的数据；\n2.  "
-                                "VeskarWovenlot通过发布任务获取您的部分数据用以提高Veskar产品为您提供更好服务；\n3.  "
-                                "数据将仅被用于提升Veskar产品提供更好服务，VeskarWovenlot不会主动泄露信息或在未征得用户同意的情况下将信息公布或部分公布；\n4.  "
-                                "我们将对提供有价值数据的用户予以礼券奖励，礼券可以在" +
-                                    site + "兑换礼品；\n5.  在法律允许范围内Veskar享有本协议的最终修改权及解释权；",
-                                225));
-  auto contact = buildBlock(482, "联系方式", contactText(), 80);
-  auto secret = std::make_shared<ui::Button>(ui::Rect(0, 0, 180, 40));
-  KQWConnect(this, *secret, &KQWAboutViewController::singleTap);
-  contact->addSubview(secret);
+  auto introduction = buildIntroductionView();
+  introductionView_ = introduction;
+  scroll->addSubview(introduction);
+  scroll->addSubview(buildLawView());
+  auto contact = buildContactView();
+  contactView_ = contact;
   scroll->addSubview(contact);
 }
 

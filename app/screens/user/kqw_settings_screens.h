@@ -139,9 +139,16 @@ class KQWAboutViewController : public KQWViewController {
   int tapCount() const { return tapCount_; }
   std::string introductionText() const;
   std::string contactText() const;
+  // The page's three framed blocks, in their order on the page.
+  std::shared_ptr<platform::ui::View> buildIntroductionView();
+  std::shared_ptr<platform::ui::View> buildLawView();
+  std::shared_ptr<platform::ui::View> buildContactView();
+  std::shared_ptr<platform::ui::View> introductionView() const { return introductionView_.lock(); }
+  std::shared_ptr<platform::ui::View> contactView() const { return contactView_.lock(); }
 
  private:
   std::shared_ptr<platform::ui::View> buildBlock(double y, const std::string& title, const std::string& text,
                                                  double textHeight);
   int tapCount_ = 0;
+  std::weak_ptr<platform::ui::View> introductionView_, contactView_;
 };

@@ -96,10 +96,6 @@ class MarkScreenTest : public PeerTest {
     uit::pump();
     return pictures->answer[0]["filePath"].stringValue();
   }
-  // Moves through the page's further steps to its last, where save and commit show.
-  void toLastStep() {
-    while (!step_->nextStepButton->isHidden()) ASSERT_TRUE(uit::tap(*step_->nextStepButton));
-  }
   std::vector<bool> enabled() const {
     return {step_->btnSave->isEnabled(), step_->btnCommit->isEnabled(), step_->nextStepButton->isEnabled(),
             step_->btnReject->isEnabled()};
@@ -143,12 +139,12 @@ TEST_F(MarkScreenTest, TheBottomButtonsLieInTheWindowUnderAnOpaqueBar) {
   shot("mark_screen_opaque_bar.png");
 }
 
-// On phones of 320, 375 and 414 points the page keeps 20 points either side
-// of the list: its question views, their titles, choice rows and fields
-// follow its width (pictures in the HTML at most as wide as their view),
-// the brief and the content span the list, and a tap on the right part of
-// a choice row chooses it.
-TEST_F(MarkScreenTest, TheQuestionsTakeTheWidthOfTheScreen) {
+// On phones of 320, 375 and 414 points the list spans the screen's width
+// and its height is the device height less 140; the content is 320 wide,
+// the brief 320 (pictures at most 300), the page 280 at x 20, its question
+// views 280 with titles of pictures at most 300, the text field 278 and the
+// choice rows 280 (texts 250, fields 240).
+TEST_F(MarkScreenTest, ThePageKeepsItsSizesOnEveryScreen) {
   auto maxWidth = [](const ui::View* v) {
     auto* web = dynamic_cast<const ui::WebView*>(v);
     const std::string html = web ? web->html() : std::string();
@@ -164,67 +160,48 @@ TEST_F(MarkScreenTest, TheQuestionsTakeTheWidthOfTheScreen) {
     newWindow();
     open(31);
     ui::ScrollView& list = *step_->scrollView;
-    EXPECT_EQ(list.frame(), ui::Rect(0, 0, W, list.frame().height()));
-    EXPECT_EQ(list.contentSize().width, W);
-    EXPECT_EQ(step_->headerView->frame().width(), W);
-    EXPECT_DOUBLE_EQ(step_->btnReject->frame().origin.x + step_->btnReject->frame().width(), W - 15);
+    EXPECT_EQ(list.frame(), ui::Rect(0, 0, W, screen.height - 140));
+    EXPECT_EQ(list.contentSize().width, 320);
+    EXPECT_EQ(step_->keyboardControl->frame().width(), W);
     const ui::Rect brief = step_->briefView->frame();
     EXPECT_EQ(brief.origin.x, 0);
-    EXPECT_EQ(brief.width(), W);
-    EXPECT_EQ(maxWidth(step_->briefView.get()), W - 20);
+    EXPECT_EQ(brief.width(), 320);
+    EXPECT_EQ(maxWidth(step_->briefView.get()), 300);
     // Where a view lies in the list.
     auto inList = [&](ui::View& v) { return v.convertRect_toView(v.bounds(), &list); };
     auto* page = step_->pageView();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(inList(*page).origin.x, 20);
-    EXPECT_EQ(inList(*page).width(), W - 40);
+    EXPECT_EQ(inList(*page).width(), 280);
     ASSERT_EQ(page->qViewList.size(), 5u);
     for (auto& q : page->qViewList) {
       SCOPED_TRACE(q->tag());
       EXPECT_EQ(inList(*q).origin.x, 20);
-      EXPECT_EQ(inList(*q).width(), W - 40);
+      EXPECT_EQ(inList(*q).width(), 280);
       ASSERT_TRUE(q->titleView);
-      EXPECT_EQ(q->titleView->frame().width(), W - 40);
-      EXPECT_EQ(maxWidth(q->titleView.get()), W - 40);
+      EXPECT_EQ(q->titleView->frame().width(), 280);
+      EXPECT_EQ(maxWidth(q->titleView.get()), 300);
     }
     auto* text = dynamic_cast<KQWMarkQTextView*>(questionView(2));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(inList(*text->textCom).origin.x, 21);
-    EXPECT_EQ(inList(*text->textCom).width(), W - 42);
-    auto* pictures = dynamic_cast<KQWMarkQImageView*>(questionView(3));
-    ASSERT_NE(pictures, nullptr);
-    EXPECT_DOUBLE_EQ(pictures->btnAppendImageItem->frame().width(), KQWMarkGrid::side(W - 40, 4, 10));
+    EXPECT_EQ(inList(*text->textCom).width(), 278);
     auto* single = dynamic_cast<KQWMarkQSingleView*>(questionView(1));
     ASSERT_NE(single, nullptr);
     ASSERT_EQ(single->choiceViews.size(), 3u);
     for (auto& [id, row] : single->choiceViews) {
       SCOPED_TRACE(id);
       EXPECT_EQ(inList(*row).origin.x, 20);
-      EXPECT_EQ(inList(*row).width(), W - 40);
+      EXPECT_EQ(inList(*row).width(), 280);
       ui::View* choiceText = row->viewWithTag(std::atoi(id.c_str()));
       ASSERT_NE(choiceText, nullptr);
       EXPECT_EQ(inList(*choiceText).origin.x, 50);
-      EXPECT_EQ(inList(*choiceText).width(), W - 70);
-      EXPECT_EQ(maxWidth(choiceText), W - 70);
+      EXPECT_EQ(inList(*choiceText).width(), 250);
+      EXPECT_EQ(maxWidth(choiceText), 250);
       if (ui::View* field = row->viewWithTag(std::atoi(id.c_str()) + 1000)) {
         EXPECT_EQ(inList(*field).origin.x, 50);
-        EXPECT_EQ(inList(*field).origin.x + inList(*field).width(), W - 30);
+        EXPECT_EQ(inList(*field).width(), 240);
       }
-    }
-    // Taps at x = W - 40 on a row's text choose that row.
-    for (const char* id : {"13", "11"}) {
-      SCOPED_TRACE(id);
-      auto row = single->choiceView(id);
-      auto* radio = dynamic_cast<KQWRadioButton*>(row->subviews()[0].get());
-      ASSERT_NE(radio, nullptr);
-      const ui::Rect r = row->convertRect_toView(row->bounds(), nullptr);
-      const ui::Point at{W - 40, r.origin.y + 20};
-      ui::View* hit = window_->hitTest_withEvent(at, nullptr);
-      EXPECT_TRUE(hit && (hit == row.get() || hit->isDescendantOfView(radio)));
-      uit::tapAt(*window_, at);
-      uit::pump();
-      EXPECT_TRUE(radio->isChosen());
-      EXPECT_EQ(single->selectedId, std::atoi(id));
     }
     shot("mark_screen_width_" + std::to_string(int(W)) + ".png");
     nav_->popViewControllerAnimated(false);
@@ -232,9 +209,9 @@ TEST_F(MarkScreenTest, TheQuestionsTakeTheWidthOfTheScreen) {
   }
 }
 
-// A window made wider after the page came: the page, its rows and its
-// picture grid follow the new width.
-TEST_F(MarkScreenTest, AWiderWindowWidensThePage) {
+// A window made wider after the page came: the list follows the window, the
+// page keeps its sizes.
+TEST_F(MarkScreenTest, AWiderWindowKeepsThePagesSizes) {
   platform::device::DeviceProfile::update([](platform::device::DeviceProfile& p) { p.screenBounds = {0, 0, 320, 568}; });
   newWindow();
   open(31);
@@ -242,19 +219,13 @@ TEST_F(MarkScreenTest, AWiderWindowWidensThePage) {
   window_->layoutIfNeeded();
   uit::pump();
   ASSERT_EQ(step_->scrollView->bounds().width(), 414);
-  EXPECT_EQ(step_->scrollView->contentSize().width, 414);
-  EXPECT_EQ(step_->briefView->frame().width(), 414);
+  EXPECT_EQ(step_->scrollView->contentSize().width, 320);
+  EXPECT_EQ(step_->briefView->frame().width(), 320);
   auto* page = step_->pageView();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->frame().origin.x, 20);
-  EXPECT_EQ(page->frame().width(), 374);
-  for (auto& q : page->qViewList) EXPECT_EQ(q->frame().width(), 374);
-  auto* single = dynamic_cast<KQWMarkQSingleView*>(questionView(1));
-  ASSERT_NE(single, nullptr);
-  for (auto& [id, row] : single->choiceViews) EXPECT_EQ(row->frame().width(), 374) << id;
-  auto* pictures = dynamic_cast<KQWMarkQImageView*>(questionView(3));
-  ASSERT_NE(pictures, nullptr);
-  EXPECT_DOUBLE_EQ(pictures->btnAppendImageItem->frame().width(), KQWMarkGrid::side(374, 4, 10));
+  EXPECT_EQ(page->frame().width(), 280);
+  for (auto& q : page->qViewList) EXPECT_EQ(q->frame().width(), 280);
   EXPECT_DOUBLE_EQ(step_->btnReject->frame().origin.x + step_->btnReject->frame().width(), 414 - 15);
 }
 
@@ -268,12 +239,11 @@ TEST_F(MarkScreenTest, PagesOneAfterAnotherWithTheirTitlesAndButtons) {
   EXPECT_EQ(title(), "当前进度  3 / 3");
   EXPECT_EQ(step_->btnCommit->titleForState(ui::ControlStateNormal), "提交");
   EXPECT_EQ(step_->pageCount->text(), "当前已答题量 1 题");
-  // Two steps: the first, with the next-step button in place of save and commit.
-  EXPECT_TRUE(step_->btnCommit->isHidden());
-  EXPECT_TRUE(step_->btnSave->isHidden());
+  EXPECT_FALSE(step_->btnCommit->isHidden());
+  EXPECT_FALSE(step_->btnSave->isHidden());
   EXPECT_FALSE(step_->btnReject->isHidden());
-  EXPECT_FALSE(step_->nextStepButton->isHidden());
-  // The first step's questions; "rating" became a text question.
+  EXPECT_TRUE(step_->nextStepButton->isHidden());
+  // Only the first step's questions; "rating" became a text question.
   ASSERT_NE(step_->pageView(), nullptr);
   EXPECT_EQ(step_->pageView()->qViewList.size(), 5u);
   EXPECT_EQ(questionView(5), nullptr);
@@ -285,17 +255,6 @@ TEST_F(MarkScreenTest, PagesOneAfterAnotherWithTheirTitlesAndButtons) {
   const std::string file = completeFirstPage();
   EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
   shot("mark_screen_complete.png");
-  // The second step: its question is answered and goes out with the page.
-  ASSERT_TRUE(uit::tap(*step_->nextStepButton));
-  EXPECT_EQ(title(), "当前进度  3 / 3");
-  ASSERT_EQ(step_->pageView()->qViewList.size(), 1u);
-  auto* text = dynamic_cast<KQWMarkQTextView*>(questionView(5));
-  ASSERT_NE(text, nullptr);
-  text->textCom->setText("门口在修路");
-  text->textViewDidChange(*text->textCom);
-  EXPECT_FALSE(step_->btnCommit->isHidden());
-  EXPECT_FALSE(step_->btnSave->isHidden());
-  EXPECT_TRUE(step_->nextStepButton->isHidden());
   uit::tap(*step_->btnCommit);
   EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false}));
   EXPECT_EQ(ui::ProgressDisplay::status(), "提交数据中，请等待一下~");
@@ -306,7 +265,8 @@ TEST_F(MarkScreenTest, PagesOneAfterAnotherWithTheirTitlesAndButtons) {
   EXPECT_EQ(accepted[0].pageId, "31-5");
   EXPECT_EQ(accepted[0].answer["1"]["answer"]["11"]["select_value"], 1);
   EXPECT_FALSE(accepted[0].answer["3"]["answer"]["301"]["select_text"].get<std::string>().empty());
-  EXPECT_EQ(accepted[0].answer["5"]["answer"]["501"]["select_text"], "门口在修路");
+  // The second step's question goes out unanswered.
+  EXPECT_EQ(accepted[0].answer["5"]["answer"]["501"]["select_text"], "");
   EXPECT_FALSE(std::filesystem::exists(file));
   // done 6: the first of the next unit.
   EXPECT_EQ(title(), "当前进度  1 / 3");
@@ -315,10 +275,39 @@ TEST_F(MarkScreenTest, PagesOneAfterAnotherWithTheirTitlesAndButtons) {
   shot("mark_screen_next_page.png");
 }
 
+// The next step moves the pager's index on and shows the page's first step
+// again; the title keeps the screen's own index, the commit button's title
+// follows the pager's; past the unit's size the page view stays as it is.
+TEST_F(MarkScreenTest, NextStepMovesThePagersIndexAndShowsTheFirstStepAgain) {
+  open(32);
+  ASSERT_EQ(title(), "当前进度  1 / 3");
+  struct Case {
+    int32_t pagerIndex;
+    const char* commitTitle;
+    bool rebuilt;
+  };
+  for (const Case& c : {Case{2, "下一步", true}, Case{3, "提交", true}, Case{4, "提交", false}}) {
+    SCOPED_TRACE(c.pagerIndex);
+    KQWMarkPageView* before = step_->pageView();
+    ASSERT_NE(before, nullptr);
+    step_->clickToNext(*step_->nextStepButton);
+    EXPECT_EQ(pager_->stepIndex, c.pagerIndex);
+    EXPECT_EQ(title(), "当前进度  1 / 3");
+    EXPECT_EQ(step_->btnCommit->titleForState(ui::ControlStateNormal), c.commitTitle);
+    EXPECT_FALSE(step_->btnCommit->isHidden());
+    EXPECT_FALSE(step_->btnReject->isHidden());
+    EXPECT_TRUE(step_->nextStepButton->isHidden());
+    ASSERT_NE(step_->pageView(), nullptr);
+    EXPECT_EQ(step_->pageView() != before, c.rebuilt);
+    auto shown = step_->pageView()->getData();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, step_->markPage->stepArray[0]);
+  }
+}
+
 TEST_F(MarkScreenTest, SubmitSuccessShowsItsTextAndAFailedFileKeepsThePage) {
   open(31);
   const std::string file = completeFirstPage();
-  toLastStep();
   // The upload host refuses: the file gets no URL.
   peer().fault("RW_HOST", "/app/appFile/upload", fqpeer::Fault::refuse());
   uit::tap(*step_->btnSave);
@@ -337,6 +326,8 @@ TEST_F(MarkScreenTest, SubmitSuccessShowsItsTextAndAFailedFileKeepsThePage) {
   ASSERT_TRUE(uit::pumpUntil([&] { return step_->markPage && step_->markPage->pageId == "31-6"; }, 10000));
 }
 
+// A refused return shows the server's log and keeps the page with its
+// buttons off; the next change of an answer sets them again.
 TEST_F(MarkScreenTest, ReturnRefusedKeepsThePageAndReturnFetchesTheNext) {
   open(32);
   EXPECT_EQ(title(), "当前进度  1 / 3");
@@ -344,9 +335,14 @@ TEST_F(MarkScreenTest, ReturnRefusedKeepsThePageAndReturnFetchesTheNext) {
   EXPECT_EQ(ui::ProgressDisplay::status(), "正在退题，请等待一下~");
   ASSERT_TRUE(uit::pumpUntil([] { return ui::ProgressDisplay::status() == "本页不能退回"; }, 10000));
   EXPECT_EQ(step_->markPage->pageId, "32-1");
-  // Usable again, as the page's answers allow (nothing is required here).
-  EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
+  // The buttons stay off until an answer changes (nothing is required here).
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false}));
   EXPECT_TRUE(markModule()->returned().empty());
+  auto* text = dynamic_cast<KQWMarkQTextView*>(step_->pageView()->qViewList.at(0).get());
+  ASSERT_NE(text, nullptr);
+  text->textCom->setText("无");
+  text->textViewDidChange(*text->textCom);
+  EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
 }
 
 TEST_F(MarkScreenTest, ReturnedPageIsHandedBackAndTheEndLeavesTheTask) {
@@ -372,7 +368,6 @@ TEST_F(MarkScreenTest, ReturnedPageIsHandedBackAndTheEndLeavesTheTask) {
 TEST_F(MarkScreenTest, RefusedSubmitLeavesWithTheServerLogAndDeletesTheFiles) {
   open(31);
   const std::string file = completeFirstPage();
-  toLastStep();
   peer().fault("FERNQUILL_MARK_HOST", "/mark/app/submit",
                fqpeer::Fault::replace(fqpeer::Reply::json(
                    R"({"result":{"result":"Success","valid":false,"log":"本页已被他人提交"}})")));
@@ -465,7 +460,6 @@ TEST_F(MarkScreenTest, LateAnswersAfterLeavingHaveNoEffect) {
 TEST_F(MarkScreenTest, MemoryWarningKeepsTheTaskOnScreen) {
   open(31);
   completeFirstPage();
-  toLastStep();
   pager_->didReceiveMemoryWarning();
   ASSERT_NE(pager_->markTask, nullptr);
   uit::tap(*step_->btnCommit);

@@ -243,24 +243,47 @@ TEST_F(MarkViewsTest, ChoiceAnswersFollowTheSelection) {
   EXPECT_FALSE(radio2->isChosen());
 }
 
-// A tap on the right part of a choice row, over its text, chooses it and
-// ends typing in another field.
-TEST_F(MarkViewsTest, ATapOnAChoiceRowChoosesItAndEndsTyping) {
+// Every row is 280 points wide in a wider question view, its text 250 (its
+// pictures at most 250) and its field 240; a tap on the choice's text is
+// the web view's (its links stay live) and chooses nothing, a tap on the
+// radio chooses the row.
+TEST_F(MarkViewsTest, ChoiceRowsKeepTheirWidthsAndTheRadioChooses) {
   auto q = questionFrom(kChoice);
-  auto v = show<KQWMarkQSingleView>(q);
-  auto other = std::make_shared<ui::TextView>(ui::Rect(20, 400, 280, 40));
-  root_->view()->addSubview(other);
+  auto v = std::make_shared<KQWMarkQSingleView>(ui::Rect(0, 20, 320, 200));
+  v->setTag(10001);
+  v->markQuestionViewDelegate = heard_;
+  v->build(q);
+  root_->view()->addSubview(v);
   uit::pump();
-  ASSERT_TRUE(other->becomeFirstResponder());
+  for (const char* id : {"1", "2"}) {
+    SCOPED_TRACE(id);
+    auto row = v->choiceView(id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->frame().width(), 280);
+    auto* text = dynamic_cast<ui::WebView*>(row->viewWithTag(std::atoi(id)));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->frame().origin.x, 30);
+    EXPECT_EQ(text->frame().width(), 250);
+    EXPECT_NE(text->html().find("img{max-width: 250px;height: auto;}"), std::string::npos);
+  }
+  ui::View* field = v->choiceView("2")->viewWithTag(1002);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->frame().origin.x, 30);
+  EXPECT_EQ(field->frame().width(), 240);
   auto row = v->choiceView("1");
-  const ui::Rect r = row->convertRect_toView(row->bounds(), nullptr);
+  ui::View* text = row->viewWithTag(1);
+  const ui::Rect r = text->convertRect_toView(text->bounds(), nullptr);
   const ui::Point at{r.origin.x + r.width() - 20, r.origin.y + 20};
-  EXPECT_EQ(window_->hitTest_withEvent(at, nullptr), row.get());
+  EXPECT_TRUE(window_->hitTest_withEvent(at, nullptr)->isDescendantOfView(text));
   uit::tapAt(*window_, at);
   uit::pump();
+  EXPECT_EQ(v->selectedId, 0);
+  EXPECT_EQ(v->state, 1);
+  auto* radio = dynamic_cast<KQWRadioButton*>(row->subviews()[0].get());
+  ASSERT_NE(radio, nullptr);
+  ASSERT_TRUE(uit::tap(radio->button()));
   EXPECT_EQ(v->selectedId, 1);
   EXPECT_EQ(v->state, 2);
-  EXPECT_FALSE(other->isFirstResponder());
 }
 
 TEST_F(MarkViewsTest, ChoiceRestoresASavedAnswerAndAGoneViewIgnoresItsGroup) {
@@ -574,6 +597,12 @@ TEST_F(MarkViewsTest, ReleasingTheQuestionEndsARunningRecording) {
 // ---- the sample page screen ----
 
 TEST_F(MarkViewsTest, SamplePageScreenShowsThreeQuestions) {
+  // On a phone wider than 320 points too.
+  const platform::device::DeviceProfile profile = platform::device::DeviceProfile::current();
+  platform::device::DeviceProfile::update([](platform::device::DeviceProfile& p) { p.screenBounds = {0, 0, 375, 667}; });
+  window_->setRootViewController(nullptr);
+  window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
+  window_->makeKeyAndVisible();
   auto sample = std::make_shared<KQWMarkDoPageViewController>();
   window_->setRootViewController(sample);
   uit::pump();
@@ -586,12 +615,15 @@ TEST_F(MarkViewsTest, SamplePageScreenShowsThreeQuestions) {
   EXPECT_EQ(page->state, 1);
   EXPECT_TRUE(uit::tapText("获取答案"));
   shot("mark_sample_page.png");
-  // The page keeps 20 points either side, its button spans the view.
-  const double W = sample->view()->bounds().width();
+  // The page at (20, 20) 280 wide, its questions 280, the button (0, 0, 320, 20).
+  ASSERT_EQ(sample->view()->bounds().width(), 375);
   EXPECT_EQ(page->frame().origin.x, 20);
-  EXPECT_EQ(page->frame().width(), W - 40);
-  for (auto& q : page->qViewList) EXPECT_EQ(q->frame().width(), W - 40);
-  EXPECT_EQ(sample->view()->subviews().back()->frame().width(), W);  // the button
+  EXPECT_EQ(page->frame().width(), 280);
+  for (auto& q : page->qViewList) EXPECT_EQ(q->frame().width(), 280);
+  EXPECT_EQ(sample->view()->subviews().back()->frame(), ui::Rect(0, 0, 320, 20));  // the button
+  window_->setRootViewController(nullptr);
+  platform::device::DeviceProfile::setCurrent(profile);
+  ui::Screen::useDeviceProfile();
 }
 
 }  // namespace

@@ -308,6 +308,27 @@ TEST_F(GetInTest, AnAccountWithoutNameFillsItFirstAndTheFillScreenIsPoppedBefore
   EXPECT_TRUE(peer().requests("FERNQUILL_HOST", "/app/appService/registerDevice").empty());  // no token
 }
 
+// A refused user-source record (production) and a refused device
+// registration end the sign-in as accepted ones do: the user is loaded, the
+// main screen opens and no "登录失败" follows.
+TEST_F(GetInTest, RefusedSourceRecordAndDeviceRegistrationStillSignIn) {
+  replace("/fernquill/a/userI/recordUserSource", R"({"result":{"result":"Fail","errMsg":"no"}})");
+  replace("/app/appService/registerDevice", R"({"result":{"result":"Fail","errMsg":"no"}})");
+  Env::sharedEnv()->setDeviceToken(std::string("token-1"));
+  auto push = std::make_shared<FQPush>();
+  push->pushChannelId = "channel-1";
+  Env::sharedEnv()->setPushModel(push);
+  PEXOMainManager::sharedManager()->loginShareService()->saveCurrentLoginModel(account("名字"));
+  KQWWendrelLoginViewController* host = openHost(false);
+  ASSERT_TRUE(host);
+  ASSERT_TRUE(waitForMain());
+  EXPECT_EQ(Env::sharedEnv()->isProd(), !peer().requests("FERNQUILL_HOST", "/fernquill/a/userI/recordUserSource").empty());
+  ASSERT_TRUE(uit::pumpUntil([] { return !peer().requests("FERNQUILL_HOST", "/app/appService/registerDevice").empty(); }));
+  uit::pump();
+  EXPECT_NE(ui::ProgressDisplay::status(), "登录失败");
+  EXPECT_NE(ui::ProgressDisplay::kind(), ui::ProgressDisplayKind::error);
+}
+
 // The host's copy of the session token replaces the kit's cookie of the same
 // name, domain and path: it keeps it from page scripts (HttpOnly) as the kit
 // does, and off plain http where the kit's was Secure.

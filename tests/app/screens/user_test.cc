@@ -763,7 +763,8 @@ TEST_F(UserTest, FeedbacksSubmitIsAWhiteTitleOnAClearButton) {
 TEST_F(UserTest, FeedbackSendsUpTo200CharactersAndKeepsTheTextAfterAFailure) {
   auto f = show(std::make_shared<KQWFeedbackViewController>());
   shot("user-feedback.png");
-  ASSERT_TRUE(uit::tap(*f->content()));  // editing empties the placeholder
+  EXPECT_EQ(f->content()->text(), KQWFeedbackViewController::kPlaceholder);
+  ASSERT_TRUE(uit::tap(*f->content()));  // the first editing empties the prompt
   EXPECT_EQ(f->content()->text(), "");
   EXPECT_TRUE(f->content()->isFirstResponder());
   uit::tapAt(*window_, {160, 450});  // beside the text
@@ -797,20 +798,22 @@ TEST_F(UserTest, FeedbackSendsUpTo200CharactersAndKeepsTheTextAfterAFailure) {
   EXPECT_NE(nav_->topViewController(), f.get());
 }
 
-// The prompt is the text view's placeholder: an untouched field sends
-// nothing, typed text is drawn dark and sent alone.
-TEST_F(UserTest, FeedbackPromptIsAPlaceholderAndAnEmptyFieldSendsNothing) {
+// The prompt is the field's first text: sent untouched it is refused; the
+// first editing empties the field, later ones keep what it holds; typed text
+// is sent alone.
+TEST_F(UserTest, FeedbackPromptIsTheFirstTextAndTheFirstEditingEmptiesIt) {
   auto f = show(std::make_shared<KQWFeedbackViewController>());
-  EXPECT_EQ(f->content()->text(), "");
-  EXPECT_EQ(f->content()->placeholder, KQWFeedbackViewController::kPlaceholder);
-  const int prompt = apptest::darkestInside(*f->content());
-  EXPECT_LT(prompt, 235);
-  EXPECT_GE(prompt, 140);
+  EXPECT_EQ(f->content()->text(), KQWFeedbackViewController::kPlaceholder);
+  EXPECT_EQ(f->content()->tag(), 0);
+  EXPECT_LT(apptest::darkestInside(*f->content()), 235);  // the prompt is drawn
   f->submit();
   ASSERT_TRUE(uit::topAlert());
   EXPECT_EQ(uit::topAlert()->title, "提交失败");
+  EXPECT_EQ(uit::topAlert()->message, "您的反馈字数需要大于0小于200，谢谢配合");
   uit::answerAlert("好的");
+  EXPECT_EQ(nav_->topViewController(), f.get());
   EXPECT_TRUE(peer().requests("FERNQUILL_HOST", "/app/appFeedback/add").empty());
+  EXPECT_EQ(f->content()->text(), KQWFeedbackViewController::kPlaceholder);
   const ui::Rect rest = f->view()->frame();
   {
     apptest::KeyboardHeight height(216);  // the field is above the keyboard: nothing moves
@@ -819,8 +822,14 @@ TEST_F(UserTest, FeedbackPromptIsAPlaceholderAndAnEmptyFieldSendsNothing) {
     EXPECT_EQ(f->view()->frame(), rest);
   }
   EXPECT_EQ(f->content()->text(), "很好用");
+  EXPECT_EQ(f->content()->tag(), 1);
   EXPECT_LT(apptest::darkestInside(*f->content()), 80);
   shot("user-feedback-typed.png");
+  // Editing again keeps the text.
+  uit::tapAt(*window_, {160, 450});
+  ASSERT_FALSE(f->content()->isFirstResponder());
+  ASSERT_TRUE(uit::tap(*f->content()));
+  EXPECT_EQ(f->content()->text(), "很好用");
   f->submit();
   ASSERT_TRUE(until([] { return uit::topAlert() != nullptr; }));
   EXPECT_EQ(uit::topAlert()->title, "反馈成功");
@@ -838,7 +847,12 @@ TEST_F(UserTest, AboutSwitchFlipsRevertOnTheTenthTapHoweverSlow) {
   KQWAboutViewController::terminator() = [&] { ++ended; };
   defaults()->removeObjectForKey("revert");
   auto a = show(std::make_shared<KQWAboutViewController>());
-  EXPECT_TRUE(uit::findByText("fernquill 1.0.0 内测版"));
+  EXPECT_TRUE(uit::findByText("fernquill 1.0.0 内测版", a->introductionView().get()));
+  // The switch: a clear 180 x 40 button over the contact block's top-left corner.
+  ASSERT_TRUE(a->contactView());
+  auto* secret = uit::findFirst<ui::Button>(a->contactView().get());
+  ASSERT_TRUE(secret);
+  EXPECT_EQ(secret->frame(), (ui::Rect(0, 0, 180, 40)));
   shot("user-about.png");
   for (int i = 0; i < 9; ++i) a->singleTap();
   EXPECT_EQ(ended, 0);

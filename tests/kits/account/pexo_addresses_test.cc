@@ -8,6 +8,7 @@
 #include "recording_delegate.h"
 
 using platform::foundation::Settings;
+using platform::foundation::Value;
 
 namespace {
 
@@ -101,9 +102,9 @@ TEST(EndpointTable, RolesPerEnvironment) {
     EXPECT_EQ(f.deviceIdLoginUrl, env("PEXO_DEVICE_HOST", n) + "/vellid/device/login");
     EXPECT_EQ(f.reloginUrl, env("PEXO_ACCOUNT_HOST", n) + "/v2/pexo/login");
     EXPECT_EQ(f.getHistoricalAvatarUrl, env("PEXO_AVATAR_HOST", n) + "/sys/history");
-    EXPECT_EQ(f.fillaccount_url, env("PEXO_MOBILE_HOST", n) + "/v2/?bindingaccount&showtype=phone&device=wap&adapter=apps");
+    EXPECT_EQ(f.fillaccount_url, PEXOHosts::host("PEXO_MOBILE_HOST", n) + "/v2/?bindingaccount&showtype=phone&device=wap&adapter=apps");
     EXPECT_EQ(f.bindTelephoneUrl, env("PEXO_ACCOUNT_HOST", n));
-    EXPECT_EQ(f.fillAccountDomain, env("PEXO_MOBILE_HOST", n));
+    EXPECT_EQ(f.fillAccountDomain, PEXOHosts::host("PEXO_MOBILE_HOST", n));
     EXPECT_TRUE(f.getCaptchaUrl.ends_with("/cgi-bin/genimage?"));
   }
   EXPECT_TRUE(PEXOInterfaceFactory(1).deviceIdLoginUrl.starts_with("https://"));
@@ -115,8 +116,20 @@ TEST(EndpointTable, RolesPerEnvironment) {
   EXPECT_EQ(unknown.regQuickUrl, env("PEXO_ACCOUNT_HOST", 1) + "/v2/pexo/reg/quick");
   EXPECT_EQ(unknown.sinaSSOLoginUrl, "");
 
-  EXPECT_EQ(PEXOURLFactory::urlStringByPath("/wendrel/login", 2), env("PEXO_MOBILE_HOST", 2) + "/wendrel/login");
+  EXPECT_EQ(PEXOURLFactory::urlStringByPath("/wendrel/login", 2), "http://127.0.0.1:8000/wendrel/login");
   EXPECT_EQ(PEXOURLFactory::domainName(2), "127.0.0.1:8000");
+}
+
+// The first test environment's page host is its account host at port 8000.
+TEST(EndpointTable, TestPagesFollowTheTestAccountHost) {
+  Settings::override("PEXO_ACCOUNT_HOST.env2", Value("http://acct-test.example:8081"));
+  EXPECT_EQ(PEXOURLFactory::urlStringByPath("/wendrel/login", 2), "http://acct-test.example:8000/wendrel/login");
+  EXPECT_EQ(PEXOURLFactory::domainName(2), "acct-test.example:8000");
+  EXPECT_EQ(PEXOInterfaceFactory(2).fillAccountDomain, "http://acct-test.example:8000");
+  EXPECT_EQ(PEXOInterfaceFactory(2).reloginUrl, "http://acct-test.example:8081/v2/pexo/login");
+  Settings::override("PEXO_MOBILE_HOST.env2", Value("http://pages-test.example"));
+  EXPECT_EQ(PEXOURLFactory::domainName(2), "pages-test.example");
+  Settings::clearOverrides();
   EXPECT_EQ(PEXOURLFactory::urlStringByPath("/p", 0), "http:///p");
 }
 

@@ -49,6 +49,14 @@ class DeviceInfo : public accounttest::FreshStores {
   }
 };
 
+// Without a product template the kit stops, in every build type. The child
+// process starts afresh, so the template is not yet set there.
+TEST(DeviceInfoDeathTest, NoTemplateStopsTheKit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (!PEXOMainManager::sharedManager()->tpl().empty()) GTEST_SKIP() << "the template is set in this process";
+  EXPECT_DEATH(PEXODeviceInfoHelper::plainDeviceInfoWithInterface("/v2/pexo/login"), "tpl未配置");
+}
+
 TEST_F(DeviceInfo, TwelveFieldsAndTheUseCount) {
   auto store = PEXOLoginShareService::sharedInstance();
   store->addSharedLoginModel(accounttest::account("11"));

@@ -54,18 +54,27 @@ TEST_F(Families, DeviceTokenRegistersThenLogsInAnd102EmptiesBothStores) {
   EXPECT_EQ(form(login[0])["device_token"], token);
   EXPECT_LT(login[0].body.find("&device_token="), login[0].body.find("&package_sign="));
 
-  // "error_code" 0 on the token login is a success too.
-  peer().fault("PEXO_DEVICE_HOST", "/vellid/device/login",
-               fqpeer::Fault::replace(fqtest::Reply::json(R"({"error_code":0,"uid":"77","ksuss":"k","displayname":"d"})")));
-  deviceLogin(a);
-  EXPECT_EQ(a.done.size(), 3u);
-  EXPECT_EQ(m->currentLoginModel()->uid, "77");
+  // Any "error_code" on the token login, 0 and a text included, is a
+  // failure: the answer goes to the error block and nothing is stored.
+  std::string signedIn = m->currentLoginModel()->uid.value_or("");
+  for (const char* reply : {R"({"error_code":0,"uid":"77","ksuss":"k","displayname":"d"})",
+                            R"({"error_code":"0","uid":"78","ksuss":"k","displayname":"d"})"}) {
+    SCOPED_TRACE(reply);
+    peer().fault("PEXO_DEVICE_HOST", "/vellid/device/login", fqpeer::Fault::replace(fqtest::Reply::json(reply)));
+    size_t failedBefore = a.failed.size();
+    deviceLogin(a);
+    EXPECT_EQ(a.done.size(), 2u);
+    ASSERT_EQ(a.failed.size(), failedBefore + 1);
+    EXPECT_EQ(a.failed.back()["displayname"].string(), "d");
+    EXPECT_EQ(m->currentLoginModel()->uid, signedIn);
+    EXPECT_EQ(store->readDeviceToken(), token);
+  }
 
   peer().fault("PEXO_DEVICE_HOST", "/vellid/device/login",
                fqpeer::Fault::replace(fqtest::Reply::json(R"({"error_code":102,"error_msg":"gone"})")));
   deviceLogin(a);
-  ASSERT_EQ(a.failed.size(), 1u);
-  EXPECT_EQ(a.failed[0]["error_code"].integerValue(), 102);
+  ASSERT_EQ(a.failed.size(), 3u);
+  EXPECT_EQ(a.failed.back()["error_code"].integerValue(), 102);
   EXPECT_EQ(store->readDeviceToken().value_or(""), "");
   EXPECT_EQ(KeychainAssistant::readDeviceToken().value_or(""), "");
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <regex>
 
 #include "kits/account/PEXOLib/Classes/PEXOLoginShareService.h"
@@ -45,6 +47,16 @@ struct LoginDelegate : PEXOLoginManagerDelegate {
     url = u;
   }
 };
+
+// A quick registration while the host has not switched quick sign-up on is
+// a programming error of the host: the kit stops.
+TEST(ManagerDeathTest, QuickRegistrationWithoutQuickSignUpStopsTheKit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  PEXOMainManager::sharedManager()->quickUserSignUp = false;
+  EXPECT_DEATH(PEXOLoginManager::sharedManager()->quickRegisterWithUsername_password_captcha_needCaptcha_success_failure(
+                   "someone", "pw", "", nullptr, nullptr, nullptr),
+               "未开启快推用户注册");
+}
 
 class Manager : public accounttest::Signin {
  protected:
@@ -240,6 +252,12 @@ TEST_F(Manager, QuickRegistrationSuggestsNamesAndAsksForACaptcha) {
   ASSERT_TRUE(until([&] { return error.code != 0; }));
   EXPECT_EQ(error.domain, "用户名已被注册");
   EXPECT_EQ(error.userInfo["NSLocalizedRecoverySuggestion"], Value::array({"taken1", "taken_2"}));
+  // The names come without a captcha block too.
+  error = {};
+  manager->quickRegisterWithUsername_password_captcha_needCaptcha_success_failure(
+      "taken", "pw", "", nullptr, nullptr, [&](const PEXOErrorObject& e) { error = e; });
+  ASSERT_TRUE(until([&] { return error.code != 0; }));
+  EXPECT_EQ(error.userInfo["NSLocalizedRecoverySuggestion"], Value::array({"taken1", "taken_2"}));
 
   error = {};
   std::shared_ptr<platform::ui::Image> image;
@@ -369,14 +387,36 @@ TEST_F(Manager, RegisterServiceSignsTheSentTextAndReportsRawAnswers) {
   EXPECT_EQ(a.done.size(), 2u);
 }
 
-TEST_F(Manager, CancelledAnswersReachNobody) {
+TEST_F(Manager, CancelDropsTheAnswersWaitingAndLetsLoadsUnderWayReport) {
   auto user = addUser("cancel");
-  peer().fault("PEXO_ACCOUNT_HOST", "/v2/pexo/login", fqpeer::Fault::delay(150).once());
+  // An answer waiting on the manager's queue reaches nobody.
+  auto queue = manager->enhancedLoginQueue();
+  queue->setSuspended(true);
+  manager->loginWithUsername_password_captcha("cancel", user.password, "");
+  ASSERT_TRUE(until([&] { return queue->operationCount() == 1; }));
+  manager->cancenlAllRequest();
+  queue->setSuspended(false);
+  ASSERT_TRUE(queue->drain());
+  fnd::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(login->calls.empty());
+  EXPECT_EQ(logins(), 1u);
+  // A load still under way when the cancel comes reports as usual.
+  // The peer holds its answer until the cancel has been made.
+  auto gate = std::make_shared<std::promise<void>>();
+  std::shared_future<void> opened = gate->get_future().share();
+  fqpeer::Fault held;
+  held.apply = [opened](const fqpeer::Request&, fqtest::Reply reply) {
+    opened.wait_for(std::chrono::seconds(60));
+    return reply;
+  };
+  peer().fault("PEXO_ACCOUNT_HOST", "/v2/pexo/login", held.once());
   manager->loginWithUsername_password_captcha("cancel", user.password, "");
   manager->cancenlAllRequest();
-  loginAs("cancel", user.password);
+  gate->set_value();
+  ASSERT_TRUE(until([&] { return !login->calls.empty(); }));
   fnd::RunLoop::main().runUntilIdle();
   EXPECT_EQ(login->calls, (std::vector<std::string>{"succeed"}));
+  EXPECT_EQ(logins(), 2u);
 }
 
 }  // namespace

@@ -196,7 +196,16 @@ TEST_F(Results, ComputedProperties) {
   struct Phone {
     const char* text;
     bool offered;
-  } phones[] = {{" 13800000000\n", true}, {"23800000000", false}, {"1380000000", false}, {"1380000000a", false}};
+  } phones[] = {{" 13800000000\n", true},
+                {"23800000000", false},
+                {"1380000000", false},
+                {"1380000000a", false},
+                // \d takes the decimal digits of every script; the leading "1" is ASCII.
+                {"1\uFF13\uFF18\uFF10\uFF10\uFF10\uFF10\uFF10\uFF10\uFF10\uFF10", true},
+                {"1\u0663\u0668000000000", false},
+                {"1\u0663\u066800000000", true},
+                {"\uFF113800000000", false},
+                {"138000000\u00B20", false}};
   for (const auto& p : phones) {
     m.setInputPlaceholderPhoneNumber(p.text);
     EXPECT_EQ(m.inputPlaceholderPhoneNumber(), p.offered ? PEXOText(p.text) : std::nullopt) << p.text;

@@ -158,6 +158,18 @@ TEST_F(PexoPluginsTest, DeviceLoginThroughThePageKeepsItsDeviceMark) {
   PEXOMainManager::sharedManager()->setDelegate({});
 }
 
+TEST_F(PexoPluginsTest, ARegistrationPluginGoneDetachesItsWebView) {
+  auto other = PEXOMainWebView::create(ui::Rect(0, 0, 320, 480));
+  auto reg = std::make_shared<PEXORegisterPlugin>();
+  reg->mainWebView = other;
+  ASSERT_TRUE(other->delegate);
+  ASSERT_FALSE(other->webViewDelegate.expired());
+  reg.reset();
+  EXPECT_EQ(other->delegate, nullptr);
+  EXPECT_TRUE(other->webViewDelegate.expired());
+  EXPECT_TRUE(other->mainWebViewDelegate.expired());
+}
+
 TEST_F(PexoPluginsTest, RegistrationChecksEveryFiveSecondsUntilThirtyFive) {
   int verified = 0;
   fnd::NotificationCenter::defaultCenter()->addObserver(this, [&](const fnd::Notification&) { ++verified; },
@@ -175,6 +187,9 @@ TEST_F(PexoPluginsTest, RegistrationChecksEveryFiveSecondsUntilThirtyFive) {
   EXPECT_EQ(composer->recipients, std::vector<std::string>{fnd::Settings::stringForKey("PEXO_REG_SMS_NUMBER")});
   EXPECT_NE(reg->smsContent().find(",发送即可注册"), std::string::npos);
   EXPECT_EQ(reg->smsContent().find('-'), 8u);
+  // The composer's bar is tinted: its items black, its own colour kept.
+  EXPECT_EQ(composer->navigationBar()->tintColor(), ui::Color::black());
+  EXPECT_FALSE(composer->navigationBar()->barTintColor);
   composer->send();
   drv::pump();
   EXPECT_TRUE(reg->isChecking());

@@ -175,4 +175,20 @@ TEST_F(LoginModels, VoiceInfoAndDeviceLoginMap) {
   EXPECT_FALSE(PEXODeviceLoginMap::modelFromDeviceLogin(m));
 }
 
+// Only a missing uid is ignored: an empty one is an entry like any other.
+TEST_F(LoginModels, DeviceLoginMapTakesAnEmptyUid) {
+  auto defaults = platform::foundation::UserDefaults::standard();
+  auto empty = std::make_shared<PEXOTOLoginModel>();
+  empty->uid = "";
+  PEXODeviceLoginMap::registerLoginModel(empty);
+  EXPECT_TRUE(PEXODeviceLoginMap::modelFromDeviceLogin(empty));
+  EXPECT_EQ(defaults->arrayForKey("pexo_device_login_map_key").count(), 1u);
+  PEXODeviceLoginMap::registerLoginModel(std::make_shared<PEXOTOLoginModel>());
+  EXPECT_FALSE(PEXODeviceLoginMap::modelFromDeviceLogin(std::make_shared<PEXOTOLoginModel>()));
+  EXPECT_EQ(defaults->arrayForKey("pexo_device_login_map_key").count(), 1u);
+  PEXODeviceLoginMap::unregisterLoginModel(empty);
+  EXPECT_FALSE(PEXODeviceLoginMap::modelFromDeviceLogin(empty));
+  EXPECT_EQ(defaults->arrayForKey("pexo_device_login_map_key").count(), 0u);
+}
+
 }  // namespace

@@ -575,6 +575,16 @@ TEST_F(PexoWebTest, WeiXinPluginAsksForTheKeyAndTellsTheHost) {
   ASSERT_TRUE(drv::pumpUntil([&] { return !host->outcomes.empty(); }));
   EXPECT_EQ(host->outcomes[0]["errCode"].integerValue(), 2);
   EXPECT_EQ(host->outcomes[0]["errMsg"].stringValue(), "网络错误，请稍后再试");
+  // Code 0 reports nothing; a code above 4 reports nil.
+  auto wrapper = std::dynamic_pointer_cast<PEXOInternalWeiXinPlugin>(view->plugins()[1]);
+  host->outcomes.clear();
+  wrapper->handleFailureWithErrorCode(0);
+  EXPECT_TRUE(host->outcomes.empty());
+  wrapper->handleFailureWithErrorCode(4);
+  wrapper->handleFailureWithErrorCode(5);
+  ASSERT_EQ(host->outcomes.size(), 2u);
+  EXPECT_EQ(host->outcomes[0]["errMsg"].stringValue(), "未知错误");
+  EXPECT_TRUE(host->outcomes[1].isNull());
 
   // The binding page carries its values encoded, with the mkey cookie.
   PEXOLoginParamManager::sharedInstance()->setMkey("m&k=1");

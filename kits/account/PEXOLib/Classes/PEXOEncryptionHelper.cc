@@ -158,7 +158,9 @@ std::optional<Bytes> aes128(sec::CryptOperation op, const Bytes& data, const Byt
   Bytes out;
   auto status = sec::aesCrypt(op, sec::CipherMode::cbc, sec::Padding::none, k, v, data, &out);
   if (status != sec::CryptStatus::success) {
-    PEXOLogger::writeLog(op == sec::CryptOperation::encrypt ? "[ERROR] failed to encrypt" : "[ERROR] failed to decrypt");
+    PEXOLogger::writeLog(std::string(op == sec::CryptOperation::encrypt ? "[ERROR] failed to encrypt"
+                                                                         : "[ERROR] failed to decrypt") +
+                         "| CCCryptoStatus: " + std::to_string(static_cast<int32_t>(status)));
     return std::nullopt;
   }
   return out;

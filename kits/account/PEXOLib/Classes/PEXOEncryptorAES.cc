@@ -1,6 +1,7 @@
 #include "kits/account/PEXOLib/Classes/PEXOEncryptorAES.h"
 
 #include <algorithm>
+#include <string>
 
 #include "kits/account/PEXOLib/Classes/NSString_PEXO.h"
 #include "kits/account/PEXOLib/Classes/PEXOJSONUtility.h"
@@ -23,7 +24,9 @@ std::optional<Bytes> run(sec::CryptOperation op, const Bytes& data, const Bytes&
   auto status = sec::aesCrypt(op, sec::CipherMode::cbc, sec::Padding::pkcs7, filled(key, 32),
                               filled(iv ? *iv : Bytes(), 16), data, &out);
   if (status != sec::CryptStatus::success) {
-    PEXOLogger::writeLog(op == sec::CryptOperation::encrypt ? "[ERROR] failed to encrypt" : "[ERROR] failed to decrypt");
+    PEXOLogger::writeLog(std::string(op == sec::CryptOperation::encrypt ? "[ERROR] failed to encrypt|CCCryptoStatus: "
+                                                                         : "[ERROR] failed to decrypt| CCCryptoStatus: ") +
+                         std::to_string(static_cast<int32_t>(status)));
     return std::nullopt;
   }
   return out;

@@ -14,8 +14,16 @@ namespace PEXOHosts {
 std::string host(const std::string& key, int env) {
   if (env < 1 || env > 3) env = 1;
   // The plain key follows the settings' own environment (and its overrides).
-  if (env == Settings::environment()) return Settings::stringForKey(key);
-  return Settings::stringForKey(key + ".env" + std::to_string(env));
+  std::string value = env == Settings::environment() ? Settings::stringForKey(key)
+                                                     : Settings::stringForKey(key + ".env" + std::to_string(env));
+  // The first test environment's pages lie on its account host at port 8000.
+  if (value.empty() && env == 2 && key == "PEXO_MOBILE_HOST") {
+    std::string name = hostName(host("PEXO_ACCOUNT_HOST", 2));
+    size_t colon = name.rfind(':');
+    if (colon != std::string::npos && name.find(']', colon) == std::string::npos) name.erase(colon);
+    if (!name.empty()) value = "http://" + name + ":8000";
+  }
+  return value;
 }
 
 std::string hostName(const std::string& hostSetting) {

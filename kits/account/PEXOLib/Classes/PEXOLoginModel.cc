@@ -177,14 +177,14 @@ bool listHolds(const Value& list, const std::string& uid) {
 }  // namespace
 
 void PEXODeviceLoginMap::registerLoginModel(const PEXOText& uid) {
-  if (!uid || uid->empty()) return;
+  if (!uid) return;
   changeDeviceLoginList([&](Value& list) {
     if (!listHolds(list, *uid)) list.append(*uid);
   });
 }
 
 void PEXODeviceLoginMap::unregisterLoginModel(const PEXOText& uid) {
-  if (!uid || uid->empty()) return;
+  if (!uid) return;
   changeDeviceLoginList([&](Value& list) {
     for (size_t i = list.count(); i-- > 0;)
       if (list.at(i).isString() && list.at(i).string() == *uid) list.removeAt(i);
@@ -192,6 +192,6 @@ void PEXODeviceLoginMap::unregisterLoginModel(const PEXOText& uid) {
 }
 
 bool PEXODeviceLoginMap::modelFromDeviceLogin(const PEXOText& uid) {
-  if (!uid || uid->empty()) return false;
+  if (!uid) return false;
   return listHolds(platform::foundation::UserDefaults::standard()->arrayForKey(kDeviceLoginMapKey), *uid);
 }

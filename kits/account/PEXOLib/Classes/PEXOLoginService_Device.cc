@@ -98,9 +98,9 @@ void PEXOLoginService::loginWithDeviceToken_onCompletion_onError(const std::stri
                  onMain([&] { PEXOCall(error, Value()); });
                  return;
                }
-               int64_t code = integerForKey(answer, "error_code");
-               if (code != 0) {
-                 if (code == 102) self->clearLoginDeviceToken();
+               // Any "error_code", 0 included, is a failure of the token login.
+               if (answer.contains("error_code")) {
+                 if (integerForKey(answer, "error_code") == 102) self->clearLoginDeviceToken();
                  onMain([&] { PEXOCall(error, answer); });
                  return;
                }

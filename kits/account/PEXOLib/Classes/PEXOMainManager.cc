@@ -143,8 +143,11 @@ std::string PEXOMainManager::packageSign() const {
 
 PEXOText PEXOMainManager::inputPlaceholderPhoneNumber() const {
   if (!inputPlaceholderPhoneNumber_) return std::nullopt;
-  std::string trimmed = fnd::text::trimWhitespaceAndNewlines(*inputPlaceholderPhoneNumber_);
-  if (!fnd::text::regexMatchesWhole(trimmed, "1[0-9]{10}")) return std::nullopt;
+  // "^1\d{10}$": a "1" and ten decimal digits of any script.
+  std::u32string trimmed = fnd::text::utf8ToCodePoints(fnd::text::trimWhitespaceAndNewlines(*inputPlaceholderPhoneNumber_));
+  if (trimmed.size() != 11 || trimmed[0] != U'1') return std::nullopt;
+  for (char32_t c : trimmed.substr(1))
+    if (!fnd::text::isDecimalDigit(c)) return std::nullopt;
   return inputPlaceholderPhoneNumber_;
 }
 

@@ -1,6 +1,7 @@
 #include "kits/account/PEXOLib/Classes/RSA.h"
 
 #include <cstdio>
+#include <string>
 
 #include "kits/account/PEXOLib/Classes/NSString_PEXO.h"
 #include "platform/foundation/files.h"
@@ -60,7 +61,8 @@ void RSA::loadFromText(const std::string& base64) {
 std::optional<Bytes> RSA::encrypt(const Bytes& data, sec::RsaPadding padding) {
   if (!publicKey_) return std::nullopt;
   if (data.size() > maxPlainLen_) {
-    PEXOLogger::writeLog("content is too long");
+    PEXOLogger::writeLog("content(" + std::to_string(data.size()) + ") is too long, must < " +
+                         std::to_string(maxPlainLen_));
     return std::nullopt;
   }
   if (publicKey_->blockSize() != kOutputBytes) {

@@ -49,7 +49,9 @@ void PEXOInternalWeiXinPlugin::handleSuccessWithMKey(const std::string& mkey) {
 void PEXOInternalWeiXinPlugin::handleFailureWithErrorCode(unsigned code) {
   static const char* const messages[] = {"系统繁忙，请稍后再试", "网络错误，请稍后再试",
                                          "参数配置错误，请检查wxAppId, wxScope, bindType", "未知错误"};
-  if (code < 1 || code > 4 || !plugin) return;
+  if (code < 1 || !plugin) return;
+  // A code without a message reports nothing at all (nil).
+  if (code > 4) return void(plugin->PEXOHandleWeiXinLogin(Value()));
   Value r = Value::dictionary();
   r.set("errCode", Value(int64_t(code)));
   r.set("errMsg", messages[code - 1]);

@@ -1,6 +1,6 @@
 #include "kits/account/PEXOLib/Classes/Enhanced/PEXODeviceInfoHelper.h"
+#include "kits/account/PEXOLib/Classes/Enhanced/PEXOLoginManagerSupport.h"
 
-#include <cassert>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -87,7 +87,7 @@ std::string PEXODeviceInfoHelper::generateIV() {
 std::string PEXODeviceInfoHelper::plainDeviceInfoWithInterface(const std::string& interface) {
   auto manager = PEXOMainManager::sharedManager();
   std::string tpl = manager->tpl();
-  assert(!tpl.empty() && "tpl未配置");
+  PEXOLoginManagerSupport::kitAssert(!tpl.empty(), "tpl未配置");
   auto profile = platform::device::DeviceProfile::current();
   auto bundle = fnd::Bundle::main();
 

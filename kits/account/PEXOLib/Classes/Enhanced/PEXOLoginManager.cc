@@ -114,26 +114,25 @@ net::URLRequest PEXOLoginManager::requestWithMethod_path_parameters(const std::s
 }
 
 void PEXOLoginManager::send(const net::URLRequest& request, BodyBlock success, TransportBlock failure) {
-  auto ticket = requests_.begin();
   std::weak_ptr<PEXOLoginManager> weak = weak_from_this();
-  requests_.add(ticket.id, net::URLConnection::sendAsynchronousRequest_queue_completionHandler(
-                               request, queue_,
-                               [weak, ticket, success, failure](std::optional<net::URLResponse>,
-                                                                std::optional<fnd::Bytes> data,
-                                                                std::optional<net::URLError> error) {
-                                 auto self = weak.lock();
-                                 if (!self) return;
-                                 self->requests_.done(ticket.id);
-                                 fnd::DispatchQueue::mainQueue()->async([self, ticket, success, failure, data, error] {
-                                   if (!self->requests_.current(ticket.generation)) return;
-                                   if (error || !data) {
-                                     net::URLError e = error ? *error : net::URLError::make(-1, "");
-                                     PEXOCall(failure, PEXOErrorObject{e.domain, e.code, Value()});
-                                     return;
-                                   }
-                                   PEXOCall(success, data);
-                                 });
-                               }));
+  net::URLConnection::sendAsynchronousRequest_queue_completionHandler(
+      request, queue_,
+      [weak, success, failure](std::optional<net::URLResponse>, std::optional<fnd::Bytes> data,
+                               std::optional<net::URLError> error) {
+        auto self = weak.lock();
+        if (!self) return;
+        // The answer now waits for the main queue: a cancel from here on drops it.
+        uint64_t generation = self->answerGeneration_.load();
+        fnd::DispatchQueue::mainQueue()->async([self, generation, success, failure, data, error] {
+          if (self->answerGeneration_.load() != generation) return;
+          if (error || !data) {
+            net::URLError e = error ? *error : net::URLError::make(-1, "");
+            PEXOCall(failure, PEXOErrorObject{e.domain, e.code, Value()});
+            return;
+          }
+          PEXOCall(success, data);
+        });
+      });
 }
 
 void PEXOLoginManager::postPath_parameters_success_failure(const std::string& url, const Value& params,
@@ -147,7 +146,9 @@ void PEXOLoginManager::getPath_parameters_success_failure(const std::string& url
 }
 
 void PEXOLoginManager::cancenlAllRequest() {
-  requests_.cancelAll();
+  // Answers that have arrived and wait (on the queue or for the main queue)
+  // reach nobody; loads still under way go on and report as usual.
+  answerGeneration_.fetch_add(1);
   queue_->cancelAllOperations();
 }
 

@@ -12,8 +12,8 @@
 // error's code with "网络异常，请检查网络后重试".
 //
 // Threads: main thread only. Answers wait on enhancedLoginQueue (one at a
-// time) and are decided on the main queue; cancenlAllRequest drops every
-// answer not yet decided.
+// time) and are decided on the main queue; cancenlAllRequest drops the
+// answers that have arrived and are not yet decided, loads under way go on.
 #pragma once
 
 #include <atomic>
@@ -157,5 +157,5 @@ class PEXOLoginManager : public std::enable_shared_from_this<PEXOLoginManager> {
   bool giveUp(const std::optional<PEXOErrorObject>& error, const PEXOErrorBlock& failure, bool forDelegate);
 
   std::shared_ptr<platform::foundation::OperationQueue> queue_;
-  PEXORequestTracker requests_;
+  std::atomic<uint64_t> answerGeneration_{0};
 };

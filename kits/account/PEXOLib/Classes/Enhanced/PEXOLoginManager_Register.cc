@@ -31,7 +31,9 @@ void PEXOLoginManager::loginAnswer(const Value& answer, const PEXOModelBlock& su
     else if (!handleLoginFailure(failure)) again();
     return;
   }
-  if (needCaptcha && info["needvcode"].boolValue()) {
+  // Quick registration (needCaptcha given, its block perhaps empty): a captcha
+  // is fetched only for a block that can take it.
+  if (needCaptcha && *needCaptcha && info["needvcode"].boolValue()) {
     captchaStr = stringForKey(info, "vcodestr").value_or("");
     getCaptchaForQuickUser(*needCaptcha);
   }
@@ -47,7 +49,7 @@ void PEXOLoginManager::loginAnswer(const Value& answer, const PEXOModelBlock& su
     if (names.isArray())
       error.userInfo = Value::dict({{"NSLocalizedRecoverySuggestion", names}});
     else
-      PEXOLogger::writeLog("suggnames格式解析错误");
+      PEXOLogger::writeLog("suggnames格式解析错误， " + NSDictionary_PEXODictionaryAddition::describe(names));
   }
   PEXOCall(failure, error);
 }
@@ -118,10 +120,8 @@ void PEXOLoginManager::registerWithMobile_password_verifyCode_success_failure(co
 void PEXOLoginManager::quickRegisterWithUsername_password_captcha_needCaptcha_success_failure(
     const std::string& user, const std::string& pass, const std::string& captcha, ImageBlock needCaptcha,
     PEXOModelBlock success, PEXOErrorBlock failure) {
-  if (!PEXOMainManager::sharedManager()->quickUserSignUp)
-    return PEXOCall(failure, PEXOErrorObject{"未开启快推用户注册，请参考[PEXOMainManager sharedManager].quickUserSignUp属性",
-                                             -701,
-                                             {}});
+  PEXOLoginManagerSupport::kitAssert(PEXOMainManager::sharedManager()->quickUserSignUp,
+                                     "未开启快推用户注册，请参考[PEXOMainManager sharedManager].quickUserSignUp属性");
   if (user.empty()) return PEXOCall(failure, PEXOErrorObject{"请输入用户名", -701, {}});
   if (pass.empty()) return PEXOCall(failure, PEXOErrorObject{"请输入密码", -701, {}});
   username = user;
@@ -146,7 +146,7 @@ void PEXOLoginManager::quickRegisterWithUsername_password_captcha_needCaptcha_su
   signedCall(
       url, p,
       [self, success, failure, again, needCaptcha](const Value& a) {
-        self->loginAnswer(a, success, failure, again, needCaptcha ? &needCaptcha : nullptr);
+        self->loginAnswer(a, success, failure, again, &needCaptcha);
       },
       failure, again);
 }

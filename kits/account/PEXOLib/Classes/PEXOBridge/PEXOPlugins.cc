@@ -84,6 +84,7 @@ PEXORegisterPlugin::PEXORegisterPlugin() {
 PEXORegisterPlugin::~PEXORegisterPlugin() {
   if (checkTimer_) checkTimer_->invalidate();
   if (auto view = mainWebView.lock()) {
+    view->delegate = nullptr;
     view->webViewDelegate.reset();
     view->mainWebViewDelegate.reset();
   }
@@ -97,7 +98,8 @@ void PEXORegisterPlugin::fastRegister(const Command&) {
   composer_ = std::make_shared<ui::MessageComposeViewController>();
   composer_->body = smsContent_;
   composer_->recipients = {fnd::Settings::stringForKey("PEXO_REG_SMS_NUMBER")};
-  composer_->navigationBar()->barTintColor = ui::Color::black();
+  // The bar keeps its own colour; its buttons and title items are black.
+  composer_->navigationBar()->setTintColor(ui::Color::black());
   composer_->setMessageComposeDelegate(std::static_pointer_cast<PEXORegisterPlugin>(shared_from_this()));
   screen->presentViewController_animated_completion(composer_, true, nullptr);
 }

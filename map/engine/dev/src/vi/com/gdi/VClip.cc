@@ -18,15 +18,19 @@ struct Box {
 int OutCode(const Box& b, const P64& p) {
   int code = 0;
   if (p.x < b.left) code |= 1;
-  else if (p.x > b.right) code |= 2;
+  if (p.x > b.right) code |= 2;
   if (p.y < b.top) code |= 8;
-  else if (p.y > b.bottom) code |= 4;
+  if (p.y > b.bottom) code |= 4;
   return code;
 }
 
-int64_t RoundHalfAway(double v) { return static_cast<int64_t>(std::llround(v)); }
+// The cut is worked out in single precision and rounded half away from zero.
+int64_t CutOffset(int64_t span, int64_t toEdge, int64_t across) {
+  float v = static_cast<float>(span) * static_cast<float>(toEdge) / static_cast<float>(across);
+  return static_cast<int64_t>(std::llround(v));
+}
 
-// Cohen-Sutherland on 64-bit coordinates.
+// Cohen-Sutherland on 64-bit coordinates with 8 fractional bits.
 bool ClipScaled(const Box& b, P64 a, P64 c, P64* outA, P64* outC) {
   int codeA = OutCode(b, a), codeC = OutCode(b, c);
   // Each move puts a point on an edge; a few rounds always settle it.
@@ -45,13 +49,11 @@ bool ClipScaled(const Box& b, P64 a, P64 c, P64* outA, P64* outC) {
     if (code & 1 || code & 2) {
       int64_t edge = (code & 1) ? b.left : b.right;
       moved.x = edge;
-      moved.y = p.y + RoundHalfAway(static_cast<double>(q.y - p.y) * static_cast<double>(edge - p.x) /
-                                    static_cast<double>(q.x - p.x));
+      moved.y = p.y + CutOffset(q.y - p.y, edge - p.x, q.x - p.x);
     } else {
       int64_t edge = (code & 4) ? b.bottom : b.top;
       moved.y = edge;
-      moved.x = p.x + RoundHalfAway(static_cast<double>(q.x - p.x) * static_cast<double>(edge - p.y) /
-                                    static_cast<double>(q.y - p.y));
+      moved.x = p.x + CutOffset(q.x - p.x, edge - p.y, q.y - p.y);
     }
     p = moved;
     if (first) codeA = OutCode(b, a);

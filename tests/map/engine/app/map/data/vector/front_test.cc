@@ -14,7 +14,7 @@ class VectorFront : public VectorEnv {
   void SetUp() override {
     VectorEnv::SetUp();
     frontPtr_ = std::make_unique<VectorQueryFront>();  // after the kit's parts are registered
-    ASSERT_EQ(1, frontPtr_->Init(cfg_.cv(), vmp_.cv(), tmp_.cv(), past_.cv(), CVString(), &config_, &buf_, 64, 64, 2,
+    ASSERT_EQ(1, frontPtr_->Init(cfg_.cv(), vmp_.cv(), tmp_.cv(), past_.cv(), import_.cv(), &config_, &buf_, 64, 64, 2,
                              2000, -1));
   }
   // A view of w x h row-1 units with its lower left corner at unit (x, y).

@@ -13,6 +13,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+CKVDBMission PackageMission(const char* name) {
+  CKVDBMission m;
+  m.m_nKind = 8;
+  m.m_strName = name;
+  m.m_strUrl = "http://127.0.0.1:1/none";
+  return m;
+}
+
 class Packages : public PackageEnv {
  protected:
   // Installs the demo package and reads one of its units, which leaves the
@@ -24,15 +32,23 @@ class Packages : public PackageEnv {
     EXPECT_TRUE(vmp.ReadOfflineUnit(unit.m_cLevel, unit.m_rcBound, 1));
     return unit;
   }
+  // Once the start's version check is done: packages held in the queue, city
+  // 140 listed, the progress interval set and a download of "third" adopted.
+  unsigned HeldDownload(CKVMDDataVMP& vmp, int interval) {
+    EXPECT_TRUE(Eventually([&] { return Idle() && Requests("vVer").size() == 1; }, 8000));
+    EXPECT_EQ(1, vmp.Command(211, nullptr, nullptr));
+    EXPECT_EQ(1, Cmd(202, 140));
+    EXPECT_EQ(1, Cmd(215, interval));
+    return vmp.AdoptMission(PackageMission("third"));
+  }
+  // The percentages of the progress messages of city 140.
+  static std::vector<int> Progress(const PackageMessages& msgs) {
+    std::vector<int> progress;
+    for (auto& m : msgs.list)
+      if (m.first == 8) progress.push_back(m.second - 140 * 65536);
+    return progress;
+  }
 };
-
-CKVDBMission PackageMission(const char* name) {
-  CKVDBMission m;
-  m.m_nKind = 8;
-  m.m_strName = name;
-  m.m_strUrl = "http://127.0.0.1:1/none";
-  return m;
-}
 
 TEST_F(Packages, QueueDownloadInstallAndReadOffline) {
   PackageMessages msgs;
@@ -266,13 +282,9 @@ TEST_F(Packages, FailureEventsAndRedirectsEndOrFollowTheMission) {
 TEST_F(Packages, ProgressMessagesAreThrottledAndSavesSpaced) {
   PackageMessages msgs;
   CKVMDDataVMP& vmp = Start();
-  ASSERT_TRUE(Eventually([&] { return Idle() && Requests("vVer").size() == 1; }, 8000));
-  ASSERT_EQ(1, vmp.Command(211, nullptr, nullptr));
-  ASSERT_EQ(1, Cmd(202, 140));
-  ASSERT_EQ(1, Cmd(215, 1000));
   auto clock = std::make_shared<platform::foundation::ManualClock>();
+  unsigned serial = HeldDownload(vmp, 1000);
   platform::foundation::setCurrentClock(clock);
-  unsigned serial = vmp.AdoptMission(PackageMission("third"));
   Bytes chunk(500, 3);
   for (int k = 0; k < 20; ++k) {  // 5 % more every 100 ms
     EXPECT_EQ(0, vmp.HandleMissionData(1002, chunk.data(), 500, serial, 206, 10000));
@@ -281,15 +293,38 @@ TEST_F(Packages, ProgressMessagesAreThrottledAndSavesSpaced) {
   EXPECT_EQ(-1, vmp.HandleMissionData(1002, chunk.data(), 500, serial - 1, 206, 10000));  // an old serial
   platform::foundation::setCurrentClock(nullptr);
   RunLoop::main().runUntilIdle();
-  std::vector<int> progress;
-  for (auto& m : msgs.list)
-    if (m.first == 8) progress.push_back(m.second - 140 * 65536);
-  EXPECT_EQ((std::vector<int>{5, 55, 100}), progress);
+  EXPECT_EQ((std::vector<int>{5, 55, 100}), Progress(msgs));
   CKVDCUserdat list;
   list.Load(vmp_.cv(), cfg_.cv());
   ASSERT_EQ(1, list.m_arrRecords.GetSize());
   EXPECT_EQ(5, list.m_arrRecords[0].m_local.r);  // saved right after the start only
   EXPECT_EQ(10000u, ReadAll(vmp_ / "third.dat_seg").size());
+}
+
+TEST_F(Packages, StartNeedsBothFoldersTheHolderAndTheBuffer) {
+  CKVMDDataVMP vmp;
+  EXPECT_EQ(0, vmp.Init(vmp_.cv(), CVString(), &config_, &buf_, 4));
+  EXPECT_EQ(0, vmp.Init(CVString(), imp_.cv(), &config_, &buf_, 4));
+  EXPECT_EQ(0, vmp.Init(vmp_.cv(), imp_.cv(), nullptr, &buf_, 4));
+  EXPECT_EQ(0, vmp.Init(vmp_.cv(), imp_.cv(), &config_, nullptr, 4));
+}
+
+// The interval is an unsigned count of milliseconds: -1 is the longest one,
+// so only the end of the download is reported.
+TEST_F(Packages, TheLongestIntervalReportsOnlyTheEnd) {
+  PackageMessages msgs;
+  CKVMDDataVMP& vmp = Start();
+  auto clock = std::make_shared<platform::foundation::ManualClock>();
+  unsigned serial = HeldDownload(vmp, -1);
+  platform::foundation::setCurrentClock(clock);
+  Bytes chunk(2500, 3);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(0, vmp.HandleMissionData(1002, chunk.data(), 2500, serial, 206, 10000));
+    clock->advanceMs(60000);
+  }
+  platform::foundation::setCurrentClock(nullptr);
+  RunLoop::main().runUntilIdle();
+  EXPECT_EQ((std::vector<int>{100}), Progress(msgs));
 }
 
 Bytes StyleBytes(size_t size, uint32_t code) {

@@ -187,7 +187,7 @@ class VectorEnv : public ::testing::Test {
     if (!set_) {
       size_t checks = VersionChecks();
       set_ = std::make_unique<CKVMDDataset>();
-      EXPECT_EQ(1, set_->Init(cfg_.cv(), vmp_.cv(), tmp_.cv(), past_.cv(), CVString(), &config_, &buf_, capacity,
+      EXPECT_EQ(1, set_->Init(cfg_.cv(), vmp_.cv(), tmp_.cv(), past_.cv(), import_.cv(), &config_, &buf_, capacity,
                               capacity, 2, 2000, -1));
       // The version check of the start has its answer chosen before a test
       // adds its faults.
@@ -238,7 +238,7 @@ class VectorEnv : public ::testing::Test {
   }
 
   std::atomic<bool> versionChecks_{false};
-  TempFolder cfg_, vmp_, tmp_, past_;
+  TempFolder cfg_, vmp_, tmp_, past_, import_;
   CKVDCConfig config_;
   _kestu_vi::CVMemBuffer buf_;
   std::unique_ptr<fqpeer::Peer> peer_;

@@ -68,8 +68,7 @@ CKVMDDataVMP::~CKVMDDataVMP() {
 
 int CKVMDDataVMP::Init(const CVString& packageFolder, const CVString& importFolder, CKVDCConfig* config,
                        _kestu_vi::CVMemBuffer* sharedBuf, int readerCapacity) {
-  // Without an import folder only command 210 in import mode is refused.
-  if (packageFolder.IsEmpty() || !config || !sharedBuf || readerCapacity < 0) return 0;
+  if (packageFolder.IsEmpty() || importFolder.IsEmpty() || !config || !sharedBuf || readerCapacity < 0) return 0;
   if (!CVFile::IsDirExist(packageFolder)) CVFile::CreateDirectory(packageFolder);
   if (m_pHttpClient) {
     // Not under m_mutexMission: events hold the client's observer lock
@@ -715,7 +714,7 @@ int CKVMDDataVMP::Command(int code, void* in, void* out) {
     case 214: return in ? StopAll(id()) : 0;
     case 215:
       if (!in) return 0;
-      m_nProgressInterval = static_cast<uint32_t>(std::max(0, id()));
+      m_nProgressInterval = static_cast<uint32_t>(id());
       return 1;
     case 216: return 1;
     default: return 0;
