@@ -179,7 +179,7 @@ void KQWAudioList::showRecordView() {
 void KQWAudioList::startRecord() {
   curAudioPath = AudioUtil::startRecord(std::dynamic_pointer_cast<media::AudioRecorderDelegate>(
       std::static_pointer_cast<KQWAudioList>(shared_from_this())));
-  recordTime = recordMinute = recordSecond = 0;
+  recordTime = 0;
   stopRecordTimer();
   intervalTimerRecord = pf::RunLoop::main().scheduleTimer(1.0, true, tick(&KQWAudioList::refreshTimer));
 }
@@ -191,9 +191,9 @@ void KQWAudioList::refreshTimer() {
     finishRecord();
     return;
   }
-  recordMinute = recordTime / 60;
-  recordSecond = recordTime - recordMinute * 60;
-  lbRecordTimer->setText(twoPairs("%02d : %02d", recordMinute, recordSecond));
+  minute = recordTime / 60;
+  second = recordTime - minute * 60;
+  lbRecordTimer->setText(twoPairs("%02d : %02d", minute, second));
 }
 
 void KQWAudioList::finishRecord() {
@@ -223,7 +223,7 @@ void KQWAudioList::close() {
 }
 
 void KQWAudioList::processInsertAudio() {
-  clips.push_back({curAudioPath, com_ ? com_->descStr : "", twoPairs("%02d:%02d", recordMinute, recordSecond)});
+  clips.push_back({curAudioPath, com_ ? com_->descStr : "", twoPairs("%02d:%02d", minute, second)});
   myCollectionView->reloadData();
   if (int64_t(clips.size()) + 1 > min) finishedInput = true;
   pageChanged();
@@ -292,9 +292,9 @@ void KQWAudioList::changePlayMode() {
 void KQWAudioList::refreshPlayTimer() {
   if (!isPlaying) return;
   ++playTimer;
-  playMinute = playTimer / 60;
-  playSecond = playTimer - playMinute * 60;
-  lbPlayTimer->setText(twoPairs("%02d:%02d", playMinute, playSecond));
+  minute = playTimer / 60;
+  second = playTimer - minute * 60;
+  lbPlayTimer->setText(twoPairs("%02d:%02d", minute, second));
 }
 
 void KQWAudioList::audioPlayerDidFinishPlaying_successfully(media::AudioPlayer&, bool) {

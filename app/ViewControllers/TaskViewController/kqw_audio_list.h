@@ -63,8 +63,9 @@ class KQWAudioList : public KQWBaseCom,
   std::shared_ptr<platform::ui::View> recordView, detailView;
   std::string curAudioPath;
   int32_t recordTime = 0, clickRow = 0, playTimer = 0;
-  // The last counted minutes and seconds, one pair per timer.
-  int32_t recordMinute = 0, recordSecond = 0, playMinute = 0, playSecond = 0;
+  // The last counted minutes and seconds; the recording and the playback
+  // timer both write this one pair.
+  int32_t minute = 0, second = 0;
   std::shared_ptr<platform::ui::Label> lbRecordTimer, lbPlayTimer;
   std::shared_ptr<platform::ui::ImageView> imgactionView;
   std::shared_ptr<platform::foundation::Timer> intervalTimerRecord, intervalTimerPlay;

@@ -269,6 +269,7 @@ KQWRemarkCom::KQWRemarkCom() : KQWBaseCom(ui::Rect(0, 0, 290, 110)) {
   lbTitle = label(ui::Rect(0, 0, 290, 20), 14);
   tvRemark = std::make_shared<ui::TextView>(ui::Rect(0, 20, 290, 90));
   tvRemark->font = ui::Font::systemFontOfSize(14);
+  tvRemark->textColor = ui::Color::lightGray();  // the hint's colour
   tvRemark->layer().borderWidth = 1;
   tvRemark->layer().borderColor = ui::Color::lightGray();
   tvRemark->textViewDelegate = this;
@@ -280,7 +281,7 @@ KQWRemarkCom::KQWRemarkCom() : KQWBaseCom(ui::Rect(0, 0, 290, 110)) {
 
 void KQWRemarkCom::initDraw() {
   if (!com_) return;
-  tvRemark->placeholder = com_->hint;
+  tvRemark->setText(com_->hint);
   lbTitle->setText(com_->descStr);
   if (com_->height > 0) {
     ui::Rect f = frame();
@@ -300,18 +301,24 @@ bool KQWRemarkCom::textViewShouldBeginEditing(ui::TextView&) {
   return true;
 }
 
-void KQWRemarkCom::textViewDidBeginEditing(ui::TextView&) { touched_ = true; }
+void KQWRemarkCom::textViewDidBeginEditing(ui::TextView& v) {
+  if (!com_ || v.text() != com_->hint) return;
+  v.textColor = ui::Color::gray();
+  v.setText("");
+}
 
 void KQWRemarkCom::textViewDidChange(ui::TextView& v) {
-  pf::Console::logf("tvremark is %s -->%zu", v.text().c_str(), v.text().size());
+  size_t units = 0;  // UTF-16 code units
+  for (unsigned char c : v.text())
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+  pf::Console::logf("tvremark is %s -->%zu", v.text().c_str(), units);
   finishedInput = !v.text().empty();
   pageChanged();
 }
 
 std::shared_ptr<FQUserInput> KQWRemarkCom::inputData() {
-  // A remark never touched answers with its hint.
-  const std::string text = !touched_ && tvRemark->text().empty() && com_ ? com_->hint : tvRemark->text();
-  auto input = FQUserInput::buildUserInputWithType_andDetail(FQInputKindRemark, text);
+  // A remark never touched still shows its hint, and answers with it.
+  auto input = FQUserInput::buildUserInputWithType_andDetail(FQInputKindRemark, tvRemark->text());
   if (input) setExtrPropertyWithInput(*input);
   return input;
 }

@@ -138,9 +138,6 @@ class KQWRemarkCom : public KQWBaseCom, public platform::ui::TextViewDelegate {
   void textViewDidChange(platform::ui::TextView& v) override;
   std::shared_ptr<platform::ui::TextView> tvRemark;
   std::shared_ptr<platform::ui::Label> lbTitle;
-
- private:
-  bool touched_ = false;  // editing has begun once
 };
 
 class KQWDeviceInfo : public KQWBaseCom {

@@ -104,22 +104,8 @@ void KQWChoiceCom::initDraw() {
 }
 
 bool KQWChoiceCom::drawToParent_andDivY(ui::View& parent, float y) {
-  // The question is asked above its choices.
-  const std::string name = com_ ? com_->title["name"].stringValue() : std::string();
-  if (!name.empty() && !heading) {
-    heading = std::make_shared<ui::Label>(ui::Rect(5, 0, frame().width() - 10, 34));
-    heading->setFont(ui::Font::systemFontOfSize(18));
-    heading->setBackgroundColor(ui::Color::clear());
-    addSubview(heading);
-    ui::Rect f = frame();
-    f.size.height += 34;
-    setFrame(f);
-  }
-  if (heading) heading->setText(name);
   placeIn(parent, 10, y, parent.frame().width() - 20);
-  const double top = heading ? 34 : 0;
-  if (heading) heading->setFrame(ui::Rect(5, 0, bounds().width() - 10, top));
-  myCollectionView->setFrame(ui::Rect(0, top, bounds().width(), bounds().height() - top));
+  myCollectionView->setFrame(bounds());
   myCollectionView->reloadData();
   return true;
 }

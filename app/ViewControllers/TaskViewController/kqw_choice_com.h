@@ -49,8 +49,6 @@ class KQWChoiceCom : public KQWBaseCom,
   // Kind 4, the chosen option's "title"; an empty detail before a choice.
   std::shared_ptr<FQUserInput> inputData() override;
   std::shared_ptr<platform::ui::CollectionView> myCollectionView;
-  // The question's heading (the title's "name") above the grid, when it has one.
-  std::shared_ptr<platform::ui::Label> heading;
   std::optional<platform::ui::IndexPath> selectIndex;
 };
 

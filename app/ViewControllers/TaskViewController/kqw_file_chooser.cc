@@ -62,6 +62,11 @@ void KQWFileChooser::collectionView_didSelectItemAtIndexPath(ui::CollectionView&
   if (size_t(ip.row) + 1 < itemArray.size()) {
     const auto& shown = itemArray[size_t(ip.row)];
     pf::Console::logf("CLICK ITEM PATH IS:%s", shown.path.c_str());
+    if (shown.photo)
+      pf::Console::logf("CLICK ITEM PATH IS:<UIImage: %p>, {%g, %g}", static_cast<const void*>(shown.photo.get()),
+                        shown.photo->size().width, shown.photo->size().height);
+    else
+      pf::Console::logf("CLICK ITEM PATH IS:(null)");
     showDetailView(ip.row);
     return;
   }
@@ -153,9 +158,7 @@ void KQWFileChooser::assetsPickerController_didFinishPickingAssets(ui::AssetsPic
     if (file_type == 1) {
       const std::string path = newVideoPath();
       if (!handleWrittenFile_tempFile(asset, path)) return Taken::skipped;
-      made.path = path;
-      // The tile shows the video's first frame; the answer sends the copy.
-      made.photo = IOUtil::fixOrientation(IOUtil::getThumbnailImage(path));
+      made.path = path;  // no picture: the tile shows its label only
     } else {
       auto processed = KQWProcessPhoto(asset.defaultRepresentation().fullScreenImage(), com_->quality);
       if (!processed || KQWBelowMinimumResolution(*com_, *processed)) return Taken::tooSmall;

@@ -337,7 +337,6 @@ void KQWPhotoList::showDetailView(long index) {
   addButton(patternButton(ui::Rect(W - 40, 23, 27, 33), "btn_del"), &KQWPhotoList::delResource, *bar);
   addButton(std::make_shared<ui::Button>(ui::Rect(W - 70, 0, 70, 56)), &KQWPhotoList::delResource, *bar);
   auto image = std::make_shared<ui::ImageView>(ui::Rect(0, 60, W, H - 120));
-  image->setContentMode(ui::ViewContentMode::scaleAspectFit);
   image->setCenter(detailView->center());
   const FQMediaItem& shown = itemArray[size_t(index)];
   image->setImage(isVideo ? IOUtil::getThumbnailImage(shown.path) : shown.photo);

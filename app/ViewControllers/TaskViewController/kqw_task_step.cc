@@ -20,6 +20,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/thread_check.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/bar_items.h"
 #include "platform/ui/notifications.h"
 #include "platform/ui/storyboard.h"
@@ -47,8 +48,6 @@ int64_t nowSeconds() { return static_cast<int64_t>(std::floor(pf::nowEpochSecond
 const Value* valueOf(const std::any& data) { return std::any_cast<Value>(&data); }
 
 }  // namespace
-
-std::string KQWBeginTimeKey(int32_t taskServerId) { return "begin_time_" + std::to_string(taskServerId); }
 
 // ---- KQWStepProgressView ----
 
@@ -103,9 +102,7 @@ void KQWTaskStepPageViewController::viewDidLoad() {
   FQ_DCHECK_MAIN_THREAD();
   KQWTaskBaseStepViewController::viewDidLoad();
   auto info = taskInfo();
-  // An app trial's pages are done here too: the service says whether the
-  // user may still do it (a finished trial is not done again).
-  if (info && (info->category == "IOS_STEP" || info->category == "STEP" || info->category == "APP_TEST_IOS"))
+  if (info && (info->category == "IOS_STEP" || info->category == "STEP"))
     BizFacade::sharedBizFacade()->taskManager()->getTaskInfoStatus_withId(
         std::dynamic_pointer_cast<TaskManageDelegate>(shared_from_this()), info->serverId);
   if (DeviceUtil::getIOSVersion() < 8) {
@@ -129,7 +126,6 @@ void KQWTaskStepPageViewController::viewDidLoad() {
     ui::ProgressDisplay::showSuccessWithStatus(text);
     const int64_t now = nowSeconds();
     defaults()->setInteger_forKey(now, "begin_time");
-    defaults()->setInteger_forKey(now, KQWBeginTimeKey(info->serverId));
     defaults()->synchronize();
   }
 }
@@ -323,28 +319,28 @@ void KQWStepContinousViewController::viewWillAppear(bool animated) {
   KQWStepBaseViewController::viewWillAppear(animated);
   auto center = pf::NotificationCenter::defaultCenter();
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  // The page moves up by no more than the keyboard covers of the field being
-  // edited: a keyboard of height 0 (none drawn) leaves it in place.
+  // Shown: the edited element goes 5 points below the page's top; hidden:
+  // the page goes back to 0.
   auto move = [weak](bool show) {
     return [weak, show](const pf::Notification& n) {
       auto self = std::dynamic_pointer_cast<KQWStepContinousViewController>(weak.lock());
       if (!self) return;
-      ui::Rect f = self->view()->frame();
-      self->view()->setFrame(ui::Rect(f.origin.x, 0, f.width(), f.height()));
-      double up = 0;
-      if (show)
+      double y = 0;
+      if (show) {
+        double top = 0, inside = 0;
         for (const auto& c : self->comArray)
           if (c->isActive) {
-            const ui::Rect b = c->bounds();
-            const double top = std::clamp(double(c->activePostionY), 0.0, b.height());
-            const double height = top > 0 ? std::min(44.0, b.height() - top) : b.height();
-            const double limit = self->view()->convertRect_toView(self->view()->bounds(), nullptr).origin.y;
-            up = KQWKeyboardLift(*c, ui::Rect(0, top, b.width(), height), ui::keyboardFrameFromUserInfo(n.userInfo),
-                                 limit);
+            top = c->frame().origin.y;
+            inside = c->activePostionY;
             break;
           }
-      f = self->view()->frame();
-      self->view()->setFrame(ui::Rect(f.origin.x, -up, f.width(), f.height()));
+        y = -top - inside + 5.0 + self->scrollView->contentOffset().y;
+      }
+      ui::Animator::beginAnimations_context("ResizeView", nullptr);
+      ui::Animator::setAnimationDuration(n.userInfo[ui::KeyboardAnimationDurationUserInfoKey].doubleValue());
+      const ui::Rect f = self->view()->frame();
+      self->view()->setFrame(ui::Rect(f.origin.x, y, f.width(), f.height()));
+      ui::Animator::commitAnimations();
     };
   };
   center->addObserver(&keyboardObserver_, move(true), ui::KeyboardWillShowNotification);
@@ -495,7 +491,7 @@ void KQWStepContinousViewController::canNextStep() {
 }
 
 void KQWStepContinousViewController::disableAllComActive() {
-  view()->endEditing(true);
+  scrollView->endEditing(true);
   for (const auto& c : comArray) c->isActive = false;
 }
 
@@ -564,7 +560,7 @@ void KQWStepContinousViewController::completeLocalGPS(const std::shared_ptr<FQGP
     return;
   }
   gps = fix;
-  const bool usable = KQWIsUsableFix(fix->x, fix->y, fix->radius);
+  const bool usable = fix->x > 0 && fix->y > 0;
   if (usable && !hasMapLocating) KQWMapManager::sharedManager()->stop();
   if (usable && needGSP) {
     needGSP = false;
@@ -595,12 +591,12 @@ void KQWStepContinousViewController::onGetReverseGeoCodeResult_result_errorCode(
                                                                                const std::shared_ptr<KMKReverseGeoCodeResult>& result,
                                                                                int errorCode) {
   if (errorCode == 0 && result) {
-    // The parts the answer has, one space apart: none is no address.
-    address.clear();
-    for (const std::string* part : {&result->addressDetail.province, &result->addressDetail.city,
-                                    &result->addressDetail.district})
-      if (!part->empty()) address += (address.empty() ? "" : " ") + *part;
-    if (address.empty()) address = "无法解析到地址";
+    const auto& d = result->addressDetail;
+    // An answer without any part is no address (the joined text would be
+    // the two separators alone).
+    address = d.province.empty() && d.city.empty() && d.district.empty()
+                  ? "无法解析到地址"
+                  : d.province + " " + d.city + " " + d.district;
     pf::NotificationCenter::defaultCenter()->postNotificationName("ADDRESS");
   } else {
     LogHelper::log_as_fromTag("抱歉，未找到结果", LogHelper::kInfo, "KQWStepContinousViewController");
@@ -632,9 +628,9 @@ void KQWStepContinousViewController::commit() {
   if (submitting_) return;
   auto info = pagerTaskInfo();
   if (info && info->overTime >= 1) {
-    Value start = defaults()->objectForKey(KQWBeginTimeKey(info->serverId));
-    if (start.isNull()) start = defaults()->objectForKey("begin_time");
-    if (nowSeconds() - start.integerValue() > int64_t(info->overTime) * 60) {
+    const int32_t now = static_cast<int32_t>(nowSeconds());
+    const int64_t start = defaults()->integerForKey("begin_time");
+    if (int64_t(now) - start > int64_t(info->overTime) * 60) {
       ui::ProgressDisplay::showErrorWithStatus("你已超时，任务无法提交");
       leaveTask();
       return;
@@ -653,7 +649,7 @@ void KQWStepContinousViewController::completeWithState_andData(int32_t state, co
     const Value* v = valueOf(data);
     Value empty;
     const Value& r = v ? *v : empty;
-    if (FQRead::intOf(r["share_status"]) == 0 && r.contains("share_status")) {
+    if (FQRead::intOf(r["share_status"]) == 0) {
       const std::string link = r["share_link"].stringValue();
       if (showQRCodeAction)
         showQRCodeModal(link);

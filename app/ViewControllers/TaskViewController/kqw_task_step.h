@@ -31,9 +31,6 @@ class KQWStepProgressView : public platform::ui::View {
   std::vector<std::shared_ptr<platform::ui::ProgressView>> progressViews;
 };
 
-// The user default of a task's own start ("begin_time_<server id>").
-std::string KQWBeginTimeKey(int32_t taskServerId);
-
 class KQWTaskStepPageViewController : public KQWTaskBaseStepViewController,
                                       public platform::ui::NavigationControllerDelegate,
                                       public TaskManageDelegate {

@@ -232,8 +232,9 @@ TEST_F(UserFlowTest, TheStoreStepTaskIsFilledWithEveryAnswerKindAndSubmitted) {
   auto* multi = com<KQWMultiChoice>(*p);
   auto* vertical = com<KQWVerticalChoice>(*p);
   ASSERT_TRUE(grid && multi && vertical);
-  // Every question shows what it asks, the grid of choices too.
-  for (const char* asked : {"门店是否营业？", "门店提供哪些服务？", "门店招牌是否完好？"}) {
+  // The lists show what they ask; the grid of choices shows its choices only.
+  EXPECT_FALSE(uit::findByText("门店是否营业？", p->view().get()));
+  for (const char* asked : {"门店提供哪些服务？", "门店招牌是否完好？"}) {
     ui::View* shown = uit::findByText(asked, p->view().get());
     EXPECT_TRUE(shown) << asked;
     if (shown) {

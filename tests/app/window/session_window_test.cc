@@ -1068,9 +1068,9 @@ void SessionWindowTest::SignOutToTheLoginPage() {
   ASSERT_NO_FATAL_FAILURE(WaitForLoginForm(*login));
 }
 
-// The app trial (10 points) tried and handed in, then started again: the
-// service says it is done, the pager leaves at once, and no draft of it can
-// be made.
+// The app trial (10 points) tried and handed in, then started again: only a
+// step task's pager asks the service about the task, so the trial's page
+// opens again with no alert; left without a draft.
 void SessionWindowTest::AppTrialDoneOnce(const std::string& name) {
   auto open = [&](KQWAppTestViewController** trial) {
     ASSERT_NO_FATAL_FAILURE(BackToMain());
@@ -1101,12 +1101,11 @@ void SessionWindowTest::AppTrialDoneOnce(const std::string& name) {
   ASSERT_NO_FATAL_FAILURE(OwnPageShows(name, "10"));
 
   ASSERT_NO_FATAL_FAILURE(open(&trial));
-  ASSERT_TRUE(Until([] { return uit::topAlert() != nullptr; }, 8000)) << Texts();
-  EXPECT_EQ("你已经完成的任务数量足够了！", uit::topAlert()->message);
-  ASSERT_NO_FATAL_FAILURE(Shot("app-trial-done"));
-  ASSERT_TRUE(ClickText("好哒")) << Texts();
-  ASSERT_TRUE(Until([&] { return !Top<KQWTaskStepPageViewController>() && Top<KQWAppTestViewController>(); }, 8000))
-      << Texts();
+  ASSERT_TRUE(Until([&] { return Page() != nullptr; }, 8000)) << Texts();
+  Pump(500);
+  EXPECT_FALSE(uit::topAlert()) << uit::topAlert()->message;
+  EXPECT_TRUE(Top<KQWTaskStepPageViewController>());
+  ASSERT_NO_FATAL_FAILURE(Shot("app-trial-again"));
   EXPECT_TRUE(BizFacade::sharedBizFacade()->taskManager()->getDraftTaskList().empty());
   ASSERT_NO_FATAL_FAILURE(BackToMain());
 }

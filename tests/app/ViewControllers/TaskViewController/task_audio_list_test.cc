@@ -132,24 +132,27 @@ TEST_F(AudioListTest, RetakeAndCloseDeleteTheirFilesAndMinimumCounts) {
   EXPECT_FALSE(page_->btnCommit->isEnabled());
 }
 
-// Recording and playback count their own times: a clip ended before its
-// first tick is 00:00, whatever was counted before.
-TEST_F(AudioListTest, RecordAndPlayTimesAreCountedApart) {
+// Recording and playback write one minute and second pair: a clip ended
+// before its first tick is labelled with the count last made, whichever
+// timer made it (00:00 on a new component).
+TEST_F(AudioListTest, AClipEndedBeforeItsFirstTickKeepsTheLastCount) {
   auto* l = open("");
   ASSERT_TRUE(l);
+  record(*l, 0);
+  ASSERT_EQ(l->clips.size(), 1u);
+  EXPECT_EQ(l->clips[0].time, "00:00");
   record(*l, 3);
+  EXPECT_EQ(l->clips[1].time, "00:03");
+  record(*l, 0);
+  EXPECT_EQ(l->clips[2].time, "00:03");  // the recording's last count
   l->myCollectionView->userSelectItem({0, 0});  // playback of the first clip
   ASSERT_TRUE(l->detailView);
   ticks(2);
   EXPECT_EQ(l->lbPlayTimer->text(), "00:02");
   l->removeDetailView();
-  record(*l, 0);  // "说完了" before the first tick
-  ASSERT_EQ(l->clips.size(), 2u);
-  EXPECT_EQ(l->clips[0].time, "00:03");
-  EXPECT_EQ(l->clips[1].time, "00:00");
   record(*l, 0);
-  ASSERT_EQ(l->clips.size(), 3u);
-  EXPECT_EQ(l->clips[2].time, "00:00");
+  ASSERT_EQ(l->clips.size(), 4u);
+  EXPECT_EQ(l->clips[3].time, "00:02");  // the playback's last count
 }
 
 TEST_F(AudioListTest, MaximumAndARefusedMicrophone) {

@@ -112,17 +112,24 @@ TEST_F(FileChooserTest, VideosAreCopiedWholeAndAFailedCopyIsNotAdded) {
   const std::string copy = f->itemArray[0].path;
   EXPECT_GT(fs::file_size(dir_ + "library/b.mov"), 2 * 65636u);  // several chunks
   EXPECT_EQ(bytesOf(copy), bytesOf(dir_ + "library/b.mov"));
-  // Its tile shows the video's first frame; the answer names the copy.
-  ASSERT_TRUE(f->itemArray[0].photo);
-  EXPECT_EQ(f->itemArray[0].photo->pixelWidth(), 320);
-  EXPECT_EQ(f->itemArray[0].photo->pixelHeight(), 240);
+  // Its tile shows no picture; the answer names the copy; its overlay shows
+  // the video's first frame and the play button.
+  EXPECT_FALSE(f->itemArray[0].photo);
   auto* tile = dynamic_cast<KQWFileCollectionViewCell*>(f->myCollectionView->cellForItemAtIndexPath({0, 0}));
   ASSERT_TRUE(tile);
-  EXPECT_EQ(tile->imgPhoto->image(), f->itemArray[0].photo);
+  EXPECT_FALSE(tile->imgPhoto->image());
   auto list = pf::parseJson(f->inputData()->detail).value;
   EXPECT_EQ(list[0]["photo"].stringValue(), copy);
   EXPECT_EQ(list[0]["type"].stringValue(), "1");
   EXPECT_EQ(list[0]["tag"].stringValue(), "");
+  f->myCollectionView->userSelectItem({0, 0});
+  ASSERT_TRUE(f->detailView);
+  auto* frame = dynamic_cast<ui::ImageView*>(f->detailView->subviews()[1].get());
+  ASSERT_TRUE(frame && frame->image());
+  EXPECT_EQ(frame->image()->pixelWidth(), 320);
+  EXPECT_EQ(frame->image()->pixelHeight(), 240);
+  EXPECT_EQ(f->detailView->subviews().size(), 3u);  // bar, first frame, play button
+  f->removeDetailView();
 }
 
 TEST_F(FileChooserTest, CopiesInOneMillisecondGetTheirOwnNames) {

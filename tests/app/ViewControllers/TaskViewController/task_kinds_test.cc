@@ -162,10 +162,9 @@ TEST_F(KindsTest, AppTestShowsItsExtraAndStartsThePager) {
   EXPECT_EQ(pager->taskInfo()->viewArray.size(), 1u);
 }
 
-// The trial's pages ask the service first whether the user may still do it:
-// a trial done enough times is left with the service's reason, and nothing
-// can be saved of it.
-TEST_F(KindsTest, AFinishedAppTestIsNotStartedAgain) {
+// Only a step task's pager asks the service whether the user may still do
+// it: a trial's pager asks nothing and stays, whatever the service would say.
+TEST_F(KindsTest, AnAppTestsPagerAsksNoStatus) {
   peer().fault("FERNQUILL_HOST", "/app/appTaskV2/verify",
                fqpeer::Fault::replace(fqpeer::Reply::json(
                    R"({"result":{"result":"Success","verify":0,"error_code":2}})")));
@@ -173,13 +172,10 @@ TEST_F(KindsTest, AFinishedAppTestIsNotStartedAgain) {
   ASSERT_TRUE(screen);
   peer().clearRecords();
   screen->clickStart();
-  uit::pump();
-  ASSERT_TRUE(uit::pumpUntil([&] { return uit::topAlert() != nullptr; }));
-  EXPECT_EQ(uit::topAlert()->message, "你已经完成的任务数量足够了！");
-  const auto asked = peer().requests("FERNQUILL_HOST", "/app/appTaskV2/verify");
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_NE(asked[0].target.find("task_info_id=361"), std::string::npos) << asked[0].target;
-  EXPECT_EQ(nav_->viewControllers().back(), screen);  // the pager left
+  uit::pumpUntil([] { return false; }, 300);
+  EXPECT_TRUE(peer().requests("FERNQUILL_HOST", "/app/appTaskV2/verify").empty());
+  EXPECT_FALSE(uit::topAlert());
+  EXPECT_TRUE(std::dynamic_pointer_cast<KQWTaskStepPageViewController>(nav_->viewControllers().back()));
 }
 
 TEST_F(KindsTest, AnAppTestWithoutPagesShowsTheAlertAndPushesNothing) {

@@ -187,7 +187,7 @@ TEST_F(PageTest, EachSaveAddsADraft) {
     ASSERT_TRUE(p);
     auto remark = std::dynamic_pointer_cast<KQWRemarkCom>(p->comArray[0]);
     ASSERT_TRUE(remark);
-    EXPECT_EQ(remark->tvRemark->text(), "");  // opened again: as new
+    EXPECT_EQ(remark->tvRemark->text(), "备注");  // opened again: as new, the hint shown
     ASSERT_TRUE(uit::typeText(*remark->tvRemark, text));
     ASSERT_TRUE(uit::tap(*p->btnSave));
     uit::pump();
@@ -404,7 +404,7 @@ TEST_F(PageTest, LeavingAtTheDeadlineEndsTrackingAndRecording) {
   ASSERT_TRUE(uit::pumpUntil([&] { return p->gps != nullptr; }));
   auto info = infos_.back();
   info->overTime = 1;
-  pf::UserDefaults::standard()->setInteger_forKey(int64_t(pf::nowEpochSeconds()) - 3600, KQWBeginTimeKey(info->serverId));
+  pf::UserDefaults::standard()->setInteger_forKey(int64_t(pf::nowEpochSeconds()) - 3600, "begin_time");
   auto audio = std::dynamic_pointer_cast<KQWAudioList>(p->comArray[1]);
   ASSERT_TRUE(audio);
   audio->showRecordView();
@@ -420,13 +420,13 @@ TEST_F(PageTest, LeavingAtTheDeadlineEndsTrackingAndRecording) {
   EXPECT_FALSE(std::filesystem::exists(clip));
 }
 
-// The address of a fix: the parts the answer has, one space apart; an answer
-// with none is no address.
+// The address of a fix: province, city and district, one space between
+// each; an answer with none is no address.
 TEST_F(PageTest, AnAddressWithNoPartIsNoAddress) {
   struct Case {
     const char *province, *city, *district, *address;
-  } cases[] = {{"", "", "", "无法解析到地址"}, {"", "纽约", "", "纽约"}, {"纽约州", "", "曼哈顿", "纽约州 曼哈顿"},
-               {"纽约州", "纽约", "曼哈顿", "纽约州 纽约 曼哈顿"}};
+  } cases[] = {{"", "", "", "无法解析到地址"}, {"", "北京市", "", " 北京市 "}, {"北京市", "", "东城区", "北京市  东城区"},
+               {"北京市", "北京市", "东城区", "北京市 北京市 东城区"}};
   placeDevice(116.404, 39.915);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
@@ -438,6 +438,43 @@ TEST_F(PageTest, AnAddressWithNoPartIsNoAddress) {
     auto com = std::dynamic_pointer_cast<KQWAddressCom>(p->comArray[0]);
     ASSERT_TRUE(com);
     EXPECT_EQ(com->lbAutoAddress->text(), c.address);
+    nav_->popToRootViewControllerAnimated(false);
+    uit::pump();
+  }
+}
+
+// A fix counts when its longitude and latitude are both above 0: only then
+// does the page stop tracking, post "GPS" and look up the address; any
+// other fix is kept as the page's position all the same.
+TEST_F(PageTest, OnlyAFixAboveZeroOnBothAxesIsUsed) {
+  struct Case {
+    double x, y;
+    bool used;
+  } cases[] = {{116.404, 39.915, true}, {116.3, 0.0, false}, {0.0, 39.9, false}, {-73.9857, 40.7484, false},
+               {151.2, -33.9, false}};
+  placeDevice(-73.9857, 40.7484);  // what the kit reports meanwhile is no fix to use
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    auto* p = open(R"([{"views":[{"type":"input","category":"GPS","hint":"g"},
+      {"type":"input","category":"Address","hint":"a"}]}])");
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(KQWMapManager::sharedManager()->running());
+    int posted = 0;
+    auto obs = pf::NotificationCenter::defaultCenter()->addObserverForName("GPS", nullptr,
+                                                                          [&](const pf::Notification&) { ++posted; });
+    p->completeLocalGPS(FQGPS::buildQuickWithX_andY_andAccuray(float(c.x), float(c.y), 5));
+    ASSERT_TRUE(p->gps);
+    EXPECT_FLOAT_EQ(p->gps->x, float(c.x));
+    uit::pump();
+    pf::NotificationCenter::defaultCenter()->removeObserver(obs);
+    EXPECT_EQ(posted, c.used ? 1 : 0);
+    EXPECT_EQ(KQWMapManager::sharedManager()->running(), !c.used);
+    if (c.used)
+      EXPECT_TRUE(uit::pumpUntil([&] { return !p->address.empty(); }));
+    else
+      EXPECT_TRUE(p->needAddress && p->address.empty());
+    KQWMapManager::sharedManager()->stop();
+    for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
     nav_->popToRootViewControllerAnimated(false);
     uit::pump();
   }
@@ -474,9 +511,10 @@ TEST_F(PageTest, HostRelativePicturesLoadFromTheServiceHost) {
   EXPECT_FALSE(peer().requests("FERNQUILL_HOST", "/files/small.png").empty());
 }
 
-// Focusing a field moves the page only as far as the keyboard covers it:
-// not at all without a drawn keyboard, nor for a field above the keyboard.
-TEST_F(PageTest, FocusingAFieldMovesThePageOnlyAsFarAsTheKeyboardCoversIt) {
+// Focusing a field moves the page so that the field's component sits 5
+// points below the page's top (whatever the keyboard's height); the page
+// goes back to 0 when the keyboard hides.
+TEST_F(PageTest, FocusingAFieldMovesItsComponentToThePagesTop) {
   std::string views;
   for (int i = 0; i < 4; ++i) views += std::string(i ? "," : "") + R"({"type":"input","category":"Remark","hint":"r)" +
                                        std::to_string(i) + R"("})";
@@ -485,7 +523,7 @@ TEST_F(PageTest, FocusingAFieldMovesThePageOnlyAsFarAsTheKeyboardCoversIt) {
   ASSERT_EQ(p->comArray.size(), 4u);
   const double screenBottom = ui::Screen::bounds().height();
   const ui::Rect rest = p->view()->frame();
-  const double pageTop = p->view()->convertRect_toView(p->view()->bounds(), nullptr).origin.y;
+  ASSERT_EQ(rest.origin.y, 0);
   auto windowRect = [](ui::View& v) { return v.convertRect_toView(v.bounds(), nullptr); };
   for (double keyboard : {0.0, 216.0})
     for (size_t i : {size_t(0), size_t(3)}) {
@@ -493,52 +531,49 @@ TEST_F(PageTest, FocusingAFieldMovesThePageOnlyAsFarAsTheKeyboardCoversIt) {
       apptest::KeyboardHeight height(keyboard);
       auto remark = std::dynamic_pointer_cast<KQWRemarkCom>(p->comArray[i]);
       ASSERT_TRUE(remark);
-      const ui::Rect before = windowRect(*remark);
-      ASSERT_LT(before.origin.y + 20, screenBottom);  // a person can reach it
+      ASSERT_LT(windowRect(*remark).origin.y + 20, screenBottom);  // a person can reach it
       ASSERT_TRUE(uit::tap(*remark->tvRemark));
       uit::pump();
       ASSERT_TRUE(remark->tvRemark->isFirstResponder());
-      const ui::Rect moved = p->view()->frame();
-      const ui::Rect after = windowRect(*remark);
-      const double covered = before.origin.y + before.height() - (screenBottom - keyboard);
-      if (i == 3 && keyboard > 0) {
-        ASSERT_GT(covered, 0);  // the case that must move
-      }
-      if (keyboard == 0 || covered <= 0) {
-        EXPECT_EQ(moved, rest);
-      } else {
-        EXPECT_LE(after.origin.y + after.height(), screenBottom - keyboard);  // clear of the keyboard
-        EXPECT_GE(after.origin.y + after.height(), screenBottom - keyboard - 10);  // and no further
-        EXPECT_LE(rest.origin.y - moved.origin.y, keyboard);
-        EXPECT_GE(after.origin.y, pageTop);
-        shot("page-typing-over-keyboard.png");
-      }
+      EXPECT_TRUE(remark->isActive);
+      const double expected = -remark->frame().origin.y - remark->activePostionY + 5.0 + p->scrollView->contentOffset().y;
+      EXPECT_DOUBLE_EQ(p->view()->frame().origin.y, expected);
+      if (i == 3 && keyboard > 0) shot("page-typing-over-keyboard.png");
       p->view()->endEditing(true);
       uit::pump();
       EXPECT_EQ(p->view()->frame(), rest);
     }
 }
 
-// A remark's hint is its placeholder: typed text is drawn in the text
-// colour and is all the field holds.
-TEST_F(PageTest, ARemarksHintIsAPlaceholderAndTypedTextIsDrawnDark) {
+// A remark shows its hint as its text; editing a remark that still shows
+// the hint empties it, and what is typed then is drawn grey.
+TEST_F(PageTest, ARemarksHintIsItsInitialTextAndTypedTextIsGrey) {
   auto* p = open(R"([{"views":[{"type":"input","category":"Remark","hint":"请描述门头情况"}]}])");
   ASSERT_TRUE(p);
   auto remark = std::dynamic_pointer_cast<KQWRemarkCom>(p->comArray[0]);
   ASSERT_TRUE(remark);
-  EXPECT_EQ(remark->tvRemark->text(), "");
-  EXPECT_EQ(remark->tvRemark->placeholder, "请描述门头情况");
-  const int hint = apptest::darkestInside(*remark->tvRemark);
-  EXPECT_LT(hint, 235);  // the hint is shown
-  EXPECT_GE(hint, 140);  // in the placeholder's grey
+  EXPECT_EQ(remark->tvRemark->text(), "请描述门头情况");
+  EXPECT_EQ(remark->tvRemark->placeholder, "");
+  EXPECT_FALSE(remark->finishedInput);
   EXPECT_EQ(remark->inputData()->detail, "请描述门头情况");  // never touched
+  ASSERT_TRUE(uit::tap(*remark->tvRemark));
+  uit::pump();
+  EXPECT_EQ(remark->tvRemark->text(), "");  // the hint goes when editing begins
+  EXPECT_EQ(remark->inputData()->detail, "");
   ASSERT_TRUE(uit::typeText(*remark->tvRemark, "门头完好"));
   EXPECT_EQ(remark->tvRemark->text(), "门头完好");
-  EXPECT_LT(apptest::darkestInside(*remark->tvRemark), 80);  // typed: the text colour
+  EXPECT_TRUE(remark->finishedInput);
+  const int typed = apptest::darkestInside(*remark->tvRemark);
+  EXPECT_GE(typed, 100);  // grey, not black
+  EXPECT_LE(typed, 150);
   shot("page-remark-typed.png");
   EXPECT_EQ(remark->inputData()->detail, "门头完好");
-  remark->tvRemark->setText("");
-  EXPECT_EQ(remark->inputData()->detail, "");  // emptied by the person: nothing
+  remark->tvRemark->setText("请描述门头情况");
+  p->disableAllComActive();
+  uit::pump();
+  ASSERT_TRUE(uit::tap(*remark->tvRemark));
+  uit::pump();
+  EXPECT_EQ(remark->tvRemark->text(), "");  // the hint again: emptied again
 }
 
 }  // namespace

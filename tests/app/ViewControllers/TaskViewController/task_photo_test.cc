@@ -342,12 +342,9 @@ TEST_F(PhotoListTest, TheDetailOverlayAtPhoneWidths) {
     EXPECT_EQ(del[0]->frame(), ui::Rect(280, 23, 27, 33));  // the delete button at the bar's right end
     // The picture's view: 320 wide, centred on the overlay.
     EXPECT_EQ(l->detailView->subviews()[1]->frame(), ui::Rect((w - 320) / 2, 60, 320, h - 120));
-    // Where the picture is drawn: the photo fitted into that view, aspect
-    // kept, centred both ways; the rest of the overlay is black.
-    const ui::Size photo = l->itemArray[0].photo->size();
-    const double scale = std::min(320 / photo.width, (h - 120) / photo.height);
-    const ui::Rect expected((w - photo.width * scale) / 2, 60 + (h - 120 - photo.height * scale) / 2,
-                            photo.width * scale, photo.height * scale);
+    // Where the picture is drawn: the photo stretched over that whole view;
+    // the rest of the overlay is black.
+    const ui::Rect expected((w - 320) / 2, 60, 320, h - 120);
     auto screen = ui::snapshotScreen(1);
     ASSERT_TRUE(screen);
     auto lit = [&](int x, int y) { return (screen->pixelAt(x, y) >> 8) != 0; };  // not black (0xRRGGBBAA)

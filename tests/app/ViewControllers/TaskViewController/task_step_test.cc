@@ -164,7 +164,7 @@ TEST_F(StepTaskTest, AWholeStepTaskIsSavedAsADraftThenSubmitted) {
   auto reopenedRemark = std::dynamic_pointer_cast<KQWRemarkCom>(first->comArray[2]);
   auto reopenedAddress = std::dynamic_pointer_cast<KQWAddressCom>(first->comArray[6]);
   ASSERT_TRUE(reopenedRemark && reopenedAddress);
-  EXPECT_EQ(reopenedRemark->tvRemark->text(), "");
+  EXPECT_EQ(reopenedRemark->tvRemark->text(), "门店备注");
   EXPECT_EQ(reopenedAddress->tfAddress->text(), "");
   EXPECT_FALSE(first->nextStepButton->isEnabled());
   uit::typeText(*reopenedRemark->tvRemark, "好");
@@ -195,31 +195,41 @@ TEST_F(StepTaskTest, AWholeStepTaskIsSavedAsADraftThenSubmitted) {
   EXPECT_EQ(drafts().size(), before + 1);  // the task handed in was not the draft
 }
 
-TEST_F(StepTaskTest, DeadlineIsKeptPerTask) {
+// One start time for all tasks: a task opened later moves the clock of the
+// one still open; a task without a limit is never timed.
+TEST_F(StepTaskTest, TheDeadlineCountsFromTheLastTaskOpened) {
   auto clock = std::make_shared<pf::ManualClock>(1.9e9);
   pf::setCurrentClock(clock);
   auto task = info(191);
   ASSERT_TRUE(task);
   auto other = FQTaskInfo::copyTask(*task);
   other->serverId = 193;
+  other->overTime = task->overTime;
   auto* pager = open(task);
   ASSERT_TRUE(pager);
+  EXPECT_EQ(pf::UserDefaults::standard()->integerForKey("begin_time"), 1900000000);
   clock->setEpochSeconds(1.9e9 + 600);
-  open(other);  // another task opened later does not move the first one's start
+  open(other);
+  EXPECT_EQ(pf::UserDefaults::standard()->integerForKey("begin_time"), 1900000600);
   nav_->popViewControllerAnimated(false);
   uit::pump();
   auto* first = page(pager);
   ASSERT_TRUE(first);
-  EXPECT_EQ(pf::UserDefaults::standard()->integerForKey(KQWBeginTimeKey(191)), 1900000000);
-  clock->setEpochSeconds(1.9e9 + 1801);
-  first->commit();
-  EXPECT_EQ(ui::ProgressDisplay::status(), "你已超时，任务无法提交");
+  struct Case {
+    int32_t overTime;
+    double at;  // seconds after the first opening
+    bool late;
+  } cases[] = {{30, 600 + 1800, false}, {0, 600 + 99999, false}, {30, 600 + 1801, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    task->overTime = c.overTime;
+    clock->setEpochSeconds(1.9e9 + c.at);
+    ui::ProgressDisplay::dismiss();
+    first->commit();  // in time: the distance check stops it here
+    EXPECT_EQ(ui::ProgressDisplay::status() == "你已超时，任务无法提交", c.late);
+    for (const auto& a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex_animated(0, false);
+  }
   EXPECT_FALSE(first->isSubmitting());
-  pager = open(task);
-  first = page(pager);
-  clock->setEpochSeconds(1.9e9 + 1801 + 1800);
-  first->commit();  // exactly the limit: in time (the distance check stops it here)
-  EXPECT_NE(ui::ProgressDisplay::status(), "你已超时，任务无法提交");
   pf::setCurrentClock(nullptr);
 }
 
@@ -306,6 +316,13 @@ TEST_F(StepTaskTest, ShareLinkStates) {
     EXPECT_FALSE(ui::ModalPopupView::shared().isShowing());
     uit::answerAlert("好哒");
   }
+  // A status the answer leaves out reads as 0: the link is shown.
+  peer().fault("FERNQUILL_HOST", "/app/appCrowdSpread/getShareLink",
+               fqpeer::Fault::replace(fqpeer::Reply::json(R"({"result":{"result":"Success","share_link":"http://x"}})")));
+  p->showQRCode();
+  EXPECT_TRUE(uit::pumpUntil([] { return ui::ModalPopupView::shared().isShowing(); }));
+  EXPECT_FALSE(uit::topAlert());
+  ui::ModalPopupView::shared().hide(false);
 }
 
 // The trace file, which the user sends with "发送日志", keeps neither a reply
@@ -406,7 +423,7 @@ TEST_F(StepTaskTest, ATapOnTheTasksPinOpensItsCalloutAndATapOnTheMapClosesIt) {
   auto* first = page(open(task));
   ASSERT_TRUE(first);
   // Located: the alerts answered as a person would, before touching the map.
-  ASSERT_TRUE(uit::pumpUntil([&] { return !first->address.empty(); }));
+  ASSERT_TRUE(uit::pumpUntil([&] { return first->gps != nullptr; }));
   while (uit::topAlert()) ASSERT_TRUE(uit::answerAlertAtIndex(0));
   auto* map = uit::findFirst<KMKMapView>(first->view().get());
   ASSERT_TRUE(map);

@@ -234,6 +234,53 @@ TEST_F(LayerBase, TextSizesAreEstimatedFromTheText) {
   EXPECT_EQ(nullptr, layer_->ReserveTexture(CVString("unknown"), nullptr, nullptr));
 }
 
+// A text texture is drawn with the style's text and halo colours, its
+// background colour and its halo width; the two bytes before the halo width
+// are not used.
+struct TextCall {
+  uint32_t text, halo, back, haloWidth, size;
+};
+TextCall g_textCall;
+
+TEST_F(LayerBase, TextTexturesTakeTheStylesColoursBackgroundAndHaloWidth) {
+  TextStyleEntry text;
+  text.m_nKind = 4;
+  text.m_cFontSize = 12;
+  text.m_nTextColor = 0xFF0000FFu;
+  text.m_nHaloColor = 0xFFFFFFFFu;
+  text.m_nBackColor = 0x80112233u;
+  text.m_cBytes[0] = 7;
+  text.m_cBytes[1] = 9;
+  text.m_cHaloWidth = 2;
+  CMapCamera::SetScreenScale(2);
+  SetTextBridge(+[](uint32_t* id, const unsigned short*, uint32_t size, uint32_t, uint32_t* w, uint32_t* h,
+                    uint32_t* tw, uint32_t* th, uint32_t textColor, uint32_t haloColor, uint32_t back,
+                    uint32_t haloWidth) -> uint32_t {
+                  g_textCall = {textColor, haloColor, back, haloWidth, size};
+                  *w = 40;
+                  *h = 24;
+                  *tw = 64;
+                  *th = 32;
+                  *id = 5;
+                  return 5u;
+                },
+                nullptr);
+  CVString key("label");
+  ASSERT_TRUE(layer_->ReserveTexture(key, &text, nullptr));
+  GLResourceRecord* r = layer_->CreateTextureFromStyle(key, &text, nullptr);
+  SetTextBridge(nullptr, nullptr);
+  CMapCamera::SetScreenScale(1);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(g_textCall.text, 0xFF0000FFu);
+  EXPECT_EQ(g_textCall.halo, 0xFFFFFFFFu);
+  EXPECT_EQ(g_textCall.back, 0x80112233u);
+  EXPECT_EQ(g_textCall.haloWidth, 2u);
+  EXPECT_EQ(g_textCall.size, 24u);
+  EXPECT_EQ(r->m_nWidth, 20u);
+  EXPECT_EQ(r->m_nTexHeight, 16u);
+  r->m_nGLName = 0;  // no texture was made
+}
+
 // The data thread publishes new data while the render thread draws.
 TEST_F(LayerBase, PublishingWhileFramesDraw) {
   MakeSurface(64, 64);

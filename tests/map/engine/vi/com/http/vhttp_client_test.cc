@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -588,6 +589,271 @@ TEST_F(VHttpClientTest, ParallelBlocksSurviveAFailedBlockAndSmallEntities) {
   client->RequestGet(CVString(server.url("/huge").c_str()), 3, 0, 1);
   ASSERT_TRUE(WaitFor(rec));
   EXPECT_EQ(rec.events().back(), 1006);
+}
+
+// A request queued after the last one ended finds the body, the check code
+// and the parallel totals of the old answer gone before it goes out.
+TEST_F(VHttpClientTest, ARequestQueuedAfterAnAnswerEndsStartsEmpty) {
+  fqtest::TestServer server;
+  server.on("/moved", [&server](const fqtest::RecordedRequest&) {
+    auto reply = fqtest::Reply::text("moved over there");
+    reply.status = 302;
+    reply.header("Location", server.url("/target"));
+    return reply;
+  });
+  server.on("/target", fqtest::Reply::text("arrived").withRanges());
+  std::string entity = Body(2500);
+  server.on("/changed", [entity](const fqtest::RecordedRequest& r) {
+    int a = 0, b = 0;
+    sscanf(r.header("Range").c_str(), "bytes=%d-%d", &a, &b);
+    if (b >= static_cast<int>(entity.size())) b = static_cast<int>(entity.size()) - 1;
+    auto reply = fqtest::Reply::bytes(entity.substr(static_cast<size_t>(a), static_cast<size_t>(b - a + 1)));
+    reply.status = 206;
+    reply.header("Content-Range", "bytes " + std::to_string(a) + "-" + std::to_string(b) + "/2500");
+    reply.header("CheckCode", a > 0 ? "other" : "abc123");
+    return reply;
+  });
+  struct Case {
+    const char* path;
+    int parallel;
+    int ending;  // the event whose receiver queues the next request
+  } cases[] = {{"/moved", 0, 1120}, {"/changed", 1, 1006}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Recorder rec;
+    auto client = Client(3, 1000);
+    client->SetMultiSocketDownload(c.parallel, 1000);
+    const std::string next = server.url("/target");
+    std::atomic<int> readAfter{-1};
+    std::string codeBefore, codeAfter;
+    rec.onEvent = [&](CVHttpClient* cl, int event) {
+      if (event != c.ending || readAfter >= 0) return;
+      char buf[64];
+      CVString code;
+      cl->GetCheckCode(code);
+      codeBefore = VHttpBytes(code);
+      cl->RequestGet(CVString(next.c_str()), 2, 0, 1);
+      cl->GetCheckCode(code);
+      codeAfter = VHttpBytes(code);
+      readAfter = cl->ReadData(buf, sizeof buf);
+    };
+    client->AttachHttpEventObserver(&rec);
+    ASSERT_EQ(client->RequestGet(CVString(server.url(c.path).c_str()), 1, 0, 1), 1);
+    ASSERT_TRUE(Poll([&] { return rec.saw(2, 1003); })) << ::testing::PrintToString(rec.events());
+    EXPECT_EQ(codeBefore, c.parallel ? "abc123" : "");
+    EXPECT_EQ(codeAfter, "");
+    EXPECT_EQ(readAfter, 0);
+    EXPECT_EQ(rec.bodyOf(2), "arrived");
+  }
+}
+
+// A parallel 404 ends with an empty body and neither a total nor a check
+// code; its status stays readable.
+TEST_F(VHttpClientTest, AParallelNotFoundLeavesNoTotalOrCheckCode) {
+  fqtest::TestServer server;
+  server.on("/gone", [](const fqtest::RecordedRequest&) {
+    auto reply = fqtest::Reply::text("not found", 404);
+    reply.header("Content-Range", "bytes 0-8/9");
+    reply.header("CheckCode", "abc123");
+    return reply;
+  });
+  Recorder rec;
+  auto client = Client(3, 1000);
+  client->AttachHttpEventObserver(&rec);
+  ASSERT_EQ(client->RequestGet(CVString(server.url("/gone").c_str()), 1, 0, 1), 1);
+  ASSERT_TRUE(WaitFor(rec));
+  EXPECT_EQ(rec.events().back(), 1003);
+  EXPECT_EQ(rec.body(), "");
+  EXPECT_EQ(rec.statusAt1003(), 404);
+  EXPECT_EQ(client->GetStatusCode(), 404);
+  EXPECT_EQ(client->GetContentLength(), 0);
+  CVString code;
+  client->GetCheckCode(code);
+  EXPECT_EQ(VHttpBytes(code), "");
+  EXPECT_EQ(client->GetStatistics().GetInt(CVString("dosize")), 0);
+}
+
+// A parallel GET whose first answer has no "Content-Range": an answer with a
+// length is no block of the entity and ends as 1006; one without a length
+// is the whole answer; a redirect still reaches the redirect check.
+TEST_F(VHttpClientTest, AFirstAnswerWithoutARangeEndsOrIsTheWholeAnswer) {
+  fqtest::TestServer server;
+  server.on("/oops", fqtest::Reply::text("oops", 500));
+  server.on("/missing", fqtest::Reply::text("not here", 404));
+  server.on("/chunked", fqtest::Reply::text("oops", 500).withChunked(2));
+  server.on("/moved", fqtest::Reply::redirect(302, server.url("/target")));
+  server.on("/target", fqtest::Reply::text("arrived").withRanges());
+  struct Case {
+    const char* path;
+    int last;
+    std::string body;
+    int status;
+  } cases[] = {
+      {"/oops", 1006, "", 500},
+      {"/missing", 1006, "", 404},
+      {"/chunked", 1003, "oops", 500},
+      {"/moved", 1120, "", 302},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Recorder rec;
+    auto client = Client(3, 1000);
+    client->AttachHttpEventObserver(&rec);
+    ASSERT_EQ(client->RequestGet(CVString(server.url(c.path).c_str()), 1, 0, 1), 1);
+    ASSERT_TRUE(WaitFor(rec));
+    EXPECT_EQ(rec.events().back(), c.last) << ::testing::PrintToString(rec.events());
+    EXPECT_EQ(rec.body(), c.body);
+    EXPECT_EQ(client->GetStatusCode(), c.status);
+    EXPECT_EQ(server.lastRequest(c.path).header("Range"), "bytes=0-999");
+  }
+}
+
+namespace {
+
+// Records where each 1002 event ends in the body and runs a hook with the
+// bytes reported so far; thread-safe.
+class PrefixRecorder : public CVHttpEventObserver {
+ public:
+  int Update(CVHttpClient*, int event, void* data, unsigned int length, tagHttpRequestInfo*) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (event == 1002) {
+      body_.append(static_cast<char*>(data), length);
+      ends_.push_back(body_.size());
+      if (onBytes) onBytes(body_.size());
+    }
+    if (event == 1003 || (event >= 1004 && event <= 1016)) last_ = event;
+    RunLoop::main().post([] {});
+    return 0;
+  }
+  int last() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return last_;
+  }
+  std::string body() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return body_;
+  }
+  std::vector<size_t> ends() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return ends_;
+  }
+  std::function<void(size_t)> onBytes;
+
+ private:
+  std::mutex mu_;
+  std::string body_;
+  std::vector<size_t> ends_;
+  int last_ = 0;
+};
+
+// A flag a server handler waits for (at most 5 s, so a broken client cannot
+// hold the test).
+class Gate {
+ public:
+  void open() {
+    std::lock_guard<std::mutex> lock(mu_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait_for(lock, std::chrono::seconds(5), [&] { return open_; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+fqtest::Reply RangedPart(const std::string& entity, const fqtest::RecordedRequest& r, int* first = nullptr) {
+  int a = 0, b = 0;
+  sscanf(r.header("Range").c_str(), "bytes=%d-%d", &a, &b);
+  if (b >= static_cast<int>(entity.size())) b = static_cast<int>(entity.size()) - 1;
+  if (first) *first = a;
+  auto reply = fqtest::Reply::bytes(entity.substr(static_cast<size_t>(a), static_cast<size_t>(b - a + 1)));
+  reply.status = 206;
+  reply.header("Content-Range", "bytes " + std::to_string(a) + "-" + std::to_string(b) + "/" +
+                                    std::to_string(entity.size()));
+  return reply;
+}
+
+}  // namespace
+
+// The prefix reported while a connection places its block ends at the start
+// of every block another connection owns, whatever that one has received.
+TEST_F(VHttpClientTest, TheAssembledPrefixStopsAtBlocksOthersOwn) {
+  fqtest::TestServer server;
+  std::string entity = Body(4000);
+  Gate asked3000, release3000;
+  // Two connections, blocks 0, 1000, 2000, 3000: block 1000 is answered once
+  // 3000 is asked for (its connection has placed 2000-2999 by then), and
+  // 3000 once 1000-1999 has been reported.
+  server.on("/file", [&](const fqtest::RecordedRequest& r) {
+    int a = 0;
+    auto reply = RangedPart(entity, r, &a);
+    if (a == 1000) asked3000.wait();
+    if (a == 3000) {
+      asked3000.open();
+      release3000.wait();
+    }
+    return reply;
+  });
+  PrefixRecorder rec;
+  rec.onBytes = [&](size_t n) {
+    if (n >= 2000) release3000.open();
+  };
+  auto client = Client(2, 1000);
+  client->AttachHttpEventObserver(&rec);
+  ASSERT_EQ(client->RequestGet(CVString(server.url("/file").c_str()), 1, 0, 1), 1);
+  ASSERT_TRUE(Poll([&] { return rec.last() != 0; }));
+  EXPECT_EQ(rec.last(), 1003);
+  EXPECT_TRUE(rec.body() == entity) << rec.body().size();
+  auto ends = rec.ends();
+  // Block 2000-2999 goes out with the first bytes of block 3000, not while
+  // the connection of block 1000 completes.
+  EXPECT_NE(std::find(ends.begin(), ends.end(), 2000u), ends.end()) << ::testing::PrintToString(ends);
+  EXPECT_EQ(std::find(ends.begin(), ends.end(), 3000u), ends.end()) << ::testing::PrintToString(ends);
+}
+
+// A block that breaks off one byte before the end of the range, after its
+// bytes were reported, is asked again from where it stopped.
+TEST_F(VHttpClientTest, ABlockFailingOneByteShortResumesAtTheLastByte) {
+  fqtest::TestServer server;
+  std::string entity = Body(2500);
+  Gate reported;
+  std::atomic<int> lastTries{0};
+  std::mutex rangesMu;
+  std::vector<std::string> lastRanges;
+  server.on("/file", [&](const fqtest::RecordedRequest& r) {
+    int a = 0;
+    auto reply = RangedPart(entity, r, &a);
+    if (a < 2000) return reply;
+    {
+      std::lock_guard<std::mutex> lock(rangesMu);
+      lastRanges.push_back(r.header("Range"));
+    }
+    if (lastTries.fetch_add(1) > 0) return reply;
+    // The first answer of the last block: 499 of its 500 bytes, then the
+    // connection closes.
+    reported.wait();
+    return fqtest::Reply::raw("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 2000-2499/2500\r\n"
+                              "Content-Length: 500\r\n\r\n" + entity.substr(2000, 499));
+  });
+  PrefixRecorder rec;
+  rec.onBytes = [&](size_t n) {
+    if (n >= 2000) reported.open();
+  };
+  auto client = Client(3, 1000);
+  client->AttachHttpEventObserver(&rec);
+  ASSERT_EQ(client->RequestGet(CVString(server.url("/file").c_str()), 1, 0, 1), 1);
+  ASSERT_TRUE(Poll([&] { return rec.last() != 0; }));
+  EXPECT_EQ(rec.last(), 1003);
+  EXPECT_TRUE(rec.body() == entity) << rec.body().size();
+  std::lock_guard<std::mutex> lock(rangesMu);
+  EXPECT_EQ(lastRanges, (std::vector<std::string>{"bytes=2000-2499", "bytes=2499-2499"}));
+  auto ends = rec.ends();
+  EXPECT_NE(std::find(ends.begin(), ends.end(), 2499u), ends.end()) << ::testing::PrintToString(ends);
 }
 
 TEST_F(VHttpClientTest, CancelledRequestReportsNothing) {

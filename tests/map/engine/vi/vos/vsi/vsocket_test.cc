@@ -63,22 +63,26 @@ class Events : public CVHttpEventObserver {
 
 }  // namespace
 
-TEST(VDNSCache, AddressesPerHostExpire) {
+TEST(VDNSCache, AddressesStayWhileTheCacheLives) {
   auto clock = std::make_shared<platform::foundation::ManualClock>();
   auto old = platform::foundation::currentClock();
   platform::foundation::setCurrentClock(clock);
-  platform::foundation::Settings::override("MAP_DNS_CACHE_TTL_MS", platform::foundation::Value(int64_t(1000)));
   CVDNSCache* cache = CVDNSCache::GetInstance();
   unsigned int a = 0;
   EXPECT_EQ(cache->SetAt("", 1), 0);
   ASSERT_EQ(cache->SetAt("cached.example", 0x0100007F), 1);
   ASSERT_EQ(cache->Lookup("cached.example", a), 1);
   EXPECT_EQ(a, 0x0100007Fu);
-  clock->advanceMs(999);
+  // Five minutes, a day, and past the wrap of the 32-bit tick count.
+  for (int64_t step : {int64_t(300001), int64_t(86400000), int64_t(0x100000000LL)}) {
+    clock->advanceMs(step);
+    a = 0;
+    EXPECT_EQ(cache->Lookup("cached.example", a), 1) << step;
+    EXPECT_EQ(a, 0x0100007Fu) << step;
+  }
+  ASSERT_EQ(cache->SetAt("cached.example", 0x0200007F), 1);
   EXPECT_EQ(cache->Lookup("cached.example", a), 1);
-  clock->advanceMs(2);
-  EXPECT_EQ(cache->Lookup("cached.example", a), 0);
-  platform::foundation::Settings::removeOverride("MAP_DNS_CACHE_TTL_MS");
+  EXPECT_EQ(a, 0x0200007Fu);
   platform::foundation::setCurrentClock(old);
 }
 

@@ -299,7 +299,6 @@ int CVHttpClient::RequestGet(const CVString& url, unsigned int callerId, int fla
     if (m_nOverrideGzip != -1) m_bGzip = m_nOverrideGzip.load() ? 1 : 0;
   }
   {
-    // The body buffer is emptied when a connection picks the URL up.
     CVMutexLock guard(m_pendingLock);
     m_strPendingUrl = url;
     m_nPendingId = callerId;
@@ -307,6 +306,7 @@ int CVHttpClient::RequestGet(const CVString& url, unsigned int callerId, int fla
     m_bPendingRetry = 0;
     m_nFlag = flag;
   }
+  EmptyIdleBody();
   if (newRecord) BeginRecord(true);
   PostStart(0, url);
   return 1;
@@ -314,7 +314,16 @@ int CVHttpClient::RequestGet(const CVString& url, unsigned int callerId, int fla
 
 int CVHttpClient::RequestPost(const CVString& url, unsigned int callerId, int newRecord) {
   m_nRedirectHops = 0;
-  return SubmitPost(url, callerId, newRecord);
+  int queued = SubmitPost(url, callerId, newRecord);
+  if (queued) EmptyIdleBody();
+  return queued;
+}
+
+// A request that runs keeps its bytes, blocks and check code until the new
+// one is taken up; otherwise the old answer's are dropped now.
+void CVHttpClient::EmptyIdleBody() {
+  CVMutexLock guard(m_bufferLock);
+  if (!m_bInFlight) ResetBody();
 }
 
 int CVHttpClient::SubmitPost(const CVString& url, unsigned int callerId, int newRecord) {
@@ -379,7 +388,7 @@ int CVHttpClient::GetStatusCode() {
 }
 
 int CVHttpClient::GetContentLength() {
-  if (m_bRunParallel && m_nTotalSize > 0) return m_nTotalSize;
+  if (m_bRunParallel) return m_nTotalSize;
   return m_nContentLength;
 }
 
@@ -432,6 +441,14 @@ int CVHttpClient::ConnectionIndex(CVHttpSocket* connection) const {
 
 bool CVHttpClient::ParallelApplies() const { return m_bRunParallel != 0; }
 
+void CVHttpClient::ReportEnd(int event) {
+  {
+    CVMutexLock guard(m_bufferLock);
+    m_bInFlight = 0;
+  }
+  Report(event, nullptr, 0);
+}
+
 void CVHttpClient::Report(int event, void* data, unsigned int length) {
   tagHttpRequestInfo info{m_nMethod, m_nRequestType, event == 1100 ? 0u : m_nCurrentId};
   CVMutexLock guard(m_observerLock);
@@ -479,7 +496,11 @@ void CVHttpClient::StartPending() {
   m_bRunRangeInQuery = m_bRangeInQuery;
   std::fill(m_ownerStart.begin(), m_ownerStart.end(), -1);
   std::fill(m_ownerDone.begin(), m_ownerDone.end(), 0);
-  ResetBody();
+  {
+    CVMutexLock guard(m_bufferLock);
+    ResetBody();
+    m_bInFlight = 1;
+  }
   m_nStatusCode = 0;
   m_nContentLength = 0;
   m_bRangeFailure = 0;
@@ -555,7 +576,7 @@ void CVHttpClient::SendGet() {
     CVHttpRequestBase* request = BuildRequest(0, -1, -1);
     int ok = m_sockets[0]->SetRequest(request);
     delete request;
-    if (!ok) Report(1004, nullptr, 0);
+    if (!ok) ReportEnd(1004);
     return;
   }
   SendFirstBlock();
@@ -566,7 +587,7 @@ void CVHttpClient::SendPost() {
   CVHttpRequestBase* request = BuildRequest(1, -1, -1);
   int ok = m_sockets[0]->SetRequest(request);
   delete request;
-  if (!ok) Report(1004, nullptr, 0);
+  if (!ok) ReportEnd(1004);
 }
 
 void CVHttpClient::RecordTiming(int code) {
@@ -606,7 +627,7 @@ void CVHttpClient::OnConnectionEvent(CVHttpSocket* connection, int code) {
       m_nLastProgress = VTime_GetTickCount();
       if (AppendData(connection) < 0) {
         EndRunning();
-        Report(1006, nullptr, 0);
+        ReportEnd(1006);
       }
       break;
     case VHTTP_COMPLETE:
@@ -628,11 +649,11 @@ void CVHttpClient::OnConnectionEvent(CVHttpSocket* connection, int code) {
       break;
     case VHTTP_DATA_ERROR:
       EndRunning();
-      Report(1006, nullptr, 0);
+      ReportEnd(1006);
       break;
     case VHTTP_NO_MEMORY:
       EndRunning();
-      Report(1007, nullptr, 0);
+      ReportEnd(1007);
       break;
     case VHTTP_NO_RANGES:
       if (ParallelApplies() && m_nRunProxyMode) {
@@ -644,7 +665,7 @@ void CVHttpClient::OnConnectionEvent(CVHttpSocket* connection, int code) {
       } else {
         EndRunning();
         m_bRangeFailure = 1;
-        Report(1008, nullptr, 0);
+        ReportEnd(1008);
       }
       break;
     default:
@@ -692,7 +713,7 @@ void CVHttpClient::OnFailure(CVHttpSocket* connection, int index, int code) {
     case VHTTP_DNS_TIMEOUT: event = detailed ? 1016 : 1011; break;
     default: break;
   }
-  Report(event, nullptr, 0);
+  ReportEnd(event);
 }
 
 void CVHttpClient::Retry(CVHttpSocket* connection, int index, unsigned int pause) {
@@ -763,7 +784,7 @@ void CVHttpClient::ReportAvailable() {
 void CVHttpClient::Complete(CVHttpSocket* connection, int index) {
   if (AppendData(connection) < 0) {
     EndRunning();
-    Report(1006, nullptr, 0);
+    ReportEnd(1006);
     return;
   }
   if (m_bRangeFailure) return;
@@ -774,7 +795,6 @@ void CVHttpClient::Complete(CVHttpSocket* connection, int index) {
     }
     connection->SetStopped(1);
     DispatchBlocks();
-    ReportAssembled();
     bool pending;
     {
       CVMutexLock guard(m_bufferLock);
@@ -799,32 +819,38 @@ void CVHttpClient::Complete(CVHttpSocket* connection, int index) {
   }
   if (!FinishBody()) {
     EndRunning();
-    Report(1006, nullptr, 0);
+    ReportEnd(1006);
     return;
   }
   int status = GetStatusCode();
   if (status == 404) {
     CVMutexLock guard(m_bufferLock);
     m_nAvailable = m_nUsed = 0;
+    if (ParallelApplies()) {
+      // The status stays readable through the first connection's answer.
+      m_nFirstStatus = 0;
+      m_nTotalSize = 0;
+      m_strCheckCode.Empty();
+    }
   }
   if (status == 302) {
     CVString name("Location"), location;
     if (connection->Answer().GetHeader(name, location)) {
       if (location.Find("error.") >= 0) {
-        Report(1006, nullptr, 0);
+        ReportEnd(1006);
         return;
       }
       if (!location.IsEmpty()) {
         CVString target;
         if (!RedirectAllowed(location, target)) {
-          Report(1006, nullptr, 0);
+          ReportEnd(1006);
           return;
         }
         {
           CVMutexLock guard(m_pendingLock);
           m_strRedirectUrl = target;
         }
-        Report(1120, nullptr, 0);
+        ReportEnd(1120);
         return;
       }
     }
@@ -886,6 +912,7 @@ void CVHttpClient::DeliverBody() {
   CVMem::Deallocate(m_pBody);
   m_pBody = nullptr;
   m_nAvailable = m_nUsed = m_nCapacity = 0;
+  m_bInFlight = 0;
 }
 
 }  // namespace _kestu_vi

@@ -137,15 +137,20 @@ class CVHttpClient {
   int ConnectionIndex(CVHttpSocket* connection) const;
   bool ParallelApplies() const;
   void Report(int event, void* data, unsigned int length);
+  // The last event of the running request, which carries no data: the body
+  // is no longer in use, so a request queued from now on empties it.
+  void ReportEnd(int event);
   CVHttpRequestBase* BuildRequest(int method, int first, int last);
   void SendGet();
   void SendPost();
   void StopSockets();
   void ResetBody();
+  void EmptyIdleBody();
   int Reserve(int64_t need);
   int AppendData(CVHttpSocket* connection);
   int AppendParallel(CVHttpSocket* connection, int index);
-  void ReportAssembled();
+  // The assembled prefix, placed by connection index, as 1002 events.
+  void ReportAssembled(int index);
   void Complete(CVHttpSocket* connection, int index);
   int FinishBody();
   void DeliverBody();
@@ -247,6 +252,10 @@ class CVHttpClient {
   int m_nConsumed = 0;
   std::vector<int> m_blocks;  // starts of blocks not yet handed out
   CVString m_strCheckCode;
+  // A started request may still use the body: set when a connection takes
+  // it up, cleared once its last event is out (a 1003 body after its
+  // delivery). While it is set, a new request leaves the body to its start.
+  int m_bInFlight = 0;
 
   // ---- under m_fieldsLock ----
   CVMutex m_fieldsLock;

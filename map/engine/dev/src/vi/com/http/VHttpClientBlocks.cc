@@ -45,7 +45,7 @@ void CVHttpClient::SendFirstBlock() {
   int ok = m_sockets[0]->SetRequest(request);
   delete request;
   if (!ok) {
-    Report(1004, nullptr, 0);
+    ReportEnd(1004);
     return;
   }
   m_ownerStart[0] = first;
@@ -55,6 +55,9 @@ void CVHttpClient::SendFirstBlock() {
 
 void CVHttpClient::RequeueBlock(CVHttpSocket* connection, int index) {
   size_t i = static_cast<size_t>(index);
+  // From where it stopped, also when only the range's last byte is missing:
+  // the bytes before it may have been handed out already, and asked for
+  // again they would land before the buffer.
   int start = m_ownerStart[i] + m_ownerDone[i];
   if (start > m_nRangeEnd) start = m_ownerStart[i];
   {
@@ -71,7 +74,7 @@ void CVHttpClient::OnParallelStatus(CVHttpSocket* connection) {
   int status = connection->Answer().GetStatus();
   if (m_nFirstStatus != 0 && status != m_nFirstStatus) {
     EndRunning();
-    Report(1006, nullptr, 0);
+    ReportEnd(1006);
   }
 }
 
@@ -87,7 +90,7 @@ void CVHttpClient::OnParallelHeaders(CVHttpSocket* connection, int index) {
     }
     if (a.GetRangeTotal() != m_nTotalSize || code.Compare(stored) != 0) {
       EndRunning();
-      Report(1006, nullptr, 0);
+      ReportEnd(1006);
       Report(1009, nullptr, 0);
     }
     return;
@@ -95,9 +98,13 @@ void CVHttpClient::OnParallelHeaders(CVHttpSocket* connection, int index) {
   if (index != 0 || m_nFirstStatus != 0) return;
   int status = a.GetStatus();
   if (a.GetRangeTotal() < 0) {
-    // No ranges in this answer (an error page, say): it is the whole answer.
-    m_nFirstStatus = status;
-    m_bWholeInFirst = 1;
+    // No ranges in this answer: without a length it is the whole answer, as
+    // is a redirect (which then reaches the redirect check); an answer with
+    // a length fails as no block of the entity when its bytes are placed.
+    if (a.GetContentLength() < 0 || status == 302) {
+      m_nFirstStatus = status;
+      m_bWholeInFirst = 1;
+    }
     return;
   }
   if (a.GetRangeFirst() != m_nRangeStart) return;
@@ -105,7 +112,7 @@ void CVHttpClient::OnParallelHeaders(CVHttpSocket* connection, int index) {
   int total = a.GetRangeTotal();
   if (static_cast<int64_t>(total) > VHttpMaxAnswerBytes()) {
     EndRunning();
-    Report(1006, nullptr, 0);
+    ReportEnd(1006);
     return;
   }
   m_nTotalSize = total;
@@ -173,19 +180,19 @@ int CVHttpClient::AppendParallel(CVHttpSocket* connection, int index) {
   if (a.GetRangeTotal() < 0 && (status == 200 || status == 206)) {
     EndRunning();
     m_bRangeFailure = 1;
-    Report(1008, nullptr, 0);
+    ReportEnd(1008);
     return 0;
   }
+  bool ranged = a.GetRangeFirst() >= 0 && a.GetRangeLast() >= 0;
   int64_t rangeLength = static_cast<int64_t>(a.GetRangeLast()) - a.GetRangeFirst() + 1;
-  if (a.GetContentLength() != rangeLength && a.GetContentLength() != a.GetRangeTotal()) {
+  if (!ranged || (a.GetContentLength() != rangeLength && a.GetContentLength() != a.GetRangeTotal())) {
     EndRunning();
     return -1;
   }
-  if (n <= 0) return 0;
   int start = m_ownerStart[i];
   int blockEnd = m_ownerEnd[i] + 1;
   int take = std::min<int64_t>(n, static_cast<int64_t>(blockEnd) - start - m_ownerDone[i]);
-  if (take > 0) {
+  if (n > 0 && take > 0) {
     CVMutexLock guard(m_bufferLock);
     int64_t off = static_cast<int64_t>(start) - m_nRangeStart + m_ownerDone[i] - m_nConsumed;
     if (off < 0 || !Reserve(off + take)) return -1;
@@ -193,18 +200,21 @@ int CVHttpClient::AppendParallel(CVHttpSocket* connection, int index) {
     if (off + take > m_nUsed) m_nUsed = static_cast<int>(off + take);
     m_ownerDone[i] += take;
   }
-  ReportAssembled();
+  ReportAssembled(index);
   return 0;
 }
 
-void CVHttpClient::ReportAssembled() {
+void CVHttpClient::ReportAssembled(int index) {
   int oldAvailable, newAvailable;
   {
     CVMutexLock guard(m_bufferLock);
+    // Up to the start of every block another connection owns, and through
+    // what this connection has placed of its own.
     int64_t end = static_cast<int64_t>(m_nRangeEnd) + 1;
     for (size_t k = 0; k < m_sockets.size(); ++k) {
       if (m_ownerStart[k] < 0) continue;
-      int64_t limit = static_cast<int64_t>(m_ownerStart[k]) + m_ownerDone[k];
+      int64_t limit = m_ownerStart[k];
+      if (static_cast<int>(k) == index) limit += m_ownerDone[k];
       end = std::min(end, limit);
     }
     for (int s : m_blocks) end = std::min<int64_t>(end, s);

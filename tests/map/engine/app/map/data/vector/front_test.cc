@@ -109,6 +109,21 @@ TEST_F(VectorFront, QueriesRequestUnitsAndQueryByIDsServesThem) {
   ASSERT_EQ(1, set->GetData()->GetSize());
   CKVDBEntiy* e = (*set->GetData())[0];
   EXPECT_EQ(2, e->GetLayerCount());
+  // A stamp the base map leaves in an answer (a substitute's display level)
+  // stays with that answer: the next answer and query know the unit as the
+  // view names it.
+  e->GetID()->m_cAux = 16;
+  ASSERT_EQ(1, frontPtr_->QueryByIDs(&out[0], 1, &set));
+  e = (*set->GetData())[0];
+  EXPECT_EQ(0, e->GetID()->m_cAux);
+  EXPECT_TRUE(*e->GetID() == out[0]);
+  _kestu_vi::CVArray<CKVDBID> later;
+  ASSERT_EQ(1, frontPtr_->Query(14, view.data(), later, 1, 0, nullptr));
+  for (int i = 0; i < 2; ++i) {
+    bool listed = false;
+    for (int k = 0; k < later.GetSize(); ++k) listed = listed || later[k] == out[i];
+    EXPECT_TRUE(listed) << i;
+  }
   // Kind 257: an image layer, then only the lines.
   ASSERT_EQ(1, frontPtr_->QueryByIDs(&out[0], 1, &set, 257));
   e = (*set->GetData())[0];

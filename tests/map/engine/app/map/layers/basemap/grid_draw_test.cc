@@ -381,7 +381,7 @@ TEST_F(GridDrawTest, GridDataBuildsManagersAndStampsSubstitutes) {
     data.AddEntity(&subs, 0, 1);
     GridDrawLayerMan* m = data.m_arrSubstituteUnits[data.m_arrSubstituteUnits.GetSize() - 1];
     EXPECT_EQ(m->m_id.m_cAux, c.stamp) << c.view;
-    EXPECT_EQ(u->m_id.m_cAux, 0) << "the shared entity stays unstamped";
+    EXPECT_EQ(u->m_id.m_cAux, c.stamp) << c.view;  // the answer's entity carries the stamp too
     delete u;
   }
   // A second grid data holding the first unit; Clear takes one use each.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -156,6 +157,47 @@ TEST(PolygonClip, HorizontalRunVerticesChangeNothing) {
     for (int v = 0; v < a.set.strips[s].count; ++v) {
       EXPECT_EQ(a.set.strips[s].vertices[v].x, b.set.strips[s].vertices[v].x);
       EXPECT_EQ(a.set.strips[s].vertices[v].y, b.set.strips[s].vertices[v].y);
+    }
+  }
+}
+
+// x values (and dx values) within the double epsilon of each other are one
+// value: where bounds enter the minima table and the active list, at a
+// contributing edge's x, and in the intersection search. Each case, with a
+// coordinate moved by less than the epsilon, gives the strips of the case
+// without the move, apart from that coordinate.
+TEST(PolygonClip, ValuesWithinTheDoubleEpsilonAreEqual) {
+  const float d = 1e-17f;
+  struct Case {
+    const char* name;
+    std::vector<Contour> moved, same;
+  } cases[] = {
+      // Two nested triangles, their bottom vertices d apart.
+      {"minima",
+       {{{0, 0}, {1, 1}, {-1, 1}}, {{d, 0}, {0.5f, 1}, {-0.5f, 1}}},
+       {{{0, 0}, {1, 1}, {-1, 1}}, {{0, 0}, {0.5f, 1}, {-0.5f, 1}}}},
+      // A triangle whose bottom lies d beside the left corner of a square.
+      {"active",
+       {Square(0, 0, 2), {{d, 1}, {1, 3}, {-1, 3}}},
+       {Square(0, 0, 2), {{0, 1}, {1, 3}, {-1, 3}}}},
+      // A square whose top left corner lies d beside a triangle's bottom.
+      {"corner",
+       {{{0, 0}, {2, 0}, {2, 1}, {d, 1}}, {{0, 1}, {1, 2}, {-1, 2}}},
+       {{{0, 0}, {2, 0}, {2, 1}, {0, 1}}, {{0, 1}, {1, 2}, {-1, 2}}}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shape moved(c.moved), same(c.same);
+    Strips a, b;
+    PolygonToTriangleStrips(&moved.polygon, &a.set);
+    PolygonToTriangleStrips(&same.polygon, &b.set);
+    EXPECT_EQ(a.set.stripCount, b.set.stripCount);
+    for (int k = 0; k < std::min(a.set.stripCount, b.set.stripCount); ++k) {
+      EXPECT_EQ(a.set.strips[k].count, b.set.strips[k].count) << k;
+      for (int v = 0; v < std::min(a.set.strips[k].count, b.set.strips[k].count); ++v) {
+        EXPECT_NEAR(a.set.strips[k].vertices[v].x, b.set.strips[k].vertices[v].x, 1e-15) << k << " " << v;
+        EXPECT_EQ(a.set.strips[k].vertices[v].y, b.set.strips[k].vertices[v].y) << k << " " << v;
+      }
     }
   }
 }

@@ -180,6 +180,51 @@ TEST_F(Ground, RemovalDeletesTheTextureAtTheNextFrameAndTheOlderCopySkipsIt) {
   EXPECT_EQ(0, layer_->ParamCount());
 }
 
+// A ground layer whose data control's lock a test can hold.
+class HeldGround : public CGroundLayer {
+ public:
+  _kestu_vi::CVMutex& DataLock() { return m_dataControl.Mutex(); }
+};
+
+// A frame whose try for the newer copy is refused draws the older copy and
+// still deletes the textures retired before it.
+TEST_F(Ground, AFrameWithARefusedTryStillDeletesRetiredTextures) {
+  MakeSurface(64, 64);
+  auto* layer = VNEW(HeldGround);
+  layer->SetMapControl(control_);
+  CVBundle a = Overlay(5, 8, 8, kBlue, -8, -8, 16, 16, false, 0);
+  layer->AddGroundData(a);
+  layer->MarkForUpdate();
+  ASSERT_EQ(1, layer->PrepareData(status_));
+  layer->Draw(status_, 0);
+  GLuint name = layer->GetTexture(CVString("5"))->m_nGLName;
+  ASSERT_TRUE(glIsTexture(name));
+  layer->MarkForUpdate();
+  ASSERT_EQ(1, layer->PrepareData(status_));  // a newer copy waits
+  CVBundle r;
+  r.SetInt(CVString("id"), 5);
+  ASSERT_EQ(1, layer->RemoveGroundData(r));
+  std::atomic<int> held{0}, release{0};
+  std::thread holder([&] {
+    layer->DataLock().Lock(0xFFFFFFFFu);
+    held = 1;
+    while (!release) std::this_thread::yield();
+    layer->DataLock().Unlock();
+  });
+  while (!held) std::this_thread::yield();
+  int before = control_->Count(39, 102);
+  BeginPixelFrame(64, 64);
+  EXPECT_EQ(1, layer->Draw(status_, 0));
+  release = 1;
+  holder.join();
+  EXPECT_EQ(before + 1, control_->Count(39, 102));
+  EXPECT_FALSE(glIsTexture(name));
+  int textures = -1, retired = -1;
+  layer->GetRecordCounts(&textures, &retired, nullptr);
+  EXPECT_EQ(0, retired);
+  VDELETE(layer);
+}
+
 TEST_F(Ground, KeyRetiredTwiceBeforeAFrameLosesNoTexture) {
   MakeSurface(64, 64);
   CVBundle a = Overlay(5, 8, 8, kBlue, -8, -8, 16, 16, false, 0);

@@ -5,6 +5,7 @@
 #include "map/engine/dev/src/app/map/layers/overlay/SDKHeatMapLayer.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -101,6 +102,50 @@ TEST_F(UserHeatMap, TilesOfTheViewInRowOrderClippedAtTheWorldEdge) {
   // A view of more than 5000 tiles keeps the first 5000.
   layer_->BuildTiles(19, _kestu_vi::CVRect(0, 128 * 100, 128 * 100, 0));
   EXPECT_EQ(kHeatMapMaxTiles, layer_->TileCount());
+}
+
+// A tile's quad at fractional levels: the map units of a pixel taken as a
+// float, the side T / unit in float, the offsets from the centre divided in
+// double and then given to GL as floats.
+TEST(UserHeatMapQuad, UnitsOfAPixelAreAFloat) {
+  struct Case {
+    float level;
+    int tileLevel;
+    int left, bottom;
+    double cx, cy;
+  } cases[] = {
+      {16.3f, 16, 1024 * 37, -1024 * 5, 37000.25, -4999.5},
+      {12.7f, 13, 8192 * 301, 8192 * -77, 2466000.0, -630000.0},
+      {4.1f, 4, 4194304 * 3, 4194304 * -2, 12000000.5, -8400000.25},
+      {18.9f, 19, 128 * 1001, 128 * 4001, 128130.0, 512200.0},
+      {15.0f, 15, 2048 * 3, 2048 * 4, 6000.0, 8000.0},
+  };
+  int differs = 0;
+  for (const Case& c : cases) {
+    CSDKHeatMapLayerDataModel tile;
+    tile.m_nLevel = static_cast<uint32_t>(c.tileLevel);
+    tile.m_nTileWidth = tile.m_nTileHeight = 1u << (26 - c.tileLevel);
+    tile.m_nLeft = c.left;
+    tile.m_nBottom = c.bottom;
+    CMapStatus s;
+    s.m_fLevel = c.level;
+    s.m_dCenterX = c.cx;
+    s.m_dCenterY = c.cy;
+    float side = 0, dx = 0, dy = 0;
+    CSDKHeatMapLayer::TileQuad(tile, s, &side, &dx, &dy);
+    const float unit = static_cast<float>(std::pow(2.0, 18.0 - c.level));
+    const float wantSide = static_cast<float>(tile.m_nTileWidth) / unit;
+    const float wantX = static_cast<float>((c.left - c.cx) / unit);
+    const float wantY = static_cast<float>((c.bottom - c.cy) / unit);
+    EXPECT_EQ(side, wantSide) << c.level;
+    EXPECT_EQ(dx, wantX) << c.level;
+    EXPECT_EQ(dy, wantY) << c.level;
+    const double exact = std::pow(2.0, 18.0 - c.level);
+    differs += static_cast<float>(tile.m_nTileWidth / exact) != wantSide ||
+               static_cast<float>((c.left - c.cx) / exact) != wantX || static_cast<float>((c.bottom - c.cy) / exact) != wantY;
+  }
+  // The table tells a float unit from a double one.
+  EXPECT_GT(differs, 0);
 }
 
 TEST(LayerImagePixels, StraightAlphaIsClampedAndEmptyImagesGiveNothing) {

@@ -22,13 +22,16 @@ int RoundLevel(float level) { return static_cast<int>(level < 0 ? level - 0.5f :
 
 void CGridData::AddEntity(CKVDBEntiySet* set, int file, int substitute) {
   const bool buffers = m_pCamera && m_pCamera->HasBufferObjects();
-  BuildEntityUnits(set, m_nLayerCount, [&](GridDrawLayerMan* manager, _kestu_vi::CVArray<CKVDBGeoLayer*>& layers,
-                                           int n) {
-    // The entity is the data engine's and shared: the stamp goes into the
-    // manager's copy only.
+  BuildEntityUnits(set, m_nLayerCount, [&](GridDrawLayerMan* manager, CKVDBEntiy* entity,
+                                           _kestu_vi::CVArray<CKVDBGeoLayer*>& layers, int n) {
+    // A substitute is stamped with the level the view shows, in the answer's
+    // entity and in the manager's copy of its identity. The entity is the
+    // data engine's answer object, given a new identity with every query;
+    // its cached unit is not touched.
     int level = manager->m_id.m_cLevel;
     if (substitute == 1 && level >= 13 && m_pOwner) {
       level = RoundLevel(m_pOwner->GridStatusLevel());
+      entity->m_id.m_cAux = static_cast<uint8_t>(level);
       manager->m_id.m_cAux = static_cast<uint8_t>(level);
     }
     for (int k = 0; k < n; ++k) {

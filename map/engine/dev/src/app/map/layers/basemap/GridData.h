@@ -77,8 +77,8 @@ class CGridData : public CBaseLayerData {
 int RoundLevel(float level);
 
 // For each entity of the set with layers or an empty mark: a new manager
-// with a copy of its identity and mark, handed to build(manager, layers,
-// layer count); `layerCount` rises to the largest count.
+// with a copy of its identity and mark, handed to build(manager, entity,
+// layers, layer count); `layerCount` rises to the largest count.
 template <class Build>
 void BuildEntityUnits(CKVDBEntiySet* set, int& layerCount, Build build) {
   if (!set || !set->GetData()) return;
@@ -93,7 +93,7 @@ void BuildEntityUnits(CKVDBEntiySet* set, int& layerCount, Build build) {
     auto* unit = new GridDrawLayerMan;
     unit->m_id = *entity->GetID();
     unit->m_nSkip = entity->m_nEmptyMark;
-    build(unit, layers, n);
+    build(unit, entity, layers, n);
   }
 }
 

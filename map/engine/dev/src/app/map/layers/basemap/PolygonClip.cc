@@ -245,8 +245,7 @@ void Clipper::AddPolygon(const ClipPolygon& polygon, const std::vector<bool>& sk
 void Clipper::AddBound(Edge* e) {
   Edge** b = &minima_[e->bottom.y];
   while (*b) {
-    if (e->bottom.x < (*b)->bottom.x) break;
-    if (e->bottom.x == (*b)->bottom.x && e->dx < (*b)->dx) break;
+    if (Equal(e->bottom.x, (*b)->bottom.x) ? e->dx < (*b)->dx : e->bottom.x < (*b)->bottom.x) break;
     b = &(*b)->nextBound;
   }
   e->nextBound = *b;
@@ -257,8 +256,7 @@ void Clipper::AddToActive(Edge* edge) {
   Edge* prev = nullptr;
   Edge** at = &active_;
   while (*at) {
-    if (edge->xb < (*at)->xb) break;
-    if (edge->xb == (*at)->xb && edge->dx < (*at)->dx) break;
+    if (Equal(edge->xb, (*at)->xb) ? edge->dx < (*at)->dx : edge->xb < (*at)->xb) break;
     prev = *at;
     at = &(*at)->next;
   }
@@ -419,7 +417,7 @@ void Clipper::Boundary(double yb) {
         break;
       case kExternalRightIntermediate:
         e->strip[kAbove] = cf ? cf->strip[kAbove] : nullptr;
-        if (cf && x != cf->xb) Vertex(e, kAbove, kRight, x, yb);
+        if (cf && !Equal(x, cf->xb)) Vertex(e, kAbove, kRight, x, yb);
         cf = nullptr;
         break;
       case kExternalLeftIntermediate:
@@ -428,7 +426,7 @@ void Clipper::Boundary(double yb) {
         cf = e;
         break;
       case kExternalMaximum:
-        if (cf && x != cf->xb) Vertex(e, kBelow, kRight, x, yb);
+        if (cf && !Equal(x, cf->xb)) Vertex(e, kBelow, kRight, x, yb);
         e->strip[kAbove] = nullptr;
         cf = nullptr;
         break;
@@ -461,7 +459,7 @@ void Clipper::Boundary(double yb) {
       case kInternalMaximumAndMinimum:
         Vertex(e, kBelow, kLeft, x, yb);
         e->strip[kAbove] = cf ? cf->strip[kAbove] : nullptr;
-        if (cf && x != cf->xb) Vertex(cf, kAbove, kRight, x, yb);
+        if (cf && !Equal(x, cf->xb)) Vertex(cf, kAbove, kRight, x, yb);
         cf = e;
         break;
       case kExternalMaximumAndMinimum:
@@ -507,7 +505,7 @@ void Clipper::Intersections(double yb, double dy) {
     for (; at < sorted.size(); ++at) {
       const SortedEdge& s = sorted[at];
       double den = (s.xt - s.xb) - (e->xt - e->xb);
-      if (e->xt >= s.xt || e->dx == s.dx || std::fabs(den) <= DBL_EPSILON) break;
+      if (e->xt >= s.xt || Equal(e->dx, s.dx) || std::fabs(den) <= DBL_EPSILON) break;
       double r = (e->xb - s.xb) / den;
       double x = s.xb + r * (s.xt - s.xb);
       double y = r * dy;

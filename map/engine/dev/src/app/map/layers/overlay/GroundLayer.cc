@@ -251,11 +251,12 @@ int CGroundLayer::Draw(const CMapStatus& status, int) {
   if (!IsShown()) return 0;
   int flag = 0;
   auto* data = static_cast<CGroundData*>(m_dataControl.GetDrawData(status, &flag));
-  if (data) {
-    glRotatef(status.m_fOverlook, 1, 0, 0);
-    glRotatef(status.m_fRotation, 0, 0, 1);
-    for (int i = 0; i < data->m_params.GetSize(); ++i) DrawGroundImage(data->m_params[i], status);
-  }
+  if (!data) return flag;
+  glRotatef(status.m_fOverlook, 1, 0, 0);
+  glRotatef(status.m_fRotation, 0, 0, 1);
+  for (int i = 0; i < data->m_params.GetSize(); ++i) DrawGroundImage(data->m_params[i], status);
+  // After the overlays of the copy drawn (a refused try draws the older
+  // one): retired textures go, also those that copy still names.
   m_glMutex.Lock();
   bool pending = !m_retired.empty();
   m_glMutex.Unlock();

@@ -18,7 +18,8 @@ constexpr float kMinLevel = 11.0f;
 
 void CHeatmapData::AddEntity(CKVDBEntiySet* set, int /*styleMode*/, int substitute) {
   const bool buffers = m_pCamera && m_pCamera->HasBufferObjects();
-  BuildEntityUnits(set, m_nLayerCount, [&](GridDrawLayerMan* unit, _kestu_vi::CVArray<CKVDBGeoLayer*>& layers, int n) {
+  BuildEntityUnits(set, m_nLayerCount, [&](GridDrawLayerMan* unit, CKVDBEntiy*, _kestu_vi::CVArray<CKVDBGeoLayer*>& layers,
+                                           int n) {
     for (int k = 0; k < n; ++k) {
       CKVDBGeoLayer* layer = layers[k];
       // A missing layer keeps its place as an object of no type.

@@ -190,19 +190,28 @@ GLResourceRecord* CSDKHeatMapLayer::RequestTile(const CSDKHeatMapLayerDataModel&
   return rec;
 }
 
+void CSDKHeatMapLayer::TileQuad(const CSDKHeatMapLayerDataModel& tile, const CMapStatus& status, float* side,
+                                float* dx, float* dy) {
+  // Map units of a pixel as a float; the offsets from the centre divided in
+  // double.
+  const float unit = static_cast<float>(std::pow(2.0, 18.0 - status.m_fLevel));
+  *side = static_cast<float>(tile.m_nTileWidth) / unit;
+  *dx = static_cast<float>((tile.m_nLeft - status.m_dCenterX) / unit);
+  *dy = static_cast<float>((tile.m_nBottom - status.m_dCenterY) / unit);
+}
+
 void CSDKHeatMapLayer::DrawTile(const CSDKHeatMapLayerDataModel& tile, const CMapStatus& status) {
   GLResourceRecord* rec = GetTexture(tile.m_strKey);
   if (!rec || rec->m_nGLName == 0) rec = RequestTile(tile);
   if (!rec || rec->m_nGLName == 0 || rec->m_nTexWidth == 0 || rec->m_nTexHeight == 0) return;
-  double unit = std::pow(2.0, 18.0 - status.m_fLevel);
-  float side = static_cast<float>(tile.m_nTileWidth / unit);
+  float side = 0, dx = 0, dy = 0;
+  TileQuad(tile, status, &side, &dx, &dy);
   float u = static_cast<float>(rec->m_nWidth) / static_cast<float>(rec->m_nTexWidth);
   float v = static_cast<float>(rec->m_nHeight) / static_cast<float>(rec->m_nTexHeight);
   glPushMatrix();
   glRotatef(status.m_fOverlook, 1, 0, 0);
   glRotatef(status.m_fRotation, 0, 0, 1);
-  glTranslatef(static_cast<float>((tile.m_nLeft - status.m_dCenterX) / unit),
-               static_cast<float>((tile.m_nBottom - status.m_dCenterY) / unit), 0);
+  glTranslatef(dx, dy, 0);
   const float quad[] = {0, 0, 0, 0, side, 0, side, side, 0, side, 0, 0};
   const float tex[] = {0, v, 0, 0, u, 0, u, v};
   DrawTexturedQuad(1.0f, rec->m_nGLName, quad, tex, 4);

@@ -81,6 +81,13 @@ class CSDKHeatMapLayer : public TLayerComponent<CSDKHeatMapLayer, IVSDKHeatMapLa
 
  private:
   void DrawTile(const CSDKHeatMapLayerDataModel& tile, const CMapStatus& status);
+ public:
+  // The tile's quad in the status's pixels: its side and its translation
+  // from the status centre.
+  static void TileQuad(const CSDKHeatMapLayerDataModel& tile, const CMapStatus& status, float* side, float* dx,
+                       float* dy);
+
+ private:
   GLResourceRecord* RequestTile(const CSDKHeatMapLayerDataModel& tile);
   void DeleteTiles();
 

@@ -19,8 +19,8 @@ constexpr uint32_t kMaxDrawVertices = 65535;
 
 void CTrafficData::AddEntity(CKVDBEntiySet* set, int file) {
   const bool strips = m_pCamera && m_pCamera->HasBufferObjects();
-  BuildEntityUnits(set, m_nLayerCount, [&](GridDrawLayerMan* manager, _kestu_vi::CVArray<CKVDBGeoLayer*>& layers,
-                                           int n) {
+  BuildEntityUnits(set, m_nLayerCount, [&](GridDrawLayerMan* manager, CKVDBEntiy*,
+                                           _kestu_vi::CVArray<CKVDBGeoLayer*>& layers, int n) {
     const CKVDBID& id = manager->m_id;
     for (int k = 0; k < n; ++k) {
       CKVDBGeoLayer* layer = layers[k];

@@ -6,18 +6,10 @@
 
 #include <cstring>
 
-#include "map/engine/dev/inc/vi/vos/VTime.h"
-#include "platform/foundation/settings.h"
 
 namespace _kestu_vi {
 
 namespace {
-
-unsigned int CacheTtlMs() {
-  int64_t v = platform::foundation::Settings::integerForKey("MAP_DNS_CACHE_TTL_MS");
-  if (v <= 0) return 300000;
-  return v > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<unsigned int>(v);
-}
 
 CVString Key(const char* host) { return CVString(host); }
 
@@ -43,7 +35,6 @@ int CVDNSCache::SetAt(const char* host, unsigned int address) {
     m_index.SetAt(key.GetBuffer(), e);
   }
   e->address = address;
-  e->storedTick = VTime_GetTickCount();
   return 1;
 }
 
@@ -53,13 +44,7 @@ int CVDNSCache::Lookup(const char* host, unsigned int& address) {
   CVMutexLock guard(m_lock);
   void* slot = nullptr;
   if (!m_index.Lookup(key.GetBuffer(), slot)) return 0;
-  Entry* e = static_cast<Entry*>(slot);
-  if (VTime_GetTickCount() - e->storedTick >= CacheTtlMs()) {
-    m_index.RemoveKey(key.GetBuffer());
-    delete e;
-    return 0;
-  }
-  address = e->address;
+  address = static_cast<Entry*>(slot)->address;
   return 1;
 }
 

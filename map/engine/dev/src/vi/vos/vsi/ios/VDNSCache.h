@@ -1,9 +1,9 @@
 // Host-name lookup off the socket thread: the socket thread asks CVDNSCache
 // and, on a miss, queues the name with CVDNSParser, whose thread ("Razuv-Dns",
 // thread control 200) resolves names one after another into the cache.
-// Addresses are cached per host name (IPv4, network byte order) with an
-// expiry (MAP_DNS_CACHE_TTL_MS, default 300000 ms); the port is never cached,
-// every connection uses its own. Both singletons are thread-safe.
+// Addresses are cached per host name (IPv4, network byte order) and kept
+// while the cache lives; the port is never cached, every connection uses its
+// own. Both singletons are thread-safe.
 #pragma once
 
 #include <string>
@@ -24,7 +24,7 @@ class CVDNSCache {
   static CVDNSCache* GetInstance();
   // 0 for an empty host; stores or replaces the host's address; 1.
   int SetAt(const char* host, unsigned int address);
-  // 1 and the address while an entry of the host is fresh; else 0.
+  // 1 and the address when the host is known; else 0.
   int Lookup(const char* host, unsigned int& address);
   void RemoveAll();
 
@@ -32,7 +32,6 @@ class CVDNSCache {
   CVDNSCache();
   struct Entry {
     unsigned int address;
-    unsigned int storedTick;
   };
   CVMutex m_lock;
   CVMapStringToPtr m_index;  // host → Entry*
