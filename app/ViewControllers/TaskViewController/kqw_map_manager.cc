@@ -146,8 +146,8 @@ void KQWMapManager::stopFor(const KQWMapGPSDelegate* delegate) {
 void KQWMapManager::didUpdateUserLocation(const std::shared_ptr<KMKUserLocation>& u) {
   FQ_DCHECK_MAIN_THREAD();
   const auto& l = u->location;
-  if (!KQWIsUsableFix(l.coordinate.longitude, l.coordinate.latitude, l.horizontalAccuracy)) return;
   const float x = static_cast<float>(l.coordinate.longitude), y = static_cast<float>(l.coordinate.latitude);
+  if (!(x > 0 && y > 0)) return;  // ignored entirely: no callback, no "LOADING"
   auto keep = delegate_;
   if (keep) keep->completeLocalGPS(FQGPS::buildQuickWithX_andY_andAccuray(x, y, radiusOf(l)));
   char line[96];

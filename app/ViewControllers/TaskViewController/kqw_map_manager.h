@@ -64,8 +64,8 @@ class MapManager : public KMKLocationServiceDelegate,
 };
 
 // Continuous positions for one listener at a time (step pages, task lists);
-// every usable update, also one that repeats the last, is also posted as
-// "LOADING" with the user location.
+// every update with longitude and latitude above 0, also one that repeats the
+// last, is reported and posted as "LOADING" with the user location.
 class KQWMapManager : public KMKLocationServiceDelegate, public std::enable_shared_from_this<KQWMapManager> {
  public:
   static std::shared_ptr<KQWMapManager> sharedManager();

@@ -126,10 +126,13 @@ void KQWTaskDetailViewController::viewDidLoad() {
   view()->setBackgroundColor(ui::Color::whiteColor());
   if (!taskInfo) taskInfo = std::make_shared<CMarkTask>();
   const int half = int(view()->bounds().width()) / 2;
+  // The screen's content lies below the translucent navigation bar.
+  content_ = std::make_shared<ui::View>(view()->bounds());
+  view()->addSubview(content_);
   auto label = [&](const ui::Rect& frame, double size) {
     auto l = std::make_shared<ui::Label>(frame);
     l->setFont(ui::Font::systemFontOfSize(size));
-    view()->addSubview(l);
+    content_->addSubview(l);
     return l;
   };
   labelMarkName = label(ui::Rect(10, 10, 300, 30), 18);
@@ -137,13 +140,13 @@ void KQWTaskDetailViewController::viewDidLoad() {
   labelTaskTips->setTextColor(kAccent);
   labelPageCount = label(ui::Rect(10, 75, 300, 24), 14);
   webViewTaskDescription = std::make_shared<ui::WebView>(ui::Rect(10, 165, 300, 0));
-  view()->addSubview(webViewTaskDescription);
+  content_->addSubview(webViewTaskDescription);
   doBtn = ui::Button::buttonWithType(ui::ButtonType::custom);
   doBtn->setTitle_forState("开始答题", ui::ControlStateNormal);
   doBtn->setBackgroundColor(kAccent);
   doBtn->addTarget_action_forControlEvents(this, [this](ui::Control&, unsigned) { doPage(); },
                                            ui::ControlEventTouchUpInside);
-  view()->addSubview(doBtn);
+  content_->addSubview(doBtn);
 
   webViewTaskDescription->delegate = this;
   labelMarkName->setText(taskInfo->proName);
@@ -161,7 +164,7 @@ void KQWTaskDetailViewController::viewDidLoad() {
     b->setTag(tag);
     b->addTarget_action_forControlEvents(this, [this](ui::Control& c, unsigned) { navBtnPressed(static_cast<ui::Button&>(c)); },
                                          ui::ControlEventTouchUpInside);
-    view()->addSubview(b);
+    content_->addSubview(b);
     setTabSelectedOrNotWithStatus_andButton(selected, *b);
     return b;
   };
@@ -171,12 +174,12 @@ void KQWTaskDetailViewController::viewDidLoad() {
   taskRankListTableView->dataSource = this;
   taskRankListTableView->tableDelegate = this;
   taskRankListTableView->setHidden(true);
-  view()->addSubview(taskRankListTableView);
+  content_->addSubview(taskRankListTableView);
   taskRankList.clear();
   activity = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::whiteLarge);
   activity->setFrame(ui::Rect(130, 270, 60, 60));
   activity->color = kAccent;
-  view()->addSubview(activity);
+  content_->addSubview(activity);
   activity->startAnimating();
   placeBottomViews();
   marks()->getTaskDetailWithDelegate_andData(self(), Value::dict({{"mark_id", taskInfo->markId}}));
@@ -189,10 +192,14 @@ void KQWTaskDetailViewController::viewDidLayoutSubviews() {
 
 void KQWTaskDetailViewController::placeBottomViews() {
   if (!doBtn) return;
+  const double top = topLayoutGuideLength();
+  const ui::Rect v = view()->bounds();
+  const ui::Rect below(0, top, v.width(), std::max(0.0, v.height() - top));
+  if (content_->frame() != below) content_->setFrame(below);
   // The guide fills the page down to the button, which sits at the bottom
   // of the laid-out view.
-  const double h = view()->bounds().height();
-  const double w = std::max(0.0, view()->bounds().width() - 20);
+  const double h = below.height();
+  const double w = std::max(0.0, below.width() - 20);
   const ui::Rect web(10, 165, w, std::max(0.0, h - 225));
   const ui::Rect button(10, h - 50, w, 40);
   if (webViewTaskDescription->frame() != web) webViewTaskDescription->setFrame(web);
@@ -220,7 +227,7 @@ void KQWTaskDetailViewController::setTabSelectedOrNotWithStatus_andButton(bool s
     activeBar->removeFromSuperview();
     button.addSubview(activeBar);
   }
-  button.setTitleColor_forState(selected ? kAccent : ui::Color::lightGray(), ui::ControlStateNormal);
+  button.setTitleColor_forState(selected ? kAccent : ui::Color::gray(), ui::ControlStateNormal);
   button.setBackgroundColor(ui::Color::whiteColor());
 }
 
@@ -271,8 +278,7 @@ void KQWTaskDetailViewController::completeGetTaskRankListWithState_andData(int32
     taskRankList = rows ? *rows : std::vector<std::shared_ptr<CMarkTaskRank>>{};
   }
   ui::Rect f = taskRankListTableView->frame();
-  taskRankListTableView->setFrame(ui::Rect(f.origin.x, f.origin.y, webViewTaskDescription->frame().width(),
-                                           double(taskRankList.size()) * 40 + 40));
+  taskRankListTableView->setFrame(ui::Rect(f.origin.x, f.origin.y, f.width(), double(taskRankList.size()) * 40 + 40));
   taskRankListTableView->reloadData();
 }
 

@@ -60,6 +60,7 @@ class KQWTaskDetailViewController : public platform::ui::ViewController,
   void stopActivity();
   // Places the guide and the start button from the view's laid-out size.
   void placeBottomViews();
+  std::shared_ptr<platform::ui::View> content_;  // the screen below the navigation bar
 };
 
 // The marking screen of a task, or null when this version has none for it.

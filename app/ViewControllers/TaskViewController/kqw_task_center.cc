@@ -92,9 +92,9 @@ void KQWSceneListTableViewCell::renderTask(const std::shared_ptr<FQScene>& scene
   if (scene->awardArray.empty()) pf::Console::log(award->value);
   KQWShowAward(*award, *awardNumberLabelView, *awardTypeLabelView, *lbExtra);
   const int32_t action = FQRead::intOf(scene->iconTag["action"]);
-  if (scene->iconTag.contains("action") && action == 1) {
+  if (action == 1) {
     imgAction->setImage(KQWResourceImage("recommand"));
-  } else if (scene->iconTag.contains("action") && action == 0 && scene->onlineTime) {
+  } else if (action == 0 && scene->onlineTime) {  // a tag without "action" reads 0
     const int32_t days = FQRead::intOf(scene->iconTag["new_time"]);
     const double limit = days == 0 ? 604800.0 : double(days) * 86400.0;
     if (pf::nowEpochSeconds() - scene->onlineTime->epochSeconds < limit)
@@ -437,7 +437,7 @@ void KQWTaskCenterViewController::layoutTab(int option) {
   markView->setHidden(option == 0);
   sceneView->setHidden(option != 0);
   activeBar->removeFromSuperview();
-  activeBar->setFrame(ui::Rect(10, 43, active->frame().width() - 20, 2));
+  activeBar->setFrame(ui::Rect(10, 43, 140, 2));
   active->addSubview(activeBar);
   active->setTitleColor_forState(markColor, ui::ControlStateNormal);
   // Grey that still reads on the tabs' light background (3.5:1).

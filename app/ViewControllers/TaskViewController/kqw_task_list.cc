@@ -468,7 +468,7 @@ void KQWTaskInfoListViewController::completeWithState_andData(int32_t state, con
   // The first page.
   isEnd = false;
   activityList = tasksOf(data);
-  offset = activityList.empty() ? 0 : pageNum;
+  if (!activityList.empty()) offset += pageNum;
   taskListTableView->reloadData();
   ui::ProgressDisplay::showSuccessWithStatus("获取成功");
   isLoadFailed = false;
@@ -493,8 +493,7 @@ void KQWTaskInfoListViewController::completeRefreshWithState_andData(int32_t sta
 void KQWTaskInfoListViewController::completeLoadMoreWithState_andData(int32_t state, const std::any& data) {
   isFooterLoading = false;
   if (state != TaskManageStateSuccess) {
-    failed();
-    taskListTableView->reloadData();  // the button reads "加载更多" again
+    failed();  // the rows stay; the button asks for the page again
     return;
   }
   isEnd = false;
@@ -614,10 +613,8 @@ void KQWGeoTaskInfoListViewController::viewDidLoad() {
   pageNum = 20;
   isEnd = true;
   auto tracker = KQWMapManager::sharedManager();
-  if (!tracker->running()) {
-    tracker->startWithDelegate(std::dynamic_pointer_cast<KQWMapGPSDelegate>(shared_from_this()));
-    ui::ProgressDisplay::showWithStatus("正在获取位置");
-  }
+  if (!tracker->running()) tracker->startWithDelegate(std::dynamic_pointer_cast<KQWMapGPSDelegate>(shared_from_this()));
+  ui::ProgressDisplay::showWithStatus("正在获取位置");
   isLoadFailed = false;
   backButton = std::make_shared<ui::Button>(ui::Rect(0, 0, 32, 32));
   backButton->setImage_forState(KQWResourceImage("taskfilter"), ui::ControlStateNormal);
@@ -654,7 +651,6 @@ void KQWGeoTaskInfoListViewController::page(int32_t state, const std::any& data,
     ui::ProgressDisplay::showErrorWithStatus("获取失败");
     isLoadFailed = true;
     LogHelper::log_as_from("获取taskinfo失败", LogHelper::kError, this);
-    if (append) taskListTableView->reloadData();
     return;
   }
   auto tasks = tasksOf(data);
@@ -780,7 +776,7 @@ void KQWInterfaceTaskInfoViewController::completeLocalGPS(const std::shared_ptr<
     ui::ProgressDisplay::showErrorWithStatus("位置获取失败");
     return;
   }
-  if (!KQWIsUsableFix(gps->x, gps->y, gps->radius)) return;  // the tracker goes on
+  if (!(gps->x > 0 && gps->y > 0)) return;  // not used: the tracker goes on
   myGps = gps;
   KQWMapManager::sharedManager()->stop();
   _searcher = std::make_shared<KMKPoiSearch>();
@@ -792,7 +788,6 @@ void KQWInterfaceTaskInfoViewController::requestPoi() {
   keywordArray = keywordsOf(scene ? scene->extraDesc : "");
   if (!_searcher || !myGps || keywordIndex < 0 || size_t(keywordIndex) >= keywordArray.size()) {
     searching_ = false;  // no keywords: no search
-    ui::ProgressDisplay::dismiss();
     return;
   }
   auto option = std::make_shared<KMKNearbySearchOption>();

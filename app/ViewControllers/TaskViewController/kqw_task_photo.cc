@@ -52,6 +52,7 @@ std::function<void()> call(const std::shared_ptr<ui::ViewController>& self, void
 }
 
 const ui::Color kBorderGrey = ui::Color::rgba(227 / 255.0, 227 / 255.0, 227 / 255.0, 1);
+const char* const kNotePrompt = "记录你的心情~";
 
 }  // namespace
 
@@ -263,7 +264,6 @@ void KQWPhotoStepTwoViewController::viewDidLoad() {
                                                       ui::ControlEventEditingChanged);
   noteTextView = std::make_shared<ui::TextView>(ui::Rect(20, 112, W - 40, 100));
   noteTextView->textViewDelegate = this;
-  noteTextView->placeholder = "记录你的心情~";
   for (ui::View* v : std::initializer_list<ui::View*>{addressLocationTextField.get(), addressTextField.get(), noteTextView.get()}) {
     v->layer().borderColor = kBorderGrey;
     v->layer().borderWidth = 1;
@@ -274,7 +274,13 @@ void KQWPhotoStepTwoViewController::viewDidLoad() {
                                                                nextStepButton})
     view()->addSubview(v);
   addressTextField->setText(task->address);  // as saved, or typed before going back
-  noteTextView->setText(task->note);
+  if (task->note.empty()) {
+    noteTextView->textColor = ui::Color::lightGray();  // the prompt's colour
+    noteTextView->setText(kNotePrompt);
+  } else {
+    noteTextView->textColor = ui::Color::gray();
+    noteTextView->setText(task->note);
+  }
   initRect = view()->frame();
   ui::ProgressDisplay::showWithStatus("正在获取当前位置");
   MapManager::sharedMapManager()->getLocationPointWithDelegate(
@@ -294,10 +300,8 @@ void KQWPhotoStepTwoViewController::viewWillAppear(bool animated) {
     const double duration = n.userInfo[ui::KeyboardAnimationDurationUserInfoKey].doubleValue();
     for (const auto& v : self->view()->subviews()) {
       if (!v->isFirstResponder()) continue;
-      // Only as far as the keyboard covers the field (none drawn: no move),
-      // its top kept 16 below the view's.
-      const double top = self->view()->convertRect_toView(self->view()->bounds(), nullptr).origin.y;
-      const double up = KQWKeyboardLift(*v, v->bounds(), keyboard, top + 16);
+      // The field's top to 16 below the view's, at most the keyboard's height.
+      const double up = std::min(std::max(v->frame().origin.y - 16, 0.0), std::max(keyboard.height(), 0.0));
       ui::Animator::beginAnimations_context("ResizeView", nullptr);
       ui::Animator::setAnimationDuration(duration);
       const ui::Rect f = self->view()->frame();
@@ -359,7 +363,11 @@ void KQWPhotoStepTwoViewController::textViewDidChange(ui::TextView& v) {
   updateNext();
 }
 
-void KQWPhotoStepTwoViewController::textViewDidBeginEditing(ui::TextView&) {}
+void KQWPhotoStepTwoViewController::textViewDidBeginEditing(ui::TextView& v) {
+  if (v.text() != kNotePrompt) return;
+  v.setText("");
+  v.textColor = ui::Color::gray();
+}
 
 void KQWPhotoStepTwoViewController::touchesBegan_withEvent(const ui::TouchSet&, const ui::Event&) {
   view()->endEditing(true);

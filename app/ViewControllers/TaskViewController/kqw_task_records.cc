@@ -12,7 +12,6 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/thread_check.h"
-#include "platform/media/audio_player.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/storyboard.h"
@@ -59,15 +58,6 @@ void alertNoDetail() {
 
 }  // namespace
 
-std::string KQWClipTimeText(const std::string& path) {
-  auto player = platform::media::AudioPlayer::createWithContentsOfURL(path);
-  if (!player) return "";
-  const int seconds = int(player->duration());
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
-  return text;
-}
-
 bool KQWIsPictureUrl(const std::string& photo) {
   return photo.rfind("http://", 0) == 0 || photo.rfind("https://", 0) == 0;
 }
@@ -102,7 +92,6 @@ void KQWTaskRecordDetailViewController::setTask(std::shared_ptr<FQTask> t) {
 
 void KQWTaskRecordDetailViewController::readAnswers() {
   photos.clear();
-  kinds_.clear();
   if (!task) return;
   for (const auto& input : task->userinputList) {
     if (!input) continue;
@@ -112,24 +101,18 @@ void KQWTaskRecordDetailViewController::readAnswers() {
       address = input->detail;
       continue;
     }
-    // A step task shows every list of media it holds: photos of each kind,
-    // videos, clips and files.
+    // A step task also shows its files, videos and shot pictures.
     const bool pictures = kind == FQInputKindGPSPhotoUrlList ||
                           (stepDetail_ && (kind == FQInputKindAttachmentUrlList || kind == FQInputKindVideoUrlList ||
-                                           kind == FQInputKindShootUploadUrlList || kind == FQInputKindPhotoUrlList ||
-                                           kind == FQInputKindAudioUrlList));
+                                           kind == FQInputKindShootUploadUrlList));
     if (!pictures) continue;
     const pf::JsonResult parsed = pf::parseJson(input->detail);
     if (!parsed.ok() || !parsed.value.isArray()) continue;
     if (!stepDetail_) {  // the last list replaces the earlier ones
       photos.clear();
-      kinds_.clear();
     }
     for (const Value& entry : parsed.value)
-      if (entry.isDictionary()) {
-        photos.push_back(entry);
-        kinds_.push_back(kind);
-      }
+      if (entry.isDictionary()) photos.push_back(entry);
   }
 }
 
@@ -186,21 +169,8 @@ ui::CollectionViewCellPtr KQWTaskRecordDetailViewController::collectionView_cell
   if (!cell) return std::make_shared<KQWTaskDetailCollectionViewCell>();
   const Value& entry = photos[size_t(ip.row)];
   const std::string photo = FQRead::textOf(entry["photo"]);
-  // Uploaded videos and clips are kept under "video" and "audio".
-  const std::string video = photo.empty() ? FQRead::textOf(entry["video"]) : "";
-  const std::string audio = photo.empty() && video.empty() ? FQRead::textOf(entry["audio"]) : "";
-  cell->introductionLabel->setText("");
-  const bool clip = stepDetail_ && (kinds_[size_t(ip.row)] == FQInputKindAudioUrlList || !audio.empty());
-  if (clip) {
-    // A voice clip: its tile and its length, as the audio list shows it.
-    cell->photoImageView->setImage(KQWResourceImage("audio_item"));
-    const std::string path = photo.empty() ? audio : photo;
-    cell->introductionLabel->setText(KQWIsCachedMediaPath(path) ? KQWClipTimeText(path) : "");
-  } else if (stepDetail_ && lower(photo).find("mov") != std::string::npos && KQWIsCachedMediaPath(photo)) {
-    cell->photoImageView->setImage(IOUtil::getThumbnailImage(photo));
-  } else if (stepDetail_ && !video.empty()) {
-    auto frame = KQWIsCachedMediaPath(video) ? IOUtil::getThumbnailImage(video) : nullptr;
-    cell->photoImageView->setImage(frame ? frame : KQWResourceImage("file_video"));
+  if (stepDetail_ && lower(photo).find("mov") != std::string::npos && KQWIsCachedMediaPath(photo)) {
+    cell->photoImageView->setImage(IOUtil::getThumbnailImage(photo));  // a local video: its first frame
   } else if (KQWIsPictureUrl(photo)) {
     cell->photoImageView->setImageUrl(photo);
   } else if (KQWIsCachedMediaPath(photo)) {
@@ -208,7 +178,7 @@ ui::CollectionViewCellPtr KQWTaskRecordDetailViewController::collectionView_cell
   } else {
     cell->photoImageView->setImage(nullptr);  // a path from elsewhere is not read
   }
-  cell->introductionLabel->setHidden(cell->introductionLabel->text().empty());
+  cell->introductionLabel->setHidden(true);
   cell->addressLabel->setText(address);
   return cell;
 }

@@ -18,9 +18,6 @@
 
 // A picture entry's "photo" text is a URL ("http://" or "https://").
 bool KQWIsPictureUrl(const std::string& photo);
-// A clip's length as its tile shows it ("%02d:%02d"); empty when the file
-// is no readable sound.
-std::string KQWClipTimeText(const std::string& path);
 // A "photo" path that is not a URL, usable only inside the photo, video or
 // audio cache (a handed-in task's path comes from the server).
 bool KQWIsCachedMediaPath(const std::string& path);
@@ -36,7 +33,7 @@ using KQWTaskPhotoDetailCollectionViewCell = KQWTaskDetailCollectionViewCell;
 using KQWTaskStepDetailCollectionViewCell = KQWTaskDetailCollectionViewCell;
 
 // The shared detail screen; `stepDetail` selects the step task's rules
-// (several picture kinds, videos, the score message).
+// (files, videos and shot pictures, the score message).
 class KQWTaskRecordDetailViewController : public KQWTaskBaseDetailViewController,
                                           public platform::ui::CollectionViewDataSource,
                                           public TaskManageDelegate {
@@ -60,7 +57,6 @@ class KQWTaskRecordDetailViewController : public KQWTaskBaseDetailViewController
 
  private:
   void readAnswers();
-  std::vector<int32_t> kinds_;  // the answer kind of each entry of photos
   bool stepDetail_;
   bool submitting_ = false;
 };

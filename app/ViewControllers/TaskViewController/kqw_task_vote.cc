@@ -60,7 +60,7 @@ KQWVoteTableViewCell::KQWVoteTableViewCell() : ui::TableViewCell(ui::TableViewCe
   c.addSubview(imgPortrait);
   lbName = label(c, ui::Rect(10, 6, 150, 22), 16);
   lbPingying = label(c, ui::Rect(10, 28, 150, 16), 11);
-  lbIntroductiion = label(c, ui::Rect(10, 46, 200, 18), 12);
+  lbIntroductiion = label(c, ui::Rect(10, 46, 150, 18), 12);
   lbNum = label(c, ui::Rect(220, 8, 40, 22), 14);
   btnVote = ui::Button::buttonWithType(ui::ButtonType::custom);
   btnVote->setFrame(ui::Rect(262, 20, 50, 30));
@@ -78,8 +78,7 @@ void KQWVoteTableViewCell::adjustPlace(bool right) {
   const double w = imgPortrait->frame().width();
   for (const auto& l : {lbName, lbPingying, lbIntroductiion}) {
     const ui::Rect f = l->frame();
-    // The texts give the picture their room and still end before the count.
-    l->setFrame(ui::Rect(f.origin.x + (right ? w : -w), f.origin.y, f.width() + (right ? -w : w), f.height()));
+    l->setFrame(ui::Rect(f.origin.x + (right ? w : -w), f.origin.y, f.width(), f.height()));
   }
 }
 
@@ -121,30 +120,49 @@ void KQWTaskVoteViewController::viewDidLoad() {
   if (info && !info->extraDesc.empty() && info->extraDesc != "null")
     urlHeadView = FQRead::textOf(pf::parseJson(info->extraDesc).value["headImg"]);
   const double W = view()->bounds().width(), H = view()->bounds().height();
+  content_ = std::make_shared<ui::View>(view()->bounds());
+  content_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+  view()->addSubview(content_);
   imgHeadView = std::make_shared<EMAsyncImageView>(ui::Rect(0, 0, W, 120));
-  view()->addSubview(imgHeadView);
+  content_->addSubview(imgHeadView);
   searchView = std::make_shared<ui::View>(ui::Rect(0, 120, W, 40));
   searchView->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
   tfdSearch = std::make_shared<ui::TextField>(ui::Rect(10, 5, W - 20, 30));
   tfdSearch->delegate = this;
   tfdSearch->placeholder = "搜索";
   searchView->addSubview(tfdSearch);
-  view()->addSubview(searchView);
+  content_->addSubview(searchView);
   hintView = std::make_shared<ui::View>(ui::Rect(0, 160, W, 24));
   lbHint = label(*hintView, ui::Rect(10, 2, W - 20, 20), 12);
-  view()->addSubview(hintView);
+  content_->addSubview(hintView);
   myTableView = std::make_shared<ui::TableView>(ui::Rect(0, 184, W, H - 184));
   myTableView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   myTableView->dataSource = this;
   myTableView->tableDelegate = this;
   myTableView->registerClass_forCellReuseIdentifier([] { return std::make_shared<KQWVoteTableViewCell>(); }, "votecell");
-  view()->addSubview(myTableView);
+  content_->addSubview(myTableView);
   lbHint->setText("");
   ui::ProgressDisplay::showWithStatus("正在加载");
   canVote = true;
   imgHeadView->setHidden(true);
   taskManager()->getVoteList_andTaskInfoId(std::dynamic_pointer_cast<TaskManageDelegate>(shared_from_this()),
                                            info ? info->serverId : 0);
+}
+
+namespace {
+// Keeps `content` below a translucent navigation bar.
+void placeBelowBar(ui::ViewController& screen, ui::View* content) {
+  if (!content) return;
+  const double top = screen.topLayoutGuideLength();
+  const ui::Rect b = screen.view()->bounds();
+  const ui::Rect f(0, top, b.width(), b.height() - top);
+  if (content->frame() != f) content->setFrame(f);
+}
+}  // namespace
+
+void KQWTaskVoteViewController::viewDidLayoutSubviews() {
+  KQWTaskBaseStepViewController::viewDidLayoutSubviews();
+  placeBelowBar(*this, content_.get());
 }
 
 void KQWTaskVoteViewController::viewWillAppear(bool animated) {
@@ -280,31 +298,39 @@ void KQWVoteDetailController::viewDidLoad() {
   KQWViewController::viewDidLoad();
   view()->setBackgroundColor(ui::Color::whiteColor());
   const double W = view()->bounds().width(), H = view()->bounds().height();
+  content_ = std::make_shared<ui::View>(view()->bounds());
+  content_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+  view()->addSubview(content_);
   imgBGView = std::make_shared<EMAsyncImageView>(ui::Rect(0, 0, W, 150));
   imgBGView->setHidden(true);
-  view()->addSubview(imgBGView);
+  content_->addSubview(imgBGView);
   headView = std::make_shared<ui::View>(ui::Rect(0, 0, W, 60));
   lbName = label(*headView, ui::Rect(10, 4, 200, 24), 18);
   lbPingyin = label(*headView, ui::Rect(10, 30, 200, 20), 12);
   lbVoteNum = label(*headView, ui::Rect(W - 90, 10, 80, 30), 16);
-  view()->addSubview(headView);
+  content_->addSubview(headView);
   tvIntro = std::make_shared<ui::TextView>(ui::Rect(10, 60, W - 20, H - 120));
   tvIntro->editable = false;
   tvIntro->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  view()->addSubview(tvIntro);
+  content_->addSubview(tvIntro);
   auto button = ui::Button::buttonWithType(ui::ButtonType::custom);
   button->setFrame(ui::Rect(20, H - 50, W - 40, 40));
   button->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin | ui::AutoresizingFlexibleWidth);
   button->setTitle_forState("投票", ui::ControlStateNormal);
   button->setBackgroundColor(ui::Color::rgb255(214, 90, 0));
   wireVoteButton(*button, this, [this] { vote(); });
-  view()->addSubview(button);
+  content_->addSubview(button);
   refreshUI();
   for (unsigned d : {unsigned(ui::SwipeDirectionRight), unsigned(ui::SwipeDirectionLeft)}) {
     auto swipe = std::make_shared<ui::SwipeGestureRecognizer>([this, d](ui::GestureRecognizer&) { handleSwipeFrom(d); });
     swipe->direction = d;
     view()->addGestureRecognizer(swipe);
   }
+}
+
+void KQWVoteDetailController::viewDidLayoutSubviews() {
+  KQWViewController::viewDidLayoutSubviews();
+  placeBelowBar(*this, content_.get());
 }
 
 void KQWVoteDetailController::refreshUI() {

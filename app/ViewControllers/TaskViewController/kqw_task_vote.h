@@ -39,6 +39,7 @@ class KQWTaskVoteViewController : public KQWTaskBaseStepViewController,
                                   public TaskManageDelegate {
  public:
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewWillAppear(bool animated) override;
   void completeWithState_andData(int32_t state, const std::any& data) override;
   void search();
@@ -74,11 +75,13 @@ class KQWTaskVoteViewController : public KQWTaskBaseStepViewController,
  private:
   void showHint();
   bool voting_ = false;
+  std::shared_ptr<platform::ui::View> content_;  // the screen below the navigation bar
 };
 
 class KQWVoteDetailController : public KQWViewController, public TaskManageDelegate {
  public:
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void refreshUI();
   void handleSwipeFrom(unsigned direction);
   void vote();
@@ -91,6 +94,9 @@ class KQWVoteDetailController : public KQWViewController, public TaskManageDeleg
   std::shared_ptr<platform::ui::View> headView;
   std::shared_ptr<platform::ui::Label> lbName, lbPingyin, lbVoteNum;
   std::shared_ptr<platform::ui::TextView> tvIntro;
+
+ private:
+  std::shared_ptr<platform::ui::View> content_;  // the screen below the navigation bar
 };
 
 class KQWAppTestViewController : public KQWTaskBaseStepViewController {

@@ -921,17 +921,17 @@ void SessionWindowTest::OpenTheDraft(KQWPendingTaskViewController** pending) {
   ASSERT_TRUE(Until([&] { return Top<KQWTaskRecordDetailViewController>() != nullptr; }, 8000)) << Texts();
 }
 
-// The draft of many media opened from 待提交任务: its grid scrolled with the
-// wheel to its end shows its last row whole above the window's bottom, its
-// clips as clip tiles with their lengths; handed in by its 提交, its points
-// announced.
+// The draft of many media opened from 待提交任务: its grid shows the located
+// photos and the shot picture (chosen photos and clips are no picture kind of
+// the detail); scrolled with the wheel to its end it shows its last row whole
+// above the window's bottom; handed in by its 提交, its points announced.
 void SessionWindowTest::DraftDetailToItsEndAndHandedIn() {
   KQWPendingTaskViewController* pending = nullptr;
   ASSERT_NO_FATAL_FAILURE(OpenTheDraft(&pending));
   auto* detail = Top<KQWTaskRecordDetailViewController>();
   ui::CollectionView& grid = *detail->photoCollectionView;
   const long n = grid.numberOfItemsInSection(0);
-  ASSERT_EQ(n, 7);
+  ASSERT_EQ(n, 3);
   ASSERT_NO_FATAL_FAILURE(Shot("draft-detail"));
   const ui::Rect shown = grid.convertRect_toView(grid.bounds(), nullptr);
   EXPECT_LE(shown.maxY(), double(ScreenHeight())) << "the grid runs below the window";
@@ -949,13 +949,11 @@ void SessionWindowTest::DraftDetailToItsEndAndHandedIn() {
   const ui::Rect visible = grid.convertRect_toView(grid.bounds(), nullptr);
   EXPECT_GE(r.minY(), visible.minY());
   EXPECT_LE(r.maxY(), std::min(visible.maxY(), double(ScreenHeight()))) << "the last row is cut off";
-  // The two clips, the last answer: the clip tile and a length.
-  for (long i : {n - 2, n - 1}) {
-    auto* clip = dynamic_cast<KQWTaskDetailCollectionViewCell*>(grid.cellForItemAtIndexPath({0, i}));
-    ASSERT_TRUE(clip) << i;
-    EXPECT_EQ(clip->photoImageView->image(), KQWResourceImage("audio_item")) << i;
-    EXPECT_FALSE(clip->introductionLabel->isHidden()) << i;
-    EXPECT_EQ(clip->introductionLabel->text().rfind("00:0", 0), 0u) << clip->introductionLabel->text();
+  for (long i = 0; i < n; ++i) {
+    auto* cell = dynamic_cast<KQWTaskDetailCollectionViewCell*>(grid.cellForItemAtIndexPath({0, i}));
+    ASSERT_TRUE(cell) << i;
+    EXPECT_TRUE(cell->photoImageView->image()) << i;
+    EXPECT_TRUE(cell->introductionLabel->isHidden()) << i;
   }
   ASSERT_NO_FATAL_FAILURE(Shot("draft-detail-end"));
   ui::View* submit = nullptr;

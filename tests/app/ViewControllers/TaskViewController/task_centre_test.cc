@@ -12,6 +12,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/storyboard.h"
+#include "tests/app/support/phone_width.h"
 #include "tools/peer/service_module.h"
 
 namespace {
@@ -149,6 +150,12 @@ TEST_F(CentreTest, RowsShowAwardsAndBadges) {
   scene->iconTag = Value::dict({{"action", 0}});
   cell.renderTask(scene);
   EXPECT_EQ(cell.imgAction->image(), KQWResourceImage("new"));  // 604800 s
+  scene->iconTag = Value::dict({});  // no "action": read as 0
+  cell.renderTask(scene);
+  EXPECT_EQ(cell.imgAction->image(), KQWResourceImage("new"));
+  scene->iconTag = Value::dict({{"action", 2}});
+  cell.renderTask(scene);
+  EXPECT_EQ(cell.imgAction->image(), nullptr);
   auto unknown = centre->sceneList[6];  // no awards: the labels keep their texts
   cell.awardNumberLabelView->setText("99");
   cell.renderTask(unknown);
@@ -441,8 +448,22 @@ TEST_F(CentreTest, TheCarouselsShowTheBanner) {
 }
 
 // The active tab and its underline take the tint RGB 255, 140, 0; the tab
-// background RGB 240, 240, 240.
+// background RGB 240, 240, 240. The underline is 10, 43, 140, 2 in the
+// active button on every phone width.
 TEST_F(CentreTest, TheTabsTakeTheirColours) {
+  for (double width : apptest::kPhoneWidths) {
+    SCOPED_TRACE(width);
+    apptest::PhoneWidth phone(width, *window_);
+    auto centre = openCentre();
+    for (int tab : {1, 0}) {
+      ui::Button& active = tab == 0 ? *centre->ltBtn : *centre->rtBtn;
+      ASSERT_TRUE(uit::tap(active));
+      uit::pump();
+      EXPECT_EQ(centre->activeBar->superview(), &active);
+      EXPECT_EQ(centre->activeBar->frame(), ui::Rect(10, 43, 140, 2));
+    }
+    if (width == apptest::kPhoneWidths[std::size(apptest::kPhoneWidths) - 1]) shot("centre-tabs-wide.png");
+  }
   auto centre = openCentre();
   const ui::Color mark = ui::Color::rgb255(255, 140, 0), back = ui::Color::rgb255(240, 240, 240);
   EXPECT_EQ(centre->markColor, mark);

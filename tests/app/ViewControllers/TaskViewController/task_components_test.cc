@@ -36,22 +36,42 @@ struct GpsRecorder : KQWMapGPSDelegate {
 
 class PositionTest : public ScreenTest {};
 
-TEST_F(PositionTest, TrackerReportsSouthernAndWesternFixesAndDenial) {
+// The tracker reports an update only with longitude and latitude above 0;
+// any other is ignored entirely (no callback, no "LOADING").
+TEST_F(PositionTest, TrackerReportsOnlyPositiveFixesAndDenial) {
   auto r = std::make_shared<GpsRecorder>();
   int loading = 0;
   auto obs = pf::NotificationCenter::defaultCenter()->addObserverForName("LOADING", nullptr,
                                                                          [&](const pf::Notification&) { ++loading; });
-  placeDevice(-58.4, -34.6, 30);  // south and west
+  placeDevice(116.4, 39.9, 30);
   KQWMapManager::sharedManager()->startWithDelegate(r);
   ASSERT_TRUE(uit::pumpUntil([&] { return !r->fixes.empty(); }));
-  // The "no fix" position (the kit itself never reports exactly (0, 0)).
-  auto none = std::make_shared<KMKUserLocation>();
-  none->location.horizontalAccuracy = 30;
-  KQWMapManager::sharedManager()->didUpdateUserLocation(none);
   ASSERT_EQ(r->fixes.size(), 1u);
-  EXPECT_NEAR(r->fixes[0]->x, -58.4, 1e-4);
+  EXPECT_NEAR(r->fixes[0]->x, 116.4, 1e-4);
   EXPECT_EQ(r->fixes[0]->radius, 30);
   EXPECT_EQ(loading, 1);
+  struct Case {
+    double lng, lat;
+    bool reported;
+  } cases[] = {{116.3, 0.0, false}, {0.0, 39.9, false},    {0, 0, false},       {-58.4, -34.6, false},
+               {151.2, -33.9, false}, {-73.98, 40.75, false}, {121.47, 31.23, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lng) + "," + std::to_string(c.lat));
+    const size_t fixes = r->fixes.size();
+    const int posted = loading;
+    auto u = std::make_shared<KMKUserLocation>();
+    u->location.coordinate.longitude = c.lng;
+    u->location.coordinate.latitude = c.lat;
+    u->location.horizontalAccuracy = 20;
+    u->location.verticalAccuracy = 40;
+    KQWMapManager::sharedManager()->didUpdateUserLocation(u);
+    EXPECT_EQ(r->fixes.size(), fixes + (c.reported ? 1 : 0));
+    EXPECT_EQ(loading, posted + (c.reported ? 1 : 0));
+    if (c.reported) {
+      EXPECT_NEAR(r->fixes.back()->x, c.lng, 1e-4);
+      EXPECT_EQ(r->fixes.back()->radius, 40);  // the larger accuracy
+    }
+  }
   loc::LocationSimulator::failWithError(loc::kLocationErrorDenied);
   uit::pump();
   EXPECT_EQ(r->nils, 1);

@@ -316,6 +316,7 @@ TEST_F(InputsEndToEndTest, AReopenedTaskStartsAnewAndEachSaveAddsADraft) {
   // Opened again: every input is as new.
   p = openTask();
   ASSERT_TRUE(p);
+  p->gps = FQGPS::buildQuickWithX_andY_andAccuray(-73.9857f, 40.7484f, 5);  // the tracker reports no western fix
   auto* grid = com<KQWChoiceCom>(*p);
   ASSERT_TRUE(grid);
   EXPECT_FALSE(grid->selectIndex);

@@ -410,9 +410,10 @@ TEST_F(PhotoTaskTest, TheHelpDecodesTheTaskDescription) {
   EXPECT_EQ(uit::topAlert()->message, "拍下门店");
 }
 
-// Step two's fields sit above the keyboard: focusing them moves nothing,
-// with or without a drawn keyboard. The note's prompt is a placeholder.
-TEST_F(PhotoTaskTest, StepTwoStaysInPlaceWhileTypingAndItsPromptIsAPlaceholder) {
+// Step two: a focused field's top moves to 16 below the view's top, by at
+// most the keyboard's height, and back when the keyboard hides. The note
+// starts with its prompt as text, which editing clears; typed text is grey.
+TEST_F(PhotoTaskTest, StepTwoMovesTheFocusedFieldUpAndItsNoteStartsWithThePrompt) {
   auto pager = open<KQWTaskPhotoStepPageViewController>(38, 381);
   ASSERT_TRUE(pager);
   auto* one = step<KQWPhotoStepOneViewController>(*pager);
@@ -422,29 +423,36 @@ TEST_F(PhotoTaskTest, StepTwoStaysInPlaceWhileTypingAndItsPromptIsAPlaceholder) 
   auto* two = step<KQWPhotoStepTwoViewController>(*pager);
   ASSERT_TRUE(two);
   ASSERT_TRUE(uit::pumpUntil([&] { return two->isMapSucc; }));
-  EXPECT_EQ(two->noteTextView->text(), "");
-  EXPECT_EQ(two->noteTextView->placeholder, "记录你的心情~");
-  const int prompt = apptest::darkestInside(*two->noteTextView);
-  EXPECT_LT(prompt, 235);
-  EXPECT_GE(prompt, 140);
+  EXPECT_EQ(two->noteTextView->text(), "记录你的心情~");
+  EXPECT_EQ(two->noteTextView->placeholder, "");
+  shot("photo-task-step-two-prompt.png");
   const ui::Rect rest = two->view()->frame();
-  for (double keyboard : {0.0, 216.0})
-    for (ui::View* field : {static_cast<ui::View*>(two->addressTextField.get()),
-                            static_cast<ui::View*>(two->noteTextView.get())}) {
-      SCOPED_TRACE("keyboard " + std::to_string(keyboard));
-      apptest::KeyboardHeight height(keyboard);
-      ASSERT_TRUE(uit::tap(*field));
-      uit::pump();
-      ASSERT_TRUE(field->isFirstResponder());
-      EXPECT_EQ(two->view()->frame(), rest);
-      two->view()->endEditing(true);
-      uit::pump();
-      EXPECT_EQ(two->view()->frame(), rest);
-    }
+  struct Case {
+    double keyboard;
+    bool note;
+  } cases[] = {{0, false}, {0, true}, {216, false}, {216, true}, {60, true}};
+  for (const auto& c : cases) {
+    ui::View* field = c.note ? static_cast<ui::View*>(two->noteTextView.get())
+                             : static_cast<ui::View*>(two->addressTextField.get());
+    SCOPED_TRACE("keyboard " + std::to_string(c.keyboard) + (c.note ? " note" : " address"));
+    const double up = std::min(std::max(field->frame().origin.y - 16, 0.0), c.keyboard);
+    apptest::KeyboardHeight height(c.keyboard);
+    ASSERT_TRUE(uit::tap(*field));
+    uit::pump();
+    ASSERT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(two->view()->frame(), ui::Rect(rest.origin.x, -up, rest.width(), rest.height()));
+    two->view()->endEditing(true);
+    uit::pump();
+    EXPECT_EQ(two->view()->frame().origin.y, 0);
+  }
+  EXPECT_EQ(two->noteTextView->text(), "");  // the first edit cleared the prompt
+  EXPECT_EQ(pager->task->note, "");
   ASSERT_TRUE(uit::typeText(*two->noteTextView, "新开的店"));
   EXPECT_EQ(two->noteTextView->text(), "新开的店");
   EXPECT_EQ(pager->task->note, "新开的店");
-  EXPECT_LT(apptest::darkestInside(*two->noteTextView), 80);
+  const int typed = apptest::darkestInside(*two->noteTextView);
+  EXPECT_GE(typed, 100);  // grey, not black
+  EXPECT_LT(typed, 160);
   shot("photo-task-step-two-typed.png");
 }
 

@@ -200,12 +200,27 @@ TEST_F(LayoutTest, RowsKeepTheirRightColumnAtTheRightEdgeOnEveryWidth) {
     ASSERT_TRUE(uit::pumpUntil([&] { return !votes->rawVoteChoiceArray.empty(); }));
     auto* choice = firstRow<KQWVoteTableViewCell>(*votes->myTableView);
     ASSERT_TRUE(choice);
+    // The search and hint bars lie below the navigation bar.
+    for (ui::View* bar : {votes->searchView.get(), votes->hintView.get()})
+      EXPECT_GE(bar->convertRect_toView(bar->bounds(), nullptr).minY(), votes->topLayoutGuideLength());
     EXPECT_DOUBLE_EQ(apptest::rightGap(*choice->btnVote, *choice), 8);
     EXPECT_DOUBLE_EQ(apptest::rightGap(*choice->lbNum, *choice), 60);
-    // The texts end before the count.
+    // The texts end before the count; a portrait moves them right by its
+    // width and keeps their widths.
     const double countX = choice->lbNum->frame().origin.x;
     for (const auto& l : {choice->lbName, choice->lbPingying, choice->lbIntroductiion})
       EXPECT_LE(l->frame().origin.x + l->frame().width(), countX);
+    {
+      KQWVoteTableViewCell row;
+      const ui::Rect before = row.lbName->frame();
+      auto pictured = std::make_shared<FQVoteChoice>();
+      pictured->urlPortrait = "http://127.0.0.1:9/p.png";
+      row.initWithVoteChoice(pictured);
+      const double w = row.imgPortrait->frame().width();
+      EXPECT_EQ(row.lbName->frame(), ui::Rect(before.origin.x + w, before.origin.y, before.width(), before.height()));
+      row.initWithVoteChoice(std::make_shared<FQVoteChoice>());
+      EXPECT_EQ(row.lbName->frame(), before);
+    }
     EXPECT_TRUE(uit::tap(*choice->btnVote));
     nav_->popToRootViewControllerAnimated(false);
     uit::pump();

@@ -1,6 +1,7 @@
 // The task centre's marking tab and the marking task detail on the peer's
 // marking module.
 #include "lists_test_support.h"
+#include "tests/app/support/phone_width.h"
 
 #include "app/ViewControllers/TaskViewController/kqw_mark_detail.h"
 #include "app/ViewControllers/TaskViewController/kqw_task_center.h"
@@ -129,6 +130,31 @@ TEST_F(MarkDetailTest, DetailRanksAndEntering) {
   EXPECT_EQ(entered->markId, 31);
   // Leaving drops the ranks.
   EXPECT_TRUE(detail->taskRankList.empty());
+}
+
+// On every phone width the rank table keeps its frame (10, 165, 300) and
+// grows 40 a row; the selected tab takes the accent colour, the other grey.
+TEST_F(MarkDetailTest, TheRankTableKeepsItsFrameAndTheTabsTheirTints) {
+  pf::UserDefaults::standard()->setObject_forKey(Value("10001"), "wendrel_uid");
+  for (double width : apptest::kPhoneWidths) {
+    SCOPED_TRACE(width);
+    apptest::PhoneWidth phone(width, *window_);
+    auto detail = openDetail(31);
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->btnTaskDetail->titleColorForState(ui::ControlStateNormal), ui::Color::rgb255(233, 128, 23));
+    EXPECT_EQ(detail->btnTaskRankList->titleColorForState(ui::ControlStateNormal), ui::Color::gray());
+    // The name and the reward lie below the navigation bar.
+    for (ui::View* l : {static_cast<ui::View*>(detail->labelMarkName.get()), static_cast<ui::View*>(detail->labelTaskTips.get())})
+      EXPECT_GE(l->convertRect_toView(l->bounds(), nullptr).minY(), detail->topLayoutGuideLength());
+    EXPECT_EQ(detail->btnTaskRankList->frame(), ui::Rect(int(width) / 2, 120, int(width) / 2, 40));
+    uit::tap(*detail->btnTaskRankList);
+    ASSERT_TRUE(uit::pumpUntil([&] { return detail->taskRankList.size() == 3; }));
+    EXPECT_EQ(detail->taskRankListTableView->frame(), ui::Rect(10, 165, 300, 160));
+    EXPECT_EQ(detail->btnTaskDetail->titleColorForState(ui::ControlStateNormal), ui::Color::gray());
+    EXPECT_EQ(detail->btnTaskRankList->titleColorForState(ui::ControlStateNormal), ui::Color::rgb255(233, 128, 23));
+    nav_->popToRootViewControllerAnimated(false);
+    uit::pump();
+  }
 }
 
 TEST_F(MarkDetailTest, ARefusedEnterShowsTheServersLog) {

@@ -92,11 +92,15 @@ TEST_F(NearbyTest, TwoKeywordsGiveTwoSearchesOfTenInKeywordOrder) {
   EXPECT_TRUE(std::dynamic_pointer_cast<KQWTaskStepPageViewController>(nav_->viewControllers().back()));
 }
 
-TEST_F(NearbyTest, ASouthernWesternPositionWorks) {
+// A position whose longitude or latitude is 0 or less is not used: no search,
+// the tracker goes on.
+TEST_F(NearbyTest, APositionAtOrBelowZeroIsNotUsed) {
   auto screen = openNearby(-43.20, -22.90, 3, 3);
-  ASSERT_TRUE(uit::pumpUntil([&] { return screen->taskArray.size() == 6 && !screen->isSearching(); }));
-  EXPECT_TRUE(screen->isEnd);
-  EXPECT_EQ(screen->taskListTableView->numberOfRowsInSection(0), 6);
+  uit::pumpUntil([] { return false; }, 150);
+  EXPECT_FALSE(screen->myGps);
+  EXPECT_FALSE(screen->isSearching());
+  EXPECT_TRUE(screen->taskArray.empty());
+  EXPECT_TRUE(KQWMapManager::sharedManager()->running());
 }
 
 TEST_F(NearbyTest, AnErrorStopsTheChain) {
@@ -132,6 +136,9 @@ TEST_F(NearbyTest, NoKeywordsNoSearch) {
   EXPECT_EQ(screen->pageNum, 0);
   EXPECT_FALSE(screen->isSearching());
   EXPECT_TRUE(screen->taskArray.empty());
+  EXPECT_TRUE(uit::pumpUntil([&] { return screen->myGps != nullptr; }));
+  uit::pump();
+  EXPECT_EQ(ui::ProgressDisplay::status(), "正在获取位置信息");  // no answer comes to dismiss it
 }
 
 // Leaving before a usable fix stops the tracker: the next screen starts it
@@ -144,13 +151,19 @@ TEST_F(NearbyTest, LeavingBeforeAFixStopsTheTracker) {
   EXPECT_FALSE(KQWMapManager::sharedManager()->running());
 }
 
-TEST_F(NearbyTest, TheTrackerIgnoresTheNoFixPosition) {
-  auto screen = std::make_shared<KQWInterfaceTaskInfoViewController>();
-  screen->setScene(sceneOf(33));
-  screen->completeLocalGPS(FQGPS::buildQuickWithX_andY_andAccuray(0, 0, 10));
-  EXPECT_FALSE(screen->myGps);
-  screen->completeLocalGPS(FQGPS::buildQuickWithX_andY_andAccuray(-43.2f, -22.9f, 10));
-  EXPECT_TRUE(screen->myGps);  // western and southern fixes are used
+TEST_F(NearbyTest, OnlyAPositionAboveZeroOnBothAxesIsUsed) {
+  struct Case {
+    float x, y;
+    bool used;
+  } cases[] = {{0, 0, false}, {116.3f, 0, false}, {0, 39.9f, false}, {-43.2f, -22.9f, false},
+               {151.2f, -33.9f, false}, {-73.98f, 40.75f, false}, {116.4f, 39.9f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    auto screen = std::make_shared<KQWInterfaceTaskInfoViewController>();
+    screen->setScene(sceneOf(33));
+    screen->completeLocalGPS(FQGPS::buildQuickWithX_andY_andAccuray(c.x, c.y, 10));
+    EXPECT_EQ(screen->myGps != nullptr, c.used);
+  }
 }
 
 // ---- the tasks around the device ----
@@ -248,6 +261,101 @@ TEST_F(NearbyTest, SceneListInPositionModeAsksWithThePosition) {
   ASSERT_EQ(q.size(), 2u);
   EXPECT_EQ(q[1]["offset"], "20");
   EXPECT_EQ(q[1].count("x"), 1u);  // load-more keeps the position
+}
+
+// The load-more button of the last row ("" when there is none).
+std::string loadMoreTitle(ui::TableView& table) {
+  const long rows = table.numberOfRowsInSection(0);
+  auto* cell = rows > 0 ? table.cellForRowAtIndexPath({0, rows - 1}) : nullptr;
+  auto* button = cell ? dynamic_cast<ui::Button*>(cell->viewWithTag(9)) : nullptr;
+  return button ? button->titleForState(ui::ControlStateNormal) : "";
+}
+
+// A failed next page keeps the rows and the button as they are ("正在加载...")
+// and the next tap asks for the same page again, in both paged lists.
+TEST_F(NearbyTest, AFailedNextPageKeepsTheRowsAndAsksTheSamePageAgain) {
+  struct Case {
+    const char* list;
+    const char* action;
+    size_t firstPage;
+  } cases[] = {{"geo", "GeoTaskInfo", 20}, {"scene", "TaskInfo", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    placeDevice(116.40, 39.90);
+    std::shared_ptr<ui::ViewController> screen;
+    ui::TableView* table = nullptr;
+    std::function<size_t()> rows;
+    if (std::string(c.list) == "geo") {
+      auto geo = show(std::make_shared<KQWGeoTaskInfoListViewController>());
+      ASSERT_TRUE(uit::pumpUntil([&] { return !geo->activityList.empty(); }));
+      screen = geo;
+      table = geo->taskListTableView.get();
+      rows = [geo] { return geo->activityList.size(); };
+    } else {
+      auto list = std::make_shared<KQWTaskInfoListViewController>();
+      list->setScene(sceneOf(32));
+      show(list);
+      ASSERT_TRUE(uit::pumpUntil([&] { return !list->activityList.empty(); }));
+      screen = list;
+      table = list->taskListTableView.get();
+      rows = [list] { return list->activityList.size(); };
+    }
+    ASSERT_EQ(rows(), c.firstPage);
+    const size_t asked = listQueries(c.action).size();
+    peer().fault("FERNQUILL_HOST", kList,
+                 fqpeer::Fault::replace(fqpeer::Reply::json(R"({"result":{"result":"Fail","errMsg":"服务繁忙"}})")).once());
+    ASSERT_TRUE(tapLoadMore(*table));
+    settle(kList, asked + 1);
+    EXPECT_EQ(ui::ProgressDisplay::status(), "获取失败");
+    EXPECT_EQ(rows(), c.firstPage);
+    EXPECT_EQ(loadMoreTitle(*table), "正在加载...");
+    ASSERT_TRUE(tapLoadMore(*table));
+    settle(kList, asked + 2);
+    auto q = listQueries(c.action);
+    ASSERT_EQ(q.size(), asked + 2);
+    EXPECT_EQ(q[asked]["offset"], q[asked + 1]["offset"]);
+    nav_->popViewControllerAnimated(false);
+    uit::pump();
+    peer().clearRecords();
+  }
+}
+
+// The tracker already running for another screen: the list still says it
+// waits for the position, and does not take the tracker over.
+TEST_F(NearbyTest, GeoListWaitsForThePositionAlsoWhenTheTrackerRuns) {
+  struct Other : KQWMapGPSDelegate {
+    void completeLocalGPS(const std::shared_ptr<FQGPS>&) override {}
+  };
+  auto other = std::make_shared<Other>();
+  KQWMapManager::sharedManager()->startWithDelegate(other);
+  auto screen = std::make_shared<KQWGeoTaskInfoListViewController>();
+  nav_->pushViewController_animated(screen, false);
+  EXPECT_EQ(ui::ProgressDisplay::status(), "正在获取位置");
+  EXPECT_EQ(KQWMapManager::sharedManager()->delegate(), other);
+}
+
+// A task opened from the list starts the tracker for its page while it
+// loads, before the list disappears: the list leaving does not stop it.
+TEST_F(NearbyTest, ATaskOpenedFromTheGeoListKeepsItsTracker) {
+  const nlohmann::json task = {
+      {"id", 930}, {"scene_id", 32}, {"category", "IOS_STEP"}, {"title", "定位任务"}, {"description", "门店"},
+      {"is_active", 1}, {"min_version_code", 1}, {"left_num", 5}, {"awards", nlohmann::json::array()},
+      {"extra", {{"app_version", 1}, {"task_list_view_type", "GEO"},
+                 {"layout", {{"pages", nlohmann::json::array({{{"views", nlohmann::json::array({
+                                {{"type", "input"}, {"category", "Address"}, {"necessary", 1}}})}}})}}},
+                 {"location", {{"x", 116.40}, {"y", 39.90}}}}}};
+  const std::string body =
+      nlohmann::json{{"result", {{"result", "Success"}, {"list", nlohmann::json::array({task})}}}}.dump();
+  peer().fault("FERNQUILL_HOST", kList, fqpeer::Fault::replace(fqpeer::Reply::json(body)).once());
+  placeDevice(116.40, 39.90);
+  auto screen = show(std::make_shared<KQWGeoTaskInfoListViewController>());
+  ASSERT_TRUE(uit::pumpUntil([&] { return !screen->activityList.empty(); }));
+  EXPECT_FALSE(KQWMapManager::sharedManager()->running());  // stopped at the list's fix
+  uit::tapRow(*screen->taskListTableView, {0, 0});
+  uit::pump();
+  ASSERT_NE(nav_->viewControllers().back(), screen);
+  EXPECT_TRUE(uit::pumpUntil([] { return KQWMapManager::sharedManager()->running(); }));
+  EXPECT_NE(KQWMapManager::sharedManager()->delegate().get(), static_cast<KQWMapGPSDelegate*>(screen.get()));
 }
 
 }  // namespace

@@ -375,9 +375,9 @@ TEST_F(RecordsTest, StepDetailShowsPhotosAndVideosAndAnnouncesTheScore) {
   EXPECT_EQ(nav_->topViewController(), root_.get());
 }
 
-// Uploaded videos and clips come back under "video" and "audio": their cells
-// show the first frame of a cached video, else a video or clip tile.
-TEST_F(RecordsTest, StepDetailShowsUploadedVideosAndClips) {
+// Each entry shows its "photo" only: entries that carry their file under
+// another key show no picture, and the introduction label stays hidden.
+TEST_F(RecordsTest, StepDetailReadsThePhotoOfEachEntry) {
   const std::string cached = AppFolderHelper::getVideoCachePath() + "/kept.mov";
   test_media::VideoSpec spec;
   spec.codec = "mjpeg";
@@ -385,7 +385,7 @@ TEST_F(RecordsTest, StepDetailShowsUploadedVideosAndClips) {
   auto videos = FQUserInput::buildUserInputWithType_andDetail(
       FQInputKindVideoUrlList,
       pf::toJson(Value::array({Value::dict({{"video", "https://127.0.0.1:9/files/v0.mov"}}),
-                               Value::dict({{"video", cached}})})));
+                               Value::dict({{"photo", cached}})})));
   auto files = FQUserInput::buildUserInputWithType_andDetail(
       FQInputKindAttachmentUrlList,
       pf::toJson(Value::array({Value::dict({{"audio", "https://127.0.0.1:9/files/a0.wav"}, {"file", "a0.wav"}})})));
@@ -400,47 +400,48 @@ TEST_F(RecordsTest, StepDetailShowsUploadedVideosAndClips) {
     return dynamic_cast<KQWTaskDetailCollectionViewCell*>(detail->photoCollectionView->cellForItemAtIndexPath({0, i}));
   };
   ASSERT_TRUE(cell(0) && cell(1) && cell(2));
-  EXPECT_EQ(cell(0)->photoImageView->image(), KQWResourceImage("file_video"));
+  EXPECT_FALSE(cell(0)->photoImageView->image());
   EXPECT_EQ(cell(0)->photoImageView->imageUrl(), "");
   ASSERT_TRUE(cell(1)->photoImageView->image());
-  EXPECT_EQ(cell(1)->photoImageView->image()->pixelWidth(), 64);  // the first frame
-  EXPECT_EQ(cell(2)->photoImageView->image(), KQWResourceImage("audio_item"));
+  EXPECT_EQ(cell(1)->photoImageView->image()->pixelWidth(), 64);  // the video's first frame
+  EXPECT_FALSE(cell(2)->photoImageView->image());
+  for (long i : {0, 1, 2}) EXPECT_TRUE(cell(i)->introductionLabel->isHidden()) << i;
   shot("step-detail-media.png");
 }
 
-// A draft of three photos in two lists and a recorded clip shows all four.
-TEST_F(RecordsTest, StepDetailShowsEveryPhotoListAndTheClips) {
+// The step detail's picture kinds are the located photos, files, videos and
+// shot pictures: chosen photos and clips show no cell.
+TEST_F(RecordsTest, StepDetailShowsItsPictureKindsOnly) {
   auto located = FQUserInput::buildUserInputWithType_andDetail(
       FQInputKindGPSPhotoUrlList, R"([{"photo":"https://127.0.0.1:9/files/1.png"},{"photo":"https://127.0.0.1:9/files/2.png"}])");
+  auto shot1 = FQUserInput::buildUserInputWithType_andDetail(FQInputKindShootUploadUrlList,
+                                                            R"([{"photo":"https://127.0.0.1:9/files/4.png"}])");
   auto chosen = FQUserInput::buildUserInputWithType_andDetail(FQInputKindPhotoUrlList,
                                                              R"([{"photo":"https://127.0.0.1:9/files/3.png"}])");
   auto clips = FQUserInput::buildUserInputWithType_andDetail(FQInputKindAudioUrlList,
-                                                            R"([{"audio":"https://127.0.0.1:9/files/a.wav"}])");
-  auto task = FQTask::buildTaskWithTaskId_andUserIputList(0, std::vector<std::shared_ptr<FQUserInput>>{located, chosen, clips});
+                                                            R"([{"photo":"https://127.0.0.1:9/files/a.wav"}])");
+  auto task =
+      FQTask::buildTaskWithTaskId_andUserIputList(0, std::vector<std::shared_ptr<FQUserInput>>{located, chosen, clips, shot1});
   task->taskInfo = info(328);
   auto detail = std::dynamic_pointer_cast<KQWTaskRecordDetailViewController>(
       KQWTaskBaseDetailViewController::buildView_andReadonly(task, true));
   ASSERT_TRUE(detail);
   show(detail);
-  ASSERT_EQ(detail->photoCollectionView->numberOfItemsInSection(0), 4);
-  auto* clip = dynamic_cast<KQWTaskDetailCollectionViewCell*>(detail->photoCollectionView->cellForItemAtIndexPath({0, 3}));
-  ASSERT_TRUE(clip);
-  EXPECT_EQ(clip->photoImageView->image(), KQWResourceImage("audio_item"));
+  ASSERT_EQ(detail->photoCollectionView->numberOfItemsInSection(0), 3);
+  EXPECT_EQ(FQRead::textOf(detail->photos[2]["photo"]), "https://127.0.0.1:9/files/4.png");
 }
 
-// A draft of many photos and two recorded clips: the grid fills the laid-out
-// screen, so its last row scrolls fully into view above the window's bottom,
-// and each clip shows the clip tile with its length.
-TEST_F(RecordsTest, ADraftOfManyMediaScrollsToItsLastRowAndShowsItsClips) {
-  std::vector<FQMediaItem> shots(7);
-  for (auto& p : shots) p.photo = ui::Image::fromRGBA(8, 8, std::vector<uint8_t>(8 * 8 * 4, 120), false);
-  std::vector<FQMediaItem> clips(2);
-  clips[0].path = fqtest::writeSilentWav(AppFolderHelper::getAudioCachePath() + "/clip-a.wav", 8000 * 2);
-  clips[1].path = fqtest::writeSilentWav(AppFolderHelper::getAudioCachePath() + "/clip-b.wav", 8000 * 65);
-  auto photos = FQUserInput::buildPhotoUrlListWithArray(shots);
-  auto recorded = FQUserInput::buildAudioUrlListWithArray(clips);
-  ASSERT_TRUE(photos && recorded);
-  auto task = FQTask::buildTaskWithTaskId_andUserIputList(0, std::vector<std::shared_ptr<FQUserInput>>{photos, recorded});
+// A draft of many photos: the grid fills the laid-out screen, so its last row
+// scrolls fully into view above the window's bottom.
+TEST_F(RecordsTest, ADraftOfManyPhotosScrollsToItsLastRow) {
+  std::vector<FQMediaItem> shots(9);
+  for (auto& p : shots) {
+    p.photo = ui::Image::fromRGBA(8, 8, std::vector<uint8_t>(8 * 8 * 4, 120), false);
+    p.gps = FQGPS::buildQuickWithX_andY_andAccuray(116.4f, 39.9f, 5);
+  }
+  auto photos = FQUserInput::buildGPSPhotoUrlListWithArray(shots);
+  ASSERT_TRUE(photos);
+  auto task = FQTask::buildTaskWithTaskId_andUserIputList(0, std::vector<std::shared_ptr<FQUserInput>>{photos});
   task->taskInfo = info(328);
   BizFacade::sharedBizFacade()->taskManager()->saveTask_andTaskInfoId(*task, task->taskInfo->mid);
   auto detail = std::dynamic_pointer_cast<KQWTaskRecordDetailViewController>(
@@ -464,14 +465,7 @@ TEST_F(RecordsTest, ADraftOfManyMediaScrollsToItsLastRowAndShowsItsClips) {
   EXPECT_GE(r.minY(), visible.minY());
   EXPECT_LE(r.maxY(), std::min(visible.maxY(), window.maxY()));
   shot("draft-many-media-end.png");
-  for (long i : {7, 8}) {
-    auto* clip = dynamic_cast<KQWTaskDetailCollectionViewCell*>(grid.cellForItemAtIndexPath({0, i}));
-    ASSERT_TRUE(clip) << i;
-    EXPECT_EQ(clip->photoImageView->image(), KQWResourceImage("audio_item")) << i;
-    EXPECT_FALSE(clip->introductionLabel->isHidden()) << i;
-    EXPECT_EQ(clip->introductionLabel->text(), i == 7 ? "00:02" : "01:05");
-  }
-  auto* photo = dynamic_cast<KQWTaskDetailCollectionViewCell*>(grid.cellForItemAtIndexPath({0, 6}));
+  auto* photo = dynamic_cast<KQWTaskDetailCollectionViewCell*>(last);
   ASSERT_TRUE(photo);
   EXPECT_TRUE(photo->photoImageView->image());
   EXPECT_TRUE(photo->introductionLabel->isHidden());

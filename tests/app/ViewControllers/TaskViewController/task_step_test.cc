@@ -337,20 +337,20 @@ TEST_F(StepTaskTest, TheTraceKeepsNoRawReplyPositionOrPath) {
   peer().fault("FERNQUILL_HOST", "/app/appTaskV2/verify",
                fqpeer::Fault::replace(fqpeer::Reply::json(
                    R"({"result":{"result":"Success","verify":1,"manager_phone":"13800000000"}})")));
-  placeDevice(-73.98571, 40.74843);
+  placeDevice(116.40371, 39.91013);
   auto* pager = open(task);
   ASSERT_TRUE(pager);
   ASSERT_TRUE(uit::pumpUntil([&] { return page(pager) && page(pager)->gps != nullptr; }));
   MapManager::sharedMapManager()->start();  // the photo task's positions
-  pushFix(-73.98572, 40.74844);
+  pushFix(116.40372, 39.91014);
   MapManager::sharedMapManager()->stop();
   FQUploadRequest::logPath(AppFolderHelper::getPhotoCachePath() + "/2015-06-01-10-00-00-000.png");
   LogHelper::stop();
   const std::string text = pf::FileManager::contentsAtPath(trace).value_or("");
   EXPECT_NE(text.find("...verify success"), std::string::npos);  // the lines are there
   EXPECT_EQ(text.find("13800000000"), std::string::npos);
-  EXPECT_EQ(text.find("40.7484"), std::string::npos);
-  EXPECT_EQ(text.find("73.985"), std::string::npos);
+  EXPECT_EQ(text.find("39.910"), std::string::npos);
+  EXPECT_EQ(text.find("116.403"), std::string::npos);
   EXPECT_EQ(text.find("2015-06-01-10-00-00-000"), std::string::npos);
   EXPECT_NE(text.find("******.png"), std::string::npos);
 }
@@ -378,8 +378,9 @@ TEST_F(StepTaskTest, TheMapLoadsThePeersUnitsAtTheTask) {
 // an uncleared black frame), with the task's pin and the user's marker where
 // the map's centre and level put their coordinates.
 TEST_F(StepTaskTest, TheMapShowsTheStylesColoursThePinAndTheUser) {
-  auto task = info(191);
-  ASSERT_TRUE(task && task->gps);
+  ASSERT_TRUE(info(191));
+  auto task = FQTaskInfo::copyTask(*info(191));  // at the town: fixes above 0 on both axes
+  task->gps = FQGPS::buildQuickWithX_andY_andAccuray(116.4037f, 39.9101f, 0);
   const double userLng = task->gps->x + 0.003, userLat = task->gps->y + 0.001;
   placeDevice(userLng, userLat);
   auto* first = page(open(task));
@@ -414,8 +415,9 @@ TEST_F(StepTaskTest, TheMapShowsTheStylesColoursThePinAndTheUser) {
 // with the task's name above the pin, a tap on another place of the map
 // closes it, and a tap on the pin opens it again.
 TEST_F(StepTaskTest, ATapOnTheTasksPinOpensItsCalloutAndATapOnTheMapClosesIt) {
-  auto task = info(191);
-  ASSERT_TRUE(task && task->gps);
+  ASSERT_TRUE(info(191));
+  auto task = FQTaskInfo::copyTask(*info(191));  // at the town: fixes above 0 on both axes
+  task->gps = FQGPS::buildQuickWithX_andY_andAccuray(116.4037f, 39.9101f, 0);
   const double userLng = task->gps->x + 0.002, userLat = task->gps->y + 0.0008;
   placeDevice(userLng, userLat);
   auto* first = page(open(task));
@@ -529,8 +531,9 @@ TEST_F(StepTaskTest, ATapOnTheTasksPinOpensItsCalloutAndATapOnTheMapClosesIt) {
 // frame is drawn and the window repaints nothing. The CPU time of the
 // process over the idle run is printed.
 TEST_F(StepTaskTest, AnIdleMapPageReportsEveryFixAndDrawsNothing) {
-  auto task = info(191);
-  ASSERT_TRUE(task && task->gps);
+  ASSERT_TRUE(info(191));
+  auto task = FQTaskInfo::copyTask(*info(191));  // at the town: fixes above 0 on both axes
+  task->gps = FQGPS::buildQuickWithX_andY_andAccuray(116.4037f, 39.9101f, 0);
   placeDevice(task->gps->x + 0.001, task->gps->y);
   auto* first = page(open(task));
   ASSERT_TRUE(first);
