@@ -778,6 +778,23 @@ fqtest::Reply RangedPart(const std::string& entity, const fqtest::RecordedReques
   return reply;
 }
 
+// A GET of "/file" over `connections` connections of 1000-byte blocks, run
+// to its last event with the gate opened once 2000 bytes are reported; it
+// ends with the whole entity.
+void DownloadOpeningAt2000(fqtest::TestServer& server, int connections, Gate& gate, const std::string& entity,
+                           PrefixRecorder& rec) {
+  rec.onBytes = [&gate](size_t n) {
+    if (n >= 2000) gate.open();
+  };
+  CVHttpClient client;
+  ASSERT_EQ(client.Init(connections, 1000), 1);
+  client.AttachHttpEventObserver(&rec);
+  ASSERT_EQ(client.RequestGet(CVString(server.url("/file").c_str()), 1, 0, 1), 1);
+  ASSERT_TRUE(Poll([&] { return rec.last() != 0; }));
+  EXPECT_EQ(rec.last(), 1003);
+  EXPECT_TRUE(rec.body() == entity) << rec.body().size();
+}
+
 }  // namespace
 
 // The prefix reported while a connection places its block ends at the start
@@ -800,15 +817,7 @@ TEST_F(VHttpClientTest, TheAssembledPrefixStopsAtBlocksOthersOwn) {
     return reply;
   });
   PrefixRecorder rec;
-  rec.onBytes = [&](size_t n) {
-    if (n >= 2000) release3000.open();
-  };
-  auto client = Client(2, 1000);
-  client->AttachHttpEventObserver(&rec);
-  ASSERT_EQ(client->RequestGet(CVString(server.url("/file").c_str()), 1, 0, 1), 1);
-  ASSERT_TRUE(Poll([&] { return rec.last() != 0; }));
-  EXPECT_EQ(rec.last(), 1003);
-  EXPECT_TRUE(rec.body() == entity) << rec.body().size();
+  DownloadOpeningAt2000(server, 2, release3000, entity, rec);
   auto ends = rec.ends();
   // Block 2000-2999 goes out with the first bytes of block 3000, not while
   // the connection of block 1000 completes.
@@ -841,15 +850,7 @@ TEST_F(VHttpClientTest, ABlockFailingOneByteShortResumesAtTheLastByte) {
                               "Content-Length: 500\r\n\r\n" + entity.substr(2000, 499));
   });
   PrefixRecorder rec;
-  rec.onBytes = [&](size_t n) {
-    if (n >= 2000) reported.open();
-  };
-  auto client = Client(3, 1000);
-  client->AttachHttpEventObserver(&rec);
-  ASSERT_EQ(client->RequestGet(CVString(server.url("/file").c_str()), 1, 0, 1), 1);
-  ASSERT_TRUE(Poll([&] { return rec.last() != 0; }));
-  EXPECT_EQ(rec.last(), 1003);
-  EXPECT_TRUE(rec.body() == entity) << rec.body().size();
+  DownloadOpeningAt2000(server, 3, reported, entity, rec);
   std::lock_guard<std::mutex> lock(rangesMu);
   EXPECT_EQ(lastRanges, (std::vector<std::string>{"bytes=2000-2499", "bytes=2499-2499"}));
   auto ends = rec.ends();
