@@ -37,14 +37,9 @@ class DraftsWindowTest : public fqtest::ProgramWindowTest {
     pf::UserDefaults::standard()->setBool_forKey(true, "EVER-USE");
   }
 
-  template <typename T>
-  T* Top() {
-    return Nav() ? dynamic_cast<T*>(Nav()->topViewController()) : nullptr;
-  }
+  // The fixture's click on a text, then a moment for what it brought.
   bool ClickText(const std::string& text, ui::View* root = nullptr) {
-    ui::View* v = uit::findByText(text, root);
-    if (!v) return false;
-    ClickView(*v);
+    if (!ProgramWindowTest::ClickText(text, root)) return false;
     Pump(30);
     return true;
   }

@@ -48,41 +48,20 @@ int ScreenWidth() { return int(ui::Screen::bounds().width()); }
 int ScreenHeight() { return int(ui::Screen::bounds().height()); }
 constexpr const char* kPicturePath = "/fernquill/file/showImage/";
 
-class RestartWindowTest : public ::testing::Test {
+class RestartWindowTest : public fqtest::ShellRunWindowTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    x_ = fqtest::XServer::forProgram(&error);
-    ASSERT_TRUE(x_) << error;
-    home_ = pf::Sandbox::home() + "/../restart-home";
-    fs::remove_all(home_);
-    const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
-    shots_ = std::string(dir && *dir ? dir : (fs::temp_directory_path() / "fq-restart-window").string()) + "/restart";
-    fs::remove_all(shots_);
-    fs::create_directories(shots_);
-  }
-  void TearDown() override {
-    app::shell::setPrelaunchHook(nullptr);
-    app::shell::setApplicationDelegateFactory(nullptr);
-    if (peer_) peer_->stop();
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(SetUpRun("restart-home", "fq-restart-window", "/restart")); }
 
   // One run of the program on the home, as its entry runs it: the embedded
   // peer on the home's state folder (no ports chosen here), the demo account
   // signed in from an earlier visit; `session` played once the window is
   // up, then the window closed. Answers the exit status.
   int RunProgram(const std::function<void()>& session) {
-    app::shell::setPrelaunchHook([this, session](const app::shell::Options&, std::ostream& err) {
+    const int rc = fqtest::RunProgramInWindow(*x_, home_, xid_, delegate_, [this](std::ostream& err) {
       fqpeer::Options options;
       options.stateDir = pf::Sandbox::home() + "/peer";
       options.recordLimit = 256;
-      peer_.reset();
-      peer_ = std::make_unique<fqpeer::Peer>(options);
-      std::string error;
-      if (!peer_->start(&error)) {
-        err << error << "\n";
-        return false;
-      }
+      if (!fqtest::StartRunPeer(peer_, options, err)) return false;
       fqpeer::pointSettingsAtPeer(*peer_);
       bases_.clear();
       for (const std::string& key : peer_->keys()) bases_[key] = peer_->baseURL(key);
@@ -94,34 +73,12 @@ class RestartWindowTest : public ::testing::Test {
       account->ksuss = peer_->module<fqpeer::AccountModule>("account")->issueSession("10001");
       EXPECT_TRUE(PEXOMainManager::sharedManager()->loginShareService()->saveCurrentLoginModel(account));
       pf::UserDefaults::standard()->setBool_forKey(true, "EVER-USE");
-      pf::RunLoop::main().post([this, session] {
-        xid_ = 0;
-        Until([&] { return (xid_ = x_->findWindow("fernquill")) != 0; });
-        EXPECT_NE(0u, xid_);
-        if (xid_) session();
-        if (xid_) x_->closeWindow(xid_);
-      });
       return true;
-    });
-    app::shell::setApplicationDelegateFactory([this]() -> std::shared_ptr<ui::ApplicationDelegate> {
-      app::shell::registerApplicationStoryboards();
-      delegate_ = std::make_shared<KQWAppDelegate>();
-      return delegate_;
-    });
-    std::ostringstream out, err;
-    const int rc = app::shell::run({"fernquill", "--home", home_, "--scale", "1", "--seconds", "60"}, out, err);
-    EXPECT_EQ("", err.str());
-    delegate_.reset();
+    }, session);
     main_ = nullptr;
     return rc;
   }
 
-  bool Until(const std::function<bool()>& pred, int64_t ms = 10000) { return pf::RunLoop::main().runUntil(pred, ms); }
-  void Pump(int64_t ms) { pf::RunLoop::main().runFor(ms); }
-  Point Centre(ui::View& v) {
-    ui::Rect r = v.convertRect_toView(v.bounds(), nullptr);
-    return Point{r.midX(), r.midY()};
-  }
   void Click(Point p) {
     Until([] { return !ui::Application::sharedApplication().isIgnoringInteractionEvents(); }, 2000);
     x_->moveTo(xid_, int(p.x), int(p.y));
@@ -137,11 +94,6 @@ class RestartWindowTest : public ::testing::Test {
     if (!v) return false;
     ClickView(*v);
     return true;
-  }
-  std::string Texts() {
-    std::string all;
-    for (const auto& t : uit::visibleTexts()) all += "[" + t + "] ";
-    return all;
   }
   ui::NavigationController* Nav() {
     return delegate_ && delegate_->window ? dynamic_cast<ui::NavigationController*>(delegate_->window->rootViewController().get())
@@ -208,13 +160,8 @@ class RestartWindowTest : public ::testing::Test {
     return urls;
   }
 
-  fqtest::XServer* x_ = nullptr;
-  std::unique_ptr<fqpeer::Peer> peer_;
   std::map<std::string, std::string> bases_;  // the peer's base URLs in this run
-  std::shared_ptr<KQWAppDelegate> delegate_;
   KQWMainViewController* main_ = nullptr;
-  unsigned long xid_ = 0;
-  std::string home_, shots_;
 };
 
 TEST_F(RestartWindowTest, PicturesAnsweredOnTheFirstStartShowOnTheSecond) {

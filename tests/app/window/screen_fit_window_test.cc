@@ -84,16 +84,6 @@ class ScreenFitWindowTest : public fqtest::ProgramWindowTest {
     Pump(300);
     EXPECT_EQ(scroll.contentOffset().x, 0) << what;
   }
-  template <typename T>
-  T* Top() {
-    return Nav() ? dynamic_cast<T*>(Nav()->topViewController()) : nullptr;
-  }
-  bool ClickText(const std::string& text, ui::View* root = nullptr) {
-    ui::View* v = uit::findByText(text, root);
-    if (!v) return false;
-    ClickView(*v);
-    return true;
-  }
   // Every open alert answered with its "确定".
   void AnswerAlerts() {
     while (Until([] { return uit::topAlert() != nullptr; }, 3000)) {

@@ -22,6 +22,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -91,15 +92,9 @@ using ui::Point;
 int ScreenWidth() { return int(ui::Screen::bounds().width()); }
 int ScreenHeight() { return int(ui::Screen::bounds().height()); }
 
-class SessionWindowTest : public ::testing::Test {
+class SessionWindowTest : public fqtest::ShellRunWindowTest {
  protected:
   void SetUp() override {
-    std::string error;
-    x_ = fqtest::XServer::forProgram(&error);
-    ASSERT_TRUE(x_) << error;
-    home_ = pf::Sandbox::home() + "/../session-home";
-    fs::remove_all(home_);
-    const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
     // Each of the file's two test programs writes a folder of its own (they
     // may run at the same time).
 #ifdef FQ_SECOND_VISIT
@@ -107,14 +102,7 @@ class SessionWindowTest : public ::testing::Test {
 #else
     const char* folder = "/session";
 #endif
-    shots_ = std::string(dir && *dir ? dir : (fs::temp_directory_path() / "fq-session-window").string()) + folder;
-    fs::remove_all(shots_);
-    fs::create_directories(shots_);
-  }
-  void TearDown() override {
-    app::shell::setPrelaunchHook(nullptr);
-    app::shell::setApplicationDelegateFactory(nullptr);
-    if (peer_) peer_->stop();
+    ASSERT_NO_FATAL_FAILURE(SetUpRun("session-home", "fq-session-window", folder));
   }
 
   // The program's run: its entry's hooks (the embedded peer keeping its
@@ -122,55 +110,23 @@ class SessionWindowTest : public ::testing::Test {
   // the application is launched, then the window closed by its close
   // button's request. Answers the program's exit status.
   int RunProgram(const std::function<void()>& session) {
-    app::shell::setPrelaunchHook([this, session](const app::shell::Options&, std::ostream& err) {
+    return fqtest::RunProgramInWindow(*x_, home_, xid_, delegate_, [this](std::ostream& err) {
       fqpeer::Options options;
       options.stateDir = pf::Sandbox::home() + "/peer";
       // A later run in this process keeps the ports the program's URLs
       // were made with, as the service keeps its addresses.
       options.ports = ports_;
-      peer_.reset();
-      peer_ = std::make_unique<fqpeer::Peer>(options);
-      std::string error;
-      if (!peer_->start(&error)) {
-        err << error << "\n";
-        return false;
-      }
+      if (!fqtest::StartRunPeer(peer_, options, err)) return false;
       for (const std::string& key : peer_->keys()) {
         const std::string base = peer_->baseURL(key);
         ports_[key] = std::atoi(base.c_str() + base.rfind(':') + 1);
       }
       fqpeer::pointSettingsAtPeer(*peer_);
-      // Runs once the launch is done: the first task of the run loop.
-      pf::RunLoop::main().post([this, session] {
-        xid_ = 0;
-        Until([&] { return (xid_ = x_->findWindow("fernquill")) != 0; });
-        EXPECT_NE(0u, xid_);
-        if (xid_) session();
-        if (xid_) x_->closeWindow(xid_);
-      });
       return true;
-    });
-    app::shell::setApplicationDelegateFactory([this]() -> std::shared_ptr<ui::ApplicationDelegate> {
-      app::shell::registerApplicationStoryboards();
-      delegate_ = std::make_shared<KQWAppDelegate>();
-      return delegate_;
-    });
-    std::ostringstream out, err;
-    // The time limit only ends a run whose window could not be closed.
-    const int rc = app::shell::run({"fernquill", "--home", home_, "--scale", "1", "--seconds", "60"}, out, err);
-    EXPECT_EQ("", err.str());
-    delegate_.reset();
-    return rc;
+    }, session);
   }
-
-  bool Until(const std::function<bool()>& pred, int64_t ms = 10000) { return pf::RunLoop::main().runUntil(pred, ms); }
-  void Pump(int64_t ms) { pf::RunLoop::main().runFor(ms); }
 
   // ---- Input, in screen points (the window is at scale 1).
-  Point Centre(ui::View& v) {
-    ui::Rect r = v.convertRect_toView(v.bounds(), nullptr);
-    return Point{r.midX(), r.midY()};
-  }
   void MoveTo(Point p) { x_->moveTo(xid_, int(std::lround(p.x)), int(std::lround(p.y))); }
   void Click(Point p) {
     // A person waits for the screen a click brought before touching it.
@@ -218,11 +174,6 @@ class SessionWindowTest : public ::testing::Test {
   }
 
   // ---- What the window shows.
-  std::string Texts() {
-    std::string all;
-    for (const auto& t : uit::visibleTexts()) all += "[" + t + "] ";
-    return all;
-  }
   size_t DifferingPixels(std::vector<uint32_t>* window = nullptr) {
     auto snap = ui::snapshotScreen(1);
     auto pixels = x_->windowPixels(xid_, ScreenWidth(), ScreenHeight());
@@ -334,6 +285,8 @@ class SessionWindowTest : public ::testing::Test {
   [[maybe_unused]] void ClickAddItem(KQWStepContinousViewController& p, ui::CollectionView& items);
   [[maybe_unused]] void PickBeyondTheLimit(KQWStepContinousViewController& p, KQWImageChooser& chooser);
   [[maybe_unused]] void RecordClip(KQWStepContinousViewController& p, KQWAudioList& audio);
+  [[maybe_unused]] void StorePageOneAnswered(const std::u32string& address,
+                                            const std::optional<std::string>& plainAddress);
   [[maybe_unused]] void StorePageOneBriefly(const std::u32string& address, const std::string& plainAddress);
   [[maybe_unused]] void ManyMediaDraftSaved();
   [[maybe_unused]] void OpenTheDraft(KQWPendingTaskViewController** pending);
@@ -358,13 +311,8 @@ class SessionWindowTest : public ::testing::Test {
   [[maybe_unused]] void ShareBySmsCancelled();
   [[maybe_unused]] void MapGestures();
 
-  fqtest::XServer* x_ = nullptr;
   fqtest::ClickPace pace_;
-  std::unique_ptr<fqpeer::Peer> peer_;
-  std::shared_ptr<KQWAppDelegate> delegate_;
   std::shared_ptr<PEXOMainWebView> web_;
-  unsigned long xid_ = 0;
-  std::string home_, shots_;
   int shotCount_ = 0;
   KQWMainViewController* main_ = nullptr;
   int giftPointsAtSignIn_ = 0;
@@ -537,15 +485,7 @@ void SessionWindowTest::ScoresShow(const std::string& total) {
 
 // 设置 › 退出登录, confirmed: the sign-in page, where the demo account signs in.
 void SessionWindowTest::SignOutAndInAsDemo() {
-  ASSERT_NO_FATAL_FAILURE(BackToMain());
-  ASSERT_TRUE(ClickText("设置")) << Texts();
-  ASSERT_TRUE(Until([&] { return uit::findByText("退出登录") != nullptr; }, 8000)) << Texts();
-  ASSERT_TRUE(ClickText("退出登录")) << Texts();
-  ASSERT_TRUE(Until([&] { return uit::findByText("退出") != nullptr; }, 5000)) << Texts();
-  ASSERT_TRUE(ClickText("退出")) << Texts();
-  KQWWendrelLoginViewController* login = nullptr;
-  ASSERT_TRUE(Until([&] { return (login = Top<KQWWendrelLoginViewController>()) != nullptr; }, 15000)) << Texts();
-  ASSERT_NO_FATAL_FAILURE(WaitForLoginForm(*login));
+  ASSERT_NO_FATAL_FAILURE(SignOutToTheLoginPage());
   ASSERT_NO_FATAL_FAILURE(SignInOnPage(U"demo", "demo", U"fern2026", "fern2026"));
   ASSERT_TRUE(Until([&] {
     auto model = PEXOMainManager::sharedManager()->currentLoginModel();
@@ -853,9 +793,11 @@ void SessionWindowTest::RecordClip(KQWStepContinousViewController& p, KQWAudioLi
   ASSERT_TRUE(Until([&] { return audio.clips.size() == before + 1; }, 8000));
 }
 
-// The store task's first page with its required answers and an address: the
-// second page, its position's alert answered.
-void SessionWindowTest::StorePageOneBriefly(const std::u32string& address, const std::string& plainAddress) {
+// The store task opened and its first page given its required answers and
+// `address` (the field showing `plainAddress`, when given): the second page,
+// its position's alert answered.
+void SessionWindowTest::StorePageOneAnswered(const std::u32string& address,
+                                             const std::optional<std::string>& plainAddress) {
   ASSERT_NO_FATAL_FAILURE(OpenStoreTask());
   KQWStepContinousViewController* p = Page();
   ASSERT_TRUE(p);
@@ -873,13 +815,20 @@ void SessionWindowTest::StorePageOneBriefly(const std::u32string& address, const
   ClickView(*where->tfAddress);
   ASSERT_TRUE(Until([&] { return where->tfAddress->isFirstResponder(); }, 8000));
   Type(address);
-  ASSERT_TRUE(Until([&] { return where->tfAddress->text() == plainAddress && p->nextStepButton->isEnabled(); }, 8000))
-      << Texts();
+  ASSERT_TRUE(Until([&] {
+    return (!plainAddress || where->tfAddress->text() == *plainAddress) && p->nextStepButton->isEnabled();
+  }, 8000)) << Texts();
   ClickView(*p->nextStepButton);
   ASSERT_TRUE(Until([&] { return Page() && Page() != p; })) << Texts();
   if (Until([] { return uit::topAlert() != nullptr; }, 8000)) {
     ASSERT_TRUE(ClickText("确定"));
   }
+}
+
+// The store task's first page with its required answers and an address: the
+// second page, its position's alert answered, the alert gone.
+void SessionWindowTest::StorePageOneBriefly(const std::u32string& address, const std::string& plainAddress) {
+  ASSERT_NO_FATAL_FAILURE(StorePageOneAnswered(address, plainAddress));
   ASSERT_TRUE(Until([] { return ui::AlertView::visibleAlerts().empty(); }));
 }
 
@@ -1187,30 +1136,8 @@ std::string SessionWindowTest::ShownGiftPoints() {
 // A second store task saved as a draft on its second page, then handed in
 // from the user's pending list.
 void SessionWindowTest::DraftSavedAndSubmitted() {
-  ASSERT_NO_FATAL_FAILURE(OpenStoreTask());
+  ASSERT_NO_FATAL_FAILURE(StorePageOneAnswered(U"西单2号", std::nullopt));
   KQWStepContinousViewController* p = Page();
-  ASSERT_TRUE(p);
-  auto* grid = Answering<KQWChoiceCom>(*p, "");
-  auto* vertical = Answering<KQWVerticalChoice>(*p, "");
-  auto* address = Answering<KQWAddressCom>(*p, "");
-  ASSERT_TRUE(grid && vertical && address);
-  ui::CollectionViewCell* first = grid->myCollectionView->cellForItemAtIndexPath({0, 0});
-  ASSERT_TRUE(first);
-  ASSERT_NO_FATAL_FAILURE(Reveal(*p->scrollView, *first));
-  ClickView(*first);
-  ASSERT_NO_FATAL_FAILURE(Reveal(*p->scrollView, *vertical->chocieArray[0]->btnChoice));
-  ClickView(*vertical->chocieArray[0]->btnChoice);
-  ASSERT_NO_FATAL_FAILURE(Reveal(*p->scrollView, *address->tfAddress));
-  ClickView(*address->tfAddress);
-  ASSERT_TRUE(Until([&] { return address->tfAddress->isFirstResponder(); }, 8000));
-  Type(U"西单2号");
-  ASSERT_TRUE(Until([&] { return p->nextStepButton->isEnabled(); }, 8000)) << Texts();
-  ClickView(*p->nextStepButton);
-  ASSERT_TRUE(Until([&] { return Page() && Page() != p; })) << Texts();
-  if (Until([] { return uit::topAlert() != nullptr; }, 8000)) {
-    ASSERT_TRUE(ClickText("确定"));
-  }
-  p = Page();
   ASSERT_NO_FATAL_FAILURE(TakePhoto(*p, *Answering<KQWPhotoList>(*p, "GPSPhotoUrlList"), false));
   ASSERT_NO_FATAL_FAILURE(ChooseLibraryPicture(*p, *Answering<KQWImageChooser>(*p, "ShootUploadUrlList"), false));
   auto tasks = BizFacade::sharedBizFacade()->taskManager();

@@ -77,6 +77,14 @@ class SignInWindowTest : public ProgramWindowTest {
       return Nav() && (*login = dynamic_cast<KQWWendrelLoginViewController*>(Nav()->viewControllers().front().get()));
     })) << Texts();
   }
+  // The program launched on a first start and taken to the sign-in host,
+  // its login page showing the password form.
+  void LaunchToLoginForm(KQWWendrelLoginViewController** login) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(ToSignInHost(login));
+    web_ = (*login)->mainWebView();
+    ASSERT_TRUE(Until([&] { return LoginFormShown(); }, 20000)) << web_->pageURL();
+  }
   // The login page's password form is shown.
   bool LoginFormShown() {
     return web_->viewLoaded() && Js("document.getElementById('login_form') ? "
@@ -355,11 +363,8 @@ TEST_F(SignInWindowTest, APersonTypesIntoTheKitsLoginPageAndSignsIn) {
 // program and lets it read none, and whose "完成"/"Done" leads back.
 TEST_F(SignInWindowTest, SignedInNoPageOfAnotherPortGetsOrReadsTheSessionToken) {
   pf::UserDefaults::standard()->setObject_forKey(pf::Value(1), "login_already");
-  ASSERT_NO_FATAL_FAILURE(Launch());
   KQWWendrelLoginViewController* login = nullptr;
-  ASSERT_NO_FATAL_FAILURE(ToSignInHost(&login));
-  web_ = login->mainWebView();
-  ASSERT_TRUE(Until([&] { return LoginFormShown(); }, 20000)) << web_->pageURL();
+  ASSERT_NO_FATAL_FAILURE(LaunchToLoginForm(&login));
   ASSERT_NO_FATAL_FAILURE(SignInWithPassword("demo", "fern2026"));
   KQWMainViewController* main = nullptr;
   ASSERT_TRUE(Until([&] { return (main = apptest::mainScreenIn(Nav())) != nullptr; }, 20000)) << Texts();
@@ -455,11 +460,8 @@ TEST_F(SignInWindowTest, SignedInNoPageOfAnotherPortGetsOrReadsTheSessionToken) 
 // with its form empty, and the page takes what is typed.
 TEST_F(SignInWindowTest, SigningOutLeavesALoginPageThatSignsInAnotherAccountAndTheFirstAgain) {
   pf::UserDefaults::standard()->setObject_forKey(pf::Value(1), "login_already");
-  ASSERT_NO_FATAL_FAILURE(Launch());
   KQWWendrelLoginViewController* login = nullptr;
-  ASSERT_NO_FATAL_FAILURE(ToSignInHost(&login));
-  web_ = login->mainWebView();
-  ASSERT_TRUE(Until([&] { return LoginFormShown(); }, 20000)) << web_->pageURL();
+  ASSERT_NO_FATAL_FAILURE(LaunchToLoginForm(&login));
 
   ASSERT_NO_FATAL_FAILURE(SignInWithPassword("demo", "fern2026"));
   ASSERT_NO_FATAL_FAILURE(ToMainScreenAndSignOut(login, "10001"));
@@ -517,11 +519,8 @@ TEST_F(SignInWindowTest, SigningOutLeavesALoginPageThatSignsInAnotherAccountAndT
 // account B registered next finds nothing of it: 新浪微博 off, and the
 // share editor asks B to sign in to the network.
 TEST_F(SignInWindowTest, ASocialAccountBoundByOneAccountIsNotTheNextOnes) {
-  ASSERT_NO_FATAL_FAILURE(Launch());
   KQWWendrelLoginViewController* login = nullptr;
-  ASSERT_NO_FATAL_FAILURE(ToSignInHost(&login));
-  web_ = login->mainWebView();
-  ASSERT_TRUE(Until([&] { return LoginFormShown(); }, 20000)) << web_->pageURL();
+  ASSERT_NO_FATAL_FAILURE(LaunchToLoginForm(&login));
   ASSERT_NO_FATAL_FAILURE(SignInWithPassword("demo", "fern2026"));
   KQWMainViewController* main = nullptr;
   ASSERT_NO_FATAL_FAILURE(ToMainScreen("10001", &main));

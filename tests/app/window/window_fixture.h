@@ -6,16 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/shell/kqw_app_delegate.h"
+#include "app/shell/shell.h"
 #include "app/shell/storyboards.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/sandbox.h"
 #include "platform/gl/image.h"
 #include "platform/ui/application.h"
 #include "platform/ui/display/display_window.h"
@@ -105,6 +110,56 @@ std::optional<Point> PageElementCentre(Web& web, const std::string& id) {
   return Point{r.x(), r.y()};
 }
 
+// One run of the program on `home` as its entry runs it, in a window of the
+// XServer `x` at scale 1: `prepare` in the shell's prelaunch hook (a false
+// answer, with its reason written to the stream, stops the launch), then,
+// once the launch is done (the first task of the run loop), the window
+// "fernquill" found into `xid`, `session` played and the window closed by
+// its close button's request. The application's delegate is kept in
+// `delegate` for the run. Answers the program's exit status; the shell
+// writes nothing to its error stream.
+inline int RunProgramInWindow(XServer& x, const std::string& home, unsigned long& xid,
+                              std::shared_ptr<KQWAppDelegate>& delegate,
+                              const std::function<bool(std::ostream&)>& prepare,
+                              const std::function<void()>& session) {
+  app::shell::setPrelaunchHook([&x, &xid, prepare, session](const app::shell::Options&, std::ostream& err) {
+    if (!prepare(err)) return false;
+    pf::RunLoop::main().post([&x, &xid, session] {
+      xid = 0;
+      pf::RunLoop::main().runUntil([&] { return (xid = x.findWindow("fernquill")) != 0; }, 10000);
+      EXPECT_NE(0u, xid);
+      if (xid) session();
+      if (xid) x.closeWindow(xid);
+    });
+    return true;
+  });
+  app::shell::setApplicationDelegateFactory([&delegate]() -> std::shared_ptr<ui::ApplicationDelegate> {
+    app::shell::registerApplicationStoryboards();
+    delegate = std::make_shared<KQWAppDelegate>();
+    return delegate;
+  });
+  std::ostringstream out, err;
+  // The time limit only ends a run whose window could not be closed.
+  const int rc = app::shell::run({"fernquill", "--home", home, "--scale", "1", "--seconds", "60"}, out, err);
+  EXPECT_EQ("", err.str());
+  delegate.reset();
+  return rc;
+}
+
+// The embedded peer of a program's run made anew with `options` and started
+// into `peer`; false, with the reason written
+// to `err`, when it does not start.
+inline bool StartRunPeer(std::unique_ptr<fqpeer::Peer>& peer, const fqpeer::Options& options, std::ostream& err) {
+  peer.reset();
+  peer = std::make_unique<fqpeer::Peer>(options);
+  std::string error;
+  if (!peer->start(&error)) {
+    err << error << "\n";
+    return false;
+  }
+  return true;
+}
+
 // A person's pace between clicks: one looks at the screen a click brought
 // before touching it again. A press near the last click within the
 // double-tap time would be that click's second tap, which the window drops
@@ -126,6 +181,51 @@ class ClickPace {
  private:
   uint64_t transitions_ = 0;
   int64_t releasedMs_ = -kDoubleTapMs;
+};
+
+// The program run as its entry runs it (RunProgramInWindow) on a fresh home
+// of the test's, with a folder of its own for the steps' pictures.
+class ShellRunWindowTest : public ::testing::Test {
+ protected:
+  // The program's X server; the home "<sandbox home>/../`home`", removed;
+  // the pictures' folder "$FQ_ARTIFACTS_DIR`folder`" (else
+  // "<temp>/`tempName``folder`"), made empty.
+  void SetUpRun(const std::string& home, const std::string& tempName, const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::string error;
+    x_ = XServer::forProgram(&error);
+    ASSERT_TRUE(x_) << error;
+    home_ = pf::Sandbox::home() + "/../" + home;
+    fs::remove_all(home_);
+    const char* dir = std::getenv("FQ_ARTIFACTS_DIR");
+    shots_ = std::string(dir && *dir ? dir : (fs::temp_directory_path() / tempName).string()) + folder;
+    fs::remove_all(shots_);
+    fs::create_directories(shots_);
+  }
+  void TearDown() override {
+    app::shell::setPrelaunchHook(nullptr);
+    app::shell::setApplicationDelegateFactory(nullptr);
+    if (peer_) peer_->stop();
+  }
+
+  bool Until(const std::function<bool()>& pred, int64_t ms = 10000) { return pf::RunLoop::main().runUntil(pred, ms); }
+  void Pump(int64_t ms) { pf::RunLoop::main().runFor(ms); }
+  // A view's middle in screen points (the window is at scale 1).
+  Point Centre(ui::View& v) {
+    ui::Rect r = v.convertRect_toView(v.bounds(), nullptr);
+    return Point{r.midX(), r.midY()};
+  }
+  std::string Texts() {
+    std::string all;
+    for (const auto& t : uit::visibleTexts()) all += "[" + t + "] ";
+    return all;
+  }
+
+  XServer* x_ = nullptr;
+  std::unique_ptr<fqpeer::Peer> peer_;  // the embedded peer of the last run
+  std::shared_ptr<KQWAppDelegate> delegate_;
+  unsigned long xid_ = 0;
+  std::string home_, shots_;
 };
 
 class ProgramWindowTest : public ::testing::Test {
@@ -183,6 +283,14 @@ class ProgramWindowTest : public ::testing::Test {
     pace_.released();
   }
   void ClickView(ui::View& v) { Click(Centre(v)); }
+  // Clicks the shown view holding `text` (under `root`, when given); false
+  // when there is none.
+  bool ClickText(const std::string& text, ui::View* root = nullptr) {
+    ui::View* v = uit::findByText(text, root);
+    if (!v) return false;
+    ClickView(*v);
+    return true;
+  }
   void Drag(Point from, Point to, int steps = 6) {
     WaitForTransition();
     pace_.pressed();
@@ -215,6 +323,10 @@ class ProgramWindowTest : public ::testing::Test {
 
   ui::ViewController* Root() { return delegate_->window->rootViewController().get(); }
   ui::NavigationController* Nav() { return dynamic_cast<ui::NavigationController*>(Root()); }
+  template <typename T>
+  T* Top() {
+    return Nav() ? dynamic_cast<T*>(Nav()->topViewController()) : nullptr;
+  }
 
   fqtest::XServer* x_ = nullptr;  // the program's
   fqpeer::Peer peer_;
