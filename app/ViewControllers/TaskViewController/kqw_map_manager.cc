@@ -1,7 +1,6 @@
 #include "app/ViewControllers/TaskViewController/kqw_map_manager.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/core/util/log_helper.h"
 #include "platform/foundation/console.h"
@@ -15,12 +14,6 @@ float radiusOf(const platform::location::Location& l) {
   return static_cast<float>(std::max(l.horizontalAccuracy, l.verticalAccuracy));
 }
 }  // namespace
-
-bool KQWIsUsableFix(double longitude, double latitude, double horizontalAccuracy) {
-  if (!std::isfinite(longitude) || !std::isfinite(latitude) || !std::isfinite(horizontalAccuracy)) return false;
-  if (std::fabs(longitude) > 180 || std::fabs(latitude) > 90 || horizontalAccuracy < 0) return false;
-  return !(longitude == 0 && latitude == 0);
-}
 
 // ---- MapManager ----
 
@@ -147,7 +140,7 @@ void KQWMapManager::didUpdateUserLocation(const std::shared_ptr<KMKUserLocation>
   FQ_DCHECK_MAIN_THREAD();
   const auto& l = u->location;
   const float x = static_cast<float>(l.coordinate.longitude), y = static_cast<float>(l.coordinate.latitude);
-  if (!(x > 0 && y > 0)) return;  // ignored entirely: no callback, no "LOADING"
+  if (!KQWIsUsableFix(x, y)) return;  // ignored entirely: no callback, no "LOADING"
   auto keep = delegate_;
   if (keep) keep->completeLocalGPS(FQGPS::buildQuickWithX_andY_andAccuray(x, y, radiusOf(l)));
   char line[96];

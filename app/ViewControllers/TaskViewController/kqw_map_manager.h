@@ -26,10 +26,8 @@ class QWMapAddressInfoDelegate {
   virtual void completeStreetName(const std::shared_ptr<FQAddress>& address) = 0;
 };
 
-// A usable fix: finite, longitude within ±180, latitude within ±90, a
-// horizontal accuracy of 0 or more, and not exactly (0, 0), which is the
-// "no fix" position.
-bool KQWIsUsableFix(double longitude, double latitude, double horizontalAccuracy);
+// A fix the task screens take: longitude and latitude both above 0.
+inline bool KQWIsUsableFix(double longitude, double latitude) { return longitude > 0 && latitude > 0; }
 
 // The photo task's one-shot positions and addresses.
 class MapManager : public KMKLocationServiceDelegate,

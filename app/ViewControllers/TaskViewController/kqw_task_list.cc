@@ -776,7 +776,7 @@ void KQWInterfaceTaskInfoViewController::completeLocalGPS(const std::shared_ptr<
     ui::ProgressDisplay::showErrorWithStatus("位置获取失败");
     return;
   }
-  if (!(gps->x > 0 && gps->y > 0)) return;  // not used: the tracker goes on
+  if (!KQWIsUsableFix(gps->x, gps->y)) return;  // not used: the tracker goes on
   myGps = gps;
   KQWMapManager::sharedManager()->stop();
   _searcher = std::make_shared<KMKPoiSearch>();

@@ -560,7 +560,7 @@ void KQWStepContinousViewController::completeLocalGPS(const std::shared_ptr<FQGP
     return;
   }
   gps = fix;
-  const bool usable = fix->x > 0 && fix->y > 0;
+  const bool usable = KQWIsUsableFix(fix->x, fix->y);
   if (usable && !hasMapLocating) KQWMapManager::sharedManager()->stop();
   if (usable && needGSP) {
     needGSP = false;

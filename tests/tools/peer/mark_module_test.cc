@@ -6,7 +6,6 @@
 
 #include "tools/peer/account_module.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "platform/foundation/settings.h"
+#include "tests/tools/peer/peer_http.h"
 
 namespace fqpeer {
 namespace {
@@ -23,30 +23,20 @@ namespace {
 namespace fs = std::filesystem;
 using platform::foundation::Settings;
 
-size_t collect(char* data, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
-  return size * n;
-}
+using testing::fetch;
+using testing::sessionCookie;
 
 // GET with the query, or a form POST of it, on the marking host (or
 // another), with the session of the account the query names (as a
 // signed-in client sends both), or else of the account `as`.
 nlohmann::json call(const Peer& peer, const std::string& path, const std::string& query, bool post = false,
                     const std::string& host = "FERNQUILL_MARK_HOST", std::string as = {}) {
-  std::string body, cookie;
+  std::string cookie;
   const std::string url = peer.url(host, path) + (post ? "" : "?" + query);
   const size_t named = query.find("wendrel_uid=");
   if (named != std::string::npos) as = query.substr(named + 12, query.find('&', named) - named - 12);
-  if (!as.empty()) cookie = "KSUSS=" + peer.module<AccountModule>("account")->sessionForTesting(as);
-  CURL* c = curl_easy_init();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  if (!cookie.empty()) curl_easy_setopt(c, CURLOPT_COOKIE, cookie.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-  if (post) curl_easy_setopt(c, CURLOPT_POSTFIELDS, query.c_str());
-  curl_easy_perform(c);
-  curl_easy_cleanup(c);
-  return nlohmann::json::parse(body, nullptr, false);
+  if (!as.empty()) cookie = sessionCookie(peer, as);
+  return fetch(url, {post ? query : std::string(), {}, cookie}).json();
 }
 
 std::string as(const std::string& uid, long long mark) {
@@ -58,25 +48,11 @@ std::string uploaded(const Peer& peer) {
   const std::string t = "1700000000123";
   const std::string token = md5Hex(Settings::stringForKey("FQ_UPLOAD_TOKEN_WORD") +
                                    Settings::stringForKey("FQ_TOKEN_SEPARATOR") + t);
-  std::string body;
-  CURL* c = curl_easy_init();
   const std::string url = peer.url("RW_HOST", "/app/appFile/upload?time=" + t + "&token=" + token);
   // Uploads are a signed-in user's.
-  const std::string cookie = "KSUSS=" + peer.module<AccountModule>("account")->sessionForTesting("10001");
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_COOKIE, cookie.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-  curl_mime* mime = curl_mime_init(c);
-  curl_mimepart* part = curl_mime_addpart(mime);
-  curl_mime_name(part, "file");
-  curl_mime_filename(part, "1700000000123.jpg");
-  curl_mime_data(part, "\xff\xd8\xff", 3);
-  curl_easy_setopt(c, CURLOPT_MIMEPOST, mime);
-  curl_easy_perform(c);
-  curl_mime_free(mime);
-  curl_easy_cleanup(c);
-  return nlohmann::json::parse(body, nullptr, false)["result"]["data"][0].value("url", "");
+  const std::string cookie = sessionCookie(peer, "10001");
+  const testing::Answer a = fetch(url, {{}, {}, cookie, {{"file", {}, "1700000000123.jpg", std::string("\xff\xd8\xff", 3)}}});
+  return a.json()["result"]["data"][0].value("url", "");
 }
 
 // The answer a client sends for a page (one entry per choice, "<id>01" for

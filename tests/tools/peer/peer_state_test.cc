@@ -45,26 +45,20 @@ unsigned modeOf(const fs::path& path) {
 class PeerStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("peer-state-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = testing::freshStateDir("peer-state");
     options_.stateDir = dir_.string();
     options_.passwordRoundsForTesting = 1000;  // but where the rounds are what is tested
   }
   void TearDown() override { fs::remove_all(dir_); }
-  std::unique_ptr<Peer> start() {
-    auto p = std::make_unique<Peer>(options_);
-    EXPECT_TRUE(p->start());
-    return p;
-  }
+  std::unique_ptr<Peer> start() { return testing::startPeer(options_); }
   // The score answer of an account's session on a peer.
   static nlohmann::json score(Peer& p, const std::string& uid) {
-    const std::string cookie = "KSUSS=" + p.module<AccountModule>("account")->sessionForTesting(uid);
+    const std::string cookie = testing::sessionCookie(p, uid);
     return fetch(p.url("FERNQUILL_HOST", "/app/appService/getCurrentScore"), {{}, {}, cookie}).json()["result"];
   }
   // A task handed in by an account: the points of its records grow by 5.
   static void earn(Peer& p, const std::string& uid) {
-    const std::string cookie = "KSUSS=" + p.module<AccountModule>("account")->sessionForTesting(uid);
+    const std::string cookie = testing::sessionCookie(p, uid);
     const std::string sep = Settings::stringForKey("FQ_TOKEN_SEPARATOR");
     nlohmann::json applied = fetch(p.url("FERNQUILL_HOST", "/app/appTaskV2/apply"),
                                    {"task_info_id=193&time=5&token=" + md5Hex("193" + sep + "5"), {}, cookie})

@@ -3,7 +3,6 @@
 // session, or naming another user, is refused in the service's form and
 // makes no user; the public calls answer anyone; a second "KSUSS" planted
 // beside the real one cannot turn a call into another account's.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/foundation/settings.h"
+#include "tests/tools/peer/peer_http.h"
 #include "tools/peer/account_module.h"
 #include "tools/peer/mark_module.h"
 #include "tools/peer/service_module.h"
@@ -23,27 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using platform::foundation::Settings;
 
-size_t collect(char* data, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
-  return size * n;
-}
+using testing::fetch;
 
 // A GET, or a form POST when `form` is given, sending `cookie` as the
 // "Cookie" header; the answer read as JSON.
 nlohmann::json call(const std::string& url, const std::string& cookie, const std::string& form = {}) {
-  std::string body;
-  CURL* c = curl_easy_init();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-  curl_slist* headers = nullptr;
-  if (!cookie.empty()) headers = curl_slist_append(headers, ("Cookie: " + cookie).c_str());
-  if (!form.empty()) curl_easy_setopt(c, CURLOPT_POSTFIELDS, form.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-  curl_easy_perform(c);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(c);
-  return nlohmann::json::parse(body, nullptr, false);
+  return fetch(url, {form, {}, cookie}).json();
 }
 
 // The refusal of a reply ("" for an answer).

@@ -1,6 +1,5 @@
 #include "tools/peer/service_module.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <set>
 
 #include "platform/foundation/settings.h"
+#include "tests/tools/peer/peer_http.h"
 #include "tools/peer/account_module.h"
 
 namespace fqpeer {
@@ -16,11 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::foundation::Settings;
-
-size_t collect(char* data, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
-  return size * n;
-}
 
 // The "Cookie" the calls of a test send: a session of the demo account.
 std::string gCookie;
@@ -30,31 +25,9 @@ std::string gCookie;
 nlohmann::json call(const std::string& url, const std::string& post = {},
                     const std::string& type = "application/x-www-form-urlencoded",
                     const std::vector<std::pair<std::string, std::string>>& files = {}) {
-  std::string body;
-  CURL* c = curl_easy_init();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  if (!gCookie.empty()) curl_easy_setopt(c, CURLOPT_COOKIE, gCookie.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-  curl_slist* headers = nullptr;
-  curl_mime* mime = nullptr;
-  if (!files.empty()) {
-    mime = curl_mime_init(c);
-    for (const auto& [field, path] : files) {
-      curl_mimepart* part = curl_mime_addpart(mime);
-      curl_mime_name(part, field.c_str());
-      curl_mime_filedata(part, path.c_str());
-    }
-    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime);
-  } else if (!post.empty()) {
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, post.c_str());
-    headers = curl_slist_append(headers, ("Content-Type: " + type).c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-  }
-  curl_easy_perform(c);
-  curl_mime_free(mime);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(c);
+  std::vector<testing::Part> parts;
+  for (const auto& [field, path] : files) parts.push_back({field, path});
+  const std::string body = testing::fetch(url, {post, type, gCookie, parts}).body;
   nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
   return j.is_discarded() ? nlohmann::json(body) : j;
 }
@@ -62,7 +35,7 @@ nlohmann::json call(const std::string& url, const std::string& post = {},
 std::string status(const nlohmann::json& reply) { return reply["result"].value("result", ""); }
 
 // The demo account signed in on a peer: its session is what the calls send.
-void signInDemo(Peer& peer) { gCookie = "KSUSS=" + peer.module<AccountModule>("account")->sessionForTesting("10001"); }
+void signInDemo(Peer& peer) { gCookie = testing::sessionCookie(peer, "10001"); }
 
 class ServiceModuleTest : public ::testing::Test {
  protected:

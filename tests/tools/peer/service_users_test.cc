@@ -2,7 +2,6 @@
 // kept, each account its own user with records that every list and total
 // agrees with, awards as listed, incomplete work refused, votes counted per
 // user and day, notices' pages served, nearby tasks by distance.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include "app/core/util/math_util.h"
 #include "platform/foundation/settings.h"
+#include "tests/tools/peer/peer_http.h"
 #include "tools/peer/account_module.h"
 #include "tools/peer/service_module.h"
 
@@ -23,45 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::foundation::Settings;
 
-size_t collect(char* data, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
-  return size * n;
-}
-
-struct Answer {
-  long status = 0;
-  std::string body;
-  nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
-};
-
-Answer fetch(const std::string& url, const std::string& post = {}, const std::string& type = {},
-             const std::string& file = {}, const std::string& cookie = {}) {
-  Answer a;
-  CURL* c = curl_easy_init();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  if (!cookie.empty()) curl_easy_setopt(c, CURLOPT_COOKIE, cookie.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &a.body);
-  curl_slist* headers = nullptr;
-  curl_mime* mime = nullptr;
-  if (!file.empty()) {
-    mime = curl_mime_init(c);
-    curl_mimepart* part = curl_mime_addpart(mime);
-    curl_mime_name(part, "file");
-    curl_mime_filedata(part, file.c_str());
-    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime);
-  } else if (!post.empty()) {
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, post.c_str());
-    headers = curl_slist_append(headers, ("Content-Type: " + (type.empty() ? "application/x-www-form-urlencoded" : type)).c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-  }
-  curl_easy_perform(c);
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &a.status);
-  curl_mime_free(mime);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(c);
-  return a;
-}
+using testing::Answer;
+using testing::fetch;
 
 std::string sep() { return Settings::stringForKey("FQ_TOKEN_SEPARATOR"); }
 
@@ -70,25 +33,24 @@ std::string sep() { return Settings::stringForKey("FQ_TOKEN_SEPARATOR"); }
 class Client {
  public:
   Client(Peer& peer, std::string account) : peer_(peer), account_(std::move(account)) {
-    if (!account_.empty())
-      cookie_ = "KSUSS=" + peer_.module<AccountModule>("account")->sessionForTesting(account_);
+    if (!account_.empty()) cookie_ = testing::sessionCookie(peer_, account_);
   }
   nlohmann::json get(const std::string& path, std::string query = {}) {
     if (!account_.empty()) query += (query.empty() ? "" : "&") + ("wendrel_uid=" + account_);
-    return fetch(peer_.url("FERNQUILL_HOST", path + (query.empty() ? "" : "?" + query)), {}, {}, {}, cookie_).json();
+    return fetch(peer_.url("FERNQUILL_HOST", path + (query.empty() ? "" : "?" + query)), {{}, {}, cookie_}).json();
   }
   nlohmann::json post(const std::string& path, std::string form) {
     if (!account_.empty()) form += "&wendrel_uid=" + account_;
-    return fetch(peer_.url("FERNQUILL_HOST", path), form, {}, {}, cookie_).json();
+    return fetch(peer_.url("FERNQUILL_HOST", path), {form, {}, cookie_}).json();
   }
   // A call as sent, with the client's session.
-  Answer call(const std::string& url, const std::string& post = {}) { return fetch(url, post, {}, {}, cookie_); }
+  Answer call(const std::string& url, const std::string& post = {}) { return fetch(url, {post, {}, cookie_}); }
   nlohmann::json user() { return get("/app/appService/getCurrentScore")["result"]; }
   int id() { return user()["id"].get<int>(); }
   // The lists that name the user by "user_id" (sent without the defaults).
   nlohmann::json list(const std::string& path, const std::string& detail = {}) {
     std::string q = "user_id=" + std::to_string(id()) + (detail.empty() ? "" : "&detail=" + detail);
-    return fetch(peer_.url("FERNQUILL_HOST", path + "?" + q), {}, {}, {}, cookie_).json()["result"];
+    return fetch(peer_.url("FERNQUILL_HOST", path + "?" + q), {{}, {}, cookie_}).json()["result"];
   }
   nlohmann::json apply(int info) {
     const std::string t = "1700000000000";
@@ -101,7 +63,7 @@ class Client {
     b["token"] = md5Hex(taskId + sep() + "1700000000000" + sep() + "1700000001");
     std::string url = peer_.url("FERNQUILL_HOST", "/app/appTaskV2/submit");
     if (!account_.empty()) url += "?wendrel_uid=" + account_;
-    return fetch(url, b.dump(), "application/json", {}, cookie_).json();
+    return fetch(url, {b.dump(), "application/json", cookie_}).json();
   }
   // Applies for and hands in a task info with the inputs; the reply's "result".
   nlohmann::json doTask(int info, const nlohmann::json& inputs) {
@@ -116,7 +78,7 @@ class Client {
     const std::string t = "1700000000123";
     const std::string token = md5Hex(Settings::stringForKey("FQ_UPLOAD_TOKEN_WORD") + sep() + t);
     nlohmann::json reply =
-        fetch(peer_.url("RW_HOST", "/app/appFile/upload?time=" + t + "&token=" + token), {}, {}, file.string(), cookie_)
+        fetch(peer_.url("RW_HOST", "/app/appFile/upload?time=" + t + "&token=" + token), {{}, {}, cookie_, {{"file", file.string()}}})
             .json();
     fs::remove(file);
     return reply["result"]["data"][0]["url"];
@@ -194,20 +156,14 @@ void expectRecordsAgree(Client& c) {
 class ServiceUsersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("service-users-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = testing::freshStateDir("service-users");
     options_.stateDir = dir_.string();
     options_.seedForTesting = 7;
     options_.passwordRoundsForTesting = 1000;
     options_.clock = [this] { return now_; };
   }
   void TearDown() override { fs::remove_all(dir_); }
-  std::unique_ptr<Peer> startPeer() {
-    auto p = std::make_unique<Peer>(options_);
-    EXPECT_TRUE(p->start());
-    return p;
-  }
+  std::unique_ptr<Peer> startPeer() { return testing::startPeer(options_); }
   AccountModule& accounts(Peer& p) { return *p.module<AccountModule>("account"); }
   ServiceModule& service(Peer& p) { return *p.module<ServiceModule>("service"); }
   fs::path dir_;

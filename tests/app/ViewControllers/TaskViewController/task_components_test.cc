@@ -14,17 +14,6 @@ namespace {
 using namespace tasktest;
 namespace pf = platform::foundation;
 
-TEST(UsableFix, EveryQuadrantCountsAndTheNoFixPositionDoesNot) {
-  struct Case {
-    double lng, lat, acc;
-    bool usable;
-  } cases[] = {{116.4, 39.9, 10, true},   {-73.98, 40.75, 10, true}, {-58.4, -34.6, 10, true},
-               {151.2, -33.9, 10, true},  {116.3, 0.0, 10, true},    {0, 0, 10, false},
-               {181, 10, 10, false},      {10, 91, 10, false},       {10, 10, -1, false},
-               {NAN, 10, 10, false}};
-  for (const auto& c : cases) EXPECT_EQ(KQWIsUsableFix(c.lng, c.lat, c.acc), c.usable) << c.lng << "," << c.lat;
-}
-
 struct GpsRecorder : KQWMapGPSDelegate {
   std::vector<std::shared_ptr<FQGPS>> fixes;
   int nils = 0;

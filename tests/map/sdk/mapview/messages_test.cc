@@ -103,6 +103,17 @@ class MapViewGroundTest : public MapViewTest {
     d->level = 16.7f;
     return d;
   }
+  // A 100 x 50 image in centre mode at level 16, anchored at its bottom
+  // middle on 10200, 9800.
+  static std::shared_ptr<GroundData> CentredImage() {
+    auto d = Image(100, 50);
+    d->level = 16;
+    d->isCenter = true;
+    d->ptx = 10200;
+    d->pty = 9800;
+    d->anchor = Point(0.5, 1.0);
+    return d;
+  }
 };
 
 TEST_F(MapViewGroundTest, GroundImagesBecomeBundlesOfTheGroundLayer) {
@@ -139,12 +150,7 @@ TEST_F(MapViewGroundTest, GroundImagesBecomeBundlesOfTheGroundLayer) {
   // corner lies half the displayed width left of the anchor, at its height.
   platform::ui::Screen::setScale(2);
   Place(10000, 10000, 16);
-  auto centred = Image(100, 50);
-  centred->level = 16;
-  centred->isCenter = true;
-  centred->ptx = 10200;
-  centred->pty = 9800;
-  centred->anchor = Point(0.5, 1.0);
+  auto centred = CentredImage();
   EXPECT_TRUE(overlay->addGroundData_isAdd(centred, true));
   ASSERT_EQ(LayerLog().grounds.size(), 2u);
   CVBundle& m = LayerLog().grounds[1];
@@ -191,12 +197,7 @@ TEST_F(MapViewGroundTest, ACentredImageLeavesTheCameraAsTheFrameSetIt) {
   Frame();
   const Point probe(40, 300);
   const KMPoint before = view_->scrPtToGeoPoint(probe);
-  auto centred = Image(100, 50);
-  centred->level = 16;
-  centred->isCenter = true;
-  centred->ptx = 10200;
-  centred->pty = 9800;
-  centred->anchor = Point(0.5, 1.0);
+  auto centred = CentredImage();
   ASSERT_TRUE(overlay->addGroundData_isAdd(centred, true));
   const KMPoint after = view_->scrPtToGeoPoint(probe);
   EXPECT_NEAR(after.x, before.x, 1);
