@@ -43,9 +43,6 @@ namespace ui = platform::ui;
 namespace uit = platform::ui::testing;
 using ui::Point;
 
-// The window at scale 1: the device profile's screen.
-int ScreenWidth() { return int(ui::Screen::bounds().width()); }
-int ScreenHeight() { return int(ui::Screen::bounds().height()); }
 constexpr const char* kPicturePath = "/fernquill/file/showImage/";
 
 class RestartWindowTest : public fqtest::ShellRunWindowTest {

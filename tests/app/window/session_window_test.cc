@@ -88,10 +88,6 @@ namespace ui = platform::ui;
 namespace uit = platform::ui::testing;
 using ui::Point;
 
-// The window at scale 1: as many pixels as the device's screen has points.
-int ScreenWidth() { return int(ui::Screen::bounds().width()); }
-int ScreenHeight() { return int(ui::Screen::bounds().height()); }
-
 class SessionWindowTest : public fqtest::ShellRunWindowTest {
  protected:
   void SetUp() override {

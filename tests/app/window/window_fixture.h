@@ -208,6 +208,10 @@ class ShellRunWindowTest : public ::testing::Test {
     if (peer_) peer_->stop();
   }
 
+  // The window at scale 1: as many pixels as the device's screen has points.
+  static int ScreenWidth() { return int(ui::Screen::bounds().width()); }
+  static int ScreenHeight() { return int(ui::Screen::bounds().height()); }
+
   bool Until(const std::function<bool()>& pred, int64_t ms = 10000) { return pf::RunLoop::main().runUntil(pred, ms); }
   void Pump(int64_t ms) { pf::RunLoop::main().runFor(ms); }
   // A view's middle in screen points (the window is at scale 1).
